@@ -1,0 +1,50 @@
+# Shared build rules: warnings, sanitizers and the per-folder library pattern.
+
+add_library(brellow_options INTERFACE)
+target_compile_options(brellow_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+target_include_directories(brellow_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(brellow_options INTERFACE
+  BRELLOW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+if(BRELLOW_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(brellow_options INTERFACE ${_san})
+  target_link_options(brellow_options INTERFACE ${_san})
+endif()
+if(BRELLOW_FUZZ)
+  # Coverage instrumentation everywhere; the fuzzer driver is linked only into fuzz targets.
+  target_compile_options(brellow_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(brellow_options INTERFACE -fsanitize=address)
+endif()
+
+# brellow_library(folder): every .cpp of the folder and its subfolders, except
+# program entry files named main.cpp, becomes the static library brellow_<folder>.
+function(brellow_library folder)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  string(REPLACE "/" "_" _name ${folder})
+  add_library(brellow_${_name} STATIC ${_src})
+  target_link_libraries(brellow_${_name} PUBLIC brellow_options)
+endfunction()
+
+# brellow_program(name entry libs...): a program with its data folder beside it.
+function(brellow_program name entry)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${entry})
+  target_link_libraries(${name} PRIVATE ${ARGN} brellow_options)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# Every tools/<name>.cpp that starts with "brellow-" is a small standalone
+# program of ours (packers, generators of default data).
+function(brellow_tools)
+  file(GLOB _tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/brellow-*.cpp)
+  foreach(_t ${_tools})
+    get_filename_component(_n ${_t} NAME_WE)
+    add_executable(${_n} ${_t})
+    target_link_libraries(${_n} PRIVATE brellow_app brellow_core brellow_options)
+    set_target_properties(${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  endforeach()
+endfunction()

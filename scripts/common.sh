@@ -1,0 +1,59 @@
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/fuzz: Debian packages and the build.
+# shellcheck shell=bash
+
+BRELLOW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Everything the build, the program and the tests use, by Debian package name.
+BRELLOW_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
+  libpng-dev libjpeg-dev zlib1g-dev libopenal-dev
+  xvfb xauth
+  python3 python3-pil imagemagick libcgal-dev
+)
+BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# install_packages NAME...: installs what dpkg does not know as installed, as root or through sudo.
+install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$BRELLOW_ROOT" -B "$dir" -G Ninja "$@"
+  else
+    cmake "$dir" "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$JOBS"
+}
+
+# with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.
+with_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+    return $?
+  fi
+  local num=$(( 90 + RANDOM % 400 )) xvfb_pid rc
+  Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$num" ] && break; sleep 0.1; done
+  DISPLAY=":$num" "$@"
+  rc=$?
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  return $rc
+}
