@@ -54,3 +54,25 @@ function(brellow_tools)
     set_target_properties(${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endfunction()
+
+# brellow_string_table(target file symbol): builds a string-table text file into the target as
+# the constant std::string_view <symbol>. "@BRELLOW_SUPPORT_ADDRESS@" in the texts becomes the
+# configured support address. CMake re-runs when the file changes.
+set(BRELLOW_SUPPORT_ADDRESS "https://example.org/brellow/support" CACHE STRING
+  "Web address shown by the technical-support message")
+function(brellow_string_table target file symbol)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} _text)
+  string(CONFIGURE "${_text}" _text @ONLY)
+  if(_text MATCHES "\\)brellow_strings\"")
+    message(FATAL_ERROR "${file} holds the raw-string delimiter")
+  endif()
+  set(_out ${CMAKE_BINARY_DIR}/generated/${symbol}.cpp)
+  file(CONFIGURE OUTPUT ${_out} @ONLY CONTENT
+"// Generated from ${file}; edit that file instead.
+#include <string_view>
+extern const std::string_view ${symbol};
+extern const std::string_view ${symbol} = R\"brellow_strings(@_text@)brellow_strings\";
+")
+  target_sources(${target} PRIVATE ${_out})
+endfunction()
