@@ -1,1 +1,32 @@
-int main(){return 0;}
+// The main program's entry. The application shell (main frame, views, main
+// loop) is not part of it yet: it registers the classes, starts the clock,
+// opens the log, records the command line and ends.
+
+#include <clocale>
+#include <string>
+
+#include "app/App.h"
+#include "core/ClassRegistry.h"
+#include "core/ClassTable.h"
+#include "core/LogFile.h"
+#include "core/TimeMs.h"
+
+int main(int argc, char** argv)
+{
+    // Numbers in files and logs are written with "C" rules whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    ClassTable::RegisterAll(ClassRegistry::Get());
+    InitHighResTimer();
+    App::Get();
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    LogFile::Get().Open(nullptr);
+    App::Log("Command line: '%s'", commandLine.c_str());
+    return 0;
+}

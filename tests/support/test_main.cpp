@@ -1,2 +1,22 @@
+// The entry of every test program: registers the program's classes as the
+// program does at start-up and turns fatal errors into FatalError exceptions,
+// so tests can check fatal paths without ending the test program.
+
+#include <clocale>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-int main(int c,char**v){testing::InitGoogleTest(&c,v);return RUN_ALL_TESTS();}
+
+#include "app/App.h"
+#include "core/ClassRegistry.h"
+#include "core/ClassTable.h"
+#include "support/FatalError.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleMock(&argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    ClassTable::RegisterAll(ClassRegistry::Get());
+    App::SetFatalHandler(ThrowFatalError);
+    return RUN_ALL_TESTS();
+}

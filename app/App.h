@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/ControlList.h"
+#include "core/ObjectHandle.h"
+#include "core/ScreenPoint.h"
+
+class Control;
+
+// The one application object. It owns the object table in which every
+// registered object lives (scene objects, tools, the view, the scene,
+// effects), hands out the handles by which objects refer to each other,
+// offers input to its control list [view, scene], keeps the frame clock and
+// the generated-name counter, and is the program's log and fatal-error
+// service.
+class App
+{
+public:
+    // Called with the message of a fatal error after it has been logged; an
+    // empty message means the error came without one. The handler shows the
+    // message; it does not return normally (the process then ends with 1). A
+    // handler that throws hands the error back to the code that raised it:
+    // the application is then no longer terminating.
+    using FatalHandler = void (*)(const char* message);
+
+    App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    // Teardown: sets terminating, then deletes every object still in the table.
+    ~App();
+
+    // The application object, made on first use.
+    static App& Get();
+
+    // ---- Log and fatal errors ----
+
+    // Formats the message (cut to 4096 bytes) and writes it as one log line;
+    // nothing while terminating.
+    static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Sets terminating, logs the message ("Terminating without message" when
+    // it is empty), shows it through the fatal handler (the default one writes
+    // it to stderr) and ends the process with exit code 1. A fatal error while
+    // the application is already terminating (during a fatal error or the
+    // teardown) ends the process at once, logging and showing nothing more.
+    [[noreturn]] static void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Fatal with the text of string id formatted with argument; the result is
+    // shown unchanged, never read as a format.
+    [[noreturn]] static void FatalById(int id, const char* argument);
+    // Installs the handler (null: the default) and returns the previous one.
+    static FatalHandler SetFatalHandler(FatalHandler handler);
+    // The text of string id with argument put in place of its "%s" ("%%" is a
+    // percent sign; no other directive is expanded). A null argument inserts
+    // the empty text; an id without a string gives the empty text.
+    static std::string FormatStringResource(int id, const char* argument);
+
+    // Set by a fatal error and by the teardown; from then on no log lines, no
+    // message boxes and no mouse movement.
+    bool IsTerminating() const { return terminating; }
+
+    // ---- Object table ----
+
+    // A handle for a new object: the most recently freed index when there is
+    // one, else a new (empty) slot at the end of the table; the magic is the
+    // next serial number.
+    ObjectHandle AllocHandle();
+    // The object the handle names, or null.
+    Control* FindObject(const ObjectHandle& handle) const;
+    // A new object of the class, stored in the table under a new handle (the
+    // slot stays empty for an abstract class). An id that no class has is
+    // fatal.
+    Control* CreateObject(int classId);
+    // The same by class name, case ignored; a name that no class has is fatal.
+    Control* CreateObjectByName(const char* className);
+    // Deletes the object at once, empties its slot and frees its index. Null:
+    // nothing.
+    void DeleteObject(Control* object);
+    // Queues the object for deletion at the start of the next frame and sets
+    // its magic to 0 at once, so no handle resolves to it any more. Null, or an
+    // object already queued: nothing.
+    void DeleteObjectLater(Control* object);
+    // Deletes the queued objects, the last queued first; objects queued by
+    // those deletions are deleted in the same run.
+    void RunPendingDeletions();
+
+    const ControlList& GetObjectTable() const { return objectTable; }
+    int GetPendingDeletionCount() const { return static_cast<int>(pendingDeletions.size()); }
+
+    // ---- Control list and input ----
+
+    // The top-level controls, [view, scene], offered every input event.
+    ControlList& GetControlList() { return controlList; }
+
+    // Each offers the event to the control list and answers whether a control
+    // took it. Points are in the viewport's client pixels.
+    bool OnLButtonDown(const ScreenPoint& point);
+    bool OnLButtonUp(const ScreenPoint& point);
+    bool OnMButtonDown(const ScreenPoint& point);
+    bool OnMButtonUp(const ScreenPoint& point);
+    bool OnRButtonDown(const ScreenPoint& point);
+    bool OnRButtonUp(const ScreenPoint& point);
+    bool OnMouseWheel(int lines);
+    // Swallowed (true) while terminating.
+    bool OnMouseMove(const ScreenPoint& point);
+    bool OnKeyDown(int virtualKey);
+    bool OnKeyUp(int virtualKey);
+
+    // ---- Device reset ----
+
+    // Before a device reset: the device-object hooks release in the order they
+    // were added, then every object of the table. After it: the hooks restore,
+    // then every object.
+    void ReleaseDeviceObjects();
+    void RestoreDeviceObjects();
+    // Adds a pair of calls for device objects kept outside the object table
+    // (the resource registries).
+    void AddDeviceObjectHooks(std::function<void()> release, std::function<void()> restore);
+
+    // ---- Frame clock ----
+
+    // Milliseconds of the program clock at the start of the current frame;
+    // also the last-use stamp of resources (0 means never used).
+    uint32_t GetFrameStartTime() const { return frameStartTime; }
+    void SetFrameStartTime(uint32_t milliseconds) { frameStartTime = milliseconds; }
+    // Seconds of the current frame.
+    float GetTimeStep() const { return timeStep; }
+    void SetTimeStep(float seconds) { timeStep = seconds; }
+    // Seconds since start: the sum of all time steps (drives wind sway,
+    // animation and effects).
+    float GetRunningTime() const { return runningTime; }
+    void SetRunningTime(float seconds) { runningTime = seconds; }
+    // Number of frames run.
+    uint32_t GetFrameNumber() const { return frameNumber; }
+    void SetFrameNumber(uint32_t frame) { frameNumber = frame; }
+
+    // ---- Generated names ----
+
+    // The next number for a generated model or texture name: the counter is
+    // increased before each use and never reset while the program runs, so no
+    // generated name is given twice.
+    int32_t NextGeneratedNameNumber() { return ++generatedNameCounter; }
+    int32_t GetGeneratedNameCounter() const { return generatedNameCounter; }
+
+    // ---- Tests ----
+
+    // Deletes every object of the table and returns the application to its
+    // state after construction: empty table and control list, serial numbers
+    // from 1, counters and clock at 0, not terminating, no hooks.
+    void ResetForTests();
+
+private:
+    [[noreturn]] static void FatalText(const char* message);
+    static void DefaultFatalHandler(const char* message);
+    void DeleteAllObjects();
+
+    ControlList controlList;
+    ControlList objectTable;
+    std::vector<int32_t> freeIndices;
+    std::vector<Control*> pendingDeletions;
+    std::unordered_set<const Control*> pendingSet;
+    uint32_t nextMagic = 1;
+    int32_t generatedNameCounter = 0;
+    bool terminating = false;
+
+    uint32_t frameStartTime = 0;
+    float timeStep = 0.0f;
+    float runningTime = 0.0f;
+    uint32_t frameNumber = 0;
+
+    struct DeviceObjectHooks
+    {
+        std::function<void()> release;
+        std::function<void()> restore;
+    };
+    std::vector<DeviceObjectHooks> deviceObjectHooks;
+
+    static FatalHandler fatalHandler;
+};
