@@ -227,6 +227,27 @@ TEST_F(UnitsTest, OtherKindsParseTheLeadingNumber)
     EXPECT_EQ(ParseLength("99999999999999999999999999999999999999999'"), 0.0f);
 }
 
+TEST_F(UnitsTest, ArbitraryTypedTextGivesFiniteValues)
+{
+    // Texts built from the characters the length syntax cares about, plus a few it does not.
+    const char alphabet[] = "0123456789./'`\"-+ ftinmcMFT$e\t\x80";
+    uint32_t state = 2024;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        state = state * 1664525u + 1013904223u;
+        int length = static_cast<int>(state >> 28);
+        for (int k = 0; k < length; ++k) {
+            state = state * 1664525u + 1013904223u;
+            text += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        Use(i % 2 ? System::Metric : System::Imperial);
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(std::isfinite(ParseLength(text)));
+        ASSERT_TRUE(std::isfinite(ParseValue(UnitKind::Angle, text)));
+        ASSERT_TRUE(std::isfinite(ParseMoney(text)));
+    }
+}
+
 TEST_F(UnitsTest, NumbersIgnoreTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
