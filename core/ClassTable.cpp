@@ -4,21 +4,21 @@
 #include "core/ClassRegistry.h"
 #include "core/Control.h"
 
-ClassTableEntry::ClassTableEntry(const char* name, int& idVariable,
-                                 CreateFunction createFunction, InitFunction initFunction)
-    : ClassDescriptor(name, idVariable), create(createFunction), init(initFunction)
+ClassTableEntry::ClassTableEntry(const char* name, int& idVariable, CreateFunction create,
+                                 InitFunction init)
+    : ClassDescriptor(name, idVariable), createFunction(create), initFunction(init)
 {
 }
 
 Control* ClassTableEntry::Create(const ObjectHandle& handle) const
 {
-    return create ? create(handle) : nullptr;
+    return createFunction ? createFunction(handle) : nullptr;
 }
 
 void ClassTableEntry::InitClass()
 {
-    if (init)
-        init();
+    if (initFunction)
+        initFunction();
 }
 
 ClassTableEntry* ClassTable::GetEntries()

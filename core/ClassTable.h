@@ -157,11 +157,11 @@ public:
     void InitClass() override;
 
     // True when the row creates instances (the class is built and concrete).
-    bool CanCreate() const { return create != nullptr; }
+    bool CanCreate() const { return createFunction != nullptr; }
 
 private:
-    CreateFunction create;
-    InitFunction init;
+    CreateFunction createFunction;
+    InitFunction initFunction;
 };
 
 // The explicit, ordered registration of all classes of the program. It runs

@@ -1,6 +1,7 @@
 // The entry of every test program: registers the program's classes as the
-// program does at start-up and turns fatal errors into FatalError exceptions,
-// so tests can check fatal paths without ending the test program.
+// program does at start-up (and the tests' TestControl after them) and turns
+// fatal errors into FatalError exceptions, so tests can check fatal paths
+// without ending the test program.
 
 #include <clocale>
 
@@ -11,12 +12,16 @@
 #include "core/ClassRegistry.h"
 #include "core/ClassTable.h"
 #include "support/FatalError.h"
+#include "support/TestControl.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ClassTable::RegisterAll(ClassRegistry::Get());
+    // The tests' own control class comes after the program's classes, so the
+    // program's ids stay as they are.
+    TestControl::Register();
     App::SetFatalHandler(ThrowFatalError);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,69 @@
+#include "support/TestControl.h"
+
+#include "core/ClassRegistry.h"
+#include "core/ClassTable.h"
+
+int TestControl::classId = 0;
+std::vector<std::string> TestControl::journal;
+int TestControl::liveCount = 0;
+
+TestControl::TestControl(const ObjectHandle& ownHandle) : Control(ownHandle)
+{
+    ++liveCount;
+}
+
+TestControl::~TestControl()
+{
+    --liveCount;
+    journal.push_back(name + ":Destroy");
+    if (onDestroy)
+        onDestroy();
+}
+
+int TestControl::Register()
+{
+    static ClassTableEntry entry("TestControl", classId, CreateInstance<TestControl>);
+    if (classId == 0)
+        entry.SetClassId(ClassRegistry::Get().Register(&entry));
+    return classId;
+}
+
+bool TestControl::Took(const char* event)
+{
+    journal.push_back(name + ":" + event);
+    return takesEvents;
+}
+
+void TestControl::Draw(DrawContext&) { journal.push_back(name + ":Draw"); }
+
+void TestControl::Update()
+{
+    journal.push_back(name + ":Update");
+    if (onUpdate)
+        onUpdate(*this);
+}
+
+void TestControl::ReleaseDeviceObjects() { journal.push_back(name + ":Release"); }
+void TestControl::RestoreDeviceObjects() { journal.push_back(name + ":Restore"); }
+bool TestControl::OnLButtonDown(const ScreenPoint&) { return Took("LButtonDown"); }
+bool TestControl::OnLButtonUp(const ScreenPoint&) { return Took("LButtonUp"); }
+bool TestControl::OnMButtonDown(const ScreenPoint&) { return Took("MButtonDown"); }
+bool TestControl::OnMButtonUp(const ScreenPoint&) { return Took("MButtonUp"); }
+bool TestControl::OnRButtonDown(const ScreenPoint&) { return Took("RButtonDown"); }
+bool TestControl::OnRButtonUp(const ScreenPoint&) { return Took("RButtonUp"); }
+bool TestControl::OnMouseWheel(int) { return Took("MouseWheel"); }
+bool TestControl::OnMouseMove(const ScreenPoint&) { return Took("MouseMove"); }
+bool TestControl::OnKeyDown(int) { return Took("KeyDown"); }
+bool TestControl::OnKeyUp(int) { return Took("KeyUp"); }
+
+void TestControl::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)
+{
+    journal.push_back(name + ":Notify");
+    if (onNotify)
+        onNotify(sender, a, b, c);
+}
+
+bool TestControl::IsKindOf(int id) const
+{
+    return id == classId || Control::IsKindOf(id);
+}
