@@ -1,5 +1,6 @@
 #include "core/ClassTable.h"
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -7,7 +8,6 @@
 
 #include "core/ClassRegistry.h"
 #include "core/Control.h"
-#include "core/TextUtils.h"
 #include "support/FatalError.h"
 
 namespace {
@@ -77,9 +77,12 @@ TEST(ClassTableTest, IdVariablesHoldTheDesignedIds)
 
 TEST(ClassTableTest, NamesAreUniqueWithoutRegardToCase)
 {
-    std::set<std::string, LessNoCase> names;
-    for (const char* name : kDesignedOrder)
+    std::set<std::string> names;
+    for (std::string name : kDesignedOrder) {
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(names.insert(name).second) << name;
+    }
 }
 
 TEST(ClassTableTest, RegisteringIntoARegistryThatHoldsClassesIsFatal)
