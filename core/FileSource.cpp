@@ -1,0 +1,3 @@
+#include "core/FileSource.h"
+
+FileSource::~FileSource() = default;

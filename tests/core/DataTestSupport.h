@@ -1,0 +1,103 @@
+#pragma once
+
+// Helpers of the data file tests: a scratch folder that is the current folder
+// while it lives, files written into it, and the log captured into a file.
+
+#include "core/LogFile.h"
+#include "core/PathUtils.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// A fresh folder under the system's temporary folder, made the current folder
+// (and the home folder) for its lifetime and removed afterwards.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-data-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            ADD_FAILURE() << "mkdtemp failed";
+        root = pattern;
+        previous = std::filesystem::current_path();
+        previousHome = HomeFolder();
+        std::filesystem::current_path(root);
+        SetHomeFolder(root.string() + "/");
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+        std::filesystem::remove_all(root, ignored);
+        SetHomeFolder(previousHome);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Writes bytes to a path relative to the folder, making its folders.
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        const std::filesystem::path path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    void WriteBytes(const std::string& relative, const std::vector<uint8_t>& bytes) const
+    {
+        Write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+    void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(root / relative); }
+    std::string Path(const std::string& relative = std::string()) const { return (root / relative).string(); }
+
+    std::filesystem::path root;
+
+private:
+    std::filesystem::path previous;
+    std::string previousHome;
+};
+
+// Sends the program's log into a file for the lifetime of the object.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-log-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd >= 0)
+            ::close(fd);
+        path = pattern;
+        LogFile::Get().Open(path.c_str());
+    }
+    ~LogCapture()
+    {
+        LogFile::Get().Close();
+        std::remove(path.c_str());
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Everything logged so far, without the time stamps: one message a line.
+    std::vector<std::string> Lines() const
+    {
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
+        return lines;
+    }
+
+private:
+    std::string path;
+};
