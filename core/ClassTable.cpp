@@ -4,6 +4,8 @@
 #include "core/ClassRegistry.h"
 #include "core/Control.h"
 
+// Headers of the registered classes, as they are built.
+
 ClassTableEntry::ClassTableEntry(const char* name, int& idVariable, CreateFunction create,
                                  InitFunction init)
     : ClassDescriptor(name, idVariable), createFunction(create), initFunction(init)
@@ -26,9 +28,12 @@ ClassTableEntry* ClassTable::GetEntries()
     // One row per class, in class-id order: row i is id i + 1. The order is
     // part of the landscape file format; never reorder, insert or remove rows.
     // When a class is built, its row names its creation and, when it has one,
-    // its class initialisation:
+    // its class initialisation (a static function of the class), and the
+    // class's header is included at the top of this file:
     //     {"Fence", ClassIds::Fence, CreateInstance<Fence>, Fence::InitClass},
-    // An abstract class keeps a row without a creation.
+    // An abstract class keeps a row without a creation; one with a class
+    // initialisation names it after a null creation:
+    //     {"Object", ClassIds::Object, nullptr, Object::InitClass},
     static ClassTableEntry entries[kClassCount] = {
         {"Control",               ClassIds::Control},                 // abstract
         {"Scene",                 ClassIds::Scene},                   // not built yet
