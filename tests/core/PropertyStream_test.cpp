@@ -397,6 +397,39 @@ TEST(PropertyStreamReadValue, TellAndSeekComeBackToAPosition)
     EXPECT_EQ(value, 1);
 }
 
+TEST(PropertyStreamDamagedData, RandomBytesGiveValuesOrDefaultsAndNeverLeaveTheData)
+{
+    // Damaged files: lines of random length and bytes, with "=", CR, LF, NUL,
+    // commas, digits and high bytes well represented.
+    const char alphabet[] = "AB=\r\n,.-+0123456789eE\x08\x80\xE9\xC3\xFF x";
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 1); // includes the NUL
+    std::uniform_int_distribution<int> length(0, 9000);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(static_cast<size_t>(length(random)), '\0');
+        for (char& c : bytes)
+            c = alphabet[pick(random)];
+        ReadSource in(bytes, round % 10 == 0);
+        float f = 0;
+        int32_t i = 0;
+        Vec3 v;
+        Matrix m;
+        ScreenPoint p;
+        std::string s;
+        for (int step = 0; step < 50; ++step) {
+            in->ReadFloat("A", f, 1);
+            in->ReadInt("B", i, 2);
+            in->ReadVector("a", v, Vec3());
+            in->ReadMatrix("b", m, Matrix());
+            in->ReadPoint("A", p, ScreenPoint());
+            in->ReadText("B", s, "default");
+            ASSERT_LE(in->Tell(), bytes.size());
+            if (!in->SeekKey("A"))
+                break;
+        }
+    }
+}
+
 // ------------------------------------------------------------- conversions
 
 TEST(PropertyStreamConversions, IntegersWrapModulo32Bits)
