@@ -6,6 +6,7 @@
 #include "core/MemoryDataStream.h"
 #include "core/PathUtils.h"
 #include "core/StringList.h"
+#include "core/TextUtils.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,11 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const PackageEntry& entry : package.GetEntries()) {
         if (static_cast<uint64_t>(entry.offset) + entry.size > size)
             std::abort();
-        auto file = package.Open(entry.name, true);
-        if (!file || file->GetSize() != entry.size)
+        // Equal names (case ignored) find the first of them.
+        const PackageEntry* found = package.FindEntry(entry.name);
+        if (!found || !package.Exists(entry.name))
             std::abort();
-        if (!package.Exists(entry.name))
-            std::abort();
+        // Open takes names in their data form; a stored name in another form
+        // (a "/" or a ".\" prefix) is found only by Exists.
+        if (EqualsNoCase(ResolveDataPath(entry.name), entry.name)) {
+            auto file = package.Open(entry.name, true);
+            if (!file || file->GetSize() != found->size)
+                std::abort();
+        } else {
+            package.Open(entry.name, true);
+        }
     }
     StringList list;
     for (int kind = -1; kind <= 11; ++kind)

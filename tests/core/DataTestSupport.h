@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,19 @@ public:
     void WriteBytes(const std::string& relative, const std::vector<uint8_t>& bytes) const
     {
         Write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+    // The bytes of a file in the folder ("" when it cannot be read).
+    std::string Read(const std::string& relative) const
+    {
+        std::string bytes;
+        if (std::FILE* file = std::fopen((root / relative).c_str(), "rb")) {
+            char chunk[4096];
+            std::size_t got = 0;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                bytes.append(chunk, got);
+            std::fclose(file);
+        }
+        return bytes;
     }
     void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(root / relative); }
     std::string Path(const std::string& relative = std::string()) const { return (root / relative).string(); }
