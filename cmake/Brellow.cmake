@@ -76,3 +76,14 @@ extern const std::string_view ${symbol} = R\"brellow_strings(@_text@)brellow_str
 ")
   target_sources(${target} PRIVATE ${_out})
 endfunction()
+
+# brellow_link(target libs...): PUBLIC links that also work while the folder is
+# still empty (an interface target).
+function(brellow_link target)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
