@@ -704,3 +704,27 @@ TEST(ImageCodecBroken, LimitsAreTheCallers)
 }
 
 } // namespace
+
+namespace {
+
+// The fuzzers start from these seeds; each must be a picture we read, or the fuzzers would
+// start from nothing.
+TEST(ImageCodecReaders, EveryFuzzSeedDecodes)
+{
+    const std::filesystem::path corpus = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus";
+    int seeds = 0;
+    for (const char* kind : {"image_png", "image_jpeg", "image_bmp", "image_tga", "image_dds"}) {
+        ASSERT_TRUE(std::filesystem::is_directory(corpus / kind)) << kind;
+        for (const auto& entry : std::filesystem::directory_iterator(corpus / kind)) {
+            SCOPED_TRACE(entry.path().string());
+            const std::vector<uint8_t> bytes = PictureFiles::ReadBytes(entry.path());
+            ImageSet set;
+            std::string error;
+            EXPECT_EQ(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error), D3D_OK) << error;
+            ++seeds;
+        }
+    }
+    EXPECT_GE(seeds, 40);
+}
+
+} // namespace
