@@ -143,6 +143,24 @@ GfxResult ImageCodec::Decode(const void* data, size_t size, Image32& image, cons
     });
 }
 
+GfxResult ImageCodec::DecodeScaled(const void* data, size_t size, uint32_t width, uint32_t height, ImageFilter filter,
+                                   Image32& image, const ImageDecodeOptions& options, ImageInfo* info,
+                                   std::string* error)
+{
+    return Guarded(error, [&]() -> GfxResult {
+        Image32 decoded;
+        const GfxResult r = Decode(data, size, decoded, options, info, error);
+        if (GfxFailed(r))
+            return r;
+        const uint32_t w = width ? width : decoded.Width();
+        const uint32_t h = height ? height : decoded.Height();
+        if (GfxFailed(CheckSize(w, h, uint64_t(w) * h, options.Limits, error)))
+            return E_OUTOFMEMORY;
+        image = ImageResize::Resize(decoded, w, h, filter);
+        return D3D_OK;
+    });
+}
+
 GfxResult ImageCodec::DecodeAll(const void* data, size_t size, ImageSet& set, const ImageDecodeOptions& options,
                                 std::string* error)
 {

@@ -8,6 +8,7 @@
 #include "platform/gfx/GfxResult.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/ImageInfo.h"
+#include "platform/gfx/ImageResize.h"
 
 struct ImageDecodeOptions
 {
@@ -42,6 +43,13 @@ public:
     static GfxResult Decode(const void* data, size_t size, Image32& image,
                             const ImageDecodeOptions& options = {}, ImageInfo* info = nullptr,
                             std::string* error = nullptr);
+
+    // Level 0 scaled to width x height with the filter, as the texture loader's sized load: a side
+    // of 0 keeps the file's own. The colour key is applied before scaling, so keyed pixels filter
+    // as transparent black.
+    static GfxResult DecodeScaled(const void* data, size_t size, uint32_t width, uint32_t height,
+                                  ImageFilter filter, Image32& image, const ImageDecodeOptions& options = {},
+                                  ImageInfo* info = nullptr, std::string* error = nullptr);
 
     // Every surface: all mip levels a DDS file stores, all six faces of a cube map; other files
     // give their one picture.

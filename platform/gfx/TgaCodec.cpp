@@ -93,6 +93,8 @@ GfxResult ParseLayout(const uint8_t* d, size_t n, TgaLayout& l, std::string* err
     if (l.width == 0 || l.height == 0)
         return ImageCodec::Invalid(error, "bad TGA size");
 
+    if (mapType == 0)
+        l.mapLength = 0; // the colour map fields mean nothing without a map
     l.mapOffset = kHeaderSize + idLength;
     const size_t mapBytes = mapType == 1 ? static_cast<size_t>(l.mapLength) * ((l.mapEntryBits + 7) / 8) : 0;
     l.pixelOffset = l.mapOffset + mapBytes;

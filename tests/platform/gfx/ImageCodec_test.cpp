@@ -343,6 +343,55 @@ TEST(ImageCodecColorKey, AppliesToEveryStoredSurface)
     EXPECT_EQ(set.Surface(2, 0), Image32(4, 4, FaceLevelColor(2, 0)));
 }
 
+TEST(ImageCodecColorKey, SizedLoadKeysBeforeScaling)
+{
+    Image32 source(4, 2, 0xFFFF00FFu);
+    source.At(0, 0) = source.At(0, 1) = 0xFF00FF00u; // a green left column, the rest magenta
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ImageCodec::Encode(source, ImageFileFormat::Bmp, bytes), D3D_OK);
+    ImageDecodeOptions options;
+    options.ColorKey = 0xFFFF00FFu;
+    Image32 half;
+    ImageInfo info;
+    ASSERT_EQ(ImageCodec::DecodeScaled(bytes.data(), bytes.size(), 2, 0, ImageFilter::Box, half, options, &info),
+              D3D_OK);
+    EXPECT_EQ(info.Width, 4u); // the file's own size
+    // Green averaged with transparent black, never with magenta.
+    EXPECT_EQ(half, [] {
+        Image32 expected(2, 2, 0);
+        expected.At(0, 0) = expected.At(0, 1) = 0x80008000u;
+        return expected;
+    }());
+    Image32 same;
+    ASSERT_EQ(ImageCodec::DecodeScaled(bytes.data(), bytes.size(), 0, 0, ImageFilter::Point, same), D3D_OK);
+    EXPECT_EQ(same, source);
+    ImageDecodeOptions small;
+    small.Limits.MaxSide = 64;
+    EXPECT_EQ(ImageCodec::DecodeScaled(bytes.data(), bytes.size(), 65, 1, ImageFilter::Point, same, small),
+              E_OUTOFMEMORY);
+}
+
+TEST(Image32, FlipKeyAndOpacity)
+{
+    for (uint32_t height : {1u, 2u, 5u}) {
+        Image32 image(3, height);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < 3; ++x)
+                image.At(x, y) = y * 16 + x;
+        image.FlipVertical();
+        for (uint32_t y = 0; y < height; ++y)
+            EXPECT_EQ(image.At(2, y), (height - 1 - y) * 16 + 2);
+    }
+    Image32 image(2, 2, 0xFF123456u);
+    EXPECT_FALSE(image.HasTransparency());
+    EXPECT_EQ(image.ReplaceColor(0xFF123456u), 4u);
+    EXPECT_TRUE(image.HasTransparency());
+    image.MakeOpaque();
+    EXPECT_EQ(image, Image32(2, 2, 0xFF000000u));
+    EXPECT_TRUE(Image32(0, 7).IsEmpty());
+    EXPECT_EQ(Image32(0, 7).Height(), 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writers, judged by PIL.
 

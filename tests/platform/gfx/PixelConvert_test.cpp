@@ -64,8 +64,9 @@ TEST(PixelConvert, Dxt3AndDxt5Alpha)
             b5.push_back(static_cast<uint8_t>(bits >> (8 * i)));
         b5.insert(b5.end(), color.begin(), color.end());
         PixelConvert::DecodeBlock(D3DFMT_DXT5, b5.data(), out);
+        const uint32_t* expected = mode ? expected5 : expected7;
         for (uint32_t t = 0; t < 16; ++t)
-            EXPECT_EQ(out[t] >> 24, (mode ? expected5 : expected7)[t % 8]) << "mode " << mode << " texel " << t;
+            EXPECT_EQ(out[t] >> 24, expected[t % 8]) << "mode " << mode << " texel " << t;
     }
 }
 
