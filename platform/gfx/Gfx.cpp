@@ -40,10 +40,16 @@ GfxApi* GfxCreateApi(GfxBackend backend, uint32_t sdkVersion)
     switch (backend) {
     case GfxBackend::Memory:
         return new MemoryApi(MemoryApiOptions{});
-    case GfxBackend::OpenGL:
-        // The hardware backend is not part of this build yet: the engine then falls back to the
-        // software device, as it does on a machine without usable hardware.
-        return nullptr;
+    case GfxBackend::OpenGL: {
+        // The hardware backend is not part of this build yet. Its API object answers as on a
+        // machine without usable hardware (no device type, no caps), so the engine falls back to
+        // the software device instead of ending for want of any graphics API.
+        MemoryApiOptions options;
+        options.adapters[0].description = "No hardware renderer";
+        options.adapters[0].halAvailable = false;
+        options.adapters[0].refAvailable = false;
+        return new MemoryApi(std::move(options));
+    }
     }
     return nullptr;
 }

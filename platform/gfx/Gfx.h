@@ -240,8 +240,9 @@ enum class GfxBackend
     OpenGL, // the hardware device
 };
 
-// The API object of a backend (one reference), or null when the backend is not available or the
-// version is not D3D_SDK_VERSION.
+// The API object of a backend (one reference), or null when the version is not D3D_SDK_VERSION.
+// While the hardware backend is not built, its API object offers no device type (GetDeviceCaps
+// and CreateDevice answer D3DERR_NOTAVAILABLE), as on a machine without usable hardware.
 GfxApi* GfxCreateApi(GfxBackend backend, uint32_t sdkVersion = D3D_SDK_VERSION);
 // Tests: every GfxCreateApi call asks this factory instead while it is set (an empty function
 // restores the backends).

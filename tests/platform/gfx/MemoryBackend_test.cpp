@@ -1170,6 +1170,17 @@ TEST(GfxApi, FactoryAndVersion)
     GfxRef<GfxApi> memory(GfxCreateApi(GfxBackend::Memory));
     ASSERT_TRUE(memory);
     EXPECT_EQ(memory->GetAdapterCount(), 1u);
+    // Without the hardware backend its API object offers no device, so callers fall back.
+    GfxRef<GfxApi> hardware(GfxCreateApi(GfxBackend::OpenGL));
+    ASSERT_TRUE(hardware);
+    GfxCaps caps;
+    EXPECT_EQ(hardware->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3DERR_NOTAVAILABLE);
+    GfxPresentParameters pp;
+    pp.hDeviceWindow = kWindow;
+    GfxRef<GfxDevice> device;
+    EXPECT_EQ(hardware->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                     device.Put()),
+              D3DERR_NOTAVAILABLE);
     // A test can stand in its own API objects.
     int asked = 0;
     GfxSetApiFactory([&](GfxBackend) -> GfxApi* {
