@@ -1,16 +1,22 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "core/ControlList.h"
 #include "core/ObjectHandle.h"
+#include "core/ResourceRegistry.h"
 #include "core/ScreenPoint.h"
 
 class Control;
+class CubeTexture;
+class Texture;
 
 // The one application object. It owns the object table in which every
 // registered object lives (scene objects, tools, the view, the scene,
@@ -145,6 +151,66 @@ public:
     int32_t NextGeneratedNameNumber() { return ++generatedNameCounter; }
     int32_t GetGeneratedNameCounter() const { return generatedNameCounter; }
 
+    // ---- Resources (bodies in app/AppResources.cpp) ----
+
+    // The resource registries, one per kind, keyed by name without regard to
+    // case; each holds one reference on every resource it contains.
+    enum class RegistryKind
+    {
+        Textures,
+        CubeTextures,
+        Shaders,
+        Models,
+        Sounds,
+        Animations,
+        Count,
+    };
+    // The textures the application loads at start-up and keeps for the run.
+    enum class UITexture
+    {
+        CtrlPoint,      // "data\ui\CtrlPoint.tga"
+        SelCtrlPoint,   // "data\ui\SelCtrlPoint.tga"
+        FirstCtrlPoint, // "data\ui\FirstCtrlPoint.tga"
+        White,          // stands in for a missing texture in the device's slots
+        Lightmap,       // the default lightmap texture of every material
+        NearDetail,     // the default near detail texture (fading contrast)
+        FarDetail,      // the default far detail texture (constant contrast)
+        Count,
+    };
+
+    // The texture registry's entry of that name, or a new texture (colour
+    // keyed and allowed the larger size when asked) loaded at once and
+    // registered. Asking an existing texture for the colour key keys it. The
+    // caller gets no reference of its own (AssignResource takes one).
+    static Texture* GetTexture(std::string_view fileName, bool colorKey = false, bool allowLarge = false);
+    // The cube-texture registry's entry of that name, or a new one loaded at
+    // once and registered.
+    static CubeTexture* GetCubeTexture(std::string_view fileName);
+    // A new empty texture of that size, level count (0: the full chain) and
+    // format, registered under name; a name already registered is fatal
+    // ("Texture %s already exists").
+    static Texture* CreateTexture(std::string_view name, uint32_t width, uint32_t height, uint32_t levels,
+                                  uint32_t format, uint32_t usage = 0);
+    // Shaders, models, sounds, animations and model copies get their getters
+    // (GetShader, GetModel, GetSound, GetAnimation, GetModelInstance,
+    // CreateModel) with their resource classes.
+
+    // Creates the registries (the shaders' is never unloaded by housekeeping)
+    // and hooks them to device resets; called once at start-up (and made on
+    // first use when it was not).
+    void CreateResourceRegistries();
+    // Deletes every registry with its resources (teardown and tests).
+    void DeleteResourceRegistries();
+    ResourceRegistry* GetRegistry(RegistryKind kind);
+
+    // Gets the seven UI textures with a reference each and turns the detail
+    // textures into their detail forms.
+    void LoadUITextures();
+    // Drops the application's references to them.
+    void ReleaseUITextures();
+    // Null before LoadUITextures.
+    Texture* GetUITexture(UITexture which) const { return uiTextures[static_cast<size_t>(which)]; }
+
     // ---- Tests ----
 
     // Deletes every object of the table and returns the application to its
@@ -178,5 +244,22 @@ private:
     };
     std::vector<DeviceObjectHooks> deviceObjectHooks;
 
+    std::array<std::unique_ptr<ResourceRegistry>, static_cast<size_t>(RegistryKind::Count)> registries;
+    std::array<Texture*, static_cast<size_t>(UITexture::Count)> uiTextures{};
+
     static FatalHandler fatalHandler;
 };
+
+// Points a holder's slot at a resource: the resource the slot held loses one
+// reference, the new one (may be null) gains one. Nothing is unloaded or
+// deleted here. Assigning the resource the slot already holds changes nothing.
+template <class T>
+T*& AssignResource(T*& slot, T* resource)
+{
+    if (resource)
+        resource->AddRef();
+    if (slot)
+        slot->Release();
+    slot = resource;
+    return slot;
+}
