@@ -1,0 +1,9 @@
+#include "engine/RenderList.h"
+
+#include "engine/RenderItem.h"
+
+RenderList& RenderList::Get()
+{
+    static RenderList list;
+    return list;
+}
