@@ -1,6 +1,10 @@
 #include "engine/Device.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <unistd.h>
+#include <utility>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +126,18 @@ TEST_F(DeviceTest, InitCreatesResetsAndBecomesTheCurrentDevice)
     EXPECT_EQ(device->Null()->CountOf("SetGammaRamp"), 2u);
     EXPECT_EQ(LogCount("Device::DeviceReset()"), 1);
     EXPECT_EQ(device->GetAdapterDescription(), "Brellow memory adapter");
+}
+
+TEST_F(DeviceTest, TheSoftwareDeviceAsksForTheMemoryBackend)
+{
+    class SoftwareTestDevice : public TestDevice
+    {
+    public:
+        bool IsSoftware() const override { return true; }
+    };
+    device = std::make_unique<SoftwareTestDevice>();
+    ASSERT_TRUE(InitDevice());
+    EXPECT_EQ(requestedBackend, GfxBackend::Memory);
 }
 
 TEST_F(DeviceTest, FailedCreationAnswersFalseAndStaysCurrent)
@@ -358,6 +374,9 @@ TEST_F(DeviceTest, NoResetWhileTheFrameIsSizedOrMoved)
 TEST_F(DeviceTest, AResetThatFailsLeavesTheDeviceLostUntilItCanBeReset)
 {
     ASSERT_TRUE(InitDevice());
+    int releases = 0;
+    int restores = 0;
+    app.AddDeviceObjectHooks([&] { ++releases; }, [&] { ++restores; });
     // A device object someone forgot to release blocks the reset.
     GfxRef<GfxTexture> held;
     ASSERT_EQ(device->D3DDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
@@ -371,6 +390,8 @@ TEST_F(DeviceTest, AResetThatFailsLeavesTheDeviceLostUntilItCanBeReset)
     EXPECT_EQ(LogCount("Device reset failed"), 1);
     EXPECT_TRUE(device->Lost);
     EXPECT_EQ(device->deviceResetCalls, 1); // only Init's
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(restores, 0);
     device->Present();
     EXPECT_EQ(device->Null()->PresentCount(), 0u);
 
@@ -378,6 +399,8 @@ TEST_F(DeviceTest, AResetThatFailsLeavesTheDeviceLostUntilItCanBeReset)
     device->CheckDeviceLost();
     EXPECT_FALSE(device->Lost);
     EXPECT_EQ(device->deviceResetCalls, 2);
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(restores, 1);
 }
 
 // ---- Full screen ----
@@ -536,6 +559,205 @@ TEST_F(DeviceTest, DegenerateGammaPointsGiveAStepNotAFault)
     device->ApplyGammaRamp(true);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(device->GammaTable[static_cast<size_t>(i)], 0) << i;
+}
+
+// ---- Screen shots ----
+
+// The picture file as PIL reads it: size, mode, format and RGB bytes.
+struct PilPicture
+{
+    int width = 0;
+    int height = 0;
+    std::string mode;
+    std::string format;
+    std::vector<uint8_t> rgb;
+
+    uint32_t Rgb(int x, int y) const
+    {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        return (uint32_t(rgb[at]) << 16) | (uint32_t(rgb[at + 1]) << 8) | rgb[at + 2];
+    }
+};
+
+bool HavePil()
+{
+    return std::system("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
+}
+
+PilPicture ReadWithPil(const std::string& path)
+{
+    PilPicture picture;
+    const std::string info = path + ".info";
+    const std::string raw = path + ".rgb";
+    const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
+                                "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())\" '" +
+                                path + "' '" + info + "' '" + raw + "'";
+    if (std::system(command.c_str()) != 0)
+        return picture;
+    std::ifstream infoFile(info);
+    infoFile >> picture.width >> picture.height >> picture.mode >> picture.format;
+    picture.rgb.resize(std::filesystem::file_size(raw));
+    std::ifstream rawFile(raw, std::ios::binary);
+    rawFile.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    std::remove(info.c_str());
+    std::remove(raw.c_str());
+    return picture;
+}
+
+class ScreenshotTest : public DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        if (!HavePil())
+            GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
+        shotPath = testing::TempDir() + "brellow_shot_" + std::to_string(getpid()) + ".bmp";
+        std::remove(shotPath.c_str());
+    }
+    void TearDown() override
+    {
+        std::remove(shotPath.c_str());
+        DeviceFixture::TearDown();
+    }
+
+    // The view window's client area on the desktop, for the graphics layer
+    // and the render host alike.
+    void PlaceWindow(GfxRect rect)
+    {
+        options.windowRect = [rect](GfxWindow, GfxRect* out) {
+            *out = rect;
+            return true;
+        };
+        host.windowRect = rect;
+    }
+
+    // Paints the back buffer (rectangles in order, null: all) and presents it.
+    void PresentPicture(std::initializer_list<std::pair<const GfxRect*, GfxColor>> fills)
+    {
+        GfxRef<GfxSurface> back;
+        ASSERT_EQ(device->D3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Put()), D3D_OK);
+        for (const auto& [rect, color] : fills)
+            ASSERT_EQ(device->D3DDevice->ColorFill(back.Get(), rect, color), D3D_OK);
+        back.Reset();
+        device->Present();
+        ASSERT_FALSE(device->Lost);
+    }
+
+    // One scene that asks for the screen shot.
+    void SceneWithScreenshot()
+    {
+        device->ScreenshotFile = shotPath;
+        ASSERT_TRUE(device->BeginScene());
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 8, 8));
+        device->EndScene(context);
+        EXPECT_TRUE(device->ScreenshotFile.empty());
+    }
+
+    std::string shotPath;
+};
+
+TEST_F(ScreenshotTest, TheViewsPictureIsWrittenAsA24BitBmp)
+{
+    PlaceWindow(GfxRect{100, 50, 420, 250});
+    ASSERT_TRUE(InitDevice());
+    ASSERT_EQ(device->Viewport.Width, 320u);
+    const GfxRect corner{0, 0, 10, 10};
+    const GfxRect right{160, 0, 320, 200};
+    PresentPicture({{nullptr, 0xFFFF0000u}, {&corner, 0xFF00FF00u}, {&right, 0xFF0000FFu}});
+    SceneWithScreenshot();
+
+    const PilPicture shot = ReadWithPil(shotPath);
+    EXPECT_EQ(shot.format, "BMP");
+    EXPECT_EQ(shot.mode, "RGB");
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 200);
+    ASSERT_EQ(shot.rgb.size(), 320u * 200u * 3u);
+    EXPECT_EQ(shot.Rgb(0, 0), 0x00FF00u);
+    EXPECT_EQ(shot.Rgb(9, 9), 0x00FF00u);
+    EXPECT_EQ(shot.Rgb(10, 10), 0xFF0000u);
+    EXPECT_EQ(shot.Rgb(159, 199), 0xFF0000u);
+    EXPECT_EQ(shot.Rgb(160, 0), 0x0000FFu);
+    EXPECT_EQ(shot.Rgb(319, 199), 0x0000FFu);
+    // The file is the 54-byte header and padded 24-bit rows.
+    EXPECT_EQ(std::filesystem::file_size(shotPath), 54u + 320u * 3u * 200u);
+}
+
+TEST_F(ScreenshotTest, AViewWiderThan1024IsCapturedWhole)
+{
+    // A device limited to power-of-two textures still writes the whole view.
+    options.adapters[0].displayMode = GfxDisplayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
+    device->createPow2Only = true;
+    PlaceWindow(GfxRect{10, 20, 1110, 320});
+    ASSERT_TRUE(InitDevice());
+    const GfxRect last{1099, 0, 1100, 300};
+    PresentPicture({{nullptr, 0xFF102030u}, {&last, 0xFFFFFFFFu}});
+    SceneWithScreenshot();
+
+    const PilPicture shot = ReadWithPil(shotPath);
+    ASSERT_EQ(shot.width, 1100);
+    ASSERT_EQ(shot.height, 300);
+    EXPECT_EQ(shot.Rgb(0, 0), 0x102030u);
+    EXPECT_EQ(shot.Rgb(1098, 299), 0x102030u);
+    EXPECT_EQ(shot.Rgb(1099, 299), 0xFFFFFFu);
+}
+
+TEST_F(ScreenshotTest, FullScreenPicturesPassThroughTheGammaTable)
+{
+    host.gamma = true;
+    host.blackPoint = 0.25f;
+    host.whitePoint = 0.75f;
+    ASSERT_TRUE(InitDevice());
+    device->SetFullscreen(true);
+    // Red 0x20 lies below the black point, green 0xC0 above the white point.
+    PresentPicture({{nullptr, 0xFF20C0FFu}});
+    SceneWithScreenshot();
+
+    const PilPicture shot = ReadWithPil(shotPath);
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 600);
+    EXPECT_EQ(shot.Rgb(0, 0), 0x00FFFFu);
+    EXPECT_EQ(shot.Rgb(799, 599), 0x00FFFFu);
+}
+
+TEST_F(ScreenshotTest, PartsOfTheWindowOffTheDesktopComeOutBlack)
+{
+    PlaceWindow(GfxRect{-20, -10, 300, 230});
+    ASSERT_TRUE(InitDevice());
+    PresentPicture({{nullptr, 0xFF808080u}});
+    SceneWithScreenshot();
+
+    const PilPicture shot = ReadWithPil(shotPath);
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    EXPECT_EQ(shot.Rgb(19, 30), 0x000000u);
+    EXPECT_EQ(shot.Rgb(30, 9), 0x000000u);
+    EXPECT_EQ(shot.Rgb(20, 10), 0x808080u);
+    EXPECT_EQ(shot.Rgb(319, 239), 0x808080u);
+}
+
+TEST_F(ScreenshotTest, AFailedCaptureWritesNoFileAndForgetsTheName)
+{
+    ASSERT_TRUE(InitDevice());
+    PresentPicture({{nullptr, 0xFF808080u}});
+    device->Null()->FailNext("GetFrontBufferData", D3DERR_DEVICELOST);
+    SceneWithScreenshot();
+    EXPECT_FALSE(std::filesystem::exists(shotPath));
+    EXPECT_THAT(LogText(), HasSubstr("DirectX error getting front buffer 88760868H: D3DERR_DEVICELOST"));
+
+    // A window the desktop does not know of cannot be captured either.
+    host.anyWindow = false;
+    SceneWithScreenshot();
+    EXPECT_FALSE(std::filesystem::exists(shotPath));
+    EXPECT_EQ(LogCount("DirectX error getting front buffer"), 2);
+
+    // The next frame without a name writes nothing.
+    host.anyWindow = true;
+    ASSERT_TRUE(device->BeginScene());
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 8, 8));
+    device->EndScene(context);
+    EXPECT_FALSE(std::filesystem::exists(shotPath));
 }
 
 } // namespace
