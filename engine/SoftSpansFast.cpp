@@ -1,0 +1,6 @@
+#include "engine/SoftSpansFast.h"
+
+SpanRoutine GetFastSpanRoutine(SpanKind)
+{
+    return nullptr;
+}
