@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ struct KindCase
     const char* path;
     int kind;
 };
+
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << '"' << c.path << "\" -> " << c.kind;
+}
 
 class FileKindTable : public testing::TestWithParam<KindCase>
 {
