@@ -1,6 +1,6 @@
 // The main program's entry. The application shell (main frame, views, main
 // loop) is not part of it yet: it registers the classes, starts the clock,
-// opens the log, records the command line and ends.
+// fixes the home folder, opens the log, records the command line and ends.
 
 #include <clocale>
 #include <string>
@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "core/ClassRegistry.h"
 #include "core/ClassTable.h"
+#include "core/DataFileSystem.h"
 #include "core/LogFile.h"
 #include "core/TimeMs.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
             commandLine += ' ';
         commandLine += argv[i];
     }
+    // The data file system fixes the home folder (the program's folder when the
+    // current one holds no data); the log is written there.
+    DataFileSystem dataFiles;
     LogFile::Get().Open(nullptr);
     App::Log("Command line: '%s'", commandLine.c_str());
     return 0;
