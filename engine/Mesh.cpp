@@ -158,10 +158,10 @@ void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& 
 
 void Mesh::CreateGrid(int32_t w, int32_t h, const ::Material& material)
 {
-    // Below two vertices a side there are no cells (the count formula would
+    // Below two vertices a side there are no cells (the index formula would
     // give a negative or meaningless number there).
     const bool cells = w >= 2 && h >= 2;
-    const int64_t vertices = cells ? static_cast<int64_t>(w) * h : 0;
+    const int64_t vertices = static_cast<int64_t>(std::max(w, 0)) * std::max(h, 0);
     const int64_t indices = cells ? (6 * static_cast<int64_t>(w) - 6) * (h - 1) : 0;
     if (vertices > std::numeric_limits<int32_t>::max() || indices > std::numeric_limits<int32_t>::max())
         LogDirectXError(E_OUTOFMEMORY);
