@@ -11,25 +11,13 @@
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/MeshBufferLock.h"
+#include "engine/RenderItem.h"
 #include "engine/RenderList.h"
 
-// A test device on the null graphics device, ready to make meshes, with
-// helpers that read a mesh's buffers back.
-class MeshFixture : public DeviceFixture
+// Reading a mesh's buffers back and making meshes of exact contents (needs a
+// current device).
+struct MeshTestData
 {
-protected:
-    void SetUp() override
-    {
-        DeviceFixture::SetUp();
-        ASSERT_TRUE(InitDevice());
-    }
-    void TearDown() override
-    {
-        RenderList::Get().items.DeleteAll();
-        RenderList::Get().flushing = false;
-        DeviceFixture::TearDown();
-    }
-
     static std::vector<MeshVertex> VerticesOf(const Mesh& mesh)
     {
         MeshBufferLock<GfxVertexBuffer> lock(mesh.VertexBuffer, D3DLOCK_READONLY);
@@ -83,6 +71,23 @@ protected:
         vertices.push_back(MeshVertex({x + size, height, z + size}, up, 1.0f, 1.0f));
         for (uint16_t i : {0, 1, 2, 2, 1, 3})
             indices.push_back(static_cast<uint16_t>(first + i));
+    }
+};
+
+// A test device on the null graphics device, ready to make meshes.
+class MeshFixture : public DeviceFixture, public MeshTestData
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        ASSERT_TRUE(InitDevice());
+    }
+    void TearDown() override
+    {
+        RenderList::Get().items.DeleteAll();
+        RenderList::Get().flushing = false;
+        DeviceFixture::TearDown();
     }
 };
 
