@@ -429,7 +429,9 @@ TEST_F(TextureTest, TextureLockHoldsTheLevelForItsScope)
         EXPECT_EQ(lock.Pitch(), 8u);
         EXPECT_EQ(texture.LockRecords[1].lockCount, 1);
     }
-    EXPECT_EQ(texture.LockRecords.size() > 1 ? texture.LockRecords[1].lockCount : 0, 0);
+    ASSERT_EQ(texture.LockRecords.size(), 2u);
+    EXPECT_EQ(texture.LockRecords[1].lockCount, 0);
+    EXPECT_EQ(texture.LockRecords[1].bits, nullptr);
 }
 
 } // namespace
