@@ -16,6 +16,7 @@
 
 class Control;
 class CubeTexture;
+class Shader;
 class Texture;
 
 // The one application object. It owns the object table in which every
@@ -191,6 +192,10 @@ public:
     // ("Texture %s already exists").
     static Texture* CreateTexture(std::string_view name, uint32_t width, uint32_t height, uint32_t levels,
                                   uint32_t format, uint32_t usage = 0);
+    // The shader registry's entry of that name, or a new shader compiled at
+    // once and registered; null while there is no device or the device is the
+    // software device. The caller gets no reference of its own.
+    static Shader* GetShader(std::string_view fileName);
     // Shaders, models, sounds, animations and model copies get their getters
     // (GetShader, GetModel, GetSound, GetAnimation, GetModelInstance,
     // CreateModel) with their resource classes.
