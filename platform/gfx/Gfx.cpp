@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/GlBackend.h"
 #include "platform/gfx/MemoryBackend.h"
 
 uint32_t GfxObject::AddRef()
@@ -41,9 +42,11 @@ GfxApi* GfxCreateApi(GfxBackend backend, uint32_t sdkVersion)
     case GfxBackend::Memory:
         return new MemoryApi(MemoryApiOptions{});
     case GfxBackend::OpenGL: {
-        // The hardware backend is not part of this build yet. Its API object answers as on a
-        // machine without usable hardware (no device type, no caps), so the engine falls back to
-        // the software device instead of ending for want of any graphics API.
+        if (GfxApi* gl = GlApi::Create())
+            return gl;
+        // No OpenGL 3.3 core context (or no GUI application to make one in): the API object
+        // answers as on a machine without usable hardware (no device type, no caps), so the
+        // engine falls back to the software device instead of ending for want of any API.
         MemoryApiOptions options;
         options.adapters[0].description = "No hardware renderer";
         options.adapters[0].halAvailable = false;
