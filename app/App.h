@@ -14,8 +14,10 @@
 #include "core/ResourceRegistry.h"
 #include "core/ScreenPoint.h"
 
+class AnimationClip;
 class Control;
 class CubeTexture;
+class Model;
 class Shader;
 class Texture;
 
@@ -196,6 +198,21 @@ public:
     // once and registered; null while there is no device or the device is the
     // software device. The caller gets no reference of its own.
     static Shader* GetShader(std::string_view fileName);
+    // The model registry's entry of that file name, or a new model loaded at
+    // once (the default model standing in for a missing file) and registered.
+    // The caller gets no reference of its own.
+    static Model* GetModel(std::string_view fileName);
+    // A private copy of the model of fileName, registered as fileName, "|"
+    // and the instance name (an empty instance name takes the next generated
+    // number, so every such call gets a copy of its own). The copy shares the
+    // source's buffers and holds a reference on the source.
+    static Model* GetModelInstance(std::string_view fileName, std::string_view instanceName);
+    // A new empty model, marked loaded, for generated geometry; a name already
+    // registered is fatal ("Attempt to create duplicate model %s").
+    static Model* CreateModel(std::string_view name);
+    // The animation registry's entry of that file name, or a new clip loaded
+    // at once and registered.
+    static AnimationClip* GetAnimation(std::string_view fileName);
     // Shaders, models, sounds, animations and model copies get their getters
     // (GetShader, GetModel, GetSound, GetAnimation, GetModelInstance,
     // CreateModel) with their resource classes.
