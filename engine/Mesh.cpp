@@ -144,7 +144,10 @@ GfxVertexBuffer* Mesh::NewColorStream() const
 
 void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material)
 {
+    // Whatever the mesh held belonged to other counts.
     FreeOwned();
+    ReleaseSlot(Colors);
+    ReleaseSlot(LightmapUVs);
     VertexCount = std::max(vertexCount, 0);
     IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
                                                         std::numeric_limits<int32_t>::max() / 3 * 3));

@@ -58,7 +58,7 @@ public:
     virtual ~Mesh();
 
     // Sets the counts and the material and creates empty buffers of those
-    // sizes (none for a count of 0).
+    // sizes (none for a count of 0); what the mesh held before is let go.
     void Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material);
     // A w x h grid: the vertex buffer is left for the caller to fill, the index
     // buffer holds two triangles per cell, row by row.
