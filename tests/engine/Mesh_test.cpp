@@ -510,6 +510,13 @@ TEST_F(MeshTest, ColourAndLightmapStreamsComeOnceAndOnlyWithVertices)
     mesh->SetSinglePart(1, 0);
     ASSERT_NE(mesh->Parts, nullptr);
     EXPECT_THAT(*mesh->Parts, ElementsAre(MeshPart{0, 0, 1, 0}));
+
+    // New geometry starts without the old geometry's streams and parts.
+    mesh->Create(3, 1, Material());
+    EXPECT_EQ(mesh->Colors, nullptr);
+    EXPECT_EQ(mesh->LightmapUVs, nullptr);
+    EXPECT_EQ(mesh->Parts, nullptr);
+    EXPECT_EQ(VerticesOf(*mesh).size(), 3u);
 }
 
 } // namespace
