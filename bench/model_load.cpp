@@ -1,0 +1,115 @@
+// Reading a model of 100,000 triangles: ten nodes of one 10,000-triangle grid
+// mesh each, written once by our writer. The lit model's meshes are sorted
+// into connected parts for lightmaps while they are read; the vertex-lit one
+// skips that, so the two show what the file reading itself costs.
+
+#include "app/App.h"
+#include "core/MemoryDataStream.h"
+#include "engine/Material.h"
+#include "engine/Mesh.h"
+#include "engine/MeshBufferLock.h"
+#include "engine/Model.h"
+#include "engine/ModelNode.h"
+#include "tools/ByteSink.h"
+#include "tools/HeadlessDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kColumns = 51; // 50 cells across
+constexpr int32_t kRows = 101;   // 100 cells along: 10,000 triangles a mesh
+constexpr int kMeshes = 10;
+
+struct BenchModels
+{
+    BenchModels()
+    {
+        App::Get().CreateResourceRegistries();
+        if (!device.Start())
+            std::abort();
+        lit = Written(false);
+        vertexLit = Written(true);
+    }
+
+    std::vector<uint8_t> Written(bool vertexLitModel)
+    {
+        Model model("bench.ism");
+        model.MakeEmpty();
+        const Material material(Color4(0.5f, 0.6f, 0.4f, 1.0f), static_cast<const char*>(nullptr), 0, 0);
+        for (int n = 0; n < kMeshes; ++n) {
+            auto* node = new ModelNode("part", &model);
+            auto* mesh = new Mesh;
+            mesh->CreateGrid(kColumns, kRows, material);
+            {
+                MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, 0);
+                MeshVertex* v = lock.As<MeshVertex>();
+                for (int32_t r = 0; r < kRows; ++r) {
+                    for (int32_t c = 0; c < kColumns; ++c) {
+                        const float x = static_cast<float>(c);
+                        const float z = static_cast<float>(r);
+                        *v++ = MeshVertex(Vec3(x, std::sin(x * 0.3f) * std::cos(z * 0.2f) + 10.0f * n, z),
+                                          Vec3(0, 1, 0), x / kColumns, z / kRows);
+                    }
+                }
+            }
+            mesh->ComputeBounds();
+            node->AddMesh(mesh);
+            model.root->AddChild(node);
+        }
+        if (vertexLitModel)
+            model.flags |= Model::VertexLit;
+        ByteSink sink;
+        if (!model.Write(sink))
+            std::abort();
+        return sink.bytes;
+    }
+
+    HeadlessDevice device;
+    std::vector<uint8_t> lit;
+    std::vector<uint8_t> vertexLit;
+};
+
+BenchModels& Models()
+{
+    static BenchModels models;
+    return models;
+}
+
+void ReadModel(benchmark::State& state, const std::vector<uint8_t>& bytes)
+{
+    MemoryDataStream stream;
+    stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    int32_t triangles = 0;
+    for (auto _ : state) {
+        stream.Seek(0);
+        Model model("bench.ism");
+        if (!model.Read(stream))
+            state.SkipWithError("the model does not read");
+        triangles = model.CountTriangles();
+        benchmark::DoNotOptimize(model.root);
+    }
+    state.counters["triangles"] = triangles;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_ReadLitModel(benchmark::State& state)
+{
+    ReadModel(state, Models().lit);
+}
+BENCHMARK(BM_ReadLitModel)->Unit(benchmark::kMillisecond);
+
+void BM_ReadVertexLitModel(benchmark::State& state)
+{
+    ReadModel(state, Models().vertexLit);
+}
+BENCHMARK(BM_ReadVertexLitModel)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
