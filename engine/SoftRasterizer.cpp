@@ -368,18 +368,6 @@ void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
 
 } // namespace
 
-int32_t RasterRound(double x)
-{
-    if (!(x == x))
-        return 0;
-    const double r = std::floor(x + 0.5);
-    if (r >= 2147483647.0)
-        return 2147483647;
-    if (r <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(r);
-}
-
 uint8_t RasterOutcode(const RasterVertex& v)
 {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))

@@ -8,6 +8,7 @@
 
 class GfxIndexBuffer;
 class GfxVertexBuffer;
+class Texture;
 struct RasterState;
 
 // The software device's rasterizer: it draws triangles and lines into a 32-bit
@@ -304,6 +305,19 @@ struct RasterLevelSource
 void SetRasterTexture(int unit, const RasterLevelSource* levels, int levelCount, bool colorKey);
 void ClearRasterTexture(int unit);
 
+// Texture preparation (SoftRasterizerTextures.cpp): a unit's texture is
+// loaded when needed and stamped, its levels locked read-only and described
+// (unit 0 every level, at most 12, with the texture's Transparent flag as the
+// colour key; units 1 and 2 level 0). A null texture, or one whose texels are
+// not 4 bytes (units 0 and 1) or 2 bytes (unit 2), leaves the unit empty.
+// Release unlocks what was locked and empties the unit.
+void PrepareTexture0(Texture* texture);
+void PrepareTexture1(Texture* texture);
+void PrepareTexture2(Texture* texture);
+void ReleaseTexture0();
+void ReleaseTexture1();
+void ReleaseTexture2();
+
 // Locks the five buffers read-only for the whole buffer and stores their data
 // pointers and element counts (a buffer that is not set gives none). A lock
 // failure is a DirectX error. Only 16-bit index buffers are read.
@@ -333,8 +347,8 @@ void TransformVertices(uint32_t& orCodes, uint32_t& andCodes);
 // (it is then left unusable and its primitive is not drawn).
 bool ProjectVertex(RasterVertex& vertex);
 // Sutherland-Hodgman against the planes whose bits are in planes, in the
-// order near, left, right, top, bottom, far. The result (at most 9 vertices)
-// goes to out; the count is returned (0 when fewer than 3 remain).
+// order near, left, right, top, bottom, far. The result goes to out (room for
+// 20); the count is returned (0 when fewer than 3 remain).
 int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out);
 // Cohen-Sutherland in clip space; false when the segment is rejected.
 bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB);
@@ -347,5 +361,17 @@ void DrawLineDepth(const RasterVertex& a, const RasterVertex& b);
 // The clip outcode of a working vertex, with the not-finite bit.
 uint8_t RasterOutcode(const RasterVertex& v);
 
-// round(x) of the rasterizer: half up, saturated to int32, not-a-number 0.
-int32_t RasterRound(double x);
+// round(x) of the rasterizer: floor(x + 0.5), saturated to int32, not a
+// number 0. Inline: it runs for every run of pixels.
+inline int32_t RasterRound(double x)
+{
+    if (!(x >= -2147483648.0))
+        return x != x ? 0 : -2147483647 - 1;
+    if (x >= 2147483646.5)
+        return 2147483647;
+    const double r = x + 0.5;
+    int64_t t = static_cast<int64_t>(r); // toward zero
+    if (static_cast<double>(t) > r)
+        --t; // down for negative values
+    return static_cast<int32_t>(t);
+}
