@@ -1,0 +1,253 @@
+// The software device at 1024 x 768 on one core: depth-tested fill with a
+// solid texture (the software device's flat colour), textured fill of a
+// perspective floor, and small triangles per second. Run on a Release build:
+//   build/release/bench/bench_software_device
+// "pixels" and "triangles" are rates per second.
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/App.h"
+#include "app/ViewMatrix.h"
+#include "core/Matrix.h"
+#include "core/ScreenRect.h"
+#include "engine/DrawContext.h"
+#include "engine/MeshVertex.h"
+#include "engine/SwDevice.h"
+#include "engine/Texture.h"
+#include "platform/gfx/MemoryBackend.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+
+// A software device with a 1024 x 768 view, inside a scene for the whole
+// benchmark, with identity matrices.
+class Bench
+{
+public:
+    Bench()
+    {
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
+            MemoryApiOptions options;
+            options.windowRect = [](GfxWindow, GfxRect* rect) {
+                *rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
+                return true;
+            };
+            return GfxCreateMemoryApi(options);
+        });
+        static int window = 0;
+        device = std::make_unique<SwDevice>();
+        ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->BeginScene();
+        if (ok)
+            context = std::make_unique<DrawContext>(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+    }
+    ~Bench()
+    {
+        if (ok)
+            device->EndScene(*context);
+        context.reset();
+        for (auto& t : textures)
+            t.reset();
+        vertices = GfxRef<GfxVertexBuffer>();
+        indices = GfxRef<GfxIndexBuffer>();
+        device.reset();
+        GfxSetApiFactory({});
+    }
+
+    Texture* MakeTexture(uint32_t size, bool pattern)
+    {
+        auto texture = std::make_unique<Texture>("bench");
+        texture->Create(size, size, 0, D3DFMT_X8R8G8B8);
+        for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+            const uint32_t side = std::max(1u, size >> level);
+            uint32_t pitch = 0;
+            auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, level));
+            for (uint32_t y = 0; y < side; ++y) {
+                for (uint32_t x = 0; x < side; ++x) {
+                    const uint32_t texel = pattern ? 0xFF000000u | (x * 37u << 16) | (y * 91u << 8) | ((x ^ y) & 0xFFu)
+                                                   : 0xFF6080A0u;
+                    std::memcpy(bits + y * pitch + 4 * x, &texel, 4);
+                }
+            }
+            texture->Unlock(level);
+        }
+        textures.push_back(std::move(texture));
+        return textures.back().get();
+    }
+
+    void SetMesh(const std::vector<MeshVertex>& meshVertices, const std::vector<uint16_t>& meshIndices)
+    {
+        const auto vertexBytes = static_cast<uint32_t>(meshVertices.size() * sizeof(MeshVertex));
+        device->CreateVertexBuffer(vertexBytes, 0, 0, D3DPOOL_MANAGED, vertices.Put());
+        void* data = nullptr;
+        vertices->Lock(0, 0, &data, 0);
+        std::memcpy(data, meshVertices.data(), vertexBytes);
+        vertices->Unlock();
+        const auto indexBytes = static_cast<uint32_t>(meshIndices.size() * 2);
+        device->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, indices.Put());
+        indices->Lock(0, 0, &data, 0);
+        std::memcpy(data, meshIndices.data(), indexBytes);
+        indices->Unlock();
+        device->SetVertexStream(vertices.Get());
+        device->SetIndices(indices.Get());
+        vertexCount = static_cast<uint32_t>(meshVertices.size());
+        triangleCount = static_cast<uint32_t>(meshIndices.size() / 3);
+    }
+
+    void Draw() { device->DrawIndexedTriList(vertexCount, triangleCount); }
+
+    bool ok = false;
+    std::unique_ptr<SwDevice> device;
+    std::unique_ptr<DrawContext> context;
+    std::vector<std::unique_ptr<Texture>> textures;
+    GfxRef<GfxVertexBuffer> vertices;
+    GfxRef<GfxIndexBuffer> indices;
+    uint32_t vertexCount = 0;
+    uint32_t triangleCount = 0;
+};
+
+// A whole-screen quad in clip space (two triangles).
+void FullScreenQuad(Bench& bench, float uvScale)
+{
+    const std::vector<MeshVertex> quad = {MeshVertex(Vec3(-1, 1, 0.5f), Vec3(0, 0, -1), 0, 0),
+                                          MeshVertex(Vec3(1, 1, 0.5f), Vec3(0, 0, -1), uvScale, 0),
+                                          MeshVertex(Vec3(1, -1, 0.5f), Vec3(0, 0, -1), uvScale, uvScale),
+                                          MeshVertex(Vec3(-1, -1, 0.5f), Vec3(0, 0, -1), 0, uvScale)};
+    bench.SetMesh(quad, {0, 1, 2, 0, 2, 3});
+}
+
+// Every pixel passes the depth test (the same depth again passes "<=") and
+// is written with its depth.
+void BM_FlatDepthTestedFill(benchmark::State& state)
+{
+    Bench bench;
+    if (!bench.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    FullScreenQuad(bench, 1.0f);
+    bench.device->SetTexture0(bench.MakeTexture(4, false));
+    bench.device->SetRenderMode(RenderModeModel);
+    bench.device->BeginPass(0);
+    for (auto _ : state)
+        bench.Draw();
+    bench.device->EndPass();
+    state.counters["pixels"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FlatDepthTestedFill)->Unit(benchmark::kMillisecond);
+
+// A floor receding to the horizon under a perspective camera, covering the
+// lower part of the screen, with a 256 x 256 texture and its mip levels
+// (point-sampled texels, coordinates perspective-correct per 32 pixels).
+void BM_TexturedFill(benchmark::State& state)
+{
+    Bench bench;
+    if (!bench.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 200.0f);
+    ViewMatrix camera;
+    camera.LookAt(Vec3(0, 2, 0), Vec3(0, 0, 10), Vec3(0, 1, 0));
+    DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
+    const std::vector<MeshVertex> floor = {MeshVertex(Vec3(-100, 0, 150), Vec3(0, 1, 0), 0, 0),
+                                           MeshVertex(Vec3(100, 0, 150), Vec3(0, 1, 0), 80, 0),
+                                           MeshVertex(Vec3(100, 0, 0.6f), Vec3(0, 1, 0), 80, 60),
+                                           MeshVertex(Vec3(-100, 0, 0.6f), Vec3(0, 1, 0), 0, 60)};
+    bench.SetMesh(floor, {0, 1, 2, 0, 2, 3});
+    bench.device->SetTexture0(bench.MakeTexture(256, true));
+    bench.device->SetRenderMode(RenderModeModel);
+    bench.device->BeginPass(0);
+    bench.Draw();
+    // Pixels the floor covers: counted once from the picture's depth.
+    uint64_t covered = 0;
+    for (size_t i = 1024; i < bench.device->depthBuffer.size(); ++i)
+        covered += bench.device->depthBuffer[i] != 0xFFFFFFFFu;
+    for (auto _ : state)
+        bench.Draw();
+    bench.device->EndPass();
+    state.counters["pixels"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(covered),
+                           benchmark::Counter::kIsRate);
+    state.counters["coverage"] = static_cast<double>(covered) / (kWidth * kHeight);
+}
+BENCHMARK(BM_TexturedFill)->Unit(benchmark::kMillisecond);
+
+// A grid of 4 x 4 pixel cells, two triangles each (8 pixels per triangle),
+// over the whole screen: 98,304 small triangles a draw.
+void BM_SmallTriangles(benchmark::State& state)
+{
+    Bench bench;
+    if (!bench.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    constexpr uint32_t kCell = 4;
+    constexpr uint32_t kColumns = kWidth / kCell;
+    constexpr uint32_t kRows = kHeight / kCell;
+    std::vector<MeshVertex> grid;
+    for (uint32_t y = 0; y <= kRows; ++y) {
+        for (uint32_t x = 0; x <= kColumns; ++x) {
+            const float cx = static_cast<float>(x * kCell) / (kWidth * 0.5f) - 1.0f;
+            const float cy = 1.0f - static_cast<float>(y * kCell) / (kHeight * 0.5f);
+            grid.emplace_back(Vec3(cx, cy, 0.5f), Vec3(0, 0, -1), static_cast<float>(x) * 0.1f,
+                              static_cast<float>(y) * 0.1f);
+        }
+    }
+    // 16-bit indices: the grid is drawn in bands of rows that fit them.
+    constexpr uint32_t kBandRows = 48;
+    std::vector<std::vector<MeshVertex>> bands;
+    std::vector<std::vector<uint16_t>> bandIndices;
+    for (uint32_t band = 0; band < kRows / kBandRows; ++band) {
+        std::vector<MeshVertex> v(grid.begin() + band * kBandRows * (kColumns + 1),
+                                  grid.begin() + (band + 1) * kBandRows * (kColumns + 1) + (kColumns + 1));
+        std::vector<uint16_t> idx;
+        for (uint32_t y = 0; y < kBandRows; ++y) {
+            for (uint32_t x = 0; x < kColumns; ++x) {
+                const auto a = static_cast<uint16_t>(y * (kColumns + 1) + x);
+                const auto b = static_cast<uint16_t>(a + 1);
+                const auto c = static_cast<uint16_t>(a + kColumns + 1);
+                const auto d = static_cast<uint16_t>(c + 1);
+                for (uint16_t i : {a, b, d, a, d, c})
+                    idx.push_back(i);
+            }
+        }
+        bands.push_back(std::move(v));
+        bandIndices.push_back(std::move(idx));
+    }
+    std::vector<GfxRef<GfxVertexBuffer>> vbs;
+    std::vector<GfxRef<GfxIndexBuffer>> ibs;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bench.SetMesh(bands[i], bandIndices[i]);
+        vbs.push_back(bench.vertices);
+        ibs.push_back(bench.indices);
+    }
+    bench.device->SetTexture0(bench.MakeTexture(64, true));
+    bench.device->SetRenderMode(RenderModeModel);
+    bench.device->BeginPass(0);
+    uint64_t triangles = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < vbs.size(); ++i) {
+            bench.device->SetVertexStream(vbs[i].Get());
+            bench.device->SetIndices(ibs[i].Get());
+            bench.device->DrawIndexedTriList(static_cast<uint32_t>(bands[i].size()),
+                                             static_cast<uint32_t>(bandIndices[i].size() / 3));
+            triangles += bandIndices[i].size() / 3;
+        }
+    }
+    bench.device->EndPass();
+    state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

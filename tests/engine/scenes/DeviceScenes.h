@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Formats.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx/Image32.h"
+
+class Device;
+class DrawContext;
+struct Matrix;
+class Texture;
+class ViewMatrix;
+
+// The device scenes: pictures drawn through nothing but the Device interface
+// (and textures, buffers and draw contexts made through it), so that one suite
+// runs on every device. A runner makes the device, gives each scene a SceneRun
+// and compares the picture the scene returns with the device's golden picture.
+//
+// Scenes are deterministic: no clock, no random numbers, no state carried from
+// one scene to the next.
+
+// What a scene works with: the device, makers of textures and buffers that it
+// releases at the end, frames read back from the device, and the two things
+// only the runner knows how to give a device (the frame it draws for a
+// background capture, the content of an image it renders).
+class SceneRun
+{
+public:
+    SceneRun(Device& device, uint32_t width, uint32_t height);
+    ~SceneRun();
+    SceneRun(const SceneRun&) = delete;
+    SceneRun& operator=(const SceneRun&) = delete;
+
+    // A texture filled level by level: texel(level, x, y) gives an A8R8G8B8
+    // word, or for 16-bit formats the 16-bit value in its low half. colorKey
+    // marks it Transparent (the keyed span routines).
+    using TexelFunction = std::function<uint32_t(uint32_t level, uint32_t x, uint32_t y)>;
+    Texture* MakeTexture(const char* name, uint32_t width, uint32_t height, uint32_t levels, GfxFormat format,
+                         const TexelFunction& texel, bool colorKey = false);
+    // One colour, 4 x 4.
+    Texture* MakeSolidTexture(const char* name, uint32_t argb);
+    GfxVertexBuffer* MakeVertexBuffer(const void* data, uint32_t bytes);
+    GfxIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices);
+
+    // One frame: BeginScene, a draw context over the camera, the drawing, the
+    // render items, EndScene; the picture shown, then Present.
+    Image32 Frame(const ViewMatrix& view, const Matrix& projection, const std::function<void(DrawContext&)>& draw);
+    // The device's back buffer as a picture (opaque).
+    Image32 ReadBackBuffer();
+
+    Device& device;
+    uint32_t width;
+    uint32_t height;
+
+    // Set by the runner: the frame the device draws when it captures the
+    // walkthrough background, and the content of images it renders.
+    std::function<void(std::function<void()>)> setFrameRenderer;
+    std::function<void(std::function<void(DrawContext&)>)> setImageContent;
+
+private:
+    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<GfxRef<GfxVertexBuffer>> vertexBuffers;
+    std::vector<GfxRef<GfxIndexBuffer>> indexBuffers;
+};
+
+struct DeviceScene
+{
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+    Image32 (*render)(SceneRun& run);
+};
+
+// Every scene, in a fixed order.
+const std::vector<DeviceScene>& DeviceScenes();
+
+// The golden picture's file name for a device: "software-textured-mesh.png".
+std::string GoldenFileName(const std::string& device, const DeviceScene& scene);

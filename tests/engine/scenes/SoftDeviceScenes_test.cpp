@@ -1,0 +1,57 @@
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/AppFixture.h"
+#include "tests/engine/scenes/DeviceScenes.h"
+#include "tests/engine/scenes/GoldenImages.h"
+#include "tests/engine/scenes/SoftSceneRunner.h"
+
+// Test names and messages show the scene's name.
+void PrintTo(const DeviceScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+namespace {
+
+// Every device scene on the software device against its golden picture. The
+// software device is exact: the small tolerance only absorbs floating-point
+// differences between compilers and builds at triangle edges.
+class SoftDeviceScenesTest : public AppFixture, public testing::WithParamInterface<DeviceScene>
+{
+};
+
+TEST_P(SoftDeviceScenesTest, MatchesItsGoldenPicture)
+{
+    const DeviceScene& scene = GetParam();
+    const Image32 picture = RenderSceneOnSoftwareDevice(scene);
+    ASSERT_FALSE(picture.IsEmpty()) << scene.name << " drew no picture";
+    GoldenTolerance tolerance;
+    tolerance.channel = 3;
+    tolerance.outliers = picture.PixelCount() / 500;
+    const GoldenResult result = CompareWithGolden(GoldenFileName(kSoftwareDeviceName, scene), picture, tolerance);
+    EXPECT_TRUE(result.matched) << scene.name << ": " << result.message;
+}
+
+// The same scene twice gives the same picture: no state carried over.
+TEST_F(AppFixture, SoftDeviceScenesAreRepeatable)
+{
+    for (const DeviceScene& scene : DeviceScenes()) {
+        const Image32 first = RenderSceneOnSoftwareDevice(scene);
+        app.ResetForTests();
+        const Image32 second = RenderSceneOnSoftwareDevice(scene);
+        EXPECT_TRUE(first == second) << scene.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, SoftDeviceScenesTest, testing::ValuesIn(DeviceScenes()),
+                         [](const testing::TestParamInfo<DeviceScene>& param) {
+                             std::string name;
+                             for (const char c : std::string(param.param.name))
+                                 name += c == '-' ? '_' : c;
+                             return name;
+                         });
+
+} // namespace
