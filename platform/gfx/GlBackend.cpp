@@ -619,7 +619,7 @@ GlDevice::GlDevice(GlApi* api, GfxDeviceType type, uint32_t behaviorFlags, std::
     core->device = this;
     core->context = std::move(context);
     core->caps = api->Caps();
-    core->s3tc = api->Info().s3tc;
+    core->s3tc = api->Info().s3tc && api->Options().s3tc;
     for (uint32_t i = 0; i < 256; ++i)
         gamma.red[i] = gamma.green[i] = gamma.blue[i] = static_cast<uint16_t>(i * 257);
 }

@@ -45,6 +45,8 @@ struct GlApiOptions
 {
     // Checking mode: a debug context whose errors are collected, glGetError after every call.
     bool checking = GlContext::CheckingRequested();
+    // DXT textures go to the driver compressed when it has S3TC (off: always decoded on upload).
+    bool s3tc = true;
     // The desktop when there is no screen to ask (tests on a display without screens).
     GfxDisplayMode fallbackDesktop{1024, 768, 60, D3DFMT_X8R8G8B8};
 };

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "platform/gfx/Effect.h"
+#include "platform/gfx/GlBackend.h"
+
+// Tests of the OpenGL backend: a Qt GUI application for the suite (made here when the test
+// program has none, and ended with the suite, so other suites see no GUI), an API object in
+// checking mode, a hidden window and a device over it. A test is skipped when no OpenGL 3.3 core
+// context can be made; every test ends with no GL error reported.
+class GlFixture : public testing::Test
+{
+public:
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "platform_tests";
+            static char* argv[] = {name, nullptr};
+            ownApp = new QGuiApplication(argc, argv);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete ownApp;
+        ownApp = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        GlApiOptions options;
+        options.checking = true;
+        std::string why;
+        api = GfxRef<GlApi>(GlApi::Create(options, &why));
+        if (!api)
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+        window = std::make_unique<QWindow>();
+        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_NONE), D3D_OK);
+    }
+
+    void TearDown() override
+    {
+        if (device) {
+            std::vector<std::string> errors = device->TakeGlErrors();
+            for (const std::string& e : errors)
+                ADD_FAILURE() << e;
+        }
+        effects.clear();
+        device.Reset();
+        api.Reset();
+        window.reset();
+    }
+
+    GfxResult CreateDevice(GfxMultisampleType multisample)
+    {
+        GfxPresentParameters pp = Parameters(multisample);
+        GfxRef<GfxDevice> created;
+        GfxResult r = api->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                        created.Put());
+        if (GfxSucceeded(r))
+            device = GfxRef<GlDevice>(static_cast<GlDevice*>(created.Detach()));
+        return r;
+    }
+
+    GfxPresentParameters Parameters(GfxMultisampleType multisample = D3DMULTISAMPLE_NONE) const
+    {
+        GfxPresentParameters pp;
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+        pp.MultiSampleType = multisample;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = window.get();
+        pp.Windowed = true;
+        pp.EnableAutoDepthStencil = true;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return pp;
+    }
+
+    // Compiles an effect for the device (fails the test on errors) and keeps it for the test.
+    Effect* Compile(const std::string& text, EffectPool* pool = nullptr)
+    {
+        GfxRef<Effect> effect;
+        std::string errors;
+        const GfxResult r = Effect::Create(device.Get(), text.data(), text.size(), "test.fx", nullptr, 0, pool,
+                                           effect.Put(), &errors);
+        EXPECT_EQ(r, D3D_OK) << errors;
+        if (GfxFailed(r))
+            return nullptr;
+        EXPECT_EQ(effect->CompileLog(), "");
+        EffectHandle technique = kNoEffectHandle;
+        EXPECT_EQ(effect->FindNextValidTechnique(kNoEffectHandle, &technique), D3D_OK);
+        EXPECT_NE(technique, kNoEffectHandle) << effect->CompileLog();
+        effect->SetTechnique(technique);
+        effects.push_back(effect);
+        return effect.Get();
+    }
+
+    // Runs every pass of the effect around the draw.
+    template <class Draw>
+    void Run(Effect* effect, Draw draw)
+    {
+        uint32_t passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+        for (uint32_t i = 0; i < passes; ++i) {
+            ASSERT_EQ(effect->BeginPass(i), D3D_OK);
+            draw();
+            ASSERT_EQ(effect->EndPass(), D3D_OK);
+        }
+        ASSERT_EQ(effect->End(), D3D_OK);
+    }
+
+    // The pixels of the current render target.
+    Image32 Target()
+    {
+        GfxRef<GfxSurface> target;
+        EXPECT_EQ(device->GetRenderTarget(0, target.Put()), D3D_OK);
+        Image32 image;
+        EXPECT_TRUE(GlDevice::ReadSurface(target.Get(), &image));
+        return image;
+    }
+
+    static inline QGuiApplication* ownApp = nullptr;
+    GfxRef<GlApi> api;
+    std::unique_ptr<QWindow> window;
+    GfxRef<GlDevice> device;
+    std::vector<GfxRef<Effect>> effects;
+};
+
+// A textured and coloured quad over the whole target: x, y, z, colour, u, v (format 6).
+struct GlTestVertex
+{
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+inline const GfxVertexElement kGlTestDeclaration[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+    {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END,
+};
+
+// Positions already in clip space (the designed convention: y up, z from 0 to 1).
+constexpr const char* kGlPassThroughProgram = R"(
+vertex PassVS
+{
+    layout(location = ATTR_POSITION) in vec3 Position;
+    layout(location = ATTR_COLOR0) in vec4 Color;
+    layout(location = ATTR_TEXCOORD0) in vec2 Uv;
+    out vec4 color;
+    out vec2 uv;
+    void main()
+    {
+        gl_Position = vec4(Position, 1.0);
+        color = Color;
+        uv = Uv;
+    }
+}
+)";
