@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ViewMatrix.h"
+#include "core/GeometricQueries.h"
 #include "core/Matrix.h"
 #include "core/ScreenRect.h"
 #include "core/Vec3.h"
@@ -25,13 +26,8 @@ struct ClipPoint
     float w = 1.0f;
 };
 
-// Clip-space outcode bits.
-constexpr uint32_t kClipLeft = 1;    // x < -w
-constexpr uint32_t kClipRight = 2;   // x > w
-constexpr uint32_t kClipTop = 4;     // y > w
-constexpr uint32_t kClipBottom = 8;  // y < -w
-constexpr uint32_t kClipNear = 16;   // z < 0
-constexpr uint32_t kClipFar = 32;    // z > w
+// Clip-space outcode bits are the screen projection's (kClipLeft ... kClipFar);
+// the outcode below tests the near plane at z < 0.
 
 // The outcode of the point; it is also OR-ed into orCodes and AND-ed into
 // andCodes, so a caller can tell "all outside one plane" (andCodes != 0) and
