@@ -94,16 +94,25 @@ SwDevice::~SwDevice()
     }
 }
 
+bool SwDevice::TargetsHold(uint32_t width, uint32_t height) const
+{
+    if (!colourTexture || depthBuffer.size() < kDepthLead + static_cast<size_t>(width) * height)
+        return false;
+    GfxSurfaceDesc desc;
+    return GfxSucceeded(colourTexture->GetLevelDesc(0, &desc)) && desc.Width >= width && desc.Height >= height;
+}
+
 void SwDevice::ResetRaster()
 {
     ReleaseTextures();
     RasterDeviceSetup setup;
-    setup.width = Viewport.Width;
-    setup.height = Viewport.Height;
-    if (depthBuffer.size() >= kDepthLead + static_cast<size_t>(Viewport.Width) * Viewport.Height)
+    // Until the targets are made for a new viewport size (DeviceReset) the
+    // rasterizer has an empty viewport and draws nothing.
+    if (TargetsHold(Viewport.Width, Viewport.Height)) {
+        setup.width = Viewport.Width;
+        setup.height = Viewport.Height;
         setup.depthBits = depthBuffer.data() + kDepthLead;
-    else
-        setup.width = setup.height = 0;
+    }
     setup.vertexCache = vertexCache.data();
     setup.outcodes = outcodes.data();
     setup.cacheCapacity = static_cast<uint32_t>(std::min(vertexCache.size(), outcodes.size()));
@@ -125,7 +134,10 @@ bool SwDevice::IsSoftware() const
 void SwDevice::SetViewportSize(uint32_t width, uint32_t height)
 {
     Device::SetViewportSize(width, height);
-    SetRasterViewport(width, height);
+    if (TargetsHold(width, height))
+        SetRasterViewport(width, height);
+    else
+        SetRasterViewport(0, 0);
 }
 
 void SwDevice::ClearCapture()

@@ -147,6 +147,8 @@ private:
     // The rasterizer's state from this device's viewport, depth buffer and
     // vertex cache; drops the three texture references.
     void ResetRaster();
+    // The picture and the depth buffer hold a viewport of that size.
+    bool TargetsHold(uint32_t width, uint32_t height) const;
     // Presentation parameters for the current window mode; the viewport takes
     // the back buffer's size when it is known before creation.
     GfxPresentParameters BuildPresentParameters();

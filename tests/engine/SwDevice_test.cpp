@@ -431,6 +431,31 @@ TEST_F(SwDeviceTest, RendersImagesOfAnotherSizeAndComesBackToTheView)
     EXPECT_EQ(BackBuffer().At(63, 47), kRed);
 }
 
+// A viewport grown while a reset is pending (the window was enlarged) is
+// not drawn into before the reset has made pictures of its size.
+TEST_F(SwDeviceTest, AViewportLargerThanItsPicturesIsNotDrawnIntoBeforeTheReset)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* red = Solid(kRed);
+    sw->Lost = true;
+    sw->SetViewportSize(200, 150);
+    EXPECT_EQ(TheRasterState.width, 0);
+    ASSERT_TRUE(sw->BeginScene());
+    EXPECT_EQ(TheRasterState.width, 0);
+    const std::vector<MeshVertex> quad = {MeshVertex(Vec3(-1, 1, 0.5f), Vec3(0, 0, -1), 0, 0),
+                                          MeshVertex(Vec3(1, 1, 0.5f), Vec3(0, 0, -1), 1, 0),
+                                          MeshVertex(Vec3(1, -1, 0.5f), Vec3(0, 0, -1), 1, 1),
+                                          MeshVertex(Vec3(-1, -1, 0.5f), Vec3(0, 0, -1), 0, 1)};
+    sw->SetTexture0(red);
+    sw->SetRenderMode(RenderModeSkybox);
+    sw->DrawFan(quad.data(), 4);
+    const LineVertex line[2] = {{-1, -1, 0.5f, kRed}, {1, 1, 0.5f, kRed}};
+    sw->DrawLineList(line, 2);
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 200, 150));
+    sw->EndScene(context);
+    EXPECT_NE(BackBuffer().At(32, 24), kRed);
+}
+
 TEST_F(SwDeviceTest, DrawsAgainAfterTheDeviceIsLostAndReset)
 {
     ASSERT_TRUE(InitSoftware());
