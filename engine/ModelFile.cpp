@@ -60,7 +60,8 @@ void ModelFile::PutName(uint8_t* field, std::string_view name)
 {
     std::memset(field, 0, kNameSize);
     const size_t n = std::min<size_t>(name.size(), kMaxWrittenName);
-    std::memcpy(field, name.data(), n);
+    if (n > 0)
+        std::memcpy(field, name.data(), n);
 }
 
 uint64_t ModelFile::BytesLeft(DataStream& stream)

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -543,6 +545,38 @@ TEST_F(ModelFileTest, AMissingDefaultModelIsFatal)
     } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "Error opening .\\data\\default\\default.ism");
     }
+}
+
+// ---- Bundled files ----
+
+TEST_F(ModelFileTest, TheBundledDefaultsAndTheFuzzSeedsRead)
+{
+    const std::filesystem::path source(BRELLOW_SOURCE_DIR);
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    std::unique_ptr<Model> model = ReadModel(bytesOf(source / "data/default/default.ism"), "default.ism");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->root->name, "default");
+    EXPECT_EQ(model->CountTriangles(), 12);
+    EXPECT_EQ(model->GetBounds(), Box(Vec3(-12, 0, -12), Vec3(12, 24, 12)));
+    ASSERT_NE(model->root->meshes[0]->Material.Texture, nullptr);
+    EXPECT_EQ(model->root->meshes[0]->Material.Texture->GetName(), "data\\default\\default.jpg");
+    AnimationClip clip("default.isa");
+    EXPECT_TRUE(clip.Read(*Stream(bytesOf(source / "data/default/default.isa"))));
+
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(source / "fuzz/corpus/ism_reader")) {
+        EXPECT_TRUE(ReadModel(bytesOf(entry.path()))) << entry.path();
+        ++seeds;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(source / "fuzz/corpus/isa_reader")) {
+        AnimationClip seed("seed.isa");
+        EXPECT_TRUE(seed.Read(*Stream(bytesOf(entry.path())))) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 7);
 }
 
 } // namespace
