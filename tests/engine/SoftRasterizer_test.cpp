@@ -471,6 +471,103 @@ TEST_F(SoftRasterizerTest, TextureLevelsThatCannotBeAddressedLeaveTheUnitEmpty)
     EXPECT_EQ(TheRasterState.unit0.levels[0].rowShift, 2u);
 }
 
+// Random vertices, many of them extreme (huge, tiny, not numbers, infinite),
+// through every mode, the strip and the line pipelines: nothing is written
+// outside the target and the depth buffer, whose surroundings are watched.
+TEST_F(SoftRasterizerTest, RandomBadVerticesNeverWriteOutsideTheTargets)
+{
+    constexpr uint32_t kW = 23;
+    constexpr uint32_t kH = 17;
+    constexpr size_t kGuard = 64;
+    constexpr uint32_t kCanary = 0xDEADBEEFu;
+    std::vector<uint32_t> colorArea(kW * kH + 2 * kGuard, kCanary);
+    std::vector<uint32_t> depthArea(kW * kH + 2 * kGuard, kCanary);
+    std::vector<RasterVertex> vertexCache(64);
+    std::vector<uint8_t> outcodeArray(64);
+    RasterDeviceSetup setup{kW, kH, depthArea.data() + kGuard, vertexCache.data(), outcodeArray.data(), 64};
+    ResetRasterState(setup);
+    RasterState& s = TheRasterState;
+    s.colorBits = colorArea.data() + kGuard;
+    s.colorPitch = kW;
+
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> pick(0, 15);
+    std::uniform_real_distribution<float> plain(-1.5f, 1.5f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto value = [&]() {
+        switch (pick(random)) {
+        case 0: return nan;
+        case 1: return inf;
+        case 2: return -inf;
+        case 3: return 3e38f;
+        case 4: return -3e38f;
+        case 5: return 1e-30f;
+        case 6: return 0.0f;
+        case 7: return plain(random) * 1e6f;
+        default: return plain(random);
+        }
+    };
+    std::vector<uint32_t> texels(8 * 8, 0x80FFFFFFu);
+    const RasterLevelSource level{texels.data(), 8, 8, 32};
+    std::vector<uint16_t> maskTexels(8 * 8, 0xFFFF);
+    const RasterLevelSource maskLevel{maskTexels.data(), 8, 8, 16};
+
+    std::vector<ModelVertex> model(12);
+    std::vector<LineVertex> lines(12);
+    std::vector<ScreenVertex> screen(12);
+    std::vector<uint32_t> colors(12, 0xFFFFFFFFu);
+    std::vector<float> lightmapUVs(24);
+    std::vector<uint16_t> indices(30);
+    for (int trial = 0; trial < 3000; ++trial) {
+        for (ModelVertex& v : model)
+            v = {value(), value(), value(), value(), value(), value(), value(), value()};
+        for (LineVertex& v : lines)
+            v = {value(), value(), value(), static_cast<uint32_t>(random())};
+        for (ScreenVertex& v : screen)
+            v = {value() * 20, value() * 20, value(), value(), 0u, value(), value()};
+        for (float& f : lightmapUVs)
+            f = value();
+        for (uint16_t& index : indices)
+            index = static_cast<uint16_t>(random() % 12);
+        Matrix m;
+        if (trial % 3 == 0)
+            Matrix::SetPerspective(m, 1.0f, 1.3f, 0.1f, 50.0f);
+        s.worldViewProj = m;
+        s.worldView = m;
+        const bool keyed = trial % 2 == 0;
+        SetRasterTexture(0, &level, 1, keyed);
+        SetRasterTexture(1, &level, 1, false);
+        SetRasterTexture(2, &maskLevel, 1, false);
+        s.modelVertices = {reinterpret_cast<const uint8_t*>(model.data()), 12};
+        s.lineVertices = {reinterpret_cast<const uint8_t*>(lines.data()), 12};
+        s.colorUVVertices = {reinterpret_cast<const uint8_t*>(model.data()), 16};
+        s.screenVertices = {reinterpret_cast<const uint8_t*>(screen.data()), 12};
+        s.userLineVertices = {reinterpret_cast<const uint8_t*>(lines.data()), 12};
+        s.colorStream = {reinterpret_cast<const uint8_t*>(colors.data()), 12};
+        s.lightmapStream = {reinterpret_cast<const uint8_t*>(lightmapUVs.data()), 12};
+        s.indices = {indices.data(), static_cast<uint32_t>(indices.size())};
+        s.vertexCount = 12;
+        s.indexCount = static_cast<uint32_t>(indices.size());
+        SetRasterMode(trial % 27);
+        if (trial % 4 == 0)
+            DrawTriangleStrip();
+        else
+            DrawTriangleList();
+        DrawLineStrip(trial % 2 == 0);
+        DrawLineList(trial % 2 == 1);
+    }
+    for (size_t i = 0; i < kGuard; ++i) {
+        ASSERT_EQ(colorArea[i], kCanary);
+        ASSERT_EQ(colorArea[colorArea.size() - 1 - i], kCanary);
+        ASSERT_EQ(depthArea[i], kCanary);
+        ASSERT_EQ(depthArea[depthArea.size() - 1 - i], kCanary);
+    }
+    // Some of it was drawn.
+    EXPECT_GT(s.counters.drawn, 100u);
+    ResetRasterState({});
+}
+
 TEST(RasterRoundTest, RoundsHalfUpAndSaturates)
 {
     EXPECT_EQ(RasterRound(2.5), 3);
