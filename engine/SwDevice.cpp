@@ -13,6 +13,7 @@
 #include "core/TimeMs.h"
 #include "engine/DrawContext.h"
 #include "engine/Material.h"
+#include "engine/Model.h"
 #include "engine/MeshVertex.h"
 #include "engine/RenderHost.h"
 #include "engine/SoftRasterizerModes.h"
@@ -666,8 +667,10 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
         }
         DrawContext context(view, projection, ScreenRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
         if (began) {
-            if (const auto& draw = GetHooks().drawImageContent)
-                draw(context, object);
+            if (object)
+                object->Draw(context);
+            else if (const auto& drawScene = GetHooks().drawScene)
+                drawScene(context);
             context.FlushRenderItems();
             if (const auto& reset = GetHooks().resetFrameCount)
                 reset();

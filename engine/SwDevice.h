@@ -23,15 +23,15 @@ public:
     // What the device asks of the application beyond the render host: the
     // application installs them when its scene and settings exist. Each may
     // be empty; the device then does without (no capture frame is drawn, no
-    // image content, no frame-rate line).
+    // scene in images, no frame-rate line).
     struct Hooks
     {
         // Renders one whole frame through the application (the capture frame),
         // with the settings bit that hides models in capture frames cleared.
         std::function<void()> renderFrame;
-        // Draws the object, or every object of the scene when it is null, into
-        // an image being rendered.
-        std::function<void(DrawContext& context, Model* object)> drawImageContent;
+        // Draws every object of the scene into an image being rendered (an
+        // image of one model draws the model itself).
+        std::function<void(DrawContext& context)> drawScene;
         // The frame-rate line is wanted: the "fps" flag, a scene whose
         // walkthrough runs, no movie being recorded.
         std::function<bool()> showFrameRate;

@@ -11,6 +11,7 @@
 #include "engine/DrawContext.h"
 #include "engine/Material.h"
 #include "engine/MeshVertex.h"
+#include "engine/Model.h"
 #include "engine/SwDevice.h"
 #include "engine/Texture.h"
 #include "platform/gfx/MemoryBackend.h"
@@ -382,8 +383,9 @@ TEST_F(SwDeviceTest, RendersImagesOfAnotherSizeAndComesBackToTheView)
 {
     ASSERT_TRUE(InitSoftware());
     Texture* green = Solid(kGreen);
-    SwDevice::GetHooks().drawImageContent = [&](DrawContext&, Model* object) {
-        EXPECT_EQ(object, nullptr);
+    int sceneDraws = 0;
+    SwDevice::GetHooks().drawScene = [&](DrawContext&) {
+        ++sceneDraws;
         EXPECT_TRUE(sw->IsRenderingToImage());
         // The middle of a 100 x 30 picture.
         const std::vector<MeshVertex> quad = {MeshVertex(Vec3(-0.5f, 0.5f, 0.5f), Vec3(0, 0, -1), 0, 0),
@@ -424,6 +426,17 @@ TEST_F(SwDeviceTest, RendersImagesOfAnotherSizeAndComesBackToTheView)
     surface->Release();
     EXPECT_EQ(picture.Width(), 100u);
     EXPECT_EQ(picture.At(50, 15) & 0xFFFFFFu, kGreen & 0xFFFFFFu);
+
+    EXPECT_EQ(sceneDraws, 2);
+
+    // An image of one model draws the model, not the scene: here an empty one.
+    Model empty("empty model");
+    empty.MakeEmpty();
+    const std::unique_ptr<DibSection> modelPicture =
+        sw->RenderToImage(ViewMatrix(), &empty, 100, 30, 0xFF102030u, Matrix(), nullptr);
+    ASSERT_NE(modelPicture, nullptr);
+    EXPECT_EQ(sceneDraws, 2);
+    EXPECT_EQ(modelPicture->Row(15)[3 * 50], 0x30);
 
     // The view draws as before.
     Texture* red = Solid(kRed);

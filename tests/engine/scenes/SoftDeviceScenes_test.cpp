@@ -35,8 +35,12 @@ TEST_P(SoftDeviceScenesTest, MatchesItsGoldenPicture)
     EXPECT_TRUE(result.matched) << scene.name << ": " << result.message;
 }
 
+class SoftDeviceSceneRepeatTest : public AppFixture
+{
+};
+
 // The same scene twice gives the same picture: no state carried over.
-TEST_F(AppFixture, SoftDeviceScenesAreRepeatable)
+TEST_F(SoftDeviceSceneRepeatTest, EverySceneGivesTheSamePictureTwice)
 {
     for (const DeviceScene& scene : DeviceScenes()) {
         const Image32 first = RenderSceneOnSoftwareDevice(scene);

@@ -27,10 +27,7 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
             SceneRun run(device, width, height);
             run.setFrameRenderer = [](std::function<void()> render) { SwDevice::GetHooks().renderFrame = std::move(render); };
             run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                if (draw)
-                    SwDevice::GetHooks().drawImageContent = [draw](DrawContext& context, Model*) { draw(context); };
-                else
-                    SwDevice::GetHooks().drawImageContent = nullptr;
+                SwDevice::GetHooks().drawScene = std::move(draw);
             };
             picture = scene.render(run);
         }
