@@ -1,5 +1,7 @@
 #include "engine/EffectStateManager.h"
 
+#include "platform/gfx/EffectDevice.h"
+
 EffectStateManager::EffectStateManager()
 {
     Reset(nullptr);
@@ -26,8 +28,10 @@ void EffectStateManager::Reset(GfxDevice* newDevice)
     stageStates.fill(kUnknown);
     textures.fill(nullptr);
     textureKnown.fill(false);
-    vertexShader = kUnknown;
-    pixelShader = kUnknown;
+    vertexShader = nullptr;
+    pixelShader = nullptr;
+    vertexShaderKnown = false;
+    pixelShaderKnown = false;
     fvf = kUnknown;
 }
 
@@ -92,20 +96,33 @@ GfxResult EffectStateManager::SetFVF(uint32_t value)
     return device->SetFVF(value);
 }
 
-GfxResult EffectStateManager::SetVertexShader(uintptr_t shader, GfxResult (*apply)(void*, uintptr_t), void* context)
+EffectDevice* EffectStateManager::Programs() const
 {
-    if (vertexShader == shader)
-        return S_OK;
-    vertexShader = shader;
-    return apply ? apply(context, shader) : S_OK;
+    return device ? EffectDevice::Of(device) : nullptr;
 }
 
-GfxResult EffectStateManager::SetPixelShader(uintptr_t shader, GfxResult (*apply)(void*, uintptr_t), void* context)
+GfxResult EffectStateManager::SetVertexShader(EffectShader* shader)
 {
-    if (pixelShader == shader)
+    EffectDevice* programs = Programs();
+    if (!programs)
+        return D3DERR_INVALIDCALL;
+    if (vertexShaderKnown && vertexShader == shader)
+        return S_OK;
+    vertexShader = shader;
+    vertexShaderKnown = true;
+    return programs->SetVertexShader(shader);
+}
+
+GfxResult EffectStateManager::SetPixelShader(EffectShader* shader)
+{
+    EffectDevice* programs = Programs();
+    if (!programs)
+        return D3DERR_INVALIDCALL;
+    if (pixelShaderKnown && pixelShader == shader)
         return S_OK;
     pixelShader = shader;
-    return apply ? apply(context, shader) : S_OK;
+    pixelShaderKnown = true;
+    return programs->SetPixelShader(shader);
 }
 
 GfxResult EffectStateManager::SetTransform(GfxTransformType type, const GfxMatrix* matrix)
@@ -113,4 +130,40 @@ GfxResult EffectStateManager::SetTransform(GfxTransformType type, const GfxMatri
     if (!HasDevice())
         return D3DERR_INVALIDCALL;
     return device->SetTransform(type, matrix);
+}
+
+GfxResult EffectStateManager::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetVertexShaderConstantF(start, data, count) : D3DERR_INVALIDCALL;
+}
+
+GfxResult EffectStateManager::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetVertexShaderConstantI(start, data, count) : D3DERR_INVALIDCALL;
+}
+
+GfxResult EffectStateManager::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetVertexShaderConstantB(start, data, count) : D3DERR_INVALIDCALL;
+}
+
+GfxResult EffectStateManager::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetPixelShaderConstantF(start, data, count) : D3DERR_INVALIDCALL;
+}
+
+GfxResult EffectStateManager::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetPixelShaderConstantI(start, data, count) : D3DERR_INVALIDCALL;
+}
+
+GfxResult EffectStateManager::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
+{
+    EffectDevice* programs = Programs();
+    return programs ? programs->SetPixelShaderConstantB(start, data, count) : D3DERR_INVALIDCALL;
 }

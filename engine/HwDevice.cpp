@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/App.h"
+#include "core/ResourceRegistry.h"
+#include "core/TextUtils.h"
 #include "core/DirectXErrorLog.h"
 #include "core/ImageUtils.h"
 #include "core/Matrix.h"
@@ -11,6 +13,7 @@
 #include "engine/CubeTexture.h"
 #include "engine/DrawContext.h"
 #include "engine/EffectStateManager.h"
+#include "engine/FrameworkEffect.h"
 #include "engine/Material.h"
 #include "engine/MeshVertex.h"
 #include "engine/RenderHost.h"
@@ -118,6 +121,42 @@ bool HwDevice::Init(GfxWindow viewWindow, LiveviewWin* liveviewWindow)
     if (!Device::Init(viewWindow, liveviewWindow))
         return false;
     StateManager->Reset(D3DDevice);
+    if (!LoadShaders()) {
+        App::Log("Hardware renderer: the effects cannot run on this device.");
+        return false;
+    }
+    return true;
+}
+
+bool HwDevice::LoadShaders()
+{
+    FrameworkEffect::Install();
+    ResourceRegistry* registry = App::Get().GetRegistry(App::RegistryKind::Shaders);
+    // The pool effect, then one per mode. Each is compiled on trial: an
+    // effect that cannot run here fails the device instead of the program,
+    // and only when every effect runs do they enter the registry.
+    std::vector<const char*> files{kDefaultShaderFile};
+    for (int32_t mode = 0; mode < RenderModeCount; ++mode)
+        files.push_back(kRenderModes[mode].effectFile);
+    std::vector<std::unique_ptr<Shader>> compiled;
+    {
+        Shader::TrialScope trial;
+        for (const char* file : files) {
+            if (registry->Find(file))
+                continue;
+            bool already = false;
+            for (const auto& shader : compiled)
+                already = already || EqualsNoCase(shader->name, file);
+            if (already)
+                continue;
+            auto shader = std::make_unique<Shader>(file);
+            if (shader->Failed())
+                return false;
+            compiled.push_back(std::move(shader));
+        }
+    }
+    for (auto& shader : compiled)
+        registry->Add(std::move(shader));
     AssignResource(PoolShader, App::GetShader(kDefaultShaderFile));
     for (int32_t mode = 0; mode < RenderModeCount; ++mode)
         AssignResource(ModeShaders[static_cast<size_t>(mode)], App::GetShader(kRenderModes[mode].effectFile));
@@ -313,6 +352,8 @@ void HwDevice::ResetDevice()
 
 void HwDevice::DeviceReset()
 {
+    // A reset device holds none of the states the manager remembers.
+    StateManager->Reset(D3DDevice);
     for (size_t format = 0; format < VertexDeclarations.size(); ++format) {
         ReleaseAndNull(VertexDeclarations[format]);
         Check(D3DDevice->CreateVertexDeclaration(kDeclarations[format], &VertexDeclarations[format]));

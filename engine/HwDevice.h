@@ -124,6 +124,9 @@ public:
     uint32_t MaxAnisotropy = 0;
 
 private:
+    // Compiles the pool effect and every mode's effect; false (nothing
+    // registered, nothing fatal) when one cannot run on this device.
+    bool LoadShaders();
     // Texture memory: enough (at least 30 MB), setting LowMemory below 100 MB.
     bool CheckTextureMemory();
     // The presentation parameters of creation and every reset; the vertex

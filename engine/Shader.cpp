@@ -69,6 +69,7 @@ GfxResult IncludeHandler::Close(const void* data)
 namespace {
 
 EffectCompiler installedCompiler = nullptr;
+bool inTrial = false;
 
 // A failing effect call ends the program like every failing device call.
 void Check(GfxResult result)
@@ -82,6 +83,32 @@ void Check(GfxResult result)
 EffectCompiler Shader::SetCompiler(EffectCompiler compiler)
 {
     return std::exchange(installedCompiler, compiler);
+}
+
+Shader::TrialScope::TrialScope() : previous(std::exchange(inTrial, true)) {}
+
+Shader::TrialScope::~TrialScope()
+{
+    inTrial = previous;
+}
+
+bool Shader::Fail(bool noDefault, const char* file)
+{
+    if (noDefault) {
+        if (!inTrial)
+            App::Fatal("Unable to load shader %s", file);
+        App::Log("Unable to load shader %s", file);
+    } else {
+        if (!inTrial)
+            App::Fatal("Shader %s does not contain any valid techniques for the current hardware.", file);
+        App::Log("Shader %s does not contain any valid techniques for the current hardware.", file);
+    }
+    effect.reset();
+    technique = -1;
+    LoadedOwnFile = false;
+    failed = true;
+    lastUse = 0;
+    return false;
 }
 
 Shader::Shader(std::string_view fileName) : Resource(fileName)
@@ -116,7 +143,7 @@ std::unique_ptr<CompiledEffect> Shader::Compile(const std::string& file, Include
     if (!stream || !installedCompiler || !CurrentDevice)
         return nullptr;
     // The stream is released when this returns, compiled or not.
-    return installedCompiler(stream->GetData(), stream->GetSize(), includes);
+    return installedCompiler(stream->GetData(), stream->GetSize(), file.c_str(), includes);
 }
 
 void Shader::UseTechnique(int32_t chosen, bool logName)
@@ -135,6 +162,7 @@ void Shader::Load()
 {
     App::Log("Compiling %s", name.c_str());
     LoadedOwnFile = false;
+    failed = false;
     effect.reset();
     technique = -1;
     IncludeHandler includes;
@@ -143,7 +171,7 @@ void Shader::Load()
     if (effect) {
         const int32_t chosen = effect->FindNextValidTechnique(0);
         if (chosen < 0)
-            App::Fatal("Shader %s does not contain any valid techniques for the current hardware.", name.c_str());
+            return static_cast<void>(Fail(false, name.c_str()));
         UseTechnique(chosen, true);
         LoadedOwnFile = true;
     }
@@ -152,11 +180,10 @@ void Shader::Load()
         App::Log("Shader %s not found, loading default", name.c_str());
         effect = Compile(kDefaultShaderFile, includes);
         if (!effect)
-            App::Fatal("Unable to load shader %s", kDefaultShaderFile);
+            return static_cast<void>(Fail(true, kDefaultShaderFile));
         const int32_t chosen = effect->FindNextValidTechnique(0);
         if (chosen < 0)
-            App::Fatal("Shader %s does not contain any valid techniques for the current hardware.",
-                       kDefaultShaderFile);
+            return static_cast<void>(Fail(false, kDefaultShaderFile));
         UseTechnique(chosen, false);
     }
     // Loaded, even when the default stands in.

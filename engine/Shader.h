@@ -84,10 +84,11 @@ public:
     virtual GfxResult OnResetDevice() = 0;
 };
 
-// Compiles effect text (the whole file's bytes) on the current device into
-// the application's effect pool, reading includes through the handler; null
-// when it does not compile.
-using EffectCompiler = std::unique_ptr<CompiledEffect> (*)(const void* data, uint32_t size, IncludeHandler& includes);
+// Compiles effect text (the whole file's bytes; fileName names it in
+// messages) on the current device into the application's effect pool, reading
+// includes through the handler; null when it does not compile.
+using EffectCompiler = std::unique_ptr<CompiledEffect> (*)(const void* data, uint32_t size, const char* fileName,
+                                                           IncludeHandler& includes);
 
 // One compiled effect file with the technique chosen for the current
 // hardware. Created by name through the application's shader registry
@@ -142,6 +143,23 @@ public:
     // installs its own); answers the previous one.
     static EffectCompiler SetCompiler(EffectCompiler compiler);
 
+    // While a device tries its effects: what would end the program (no
+    // valid technique, no default effect) only marks the shader Failed, so
+    // the device can give up and let the software device take over.
+    class TrialScope
+    {
+    public:
+        TrialScope();
+        ~TrialScope();
+        TrialScope(const TrialScope&) = delete;
+        TrialScope& operator=(const TrialScope&) = delete;
+
+    private:
+        bool previous;
+    };
+    // The last Load failed inside a TrialScope (no effect is loaded).
+    bool Failed() const { return failed; }
+
     std::unique_ptr<CompiledEffect> effect;
     // The chosen technique, an index into the effect's techniques; -1 when none.
     int32_t technique = -1;
@@ -149,6 +167,10 @@ public:
     bool LoadedOwnFile = false;
 
 private:
+    // "Unable to load shader" (noDefault) or "no valid techniques": fatal
+    // outside a trial; inside one the load fails and answers false.
+    bool Fail(bool noDefault, const char* file);
+    bool failed = false;
     // Compiles one file into the pool; the effect, or null when the file is
     // missing or does not compile.
     std::unique_ptr<CompiledEffect> Compile(const std::string& file, IncludeHandler& includes);

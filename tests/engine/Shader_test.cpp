@@ -40,7 +40,7 @@ public:
     bool valid;
 };
 
-std::unique_ptr<CompiledEffect> CompileFake(const void* data, uint32_t size, IncludeHandler&)
+std::unique_ptr<CompiledEffect> CompileFake(const void* data, uint32_t size, const char*, IncludeHandler&)
 {
     const std::string text(static_cast<const char*>(data), size);
     if (text.find("broken") != std::string::npos)
