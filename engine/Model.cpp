@@ -10,6 +10,7 @@
 #include "core/DataFileSystem.h"
 #include "core/DataStream.h"
 #include "core/FileDataStream.h"
+#include "core/GeometricQueries.h"
 #include "core/MemoryDataStream.h"
 #include "core/PathUtils.h"
 #include "core/TextUtils.h"
@@ -67,7 +68,8 @@ void DrawScreenRectOutline(DrawContext& context, const ScreenRect& rect, uint32_
                                     {rect.left, rect.bottom - 1},
                                     {rect.left, rect.top}};
     Vec3 world[5];
-    Model::UnprojectCorners(inverse, context.viewport, corners, world);
+    for (int i = 0; i < 5; ++i)
+        UnprojectScreenPoint(world[i], inverse, corners[i], context.viewport);
     GfxRect back{};
     device->GetViewportRect(back);
     const int32_t width = back.right - back.left;

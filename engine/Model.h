@@ -7,7 +7,6 @@
 
 #include "core/Box.h"
 #include "core/Resource.h"
-#include "core/ScreenPoint.h"
 #include "core/ScreenRect.h"
 #include "engine/ModelNode.h"
 
@@ -150,11 +149,6 @@ public:
     ModelNode* root = nullptr;
     // Valid while BoundsDirty is clear.
     Box bounds;
-
-    // The world points of five screen corners through the inverse of a
-    // world-view-projection matrix and its viewport.
-    static void UnprojectCorners(const Matrix& inverseViewProjection, const ScreenRect& viewport,
-                                 const ScreenPoint corners[5], Vec3 world[5]);
 
 private:
     // The tree replaced by a new empty root.

@@ -70,10 +70,3 @@ void Model::HitTest(RayQuery& query, bool screenTest)
         return;
     root->HitTest(query, Matrix());
 }
-
-void Model::UnprojectCorners(const Matrix& inverseViewProjection, const ScreenRect& viewport,
-                             const ScreenPoint corners[5], Vec3 world[5])
-{
-    for (int i = 0; i < 5; ++i)
-        UnprojectScreenPoint(world[i], inverseViewProjection, corners[i], viewport);
-}

@@ -12,22 +12,7 @@
 
 #include "ModelFixture.h"
 #include "app/ViewMatrix.h"
-// The geometric queries and the draw context both name the clip-space
-// outcodes; the test needs both headers, so the queries' names are moved
-// aside here.
-#define kClipLeft GeometricClipLeft
-#define kClipRight GeometricClipRight
-#define kClipTop GeometricClipTop
-#define kClipBottom GeometricClipBottom
-#define kClipNear GeometricClipNear
-#define kClipFar GeometricClipFar
 #include "core/GeometricQueries.h"
-#undef kClipLeft
-#undef kClipRight
-#undef kClipTop
-#undef kClipBottom
-#undef kClipNear
-#undef kClipFar
 #include "engine/DrawContext.h"
 #include "core/RayQuery.h"
 #include "engine/MeshBufferLock.h"
