@@ -224,6 +224,58 @@ TEST_F(SwDeviceTest, DrawsFansOfUpTo87Vertices)
     }
 }
 
+// Textures stay locked for a whole pass and are swapped at once when one is
+// set inside it; outside a pass each draw locks and unlocks them.
+TEST_F(SwDeviceTest, TextureLevelsAreLockedForThePassAndSwappedInside)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* red = Solid(kRed);
+    Texture* green = Solid(kGreen);
+    auto locks = [](Texture* texture) {
+        return texture->LockRecords.empty() ? 0 : static_cast<int>(texture->LockRecords[0].lockCount);
+    };
+    ASSERT_TRUE(sw->BeginScene());
+    sw->SetTexture0(red);
+    EXPECT_EQ(locks(red), 0);
+    sw->BeginPass(0);
+    EXPECT_TRUE(sw->IsInPass());
+    EXPECT_EQ(locks(red), 1);
+    sw->SetTexture0(green);
+    EXPECT_EQ(locks(red), 0);
+    EXPECT_EQ(locks(green), 1);
+    const std::vector<MeshVertex> quad = Quad(0, 0, 64, 48, 0.5f);
+    sw->SetRenderMode(RenderModeSkybox);
+    sw->DrawFan(quad.data(), 4);
+    EXPECT_EQ(locks(green), 1);
+    sw->EndPass();
+    EXPECT_FALSE(sw->IsInPass());
+    EXPECT_EQ(locks(green), 0);
+    sw->SetTexture0(red);
+    sw->DrawFan(quad.data(), 4);
+    EXPECT_EQ(locks(red), 0);
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+    sw->EndScene(context);
+    EXPECT_EQ(BackBuffer().At(5, 5), kRed);
+    // The scene's end drops the device's texture references.
+    EXPECT_EQ(sw->textures[0], nullptr);
+}
+
+// Texels the span routines cannot read as 32-bit words leave the unit empty:
+// nothing is drawn from them.
+TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* black = Solid(0xFF000000u);
+    auto texture = std::make_unique<Texture>("sixteen bits");
+    texture->Create(4, 4, 1, D3DFMT_R5G6B5);
+    Frame([&] {
+        DrawQuad(black, RenderModeSkybox, 0, 0, 64, 48, 0.9f);
+        DrawQuad(texture.get(), RenderModeSkybox, 0, 0, 64, 48, 0.5f);
+    });
+    EXPECT_EQ(BackBuffer().At(32, 24), 0xFF000000u);
+    sw->SetTexture0(nullptr);
+}
+
 TEST_F(SwDeviceTest, MaterialColoursDoNotTintTheTexture)
 {
     ASSERT_TRUE(InitSoftware());
