@@ -9,10 +9,7 @@
 #include "core/Vec3List.h"
 #include "engine/Mesh.h"
 #include "engine/MeshBufferLock.h"
-#if __has_include("core/Triangulation.h")
 #include "core/Triangulation.h"
-#define BRELLOW_HAS_TRIANGULATION 1
-#endif
 
 MeshBuilder::MeshBuilder(bool weld) : Weld(weld ? 1 : 0) {}
 
@@ -73,12 +70,7 @@ void MeshBuilder::AddQuad(const Vec3& p1, const Vec3& p2, const Vec3& p3, const 
 void MeshBuilder::AddConcavePoly(const Vec3List& outline, const Vec3& normal, const Matrix& uvMatrix)
 {
     Vec3List corners;
-#ifdef BRELLOW_HAS_TRIANGULATION
     const bool triangulated = TriangulatePolygon(outline, normal, corners);
-#else
-    const bool triangulated = false;
-    (void)outline;
-#endif
     if (!triangulated) {
         App::Log("AddConcavePoly: Ignoring invalid polygon");
         return;

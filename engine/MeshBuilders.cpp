@@ -4,48 +4,12 @@
 #include <cstdint>
 
 #include "core/GeometricQueries.h"
+#include "core/GridStrips.h"
 #include "core/MathUtil.h"
 #include "core/Matrix.h"
 #include "core/Vec3List.h"
 #include "engine/Mesh.h"
 #include "engine/MeshBufferLock.h"
-
-namespace {
-
-// Smooth normals of a row-major w x h grid of vertices whose normals start at
-// zero: every cell adds the unit normals of its two triangles to its corners;
-// a closed grid sums its first and last rows, which meet.
-void AddGridNormals(MeshVertex* vertices, int w, int h, bool closed)
-{
-    auto at = [vertices, w](int r, int c) -> MeshVertex& { return vertices[r * w + c]; };
-    for (int r = 0; r + 1 < h; ++r) {
-        for (int c = 0; c + 1 < w; ++c) {
-            const Vec3& p00 = at(r, c).position;
-            const Vec3& p01 = at(r, c + 1).position;
-            const Vec3& p10 = at(r + 1, c).position;
-            const Vec3& p11 = at(r + 1, c + 1).position;
-            Vec3 na = (p00 - p01).Cross(p10 - p00);
-            Vec3 nb = (p10 - p01).Cross(p11 - p10);
-            na.NormalizeVec3();
-            nb.NormalizeVec3();
-            at(r, c).normal += na;
-            at(r + 1, c + 1).normal += nb;
-            at(r, c + 1).normal += na + nb;
-            at(r + 1, c).normal += na + nb;
-        }
-    }
-    if (closed && h > 1) {
-        for (int c = 0; c < w; ++c) {
-            const Vec3 sum = at(0, c).normal + at(h - 1, c).normal;
-            at(0, c).normal = sum;
-            at(h - 1, c).normal = sum;
-        }
-    }
-    for (int i = 0; i < w * h; ++i)
-        vertices[i].normal.NormalizeVec3();
-}
-
-} // namespace
 
 std::unique_ptr<Mesh> BuildRibbonMesh(const Vec3List& edgeA, const Vec3List& edgeB, int columns, int rows,
                                       float textureScale, const Material& material, bool closed, bool wallMapping)
@@ -85,7 +49,7 @@ std::unique_ptr<Mesh> BuildRibbonMesh(const Vec3List& edgeA, const Vec3List& edg
                 }
             }
         }
-        AddGridNormals(vertices, columns, rows, closed);
+        ComputeGridNormals(vertices, columns, rows, closed);
     }
     mesh->ComputeBounds();
     mesh->SetSinglePart(closed ? 1 : 0, 0);

@@ -168,7 +168,6 @@ TEST_F(MeshBuilderTest, AnInvalidPolygonIsLoggedAndAddsNothing)
     EXPECT_EQ(LogCount("AddConcavePoly: Ignoring invalid polygon"), 2);
 }
 
-#if __has_include("core/Triangulation.h")
 TEST_F(MeshBuilderTest, APolygonBecomesItsTrianglesWithMappedCoordinates)
 {
     // An L-shaped floor, normal up, with a texture frame on the ground.
@@ -195,7 +194,6 @@ TEST_F(MeshBuilderTest, APolygonBecomesItsTrianglesWithMappedCoordinates)
         EXPECT_FLOAT_EQ(v.v, t.y);
     }
 }
-#endif
 
 // ---- Meshes into builders ----
 
