@@ -59,8 +59,10 @@ void App::CreateResourceRegistries()
 void App::DeleteResourceRegistries()
 {
     ReleaseUITextures();
-    for (auto& registry : registries)
-        registry.reset();
+    // Holders before what they hold: models keep counted references on their
+    // textures, so they must go before the textures do.
+    for (RegistryKind kind : kResetOrder)
+        registries[static_cast<size_t>(kind)].reset();
 }
 
 ResourceRegistry* App::GetRegistry(RegistryKind kind)
