@@ -1,4 +1,5 @@
 #include "core/Units.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +253,9 @@ TEST_F(UnitsTest, NumbersIgnoreTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const std::string comma = CommaLocale();
+    if (comma.empty() || !std::setlocale(LC_NUMERIC, comma.c_str()))
+        GTEST_SKIP() << "no comma-decimal locale could be made";
     EXPECT_EQ(FormatNumber(2.5f, 2), "2.5");
     EXPECT_FLOAT_EQ(ParseValue(UnitKind::Number, "2.5"), 2.5f);
     EXPECT_FLOAT_EQ(ParseLength("1.5'"), 18.0f);
