@@ -192,37 +192,6 @@ int AttributeLocation(uint8_t usage, uint8_t index)
     }
 }
 
-// The bytes of a vertex of a flexible vertex format.
-uint32_t FvfVertexSize(uint32_t vertexFvf)
-{
-    uint32_t size = 0;
-    switch (vertexFvf & 0x400E) {
-    case 0x2: size = 12; break;
-    case 0x4: size = 16; break;
-    case 0x6: size = 16; break;
-    case 0x8: size = 20; break;
-    case 0xA: size = 24; break;
-    case 0xC: size = 28; break;
-    case 0xE: size = 32; break;
-    case 0x4002: size = 16; break;
-    default: break;
-    }
-    if (vertexFvf & D3DFVF_NORMAL)
-        size += 12;
-    if (vertexFvf & 0x20)
-        size += 4;
-    if (vertexFvf & D3DFVF_DIFFUSE)
-        size += 4;
-    if (vertexFvf & D3DFVF_SPECULAR)
-        size += 4;
-    const uint32_t texCount = (vertexFvf >> 8) & 0xF;
-    for (uint32_t i = 0; i < texCount && i < 8; ++i) {
-        static constexpr uint32_t kTexSize[4] = {8, 12, 16, 4};
-        size += kTexSize[(vertexFvf >> (16 + 2 * i)) & 3];
-    }
-    return size;
-}
-
 // The declaration a flexible vertex format stands for (without the terminator).
 std::vector<GfxVertexElement> FvfElements(uint32_t vertexFvf)
 {
@@ -705,15 +674,59 @@ GlSurface* GlDevice::OwnSurface(GfxSurface* surface) const
     return s && s->BelongsTo(core.get()) ? s : nullptr;
 }
 
-template <class T>
-GfxResult GlDevice::Hand(T* object, T** out) const
+const GfxCaps& GlDevice::StateCaps() const
 {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    *out = object;
-    if (object)
-        object->AddRef();
-    return D3D_OK;
+    return core->caps;
+}
+
+bool GlDevice::RenderTargetSize(uint32_t* width, uint32_t* height) const
+{
+    if (!currentTarget)
+        return false;
+    *width = currentTarget->desc.Width;
+    *height = currentTarget->desc.Height;
+    return true;
+}
+
+bool GlDevice::CanSample(GfxBaseTexture* texture) const
+{
+    GfxPool pool;
+    if (auto* t = dynamic_cast<GlTexture*>(texture); t && t->BelongsTo(core.get()))
+        pool = t->Pool();
+    else if (auto* c = dynamic_cast<GlCubeTexture*>(texture); c && c->BelongsTo(core.get()))
+        pool = c->Pool();
+    else
+        return false;
+    // Only textures the GPU holds are drawn from.
+    return pool != D3DPOOL_SCRATCH && pool != D3DPOOL_SYSTEMMEM;
+}
+
+bool GlDevice::OwnsVertexBuffer(GfxVertexBuffer* buffer) const
+{
+    auto* b = dynamic_cast<GlVertexBuffer*>(buffer);
+    return b && b->BelongsTo(core.get());
+}
+
+bool GlDevice::OwnsIndexBuffer(GfxIndexBuffer* buffer) const
+{
+    auto* b = dynamic_cast<GlIndexBuffer*>(buffer);
+    return b && b->BelongsTo(core.get());
+}
+
+bool GlDevice::OwnsDeclaration(GfxVertexDeclaration* declaration) const
+{
+    auto* d = dynamic_cast<GlVertexDeclaration*>(declaration);
+    return d && d->BelongsTo(core.get());
+}
+
+uint32_t GlDevice::BufferSize(const GfxVertexBuffer* buffer) const
+{
+    return static_cast<const GlVertexBuffer*>(buffer)->Size();
+}
+
+uint32_t GlDevice::DeclarationStreamEnd(uint32_t stream) const
+{
+    return static_cast<const GlVertexDeclaration*>(vertexDeclaration)->streamEnd[stream];
 }
 
 GfxResult GlDevice::BuildSwapChain(const GfxPresentParameters& pp)
@@ -766,19 +779,7 @@ void GlDevice::ReleaseBindings()
         std::exchange(currentTarget, nullptr)->Release();
     if (depthStencil)
         std::exchange(depthStencil, nullptr)->Release();
-    for (GfxBaseTexture*& t : textures) {
-        if (t)
-            std::exchange(t, nullptr)->Release();
-    }
-    for (StreamBinding& s : streams) {
-        if (s.buffer)
-            s.buffer->Release();
-        s = StreamBinding{};
-    }
-    if (indices)
-        std::exchange(indices, nullptr)->Release();
-    if (vertexDeclaration)
-        std::exchange(vertexDeclaration, nullptr)->Release();
+    ReleaseStateBindings();
     if (vertexShader)
         std::exchange(vertexShader, nullptr)->Release();
     if (pixelShader)
@@ -795,69 +796,9 @@ void GlDevice::ResetStates()
     depthStencil = autoDepth;
     if (depthStencil)
         depthStencil->AddRef();
-    currentViewport = GfxViewport{0, 0, presentParams.BackBufferWidth, presentParams.BackBufferHeight, 0.0f, 1.0f};
+    ResetStateDefaults();
+    renderStates[static_cast<GfxRenderState>(D3DRS_BLENDFACTOR)] = 0xFFFFFFFFu;
 
-    renderStates.fill(0);
-    auto rs = [&](GfxRenderState s, uint32_t v) { renderStates[s] = v; };
-    rs(D3DRS_ZENABLE, presentParams.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE);
-    rs(D3DRS_FILLMODE, D3DFILL_SOLID);
-    rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    rs(D3DRS_ZWRITEENABLE, 1);
-    rs(D3DRS_LASTPIXEL, 1);
-    rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    rs(D3DRS_CULLMODE, D3DCULL_CCW);
-    rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_FOGEND, 0x3F800000u);
-    rs(D3DRS_FOGDENSITY, 0x3F800000u);
-    rs(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_STENCILMASK, 0xFFFFFFFFu);
-    rs(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
-    rs(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
-    rs(D3DRS_CLIPPING, 1);
-    rs(D3DRS_LIGHTING, 1);
-    rs(D3DRS_COLORVERTEX, 1);
-    rs(D3DRS_POINTSIZE, 0x3F800000u);
-    rs(D3DRS_MULTISAMPLEANTIALIAS, 1);
-    rs(D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu);
-    rs(D3DRS_COLORWRITEENABLE, 0xF);
-    rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    rs(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
-    rs(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
-    rs(static_cast<GfxRenderState>(D3DRS_BLENDFACTOR), 0xFFFFFFFFu);
-
-    for (auto& sampler : samplerStates) {
-        sampler.fill(0);
-        sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        sampler[D3DSAMP_MAXANISOTROPY] = 1;
-    }
-    for (uint32_t stage = 0; stage < kStages; ++stage) {
-        auto& s = stageStates[stage];
-        s.fill(0);
-        s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-        s[D3DTSS_TEXCOORDINDEX] = stage;
-        s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
-        s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
-        s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    }
-    GfxMatrix identity{};
-    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
-    transforms.assign(kTransforms, identity);
     for (auto& r : vsFloat)
         r.fill(0.0f);
     psFloat = vsFloat;
@@ -1728,231 +1669,6 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
 
 // ---- States ----
 
-namespace {
-
-bool IsTransformSlot(uint32_t type)
-{
-    return type == D3DTS_VIEW || type == D3DTS_PROJECTION || (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) ||
-           (type >= D3DTS_WORLD && type < D3DTS_WORLD + 256);
-}
-
-} // namespace
-
-GfxResult GlDevice::SetTransform(GfxTransformType type, const GfxMatrix* matrix)
-{
-    if (!matrix || !IsTransformSlot(type))
-        return D3DERR_INVALIDCALL;
-    transforms[type] = *matrix;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetTransform(GfxTransformType type, GfxMatrix* matrix)
-{
-    if (!matrix || !IsTransformSlot(type))
-        return D3DERR_INVALIDCALL;
-    *matrix = transforms[type];
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetViewport(const GfxViewport* vp)
-{
-    if (!vp || !currentTarget)
-        return D3DERR_INVALIDCALL;
-    if (vp->Width == 0 || vp->Height == 0 || static_cast<uint64_t>(vp->X) + vp->Width > currentTarget->desc.Width ||
-        static_cast<uint64_t>(vp->Y) + vp->Height > currentTarget->desc.Height)
-        return D3DERR_INVALIDCALL;
-    if (!(vp->MinZ >= 0.0f && vp->MinZ <= 1.0f && vp->MaxZ >= 0.0f && vp->MaxZ <= 1.0f))
-        return D3DERR_INVALIDCALL;
-    currentViewport = *vp;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetViewport(GfxViewport* vp)
-{
-    if (!vp)
-        return D3DERR_INVALIDCALL;
-    *vp = currentViewport;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetRenderState(GfxRenderState state, uint32_t value)
-{
-    if (state == 0 || state >= kGfxStateLimit)
-        return D3DERR_INVALIDCALL;
-    renderStates[state] = value;
-    statesDirty = true;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetRenderState(GfxRenderState state, uint32_t* value)
-{
-    if (!value || state == 0 || state >= kGfxStateLimit)
-        return D3DERR_INVALIDCALL;
-    *value = renderStates[state];
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetTexture(uint32_t stage, GfxBaseTexture* texture)
-{
-    if (stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    if (texture) {
-        GfxPool pool;
-        if (auto* t = dynamic_cast<GlTexture*>(texture); t && t->BelongsTo(core.get()))
-            pool = t->Pool();
-        else if (auto* c = dynamic_cast<GlCubeTexture*>(texture); c && c->BelongsTo(core.get()))
-            pool = c->Pool();
-        else
-            return D3DERR_INVALIDCALL;
-        if (pool == D3DPOOL_SCRATCH || pool == D3DPOOL_SYSTEMMEM)
-            return D3DERR_INVALIDCALL;
-        texture->AddRef();
-    }
-    if (textures[stage])
-        textures[stage]->Release();
-    textures[stage] = texture;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetTexture(uint32_t stage, GfxBaseTexture** texture)
-{
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    return Hand(textures[stage], texture);
-}
-
-GfxResult GlDevice::SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value)
-{
-    if (stage >= std::min(kStages, core->caps.MaxTextureBlendStages) || type == 0 || type >= kStageStates)
-        return D3DERR_INVALIDCALL;
-    stageStates[stage][type] = value;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t* value)
-{
-    if (!value || stage >= std::min(kStages, core->caps.MaxTextureBlendStages) || type == 0 || type >= kStageStates)
-        return D3DERR_INVALIDCALL;
-    *value = stageStates[stage][type];
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t value)
-{
-    if (sampler >= kSamplers || type == 0 || type >= kSamplerStates)
-        return D3DERR_INVALIDCALL;
-    samplerStates[sampler][type] = value;
-    samplersDirty = true;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t* value)
-{
-    if (!value || sampler >= kSamplers || type == 0 || type >= kSamplerStates)
-        return D3DERR_INVALIDCALL;
-    *value = samplerStates[sampler][type];
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetVertexDeclaration(GfxVertexDeclaration* decl)
-{
-    GlVertexDeclaration* d = nullptr;
-    if (decl) {
-        d = dynamic_cast<GlVertexDeclaration*>(decl);
-        if (!d || !d->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        d->AddRef();
-    }
-    if (vertexDeclaration)
-        vertexDeclaration->Release();
-    vertexDeclaration = d;
-    vertexFvf = 0;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetVertexDeclaration(GfxVertexDeclaration** decl)
-{
-    if (!decl)
-        return D3DERR_INVALIDCALL;
-    *decl = vertexDeclaration;
-    if (vertexDeclaration)
-        vertexDeclaration->AddRef();
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetFVF(uint32_t vertexFormat)
-{
-    if (vertexDeclaration)
-        std::exchange(vertexDeclaration, nullptr)->Release();
-    vertexFvf = vertexFormat;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetFVF(uint32_t* vertexFormat)
-{
-    if (!vertexFormat)
-        return D3DERR_INVALIDCALL;
-    *vertexFormat = vertexFvf;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t offset, uint32_t stride)
-{
-    if (stream >= std::min(kStreams, core->caps.MaxStreams) || stride > core->caps.MaxStreamStride || offset % 4 != 0)
-        return D3DERR_INVALIDCALL;
-    GlVertexBuffer* b = nullptr;
-    if (buffer) {
-        b = dynamic_cast<GlVertexBuffer*>(buffer);
-        if (!b || !b->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        b->AddRef();
-    }
-    if (streams[stream].buffer)
-        streams[stream].buffer->Release();
-    streams[stream] = StreamBinding{b, offset, stride};
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset, uint32_t* stride)
-{
-    if (!buffer || !offset || !stride || stream >= kStreams)
-        return D3DERR_INVALIDCALL;
-    *buffer = streams[stream].buffer;
-    if (*buffer)
-        (*buffer)->AddRef();
-    *offset = streams[stream].offset;
-    *stride = streams[stream].stride;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer)
-{
-    GlIndexBuffer* b = nullptr;
-    if (buffer) {
-        b = dynamic_cast<GlIndexBuffer*>(buffer);
-        if (!b || !b->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        b->AddRef();
-    }
-    if (indices)
-        indices->Release();
-    indices = b;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::GetIndices(GfxIndexBuffer** buffer)
-{
-    if (!buffer)
-        return D3DERR_INVALIDCALL;
-    *buffer = indices;
-    if (indices)
-        indices->AddRef();
-    return D3D_OK;
-}
-
 // ---- Programs ----
 
 GfxResult GlDevice::CreateShader(const EffectShaderDesc& desc, EffectShader** shader, std::string* log)
@@ -2319,8 +2035,9 @@ bool GlDevice::ApplyVertexInput(bool userStream0, uint32_t userStride)
     const GfxVertexElement* elements = nullptr;
     size_t count = 0;
     if (vertexDeclaration) {
-        elements = vertexDeclaration->elements.data();
-        count = vertexDeclaration->elements.size() - 1; // without the terminator
+        const auto* declaration = static_cast<const GlVertexDeclaration*>(vertexDeclaration);
+        elements = declaration->elements.data();
+        count = declaration->elements.size() - 1; // without the terminator
     } else {
         fvf = FvfElements(vertexFvf);
         elements = fvf.data();
@@ -2342,7 +2059,7 @@ bool GlDevice::ApplyVertexInput(bool userStream0, uint32_t userStride)
             const StreamBinding& s = streams[e.Stream];
             if (!s.buffer)
                 return false;
-            buffer = s.buffer->store.Ensure();
+            buffer = static_cast<GlVertexBuffer*>(s.buffer)->store.Ensure();
             offset = s.offset;
             stride = s.stride;
         }
@@ -2395,34 +2112,6 @@ bool GlDevice::PrepareDraw(bool userStream0, uint32_t userStride)
     return ApplyVertexInput(userStream0, userStride);
 }
 
-GfxResult GlDevice::CheckDrawCommon(GfxPrimitiveType type) const
-{
-    if (!inScene || GfxVertexCountOf(type, 1) == 0)
-        return D3DERR_INVALIDCALL;
-    if (!vertexDeclaration && vertexFvf == 0)
-        return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
-
-GfxResult GlDevice::CheckVertexStreams(int64_t firstVertex, uint32_t vertexCount, bool userStream0) const
-{
-    if (firstVertex < 0 || vertexCount == 0)
-        return D3DERR_INVALIDCALL;
-    for (uint32_t stream = 0; stream < kStreams; ++stream) {
-        const uint32_t end = vertexDeclaration ? vertexDeclaration->streamEnd[stream]
-                                               : (stream == 0 ? FvfVertexSize(vertexFvf) : 0);
-        if (end == 0 || (stream == 0 && userStream0))
-            continue;
-        const StreamBinding& s = streams[stream];
-        if (!s.buffer || s.stride == 0)
-            return D3DERR_INVALIDCALL;
-        const uint64_t last = s.offset + static_cast<uint64_t>(firstVertex + vertexCount - 1) * s.stride + end;
-        if (last > s.buffer->Size())
-            return D3DERR_INVALIDCALL;
-    }
-    return D3D_OK;
-}
-
 GfxResult GlDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
     GfxResult r = CheckDrawCommon(type);
@@ -2450,14 +2139,15 @@ GfxResult GlDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVert
         return r;
     if (primitiveCount > core->caps.MaxPrimitiveCount || !indices || numVertices == 0)
         return D3DERR_INVALIDCALL;
+    auto* indexBuffer = static_cast<GlIndexBuffer*>(indices);
     const uint32_t indexCount = GfxVertexCountOf(type, primitiveCount);
-    if (static_cast<uint64_t>(startIndex) + indexCount > indices->IndexCount())
+    if (static_cast<uint64_t>(startIndex) + indexCount > indexBuffer->IndexCount())
         return D3DERR_INVALIDCALL;
     // Every index must fall into the vertex range the caller named: the GPU must never read
     // past the buffers.
     const uint64_t rangeEnd = static_cast<uint64_t>(minIndex) + numVertices;
     for (uint32_t i = 0; i < indexCount; ++i) {
-        const uint32_t index = indices->IndexAt(startIndex + i);
+        const uint32_t index = indexBuffer->IndexAt(startIndex + i);
         if (index < minIndex || index >= rangeEnd)
             return D3DERR_INVALIDCALL;
     }
@@ -2466,11 +2156,11 @@ GfxResult GlDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVert
         return r;
     if (PrepareDraw(false, 0)) {
         QOpenGLFunctions_3_3_Core& f = core->Gl();
-        const GLuint ib = indices->store.Ensure();
+        const GLuint ib = indexBuffer->store.Ensure();
         if (ib) {
             f.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-            const GLenum indexType = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indices->IndexSize());
+            const GLenum indexType = indexBuffer->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexBuffer->IndexSize());
             f.glDrawRangeElementsBaseVertex(PrimitiveMode(type), minIndex, static_cast<GLuint>(rangeEnd - 1),
                                             static_cast<GLsizei>(indexCount), indexType, const_cast<void*>(offset),
                                             baseVertexIndex);
@@ -2489,7 +2179,7 @@ GfxResult GlDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCou
         return r;
     if (!vertices || stride == 0)
         return D3DERR_INVALIDCALL;
-    const uint32_t end0 = vertexDeclaration ? vertexDeclaration->streamEnd[0] : FvfVertexSize(vertexFvf);
+    const uint32_t end0 = VertexStreamEnd(0);
     if (end0 > stride)
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0 || loss != LossState::Operational)
@@ -2513,9 +2203,7 @@ GfxResult GlDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCou
         }
     }
     // Drawing from the caller's memory leaves stream 0 unset.
-    if (streams[0].buffer)
-        streams[0].buffer->Release();
-    streams[0] = StreamBinding{};
+    UnbindStream0();
     ++drawCalls;
     return D3D_OK;
 }

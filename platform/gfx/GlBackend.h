@@ -10,6 +10,7 @@
 
 #include "platform/gfx/EffectDevice.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/GfxDeviceState.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Image32.h"
 
@@ -98,16 +99,9 @@ class GlIndexBuffer;
 class GlVertexDeclaration;
 class GlShader;
 
-class GlDevice : public GfxDevice, public EffectDevice
+class GlDevice : public GfxDeviceState, public EffectDevice
 {
 public:
-    enum class LossState
-    {
-        Operational,
-        Lost,     // TestCooperativeLevel answers D3DERR_DEVICELOST; Reset fails
-        NotReset, // TestCooperativeLevel answers D3DERR_DEVICENOTRESET; Reset may succeed
-    };
-
     // GfxDevice.
     GfxResult TestCooperativeLevel() override;
     uint32_t GetAvailableTextureMem() override;
@@ -155,28 +149,6 @@ public:
     GfxResult Clear(uint32_t count, const GfxRect* rects, uint32_t flags, GfxColor color, float z,
                     uint32_t stencil) override;
 
-    GfxResult SetTransform(GfxTransformType type, const GfxMatrix* matrix) override;
-    GfxResult GetTransform(GfxTransformType type, GfxMatrix* matrix) override;
-    GfxResult SetViewport(const GfxViewport* viewport) override;
-    GfxResult GetViewport(GfxViewport* viewport) override;
-    GfxResult SetRenderState(GfxRenderState state, uint32_t value) override;
-    GfxResult GetRenderState(GfxRenderState state, uint32_t* value) override;
-    GfxResult SetTexture(uint32_t stage, GfxBaseTexture* texture) override;
-    GfxResult GetTexture(uint32_t stage, GfxBaseTexture** texture) override;
-    GfxResult SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value) override;
-    GfxResult GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t* value) override;
-    GfxResult SetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t value) override;
-    GfxResult GetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t* value) override;
-
-    GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration) override;
-    GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) override;
-    GfxResult SetFVF(uint32_t fvf) override;
-    GfxResult GetFVF(uint32_t* fvf) override;
-    GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
-    GfxResult GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset, uint32_t* stride) override;
-    GfxResult SetIndices(GfxIndexBuffer* buffer) override;
-    GfxResult GetIndices(GfxIndexBuffer** buffer) override;
-
     GfxResult DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
     GfxResult DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex,
                                    uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) override;
@@ -202,11 +174,6 @@ public:
     void SimulateDeviceLoss();
     // Lost -> NotReset: a Reset may now succeed.
     void EndDeviceLoss();
-    LossState GetLossState() const { return loss; }
-    bool IsInScene() const { return inScene; }
-    const GfxPresentParameters& PresentParameters() const { return presentParams; }
-    uint32_t PresentCount() const { return presentCount; }
-    uint32_t DrawCallCount() const { return drawCalls; }
     uint32_t DefaultPoolObjectCount() const;
     GlContext* Context() const;
     // Checking mode: the GL errors seen since the last call (and forgets them).
@@ -227,20 +194,18 @@ protected:
     ~GlDevice() override;
     GfxResult Initialize(const GfxPresentParameters& completed);
 
+    // The state hooks.
+    const GfxCaps& StateCaps() const override;
+    bool RenderTargetSize(uint32_t* width, uint32_t* height) const override;
+    bool CanSample(GfxBaseTexture* texture) const override;
+    bool OwnsVertexBuffer(GfxVertexBuffer* buffer) const override;
+    bool OwnsIndexBuffer(GfxIndexBuffer* buffer) const override;
+    bool OwnsDeclaration(GfxVertexDeclaration* declaration) const override;
+    uint32_t BufferSize(const GfxVertexBuffer* buffer) const override;
+    uint32_t DeclarationStreamEnd(uint32_t stream) const override;
+
 private:
-    struct StreamBinding
-    {
-        GlVertexBuffer* buffer = nullptr;
-        uint32_t offset = 0;
-        uint32_t stride = 0;
-    };
     struct DeviceObjects;
-    static constexpr uint32_t kSamplers = 16;
-    static constexpr uint32_t kStages = 8;
-    static constexpr uint32_t kStreams = 16;
-    static constexpr uint32_t kSamplerStates = 14;
-    static constexpr uint32_t kStageStates = 33;
-    static constexpr uint32_t kTransforms = 512;
 
     GlSurface* OwnSurface(GfxSurface* surface) const;
     void ReleaseBindings();
@@ -249,8 +214,6 @@ private:
     void ResetStates();
     bool MakeCurrent();
     bool EnsureDeviceObjects();
-    GfxResult CheckVertexStreams(int64_t firstVertex, uint32_t vertexCount, bool userStream0) const;
-    GfxResult CheckDrawCommon(GfxPrimitiveType type) const;
     // Binds the render target and depth buffer, applies the states, the program, its constants
     // and textures and the vertex input. False when nothing can be drawn.
     bool PrepareDraw(bool userStream0, uint32_t userStride);
@@ -264,15 +227,12 @@ private:
     void CopyToFront();
     void PresentToWindow(GfxWindow window);
     void Check(const char* where);
-    template <class T>
-    GfxResult Hand(T* object, T** out) const;
 
     GlApi* ownerApi;
     GfxDeviceType deviceType;
     uint32_t behavior;
     std::shared_ptr<GlCore> core;
     std::unique_ptr<DeviceObjects> objects;
-    GfxPresentParameters presentParams{};
 
     GlSurface* backBuffer = nullptr;
     GlSurface* autoDepth = nullptr;
@@ -281,16 +241,6 @@ private:
 
     GlSurface* currentTarget = nullptr;
     GlSurface* depthStencil = nullptr;
-    GfxViewport currentViewport{};
-    std::array<uint32_t, kGfxStateLimit> renderStates{};
-    std::array<std::array<uint32_t, kSamplerStates>, kSamplers> samplerStates{};
-    std::array<std::array<uint32_t, kStageStates>, kStages> stageStates{};
-    std::array<GfxBaseTexture*, kSamplers> textures{};
-    std::array<StreamBinding, kStreams> streams{};
-    GlIndexBuffer* indices = nullptr;
-    GlVertexDeclaration* vertexDeclaration = nullptr;
-    uint32_t vertexFvf = 0;
-    std::vector<GfxMatrix> transforms;
     GfxGammaRamp gamma{};
     GlShader* vertexShader = nullptr;
     GlShader* pixelShader = nullptr;
@@ -300,13 +250,7 @@ private:
     std::array<int32_t, kEffectBoolRegisters> vsBool{}, psBool{};
     uint64_t constantsVersion = 1;
 
-    bool inScene = false;
-    bool statesDirty = true;
-    bool samplersDirty = true;
     bool simulatedLoss = false;
-    LossState loss = LossState::Operational;
-    uint32_t presentCount = 0;
-    uint32_t drawCalls = 0;
 };
 
 // The OpenGL backend's API object (one reference), or null when no OpenGL 3.3 core context can

@@ -145,37 +145,6 @@ float ReadDepthValue(GfxFormat format, const uint8_t* pixel)
     }
 }
 
-// The bytes of a vertex of a flexible vertex format.
-uint32_t FvfVertexSize(uint32_t vertexFvf)
-{
-    uint32_t size = 0;
-    switch (vertexFvf & 0x400E) {
-    case 0x2: size = 12; break;    // XYZ
-    case 0x4: size = 16; break;    // XYZRHW
-    case 0x6: size = 16; break;    // XYZB1
-    case 0x8: size = 20; break;    // XYZB2
-    case 0xA: size = 24; break;    // XYZB3
-    case 0xC: size = 28; break;    // XYZB4
-    case 0xE: size = 32; break;    // XYZB5
-    case 0x4002: size = 16; break; // XYZW
-    default: break;
-    }
-    if (vertexFvf & D3DFVF_NORMAL)
-        size += 12;
-    if (vertexFvf & 0x20) // point size
-        size += 4;
-    if (vertexFvf & D3DFVF_DIFFUSE)
-        size += 4;
-    if (vertexFvf & D3DFVF_SPECULAR)
-        size += 4;
-    uint32_t texCount = (vertexFvf >> 8) & 0xF;
-    for (uint32_t i = 0; i < texCount && i < 8; ++i) {
-        static constexpr uint32_t kTexSize[4] = {8, 12, 16, 4};
-        size += kTexSize[(vertexFvf >> (16 + 2 * i)) & 3];
-    }
-    return size;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1263,20 +1232,7 @@ void MemoryDevice::ReleaseBindings()
         std::exchange(currentTarget, nullptr)->Release();
     if (depthStencil)
         std::exchange(depthStencil, nullptr)->Release();
-    for (GfxBaseTexture*& t : textures) {
-        if (t)
-            std::exchange(t, nullptr)->Release();
-    }
-    for (StreamBinding& s : streams) {
-        if (s.buffer)
-            s.buffer->Release();
-        s = StreamBinding{};
-    }
-    if (indices)
-        std::exchange(indices, nullptr)->Release();
-    if (vertexDeclaration)
-        std::exchange(vertexDeclaration, nullptr)->Release();
-    vertexFvf = 0;
+    ReleaseStateBindings();
 }
 
 void MemoryDevice::ResetStates()
@@ -1287,69 +1243,7 @@ void MemoryDevice::ResetStates()
     depthStencil = autoDepth;
     if (depthStencil)
         depthStencil->AddRef();
-    currentViewport = GfxViewport{0, 0, presentParams.BackBufferWidth, presentParams.BackBufferHeight, 0.0f, 1.0f};
-
-    renderStates.fill(0);
-    auto rs = [&](GfxRenderState s, uint32_t v) { renderStates[s] = v; };
-    rs(D3DRS_ZENABLE, presentParams.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE);
-    rs(D3DRS_FILLMODE, D3DFILL_SOLID);
-    rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    rs(D3DRS_ZWRITEENABLE, 1);
-    rs(D3DRS_LASTPIXEL, 1);
-    rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    rs(D3DRS_CULLMODE, D3DCULL_CCW);
-    rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_FOGEND, 0x3F800000u); // 1.0f
-    rs(D3DRS_FOGDENSITY, 0x3F800000u);
-    rs(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_STENCILMASK, 0xFFFFFFFFu);
-    rs(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
-    rs(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
-    rs(D3DRS_CLIPPING, 1);
-    rs(D3DRS_LIGHTING, 1);
-    rs(D3DRS_COLORVERTEX, 1);
-    rs(D3DRS_POINTSIZE, 0x3F800000u);
-    rs(D3DRS_MULTISAMPLEANTIALIAS, 1);
-    rs(D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu);
-    rs(D3DRS_COLORWRITEENABLE, 0xF);
-    rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    rs(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
-    rs(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
-
-    for (auto& sampler : samplerStates) {
-        sampler.fill(0);
-        sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        sampler[D3DSAMP_MAXANISOTROPY] = 1;
-    }
-    for (uint32_t stage = 0; stage < kStages; ++stage) {
-        auto& s = stageStates[stage];
-        s.fill(0);
-        s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-        s[D3DTSS_TEXCOORDINDEX] = stage;
-        s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
-        s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
-        s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    }
-    GfxMatrix identity{};
-    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
-    transforms.assign(kTransforms, identity);
-    inScene = false;
+    ResetStateDefaults();
 }
 
 uint32_t MemoryDevice::DefaultPoolObjectCount() const
@@ -1363,15 +1257,59 @@ MemorySurface* MemoryDevice::OwnSurface(GfxSurface* surface) const
     return s && s->BelongsTo(core.get()) ? s : nullptr;
 }
 
-template <class T>
-GfxResult MemoryDevice::Hand(T* object, T** out) const
+const GfxCaps& MemoryDevice::StateCaps() const
 {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    *out = object;
-    if (object)
-        object->AddRef();
-    return D3D_OK;
+    return core->caps;
+}
+
+bool MemoryDevice::RenderTargetSize(uint32_t* width, uint32_t* height) const
+{
+    if (!currentTarget)
+        return false;
+    *width = currentTarget->desc.Width;
+    *height = currentTarget->desc.Height;
+    return true;
+}
+
+bool MemoryDevice::CanSample(GfxBaseTexture* texture) const
+{
+    GfxPool pool;
+    if (auto* t = dynamic_cast<MemoryTexture*>(texture); t && t->BelongsTo(core.get()))
+        pool = t->Pool();
+    else if (auto* c = dynamic_cast<MemoryCubeTexture*>(texture); c && c->BelongsTo(core.get()))
+        pool = c->Pool();
+    else
+        return false;
+    // Scratch memory is never drawn from.
+    return pool != D3DPOOL_SCRATCH;
+}
+
+bool MemoryDevice::OwnsVertexBuffer(GfxVertexBuffer* buffer) const
+{
+    auto* b = dynamic_cast<MemoryVertexBuffer*>(buffer);
+    return b && b->BelongsTo(core.get());
+}
+
+bool MemoryDevice::OwnsIndexBuffer(GfxIndexBuffer* buffer) const
+{
+    auto* b = dynamic_cast<MemoryIndexBuffer*>(buffer);
+    return b && b->BelongsTo(core.get());
+}
+
+bool MemoryDevice::OwnsDeclaration(GfxVertexDeclaration* declaration) const
+{
+    auto* d = dynamic_cast<MemoryVertexDeclaration*>(declaration);
+    return d && d->BelongsTo(core.get());
+}
+
+uint32_t MemoryDevice::BufferSize(const GfxVertexBuffer* buffer) const
+{
+    return static_cast<const MemoryVertexBuffer*>(buffer)->Size();
+}
+
+uint32_t MemoryDevice::DeclarationStreamEnd(uint32_t stream) const
+{
+    return static_cast<const MemoryVertexDeclaration*>(vertexDeclaration)->streamEnd[stream];
 }
 
 void MemoryDevice::SimulateDeviceLoss()
@@ -1974,261 +1912,6 @@ GfxResult MemoryDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t fla
     return D3D_OK;
 }
 
-namespace {
-
-bool IsTransformSlot(uint32_t type)
-{
-    return type == D3DTS_VIEW || type == D3DTS_PROJECTION || (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) ||
-           (type >= D3DTS_WORLD && type < D3DTS_WORLD + 256);
-}
-
-} // namespace
-
-GfxResult MemoryDevice::SetTransform(GfxTransformType type, const GfxMatrix* matrix)
-{
-    if (!matrix || !IsTransformSlot(type))
-        return D3DERR_INVALIDCALL;
-    transforms[type] = *matrix;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetTransform(GfxTransformType type, GfxMatrix* matrix)
-{
-    if (!matrix || !IsTransformSlot(type))
-        return D3DERR_INVALIDCALL;
-    *matrix = transforms[type];
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetViewport(const GfxViewport* vp)
-{
-    if (!vp || !currentTarget)
-        return D3DERR_INVALIDCALL;
-    if (vp->Width == 0 || vp->Height == 0 ||
-        static_cast<uint64_t>(vp->X) + vp->Width > currentTarget->desc.Width ||
-        static_cast<uint64_t>(vp->Y) + vp->Height > currentTarget->desc.Height)
-        return D3DERR_INVALIDCALL;
-    if (!(vp->MinZ >= 0.0f && vp->MinZ <= 1.0f && vp->MaxZ >= 0.0f && vp->MaxZ <= 1.0f))
-        return D3DERR_INVALIDCALL;
-    currentViewport = *vp;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetViewport(GfxViewport* vp)
-{
-    if (!vp)
-        return D3DERR_INVALIDCALL;
-    *vp = currentViewport;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetRenderState(GfxRenderState state, uint32_t value)
-{
-    if (state == 0 || state >= kGfxStateLimit)
-        return D3DERR_INVALIDCALL;
-    renderStates[state] = value;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetRenderState(GfxRenderState state, uint32_t* value)
-{
-    if (!value || state == 0 || state >= kGfxStateLimit)
-        return D3DERR_INVALIDCALL;
-    *value = renderStates[state];
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetTexture(uint32_t stage, GfxBaseTexture* texture)
-{
-    if (stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    if (texture) {
-        GfxPool pool;
-        if (auto* t = dynamic_cast<MemoryTexture*>(texture); t && t->BelongsTo(core.get()))
-            pool = t->Pool();
-        else if (auto* c = dynamic_cast<MemoryCubeTexture*>(texture); c && c->BelongsTo(core.get()))
-            pool = c->Pool();
-        else
-            return D3DERR_INVALIDCALL;
-        // Scratch memory is never drawn from.
-        if (pool == D3DPOOL_SCRATCH)
-            return D3DERR_INVALIDCALL;
-        texture->AddRef();
-    }
-    if (textures[stage])
-        textures[stage]->Release();
-    textures[stage] = texture;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetTexture(uint32_t stage, GfxBaseTexture** texture)
-{
-    if (!texture)
-        return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    return Hand(textures[stage], texture);
-}
-
-GfxResult MemoryDevice::SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value)
-{
-    if (stage >= std::min(kStages, core->caps.MaxTextureBlendStages) || type == 0 || type >= kStageStates)
-        return D3DERR_INVALIDCALL;
-    stageStates[stage][type] = value;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t* value)
-{
-    if (!value || stage >= std::min(kStages, core->caps.MaxTextureBlendStages) || type == 0 ||
-        type >= kStageStates)
-        return D3DERR_INVALIDCALL;
-    *value = stageStates[stage][type];
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t value)
-{
-    if (sampler >= kSamplers || type == 0 || type >= kSamplerStates)
-        return D3DERR_INVALIDCALL;
-    samplerStates[sampler][type] = value;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t* value)
-{
-    if (!value || sampler >= kSamplers || type == 0 || type >= kSamplerStates)
-        return D3DERR_INVALIDCALL;
-    *value = samplerStates[sampler][type];
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetVertexDeclaration(GfxVertexDeclaration* decl)
-{
-    MemoryVertexDeclaration* d = nullptr;
-    if (decl) {
-        d = dynamic_cast<MemoryVertexDeclaration*>(decl);
-        if (!d || !d->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        d->AddRef();
-    }
-    if (vertexDeclaration)
-        vertexDeclaration->Release();
-    vertexDeclaration = d;
-    // A declaration replaces a flexible vertex format and the other way round.
-    vertexFvf = 0;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetVertexDeclaration(GfxVertexDeclaration** decl)
-{
-    if (!decl)
-        return D3DERR_INVALIDCALL;
-    *decl = vertexDeclaration;
-    if (vertexDeclaration)
-        vertexDeclaration->AddRef();
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetFVF(uint32_t vertexFormat)
-{
-    if (vertexDeclaration)
-        std::exchange(vertexDeclaration, nullptr)->Release();
-    vertexFvf = vertexFormat;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetFVF(uint32_t* vertexFormat)
-{
-    if (!vertexFormat)
-        return D3DERR_INVALIDCALL;
-    *vertexFormat = vertexFvf;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t offset, uint32_t stride)
-{
-    if (stream >= std::min(kStreams, core->caps.MaxStreams) || stride > core->caps.MaxStreamStride || offset % 4 != 0)
-        return D3DERR_INVALIDCALL;
-    MemoryVertexBuffer* b = nullptr;
-    if (buffer) {
-        b = dynamic_cast<MemoryVertexBuffer*>(buffer);
-        if (!b || !b->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        b->AddRef();
-    }
-    if (streams[stream].buffer)
-        streams[stream].buffer->Release();
-    streams[stream] = StreamBinding{b, offset, stride};
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset,
-                                        uint32_t* stride)
-{
-    if (!buffer || !offset || !stride || stream >= kStreams)
-        return D3DERR_INVALIDCALL;
-    *buffer = streams[stream].buffer;
-    if (*buffer)
-        (*buffer)->AddRef();
-    *offset = streams[stream].offset;
-    *stride = streams[stream].stride;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::SetIndices(GfxIndexBuffer* buffer)
-{
-    MemoryIndexBuffer* b = nullptr;
-    if (buffer) {
-        b = dynamic_cast<MemoryIndexBuffer*>(buffer);
-        if (!b || !b->BelongsTo(core.get()))
-            return D3DERR_INVALIDCALL;
-        b->AddRef();
-    }
-    if (indices)
-        indices->Release();
-    indices = b;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::GetIndices(GfxIndexBuffer** buffer)
-{
-    if (!buffer)
-        return D3DERR_INVALIDCALL;
-    *buffer = indices;
-    if (indices)
-        indices->AddRef();
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::CheckDrawCommon(GfxPrimitiveType type) const
-{
-    if (!inScene || GfxVertexCountOf(type, 1) == 0)
-        return D3DERR_INVALIDCALL;
-    if (!vertexDeclaration && vertexFvf == 0)
-        return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
-
-GfxResult MemoryDevice::CheckVertexStreams(int64_t firstVertex, uint32_t vertexCount, bool userStream0) const
-{
-    if (firstVertex < 0 || vertexCount == 0)
-        return D3DERR_INVALIDCALL;
-    for (uint32_t stream = 0; stream < kStreams; ++stream) {
-        uint32_t end = vertexDeclaration ? vertexDeclaration->streamEnd[stream] : (stream == 0 ? FvfVertexSize(vertexFvf) : 0);
-        if (end == 0 || (stream == 0 && userStream0))
-            continue;
-        const StreamBinding& s = streams[stream];
-        if (!s.buffer || s.stride == 0)
-            return D3DERR_INVALIDCALL;
-        const uint64_t last = s.offset + static_cast<uint64_t>(firstVertex + vertexCount - 1) * s.stride + end;
-        if (last > s.buffer->Size())
-            return D3DERR_INVALIDCALL;
-    }
-    return D3D_OK;
-}
-
 GfxResult MemoryDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
     GfxResult r = CheckDrawCommon(type);
@@ -2252,13 +1935,14 @@ GfxResult MemoryDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t base
         return r;
     if (primitiveCount > core->caps.MaxPrimitiveCount || !indices || numVertices == 0)
         return D3DERR_INVALIDCALL;
+    const auto* indexBuffer = static_cast<const MemoryIndexBuffer*>(indices);
     const uint32_t indexCount = GfxVertexCountOf(type, primitiveCount);
-    if (static_cast<uint64_t>(startIndex) + indexCount > indices->IndexCount())
+    if (static_cast<uint64_t>(startIndex) + indexCount > indexBuffer->IndexCount())
         return D3DERR_INVALIDCALL;
     // Every index must fall into the vertex range the caller named.
     const uint64_t rangeEnd = static_cast<uint64_t>(minIndex) + numVertices;
     for (uint32_t i = 0; i < indexCount; ++i) {
-        uint32_t index = indices->IndexAt(startIndex + i);
+        uint32_t index = indexBuffer->IndexAt(startIndex + i);
         if (index < minIndex || index >= rangeEnd)
             return D3DERR_INVALIDCALL;
     }
@@ -2286,9 +1970,7 @@ GfxResult MemoryDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiv
     if (GfxFailed(r))
         return r;
     // Drawing from the caller's memory leaves stream 0 unset.
-    if (streams[0].buffer)
-        streams[0].buffer->Release();
-    streams[0] = StreamBinding{};
+    UnbindStream0();
     ++drawCalls;
     drawnPrimitives += primitiveCount;
     return D3D_OK;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/Gfx.h"
+#include "platform/gfx/GfxDeviceState.h"
 
 // The memory backend of the graphics layer: buffers, textures and surfaces live in system memory,
 // so that the software device's rasterizer can lock and read them directly, and the tests can
@@ -130,16 +130,9 @@ struct MemorySurfaceView
     GfxFormat format = D3DFMT_UNKNOWN;
 };
 
-class MemoryDevice : public GfxDevice
+class MemoryDevice : public GfxDeviceState
 {
 public:
-    enum class LossState
-    {
-        Operational,
-        Lost,     // TestCooperativeLevel answers D3DERR_DEVICELOST; Reset fails
-        NotReset, // TestCooperativeLevel answers D3DERR_DEVICENOTRESET; Reset may succeed
-    };
-
     GfxResult TestCooperativeLevel() override;
     uint32_t GetAvailableTextureMem() override;
     GfxResult GetDirect3D(GfxApi** api) override;
@@ -186,28 +179,6 @@ public:
     GfxResult Clear(uint32_t count, const GfxRect* rects, uint32_t flags, GfxColor color, float z,
                     uint32_t stencil) override;
 
-    GfxResult SetTransform(GfxTransformType type, const GfxMatrix* matrix) override;
-    GfxResult GetTransform(GfxTransformType type, GfxMatrix* matrix) override;
-    GfxResult SetViewport(const GfxViewport* viewport) override;
-    GfxResult GetViewport(GfxViewport* viewport) override;
-    GfxResult SetRenderState(GfxRenderState state, uint32_t value) override;
-    GfxResult GetRenderState(GfxRenderState state, uint32_t* value) override;
-    GfxResult SetTexture(uint32_t stage, GfxBaseTexture* texture) override;
-    GfxResult GetTexture(uint32_t stage, GfxBaseTexture** texture) override;
-    GfxResult SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value) override;
-    GfxResult GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t* value) override;
-    GfxResult SetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t value) override;
-    GfxResult GetSamplerState(uint32_t sampler, GfxSamplerState type, uint32_t* value) override;
-
-    GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration) override;
-    GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) override;
-    GfxResult SetFVF(uint32_t fvf) override;
-    GfxResult GetFVF(uint32_t* fvf) override;
-    GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
-    GfxResult GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset, uint32_t* stride) override;
-    GfxResult SetIndices(GfxIndexBuffer* buffer) override;
-    GfxResult GetIndices(GfxIndexBuffer** buffer) override;
-
     GfxResult DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
     GfxResult DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex,
                                    uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) override;
@@ -217,12 +188,7 @@ public:
     // Test hooks and backend queries.
     void SimulateDeviceLoss();  // -> Lost
     void EndDeviceLoss();       // Lost -> NotReset: a Reset may now succeed
-    LossState GetLossState() const { return loss; }
-    bool IsInScene() const { return inScene; }
     void SetPresenter(MemoryPresenter hook) { presenter = std::move(hook); }
-    const GfxPresentParameters& PresentParameters() const { return presentParams; }
-    uint32_t PresentCount() const { return presentCount; }
-    uint32_t DrawCallCount() const { return drawCalls; }
     uint64_t DrawnPrimitiveCount() const { return drawnPrimitives; }
     // Textures, buffers and surfaces of the default pool that are still held (the swap chain's
     // own buffers not counted): a Reset needs 0.
@@ -241,37 +207,29 @@ protected:
     // Builds the swap chain for completed parameters.
     GfxResult Initialize(const GfxPresentParameters& completed);
 
-private:
-    struct StreamBinding
-    {
-        MemoryVertexBuffer* buffer = nullptr;
-        uint32_t offset = 0;
-        uint32_t stride = 0;
-    };
-    static constexpr uint32_t kSamplers = 16;
-    static constexpr uint32_t kStages = 8;
-    static constexpr uint32_t kStreams = 16;
-    static constexpr uint32_t kSamplerStates = 14;
-    static constexpr uint32_t kStageStates = 33;
-    static constexpr uint32_t kTransforms = 512;
+    // The state hooks.
+    const GfxCaps& StateCaps() const override;
+    bool RenderTargetSize(uint32_t* width, uint32_t* height) const override;
+    bool CanSample(GfxBaseTexture* texture) const override;
+    bool OwnsVertexBuffer(GfxVertexBuffer* buffer) const override;
+    bool OwnsIndexBuffer(GfxIndexBuffer* buffer) const override;
+    bool OwnsDeclaration(GfxVertexDeclaration* declaration) const override;
+    uint32_t BufferSize(const GfxVertexBuffer* buffer) const override;
+    uint32_t DeclarationStreamEnd(uint32_t stream) const override;
 
+private:
     const MemoryAdapterConfig& Config() const;
     MemorySurface* OwnSurface(GfxSurface* surface) const;
     void ReleaseBindings();
     void ReleaseSwapChain();
     GfxResult BuildSwapChain(const GfxPresentParameters& completed);
     void ResetStates();
-    GfxResult CheckVertexStreams(int64_t firstVertex, uint32_t vertexCount, bool userStream0) const;
-    GfxResult CheckDrawCommon(GfxPrimitiveType type) const;
-    template <class T>
-    GfxResult Hand(T* object, T** out) const;
 
     MemoryApi* ownerApi;
     uint32_t adapter;
     GfxDeviceType deviceType;
     uint32_t behavior;
     std::shared_ptr<MemoryDeviceCore> core;
-    GfxPresentParameters presentParams{};
     MemoryPresenter presenter;
 
     std::vector<MemorySurface*> backBuffers;
@@ -280,22 +238,8 @@ private:
 
     MemorySurface* currentTarget = nullptr;
     MemorySurface* depthStencil = nullptr;
-    GfxViewport currentViewport{};
-    std::array<uint32_t, kGfxStateLimit> renderStates{};
-    std::array<std::array<uint32_t, kSamplerStates>, kSamplers> samplerStates{};
-    std::array<std::array<uint32_t, kStageStates>, kStages> stageStates{};
-    std::array<GfxBaseTexture*, kSamplers> textures{};
-    std::array<StreamBinding, kStreams> streams{};
-    MemoryIndexBuffer* indices = nullptr;
-    MemoryVertexDeclaration* vertexDeclaration = nullptr;
-    uint32_t vertexFvf = 0;
-    std::vector<GfxMatrix> transforms;
     GfxGammaRamp gamma{};
 
-    bool inScene = false;
-    LossState loss = LossState::Operational;
-    uint32_t presentCount = 0;
-    uint32_t drawCalls = 0;
     uint64_t drawnPrimitives = 0;
 };
 
