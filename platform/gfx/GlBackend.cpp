@@ -9,62 +9,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/gfx/GfxResourceChecks.h"
 #include "platform/gfx/GlResources.h"
 #include "platform/gfx/PixelConvert.h"
 
 namespace {
 
-constexpr uint32_t kMaxSurfaceSide = 16384;
-constexpr uint64_t kMaxResourceBytes = 512ull << 20;
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE; // GL_TEXTURE_MAX_ANISOTROPY(_EXT)
 constexpr uint32_t D3DRS_BLENDFACTOR = 193;
-
-bool IsPowerOfTwo(uint32_t v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
-
-uint32_t FullChainLength(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
-bool IsKnownPool(GfxPool pool)
-{
-    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM ||
-           pool == D3DPOOL_SCRATCH;
-}
-
-GfxRect FullRect(uint32_t width, uint32_t height)
-{
-    return GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-}
-
-bool RectInside(const GfxRect& r, uint32_t width, uint32_t height)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           static_cast<int64_t>(r.right) <= width && static_cast<int64_t>(r.bottom) <= height;
-}
-
-GfxRect Intersect(const GfxRect& a, const GfxRect& b)
-{
-    GfxRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom)
-        return GfxRect{};
-    return r;
-}
-
-bool IsEmpty(const GfxRect& r)
-{
-    return r.left >= r.right || r.top >= r.bottom;
-}
 
 float AsFloat(uint32_t bits)
 {
@@ -229,64 +181,13 @@ std::vector<GfxVertexElement> FvfElements(uint32_t vertexFvf)
     return out;
 }
 
-GfxResult CheckTextureArguments(const GfxCaps& caps, uint32_t width, uint32_t height, uint32_t* levels,
-                                uint32_t usage, GfxFormat format, GfxPool pool)
+// Textures of this backend hold the formats OpenGL can store and render into the colour formats
+// it can draw into.
+bool CanStore(GfxFormat format)
 {
-    constexpr uint32_t kAllowed = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
-                                  D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_SOFTWAREPROCESSING;
-    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
-    if (!IsKnownPool(pool) || (usage & ~kAllowed) != 0 || !GfxFormatIsSurfaceFormat(format) ||
-        !GlFormatOf(format, false, nullptr))
-        return D3DERR_INVALIDCALL;
-    const bool depth = GfxFormatIsDepth(format);
-    if (depth != ((usage & D3DUSAGE_DEPTHSTENCIL) != 0))
-        return D3DERR_INVALIDCALL;
-    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && (usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC)))
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && !IsRenderTargetFormat(format))
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
-    const uint32_t chain = FullChainLength(width, height);
-    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
-        if (*levels > 1)
-            return D3DERR_INVALIDCALL;
-        *levels = 1;
-    }
-    if (*levels == 0)
-        *levels = chain;
-    if (*levels > chain)
-        return D3DERR_INVALIDCALL;
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)))
-        return D3DERR_INVALIDCALL;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < *levels; ++i)
-        total += GfxFormatLevelBytes(format, std::max(1u, width >> i), std::max(1u, height >> i));
-    if (total > kMaxResourceBytes)
-        return E_OUTOFMEMORY;
-    return D3D_OK;
+    return GlFormatOf(format, false, nullptr);
 }
-
-GfxResult CheckBufferArguments(uint32_t length, uint32_t usage, GfxPool pool)
-{
-    constexpr uint32_t kAllowed = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING |
-                                  D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS;
-    if (length == 0 || !IsKnownPool(pool) || (usage & ~kAllowed) != 0)
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
-    if (length > kMaxResourceBytes)
-        return E_OUTOFMEMORY;
-    return D3D_OK;
-}
-
-bool SurfaceSizeOk(uint32_t width, uint32_t height, uint32_t limit)
-{
-    return width > 0 && height > 0 && width <= limit && height <= limit;
-}
+const GfxTextureRules kTextureRules{CanStore, IsRenderTargetFormat};
 
 QWindow* WindowOf(GfxWindow window)
 {
@@ -323,7 +224,7 @@ GfxCaps GlApi::Caps() const
     if (info.maxAnisotropy >= 2.0f)
         c.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
-    const auto side = static_cast<uint32_t>(std::clamp(info.maxTextureSize, 0, static_cast<int32_t>(kMaxSurfaceSide)));
+    const auto side = static_cast<uint32_t>(std::clamp(info.maxTextureSize, 0, static_cast<int32_t>(kGfxMaxSurfaceSide)));
     c.MaxTextureWidth = side;
     c.MaxTextureHeight = side;
     c.MaxAnisotropy = static_cast<uint32_t>(std::max(0.0f, info.maxAnisotropy));
@@ -500,7 +401,7 @@ GfxResult GlApi::CompleteParameters(GfxWindow focusWindow, GfxPresentParameters*
     if (!IsBackBufferFormat(pp->BackBufferFormat))
         return D3DERR_INVALIDCALL;
     const auto limit = static_cast<uint32_t>(std::clamp(std::min(info.maxTextureSize, info.maxRenderbufferSize), 1,
-                                                        static_cast<int32_t>(kMaxSurfaceSide)));
+                                                        static_cast<int32_t>(kGfxMaxSurfaceSide)));
     if (pp->BackBufferWidth > limit || pp->BackBufferHeight > limit)
         return D3DERR_INVALIDCALL;
     if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) {
@@ -1035,10 +936,10 @@ GfxResult GlDevice::Present(const GfxRect* sourceRect, const GfxRect* destRect, 
         return D3DERR_DEVICELOST;
     }
     if (sourceRect || destRect) {
-        const GfxRect s = sourceRect ? *sourceRect : FullRect(backBuffer->desc.Width, backBuffer->desc.Height);
-        const GfxRect d = destRect ? *destRect : FullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
-        if (!RectInside(s, backBuffer->desc.Width, backBuffer->desc.Height) ||
-            !RectInside(d, frontBuffer->desc.Width, frontBuffer->desc.Height))
+        const GfxRect s = sourceRect ? *sourceRect : GfxFullRect(backBuffer->desc.Width, backBuffer->desc.Height);
+        const GfxRect d = destRect ? *destRect : GfxFullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
+        if (!GfxRectInside(s, backBuffer->desc.Width, backBuffer->desc.Height) ||
+            !GfxRectInside(d, frontBuffer->desc.Width, frontBuffer->desc.Height))
             return D3DERR_INVALIDCALL;
         GfxResult r = StretchRect(backBuffer, &s, frontBuffer, &d, D3DTEXF_POINT);
         if (GfxFailed(r))
@@ -1097,8 +998,8 @@ GfxResult GlDevice::GetFrontBufferData(uint32_t swapChain, GfxSurface* destinati
     GfxRect client;
     if (!GlApi::WindowRect(presentParams.hDeviceWindow, &client))
         return D3D_OK;
-    const GfxRect shown = Intersect(client, FullRect(desktop.Width, desktop.Height));
-    if (IsEmpty(shown))
+    const GfxRect shown = GfxIntersect(client, GfxFullRect(desktop.Width, desktop.Height));
+    if (GfxIsEmptyRect(shown))
         return D3D_OK;
     const auto cw = static_cast<uint64_t>(client.right - client.left);
     const auto ch = static_cast<uint64_t>(client.bottom - client.top);
@@ -1132,7 +1033,7 @@ GfxResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t leve
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    GfxResult r = CheckTextureArguments(core->caps, width, height, &levels, usage, format, pool);
+    GfxResult r = GfxCheckTextureArguments(core->caps, width, height, &levels, usage, format, pool, kTextureRules);
     if (GfxFailed(r))
         return r;
     auto* created = new GlTexture(core, pool);
@@ -1151,7 +1052,8 @@ GfxResult GlDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    GfxResult r = CheckTextureArguments(core->caps, edgeLength, edgeLength, &levels, usage, format, pool);
+    GfxResult r =
+        GfxCheckTextureArguments(core->caps, edgeLength, edgeLength, &levels, usage, format, pool, kTextureRules);
     if (GfxFailed(r))
         return r;
     if (GfxFormatIsDepth(format))
@@ -1172,7 +1074,7 @@ GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    GfxResult r = CheckBufferArguments(length, usage, pool);
+    GfxResult r = GfxCheckBufferArguments(length, usage, pool);
     if (GfxFailed(r))
         return r;
     auto* created = new GlVertexBuffer(core, usage, vertexFormat, pool);
@@ -1193,7 +1095,7 @@ GfxResult GlDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat
     *buffer = nullptr;
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)
         return D3DERR_INVALIDCALL;
-    GfxResult r = CheckBufferArguments(length, usage, pool);
+    GfxResult r = GfxCheckBufferArguments(length, usage, pool);
     if (GfxFailed(r))
         return r;
     auto* created = new GlIndexBuffer(core, usage, format, pool);
@@ -1213,7 +1115,7 @@ GfxResult GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxForma
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height, core->caps.MaxTextureWidth) || !IsRenderTargetFormat(format) || quality != 0)
+    if (!GfxSurfaceSizeOk(width, height, core->caps.MaxTextureWidth) || !IsRenderTargetFormat(format) || quality != 0)
         return D3DERR_INVALIDCALL;
     if (GfxFailed(ownerApi->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, format, true, multisample, nullptr)) ||
         (lockable && multisample != D3DMULTISAMPLE_NONE))
@@ -1238,7 +1140,7 @@ GfxResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, G
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height, core->caps.MaxTextureWidth) || !GfxFormatIsDepth(format) ||
+    if (!GfxSurfaceSizeOk(width, height, core->caps.MaxTextureWidth) || !GfxFormatIsDepth(format) ||
         !IsDepthFormatOffered(format) || quality != 0 ||
         GfxFailed(ownerApi->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, format, true, multisample, nullptr)))
         return D3DERR_INVALIDCALL;
@@ -1261,8 +1163,8 @@ GfxResult GlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height, kMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) ||
-        GfxFormatIsDepth(format) || !IsKnownPool(pool) || pool == D3DPOOL_MANAGED ||
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) ||
+        GfxFormatIsDepth(format) || !GfxIsKnownPool(pool) || pool == D3DPOOL_MANAGED ||
         !GlFormatOf(format, false, nullptr))
         return D3DERR_INVALIDCALL;
     // Default-pool surfaces take part in GPU copies and fills; they need a colour format the
@@ -1342,7 +1244,7 @@ bool GlDevice::ClearSurface(GlSurface* surface, const GfxRect* rect, uint32_t fl
     else
         f.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, s.target, s.name, s.level);
     f.glDrawBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
-    const GfxRect r = rect ? *rect : FullRect(surface->desc.Width, surface->desc.Height);
+    const GfxRect r = rect ? *rect : GfxFullRect(surface->desc.Width, surface->desc.Height);
     f.glEnable(GL_SCISSOR_TEST);
     f.glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     GLbitfield bits = 0;
@@ -1393,9 +1295,9 @@ GfxResult GlDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, G
         if (dst->desc.MultiSampleType != D3DMULTISAMPLE_NONE)
             return D3DERR_INVALIDCALL;
     }
-    const GfxRect s = sourceRect ? *sourceRect : FullRect(src->desc.Width, src->desc.Height);
-    const GfxRect d = destRect ? *destRect : FullRect(dst->desc.Width, dst->desc.Height);
-    if (!RectInside(s, src->desc.Width, src->desc.Height) || !RectInside(d, dst->desc.Width, dst->desc.Height))
+    const GfxRect s = sourceRect ? *sourceRect : GfxFullRect(src->desc.Width, src->desc.Height);
+    const GfxRect d = destRect ? *destRect : GfxFullRect(dst->desc.Width, dst->desc.Height);
+    if (!GfxRectInside(s, src->desc.Width, src->desc.Height) || !GfxRectInside(d, dst->desc.Width, dst->desc.Height))
         return D3DERR_INVALIDCALL;
     if (loss != LossState::Operational)
         return D3D_OK;
@@ -1483,8 +1385,8 @@ GfxResult GlDevice::ColorFill(GfxSurface* surface, const GfxRect* rect, GfxColor
         return D3DERR_INVALIDCALL;
     if (s->IsTextureLevel() && !s->IsRenderTarget())
         return D3DERR_INVALIDCALL;
-    const GfxRect r = rect ? *rect : FullRect(s->desc.Width, s->desc.Height);
-    if (!RectInside(r, s->desc.Width, s->desc.Height))
+    const GfxRect r = rect ? *rect : GfxFullRect(s->desc.Width, s->desc.Height);
+    if (!GfxRectInside(r, s->desc.Width, s->desc.Height))
         return D3DERR_INVALIDCALL;
     if (loss == LossState::Operational)
         ClearSurface(s, &r, D3DCLEAR_TARGET, color, 1.0f, 0);
@@ -1649,8 +1551,8 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
     }
     f.glEnable(GL_SCISSOR_TEST);
     auto clear = [&](const GfxRect& area) {
-        const GfxRect r = Intersect(area, view);
-        if (IsEmpty(r))
+        const GfxRect r = GfxIntersect(area, view);
+        if (GfxIsEmptyRect(r))
             return;
         f.glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
         f.glClear(bits);
@@ -2191,7 +2093,7 @@ GfxResult GlDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCou
     if (GfxFailed(r))
         return r;
     const uint64_t bytes = static_cast<uint64_t>(vertexCount) * stride;
-    if (bytes > kMaxResourceBytes)
+    if (bytes > kGfxMaxResourceBytes)
         return D3DERR_INVALIDCALL;
     if (MakeCurrent()) {
         QOpenGLFunctions_3_3_Core& f = core->Gl();

@@ -5,6 +5,7 @@
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include "platform/gfx/GfxResourceChecks.h"
 #include "platform/gfx/GlBackend.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/PixelConvert.h"
@@ -17,20 +18,6 @@ constexpr GLenum kCompressedDxt3 = 0x83F2;
 constexpr GLenum kCompressedDxt5 = 0x83F3;
 // Uploads bind textures on a unit of their own, above the units drawing uses.
 constexpr GLenum kUploadUnit = GL_TEXTURE0 + 16;
-constexpr uint64_t kMaxResourceBytes = 512ull << 20;
-constexpr uint32_t kDiscardedWord = 0xFFFF00FFu;
-constexpr uint8_t kDiscardedByte = 0xCD;
-
-GfxRect FullRect(uint32_t width, uint32_t height)
-{
-    return GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-}
-
-bool RectInside(const GfxRect& r, uint32_t width, uint32_t height)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           static_cast<int64_t>(r.right) <= width && static_cast<int64_t>(r.bottom) <= height;
-}
 
 GfxResult DeviceOf(const std::shared_ptr<GlCore>& core, GfxDevice** device)
 {
@@ -43,22 +30,12 @@ GfxResult DeviceOf(const std::shared_ptr<GlCore>& core, GfxDevice** device)
     return D3D_OK;
 }
 
-void FillDiscarded(std::vector<uint8_t>& bytes, GfxFormat format)
-{
-    if (GfxFormatBitsPerPixel(format) == 32) {
-        for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-            std::memcpy(bytes.data() + i, &kDiscardedWord, 4);
-    } else {
-        std::fill(bytes.begin(), bytes.end(), kDiscardedByte);
-    }
-}
-
 // Locks a rectangle of a level held in `bytes` (packed rows of the format).
 GfxResult LockBytes(std::vector<uint8_t>& bytes, const GfxSurfaceDesc& desc, const GfxRect* rect, uint32_t flags,
                     GfxLockedRect* locked)
 {
-    GfxRect r = rect ? *rect : FullRect(desc.Width, desc.Height);
-    if (!RectInside(r, desc.Width, desc.Height))
+    GfxRect r = rect ? *rect : GfxFullRect(desc.Width, desc.Height);
+    if (!GfxRectInside(r, desc.Width, desc.Height))
         return D3DERR_INVALIDCALL;
     const uint32_t pitch = GfxFormatRowBytes(desc.Format, desc.Width);
     size_t offset;
@@ -72,7 +49,7 @@ GfxResult LockBytes(std::vector<uint8_t>& bytes, const GfxSurfaceDesc& desc, con
         offset = static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * (GfxFormatBitsPerPixel(desc.Format) / 8);
     }
     if (flags & D3DLOCK_DISCARD)
-        FillDiscarded(bytes, desc.Format);
+        GfxFillDiscarded(bytes, desc.Format);
     locked->Pitch = static_cast<int32_t>(pitch);
     locked->pBits = bytes.data() + offset;
     return D3D_OK;
@@ -446,7 +423,7 @@ GfxResult GlSurface::Allocate()
     if (kind != Kind::Memory)
         return D3D_OK; // the GL side is made on first use
     const uint64_t size = GfxFormatLevelBytes(desc.Format, desc.Width, desc.Height);
-    if (size == 0 || size > kMaxResourceBytes)
+    if (size == 0 || size > kGfxMaxResourceBytes)
         return E_OUTOFMEMORY;
     try {
         memory.assign(static_cast<size_t>(size), 0);
@@ -495,7 +472,7 @@ GfxResult GlSurface::LockRect(GfxLockedRect* locked, const GfxRect* rect, uint32
         // A lockable GPU surface: the caller works on a copy that goes back on UnlockRect.
         if (!ReadBack(&memory)) {
             const uint64_t size = GfxFormatLevelBytes(desc.Format, desc.Width, desc.Height);
-            if (size == 0 || size > kMaxResourceBytes)
+            if (size == 0 || size > kGfxMaxResourceBytes)
                 return D3DERR_INVALIDCALL;
             memory.assign(static_cast<size_t>(size), 0);
         }
@@ -621,7 +598,7 @@ bool GlSurface::ReadBack(std::vector<uint8_t>* bytes)
     if (!Storage(&s))
         return false;
     const uint64_t size = GfxFormatLevelBytes(desc.Format, desc.Width, desc.Height);
-    if (size == 0 || size > kMaxResourceBytes)
+    if (size == 0 || size > kGfxMaxResourceBytes)
         return false;
     bytes->assign(static_cast<size_t>(size), 0);
     QOpenGLFunctions_3_3_Core& f = core->Gl();
@@ -700,17 +677,6 @@ bool GlSurface::WriteBack(const std::vector<uint8_t>& bytes)
 // ---------------------------------------------------------------------------------------------
 // Textures.
 
-namespace {
-
-bool TextureLevelsLockable(uint32_t usage, GfxPool pool)
-{
-    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
-        return false;
-    return pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0;
-}
-
-} // namespace
-
 GlTexture::GlTexture(std::shared_ptr<GlCore> deviceCore, GfxPool texturePool)
     : core(std::move(deviceCore)), pool(texturePool)
 {
@@ -732,7 +698,7 @@ GfxResult GlTexture::Build(uint32_t width, uint32_t height, uint32_t levelCount,
     GfxResult r = store->Allocate();
     if (GfxFailed(r))
         return r;
-    const bool lockable = TextureLevelsLockable(usage, pool);
+    const bool lockable = GfxTextureLevelsLockable(usage, pool);
     for (uint32_t i = 0; i < levelCount; ++i) {
         GfxSurfaceDesc d;
         d.Format = format;
@@ -809,7 +775,7 @@ GfxResult GlCubeTexture::Build(uint32_t edge, uint32_t levelCount, uint32_t usag
     GfxResult r = store->Allocate();
     if (GfxFailed(r))
         return r;
-    const bool lockable = TextureLevelsLockable(usage, pool);
+    const bool lockable = GfxTextureLevelsLockable(usage, pool);
     for (uint32_t f = 0; f < 6; ++f) {
         for (uint32_t i = 0; i < levelCount; ++i) {
             GfxSurfaceDesc d;
@@ -897,24 +863,14 @@ GfxResult GlBufferStore::Allocate(uint32_t length)
 
 GfxResult GlBufferStore::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
-    constexpr uint32_t kAllowed =
-        D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT;
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = nullptr;
-    const auto length = static_cast<uint32_t>(bytes.size());
-    if ((flags & ~kAllowed) != 0 || offset > length)
-        return D3DERR_INVALIDCALL;
-    if ((flags & D3DLOCK_READONLY) && (flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)))
-        return D3DERR_INVALIDCALL;
-    if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(usage & D3DUSAGE_DYNAMIC))
-        return D3DERR_INVALIDCALL;
-    if (size == 0)
-        size = length - offset;
-    if (static_cast<uint64_t>(offset) + size > length)
-        return D3DERR_INVALIDCALL;
+    const GfxResult r = GfxCheckBufferLock(static_cast<uint32_t>(bytes.size()), usage, offset, &size, flags);
+    if (GfxFailed(r))
+        return r;
     if (flags & D3DLOCK_DISCARD)
-        std::fill(bytes.begin(), bytes.end(), kDiscardedByte);
+        std::fill(bytes.begin(), bytes.end(), kGfxDiscardedByte);
     ++lockCount;
     if (!(flags & D3DLOCK_READONLY))
         writeLocked = true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gfx/GfxResourceChecks.h"
 #include "platform/gfx/PixelConvert.h"
 
 // What a device and its resources share. Resources keep it (not the device) alive, so a device
@@ -18,61 +19,13 @@ struct MemoryDeviceCore
 
 namespace {
 
-// Largest side of a render target, depth or off-screen surface, and the most bytes one
-// resource may take: sizes the layer refuses rather than trying to allocate.
-constexpr uint32_t kMaxSurfaceSide = 16384;
-constexpr uint64_t kMaxResourceBytes = 512ull << 20;
-
-// What discarded memory holds afterwards, so that code reading it shows up in tests.
-constexpr uint32_t kDiscardedWord = 0xFFFF00FFu;
-constexpr uint8_t kDiscardedByte = 0xCD;
-
-bool IsPowerOfTwo(uint32_t v)
+// Textures of the memory backend hold every surface format and render into all but the
+// block-compressed ones.
+bool CanRenderInto(GfxFormat format)
 {
-    return v != 0 && (v & (v - 1)) == 0;
+    return !GfxFormatIsBlockCompressed(format);
 }
-
-uint32_t FullChainLength(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
-bool IsKnownPool(GfxPool pool)
-{
-    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM ||
-           pool == D3DPOOL_SCRATCH;
-}
-
-GfxRect FullRect(uint32_t width, uint32_t height)
-{
-    return GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-}
-
-bool RectInside(const GfxRect& r, uint32_t width, uint32_t height)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           static_cast<int64_t>(r.right) <= width && static_cast<int64_t>(r.bottom) <= height;
-}
-
-GfxRect Intersect(const GfxRect& a, const GfxRect& b)
-{
-    GfxRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom)
-        return GfxRect{};
-    return r;
-}
-
-bool IsEmpty(const GfxRect& r)
-{
-    return r.left >= r.right || r.top >= r.bottom;
-}
+const GfxTextureRules kTextureRules{nullptr, CanRenderInto};
 
 uint32_t BytesPerPixel(GfxFormat format)
 {
@@ -167,7 +120,7 @@ struct MemoryPixels
         pitch = GfxFormatRowBytes(f, w);
         rows = GfxFormatRowCount(f, h);
         uint64_t size = static_cast<uint64_t>(pitch) * rows;
-        if (pitch == 0 || size > kMaxResourceBytes)
+        if (pitch == 0 || size > kGfxMaxResourceBytes)
             return E_OUTOFMEMORY;
         try {
             bytes.assign(static_cast<size_t>(size), 0);
@@ -187,17 +140,12 @@ struct MemoryPixels
 
     void FillDiscarded()
     {
-        if (GfxFormatBitsPerPixel(format) == 32) {
-            for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-                std::memcpy(bytes.data() + i, &kDiscardedWord, 4);
-        } else {
-            std::fill(bytes.begin(), bytes.end(), kDiscardedByte);
-        }
+        GfxFillDiscarded(bytes, format);
     }
 
     void Fill(uint32_t argb)
     {
-        FillRect(FullRect(width, height), argb);
+        FillRect(GfxFullRect(width, height), argb);
     }
 
     void FillRect(const GfxRect& r, uint32_t argb)
@@ -338,8 +286,8 @@ public:
             return D3DERR_INVALIDCALL;
         if ((flags & D3DLOCK_DISCARD) && !(desc.Usage & D3DUSAGE_DYNAMIC))
             return D3DERR_INVALIDCALL;
-        GfxRect r = rect ? *rect : FullRect(desc.Width, desc.Height);
-        if (!RectInside(r, desc.Width, desc.Height))
+        GfxRect r = rect ? *rect : GfxFullRect(desc.Width, desc.Height);
+        if (!GfxRectInside(r, desc.Width, desc.Height))
             return D3DERR_INVALIDCALL;
         size_t offset;
         if (GfxFormatIsBlockCompressed(desc.Format)) {
@@ -411,62 +359,6 @@ GfxResult DeviceOf(const std::shared_ptr<MemoryDeviceCore>& core, GfxDevice** de
     return D3D_OK;
 }
 
-// Levels of textures: lockable unless they live in the default pool without the dynamic usage,
-// or are render targets or depth buffers.
-bool TextureLevelsLockable(uint32_t usage, GfxPool pool)
-{
-    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
-        return false;
-    return pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0;
-}
-
-// Checks the arguments of a texture creation shared by plain and cube textures; fills in the
-// level count.
-GfxResult CheckTextureArguments(const GfxCaps& caps, uint32_t width, uint32_t height, uint32_t* levels,
-                                uint32_t usage, GfxFormat format, GfxPool pool)
-{
-    constexpr uint32_t kAllowed = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
-                                  D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_SOFTWAREPROCESSING;
-    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
-    if (!IsKnownPool(pool) || (usage & ~kAllowed) != 0 || !GfxFormatIsSurfaceFormat(format))
-        return D3DERR_INVALIDCALL;
-    const bool depth = GfxFormatIsDepth(format);
-    if (depth != ((usage & D3DUSAGE_DEPTHSTENCIL) != 0))
-        return D3DERR_INVALIDCALL;
-    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && (usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC)))
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && GfxFormatIsBlockCompressed(format))
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
-    const uint32_t chain = FullChainLength(width, height);
-    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
-        if (*levels > 1)
-            return D3DERR_INVALIDCALL;
-        *levels = 1;
-    }
-    if (*levels == 0)
-        *levels = chain;
-    if (*levels > chain)
-        return D3DERR_INVALIDCALL;
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) && width != height)
-        return D3DERR_INVALIDCALL;
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))) {
-        // Conditional support allows other sizes without mip levels only.
-        if (!(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) || *levels != 1)
-            return D3DERR_INVALIDCALL;
-    }
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < *levels; ++i)
-        total += GfxFormatLevelBytes(format, std::max(1u, width >> i), std::max(1u, height >> i));
-    if (total > kMaxResourceBytes)
-        return E_OUTOFMEMORY;
-    return D3D_OK;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -489,7 +381,7 @@ public:
 
     GfxResult Build(uint32_t width, uint32_t height, uint32_t levelCount, uint32_t usage, GfxFormat format)
     {
-        const bool lockable = TextureLevelsLockable(usage, pool);
+        const bool lockable = GfxTextureLevelsLockable(usage, pool);
         for (uint32_t i = 0; i < levelCount; ++i) {
             GfxSurfaceDesc d;
             d.Format = format;
@@ -570,7 +462,7 @@ public:
 
     GfxResult Build(uint32_t edge, uint32_t levelCount, uint32_t usage, GfxFormat format)
     {
-        const bool lockable = TextureLevelsLockable(usage, pool);
+        const bool lockable = GfxTextureLevelsLockable(usage, pool);
         for (auto& face : faces) {
             for (uint32_t i = 0; i < levelCount; ++i) {
                 GfxSurfaceDesc d;
@@ -668,24 +560,14 @@ struct BufferMemory
 
     GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
     {
-        constexpr uint32_t kAllowed = D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK |
-                                      D3DLOCK_DONOTWAIT;
         if (!data)
             return D3DERR_INVALIDCALL;
         *data = nullptr;
-        const auto length = static_cast<uint32_t>(bytes.size());
-        if ((flags & ~kAllowed) != 0 || offset > length)
-            return D3DERR_INVALIDCALL;
-        if ((flags & D3DLOCK_READONLY) && (flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)))
-            return D3DERR_INVALIDCALL;
-        if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(usage & D3DUSAGE_DYNAMIC))
-            return D3DERR_INVALIDCALL;
-        if (size == 0)
-            size = length - offset;
-        if (static_cast<uint64_t>(offset) + size > length)
-            return D3DERR_INVALIDCALL;
+        const GfxResult r = GfxCheckBufferLock(static_cast<uint32_t>(bytes.size()), usage, offset, &size, flags);
+        if (GfxFailed(r))
+            return r;
         if (flags & D3DLOCK_DISCARD)
-            std::fill(bytes.begin(), bytes.end(), kDiscardedByte);
+            std::fill(bytes.begin(), bytes.end(), kGfxDiscardedByte);
         ++lockCount;
         *data = bytes.data() + offset;
         return D3D_OK;
@@ -699,19 +581,6 @@ struct BufferMemory
         return D3D_OK;
     }
 };
-
-GfxResult CheckBufferArguments(uint32_t length, uint32_t usage, GfxPool pool)
-{
-    constexpr uint32_t kAllowed = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING |
-                                  D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS;
-    if (length == 0 || !IsKnownPool(pool) || (usage & ~kAllowed) != 0)
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
-    if (length > kMaxResourceBytes)
-        return E_OUTOFMEMORY;
-    return D3D_OK;
-}
 
 } // namespace
 
@@ -1065,7 +934,7 @@ GfxResult MemoryApi::CompleteParameters(uint32_t adapter, GfxWindow focusWindow,
     }
     if (!IsBackBufferFormat(pp->BackBufferFormat))
         return D3DERR_INVALIDCALL;
-    if (pp->BackBufferWidth > kMaxSurfaceSide || pp->BackBufferHeight > kMaxSurfaceSide)
+    if (pp->BackBufferWidth > kGfxMaxSurfaceSide || pp->BackBufferHeight > kGfxMaxSurfaceSide)
         return D3DERR_INVALIDCALL;
 
     if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) {
@@ -1421,10 +1290,10 @@ GfxResult MemoryDevice::Present(const GfxRect* sourceRect, const GfxRect* destRe
         return D3DERR_INVALIDCALL;
 
     if (sourceRect || destRect) {
-        GfxRect s = sourceRect ? *sourceRect : FullRect(back->desc.Width, back->desc.Height);
-        GfxRect d = destRect ? *destRect : FullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
-        if (!RectInside(s, back->desc.Width, back->desc.Height) ||
-            !RectInside(d, frontBuffer->desc.Width, frontBuffer->desc.Height))
+        GfxRect s = sourceRect ? *sourceRect : GfxFullRect(back->desc.Width, back->desc.Height);
+        GfxRect d = destRect ? *destRect : GfxFullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
+        if (!GfxRectInside(s, back->desc.Width, back->desc.Height) ||
+            !GfxRectInside(d, frontBuffer->desc.Width, frontBuffer->desc.Height))
             return D3DERR_INVALIDCALL;
         CopyPixels(back->pixels, s, frontBuffer->pixels, d, D3DTEXF_POINT);
     } else if (presentParams.SwapEffect == D3DSWAPEFFECT_COPY) {
@@ -1496,8 +1365,8 @@ GfxResult MemoryDevice::GetFrontBufferData(uint32_t swapChain, GfxSurface* desti
     GfxRect client;
     if (!ownerApi->WindowRect(presentParams.hDeviceWindow, &client))
         return D3D_OK;
-    const GfxRect shown = Intersect(client, FullRect(desktop.Width, desktop.Height));
-    if (IsEmpty(shown))
+    const GfxRect shown = GfxIntersect(client, GfxFullRect(desktop.Width, desktop.Height));
+    if (GfxIsEmptyRect(shown))
         return D3D_OK;
     const auto cw = static_cast<uint64_t>(client.right - client.left);
     const auto ch = static_cast<uint64_t>(client.bottom - client.top);
@@ -1530,7 +1399,7 @@ GfxResult MemoryDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    GfxResult r = CheckTextureArguments(core->caps, width, height, &levels, usage, format, pool);
+    GfxResult r = GfxCheckTextureArguments(core->caps, width, height, &levels, usage, format, pool, kTextureRules);
     if (GfxFailed(r))
         return r;
     auto* created = new MemoryTexture(core, pool);
@@ -1549,7 +1418,8 @@ GfxResult MemoryDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, 
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    GfxResult r = CheckTextureArguments(core->caps, edgeLength, edgeLength, &levels, usage, format, pool);
+    GfxResult r =
+        GfxCheckTextureArguments(core->caps, edgeLength, edgeLength, &levels, usage, format, pool, kTextureRules);
     if (GfxFailed(r))
         return r;
     auto* created = new MemoryCubeTexture(core, pool);
@@ -1568,7 +1438,7 @@ GfxResult MemoryDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    GfxResult r = CheckBufferArguments(length, usage, pool);
+    GfxResult r = GfxCheckBufferArguments(length, usage, pool);
     if (GfxFailed(r))
         return r;
     auto* created = new MemoryVertexBuffer(core, usage, vertexFormat, pool);
@@ -1589,7 +1459,7 @@ GfxResult MemoryDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFo
     *buffer = nullptr;
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)
         return D3DERR_INVALIDCALL;
-    GfxResult r = CheckBufferArguments(length, usage, pool);
+    GfxResult r = GfxCheckBufferArguments(length, usage, pool);
     if (GfxFailed(r))
         return r;
     auto* created = new MemoryIndexBuffer(core, usage, format, pool);
@@ -1602,15 +1472,6 @@ GfxResult MemoryDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFo
     return D3D_OK;
 }
 
-namespace {
-
-bool SurfaceSizeOk(uint32_t width, uint32_t height)
-{
-    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
-}
-
-} // namespace
-
 GfxResult MemoryDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxFormat format,
                                            GfxMultisampleType multisample, uint32_t quality, bool lockable,
                                            GfxSurface** surface)
@@ -1618,7 +1479,7 @@ GfxResult MemoryDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxF
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height) || !PixelConvert::CanWrite(format) || quality != 0)
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !PixelConvert::CanWrite(format) || quality != 0)
         return D3DERR_INVALIDCALL;
     if (!HasMultisample(Config(), multisample) || (lockable && multisample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
@@ -1646,7 +1507,7 @@ GfxResult MemoryDevice::CreateDepthStencilSurface(uint32_t width, uint32_t heigh
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height) || !GfxFormatIsDepth(format) || !HasDepthFormat(Config(), format) ||
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsDepth(format) || !HasDepthFormat(Config(), format) ||
         quality != 0 || !HasMultisample(Config(), multisample))
         return D3DERR_INVALIDCALL;
     GfxSurfaceDesc d;
@@ -1672,8 +1533,8 @@ GfxResult MemoryDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t hei
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!SurfaceSizeOk(width, height) || !GfxFormatIsSurfaceFormat(format) || GfxFormatIsDepth(format) ||
-        !IsKnownPool(pool) || pool == D3DPOOL_MANAGED)
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) || GfxFormatIsDepth(format) ||
+        !GfxIsKnownPool(pool) || pool == D3DPOOL_MANAGED)
         return D3DERR_INVALIDCALL;
     GfxSurfaceDesc d;
     d.Format = format;
@@ -1753,9 +1614,9 @@ GfxResult MemoryDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRec
         return D3DERR_INVALIDCALL;
     if (!PixelConvert::CanWrite(src->desc.Format) || !PixelConvert::CanWrite(dst->desc.Format))
         return D3DERR_INVALIDCALL;
-    GfxRect s = sourceRect ? *sourceRect : FullRect(src->desc.Width, src->desc.Height);
-    GfxRect d = destRect ? *destRect : FullRect(dst->desc.Width, dst->desc.Height);
-    if (!RectInside(s, src->desc.Width, src->desc.Height) || !RectInside(d, dst->desc.Width, dst->desc.Height))
+    GfxRect s = sourceRect ? *sourceRect : GfxFullRect(src->desc.Width, src->desc.Height);
+    GfxRect d = destRect ? *destRect : GfxFullRect(dst->desc.Width, dst->desc.Height);
+    if (!GfxRectInside(s, src->desc.Width, src->desc.Height) || !GfxRectInside(d, dst->desc.Width, dst->desc.Height))
         return D3DERR_INVALIDCALL;
     if (loss == LossState::Operational)
         CopyPixels(src->pixels, s, dst->pixels, d, filter);
@@ -1785,8 +1646,8 @@ GfxResult MemoryDevice::ColorFill(GfxSurface* surface, const GfxRect* rect, GfxC
         return D3DERR_INVALIDCALL;
     if (s->IsTextureLevel() && !s->IsRenderTarget())
         return D3DERR_INVALIDCALL;
-    GfxRect r = rect ? *rect : FullRect(s->desc.Width, s->desc.Height);
-    if (!RectInside(r, s->desc.Width, s->desc.Height))
+    GfxRect r = rect ? *rect : GfxFullRect(s->desc.Width, s->desc.Height);
+    if (!GfxRectInside(r, s->desc.Width, s->desc.Height))
         return D3DERR_INVALIDCALL;
     if (loss == LossState::Operational)
         s->pixels.FillRect(r, color);
@@ -1886,16 +1747,16 @@ GfxResult MemoryDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t fla
                        static_cast<int32_t>(currentViewport.X + currentViewport.Width),
                        static_cast<int32_t>(currentViewport.Y + currentViewport.Height)};
     auto clear = [&](const GfxRect& area) {
-        const GfxRect r = Intersect(area, view);
-        if (IsEmpty(r))
+        const GfxRect r = GfxIntersect(area, view);
+        if (GfxIsEmptyRect(r))
             return;
         if (flags & D3DCLEAR_TARGET) {
-            const GfxRect t = Intersect(r, FullRect(currentTarget->desc.Width, currentTarget->desc.Height));
-            if (!IsEmpty(t))
+            const GfxRect t = GfxIntersect(r, GfxFullRect(currentTarget->desc.Width, currentTarget->desc.Height));
+            if (!GfxIsEmptyRect(t))
                 currentTarget->pixels.FillRect(t, color);
         }
         if (depthFlags) {
-            const GfxRect t = Intersect(r, FullRect(depthStencil->desc.Width, depthStencil->desc.Height));
+            const GfxRect t = GfxIntersect(r, GfxFullRect(depthStencil->desc.Width, depthStencil->desc.Height));
             for (int32_t y = t.top; y < t.bottom; ++y)
                 for (int32_t x = t.left; x < t.right; ++x)
                     WriteDepth(depthStencil->desc.Format,
