@@ -882,9 +882,11 @@ std::unique_ptr<DibSection> HwDevice::RenderToImage(const ViewMatrix& view, Mode
     GfxRef<GfxSurface> keptDepth;
     D3DDevice->GetRenderTarget(0, keptTarget.Put());
     D3DDevice->GetDepthStencilSurface(keptDepth.Put());
-    SetViewportSize(width, height);
+    // The image's target first: a viewport is checked against the target it
+    // is set on, and the image may be larger than the view.
     Check(D3DDevice->SetRenderTarget(0, target.Get()));
     Check(D3DDevice->SetDepthStencilSurface(depth.Get()));
+    SetViewportSize(width, height);
     D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColor, 1.0f, 0);
     Device::BeginScene();
     {
@@ -895,9 +897,10 @@ std::unique_ptr<DibSection> HwDevice::RenderToImage(const ViewMatrix& view, Mode
         context.FlushRenderItems();
         Device::EndScene(context);
     }
-    SetViewportSize(keptViewport.Width, keptViewport.Height);
+    // The view's target again before its viewport, which may be larger than the image.
     D3DDevice->SetRenderTarget(0, keptTarget.Get());
     D3DDevice->SetDepthStencilSurface(keptDepth.Get());
+    SetViewportSize(keptViewport.Width, keptViewport.Height);
 
     std::unique_ptr<DibSection> picture;
     if (outSurface)

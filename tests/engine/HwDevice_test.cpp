@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +30,17 @@
 
 namespace {
 
+// A QGuiApplication on xcb without a display aborts the whole process, so
+// one is only started where a display (or an explicit Qt platform) exists.
+bool DisplayAvailable()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 48;
 constexpr const char* kWhiteTexture = "data\\default\\default_white.jpg";
@@ -41,7 +53,7 @@ class HwDeviceTest : public AppFixture
 public:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance()) {
+        if (!QCoreApplication::instance() && DisplayAvailable()) {
             static int argc = 1;
             static char name[] = "engine_tests";
             static char* argv[] = {name, nullptr};
@@ -58,6 +70,8 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        if (!QCoreApplication::instance())
+            GTEST_SKIP() << "no display for an OpenGL context";
         std::string why;
         GlApiOptions probeOptions;
         GfxRef<GlApi> probe(GlApi::Create(probeOptions, &why));

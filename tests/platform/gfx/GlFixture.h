@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,17 @@
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/GlBackend.h"
 
+// A QGuiApplication on xcb without a display aborts the whole process, so
+// one is only started where a display (or an explicit Qt platform) exists.
+inline bool GlDisplayAvailable()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
 // Tests of the OpenGL backend: a Qt GUI application for the suite (made here when the test
 // program has none, and ended with the suite, so other suites see no GUI), an API object in
 // checking mode, a hidden window and a device over it. A test is skipped when no OpenGL 3.3 core
@@ -25,7 +37,7 @@ public:
 
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance()) {
+        if (!QCoreApplication::instance() && GlDisplayAvailable()) {
             static int argc = 1;
             static char name[] = "platform_tests";
             static char* argv[] = {name, nullptr};
@@ -42,6 +54,8 @@ public:
 protected:
     void SetUp() override
     {
+        if (!QCoreApplication::instance())
+            GTEST_SKIP() << "no display for an OpenGL context";
         GlApiOptions options;
         options.checking = true;
         std::string why;
