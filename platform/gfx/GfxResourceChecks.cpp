@@ -149,3 +149,35 @@ GfxResult GfxCheckBufferLock(uint32_t length, uint32_t usage, uint32_t offset, u
         return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
+
+GfxResult GfxCheckSurfaceLock(uint32_t usage, uint32_t flags)
+{
+    constexpr uint32_t kAllowed =
+        D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT | D3DLOCK_NO_DIRTY_UPDATE;
+    if ((flags & ~kAllowed) != 0)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DLOCK_READONLY) && (flags & D3DLOCK_DISCARD))
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DLOCK_DISCARD) && !(usage & D3DUSAGE_DYNAMIC))
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+GfxResult GfxLockOffset(const GfxSurfaceDesc& desc, uint32_t pitch, const GfxRect* rect, size_t* offset)
+{
+    const GfxRect r = rect ? *rect : GfxFullRect(desc.Width, desc.Height);
+    if (!GfxRectInside(r, desc.Width, desc.Height))
+        return D3DERR_INVALIDCALL;
+    if (GfxFormatIsBlockCompressed(desc.Format)) {
+        auto aligned = [](int32_t v, uint32_t edge) { return v % 4 == 0 || static_cast<uint32_t>(v) == edge; };
+        if (!aligned(r.left, desc.Width) || !aligned(r.top, desc.Height) || !aligned(r.right, desc.Width) ||
+            !aligned(r.bottom, desc.Height))
+            return D3DERR_INVALIDCALL;
+        *offset = static_cast<size_t>(r.top / 4) * pitch +
+                  static_cast<size_t>(r.left / 4) * GfxFormatBlockBytes(desc.Format);
+    } else {
+        *offset = static_cast<size_t>(r.top) * pitch +
+                  static_cast<size_t>(r.left) * (GfxFormatBitsPerPixel(desc.Format) / 8);
+    }
+    return D3D_OK;
+}

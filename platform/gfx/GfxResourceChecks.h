@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,3 +55,8 @@ GfxResult GfxCheckTextureArguments(const GfxCaps& caps, uint32_t width, uint32_t
 GfxResult GfxCheckBufferArguments(uint32_t length, uint32_t usage, GfxPool pool);
 // Checks a lock of a buffer of that length and usage; size 0 becomes the rest of the buffer.
 GfxResult GfxCheckBufferLock(uint32_t length, uint32_t usage, uint32_t offset, uint32_t* size, uint32_t flags);
+// Checks the flags of a surface lock for a surface of that usage.
+GfxResult GfxCheckSurfaceLock(uint32_t usage, uint32_t flags);
+// The byte offset of a locked rectangle (null: the whole surface) in rows of that pitch; block
+// formats lock whole blocks (edges on multiples of 4 or on the surface's edge).
+GfxResult GfxLockOffset(const GfxSurfaceDesc& desc, uint32_t pitch, const GfxRect* rect, size_t* offset);

@@ -34,20 +34,11 @@ GfxResult DeviceOf(const std::shared_ptr<GlCore>& core, GfxDevice** device)
 GfxResult LockBytes(std::vector<uint8_t>& bytes, const GfxSurfaceDesc& desc, const GfxRect* rect, uint32_t flags,
                     GfxLockedRect* locked)
 {
-    GfxRect r = rect ? *rect : GfxFullRect(desc.Width, desc.Height);
-    if (!GfxRectInside(r, desc.Width, desc.Height))
-        return D3DERR_INVALIDCALL;
     const uint32_t pitch = GfxFormatRowBytes(desc.Format, desc.Width);
-    size_t offset;
-    if (GfxFormatIsBlockCompressed(desc.Format)) {
-        auto aligned = [](int32_t v, uint32_t edge) { return v % 4 == 0 || static_cast<uint32_t>(v) == edge; };
-        if (!aligned(r.left, desc.Width) || !aligned(r.top, desc.Height) || !aligned(r.right, desc.Width) ||
-            !aligned(r.bottom, desc.Height))
-            return D3DERR_INVALIDCALL;
-        offset = static_cast<size_t>(r.top / 4) * pitch + static_cast<size_t>(r.left / 4) * GfxFormatBlockBytes(desc.Format);
-    } else {
-        offset = static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * (GfxFormatBitsPerPixel(desc.Format) / 8);
-    }
+    size_t offset = 0;
+    const GfxResult r = GfxLockOffset(desc, pitch, rect, &offset);
+    if (GfxFailed(r))
+        return r;
     if (flags & D3DLOCK_DISCARD)
         GfxFillDiscarded(bytes, desc.Format);
     locked->Pitch = static_cast<int32_t>(pitch);
@@ -448,16 +439,10 @@ GfxResult GlSurface::GetDesc(GfxSurfaceDesc* out)
 
 GfxResult GlSurface::LockRect(GfxLockedRect* locked, const GfxRect* rect, uint32_t flags)
 {
-    constexpr uint32_t kAllowed =
-        D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT | D3DLOCK_NO_DIRTY_UPDATE;
     if (!locked)
         return D3DERR_INVALIDCALL;
     *locked = GfxLockedRect{};
-    if (!lockable || isLocked || (flags & ~kAllowed) != 0)
-        return D3DERR_INVALIDCALL;
-    if ((flags & D3DLOCK_READONLY) && (flags & D3DLOCK_DISCARD))
-        return D3DERR_INVALIDCALL;
-    if ((flags & D3DLOCK_DISCARD) && !(desc.Usage & D3DUSAGE_DYNAMIC))
+    if (!lockable || isLocked || GfxFailed(GfxCheckSurfaceLock(desc.Usage, flags)))
         return D3DERR_INVALIDCALL;
     std::vector<uint8_t>* bytes = nullptr;
     switch (kind) {

@@ -275,33 +275,17 @@ public:
 
     GfxResult LockRect(GfxLockedRect* locked, const GfxRect* rect, uint32_t flags) override
     {
-        constexpr uint32_t kAllowed =
-            D3DLOCK_READONLY | D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK | D3DLOCK_DONOTWAIT | D3DLOCK_NO_DIRTY_UPDATE;
         if (!locked)
             return D3DERR_INVALIDCALL;
         *locked = GfxLockedRect{};
-        if (!lockable || isLocked || (flags & ~kAllowed) != 0)
+        if (!lockable || isLocked)
             return D3DERR_INVALIDCALL;
-        if ((flags & D3DLOCK_READONLY) && (flags & D3DLOCK_DISCARD))
-            return D3DERR_INVALIDCALL;
-        if ((flags & D3DLOCK_DISCARD) && !(desc.Usage & D3DUSAGE_DYNAMIC))
-            return D3DERR_INVALIDCALL;
-        GfxRect r = rect ? *rect : GfxFullRect(desc.Width, desc.Height);
-        if (!GfxRectInside(r, desc.Width, desc.Height))
-            return D3DERR_INVALIDCALL;
-        size_t offset;
-        if (GfxFormatIsBlockCompressed(desc.Format)) {
-            // Block formats lock whole blocks: edges on multiples of 4 or on the level's edge.
-            auto aligned = [](int32_t v, uint32_t edge) { return v % 4 == 0 || static_cast<uint32_t>(v) == edge; };
-            if (!aligned(r.left, desc.Width) || !aligned(r.top, desc.Height) || !aligned(r.right, desc.Width) ||
-                !aligned(r.bottom, desc.Height))
-                return D3DERR_INVALIDCALL;
-            offset = static_cast<size_t>(r.top / 4) * pixels.pitch +
-                     static_cast<size_t>(r.left / 4) * GfxFormatBlockBytes(desc.Format);
-        } else {
-            offset = static_cast<size_t>(r.top) * pixels.pitch +
-                     static_cast<size_t>(r.left) * BytesPerPixel(desc.Format);
-        }
+        GfxResult result = GfxCheckSurfaceLock(desc.Usage, flags);
+        size_t offset = 0;
+        if (GfxSucceeded(result))
+            result = GfxLockOffset(desc, pixels.pitch, rect, &offset);
+        if (GfxFailed(result))
+            return result;
         if (flags & D3DLOCK_DISCARD)
             pixels.FillDiscarded();
         isLocked = true;
