@@ -51,27 +51,6 @@ public:
     GfxRect windowRect{};
 };
 
-// The hardware device as the scenes need it: the scene runner reads its back
-// buffer through a surface lock, which an OpenGL back buffer does not offer,
-// so every finished frame is read here from the render target at the end of
-// its scene (the moment the runner reads it). Frames of a background capture
-// are not pictures of the scene.
-class SceneHwDevice : public HwDevice
-{
-public:
-    void EndScene(DrawContext& context) override
-    {
-        HwDevice::EndScene(context);
-        if (Capture == CaptureCapturing)
-            return;
-        lastFrame = Image32();
-        if (!GlDevice::ReadSurface(RenderTarget, &lastFrame))
-            lastFrame = Image32();
-        lastFrame.MakeOpaque();
-    }
-    Image32 lastFrame;
-};
-
 // What a scene looks like on the hardware device, the GL errors it raised and
 // whether the device could be made.
 struct HwSceneResult
@@ -103,7 +82,7 @@ HwSceneResult RenderSceneOnHardwareDevice(App& app, const DeviceScene& scene)
         QWindow window;
         window.resize(static_cast<int>(scene.width), static_cast<int>(scene.height));
         {
-            auto device = std::make_unique<SceneHwDevice>();
+            auto device = std::make_unique<HwDevice>();
             if (device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->Viewport.Width == scene.width &&
                 device->Viewport.Height == scene.height) {
                 result.deviceMade = true;
@@ -117,10 +96,6 @@ HwSceneResult RenderSceneOnHardwareDevice(App& app, const DeviceScene& scene)
                     };
                     result.picture = scene.render(run);
                 }
-                // A frame the runner could not read back is the one read at
-                // the end of its scene.
-                if (result.picture.IsEmpty())
-                    result.picture = device->lastFrame;
             }
             if (device->D3DDevice)
                 result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
@@ -184,14 +159,6 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"alpha-blending", {}},
         {"render-modes",
          {
-             // The scene binds the colour stream and then the lightmap
-             // stream for these modes; the hardware has one second stream
-             // (the later binding wins), the software device keeps both.
-             ModeCell(RenderModeModelVlit, false, "colour and lightmap streams share stream 1 on the hardware"),
-             ModeCell(RenderModeModelValpha, false, "colour and lightmap streams share stream 1 on the hardware"),
-             ModeCell(RenderModeWater, false, "colour and lightmap streams share stream 1 on the hardware"),
-             ModeCell(RenderModeFountain, false, "colour and lightmap streams share stream 1 on the hardware"),
-             ModeCell(RenderModeCount + 1, false, "colour and lightmap streams share stream 1 on the hardware"),
              // Region masks are sampled from their mip levels by the hardware.
              ModeCell(RenderModeRegion, false, "region-mask mip levels"),
              ModeCell(RenderModeRegionZ, false, "region-mask mip levels"),

@@ -96,15 +96,36 @@ GfxIndexBuffer* SceneRun::MakeIndexBuffer(const std::vector<uint16_t>& indices)
 
 Image32 SceneRun::ReadBackBuffer()
 {
+    // Back buffers need not be lockable (the hardware's never are), so the
+    // picture goes the way every device offers: the render target's data into
+    // a system-memory surface of its size and format, which can be locked.
+    // A multisampled back buffer is resolved into a plain render target first.
     Image32 picture;
+    GfxDevice* gfx = device.D3DDevice;
     GfxRef<GfxSurface> back;
-    if (!device.D3DDevice || GfxFailed(device.D3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Put())))
+    if (!gfx || GfxFailed(gfx->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Put())))
         return picture;
     GfxSurfaceDesc desc;
-    back->GetDesc(&desc);
+    if (GfxFailed(back->GetDesc(&desc)))
+        return picture;
+    GfxRef<GfxSurface> source = back;
+    if (desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
+        GfxRef<GfxSurface> resolved;
+        if (GfxFailed(gfx->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, false,
+                                              resolved.Put())) ||
+            GfxFailed(gfx->StretchRect(back.Get(), nullptr, resolved.Get(), nullptr, D3DTEXF_NONE)))
+            return picture;
+        source = resolved;
+    }
+    GfxRef<GfxSurface> copy;
+    if (GfxFailed(gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                   copy.Put())) ||
+        GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
+        return picture;
     const GfxRect area{0, 0, static_cast<int32_t>(std::min(width, desc.Width)),
                        static_cast<int32_t>(std::min(height, desc.Height))};
-    SurfaceCopy::ToImage(back.Get(), &area, picture);
+    if (GfxFailed(SurfaceCopy::ToImage(copy.Get(), &area, picture)))
+        return Image32();
     picture.MakeOpaque();
     return picture;
 }
@@ -518,8 +539,15 @@ Image32 RenderModes(SceneRun& run)
                     d.SetLineStream(buffers.lines);
                 } else {
                     d.SetVertexStream(buffers.vertices);
-                    d.SetColorStream(buffers.colors);
-                    d.SetLightmapStream(buffers.lightmapUVs);
+                    // Stream 1 carries what the mode's vertex format reads:
+                    // colours or lightmap coordinates, never both (a device
+                    // may keep one second stream only).
+                    const RenderModeInfo* info = RenderModeInfoOf(cell.mode);
+                    const int32_t format = info ? info->vertexFormat : VertexFormatModel;
+                    if (format == VertexFormatModelColor)
+                        d.SetColorStream(buffers.colors);
+                    else if (format == VertexFormatModelLightmap)
+                        d.SetLightmapStream(buffers.lightmapUVs);
                 }
                 d.SetIndices(buffers.indices);
                 d.DrawIndexedTriList(4, 2);
