@@ -7,6 +7,7 @@
 
 #include "platform/gfx/GfxResourceChecks.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/QtPresenter.h"
 
 // What a device and its resources share. Resources keep it (not the device) alive, so a device
 // can go while resources are still held; `device` is null from then on.
@@ -988,7 +989,8 @@ GfxResult MemoryApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindo
 
 MemoryDevice::MemoryDevice(MemoryApi* owner, uint32_t adapterIndex, GfxDeviceType type, uint32_t behaviorFlags)
     : ownerApi(owner), adapter(adapterIndex), deviceType(type), behavior(behaviorFlags),
-      core(std::make_shared<MemoryDeviceCore>()), presenter(owner->Options().presenter)
+      core(std::make_shared<MemoryDeviceCore>()),
+      presenter(owner->Options().presenter ? owner->Options().presenter : QtPresenter::Hook())
 {
     ownerApi->AddRef();
     core->device = this;
@@ -1273,13 +1275,15 @@ GfxResult MemoryDevice::Present(const GfxRect* sourceRect, const GfxRect* destRe
     if (back->IsLocked())
         return D3DERR_INVALIDCALL;
 
+    GfxRect changed = GfxFullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
     if (sourceRect || destRect) {
         GfxRect s = sourceRect ? *sourceRect : GfxFullRect(back->desc.Width, back->desc.Height);
-        GfxRect d = destRect ? *destRect : GfxFullRect(frontBuffer->desc.Width, frontBuffer->desc.Height);
+        GfxRect d = destRect ? *destRect : changed;
         if (!GfxRectInside(s, back->desc.Width, back->desc.Height) ||
             !GfxRectInside(d, frontBuffer->desc.Width, frontBuffer->desc.Height))
             return D3DERR_INVALIDCALL;
         CopyPixels(back->pixels, s, frontBuffer->pixels, d, D3DTEXF_POINT);
+        changed = d;
     } else if (presentParams.SwapEffect == D3DSWAPEFFECT_COPY) {
         frontBuffer->pixels.bytes = back->pixels.bytes;
     } else {
@@ -1301,6 +1305,7 @@ GfxResult MemoryDevice::Present(const GfxRect* sourceRect, const GfxRect* destRe
         frame.height = frontBuffer->desc.Height;
         frame.format = frontBuffer->desc.Format;
         frame.window = destWindow ? destWindow : presentParams.hDeviceWindow;
+        frame.changed = changed;
         frame.windowed = presentParams.Windowed;
         frame.gamma = &gamma;
         presenter(frame);

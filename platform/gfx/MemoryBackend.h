@@ -56,6 +56,8 @@ struct MemoryFrame
     uint32_t height = 0;
     GfxFormat format = D3DFMT_UNKNOWN;
     GfxWindow window = nullptr; // the window it is presented into
+    // The part of the picture this Present changed: the destination rectangle, or all of it.
+    GfxRect changed{};
     bool windowed = true;
     const GfxGammaRamp* gamma = nullptr; // the device's ramp (full screen shows it)
 };
@@ -67,7 +69,8 @@ struct MemoryApiOptions
     // The client rectangle of a window on the desktop; false for an unknown window. Empty: every
     // non-null window is a 640 x 480 client area at the desktop's top-left corner.
     std::function<bool(GfxWindow, GfxRect*)> windowRect;
-    // Handed to every device this API object creates.
+    // Handed to every device this API object creates; empty: the Qt presenter, which blits the
+    // picture into the window when the window is a QWindow (QtPresenter.h).
     MemoryPresenter presenter;
 };
 
