@@ -176,6 +176,7 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"near-clip", {}, 30},
         {"capture", {}},
         {"render-to-image", {}},
+        {"model", {}},
     };
     return checks;
 }

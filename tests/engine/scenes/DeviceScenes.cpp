@@ -4,16 +4,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/App.h"
 #include "app/ViewMatrix.h"
 #include "core/DibSection.h"
 #include "core/Matrix.h"
+#include "core/MemoryDataStream.h"
+#include "core/ResourceRegistry.h"
 #include "core/ScreenRect.h"
 #include "engine/Device.h"
 #include "engine/DrawContext.h"
+#include "engine/AnimationClip.h"
+#include "engine/AnimationPlayer.h"
 #include "engine/Material.h"
+#include "engine/Mesh.h"
 #include "engine/MeshVertex.h"
+#include "engine/Model.h"
+#include "engine/ModelNode.h"
 #include "engine/Texture.h"
 #include "platform/gfx/SurfaceCopy.h"
+#include "tools/ByteSink.h"
 
 // ---- SceneRun ----
 
@@ -63,6 +72,19 @@ Texture* SceneRun::MakeTexture(const char* name, uint32_t w, uint32_t h, uint32_
 Texture* SceneRun::MakeSolidTexture(const char* name, uint32_t argb)
 {
     return MakeTexture(name, 4, 4, 1, D3DFMT_A8R8G8B8, [argb](uint32_t, uint32_t, uint32_t) { return argb; });
+}
+
+bool SceneRun::ShareTexture(Texture* texture)
+{
+    ResourceRegistry* registry = App::Get().GetRegistry(App::RegistryKind::Textures);
+    const auto owned = std::find_if(textures.begin(), textures.end(),
+                                    [texture](const std::unique_ptr<Texture>& t) { return t.get() == texture; });
+    if (!registry || owned == textures.end())
+        return false;
+    std::unique_ptr<Texture> moved = std::move(*owned);
+    textures.erase(owned);
+    registry->Add(std::move(moved));
+    return true;
 }
 
 GfxVertexBuffer* SceneRun::MakeVertexBuffer(const void* data, uint32_t bytes)
@@ -829,6 +851,158 @@ Image32 RenderToImageScene(SceneRun& run)
     return picture;
 }
 
+
+// The cube's faces stretched to the box from centre - half to centre + half,
+// one texture repeat per face.
+CubeMesh MakeBox(const Vec3& centre, const Vec3& half)
+{
+    CubeMesh box = MakeCube(1.0f);
+    for (MeshVertex& v : box.vertices)
+        v.position = Vec3(centre.x + v.position.x * half.x, centre.y + v.position.y * half.y,
+                          centre.z + v.position.z * half.z);
+    return box;
+}
+
+// A box as a mesh of the model files.
+Mesh* BoxMesh(const Vec3& centre, const Vec3& half, const Material& material)
+{
+    const CubeMesh box = MakeBox(centre, half);
+    return new Mesh(box.vertices.data(), box.indices.data(), 0, static_cast<int32_t>(box.vertices.size()),
+                    static_cast<int32_t>(box.indices.size()), material, false);
+}
+
+// The model of the model scene, as our writer stores it: a base slab and a
+// post in the root, an arm on a child node placed at the top of the post,
+// and a sign hanging from the arm's end on a grandchild node.
+std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, Texture* sign)
+{
+    Model model("scene_lamp.ism");
+    model.MakeEmpty();
+    auto* root = new ModelNode("lamp", &model);
+    root->AddMesh(BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
+    root->AddMesh(BoxMesh(Vec3(0, 1.1f, 0), Vec3(0.15f, 0.9f, 0.15f), Material(Color4(1, 1, 1, 1), post, RenderModeModel, 0, 0)));
+    auto* armNode = new ModelNode("lamp_arm", &model);
+    Matrix armPlace;
+    armPlace.SetTranslationXYZ(0, 1.8f, 0);
+    armNode->SetTransform(armPlace);
+    armNode->AddMesh(BoxMesh(Vec3(0.55f, 0, 0), Vec3(0.55f, 0.08f, 0.08f), Material(Color4(1, 1, 1, 1), arm, RenderModeModel, 0, 0)));
+    auto* signNode = new ModelNode("lamp_sign", &model);
+    Matrix signPlace;
+    signPlace.RotateY(0.4f);
+    signPlace.Translate(Vec3(0.95f, -0.4f, 0));
+    signNode->SetTransform(signPlace);
+    signNode->AddMesh(BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
+    armNode->AddChild(signNode);
+    root->AddChild(armNode);
+    model.SetRootNode(root);
+    ByteSink sink;
+    if (!model.Write(sink))
+        return {};
+    return sink.bytes;
+}
+
+// The clip that swings the arm a quarter turn about the post in one second.
+std::vector<uint8_t> WriteSwingClip()
+{
+    AnimationClip clip("scene_swing.isa");
+    clip.length = 1.0f;
+    const float s = std::sqrt(0.5f);
+    AnimationTrack track;
+    track.name = "lamp_arm";
+    AnimationKey first;
+    first.time = 0.0f;
+    first.translation = Vec3(0, 1.8f, 0);
+    AnimationKey last = first;
+    last.time = 1.0f;
+    last.rotation = Quaternion{0, s, 0, s};
+    track.keys = {first, last};
+    clip.tracks = {track};
+    ByteSink sink;
+    if (!clip.Write(sink))
+        return {};
+    return sink.bytes;
+}
+
+// A model read from ".ism" data through the model registry, drawn as placed
+// models are: the shared model itself, and a private copy of it posed by a
+// clip at a fixed time whose meshes go through the render list. The node
+// transforms (child and grandchild) reach the meshes, the pose changes the
+// copy only, and a cube drawn beside them cuts into both by depth.
+Image32 ModelScene(SceneRun& run)
+{
+    App& app = App::Get();
+    ResourceRegistry* models = app.GetRegistry(App::RegistryKind::Models);
+    Texture* slab = MakeChecker(run, "scene_model_slab", Argb(255, 150, 150, 150), Argb(255, 90, 110, 90), 16);
+    Texture* post = MakeChecker(run, "scene_model_post", Argb(255, 200, 120, 40), Argb(255, 120, 60, 20), 8);
+    Texture* arm = MakeChecker(run, "scene_model_arm", Argb(255, 230, 230, 60), Argb(255, 40, 40, 40), 8);
+    Texture* sign = MakeChecker(run, "scene_model_sign", Argb(255, 240, 240, 240), Argb(255, 30, 80, 200), 32);
+    Texture* wall = MakeChecker(run, "scene_model_wall", Argb(255, 200, 60, 60), Argb(255, 120, 30, 30), 16);
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 30, 40, 60), Argb(255, 45, 55, 75));
+    if (!models || !run.ShareTexture(slab) || !run.ShareTexture(post) || !run.ShareTexture(arm) ||
+        !run.ShareTexture(sign))
+        return Image32();
+
+    const std::vector<uint8_t> modelBytes = WriteLampModel(slab, post, arm, sign);
+    const std::vector<uint8_t> clipBytes = WriteSwingClip();
+    Image32 picture;
+    {
+        // The file's data through the reader into the registry; the program
+        // asks for it by name and gets it without opening a file.
+        MemoryDataStream modelStream;
+        modelStream.SetData(modelBytes.data(), static_cast<uint32_t>(modelBytes.size()));
+        // A run that repeats the scene over the same registries reads into
+        // the model it registered before.
+        auto* registered = static_cast<Model*>(models->Find("scene_lamp.ism"));
+        if (!registered)
+            registered = static_cast<Model*>(models->Add(std::make_unique<Model>("scene_lamp.ism")));
+        registered->Unload();
+        if (!registered->Read(modelStream))
+            return Image32();
+        Model* shared = App::GetModel("scene_lamp.ism");
+        Model* posed = App::GetModelInstance("scene_lamp.ism", "posed");
+
+        MemoryDataStream clipStream;
+        clipStream.SetData(clipBytes.data(), static_cast<uint32_t>(clipBytes.size()));
+        AnimationClip swing("scene_swing.isa");
+        if (!shared || !posed || !swing.Read(clipStream))
+            return Image32();
+        const float runningTime = app.GetRunningTime();
+        {
+            // Three quarters of the swing: the arm turns towards the front.
+            AnimationPlayer player(*posed);
+            app.SetRunningTime(10.0f);
+            player.Play(swing, false, 0.0f);
+            app.SetRunningTime(10.75f);
+            player.Update();
+        }
+        app.SetRunningTime(runningTime);
+        posed->SetSortMode(Mesh::kSortAlways);
+
+        const CubeMesh wallBox = MakeBox(Vec3(0, 0.45f, 0), Vec3(1.0f, 0.45f, 0.08f));
+        GfxVertexBuffer* vertices = run.MakeVertexBuffer(
+            wallBox.vertices.data(), static_cast<uint32_t>(wallBox.vertices.size() * sizeof(MeshVertex)));
+        GfxIndexBuffer* indices = run.MakeIndexBuffer(wallBox.indices);
+        Material wallMaterial(Color4(1, 1, 1, 1), wall, RenderModeModel, 0, 0);
+        const Camera camera = PerspectiveCamera(run, Vec3(0.3f, 2.6f, -4.4f), Vec3(0.0f, 0.9f, 0.2f));
+        picture = run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+            DrawBackground(run, context, back);
+            context.PushTransform(Placement(0.3f, 0.0f, Vec3(-1.3f, 0, 0.2f)), false);
+            shared->Draw(context);
+            context.PopTransform();
+            context.PushTransform(Placement(-0.2f, 0.0f, Vec3(1.3f, 0, 0.2f)), false);
+            posed->Draw(context);
+            context.PopTransform();
+            // A low wall through the copy's slab and post.
+            DrawCube(context, wallMaterial, vertices, indices, Placement(-0.6f, 0.0f, Vec3(1.3f, 0.0f, 0.1f)));
+        });
+        // The copy lets go of the shared buffers first; then the model, so no
+        // model outlives the textures its materials hold.
+        posed->Unload();
+        shared->Unload();
+    }
+    return picture;
+}
+
 } // namespace
 
 const std::vector<DeviceScene>& DeviceScenes()
@@ -842,6 +1016,7 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"near-clip", 128, 96, NearClip},
         {"capture", 128, 96, Capture},
         {"render-to-image", 64, 48, RenderToImageScene},
+        {"model", 128, 96, ModelScene},
     };
     return scenes;
 }

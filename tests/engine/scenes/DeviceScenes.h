@@ -44,6 +44,10 @@ public:
                          const TexelFunction& texel, bool colorKey = false);
     // One colour, 4 x 4.
     Texture* MakeSolidTexture(const char* name, uint32_t argb);
+    // Hands a texture made here over to the application's texture registry,
+    // where model files find their textures by name. False without a
+    // registry (the texture then stays with the run).
+    bool ShareTexture(Texture* texture);
     GfxVertexBuffer* MakeVertexBuffer(const void* data, uint32_t bytes);
     GfxIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices);
 

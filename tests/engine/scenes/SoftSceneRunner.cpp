@@ -1,5 +1,6 @@
 #include "tests/engine/scenes/SoftSceneRunner.h"
 
+#include "app/App.h"
 #include "engine/SwDevice.h"
 #include "platform/gfx/MemoryBackend.h"
 
@@ -18,6 +19,10 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
         return GfxCreateMemoryApi(options);
     });
 
+    // Fresh resource registries, as the hardware runner gives its scenes: the
+    // model scene registers its textures and its model there.
+    App& app = App::Get();
+    app.CreateResourceRegistries();
     Image32 picture;
     {
         SwDevice device;
@@ -33,6 +38,7 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
+    app.DeleteResourceRegistries();
     GfxSetApiFactory({});
     return picture;
 }
