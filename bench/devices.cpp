@@ -31,7 +31,7 @@
 #include "platform/gfx/GlBackend.h"
 #include "platform/gfx/MemoryBackend.h"
 // The scenes are test code outside the libraries; the benchmark builds them in.
-#include "tests/engine/scenes/DeviceScenes.cpp"
+#include "tests/engine/scenes/DeviceScenes.h"
 
 namespace {
 
@@ -84,6 +84,8 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
         };
         return GfxCreateMemoryApi(options);
     });
+    // Scenes with models find their textures and models through the registries.
+    App::Get().CreateResourceRegistries();
     {
         SwDevice device;
         static int windowTag = 0;
@@ -104,6 +106,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
+    App::Get().DeleteResourceRegistries();
     GfxSetApiFactory({});
 }
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/App.h"
-#include "tests/engine/scenes/DeviceScenes.cpp"
-#include "tests/engine/scenes/GoldenImages.cpp"
-#include "tests/engine/scenes/SoftSceneRunner.cpp"
+#include "tests/engine/scenes/DeviceScenes.h"
+#include "tests/engine/scenes/GoldenImages.h"
+#include "tests/engine/scenes/SoftSceneRunner.h"
 
 int main(int argc, char** argv)
 {
