@@ -72,7 +72,7 @@ QImage ConvertedPart(const MemoryFrame& frame, const QRect& area, const GfxGamma
 }
 
 // Drops a window's backing store before the window's native surface goes, and when the
-// window itself goes.
+// window itself goes; shows the stored picture again when the window is exposed again.
 class WindowWatch final : public QObject
 {
 public:
@@ -90,10 +90,16 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        auto* window = static_cast<QWindow*>(object);
         if (event->type() == QEvent::PlatformSurface &&
             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
-            stores->erase(static_cast<QWindow*>(object));
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            stores->erase(window);
+        } else if (event->type() == QEvent::Expose && window->isExposed()) {
+            auto found = stores->find(window);
+            if (found != stores->end() && found->second->size() == window->size())
+                found->second->flush(QRegion(QRect(QPoint(0, 0), window->size())));
+        }
         return false;
     }
 
@@ -127,6 +133,21 @@ MemoryPresenter QtPresenter::Hook()
 {
     auto presenter = std::make_shared<QtPresenter>();
     return [presenter](const MemoryFrame& frame) { presenter->Present(frame); };
+}
+
+QImage QtPresenter::WindowImage(GfxWindow window) const
+{
+    if (!stores)
+        return {};
+    for (const auto& [shown, store] : stores->byWindow) {
+        if (static_cast<void*>(shown) != window)
+            continue;
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return {};
+        return static_cast<const QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    }
+    return {};
 }
 
 bool QtPresenter::Present(const MemoryFrame& frame)

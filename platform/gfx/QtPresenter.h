@@ -13,7 +13,10 @@
 //
 // A window handle is only taken for a QWindow when it is one of the application's windows, so
 // the plain handles of tests and of headless runs are never touched; without a GUI application,
-// or away from its thread, nothing happens.
+// or away from its thread, nothing happens. A window exposed again (uncovered, re-mapped) shows
+// its last picture without waiting for the next Present.
+class QImage;
+
 class QtPresenter
 {
 public:
@@ -25,6 +28,10 @@ public:
     // Blits the frame into its window; false when the window is not a QWindow of the application
     // or cannot be drawn into now (not exposed, empty, no picture).
     bool Present(const MemoryFrame& frame);
+
+    // What the presenter last put into a window: a copy of the window's backing store (null
+    // when it has none). Unlike a grab of the screen, other windows over it do not show.
+    QImage WindowImage(GfxWindow window) const;
 
     // A presenter hook for a memory device, with its own presenter (and backing stores).
     static MemoryPresenter Hook();

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@ void ProcessEventsFor(int milliseconds)
     while (timer.elapsed() < milliseconds);
 }
 
-// Memory devices on shown Qt windows; what reached a window is read back from the screen.
+// Memory devices on shown Qt windows, presenting through a presenter of the test's, whose
+// backing stores hold what reached each window (other programs' windows may cover the screen
+// while tests run side by side; the screen itself is read only where it must be).
 class QtPresenterTest : public testing::Test
 {
 public:
@@ -64,12 +67,16 @@ protected:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "no display for a window";
-        api = GfxRef<MemoryApi>(GfxCreateMemoryApi());
+        presenter = std::make_shared<QtPresenter>();
+        MemoryApiOptions options;
+        options.presenter = [shared = presenter](const MemoryFrame& frame) { shared->Present(frame); };
+        api = GfxRef<MemoryApi>(GfxCreateMemoryApi(options));
     }
 
     void TearDown() override
     {
         device.Reset();
+        presenter.reset();
         api.Reset();
     }
 
@@ -111,9 +118,17 @@ protected:
         }
     }
 
-    // The window's pixels as the screen shows them.
-    static QImage Grab(QWindow* window)
+    // The window's pixels as the presenter put them there.
+    QImage Grab(QWindow* window)
     {
+        ProcessEventsFor(20);
+        return presenter->WindowImage(window);
+    }
+
+    // The window's pixels as the screen shows them (the window raised first).
+    static QImage GrabScreen(QWindow* window)
+    {
+        window->raise();
         ProcessEventsFor(50);
         return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -124,6 +139,7 @@ protected:
     }
 
     static inline QGuiApplication* ownApp = nullptr;
+    std::shared_ptr<QtPresenter> presenter;
     GfxRef<MemoryApi> api;
     GfxRef<GfxDevice> device;
 };
@@ -236,32 +252,31 @@ TEST_F(QtPresenterTest, HandlesThatAreNoShownWindowOfTheApplicationAreLeftAlone)
     frame.width = frame.height = 1;
     frame.format = D3DFMT_X8R8G8B8;
     frame.changed = GfxRect{0, 0, 1, 1};
-    QtPresenter presenter;
 
     // Not a window at all (never dereferenced), and a window never shown.
     frame.window = reinterpret_cast<GfxWindow>(0x1000);
-    EXPECT_FALSE(presenter.Present(frame));
+    EXPECT_FALSE(presenter->Present(frame));
     QWindow hidden;
     frame.window = &hidden;
-    EXPECT_FALSE(presenter.Present(frame));
+    EXPECT_FALSE(presenter->Present(frame));
 
     // A window that went away after it was presented into: its handle is no window any more.
     std::unique_ptr<QWindow> window = ShownWindow(8, 8);
     if (!window)
         GTEST_SKIP() << "the window system never exposed the window";
     frame.window = window.get();
-    EXPECT_TRUE(presenter.Present(frame));
+    EXPECT_TRUE(presenter->Present(frame));
     ASSERT_EQ(CreateDevice(window.get(), 8, 8), D3D_OK);
     window.reset();
     Paint(kBlue);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_FALSE(presenter.Present(frame));
+    EXPECT_FALSE(presenter->Present(frame));
 
     // A window made again (perhaps at the same address) gets a fresh backing store.
     window = ShownWindow(8, 8);
     ASSERT_TRUE(window);
     frame.window = window.get();
-    EXPECT_TRUE(presenter.Present(frame));
+    EXPECT_TRUE(presenter->Present(frame));
     EXPECT_EQ(Pixel(Grab(window.get()), 0, 0), kRed);
     // Its native surface destroyed and made again: the same.
     window->destroy();
@@ -272,8 +287,69 @@ TEST_F(QtPresenterTest, HandlesThatAreNoShownWindowOfTheApplicationAreLeftAlone)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(window->isExposed());
     word = kGreen;
-    EXPECT_TRUE(presenter.Present(frame));
+    EXPECT_TRUE(presenter->Present(frame));
     EXPECT_EQ(Pixel(Grab(window.get()), 7, 7), kGreen);
+}
+
+TEST_F(QtPresenterTest, MemoryDevicesPresentIntoTheirWindowOnTheScreenByDefault)
+{
+    std::unique_ptr<QWindow> window = ShownWindow(64, 48, 400);
+    if (!window)
+        GTEST_SKIP() << "the window system never exposed the window";
+    GfxRef<MemoryApi> plain(GfxCreateMemoryApi());
+    GfxPresentParameters pp;
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 48;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.hDeviceWindow = window.get();
+    pp.Windowed = true;
+    ASSERT_EQ(plain->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                  device.Put()),
+              D3D_OK);
+    const GfxRect rect{16, 8, 40, 32};
+    Paint(kBlue, &rect, kRed);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+
+    // Windows of tests running beside this one may cover it for a moment; raised, it is exposed
+    // again and shows its last picture.
+    QImage shown;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        shown = GrabScreen(window.get());
+        if (shown.size() == QSize(64, 48) && Pixel(shown, 0, 0) == kBlue && Pixel(shown, 28, 20) == kRed)
+            break;
+    }
+    ASSERT_EQ(shown.size(), QSize(64, 48));
+    EXPECT_EQ(Pixel(shown, 0, 0), kBlue);
+    EXPECT_EQ(Pixel(shown, 63, 47), kBlue);
+    EXPECT_EQ(Pixel(shown, 16, 8), kRed);
+    EXPECT_EQ(Pixel(shown, 39, 31), kRed);
+    EXPECT_EQ(Pixel(shown, 40, 31), kBlue);
+
+    // Covered by another window and uncovered, without a new Present: the picture comes back.
+    std::unique_ptr<QWindow> cover = ShownWindow(64, 48, 400);
+    ASSERT_TRUE(cover);
+    std::vector<uint32_t> green(64 * 48, kGreen);
+    MemoryFrame frame;
+    frame.bits = reinterpret_cast<const uint8_t*>(green.data());
+    frame.pitch = 64 * 4;
+    frame.width = 64;
+    frame.height = 48;
+    frame.format = D3DFMT_X8R8G8B8;
+    frame.window = cover.get();
+    frame.changed = GfxRect{0, 0, 64, 48};
+    ASSERT_TRUE(presenter->Present(frame));
+    EXPECT_EQ(Pixel(GrabScreen(cover.get()), 0, 0), kGreen);
+    cover.reset();
+    ProcessEventsFor(50);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        shown = GrabScreen(window.get());
+        if (shown.size() == QSize(64, 48) && Pixel(shown, 0, 0) == kBlue && Pixel(shown, 28, 20) == kRed)
+            break;
+    }
+    ASSERT_EQ(shown.size(), QSize(64, 48));
+    EXPECT_EQ(Pixel(shown, 0, 0), kBlue);
+    EXPECT_EQ(Pixel(shown, 28, 20), kRed);
+    device.Reset();
 }
 
 } // namespace
