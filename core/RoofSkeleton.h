@@ -78,26 +78,33 @@ public:
 
     const std::list<SkeletonLine>& Arcs() const { return arcs_; }
     const std::list<SkeletonVertex>& Vertices() const { return vertices_; }
-    // False when the last solve gave up on its outline (an event loop that
-    // would not settle); BuildFaces then returns nothing.
+    // False when the last solve gave up on its outline (fewer than three
+    // corners, a coordinate that is not a number, a pitch that is not between
+    // flat and vertical, or a wavefront that would not settle); BuildFaces
+    // then returns nothing.
     bool Solved() const { return solved_; }
 
 private:
-    SkeletonEvent ComputeEvent(SkeletonVertex& v);
-    void HandleEdgeEvent(const SkeletonEvent& e);
-    void HandlePeakEvent(const SkeletonEvent& e);
-    void HandleSplitEvent(const SkeletonEvent& e);
-
     struct Split {
         SkeletonPoint point = SkeletonPoint::None();
         SkeletonVertex* u = nullptr;
         double distance = kSkeletonNone;
     };
 
+    SkeletonEvent ComputeEvent(SkeletonVertex& v);
+    SkeletonEvent ComputeEvent(SkeletonVertex& v, Split& split);
+    void HandleEdgeEvent(const SkeletonEvent& e);
+    void HandleSplitEvent(const SkeletonEvent& e);
+    void HandlePeakEvent(const SkeletonEvent& e, const std::vector<SkeletonVertex*>& cycle);
+    void HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* splitEdge);
+    static bool CanSplit(const SkeletonVertex& v);
+    void RecheckSplitsAgainst(SkeletonVertex& w);
+    static bool Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h);
+    static bool PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at);
+    static bool PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h);
     Split NearestSplit(SkeletonVertex& v);
     SkeletonPoint SplitCandidate(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
     SkeletonPoint SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
-    bool IsSplitBlocked(const SkeletonVertex& v, const SkeletonEvent& e) const;
 
     SkeletonVertex& AppendVertex(const SkeletonVertex& v);
     void AppendArc(SkeletonVertex* lower, SkeletonVertex* higher);
@@ -106,13 +113,19 @@ private:
     SkeletonEvent PopEvent();
 
     bool LinkFaces(const std::vector<RoofPoint>& outline);
+    bool FacesTileOutline(const std::vector<RoofPoint>& outline);
+    SkeletonLine* FindEdgeLine(const SkeletonPoint& from, const SkeletonPoint& to);
     SkeletonLine* NextFaceLine(SkeletonLine* cur, SkeletonVertex* end, SkeletonVertex** entered);
 
     std::vector<SkeletonEvent> queue_;  // binary min-heap on height
+    std::vector<double> queuedHeight_;  // per vertex id: the height of its last computed event
     std::list<SkeletonVertex> vertices_;
     std::list<SkeletonVertex> merged_;  // vertices merged away by BuildFaces, kept so no pointer dangles
     std::list<SkeletonLine> arcs_;
     std::list<SkeletonLine> contours_;
+    std::vector<uint64_t> cycleMark_;  // per vertex id: the stamp of the last cycle walk that met it
+    uint64_t cycleStamp_ = 0;
     int32_t outlineVertexCount_ = 0;
     bool solved_ = false;
+    bool failed_ = false;
 };

@@ -14,8 +14,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // otherwise be seen at +pi and miss the ray.
 bool SameAngle(double a, double b)
 {
-    const double d = SkeletonNormalizeAngle(a - b);
-    return SkeletonEqual(d, 0.0) || SkeletonEqual(d, -kPi);
+    return SkeletonEqual(SkeletonNormalizeAngle(a - b), 0.0);
 }
 
 bool Finite(const SkeletonPoint& p)
