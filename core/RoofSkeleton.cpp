@@ -53,8 +53,8 @@ SkeletonPoint MeetOfPlanes(const SkeletonPoint& x, double h, const SkeletonRay& 
     for (const SkeletonRay* e : {&a, &b, &c}) {
         // Each plane rises with the slope of its edge on the side of the
         // outline's inside, where x lies.
-        const double nx = -std::sin(e->angle);
-        const double nz = std::cos(e->angle);
+        const double nx = -e->DirZ();
+        const double nz = e->DirX();
         const double side = nx * (x.x - e->x) + nz * (x.z - e->z);
         const double k = std::tan(e->pitch);
         if (!(std::fabs(side) > kSkeletonEpsilon) || !std::isfinite(k) || k <= 0.0) {
@@ -516,7 +516,8 @@ SkeletonPoint RoofSkeleton::SplitPoint(const SkeletonVertex& v, const SkeletonVe
     }
     // The opposite edge's roof plane, seen along the bisector's line.
     SkeletonRay r(c, v.position, 0.0, true);
-    r.pitch = std::atan(std::sin(u.nextEdge.angle - r.angle) * std::tan(u.nextEdge.pitch));
+    const double sine = u.nextEdge.DirZ() * r.DirX() - u.nextEdge.DirX() * r.DirZ();  // sin(edge angle - r angle)
+    r.pitch = std::atan(sine * std::tan(u.nextEdge.pitch));
     const SkeletonPoint x = v.bisector.Intersect(r);
     if (x.IsNone()) {
         return x;
@@ -595,7 +596,7 @@ bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& 
         return false;
     }
     const double run = (h - u.position.y) / std::tan(u.bisector.pitch);
-    at = {u.position.x + run * std::cos(u.bisector.angle), h, u.position.z + run * std::sin(u.bisector.angle)};
+    at = {u.position.x + run * u.bisector.DirX(), h, u.position.z + run * u.bisector.DirZ()};
     return std::isfinite(at.x) && std::isfinite(at.z);
 }
 
@@ -605,8 +606,8 @@ bool RoofSkeleton::PassesThrough(const SkeletonVertex& u, const SkeletonVertex& 
     if (!SkeletonEqual(edge.HeightAt(p), h)) {
         return false;
     }
-    const double dx = std::cos(edge.angle);
-    const double dz = std::sin(edge.angle);
+    const double dx = edge.DirX();
+    const double dz = edge.DirZ();
     // The inside is on the right of the edge.
     if (dx * (p.z - edge.z) - dz * (p.x - edge.x) >= 0.0) {
         return false;
@@ -883,6 +884,14 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
 
 bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
 {
+    linesAt_.clear();
+    for (SkeletonLine& line : arcs_) {
+        for (SkeletonVertex* end : {line.lower, line.higher}) {
+            if (end != nullptr) {
+                linesAt_[end].push_back(&line);
+            }
+        }
+    }
     const size_t n = outline.size();
     for (size_t i = 0; i < n; ++i) {
         const SkeletonPoint to = PointOf(outline[(i + 1) % n]);
@@ -928,7 +937,12 @@ SkeletonLine* RoofSkeleton::NextFaceLine(SkeletonLine* cur, SkeletonVertex* end,
 
     SkeletonLine* best = nullptr;
     double bestTurn = 0.0;
-    for (SkeletonLine& line : arcs_) {
+    const auto at = linesAt_.find(end);
+    if (at == linesAt_.end()) {
+        return nullptr;
+    }
+    for (SkeletonLine* candidate : at->second) {
+        SkeletonLine& line = *candidate;
         if (&line == cur) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "core/SkeletonRay.h"
@@ -123,6 +124,7 @@ private:
     std::list<SkeletonVertex> merged_;  // vertices merged away by BuildFaces, kept so no pointer dangles
     std::list<SkeletonLine> arcs_;
     std::list<SkeletonLine> contours_;
+    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt_;  // face walk: lines by end
     std::vector<uint64_t> cycleMark_;  // per vertex id: the stamp of the last cycle walk that met it
     uint64_t cycleStamp_ = 0;
     int32_t outlineVertexCount_ = 0;

@@ -8,15 +8,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Directions compare as equal when they differ by less than the tolerance,
-// also across the -pi/pi seam: an edge running toward -x has the angle -pi,
-// and a point computed on it with a rounding error above the line would
-// otherwise be seen at +pi and miss the ray.
-bool SameAngle(double a, double b)
-{
-    return SkeletonEqual(SkeletonNormalizeAngle(a - b), 0.0);
-}
-
 bool Finite(const SkeletonPoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -83,13 +74,13 @@ double SkeletonPoint::AngleTo(const SkeletonPoint& other) const
 }
 
 SkeletonRay::SkeletonRay(const SkeletonPoint& origin, const SkeletonPoint& target, double rayPitch, bool bisector)
-    : x(origin.x), y(origin.y), z(origin.z), angle(origin.AngleTo(target)), pitch(rayPitch), isBisector(bisector)
+    : SkeletonRay(origin, origin.AngleTo(target), rayPitch, bisector)
 {
 }
 
 SkeletonRay::SkeletonRay(const SkeletonPoint& origin, double rayAngle, double rayPitch, bool bisector)
     : x(origin.x), y(origin.y), z(origin.z), angle(SkeletonNormalizeAngle(rayAngle)), pitch(rayPitch),
-      isBisector(bisector)
+      isBisector(bisector), dx_(std::cos(angle)), dz_(std::sin(angle))
 {
 }
 
@@ -100,13 +91,15 @@ SkeletonRay SkeletonRay::Reversed() const
 
 bool SkeletonRay::IsParallel(const SkeletonRay& other) const
 {
-    return SameAngle(angle, other.angle) || SameAngle(other.angle, angle + kPi);
+    // Equal or opposite directions within the tolerance: the sine of the
+    // angle between them vanishes.
+    return std::fabs(dx_ * other.dz_ - dz_ * other.dx_) < std::sin(kSkeletonEpsilon);
 }
 
 double SkeletonRay::DistanceTo(const SkeletonPoint& p) const
 {
-    const SkeletonPoint o = Origin();
-    const double d = o.DistanceTo(p) * std::sin(angle - o.AngleTo(p));
+    // |origin - p| * sin(angle - angle toward p)
+    const double d = dz_ * (p.x - x) - dx_ * (p.z - z);
     if (d < 0.0 && !SkeletonEqual(d, 0.0)) {
         return -d;
     }
@@ -116,7 +109,15 @@ double SkeletonRay::DistanceTo(const SkeletonPoint& p) const
 bool SkeletonRay::Contains(const SkeletonPoint& p) const
 {
     const SkeletonPoint o = Origin();
-    return o.SamePoint(p) || SameAngle(o.AngleTo(p), angle);
+    if (o.SamePoint(p)) {
+        return true;
+    }
+    // The direction toward p is the ray's own within the tolerance.
+    const double vx = p.x - x;
+    const double vz = p.z - z;
+    const double along = dx_ * vx + dz_ * vz;
+    const double across = dx_ * vz - dz_ * vx;
+    return along > 0.0 && std::fabs(across) < std::sin(kSkeletonEpsilon) * std::hypot(vx, vz);
 }
 
 double SkeletonRay::HeightAt(const SkeletonPoint& p) const
@@ -149,12 +150,12 @@ SkeletonPoint SkeletonRay::FacingMeet(const SkeletonRay& b) const
                 return SkeletonPoint::None();
             }
             const double run = (b.y - a.y) / ta;
-            pa.x += run * std::cos(a.angle);
-            pa.z += run * std::sin(a.angle);
+            pa.x += run * a.dx_;
+            pa.z += run * a.dz_;
         } else {
             const double run = (a.y - b.y) / tb;
-            pb.x += run * std::cos(b.angle);
-            pb.z += run * std::sin(b.angle);
+            pb.x += run * b.dx_;
+            pb.z += run * b.dz_;
         }
     }
     return Checked({pa.x + (pb.x - pa.x) / k, 0.0, pa.z + (pb.z - pa.z) / k});
@@ -182,10 +183,10 @@ SkeletonPoint SkeletonRay::Intersect(const SkeletonRay& b) const
     if (a.IsParallel(b)) {
         return SkeletonPoint::None();
     }
-    const double ca = std::cos(a.angle);
-    const double sa = std::sin(a.angle);
-    const double cb = std::cos(b.angle);
-    const double sb = std::sin(b.angle);
+    const double ca = a.dx_;
+    const double sa = a.dz_;
+    const double cb = b.dx_;
+    const double sb = b.dz_;
     const double den = ca * sb - cb * sa;
     if (SkeletonEqual(den, 0.0)) {
         return SkeletonPoint::None();
@@ -220,10 +221,10 @@ SkeletonPoint SkeletonRay::LineIntersect(const SkeletonRay& b) const
     if (a.IsParallel(b)) {
         return SkeletonPoint::None();
     }
-    const double ca = std::cos(a.angle);
-    const double sa = std::sin(a.angle);
-    const double cb = std::cos(b.angle);
-    const double sb = std::sin(b.angle);
+    const double ca = a.dx_;
+    const double sa = a.dz_;
+    const double cb = b.dx_;
+    const double sb = b.dz_;
     const double den = ca * sb - cb * sa;
     if (SkeletonEqual(den, 0.0)) {
         return SkeletonPoint::None();

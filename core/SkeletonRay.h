@@ -46,6 +46,9 @@ public:
     SkeletonRay(const SkeletonPoint& origin, double angle, double pitch, bool bisector);
 
     SkeletonPoint Origin() const { return {x, y, z}; }
+    // The unit direction of the ray's angle.
+    double DirX() const { return dx_; }
+    double DirZ() const { return dz_; }
 
     // Same origin, opposite direction, same pitch, marked as a bisector.
     SkeletonRay Reversed() const;
@@ -69,6 +72,11 @@ public:
     bool isBisector = false;
 
 private:
+    // The unit direction of the angle, fixed at construction: the solver
+    // asks rays for containment and crossings millions of times per roof.
+    double dx_ = 1.0;
+    double dz_ = 0.0;
+
     // Both rays on one line facing each other: where they meet.
     SkeletonPoint FacingMeet(const SkeletonRay& other) const;
 };
