@@ -186,8 +186,7 @@ void RoofSkeleton::AppendArc(SkeletonVertex* lower, SkeletonVertex* higher)
 
 void RoofSkeleton::PushEvent(const SkeletonEvent& e)
 {
-    // A binary min-heap on height; an event comes after another only when
-    // its height is greater beyond the tolerance.
+    // A binary min-heap in the order of ComesAfter.
     queue_.push_back(e);
     size_t i = queue_.size() - 1;
     while (i > 0) {
@@ -572,6 +571,9 @@ void RoofSkeleton::HandlePeakEvent(const SkeletonEvent& e, const std::vector<Ske
     }
 }
 
+// The corner reaches point p at height h: it stands there, or its bisector
+// leads there and both its edges' planes have height h at p. (A corner
+// sliding along a level ridge takes part only in its own events.)
 bool RoofSkeleton::Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h)
 {
     if (SkeletonEqual(u.position.y, h) && u.position.SamePoint(p)) {
@@ -586,6 +588,7 @@ bool RoofSkeleton::Arrives(const SkeletonVertex& u, const SkeletonPoint& p, doub
     return SkeletonEqual(u.prevEdge.HeightAt(p), h) && SkeletonEqual(u.nextEdge.HeightAt(p), h);
 }
 
+// Where the corner will be at height h, if it gets there.
 bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at)
 {
     if (SkeletonEqual(u.position.y, h)) {
@@ -600,6 +603,8 @@ bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& 
     return std::isfinite(at.x) && std::isfinite(at.z);
 }
 
+// The wavefront edge from u to w covers point p at height h (between its
+// corners' positions there): a corner arriving at p cuts it in two.
 bool RoofSkeleton::PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h)
 {
     const SkeletonRay& edge = u.nextEdge;

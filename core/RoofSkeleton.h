@@ -17,8 +17,6 @@ struct RoofPoint {
     double pitch = 0.0;
 };
 
-struct SkeletonEvent;
-
 // A corner of the shrinking wavefront: one per outline corner and one per event.
 struct SkeletonVertex {
     // The vertex born at an event point between the left and the right parent.
