@@ -8,9 +8,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 BRELLOW_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg-dev zlib1g-dev libopenal-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   python3 python3-pil imagemagick libcgal-dev libgmp-dev libmpfr-dev locales
 )
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -42,18 +42,34 @@ configure_and_build() {
 }
 
 # with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.
+# The server picks a free display itself and names it through -displayfd only once it accepts connections; it
+# takes as many clients as the parallel tests open, and it is stopped whatever the command's outcome (the
+# command's exit code is kept).
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
     return $?
   fi
-  local num=$(( 90 + RANDOM % 400 )) xvfb_pid rc
-  Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local numfile xvfb_pid num="" rc=0
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -maxclients 2048 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$num" ] && break; sleep 0.1; done
-  DISPLAY=":$num" "$@"
-  rc=$?
+  # shellcheck disable=SC2064  # the values are meant to be fixed now
+  trap "kill $xvfb_pid 2>/dev/null; rm -f '$numfile'" EXIT
+  for _ in $(seq 300); do
+    num=$(tr -dc '0-9' <"$numfile")
+    [ -n "$num" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$num" ]; then
+    echo "Xvfb did not start: the display tests cannot run" >&2
+    return 1
+  fi
+  DISPLAY=":$num" "$@" || rc=$?
   kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -f "$numfile"
+  trap - EXIT
   return $rc
 }

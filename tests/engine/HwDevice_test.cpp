@@ -27,19 +27,9 @@
 #include "platform/gfx/MemoryBackend.h"
 #include "support/AppFixture.h"
 #include "support/FatalError.h"
+#include "support/GuiApplication.h"
 
 namespace {
-
-// A QGuiApplication on xcb without a display aborts the whole process, so
-// one is only started where a display (or an explicit Qt platform) exists.
-bool DisplayAvailable()
-{
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
 
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 48;
@@ -53,25 +43,18 @@ class HwDeviceTest : public AppFixture
 public:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance() && DisplayAvailable()) {
-            static int argc = 1;
-            static char name[] = "engine_tests";
-            static char* argv[] = {name, nullptr};
-            ownApp = new QGuiApplication(argc, argv);
-        }
+        GuiApplication::Start("engine_tests");
     }
     static void TearDownTestSuite()
     {
-        delete ownApp;
-        ownApp = nullptr;
+        GuiApplication::Stop();
     }
 
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        if (!QCoreApplication::instance())
-            GTEST_SKIP() << "no display for an OpenGL context";
+        BRELLOW_REQUIRE_GUI();
         std::string why;
         GlApiOptions probeOptions;
         GfxRef<GlApi> probe(GlApi::Create(probeOptions, &why));
@@ -161,7 +144,6 @@ protected:
         return picture;
     }
 
-    static inline QGuiApplication* ownApp = nullptr;
     std::string previousHome;
     std::unique_ptr<DataFileSystem> files;
     TestRenderHost host;

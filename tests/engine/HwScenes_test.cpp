@@ -23,19 +23,9 @@
 #include "support/AppFixture.h"
 #include "tests/engine/scenes/DeviceScenes.h"
 #include "tests/engine/scenes/GoldenImages.h"
+#include "support/GuiApplication.h"
 
 namespace {
-
-// A QGuiApplication on xcb without a display aborts the whole process, so the
-// suite only starts one where a display (or an explicit platform) exists.
-bool DisplayAvailable()
-{
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
 
 // The host of the scenes: the default light, sun and settings (those the
 // software device's goldens were drawn with); only the view window's size is
@@ -304,32 +294,23 @@ class HwScenesTest : public AppFixture, public testing::WithParamInterface<Devic
 public:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance() && DisplayAvailable()) {
-            static int argc = 1;
-            static char name[] = "engine_tests";
-            static char* argv[] = {name, nullptr};
-            ownApp = new QGuiApplication(argc, argv);
-        }
+        GuiApplication::Start("engine_tests");
     }
     static void TearDownTestSuite()
     {
-        delete ownApp;
-        ownApp = nullptr;
+        GuiApplication::Stop();
     }
 
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        if (!QCoreApplication::instance())
-            GTEST_SKIP() << "no display for an OpenGL context";
+        BRELLOW_REQUIRE_GUI();
         std::string why;
         GfxRef<GlApi> probe(GlApi::Create({}, &why));
         if (!probe)
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
     }
-
-    static inline QGuiApplication* ownApp = nullptr;
 };
 
 TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)

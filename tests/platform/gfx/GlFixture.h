@@ -13,17 +13,7 @@
 
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/GlBackend.h"
-
-// A QGuiApplication on xcb without a display aborts the whole process, so
-// one is only started where a display (or an explicit Qt platform) exists.
-inline bool GlDisplayAvailable()
-{
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
+#include "support/GuiApplication.h"
 
 // Tests of the OpenGL backend: a Qt GUI application for the suite (made here when the test
 // program has none, and ended with the suite, so other suites see no GUI), an API object in
@@ -37,25 +27,18 @@ public:
 
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance() && GlDisplayAvailable()) {
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            ownApp = new QGuiApplication(argc, argv);
-        }
+        GuiApplication::Start("platform_tests");
     }
 
     static void TearDownTestSuite()
     {
-        delete ownApp;
-        ownApp = nullptr;
+        GuiApplication::Stop();
     }
 
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
-            GTEST_SKIP() << "no display for an OpenGL context";
+        BRELLOW_REQUIRE_GUI();
         GlApiOptions options;
         options.checking = true;
         std::string why;
@@ -150,7 +133,6 @@ protected:
         return image;
     }
 
-    static inline QGuiApplication* ownApp = nullptr;
     GfxRef<GlApi> api;
     std::unique_ptr<QWindow> window;
     GfxRef<GlDevice> device;

@@ -13,23 +13,13 @@
 
 #include "platform/gfx/MemoryBackend.h"
 #include "platform/gfx/QtPresenter.h"
+#include "support/GuiApplication.h"
 
 namespace {
 
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
-
-// A QGuiApplication on xcb without a display aborts the whole process, so one is only started
-// where a display (or an explicit Qt platform) exists.
-bool DisplayAvailable()
-{
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
 
 void ProcessEventsFor(int milliseconds)
 {
@@ -48,25 +38,18 @@ class QtPresenterTest : public testing::Test
 public:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance() && DisplayAvailable()) {
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            ownApp = new QGuiApplication(argc, argv);
-        }
+        GuiApplication::Start("platform_tests");
     }
 
     static void TearDownTestSuite()
     {
-        delete ownApp;
-        ownApp = nullptr;
+        GuiApplication::Stop();
     }
 
 protected:
     void SetUp() override
     {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "no display for a window";
+        BRELLOW_REQUIRE_GUI();
         presenter = std::make_shared<QtPresenter>();
         MemoryApiOptions options;
         options.presenter = [shared = presenter](const MemoryFrame& frame) { shared->Present(frame); };
@@ -138,7 +121,6 @@ protected:
         return image.pixel(x, y) | 0xFF000000u;
     }
 
-    static inline QGuiApplication* ownApp = nullptr;
     std::shared_ptr<QtPresenter> presenter;
     GfxRef<MemoryApi> api;
     GfxRef<GfxDevice> device;
@@ -338,7 +320,13 @@ TEST_F(QtPresenterTest, MemoryDevicesPresentIntoTheirWindowOnTheScreenByDefault)
     frame.window = cover.get();
     frame.changed = GfxRect{0, 0, 64, 48};
     ASSERT_TRUE(presenter->Present(frame));
-    EXPECT_EQ(Pixel(GrabScreen(cover.get()), 0, 0), kGreen);
+    // On a loaded machine the server may take a while to put the new window on top.
+    uint32_t coverPixel = 0;
+    for (int attempt = 0; attempt < 20 && coverPixel != kGreen; ++attempt) {
+        const QImage grabbed = GrabScreen(cover.get());
+        coverPixel = grabbed.isNull() ? 0 : Pixel(grabbed, 0, 0);
+    }
+    EXPECT_EQ(coverPixel, kGreen);
     cover.reset();
     ProcessEventsFor(50);
     for (int attempt = 0; attempt < 20; ++attempt) {
