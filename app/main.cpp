@@ -5,12 +5,12 @@
 #include <clocale>
 #include <string>
 
-#include "app/App.h"
-#include "core/ClassRegistry.h"
-#include "core/ClassTable.h"
-#include "core/DataFileSystem.h"
-#include "core/LogFile.h"
-#include "core/TimeMs.h"
+#include "app/base/App.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
+#include "core/base/LogFile.h"
+#include "core/base/TimeMs.h"
 
 int main(int argc, char** argv)
 {

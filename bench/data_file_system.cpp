@@ -2,11 +2,11 @@
 // read and sorted, look-ups by name, whole files read out of the package, and
 // the same through the data file system (which asks the loose files first).
 
-#include "core/DataFileSystem.h"
-#include "core/DataPackage.h"
-#include "core/MemoryDataStream.h"
-#include "core/PackageWriter.h"
-#include "core/PathUtils.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/DataPackage.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PackageWriter.h"
+#include "core/text/PathUtils.h"
 
 #include <benchmark/benchmark.h>
 

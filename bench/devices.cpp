@@ -20,18 +20,19 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "app/App.h"
-#include "core/DataFileSystem.h"
-#include "core/PathUtils.h"
-#include "engine/DrawContext.h"
-#include "engine/FrameworkEffect.h"
-#include "engine/HwDevice.h"
-#include "engine/RenderHost.h"
-#include "engine/SwDevice.h"
-#include "platform/gfx/GlBackend.h"
-#include "platform/gfx/MemoryBackend.h"
+#include "engine/resources/Resources.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+#include "engine/render/DrawContext.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "engine/soft/SwDevice.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 // The scenes are test code outside the libraries; the benchmark builds them in.
-#include "tests/engine/scenes/DeviceScenes.h"
+#include "testkit/DeviceScenes.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
         return GfxCreateMemoryApi(options);
     });
     // Scenes with models find their textures and models through the registries.
-    App::Get().CreateResourceRegistries();
+    Resources::Get().CreateRegistries();
     {
         SwDevice device;
         static int windowTag = 0;
@@ -106,7 +107,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
-    App::Get().DeleteResourceRegistries();
+    Resources::Get().DeleteRegistries();
     GfxSetApiFactory({});
 }
 
@@ -118,13 +119,12 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
     }
     const std::string previousHome = HomeFolder();
     SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-    App& app = App::Get();
     {
         DataFileSystem files;
         BenchHost host;
         RenderHost::Install(&host);
         GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
-        app.CreateResourceRegistries();
+        Resources::Get().CreateRegistries();
         QWindow window;
         window.resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
         {
@@ -151,7 +151,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
             HwDevice::options = HwDevice::Options{};
             device.reset();
         }
-        app.DeleteResourceRegistries();
+        Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
         RenderHost::Install(nullptr);

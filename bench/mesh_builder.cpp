@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/MeshBuilder.h"
+#include "engine/mesh/MeshBuilder.h"
 
 namespace {
 

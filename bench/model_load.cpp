@@ -3,15 +3,15 @@
 // into connected parts for lightmaps while they are read; the vertex-lit one
 // skips that, so the two show what the file reading itself costs.
 
-#include "app/App.h"
-#include "core/MemoryDataStream.h"
-#include "engine/Material.h"
-#include "engine/Mesh.h"
-#include "engine/MeshBufferLock.h"
-#include "engine/Model.h"
-#include "engine/ModelNode.h"
-#include "tools/ByteSink.h"
-#include "tools/HeadlessDevice.h"
+#include "engine/resources/Resources.h"
+#include "core/io/MemoryDataStream.h"
+#include "engine/resources/Material.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshBufferLock.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "core/io/ByteSink.h"
+#include "testkit/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ struct BenchModels
 {
     BenchModels()
     {
-        App::Get().CreateResourceRegistries();
+        Resources::Get().CreateRegistries();
         if (!device.Start())
             std::abort();
         lit = Written(false);

@@ -2,9 +2,9 @@
 // the set-up by our own writers), scaling a 1500 x 1000 picture to power-of-two sizes with the
 // linear and box filters, and building a mip chain from level 0.
 
-#include "core/MathUtil.h"
-#include "platform/gfx/ImageCodec.h"
-#include "platform/gfx/ImageResize.h"
+#include "core/math/MathUtil.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/codecs/ImageResize.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Writing and reading back a property file of 100,000 keys, in memory and on
 // disk. One iteration is the whole file.
 
-#include "core/FileDataStream.h"
-#include "core/MemoryDataStream.h"
-#include "core/PropertyStream.h"
-#include "core/Vec3.h"
+#include "core/io/FileDataStream.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PropertyStream.h"
+#include "core/math/Vec3.h"
 
 #include <benchmark/benchmark.h>
 

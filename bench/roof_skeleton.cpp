@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "core/RoofSkeleton.h"
+#include "core/geometry/RoofSkeleton.h"
 
 namespace {
 

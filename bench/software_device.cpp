@@ -11,15 +11,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/App.h"
-#include "app/ViewMatrix.h"
-#include "core/Matrix.h"
-#include "core/ScreenRect.h"
-#include "engine/DrawContext.h"
-#include "engine/MeshVertex.h"
-#include "engine/SwDevice.h"
-#include "engine/Texture.h"
-#include "platform/gfx/MemoryBackend.h"
+#include "core/math/ViewMatrix.h"
+#include "core/math/Matrix.h"
+#include "core/math/ScreenRect.h"
+#include "engine/render/DrawContext.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/soft/SwDevice.h"
+#include "engine/resources/Texture.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 
 namespace {
 

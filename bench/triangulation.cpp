@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/Triangulation.h"
+#include "core/geometry/Triangulation.h"
 
 namespace {
 

@@ -19,21 +19,29 @@ if(BRELLOW_FUZZ)
   target_link_options(brellow_options INTERFACE -fsanitize=address)
 endif()
 
-# brellow_library(folder): every .cpp of the folder and its subfolders, except
-# program entry files named main.cpp, becomes the static library brellow_<folder>.
-function(brellow_library folder)
+# brellow_library(name folder [EXCLUDE regex] [ONLY regex]): every .cpp and .c of the
+# folder and its subfolders (program entry files named main.cpp left out; with EXCLUDE
+# the paths matching it left out, with ONLY just those kept) becomes the static
+# library name. New files join their folder's library without a change here.
+function(brellow_library name folder)
+  cmake_parse_arguments(_lib "" "EXCLUDE;ONLY" "" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-  string(REPLACE "/" "_" _name ${folder})
+  if(_lib_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${_lib_EXCLUDE}")
+  endif()
+  if(_lib_ONLY)
+    list(FILTER _src INCLUDE REGEX "${_lib_ONLY}")
+  endif()
   if(NOT _src)
     # A folder without sources yet still gives a target, so links can name it.
-    add_library(brellow_${_name} INTERFACE)
-    target_link_libraries(brellow_${_name} INTERFACE brellow_options)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE brellow_options)
     return()
   endif()
-  add_library(brellow_${_name} STATIC ${_src})
-  target_link_libraries(brellow_${_name} PUBLIC brellow_options)
+  add_library(${name} STATIC ${_src})
+  target_link_libraries(${name} PUBLIC brellow_options)
 endfunction()
 
 # brellow_program(name entry libs...): a program with its data folder beside it.
@@ -43,14 +51,14 @@ function(brellow_program name entry)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
-# Every tools/<name>.cpp that starts with "brellow-" is a small standalone
-# program of ours (packers, generators of default data).
-function(brellow_tools)
-  file(GLOB _tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/brellow-*.cpp)
-  foreach(_t ${_tools})
-    get_filename_component(_n ${_t} NAME_WE)
-    add_executable(${_n} ${_t})
-    target_link_libraries(${_n} PRIVATE brellow_scenes brellow_app brellow_core brellow_options)
+# Every utilities/<name>.cpp that starts with "brellow-" is a small standalone
+# program of ours (packers, generators of default data, the scenes renderer).
+function(brellow_utilities)
+  file(GLOB _programs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/utilities/brellow-*.cpp)
+  foreach(_p ${_programs})
+    get_filename_component(_n ${_p} NAME_WE)
+    add_executable(${_n} ${_p})
+    target_link_libraries(${_n} PRIVATE brellow_testkit brellow_engine brellow_core brellow_options)
     set_target_properties(${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endfunction()
@@ -75,15 +83,4 @@ extern const std::string_view ${symbol};
 extern const std::string_view ${symbol} = R\"brellow_strings(@_text@)brellow_strings\";
 ")
   target_sources(${target} PRIVATE ${_out})
-endfunction()
-
-# brellow_link(target libs...): PUBLIC links that also work while the folder is
-# still empty (an interface target).
-function(brellow_link target)
-  get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${target} INTERFACE ${ARGN})
-  else()
-    target_link_libraries(${target} PUBLIC ${ARGN})
-  endif()
 endfunction()

@@ -2,7 +2,7 @@
 // same bytes (a file that includes itself, at any depth), so nesting and line mapping are fuzzed
 // too. A file that parses must be consistent: every pass names programs of its stages.
 
-#include "platform/gfx/EffectParser.h"
+#include "platform/gfx/effect/EffectParser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // without their file header as a packed DIB.
 
 #include "image_checks.h"
-#include "platform/gfx/BmpCodec.h"
+#include "platform/gfx/codecs/BmpCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

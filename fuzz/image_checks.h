@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/gfx/ImageCodec.h"
-#include "platform/gfx/ImageResize.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/codecs/ImageResize.h"
 
 // Small limits keep every run fast; the limit checks themselves are what is exercised.
 inline ImageLimits FuzzLimits()

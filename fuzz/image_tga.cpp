@@ -2,7 +2,7 @@
 // most inputs to no reader) and through the entry point.
 
 #include "image_checks.h"
-#include "platform/gfx/TgaCodec.h"
+#include "platform/gfx/codecs/TgaCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,13 +3,13 @@
 // and played on a model whose nodes carry the clip's track names, with a
 // second clip faded in.
 
-#include "app/App.h"
-#include "core/MemoryDataStream.h"
-#include "engine/AnimationClip.h"
-#include "engine/AnimationPlayer.h"
-#include "engine/Model.h"
-#include "engine/ModelNode.h"
-#include "tools/ByteSink.h"
+#include "core/base/FrameClock.h"
+#include "core/io/MemoryDataStream.h"
+#include "engine/model/AnimationClip.h"
+#include "engine/model/AnimationPlayer.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "core/io/ByteSink.h"
 
 #include <cmath>
 #include <cstdint>
@@ -42,13 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!model.root->FindNode(track.name))
             model.root->AddChild(new ModelNode(track.name, &model));
     }
-    App& app = App::Get();
     {
         AnimationPlayer player(model);
-        app.SetRunningTime(0.0f);
+        FrameClock::SetRunningTime(0.0f);
         player.Play(clip, size % 2 == 0, 0.0f);
         for (float t : {0.1f, 0.7f, 1.5f, 1000.0f}) {
-            app.SetRunningTime(t);
+            FrameClock::SetRunningTime(t);
             player.Update();
             if (t == 0.7f)
                 player.Play(again, true, 0.5f);
@@ -59,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)std::isfinite(m._41);
         }
     }
-    app.SetRunningTime(0.0f);
+    FrameClock::SetRunningTime(0.0f);
     return 0;
 }

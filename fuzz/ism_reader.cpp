@@ -4,16 +4,16 @@
 // again; the written file must read back. Textures named by the input come
 // from the data folder beside the fuzz build (the default texture stands in).
 
-#include "app/App.h"
-#include "app/ViewMatrix.h"
-#include "core/DataFileSystem.h"
-#include "core/MemoryDataStream.h"
-#include "core/RayQuery.h"
-#include "engine/DrawContext.h"
-#include "engine/Model.h"
-#include "engine/RenderList.h"
-#include "tools/ByteSink.h"
-#include "tools/HeadlessDevice.h"
+#include "engine/resources/Resources.h"
+#include "core/math/ViewMatrix.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/geometry/RayQuery.h"
+#include "engine/render/DrawContext.h"
+#include "engine/model/Model.h"
+#include "engine/render/RenderList.h"
+#include "core/io/ByteSink.h"
+#include "testkit/HeadlessDevice.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,7 @@ struct Engine
 {
     Engine()
     {
-        App::Get().CreateResourceRegistries();
+        Resources::Get().CreateRegistries();
         if (!device.Start())
             std::abort();
     }
@@ -35,7 +35,7 @@ struct Engine
     {
         if (++runs % 256 != 0)
             return;
-        App::Get().CreateResourceRegistries();
+        Resources::Get().CreateRegistries();
     }
 
     DataFileSystem files;

@@ -2,11 +2,11 @@
 // accepted is opened and listed. Every offset and size it accepts must lie
 // inside the input.
 
-#include "core/DataPackage.h"
-#include "core/MemoryDataStream.h"
-#include "core/PathUtils.h"
-#include "core/StringList.h"
-#include "core/TextUtils.h"
+#include "core/io/DataPackage.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringList.h"
+#include "core/text/TextUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Fuzzes the resource info reader with the text of one ".inf" file, then
 // looks up every item it kept.
 
-#include "core/PathUtils.h"
-#include "core/ResourceInfo.h"
-#include "core/StringList.h"
+#include "core/text/PathUtils.h"
+#include "core/io/ResourceInfo.h"
+#include "core/text/StringList.h"
 
 #include <cstdint>
 #include <cstdlib>

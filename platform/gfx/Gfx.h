@@ -240,13 +240,8 @@ enum class GfxBackend
     OpenGL, // the hardware device
 };
 
-// The API object of a backend (one reference), or null when the version is not D3D_SDK_VERSION.
-// While the hardware backend is not built, its API object offers no device type (GetDeviceCaps
-// and CreateDevice answer D3DERR_NOTAVAILABLE), as on a machine without usable hardware.
-GfxApi* GfxCreateApi(GfxBackend backend, uint32_t sdkVersion = D3D_SDK_VERSION);
-// Tests: every GfxCreateApi call asks this factory instead while it is set (an empty function
-// restores the backends).
-void GfxSetApiFactory(std::function<GfxApi*(GfxBackend)> factory);
+// GfxCreateApi, which picks a backend's API object, lives with the OpenGL backend it can make
+// (platform/gfx/gl/GfxApiFactory.h), so the rest of this layer needs no Qt.
 
 // The full-screen resolutions a device offers on a desktop of that size: 640x480, 800x600,
 // 1024x768, 1280x720, 1280x800, 1280x1024, 1366x768, 1600x900, 1920x1080 and the desktop size,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/MemoryBackend.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
 // A device for tests that records every call it receives, so that drawing code can be checked
 // without any rasterizer: the memory device (buffers, textures and surfaces work, arguments are

@@ -4,7 +4,7 @@
 
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/Image32.h"
-#include "platform/gfx/ImageResize.h"
+#include "platform/gfx/codecs/ImageResize.h"
 
 // Copies between lockable surfaces of any backend and between surfaces and pictures in memory,
 // through their locks: format conversion (DXT1 .. DXT5 are read, not written), scaling with the

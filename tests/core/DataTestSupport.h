@@ -3,8 +3,8 @@
 // Helpers of the data file tests: a scratch folder that is the current folder
 // while it lives, files written into it, and the log captured into a file.
 
-#include "core/LogFile.h"
-#include "core/PathUtils.h"
+#include "core/base/LogFile.h"
+#include "core/text/PathUtils.h"
 
 #include <unistd.h>
 

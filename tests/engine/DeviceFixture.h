@@ -8,22 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "TestDevice.h"
-#include "core/LogFile.h"
-#include "engine/RenderHost.h"
+#include "tests/engine/TestDevice.h"
+#include "core/base/LogFile.h"
+#include "engine/device/RenderHost.h"
 #include "platform/gfx/NullDevice.h"
-#include "support/AppFixture.h"
+#include "tests/engine/EngineFixture.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 
 // A fresh application with a TestDevice on the graphics layer's null device:
 // the API object comes from a NullApi over `options` (set them before
 // InitDevice), screen fonts record what they draw, the render host is a
 // TestRenderHost, and the log goes to a file of its own.
-class DeviceFixture : public AppFixture
+class DeviceFixture : public EngineFixture
 {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
+        EngineFixture::SetUp();
         logPath = testing::TempDir() + "brellow_device_test_" + std::to_string(getpid()) + ".txt";
         ASSERT_NE(LogFile::Get().Open(logPath.c_str()), nullptr);
         RenderHost::Install(&host);
@@ -46,7 +47,7 @@ protected:
         RenderHost::Install(nullptr);
         LogFile::Get().Close();
         std::remove(logPath.c_str());
-        AppFixture::TearDown();
+        EngineFixture::TearDown();
     }
 
     bool InitDevice() { return device->Init(kViewWindow, nullptr); }

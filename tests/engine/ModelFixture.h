@@ -8,16 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "TextureFixture.h"
-#include "core/MemoryDataStream.h"
-#include "core/Random.h"
-#include "engine/AnimationClip.h"
-#include "engine/Material.h"
-#include "engine/Mesh.h"
-#include "engine/Model.h"
-#include "engine/ModelFile.h"
-#include "engine/ModelNode.h"
-#include "tools/ByteSink.h"
+#include "tests/engine/TextureFixture.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/math/Random.h"
+#include "engine/model/AnimationClip.h"
+#include "engine/resources/Material.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelFile.h"
+#include "engine/model/ModelNode.h"
+#include "core/io/ByteSink.h"
+#include "engine/resources/Resources.h"
 
 // Textures on the test device with a scratch data folder that also holds the
 // default model (a root "default" with one triangle) and the default clip (one
@@ -50,7 +51,7 @@ protected:
 
     void TearDown() override
     {
-        if (ResourceRegistry* models = app.GetRegistry(App::RegistryKind::Models)) {
+        if (ResourceRegistry* models = Resources::Get().GetRegistry(Resources::RegistryKind::Models)) {
             for (size_t slot = 0; slot < models->SlotCount(); ++slot) {
                 if (Resource* model = models->At(slot))
                     model->Unload();

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/SoftRasterizer.h"
-#include "engine/SoftRasterizerModes.h"
-#include "engine/SoftSpans.h"
+#include "engine/soft/SoftRasterizer.h"
+#include "engine/soft/SoftRasterizerModes.h"
+#include "engine/soft/SoftSpans.h"
 
 // The rasterizer over buffers of the test's own: a colour target and a depth
 // buffer of a small size, the vertex cache, and helpers that bind textures and

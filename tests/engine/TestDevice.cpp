@@ -1,9 +1,9 @@
-#include "TestDevice.h"
+#include "tests/engine/TestDevice.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "app/App.h"
+#include "core/base/Program.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void TestDevice::ResetDevice()
     else
         SetViewportSize(640, 480);
     if (GfxFailed(D3DDevice->Reset(&pp)))
-        App::Log("Device reset failed");
+        Program::Log("Device reset failed");
 }
 
 void TestDevice::DeviceReset()

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Matrix.h"
-#include "engine/Device.h"
-#include "engine/RenderHost.h"
-#include "engine/ScreenFont.h"
+#include "core/math/Matrix.h"
+#include "engine/device/Device.h"
+#include "engine/device/RenderHost.h"
+#include "engine/device/ScreenFont.h"
 #include "platform/gfx/NullDevice.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 
 // One call the test device received: its name, the objects it was given (as
 // addresses), its integer and float arguments and the matrices, in order.

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DeviceFixture.h"
-#include "core/DataFileSystem.h"
-#include "core/DataTestSupport.h"
-#include "engine/Texture.h"
-#include "platform/gfx/ImageCodec.h"
+#include "tests/engine/DeviceFixture.h"
+#include "core/io/DataFileSystem.h"
+#include "tests/core/DataTestSupport.h"
+#include "engine/resources/Texture.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/PixelConvert.h"
 
 // The software device of the tests: the test device answering as the
@@ -42,12 +42,12 @@ protected:
         WritePng("data/default/default.jpg", Image32(16, 8, kDefaultColor));
         files = std::make_unique<DataFileSystem>();
         ASSERT_TRUE(InitDevice());
-        app.CreateResourceRegistries();
+        Resources::Get().CreateRegistries();
     }
 
     void TearDown() override
     {
-        app.DeleteResourceRegistries();
+        Resources::Get().DeleteRegistries();
         files.reset();
         folder.reset();
         DeviceFixture::TearDown();

@@ -4,7 +4,7 @@
 #include <string>
 
 // Thrown in tests in place of ending the process when the program raises a
-// fatal error (App::Fatal, App::FatalById). The shared test main installs the
+// fatal error (Program::Fatal, Program::FatalById). The shared test main installs the
 // handler that throws it, so a test can EXPECT_THROW on a fatal path; the
 // message is the one the program logged.
 class FatalError : public std::runtime_error

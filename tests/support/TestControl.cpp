@@ -1,7 +1,7 @@
 #include "support/TestControl.h"
 
-#include "core/ClassRegistry.h"
-#include "core/ClassTable.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
 
 int TestControl::classId = 0;
 std::vector<std::string> TestControl::journal;

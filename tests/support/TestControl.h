@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Control.h"
+#include "core/base/Control.h"
 
 // A registered control class for tests: it records every call it gets in one
 // shared journal ("name:Event"), takes the input events it is told to take,

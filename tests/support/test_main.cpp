@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/App.h"
-#include "core/ClassRegistry.h"
-#include "core/ClassTable.h"
+#include "core/base/Program.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
 #include "support/FatalError.h"
 #include "support/TestControl.h"
 
@@ -22,6 +22,6 @@ int main(int argc, char** argv)
     // The tests' own control class comes after the program's classes, so the
     // program's ids stay as they are.
     TestControl::Register();
-    App::SetFatalHandler(ThrowFatalError);
+    Program::SetFatalHandler(ThrowFatalError);
     return RUN_ALL_TESTS();
 }

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AppFixture.h"
-#include "tests/engine/scenes/DeviceScenes.h"
-#include "tests/engine/scenes/GoldenImages.h"
-#include "tests/engine/scenes/SoftSceneRunner.h"
+#include "tests/engine/EngineFixture.h"
+#include "testkit/DeviceScenes.h"
+#include "testkit/GoldenImages.h"
+#include "testkit/SoftSceneRunner.h"
 
 // Test names and messages show the scene's name.
 void PrintTo(const DeviceScene& scene, std::ostream* out)
@@ -19,7 +19,7 @@ namespace {
 // Every device scene on the software device against its golden picture. The
 // software device is exact: the small tolerance only absorbs floating-point
 // differences between compilers and builds at triangle edges.
-class SoftDeviceScenesTest : public AppFixture, public testing::WithParamInterface<DeviceScene>
+class SoftDeviceScenesTest : public EngineFixture, public testing::WithParamInterface<DeviceScene>
 {
 };
 
@@ -35,7 +35,7 @@ TEST_P(SoftDeviceScenesTest, MatchesItsGoldenPicture)
     EXPECT_TRUE(result.matched) << scene.name << ": " << result.message;
 }
 
-class SoftDeviceSceneRepeatTest : public AppFixture
+class SoftDeviceSceneRepeatTest : public EngineFixture
 {
 };
 
@@ -44,7 +44,7 @@ TEST_F(SoftDeviceSceneRepeatTest, EverySceneGivesTheSamePictureTwice)
 {
     for (const DeviceScene& scene : DeviceScenes()) {
         const Image32 first = RenderSceneOnSoftwareDevice(scene);
-        app.ResetForTests();
+        ResetEngineState();
         const Image32 second = RenderSceneOnSoftwareDevice(scene);
         EXPECT_TRUE(first == second) << scene.name;
     }

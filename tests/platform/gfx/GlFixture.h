@@ -11,8 +11,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "platform/gfx/Effect.h"
-#include "platform/gfx/GlBackend.h"
+#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/gl/GlBackend.h"
 #include "support/GuiApplication.h"
 
 // Tests of the OpenGL backend: a Qt GUI application for the suite (made here when the test

@@ -1,4 +1,4 @@
-#include "PictureFiles.h"
+#include "tests/platform/gfx/PictureFiles.h"
 
 #include <chrono>
 #include <cstdlib>

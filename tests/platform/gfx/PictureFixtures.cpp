@@ -1,4 +1,4 @@
-#include "PictureFixtures.h"
+#include "tests/platform/gfx/PictureFixtures.h"
 
 #include <fstream>
 #include <sstream>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PictureFiles.h"
+#include "tests/platform/gfx/PictureFiles.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/gfx/MemoryBackend.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/SurfaceCopy.h"
 
 namespace {

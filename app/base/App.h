@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/base/ControlList.h"
+#include "core/base/FrameClock.h"
+#include "core/base/ObjectHandle.h"
+#include "core/base/ObjectTable.h"
+#include "core/base/Program.h"
+#include "core/math/ScreenPoint.h"
+#include "engine/resources/Resources.h"
+
+class AnimationClip;
+class Control;
+class CubeTexture;
+class Model;
+class Shader;
+class Texture;
+
+// The one application object. It offers input to its control list [view,
+// scene] and is where the shell and everything above it reach the program's
+// services under their own names: the log and fatal errors (Program), the
+// object table (ObjectTable), the frame clock (FrameClock), the resources and
+// generated names (Resources) and the device-object hooks (DeviceObjects).
+// Those services live in the layers below; the methods here forward to them.
+class App
+{
+public:
+    using FatalHandler = Program::FatalHandler;
+    using RegistryKind = Resources::RegistryKind;
+    using UITexture = Resources::UITexture;
+
+    App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    // Teardown: sets terminating, then deletes every object still in the table.
+    ~App();
+
+    // The application object, made on first use.
+    static App& Get();
+
+    // ---- Log and fatal errors (Program) ----
+
+    static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[noreturn]] static void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[noreturn]] static void FatalById(int id, const char* argument) { Program::FatalById(id, argument); }
+    static FatalHandler SetFatalHandler(FatalHandler handler) { return Program::SetFatalHandler(handler); }
+    static std::string FormatStringResource(int id, const char* argument)
+    {
+        return Program::FormatStringResource(id, argument);
+    }
+    bool IsTerminating() const { return Program::IsTerminating(); }
+
+    // ---- Object table (ObjectTable) ----
+
+    ObjectHandle AllocHandle() { return ObjectTable::Get().AllocHandle(); }
+    Control* FindObject(const ObjectHandle& handle) const { return ObjectTable::Get().FindObject(handle); }
+    Control* CreateObject(int classId) { return ObjectTable::Get().CreateObject(classId); }
+    Control* CreateObjectByName(const char* className) { return ObjectTable::Get().CreateObjectByName(className); }
+    void DeleteObject(Control* object) { ObjectTable::Get().DeleteObject(object); }
+    void DeleteObjectLater(Control* object) { ObjectTable::Get().DeleteObjectLater(object); }
+    void RunPendingDeletions() { ObjectTable::Get().RunPendingDeletions(); }
+    const ControlList& GetObjectTable() const { return ObjectTable::Get().GetObjects(); }
+    int GetPendingDeletionCount() const { return ObjectTable::Get().GetPendingDeletionCount(); }
+
+    // ---- Control list and input ----
+
+    // The top-level controls, [view, scene], offered every input event.
+    ControlList& GetControlList() { return controlList; }
+
+    // Each offers the event to the control list and answers whether a control
+    // took it. Points are in the viewport's client pixels.
+    bool OnLButtonDown(const ScreenPoint& point);
+    bool OnLButtonUp(const ScreenPoint& point);
+    bool OnMButtonDown(const ScreenPoint& point);
+    bool OnMButtonUp(const ScreenPoint& point);
+    bool OnRButtonDown(const ScreenPoint& point);
+    bool OnRButtonUp(const ScreenPoint& point);
+    bool OnMouseWheel(int lines);
+    // Swallowed (true) while terminating.
+    bool OnMouseMove(const ScreenPoint& point);
+    bool OnKeyDown(int virtualKey);
+    bool OnKeyUp(int virtualKey);
+
+    // ---- Device reset (DeviceObjects) ----
+
+    void ReleaseDeviceObjects();
+    void RestoreDeviceObjects();
+    void AddDeviceObjectHooks(std::function<void()> release, std::function<void()> restore);
+
+    // ---- Frame clock (FrameClock) ----
+
+    uint32_t GetFrameStartTime() const { return FrameClock::GetFrameStartTime(); }
+    void SetFrameStartTime(uint32_t milliseconds) { FrameClock::SetFrameStartTime(milliseconds); }
+    float GetTimeStep() const { return FrameClock::GetTimeStep(); }
+    void SetTimeStep(float seconds) { FrameClock::SetTimeStep(seconds); }
+    float GetRunningTime() const { return FrameClock::GetRunningTime(); }
+    void SetRunningTime(float seconds) { FrameClock::SetRunningTime(seconds); }
+    uint32_t GetFrameNumber() const { return FrameClock::GetFrameNumber(); }
+    void SetFrameNumber(uint32_t frame) { FrameClock::SetFrameNumber(frame); }
+
+    // ---- Generated names (Resources) ----
+
+    int32_t NextGeneratedNameNumber() { return Resources::Get().NextGeneratedNameNumber(); }
+    int32_t GetGeneratedNameCounter() const { return Resources::Get().GetGeneratedNameCounter(); }
+
+    // ---- Resources (Resources) ----
+
+    static Texture* GetTexture(std::string_view fileName, bool colorKey = false, bool allowLarge = false)
+    {
+        return Resources::GetTexture(fileName, colorKey, allowLarge);
+    }
+    static CubeTexture* GetCubeTexture(std::string_view fileName) { return Resources::GetCubeTexture(fileName); }
+    static Texture* CreateTexture(std::string_view name, uint32_t width, uint32_t height, uint32_t levels,
+                                  uint32_t format, uint32_t usage = 0)
+    {
+        return Resources::CreateTexture(name, width, height, levels, format, usage);
+    }
+    static Shader* GetShader(std::string_view fileName) { return Resources::GetShader(fileName); }
+    static Model* GetModel(std::string_view fileName) { return Resources::GetModel(fileName); }
+    static Model* GetModelInstance(std::string_view fileName, std::string_view instanceName)
+    {
+        return Resources::GetModelInstance(fileName, instanceName);
+    }
+    static Model* CreateModel(std::string_view name) { return Resources::CreateModel(name); }
+    static AnimationClip* GetAnimation(std::string_view fileName) { return Resources::GetAnimation(fileName); }
+
+    void CreateResourceRegistries() { Resources::Get().CreateRegistries(); }
+    void DeleteResourceRegistries() { Resources::Get().DeleteRegistries(); }
+    ResourceRegistry* GetRegistry(RegistryKind kind) { return Resources::Get().GetRegistry(kind); }
+    void LoadUITextures() { Resources::Get().LoadUITextures(); }
+    void ReleaseUITextures() { Resources::Get().ReleaseUITextures(); }
+    Texture* GetUITexture(UITexture which) const { return Resources::Get().GetUITexture(which); }
+
+    // ---- Tests ----
+
+    // Deletes every object of the table and returns the application to its
+    // state after construction: empty table and control list, serial numbers
+    // from 1, counters and clock at 0, not terminating, no hooks.
+    void ResetForTests();
+
+private:
+    ControlList controlList;
+};

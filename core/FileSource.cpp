@@ -1,3 +1,0 @@
-#include "core/FileSource.h"
-
-FileSource::~FileSource() = default;

@@ -1,0 +1,184 @@
+#include "core/base/ClassTable.h"
+
+#include "core/base/Program.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/Control.h"
+
+#include <cstring>
+
+ClassTableEntry::ClassTableEntry(const char* name, int& idVariable, CreateFunction create,
+                                 InitFunction init)
+    : ClassDescriptor(name, idVariable), createFunction(create), initFunction(init)
+{
+}
+
+Control* ClassTableEntry::Create(const ObjectHandle& handle) const
+{
+    return createFunction ? createFunction(handle) : nullptr;
+}
+
+void ClassTableEntry::InitClass()
+{
+    if (initFunction)
+        initFunction();
+}
+
+ClassTableEntry* ClassTable::GetEntries()
+{
+    // One row per class, in class-id order: row i is id i + 1. The order is
+    // part of the landscape file format; never reorder, insert or remove rows.
+    // When a class is built, the installer of the library that holds it names
+    // its creation and, when it has one, its class initialisation (a static
+    // function of the class):
+    //     ClassTable::Install("Fence", CreateInstance<Fence>, Fence::InitClass);
+    // An abstract class gets no creation; one with a class initialisation
+    // names it after a null creation:
+    //     ClassTable::Install("Object", nullptr, Object::InitClass);
+    // The comments below say which rows are abstract and which classes are
+    // not built yet.
+    static ClassTableEntry entries[kClassCount] = {
+        {"Control",               ClassIds::Control},                 // abstract
+        {"Scene",                 ClassIds::Scene},                   // not built yet
+        {"View",                  ClassIds::View},                    // not built yet
+        {"Effect",                ClassIds::Effect},                  // abstract; not built yet
+        {"LightEffect",           ClassIds::LightEffect},             // not built yet
+        {"ParticleEmitter",       ClassIds::ParticleEmitter},         // not built yet
+        {"Skybox",                ClassIds::Skybox},                  // not built yet
+        {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},      // not built yet
+        {"Accessory",             ClassIds::Accessory},               // not built yet
+        {"Actor",                 ClassIds::Actor},                   // not built yet
+        {"AreaGrader",            ClassIds::AreaGrader},              // not built yet
+        {"BuildingLight",         ClassIds::BuildingLight},           // not built yet
+        {"Building",              ClassIds::Building},                // not built yet
+        {"Column",                ClassIds::Column},                  // not built yet
+        {"Compass",               ClassIds::Compass},                 // not built yet
+        {"Deck",                  ClassIds::Deck},                    // not built yet
+        {"DeckStairs",            ClassIds::DeckStairs},              // not built yet
+        {"Dimension",             ClassIds::Dimension},               // not built yet
+        {"Door",                  ClassIds::Door},                    // not built yet
+        {"Edging",                ClassIds::Edging},                  // not built yet
+        {"Fence",                 ClassIds::Fence},                   // not built yet
+        {"FenceGate",             ClassIds::FenceGate},               // not built yet
+        {"Fountain",              ClassIds::Fountain},                // not built yet
+        {"Group",                 ClassIds::Group},                   // not built yet
+        {"Hedge",                 ClassIds::Hedge},                   // not built yet
+        {"HeightGrid",            ClassIds::HeightGrid},              // not built yet
+        {"HeightMap",             ClassIds::HeightMap},               // not built yet
+        {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
+        {"Light",                 ClassIds::Light},                   // not built yet
+        {"LotBoundary",           ClassIds::LotBoundary},             // not built yet
+        {"Object",                ClassIds::Object},                  // abstract; not built yet
+        {"Overlay",               ClassIds::Overlay},                 // not built yet
+        {"Path",                  ClassIds::Path},                    // not built yet
+        {"PathGrader",            ClassIds::PathGrader},              // not built yet
+        {"Patio",                 ClassIds::Patio},                   // not built yet
+        {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
+        {"Picture",               ClassIds::Picture},                 // not built yet
+        {"Plant",                 ClassIds::Plant},                   // not built yet
+        {"Pond",                  ClassIds::Pond},                    // not built yet
+        {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
+        {"Region",                ClassIds::Region},                  // not built yet
+        {"RetWall",               ClassIds::RetWall},                 // not built yet
+        {"Rock",                  ClassIds::Rock},                    // not built yet
+        {"RockBorder",            ClassIds::RockBorder},              // not built yet
+        {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet
+        {"Slope",                 ClassIds::Slope},                   // not built yet
+        {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
+        {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
+        {"Stream",                ClassIds::Stream},                  // not built yet
+        {"Terrain",               ClassIds::Terrain},                 // not built yet
+        {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},       // not built yet
+        {"Text",                  ClassIds::Text},                    // not built yet
+        {"TreeEditor",            ClassIds::TreeEditor},              // not built yet
+        {"WallObject",            ClassIds::WallObject},              // abstract; not built yet
+        {"Waterfall",             ClassIds::Waterfall},               // not built yet
+        {"Window",                ClassIds::Window},                  // not built yet
+        {"AddAccessoryTool",      ClassIds::AddAccessoryTool},        // not built yet
+        {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},       // not built yet
+        {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},    // not built yet
+        {"AddBuildingTool",       ClassIds::AddBuildingTool},         // not built yet
+        {"AddColumnTool",         ClassIds::AddColumnTool},           // not built yet
+        {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},       // not built yet
+        {"AddDeckTool",           ClassIds::AddDeckTool},             // not built yet
+        {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
+        {"AddDoorTool",           ClassIds::AddDoorTool},             // not built yet
+        {"AddEdgingTool",         ClassIds::AddEdgingTool},           // not built yet
+        {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
+        {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
+        {"AddFountainTool",       ClassIds::AddFountainTool},         // not built yet
+        {"AddHedgeTool",          ClassIds::AddHedgeTool},            // not built yet
+        {"AddHeightGridTool",     ClassIds::AddHeightGridTool},       // not built yet
+        {"AddHeightMapTool",      ClassIds::AddHeightMapTool},        // not built yet
+        {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},       // not built yet
+        {"AddLightTool",          ClassIds::AddLightTool},            // not built yet
+        {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},      // not built yet
+        {"AddOverlayTool",        ClassIds::AddOverlayTool},          // not built yet
+        {"AddPathGraderTool",     ClassIds::AddPathGraderTool},       // not built yet
+        {"AddPathTool",           ClassIds::AddPathTool},             // not built yet
+        {"AddPatioStairsTool",    ClassIds::AddPatioStairsTool},      // not built yet
+        {"AddPatioTool",          ClassIds::AddPatioTool},            // not built yet
+        {"AddPictureTool",        ClassIds::AddPictureTool},          // not built yet
+        {"AddPlantTool",          ClassIds::AddPlantTool},            // not built yet
+        {"AddPondTool",           ClassIds::AddPondTool},             // not built yet
+        {"AddLiveviewCameraTool", ClassIds::AddLiveviewCameraTool},   // not built yet
+        {"AddRegionTool",         ClassIds::AddRegionTool},           // not built yet
+        {"AddRetWallTool",        ClassIds::AddRetWallTool},          // not built yet
+        {"AddRockBorderTool",     ClassIds::AddRockBorderTool},       // not built yet
+        {"AddRockTool",           ClassIds::AddRockTool},             // not built yet
+        {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract; not built yet
+        {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},      // not built yet
+        {"AddSlopeTool",          ClassIds::AddSlopeTool},            // not built yet
+        {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},    // not built yet
+        {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},    // not built yet
+        {"AddStreamTool",         ClassIds::AddStreamTool},           // not built yet
+        {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
+        {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},       // not built yet
+        {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract; not built yet
+        {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
+        {"AddWindowTool",         ClassIds::AddWindowTool},           // not built yet
+        {"CreateTool",            ClassIds::CreateTool},              // abstract; not built yet
+        {"MoveTool",              ClassIds::MoveTool},                // not built yet
+        {"OrbitTool",             ClassIds::OrbitTool},               // not built yet
+        {"PanTool",               ClassIds::PanTool},                 // not built yet
+        {"LiveviewTool",          ClassIds::LiveviewTool},            // not built yet
+        {"RotateTool",            ClassIds::RotateTool},              // not built yet
+        {"ScaleTool",             ClassIds::ScaleTool},               // not built yet
+        {"SelectTool",            ClassIds::SelectTool},              // not built yet
+        {"SubMoveTool",           ClassIds::SubMoveTool},             // not built yet
+        {"SubRotateTool",         ClassIds::SubRotateTool},           // not built yet
+        {"SubScaleTool",          ClassIds::SubScaleTool},            // not built yet
+        {"SubSelectTool",         ClassIds::SubSelectTool},           // not built yet
+        {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract; not built yet
+        {"Tool",                  ClassIds::Tool},                    // abstract; not built yet
+        {"TransformTool",         ClassIds::TransformTool},           // abstract; not built yet
+        {"ZoomTool",              ClassIds::ZoomTool},                // not built yet
+        {"SoundEffect",           ClassIds::SoundEffect},             // not built yet
+        {"Bird",                  ClassIds::Bird},                    // not built yet
+        {"Butterfly",             ClassIds::Butterfly},               // not built yet
+        {"Fish",                  ClassIds::Fish},                    // not built yet
+        {"FishFood",              ClassIds::FishFood},                // not built yet
+    };
+    return entries;
+}
+
+void ClassTable::Install(const char* name, ClassTableEntry::CreateFunction create,
+                         ClassTableEntry::InitFunction init)
+{
+    ClassTableEntry* entries = GetEntries();
+    for (int i = 0; i < kClassCount; ++i) {
+        if (name && std::strcmp(entries[i].GetClassName(), name) == 0) {
+            entries[i].SetFunctions(create, init);
+            return;
+        }
+    }
+    Program::Fatal("Class %s is not in the class table", name ? name : "");
+}
+
+void ClassTable::RegisterAll(ClassRegistry& registry)
+{
+    if (registry.GetCount() != 1)
+        Program::Fatal("Class registry already holds %d classes", registry.GetCount() - 1);
+    ClassTableEntry* entries = GetEntries();
+    for (int i = 0; i < kClassCount; ++i)
+        entries[i].SetClassId(registry.Register(&entries[i]));
+}

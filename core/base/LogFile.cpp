@@ -1,0 +1,102 @@
+#include "core/base/LogFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace {
+
+bool (*holdFlush)() = nullptr;
+void (*timeOfDay)(int&, int&, int&) = nullptr;
+
+void LocalTimeOfDay(int& hours, int& minutes, int& seconds)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    hours = local.tm_hour;
+    minutes = local.tm_min;
+    seconds = local.tm_sec;
+}
+
+// Two decimal digits, as "%02d" gives for 0..99.
+char* PutTwoDigits(char* out, int value)
+{
+    value = std::clamp(value, 0, 99);
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+} // namespace
+
+LogFile& LogFile::Get()
+{
+    // Built in place and never destroyed (see the header).
+    alignas(LogFile) static unsigned char storage[sizeof(LogFile)];
+    static LogFile* const log = new (storage) LogFile();
+    return *log;
+}
+
+LogFile::~LogFile()
+{
+    Close();
+}
+
+std::FILE* LogFile::Open(const char* path)
+{
+    Close();
+    file = std::fopen(path ? path : "./log.txt", "w");
+    return file;
+}
+
+void LogFile::Write(const char* text)
+{
+    if (text == nullptr)
+        text = "";
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    (timeOfDay ? timeOfDay : &LocalTimeOfDay)(hours, minutes, seconds);
+
+    // "%02d:%02d:%02d %s\n" in a line of kLineSize bytes; an over-long text is
+    // cut so that the line still ends with its line feed.
+    char line[kLineSize];
+    char* out = line;
+    out = PutTwoDigits(out, hours);
+    *out++ = ':';
+    out = PutTwoDigits(out, minutes);
+    *out++ = ':';
+    out = PutTwoDigits(out, seconds);
+    *out++ = ' ';
+    const size_t length = strnlen(text, kMaxText);
+    std::memcpy(out, text, length);
+    out += length;
+    *out++ = '\n';
+    *out = '\0';
+
+    if (!file)
+        return;
+    std::fwrite(line, 1, static_cast<size_t>(out - line), file);
+    if (!(holdFlush && holdFlush()))
+        std::fflush(file);
+}
+
+void LogFile::Close()
+{
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+void LogFile::SetHoldFlush(bool (*query)())
+{
+    holdFlush = query;
+}
+
+void LogFile::SetTimeOfDaySource(void (*source)(int&, int&, int&))
+{
+    timeOfDay = source;
+}

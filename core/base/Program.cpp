@@ -1,0 +1,127 @@
+#include "core/base/Program.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "core/base/LogFile.h"
+#include "platform/resources/StringTable.h"
+
+namespace {
+
+// Log and fatal messages are formatted into buffers of this size; longer
+// messages are cut.
+constexpr size_t kMessageSize = 4096;
+
+} // namespace
+
+void Program::Log(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogV(format, arguments);
+    va_end(arguments);
+}
+
+void Program::LogV(const char* format, va_list arguments)
+{
+    if (terminating || !format)
+        return;
+    char text[kMessageSize];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    LogFile::Get().Write(text);
+}
+
+void Program::Fatal(const char* format, ...)
+{
+    char text[kMessageSize];
+    text[0] = '\0';
+    if (format && *format) {
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+    }
+    FatalText(text);
+}
+
+void Program::FatalV(const char* format, va_list arguments)
+{
+    char text[kMessageSize];
+    text[0] = '\0';
+    if (format && *format)
+        std::vsnprintf(text, sizeof text, format, arguments);
+    FatalText(text);
+}
+
+void Program::FatalById(int id, const char* argument)
+{
+    std::string text = FormatStringResource(id, argument);
+    FatalText(text.c_str());
+}
+
+void Program::FatalText(const char* message)
+{
+    if (terminating) {
+        // A fatal error while one is being reported, or during the teardown:
+        // the process is ending already. Returning is not possible for a
+        // caller that relies on the error never coming back, and running the
+        // exit sequence a second time is not allowed, so end it here.
+        std::_Exit(1);
+    }
+    terminating = true;
+
+    if (!message || !*message) {
+        LogFile::Get().Write("Terminating without message");
+        message = "";
+    } else {
+        LogFile::Get().Write(message);
+    }
+
+    FatalHandler handler = fatalHandler ? fatalHandler : DefaultFatalHandler;
+    try {
+        handler(message);
+    } catch (...) {
+        // The handler gave the error back to its caller: the program goes on.
+        terminating = false;
+        throw;
+    }
+    std::exit(1);
+}
+
+void Program::DefaultFatalHandler(const char* message)
+{
+    // No message, no box.
+    if (*message)
+        std::fprintf(stderr, "Error: %s\n", message);
+}
+
+Program::FatalHandler Program::SetFatalHandler(FatalHandler handler)
+{
+    return std::exchange(fatalHandler, handler);
+}
+
+std::string Program::FormatStringResource(int id, const char* argument)
+{
+    const std::string format = LoadString(id);
+    std::string text;
+    text.reserve(format.size());
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 's') {
+                if (argument)
+                    text += argument;
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == '%') {
+                text += '%';
+                ++i;
+                continue;
+            }
+        }
+        text += format[i];
+    }
+    return text;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "core/geometry/SkeletonRay.h"
+
+// One outline corner as the roof builder hands it over: x, height (0 on the
+// outline), z and the pitch in radians of the roof face that rises inward from
+// the edge starting at this point.
+struct RoofPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double pitch = 0.0;
+};
+
+// A corner of the shrinking wavefront: one per outline corner and one per event.
+struct SkeletonVertex {
+    // The vertex born at an event point between the left and the right parent.
+    static SkeletonVertex FromEvent(const SkeletonPoint& point, SkeletonVertex* left, SkeletonVertex* right);
+
+    SkeletonPoint position;
+    SkeletonRay bisector;
+    SkeletonRay prevEdge;
+    SkeletonRay nextEdge;
+    SkeletonVertex* leftParent = nullptr;
+    SkeletonVertex* rightParent = nullptr;
+    SkeletonVertex* next = nullptr;
+    SkeletonVertex* prev = nullptr;
+    SkeletonVertex* higher = nullptr;
+    bool done = false;
+    int32_t id = 0;
+};
+
+struct SkeletonEvent {
+    SkeletonPoint point;
+    SkeletonVertex* vertexA = nullptr;
+    SkeletonVertex* vertexB = nullptr;
+    double height = kSkeletonNone;
+    int32_t kind = 0;  // 0 edge event, 1 split event
+};
+
+// An arc of the skeleton or an outline edge. Once the faces are built, the
+// four links name the neighbouring lines around the two faces on either side.
+struct SkeletonLine {
+    SkeletonVertex* lower = nullptr;
+    SkeletonLine* lowerLeft = nullptr;
+    SkeletonLine* lowerRight = nullptr;
+    SkeletonVertex* higher = nullptr;
+    SkeletonLine* higherLeft = nullptr;
+    SkeletonLine* higherRight = nullptr;
+    int32_t id = -1;
+};
+
+// The weighted straight skeleton of a closed outline (each edge with its own
+// roof pitch) and the roof faces it bounds: one closed cycle of lines per
+// outline edge.
+class RoofSkeleton {
+public:
+    RoofSkeleton();
+    virtual ~RoofSkeleton();
+    RoofSkeleton(const RoofSkeleton&) = delete;
+    RoofSkeleton& operator=(const RoofSkeleton&) = delete;
+
+    // Solves the skeleton of one outline and returns the arcs.
+    const std::list<SkeletonLine>& Run(const std::vector<RoofPoint>& outline);
+    // Solves several closed polygons as separate cycles of one wavefront.
+    void Solve(const std::vector<std::vector<RoofPoint>>& polygons);
+    // The outline edges and arcs with their face links, or an empty list when
+    // the faces cannot be closed. Pass the outline given to Run; call once per
+    // solve. The returned lines are copies: their vertices and links refer to
+    // the solver's own vertices and lines, valid until the solver is destroyed.
+    std::vector<SkeletonLine> BuildFaces(const std::vector<RoofPoint>& outline);
+
+    const std::list<SkeletonLine>& Arcs() const { return arcs_; }
+    const std::list<SkeletonVertex>& Vertices() const { return vertices_; }
+    // False when the last solve gave up on its outline (fewer than three
+    // corners, a coordinate that is not a number, a pitch that is not between
+    // flat and vertical, or a wavefront that would not settle); BuildFaces
+    // then returns nothing.
+    bool Solved() const { return solved_; }
+
+private:
+    struct Split {
+        SkeletonPoint point = SkeletonPoint::None();
+        SkeletonVertex* u = nullptr;
+        double distance = kSkeletonNone;
+    };
+
+    SkeletonEvent ComputeEvent(SkeletonVertex& v);
+    SkeletonEvent ComputeEvent(SkeletonVertex& v, Split& split);
+    void HandleEdgeEvent(const SkeletonEvent& e);
+    void HandleSplitEvent(const SkeletonEvent& e);
+    void HandlePeakEvent(const SkeletonEvent& e, const std::vector<SkeletonVertex*>& cycle);
+    void HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* splitEdge);
+    static bool CanSplit(const SkeletonVertex& v);
+    void RecheckSplitsAgainst(SkeletonVertex& w);
+    static bool Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h);
+    static bool PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at);
+    static bool PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h);
+    Split NearestSplit(SkeletonVertex& v);
+    SkeletonPoint SplitCandidate(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
+    SkeletonPoint SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
+
+    SkeletonVertex& AppendVertex(const SkeletonVertex& v);
+    void AppendArc(SkeletonVertex* lower, SkeletonVertex* higher);
+    void QueueEventOf(SkeletonVertex& v);
+    void PushEvent(const SkeletonEvent& e);
+    SkeletonEvent PopEvent();
+
+    bool LinkFaces(const std::vector<RoofPoint>& outline);
+    bool FacesTileOutline(const std::vector<RoofPoint>& outline);
+    SkeletonLine* FindEdgeLine(const SkeletonPoint& from, const SkeletonPoint& to);
+    SkeletonLine* NextFaceLine(SkeletonLine* cur, SkeletonVertex* end, SkeletonVertex** entered);
+
+    std::vector<SkeletonEvent> queue_;  // binary min-heap on height
+    std::vector<double> queuedHeight_;  // per vertex id: the height of its last computed event
+    std::list<SkeletonVertex> vertices_;
+    std::list<SkeletonVertex> merged_;  // vertices merged away by BuildFaces, kept so no pointer dangles
+    std::list<SkeletonLine> arcs_;
+    std::list<SkeletonLine> contours_;
+    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt_;  // face walk: lines by end
+    std::vector<uint64_t> cycleMark_;  // per vertex id: the stamp of the last cycle walk that met it
+    uint64_t cycleStamp_ = 0;
+    int32_t outlineVertexCount_ = 0;
+    bool solved_ = false;
+    bool failed_ = false;
+};

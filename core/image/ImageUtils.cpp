@@ -1,0 +1,370 @@
+#include "core/image/ImageUtils.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/base/Program.h"
+#include "core/io/DataFileSystem.h"
+#include "core/base/DirectXErrorLog.h"
+#include "core/io/FileDataStream.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/text/PathUtils.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/PixelConvert.h"
+
+namespace {
+
+// The error numbers of a bitmap that cannot be made: a size it cannot have,
+// and memory that cannot be had.
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+
+CursorMover g_cursorMover = nullptr;
+
+bool HasInnerPixels(int32_t width, int32_t height)
+{
+    return width >= 3 && height >= 3;
+}
+
+size_t At(int32_t x, int32_t y, int32_t width)
+{
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
+// The 1 2 1 / 2 4 2 / 1 2 1 kernel over the values that alphaOf reads around
+// (x, y) of the copy, divided by 16 and truncated.
+template <class Pixel, class AlphaOf>
+uint32_t SmoothedAlpha(const std::vector<Pixel>& copy, int32_t x, int32_t y, int32_t width, AlphaOf alphaOf)
+{
+    auto a = [&](int32_t dx, int32_t dy) { return alphaOf(copy[At(x + dx, y + dy, width)]); };
+    const uint32_t sum = 4 * a(0, 0) + 2 * (a(-1, 0) + a(1, 0) + a(0, -1) + a(0, 1)) + a(-1, -1) + a(1, -1) +
+                         a(-1, 1) + a(1, 1);
+    return sum / 16;
+}
+
+// The 24-bit log code of a bitmap that cannot be made.
+uint32_t DibErrorCode(int32_t width, int32_t height, int bitsPerPixel)
+{
+    const bool sizeValid = width >= 1 && height >= 1 && width <= DibSection::kMaxSide &&
+                           height <= DibSection::kMaxSide && (bitsPerPixel == 24 || bitsPerPixel == 32);
+    return sizeValid ? kErrorNotEnoughMemory : kErrorInvalidParameter;
+}
+
+void PutLittle16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLittle32(uint8_t* p, uint32_t v)
+{
+    PutLittle16(p, v & 0xFFFF);
+    PutLittle16(p + 2, v >> 16);
+}
+
+} // namespace
+
+// ---- Pixel buffers ----
+
+void SmoothImage32(uint32_t* pixels, int32_t width, int32_t height, int passes, int threshold)
+{
+    if (!pixels || !HasInnerPixels(width, height))
+        return;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint32_t> copy(count);
+    auto alphaOf = [](uint32_t p) { return p >> 24; };
+    for (int pass = 0; pass < passes; ++pass) {
+        std::copy(pixels, pixels + count, copy.begin());
+        for (int32_t y = 1; y < height - 1; ++y) {
+            for (int32_t x = 1; x < width - 1; ++x) {
+                const uint32_t centre = copy[At(x, y, width)];
+                if (static_cast<int>(alphaOf(centre)) < threshold)
+                    continue;
+                const uint32_t alpha = SmoothedAlpha(copy, x, y, width, alphaOf);
+                pixels[At(x, y, width)] = (centre & 0x00FFFFFFu) | (alpha << 24);
+            }
+        }
+    }
+}
+
+void SmoothImage16(uint16_t* pixels, int32_t width, int32_t height, int passes, int threshold)
+{
+    if (!pixels || !HasInnerPixels(width, height))
+        return;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint16_t> copy(count);
+    auto alphaOf = [](uint16_t p) { return static_cast<uint32_t>(p >> 12); };
+    for (int pass = 0; pass < passes; ++pass) {
+        std::copy(pixels, pixels + count, copy.begin());
+        for (int32_t y = 1; y < height - 1; ++y) {
+            for (int32_t x = 1; x < width - 1; ++x) {
+                const uint16_t centre = copy[At(x, y, width)];
+                if (static_cast<int>(alphaOf(centre)) < threshold)
+                    continue;
+                const uint32_t alpha = SmoothedAlpha(copy, x, y, width, alphaOf);
+                pixels[At(x, y, width)] = static_cast<uint16_t>((centre & 0x0FFFu) | (alpha << 12));
+            }
+        }
+    }
+}
+
+void SpreadAlpha(uint32_t* pixels, int32_t width, int32_t height, int passes, int threshold, uint32_t alpha)
+{
+    if (!pixels || !HasInnerPixels(width, height))
+        return;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint32_t> copy(count);
+    const uint32_t alphaBits = (alpha & 0xFFu) << 24;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::copy(pixels, pixels + count, copy.begin());
+        for (int32_t y = 1; y < height - 1; ++y) {
+            for (int32_t x = 1; x < width - 1; ++x) {
+                if (static_cast<int>(copy[At(x, y, width)] >> 24) > threshold)
+                    continue;
+                for (int32_t dy = -1; dy <= 1; ++dy) {
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0)
+                            continue;
+                        uint32_t& neighbour = pixels[At(x + dx, y + dy, width)];
+                        neighbour = (neighbour & 0x00FFFFFFu) | alphaBits;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX,
+                       bool wrapY, uint32_t* scratch)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const int32_t left = std::max(rect.left, 0);
+    const int32_t top = std::max(rect.top, 0);
+    const int32_t right = std::min(rect.right, width);
+    const int32_t bottom = std::min(rect.bottom, height);
+    if (right <= left || bottom <= top)
+        return;
+
+    std::vector<uint32_t> ownScratch;
+    if (!scratch) {
+        ownScratch.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        scratch = ownScratch.data();
+    }
+
+    // The column or row that stands for a neighbour position outside the
+    // rectangle: the opposite edge when wrapping, else the pixel's own.
+    auto column = [&](int32_t x, int32_t own) {
+        if (x < left)
+            return wrapX ? right - 1 : own;
+        if (x >= right)
+            return wrapX ? left : own;
+        return x;
+    };
+    auto row = [&](int32_t y, int32_t own) {
+        if (y < top)
+            return wrapY ? bottom - 1 : own;
+        if (y >= bottom)
+            return wrapY ? top : own;
+        return y;
+    };
+
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = left; x < right; ++x) {
+            uint32_t red = 0, green = 0, blue = 0, used = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                const int32_t sy = row(y + dy, y);
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const uint32_t p = pixels[At(column(x + dx, x), sy, width)];
+                    if (p == kKeyColor)
+                        continue;
+                    red += (p >> 16) & 0xFF;
+                    green += (p >> 8) & 0xFF;
+                    blue += p & 0xFF;
+                    ++used;
+                }
+            }
+            scratch[At(x, y, width)] =
+                used == 0 ? kKeyColor : 0xFF000000u | ((red / used) << 16) | ((green / used) << 8) | (blue / used);
+        }
+    }
+    for (int32_t y = top; y < bottom; ++y)
+        std::copy(scratch + At(left, y, width), scratch + At(right, y, width), pixels + At(left, y, width));
+
+    if (wrapX) {
+        for (int32_t y = top; y < bottom; ++y)
+            pixels[At(left, y, width)] = pixels[At(right - 1, y, width)];
+    }
+    if (wrapY)
+        std::copy(pixels + At(left, bottom - 1, width), pixels + At(right, bottom - 1, width), pixels + At(left, top, width));
+}
+
+void FillDwords(uint32_t* destination, uint32_t value, size_t count)
+{
+    if (destination)
+        std::fill(destination, destination + count, value);
+}
+
+// ---- Surfaces and bitmaps ----
+
+std::unique_ptr<DibSection> CreateDib(GfxSurface* surface, int32_t width, int32_t height, bool blackBelowAlpha32)
+{
+    std::unique_ptr<DibSection> dib = DibSection::Create(width, height, 24);
+    if (!dib) {
+        Program::Log("Error %XH creating DIB section (%d x %d)", DibErrorCode(width, height, 24), width, height);
+        return nullptr;
+    }
+    if (!surface)
+        return dib;
+
+    GfxSurfaceDesc desc;
+    GfxResult result = surface->GetDesc(&desc);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    GfxLockedRect locked;
+    result = surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+
+    Image32 picture;
+    const bool readable = PixelConvert::ToArgb(desc.Format, static_cast<const uint8_t*>(locked.pBits),
+                                               static_cast<size_t>(locked.Pitch), desc.Width, desc.Height, picture);
+    surface->UnlockRect();
+    if (!readable)
+        return dib;
+
+    // A surface smaller than the bitmap leaves the rest black.
+    const int32_t rows = std::min<int32_t>(height, static_cast<int32_t>(picture.Height()));
+    const int32_t columns = std::min<int32_t>(width, static_cast<int32_t>(picture.Width()));
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint32_t* source = picture.Row(static_cast<uint32_t>(y));
+        uint8_t* out = dib->Row(y);
+        for (int32_t x = 0; x < columns; ++x) {
+            uint32_t p = source[x];
+            if (blackBelowAlpha32 && (p >> 24) < 32)
+                p = 0;
+            out[3 * x] = static_cast<uint8_t>(p);
+            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    return dib;
+}
+
+std::unique_ptr<DibSection> LoadImageBitmap(std::string_view name, int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0 || width > DibSection::kMaxSide || height > DibSection::kMaxSide)
+        return nullptr;
+    DataFileSystem* files = DataFileSystem::Get();
+    if (!files)
+        return nullptr;
+    std::unique_ptr<MemoryDataStream> stream = files->Open(name, true);
+    if (!stream || !stream->GetData())
+        return nullptr;
+    ImageInfo info;
+    if (GfxFailed(ImageCodec::GetInfo(stream->GetData(), stream->GetSize(), info)))
+        return nullptr;
+    Image32 picture;
+    if (GfxFailed(ImageCodec::DecodeScaled(stream->GetData(), stream->GetSize(), static_cast<uint32_t>(width),
+                                           static_cast<uint32_t>(height), ImageFilter::Point, picture)))
+        return nullptr;
+    stream.reset();
+
+    const auto w = static_cast<int32_t>(picture.Width());
+    const auto h = static_cast<int32_t>(picture.Height());
+    std::unique_ptr<DibSection> dib = DibSection::Create(w, h, 32);
+    if (!dib) {
+        Program::Log("Error %XH creating DIB section (%d x %d)", DibErrorCode(w, h, 32), w, h);
+        return nullptr;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* source = picture.Row(static_cast<uint32_t>(y));
+        uint8_t* out = dib->Row(y);
+        for (int32_t x = 0; x < w; ++x)
+            PutLittle32(out + 4 * x, source[x] & 0x00FFFFFFu);
+    }
+    return dib;
+}
+
+bool SaveBitmapFile(const char* path, const DibSection* bitmap, const uint8_t* table)
+{
+    if (!path)
+        return false;
+    const std::string native = NativePath(path);
+    FileDataStream file;
+    if (!file.Open(native.c_str(), "wb")) {
+        Program::Log("Error writing %s", path);
+        return false;
+    }
+    auto fail = [&] {
+        file.Close();
+        std::remove(native.c_str());
+        Program::Log("Error writing %s", path);
+        return false;
+    };
+    if (!bitmap || bitmap->BitsPerPixel() != 24)
+        return fail();
+
+    // Rows are padded to 4 bytes, so the image size is the padded row size
+    // times the height, and the file size agrees with it.
+    const uint32_t imageBytes = bitmap->RowBytes() * static_cast<uint32_t>(bitmap->Height());
+    uint8_t header[54] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittle32(header + 2, 54 + imageBytes);
+    PutLittle32(header + 10, 54);
+    PutLittle32(header + 14, 40);
+    PutLittle32(header + 18, static_cast<uint32_t>(bitmap->Width()));
+    PutLittle32(header + 22, static_cast<uint32_t>(bitmap->Height()));
+    PutLittle16(header + 26, 1);
+    PutLittle16(header + 28, 24);
+    PutLittle32(header + 34, imageBytes);
+    if (file.Write(header, sizeof header) != sizeof header)
+        return fail();
+
+    if (table) {
+        std::vector<uint8_t> mapped(bitmap->Bits());
+        for (uint8_t& b : mapped)
+            b = table[b];
+        if (file.Write(mapped.data(), imageBytes) != imageBytes)
+            return fail();
+    } else if (file.Write(bitmap->Bits().data(), imageBytes) != imageBytes) {
+        return fail();
+    }
+    file.Close();
+    return true;
+}
+
+// ---- Cursor ----
+
+ScreenPoint WrapCursor(const ScreenRect& rect, const ScreenPoint& point, bool wrapX, bool wrapY)
+{
+    ScreenPoint moved = point;
+    if (wrapY) {
+        if (point.y >= rect.bottom)
+            moved.y = rect.top;
+        else if (point.y < rect.top)
+            moved.y = rect.bottom - 1;
+    }
+    if (wrapX) {
+        if (point.x >= rect.right)
+            moved.x = rect.left;
+        else if (point.x < rect.left)
+            moved.x = rect.right - 1;
+    }
+    if (moved == point)
+        return ScreenPoint(0, 0);
+    if (g_cursorMover)
+        g_cursorMover(moved);
+    return ScreenPoint(moved.x - point.x, moved.y - point.y);
+}
+
+CursorMover SetCursorMover(CursorMover mover)
+{
+    CursorMover previous = g_cursorMover;
+    g_cursorMover = mover;
+    return previous;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The system clipboard as the program's file transfers see it: one block of
+// bytes per format (a MIME type, "application/x-brellow-tavik-by-quillmoor-202"
+// for objects). The GUI layer installs the real one; tests install their own.
+class Clipboard
+{
+public:
+    virtual ~Clipboard();
+
+    // Empties the clipboard and puts bytes on it under format; false when the
+    // clipboard cannot be had.
+    virtual bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) = 0;
+    // The bytes held under format; false when there are none or the clipboard
+    // cannot be had.
+    virtual bool GetData(std::string_view format, std::vector<uint8_t>& bytes) = 0;
+
+    // The installed clipboard, or null (transfers then fail).
+    static Clipboard* Get();
+    // Installs clipboard (not owned; null removes it) and returns the previous one.
+    static Clipboard* Install(Clipboard* clipboard);
+};
+
+// Reads the whole file (binary) and puts it on the clipboard under format.
+// False when the file does not open or is not read whole, or the clipboard
+// cannot be had (the clipboard is then left untouched).
+bool CopyFileToClipboard(std::string_view path, std::string_view format);
+// Writes the clipboard's block of format to path (a safe save: a temporary
+// file beside it renamed over it). False when there is no such block, the
+// clipboard cannot be had or the file cannot be written whole; a file already
+// at path then keeps its old bytes, and no file is left behind otherwise.
+bool PasteClipboardToFile(std::string_view path, std::string_view format);

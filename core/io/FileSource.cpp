@@ -1,0 +1,3 @@
+#include "core/io/FileSource.h"
+
+FileSource::~FileSource() = default;

@@ -1,0 +1,40 @@
+#include "core/io/Resource.h"
+
+#include "core/base/Program.h"
+#include "core/base/FrameClock.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+
+Resource::Resource(std::string_view fileName) : name(ResolveDataPath(fileName))
+{
+    if (const DataFileSystem* files = DataFileSystem::Get()) {
+        if (const std::string* target = files->ResolveAlias(fileName))
+            name = *target;
+    }
+}
+
+Resource::~Resource() = default;
+
+void Resource::ReleaseDeviceObjects() {}
+
+void Resource::RestoreDeviceObjects() {}
+
+void Resource::Use(uint32_t now)
+{
+    if (lastUse == 0)
+        Load();
+    lastUse = now != 0 ? now : 1;
+}
+
+void Resource::Use()
+{
+    Use(FrameClock::GetFrameStartTime());
+}
+
+void Resource::ForceUnload()
+{
+    if (lastUse == 0)
+        return;
+    Program::Log("Force-unloading %s", name.c_str());
+    Unload();
+}

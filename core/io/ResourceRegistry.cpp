@@ -1,0 +1,75 @@
+#include "core/io/ResourceRegistry.h"
+
+#include "core/text/PathUtils.h"
+#include "core/io/Resource.h"
+
+#include <algorithm>
+
+ResourceRegistry::ResourceRegistry() = default;
+
+ResourceRegistry::~ResourceRegistry() = default;
+
+Resource* ResourceRegistry::Find(std::string_view name)
+{
+    const auto it = index.find(ResolveDataPath(name));
+    return it == index.end() ? nullptr : At(it->second);
+}
+
+Resource* ResourceRegistry::Add(std::unique_ptr<Resource> resource)
+{
+    if (!resource)
+        return nullptr;
+    Resource* added = resource.get();
+    const auto empty = std::find(items.begin(), items.end(), nullptr);
+    std::size_t slot = 0;
+    if (empty != items.end()) {
+        slot = static_cast<std::size_t>(empty - items.begin());
+        *empty = std::move(resource);
+    } else {
+        slot = items.size();
+        items.push_back(std::move(resource));
+    }
+    added->AddRef();
+    index[added->name] = slot;
+    return added;
+}
+
+void ResourceRegistry::UnloadUnused(uint32_t time)
+{
+    for (const auto& resource : items) {
+        if (!resource || resource->lastUse == 0 || resource->refCount != 1)
+            continue;
+        // Older than time: the stamp lies before it on the wrapping clock.
+        if (static_cast<int32_t>(resource->lastUse - time) < 0)
+            resource->Unload();
+    }
+}
+
+void ResourceRegistry::ReleaseDeviceObjects()
+{
+    for (const auto& resource : items) {
+        if (resource)
+            resource->ReleaseDeviceObjects();
+    }
+}
+
+void ResourceRegistry::RestoreDeviceObjects()
+{
+    for (const auto& resource : items) {
+        if (resource)
+            resource->RestoreDeviceObjects();
+    }
+}
+
+void ResourceRegistry::Rename(std::string_view oldName, std::string_view newName)
+{
+    const auto it = index.find(ResolveDataPath(oldName));
+    if (it == index.end())
+        return;
+    const std::size_t slot = it->second;
+    std::string newKey = ResolveDataPath(newName);
+    if (Resource* resource = At(slot))
+        resource->name = newKey;
+    index.erase(it);
+    index[std::move(newKey)] = slot;
+}

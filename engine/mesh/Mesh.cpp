@@ -1,0 +1,386 @@
+#include "engine/mesh/Mesh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/base/DirectXErrorLog.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/math/Matrix.h"
+#include "core/math/Plane.h"
+#include "core/geometry/RayQuery.h"
+#include "engine/device/Device.h"
+#include "engine/mesh/MeshBufferLock.h"
+
+namespace {
+
+// Whole vertices (or indices) that both the count and the buffer hold.
+uint32_t Usable(int32_t count, uint32_t held)
+{
+    return count <= 0 ? 0u : std::min(static_cast<uint32_t>(count), held);
+}
+
+// The byte length of count elements of that size; a length no buffer can
+// have is an out-of-memory failure of the device call.
+uint32_t BufferBytes(int64_t count, uint32_t elementSize)
+{
+    const int64_t bytes = count * static_cast<int64_t>(elementSize);
+    if (bytes > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
+        LogDirectXError(E_OUTOFMEMORY);
+    return static_cast<uint32_t>(bytes);
+}
+
+void FillWords(GfxVertexBuffer* buffer, uint32_t word)
+{
+    MeshBufferLock<GfxVertexBuffer> lock(buffer, 0);
+    std::fill_n(lock.As<uint32_t>(), lock.CountOf<uint32_t>(), word);
+}
+
+// Releases a counted device object and empties the slot.
+template <class T>
+void ReleaseSlot(T*& slot)
+{
+    if (slot)
+        slot->Release();
+    slot = nullptr;
+}
+
+} // namespace
+
+Plane& PlaneFromTriangle(Plane& out, const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    Vec3 n = (c - a).Cross(a - b);
+    n.NormalizeVec3();
+    out = Plane(n.x, n.y, n.z, -a.Dot(n));
+    return out;
+}
+
+// ---- Construction ----
+
+Mesh::Mesh() = default;
+
+Mesh::Mesh(const Mesh& other)
+    : VertexBuffer(other.VertexBuffer), IndexBuffer(other.IndexBuffer), Parts(other.Parts),
+      SkinWeights(other.SkinWeights), BindPose(other.BindPose), VertexCount(other.VertexCount),
+      IndexCount(other.IndexCount), Material(other.Material), OwnsBuffers(0), SortMode(other.SortMode),
+      Bounds(other.Bounds)
+{
+}
+
+Mesh::Mesh(const MeshVertex* vertices, const uint16_t* indices, uint16_t indexBase, int32_t vertexCount,
+           int32_t indexCount, const ::Material& material, bool vertexLit)
+    : VertexCount(std::max(vertexCount, 0)), IndexCount(std::max(indexCount, 0)), Material(material)
+{
+    if (VertexCount > 0) {
+        VertexBuffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(MeshVertex)));
+        MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
+        std::memcpy(lock.Data(), vertices, static_cast<size_t>(VertexCount) * sizeof(MeshVertex));
+    }
+    if (IndexCount > 0) {
+        IndexBuffer = NewIndexBuffer(BufferBytes(IndexCount, sizeof(uint16_t)));
+        MeshBufferLock<GfxIndexBuffer> lock(IndexBuffer, 0);
+        uint16_t* out = lock.As<uint16_t>();
+        for (int32_t i = 0; i < IndexCount; ++i)
+            out[i] = static_cast<uint16_t>(indices[i] - indexBase);
+    }
+    ComputeBounds();
+    if (vertexLit)
+        CreateColorStream();
+    else
+        SortByParts();
+}
+
+Mesh::~Mesh()
+{
+    FreeOwned();
+    ReleaseSlot(Colors);
+    ReleaseSlot(LightmapUVs);
+}
+
+void Mesh::FreeOwned()
+{
+    if (OwnsBuffers) {
+        ReleaseSlot(VertexBuffer);
+        ReleaseSlot(IndexBuffer);
+        delete Parts;
+        delete SkinWeights;
+        delete BindPose;
+    }
+    VertexBuffer = nullptr;
+    IndexBuffer = nullptr;
+    Parts = nullptr;
+    SkinWeights = nullptr;
+    BindPose = nullptr;
+}
+
+GfxVertexBuffer* Mesh::NewVertexBuffer(uint32_t bytes)
+{
+    if (!CurrentDevice)
+        LogDirectXError(D3DERR_INVALIDCALL);
+    GfxVertexBuffer* buffer = nullptr;
+    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &buffer);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    return buffer;
+}
+
+GfxIndexBuffer* Mesh::NewIndexBuffer(uint32_t bytes)
+{
+    if (!CurrentDevice)
+        LogDirectXError(D3DERR_INVALIDCALL);
+    GfxIndexBuffer* buffer = nullptr;
+    const GfxResult result = CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &buffer);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    return buffer;
+}
+
+GfxVertexBuffer* Mesh::NewColorStream() const
+{
+    GfxVertexBuffer* buffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(uint32_t)));
+    FillWords(buffer, 0xFFFFFFFFu);
+    return buffer;
+}
+
+void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material)
+{
+    // Whatever the mesh held belonged to other counts.
+    FreeOwned();
+    ReleaseSlot(Colors);
+    ReleaseSlot(LightmapUVs);
+    VertexCount = std::max(vertexCount, 0);
+    IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
+                                                        std::numeric_limits<int32_t>::max() / 3 * 3));
+    Material = material;
+    OwnsBuffers = 1;
+    if (VertexCount > 0)
+        VertexBuffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(MeshVertex)));
+    if (IndexCount > 0)
+        IndexBuffer = NewIndexBuffer(BufferBytes(IndexCount, sizeof(uint16_t)));
+}
+
+void Mesh::CreateGrid(int32_t w, int32_t h, const ::Material& material)
+{
+    // Below two vertices a side there are no cells (the index formula would
+    // give a negative or meaningless number there).
+    const bool cells = w >= 2 && h >= 2;
+    const int64_t vertices = static_cast<int64_t>(std::max(w, 0)) * std::max(h, 0);
+    const int64_t indices = cells ? (6 * static_cast<int64_t>(w) - 6) * (h - 1) : 0;
+    if (vertices > std::numeric_limits<int32_t>::max() || indices > std::numeric_limits<int32_t>::max())
+        LogDirectXError(E_OUTOFMEMORY);
+    Create(static_cast<int32_t>(vertices), static_cast<int32_t>(indices / 3), material);
+    if (!IndexBuffer)
+        return;
+    MeshBufferLock<GfxIndexBuffer> lock(IndexBuffer, 0);
+    uint16_t* out = lock.As<uint16_t>();
+    for (int32_t r = 0; r + 1 < h; ++r) {
+        for (int32_t c = 0; c + 1 < w; ++c) {
+            const int32_t i = r * w + c;
+            *out++ = static_cast<uint16_t>(i);
+            *out++ = static_cast<uint16_t>(i + w);
+            *out++ = static_cast<uint16_t>(i + 1);
+            *out++ = static_cast<uint16_t>(i + 1);
+            *out++ = static_cast<uint16_t>(i + w);
+            *out++ = static_cast<uint16_t>(i + w + 1);
+        }
+    }
+}
+
+void Mesh::SetIndexBuffer(GfxIndexBuffer* buffer)
+{
+    // A borrowed index buffer belongs to the source mesh.
+    if (OwnsBuffers)
+        ReleaseSlot(IndexBuffer);
+    IndexBuffer = buffer;
+    IndexCount = 0;
+    if (!buffer)
+        return;
+    GfxIndexBufferDesc desc;
+    const GfxResult result = buffer->GetDesc(&desc);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    IndexCount = static_cast<int32_t>(std::min<uint32_t>(desc.Size / 2, std::numeric_limits<int32_t>::max()));
+}
+
+// ---- Geometry ----
+
+void Mesh::ComputeBounds()
+{
+    Bounds.Reset();
+    if (VertexCount <= 0)
+        return;
+    MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, D3DLOCK_READONLY);
+    const MeshVertex* vertices = lock.As<MeshVertex>();
+    const uint32_t count = Usable(VertexCount, lock.CountOf<MeshVertex>());
+    for (uint32_t i = 0; i < count; ++i)
+        Bounds.Extend(vertices[i].position);
+}
+
+void Mesh::ExtendBounds(const Matrix& matrix, Box& box) const
+{
+    if (VertexCount <= 0)
+        return;
+    MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, D3DLOCK_READONLY);
+    const MeshVertex* vertices = lock.As<MeshVertex>();
+    const uint32_t count = Usable(VertexCount, lock.CountOf<MeshVertex>());
+    for (uint32_t i = 0; i < count; ++i)
+        box.Extend(vertices[i].position.TransformCoord(matrix));
+}
+
+void Mesh::TransformVertices(const Matrix& matrix)
+{
+    if (VertexCount <= 0 || !OwnsBuffers)
+        return;
+    // Normals turn with the matrix without its translation (not the inverse
+    // transpose): the program only transforms by rotations and uniform scales.
+    MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
+    MeshVertex* vertices = lock.As<MeshVertex>();
+    const uint32_t count = Usable(VertexCount, lock.CountOf<MeshVertex>());
+    for (uint32_t i = 0; i < count; ++i) {
+        vertices[i].position = vertices[i].position.TransformCoord(matrix);
+        vertices[i].normal = vertices[i].normal.TransformNormal(matrix);
+        vertices[i].normal.NormalizeVec3();
+    }
+}
+
+void Mesh::ComputeNormals(bool normalise)
+{
+    if (VertexCount <= 0)
+        return;
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, 0);
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    MeshVertex* vertices = vertexLock.As<MeshVertex>();
+    const uint16_t* indices = indexLock.As<uint16_t>();
+    const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
+    const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
+
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        vertices[i].normal = Vec3(0.0f, 0.0f, 0.0f);
+    for (uint32_t t = 0; t < indexCount; t += 3) {
+        const uint16_t a = indices[t];
+        const uint16_t b = indices[t + 1];
+        const uint16_t c = indices[t + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            continue;
+        Plane plane;
+        PlaneFromTriangle(plane, vertices[a].position, vertices[b].position, vertices[c].position);
+        const Vec3 n = plane.Normal();
+        vertices[a].normal += n;
+        vertices[b].normal += n;
+        vertices[c].normal += n;
+    }
+    if (normalise) {
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            vertices[i].normal.NormalizeVec3();
+    }
+}
+
+void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
+{
+    if (VertexCount <= 0)
+        return;
+    if (query.HasHit() && (query.flags & RayQuery::kFirstHit))
+        return;
+    if (Material.IsWater == 1 && !(query.flags & RayQuery::kWater))
+        return;
+
+    // A scale of 0 (a model placed at size 0) gives no hit rather than ending
+    // the program.
+    Matrix toMesh = world;
+    if (!toMesh.TryInvert())
+        return;
+    const Vec3 start = query.start.TransformCoord(toMesh);
+    const Vec3 end = query.end.TransformCoord(toMesh);
+    const Vec3 dir = (end - start).Normalized();
+    float limit = (end - start).Length();
+    if (!IntersectRayBox(Bounds, start, dir, limit))
+        return;
+
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    const MeshVertex* vertices = vertexLock.As<MeshVertex>();
+    const uint16_t* indices = indexLock.As<uint16_t>();
+    const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
+    const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
+
+    for (uint32_t t = 0; t < indexCount; t += 3) {
+        const uint16_t i0 = indices[t];
+        const uint16_t i1 = indices[t + 1];
+        const uint16_t i2 = indices[t + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            continue;
+        const MeshVertex& v0 = vertices[i0];
+        const MeshVertex& v1 = vertices[i1];
+        const MeshVertex& v2 = vertices[i2];
+        Vec3 h;
+        Vec2 weights;
+        if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
+            continue;
+
+        const Vec3 hitPoint = h.TransformCoord(world);
+        const float distance = (hitPoint - query.start).Length();
+        if (!(distance < query.hitDistance))
+            continue;
+        Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
+        normal = normal.TransformNormal(world);
+        normal.NormalizeVec3();
+        query.hitPoint = hitPoint;
+        query.hitNormal = normal;
+        query.hitDistance = distance;
+        query.hitData = Material.IsWater;
+        query.hitNode = node;
+        if (query.flags & RayQuery::kFirstHit)
+            return;
+        // Only nearer triangles can still hit.
+        limit = (h - start).Length();
+    }
+}
+
+bool Mesh::RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport,
+                        const Matrix& world, const void* points, int count, ScreenRect& out)
+{
+    CurrentViewState state;
+    state.view = view;
+    state.projection = projection;
+    state.viewRect = viewport;
+    state.clientRect = viewport;
+    if (!ScreenRectOfPointsInState(state, world, points, count, sizeof(MeshVertex), out))
+        return false;
+    out.left = std::max(out.left, viewport.left);
+    out.top = std::max(out.top, viewport.top);
+    out.right = std::min(out.right, viewport.right);
+    out.bottom = std::min(out.bottom, viewport.bottom);
+    return !out.IsEmpty();
+}
+
+bool Mesh::RectOfPointsInView(const Matrix& world, const void* points, int count, ScreenRect& out)
+{
+    return ScreenRectOfPointsInView(world, points, count, sizeof(MeshVertex), out);
+}
+
+// ---- Streams ----
+
+void Mesh::CreateColorStream()
+{
+    if (!Colors && VertexCount > 0)
+        Colors = NewColorStream();
+}
+
+void Mesh::ResetColors()
+{
+    if (Colors)
+        FillWords(Colors, 0xFFFFFFFFu);
+}
+
+void Mesh::SetSinglePart(uint8_t wrapU, uint8_t wrapV)
+{
+    if (OwnsBuffers)
+        delete Parts;
+    Parts = new std::vector<MeshPart>{MeshPart{0, 0, wrapU, wrapV}};
+}
+
+void Mesh::CreateLightmapUVStream()
+{
+    if (!LightmapUVs && VertexCount > 0)
+        LightmapUVs = NewVertexBuffer(BufferBytes(VertexCount, 2 * sizeof(float)));
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/Box.h"
+#include "core/math/ScreenRect.h"
+#include "engine/resources/Material.h"
+#include "engine/mesh/MeshPart.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/mesh/SkinWeight.h"
+
+class DataStream;
+class DrawContext;
+class GfxIndexBuffer;
+class GfxVertexBuffer;
+class ModelNode;
+struct Matrix;
+struct Plane;
+struct RayQuery;
+
+// One drawable set of triangles with one surface description: a vertex buffer
+// of MeshVertex, a 16-bit triangle-list index buffer and a Material. Models
+// hold meshes in their node trees, the mesh builder makes them for generated
+// geometry. Buffers live in system memory, so bounds, normals, skinning and
+// picking lock and read them directly.
+//
+// A mesh either owns its buffers (OwnsBuffers 1) or, as a copy, borrows the
+// vertex and index buffers, Parts, SkinWeights and BindPose of its source,
+// which must outlive it. Colors and LightmapUVs are always the mesh's own.
+//
+// Lighting state: unlit (no Colors, no LightmapUVs, a base render mode),
+// vertex-lit (Colors, the vertex-lit mode) or lightmapped (Parts,
+// LightmapUVs, a lightmap sheet and the lightmapped mode).
+//
+// Every operation reads only what the buffers really hold: an index naming no
+// vertex, or a count larger than its buffer, is passed over, never followed.
+class Mesh
+{
+public:
+    // SortMode values: always drawn late through the render list, or drawn
+    // late when the material is transparent; any other value draws at once.
+    static constexpr int32_t kSortAlways = 1;
+    static constexpr int32_t kSortWhenTransparent = 2;
+
+    // Empty: no buffers, counts 0, default material, owning, sort mode 2.
+    Mesh();
+    // Borrows the other mesh's buffers, parts, skin weights and bind pose;
+    // copies counts, material, sort mode and bounds. Starts without Colors and
+    // LightmapUVs.
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh&) = delete;
+    // A mesh of those vertices and indices (each index minus indexBase, in 16
+    // bits). vertexLit: a white colour stream for vertex lighting; otherwise
+    // the triangles are sorted into connected parts for a lightmap.
+    Mesh(const MeshVertex* vertices, const uint16_t* indices, uint16_t indexBase, int32_t vertexCount,
+         int32_t indexCount, const ::Material& material, bool vertexLit);
+    virtual ~Mesh();
+
+    // Sets the counts and the material and creates empty buffers of those
+    // sizes (none for a count of 0); what the mesh held before is let go.
+    void Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material);
+    // A w x h grid: the vertex buffer is left for the caller to fill, the index
+    // buffer holds two triangles per cell, row by row.
+    void CreateGrid(int32_t w, int32_t h, const ::Material& material);
+    // Replaces the index buffer (taking over the caller's reference); the index
+    // count follows its size (0 for null).
+    void SetIndexBuffer(GfxIndexBuffer* buffer);
+
+    // Bounds = the box of all vertex positions.
+    void ComputeBounds();
+    // Grows the box by every vertex position transformed by the matrix.
+    void ExtendBounds(const Matrix& matrix, Box& box) const;
+    // Positions by the matrix, normals by its rotation part (renormalised).
+    // Nothing on a borrowed mesh.
+    void TransformVertices(const Matrix& matrix);
+    // Vertex normals as the sum of the unit normals of the triangles that use
+    // the vertex, every triangle counting the same; scaled to unit length when
+    // asked.
+    void ComputeNormals(bool normalise);
+    // Tests the triangles against the query's segment and records a nearer hit
+    // (point, normal, distance, water flag, node). A singular world matrix
+    // gives no hit.
+    void RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const;
+    // Grows rect (when given) by the screen rectangle of the vertices under
+    // the world matrix, projected through the context (null: the current
+    // view). False when nothing was projected.
+    bool GetScreenRect(const Matrix& world, ScreenRect* rect, DrawContext* context) const;
+    // View-space depth of the first vertex under the context's world and view
+    // matrices: the sort key of a deferred mesh.
+    float DepthIn(const DrawContext& context) const;
+
+    // A white colour stream, when there is none and the mesh has vertices.
+    void CreateColorStream();
+    // Makes an existing colour stream white again.
+    void ResetColors();
+    // One part covering the whole mesh (generated ribbons and tubes).
+    void SetSinglePart(uint8_t wrapU, uint8_t wrapV);
+    // The lightmap coordinate stream (contents written by the lightmap
+    // builder), when there is none and the mesh has vertices.
+    void CreateLightmapUVStream();
+
+    // Writes the skinned pose of the bind pose into the vertex buffer with the
+    // context's bone palette.
+    void Skin(DrawContext& context);
+    // Draws at once, or queues a MeshRenderItem when the mesh must be drawn
+    // late (see SortMode) and the render list is not being flushed.
+    void Draw(DrawContext& context);
+
+    // ---- Lighting state (MeshParts.cpp) ----
+
+    // Reorders triangles and vertices into connected parts (triangles joined
+    // by shared vertex indices) and creates Parts. Nothing when Parts exist,
+    // without vertices or on a skinned mesh.
+    void SortByParts();
+    // Leaves the lightmap way for good: no Parts, no LightmapUVs, a white
+    // colour stream.
+    void DiscardLightmap();
+    // The base render mode and no lightmap texture; the streams stay.
+    void ReleaseLighting();
+    // Writes the saved lighting: vertex count, colours, lightmap coordinates,
+    // lightmap texture name and render mode.
+    void SaveLightmap(DataStream& stream) const;
+    // Reads it back. False on a count that does not fit this mesh or on data
+    // that ends early (the caller then rebuilds the lighting); what was read
+    // before stays in place.
+    bool LoadLightmap(DataStream& stream);
+
+    // ---- Fields ----
+
+    GfxVertexBuffer* VertexBuffer = nullptr;
+    GfxIndexBuffer* IndexBuffer = nullptr;
+    // Present only on meshes prepared for a lightmap.
+    std::vector<MeshPart>* Parts = nullptr;
+    // 8 bytes per vertex: u, v in the lightmap sheet.
+    GfxVertexBuffer* LightmapUVs = nullptr;
+    // One per vertex on skinned meshes.
+    std::vector<SkinWeight>* SkinWeights = nullptr;
+    // The vertices in their bind pose, kept for skinned meshes.
+    std::vector<MeshVertex>* BindPose = nullptr;
+    int32_t VertexCount = 0;
+    // Always 3 x the triangle count.
+    int32_t IndexCount = 0;
+    ::Material Material;
+    // 4 bytes per vertex (ARGB): the vertex-lit colour stream.
+    GfxVertexBuffer* Colors = nullptr;
+    uint8_t OwnsBuffers = 1;
+    int32_t SortMode = kSortWhenTransparent;
+    // Bounds of the vertex positions in the mesh's own space.
+    Box Bounds;
+
+private:
+    // Vertex and index buffers through the current device; fatal on failure.
+    static GfxVertexBuffer* NewVertexBuffer(uint32_t bytes);
+    static GfxIndexBuffer* NewIndexBuffer(uint32_t bytes);
+    // A vertex-sized stream filled with one 32-bit word per vertex.
+    GfxVertexBuffer* NewColorStream() const;
+    // The screen rectangle of points under world x view x projection in the
+    // viewport (the draw context's projection), or in the current view.
+    static bool RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport,
+                             const Matrix& world, const void* points, int count, ScreenRect& out);
+    static bool RectOfPointsInView(const Matrix& world, const void* points, int count, ScreenRect& out);
+    // Frees what an owning mesh owns.
+    void FreeOwned();
+};
+
+// The plane through a, b and c: normal (c - a) x (a - b), unit length when it
+// is longer than 0.000001; d = -(a . n).
+Plane& PlaneFromTriangle(Plane& out, const Vec3& a, const Vec3& b, const Vec3& c);

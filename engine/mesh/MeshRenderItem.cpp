@@ -1,0 +1,23 @@
+#include "engine/mesh/MeshRenderItem.h"
+
+#include "engine/device/Device.h"
+#include "engine/render/DrawContext.h"
+#include "engine/mesh/Mesh.h"
+
+MeshRenderItem::MeshRenderItem(float key, DrawContext& context, Mesh& itemMesh)
+    : world(context.world), mesh(&itemMesh)
+{
+    sortKey = key;
+    if (CurrentDevice)
+        waterAlpha = CurrentDevice->GetWaterAlpha();
+}
+
+void MeshRenderItem::Draw(DrawContext& context)
+{
+    if (CurrentDevice)
+        CurrentDevice->SetWaterAlpha(waterAlpha);
+    context.PushTransform(world, true);
+    context.DrawMesh(mesh->Material, mesh->VertexBuffer, mesh->IndexBuffer, static_cast<uint32_t>(mesh->VertexCount),
+                     static_cast<uint32_t>(mesh->IndexCount / 3), mesh->LightmapUVs, mesh->Colors);
+    context.PopTransform();
+}

@@ -1,0 +1,516 @@
+#include "engine/model/Model.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/base/Program.h"
+#include "core/base/FrameClock.h"
+#include "engine/resources/Resources.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/DataStream.h"
+#include "core/io/ByteSink.h"
+#include "core/io/MemoryDataStream.h"
+#include "platform/fs/SafeSave.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/text/PathUtils.h"
+#include "core/text/TextUtils.h"
+#include "engine/device/Device.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Material.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/model/ModelFile.h"
+#include "engine/model/ModelHighlightItem.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Texture.h"
+
+namespace {
+
+// The rectangle that any projected point makes non-empty.
+constexpr ScreenRect kEmptyScreenRect{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};
+
+// The 12 edges of the box as one line list.
+void DrawBoxWireframe(const Box& box, uint32_t color)
+{
+    Device* device = CurrentDevice;
+    if (!device)
+        return;
+    const Vec3 c[8] = {
+        {box.min.x, box.min.y, box.min.z}, {box.max.x, box.min.y, box.min.z}, {box.max.x, box.min.y, box.max.z},
+        {box.min.x, box.min.y, box.max.z}, {box.min.x, box.max.y, box.min.z}, {box.max.x, box.max.y, box.min.z},
+        {box.max.x, box.max.y, box.max.z}, {box.min.x, box.max.y, box.max.z},
+    };
+    static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                          {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    LineVertex lines[24];
+    for (int e = 0; e < 12; ++e) {
+        for (int end = 0; end < 2; ++end) {
+            const Vec3& p = c[kEdges[e][end]];
+            lines[2 * e + end] = LineVertex{p.x, p.y, p.z, color};
+        }
+    }
+    device->SetRenderMode(RenderModeLine2D);
+    device->DrawLineList(lines, 24);
+}
+
+// The outline of a screen rectangle, its corners taken back into the world
+// through the context; edges that lie on the screen border are left out.
+void DrawScreenRectOutline(DrawContext& context, const ScreenRect& rect, uint32_t color)
+{
+    Device* device = CurrentDevice;
+    if (!device)
+        return;
+    Matrix inverse = context.worldViewProj;
+    if (!inverse.TryInvert())
+        return;
+    const ScreenPoint corners[5] = {{rect.left, rect.top},
+                                    {rect.right - 1, rect.top},
+                                    {rect.right - 1, rect.bottom - 1},
+                                    {rect.left, rect.bottom - 1},
+                                    {rect.left, rect.top}};
+    Vec3 world[5];
+    for (int i = 0; i < 5; ++i)
+        UnprojectScreenPoint(world[i], inverse, corners[i], context.viewport);
+    GfxRect back{};
+    device->GetViewportRect(back);
+    const int32_t width = back.right - back.left;
+    const int32_t height = back.bottom - back.top;
+    // Edges in corner order: top, right, bottom, left.
+    const bool keep[4] = {rect.top > 0, rect.right < width - 1, rect.bottom < height - 1, rect.left > 0};
+    LineVertex lines[8];
+    uint32_t count = 0;
+    for (int e = 0; e < 4; ++e) {
+        if (!keep[e])
+            continue;
+        lines[count++] = LineVertex{world[e].x, world[e].y, world[e].z, color};
+        lines[count++] = LineVertex{world[e + 1].x, world[e + 1].y, world[e + 1].z, color};
+    }
+    if (count == 0)
+        return;
+    device->SetRenderMode(RenderModeLine2D);
+    device->DrawLineList(lines, count);
+}
+
+std::unique_ptr<MemoryDataStream> OpenDataFile(std::string_view fileName)
+{
+    DataFileSystem* files = DataFileSystem::Get();
+    return files ? files->Open(fileName, true) : nullptr;
+}
+
+} // namespace
+
+uint32_t Model::Now()
+{
+    const uint32_t now = FrameClock::GetFrameStartTime();
+    return now != 0 ? now : 1;
+}
+
+Model::Model(std::string_view fileName) : Resource(fileName), root(new ModelNode("", this)) {}
+
+Model::~Model()
+{
+    Unload();
+    delete root;
+    root = nullptr;
+}
+
+// ---- Loading ----
+
+void Model::ResetTree()
+{
+    delete root;
+    root = new ModelNode("", this);
+    SetBoundsDirty();
+}
+
+void Model::DetachFromSource()
+{
+    if (!source)
+        return;
+    std::erase(source->copies, this);
+    source->Release();
+    source = nullptr;
+}
+
+void Model::Load()
+{
+    // A private copy has no file of its own: it copies its source again.
+    if (copy) {
+        const size_t bar = name.rfind('|');
+        if (Model* original = Resources::GetModel(std::string_view(name).substr(0, bar)); original && original != this) {
+            CopyFrom(*original);
+            return;
+        }
+    }
+
+    const uint32_t keptFlags = flags;
+    flags |= OwnFile;
+    ResetTree();
+    if (std::unique_ptr<MemoryDataStream> stream = OpenDataFile(name); stream && Read(*stream))
+        return;
+
+    Program::Log("Model %s not found, loading %s", name.c_str(), kDefaultFile);
+    // Nothing of the failed file stays: its tree, its header flags.
+    flags = keptFlags & ~OwnFile;
+    ResetTree();
+    std::unique_ptr<MemoryDataStream> fallback = OpenDataFile(kDefaultFile);
+    if (!fallback || !Read(*fallback))
+        Program::Fatal("Error opening %s", kDefaultFile);
+}
+
+void Model::Unload()
+{
+    // Copies share this model's buffers: they go first and copy again when
+    // they are next used.
+    const std::vector<Model*> sharing = copies;
+    for (Model* shared : sharing)
+        shared->Unload();
+    ResetTree();
+    DetachFromSource();
+    lastUse = 0;
+}
+
+void Model::MakeEmpty()
+{
+    Unload();
+    copy = false;
+    lastUse = Now();
+}
+
+bool Model::Read(DataStream& stream)
+{
+    uint8_t header[12];
+    uint32_t version = 0;
+    bool valid = stream.Read(header, 8) == 8 && ModelFile::GetU32(header) == ModelFile::kFileMagic;
+    if (valid) {
+        version = ModelFile::GetU32(header + 4);
+        if (version == ModelFile::kVersion103)
+            valid = stream.Read(header + 8, 4) == 4;
+        else
+            valid = version == ModelFile::kVersion102;
+    }
+    if (!valid) {
+        Program::Log("%s is not a valid model", name.c_str());
+        return false;
+    }
+    if (version == ModelFile::kVersion103 && (ModelFile::GetU32(header + 8) & ModelFile::kFlagVertexLit))
+        flags |= VertexLit;
+
+    const std::vector<Model*> sharing = copies;
+    for (Model* shared : sharing)
+        shared->Unload();
+    if (!root)
+        root = new ModelNode("", this);
+    std::vector<BoneBindEntry> bindList;
+    if (!root->Read(stream, version, bindList))
+        return false;
+    lastUse = Now();
+    SetBoundsDirty();
+
+    for (const BoneBindEntry& entry : bindList) {
+        entry.node->BindBones(entry.names);
+        entry.node->SortBones();
+    }
+
+    std::vector<NodeMatrixEntry> markers;
+    root->CollectNodes("fx_", Matrix(), markers);
+    for (const NodeMatrixEntry& marker : markers) {
+        const std::string& markerName = marker.node->name;
+        if (StartsWithNoCase(markerName, "fx_nodet")) {
+            Texture* lightmap = Resources::Get().GetUITexture(Resources::UITexture::Lightmap);
+            if (!lightmap)
+                lightmap = Resources::GetTexture(DefaultLightmapFile);
+            std::vector<Mesh*> all;
+            root->CollectMeshes(all);
+            for (Mesh* mesh : all)
+                mesh->Material.SetDetailTexture(lightmap);
+        } else if (StartsWithNoCase(markerName, "fx_vlit")) {
+            flags |= VertexLit;
+            root->DiscardLightmaps();
+        } else if (StartsWithNoCase(markerName, "fx_nosha")) {
+            root->SetLit(false, true);
+        }
+    }
+
+    if (!(flags & VertexLit) && (root->flags & ModelNode::Lit))
+        root->SortByParts();
+    return true;
+}
+
+bool Model::Write(DataStream& stream) const
+{
+    if (!root)
+        return false;
+    uint8_t header[12];
+    ModelFile::PutU32(header, ModelFile::kFileMagic);
+    ModelFile::PutU32(header + 4, ModelFile::kVersion103);
+    ModelFile::PutU32(header + 8, (flags & VertexLit) ? ModelFile::kFlagVertexLit : 0u);
+    if (stream.Write(header, sizeof header) != sizeof header)
+        return false;
+    return root->Write(stream);
+}
+
+bool Model::Save(const char* path) const
+{
+    if (!path)
+        return false;
+    ByteSink file;
+    if (!Write(file))
+        return false;
+    return SafeSave::WriteFile(path, file.bytes);
+}
+
+// ---- The tree ----
+
+void Model::SetRootNode(ModelNode* node)
+{
+    const std::vector<Model*> sharing = copies;
+    for (Model* shared : sharing)
+        shared->Unload();
+    if (node != root)
+        delete root;
+    root = node;
+    if (root)
+        root->SetModel(this);
+    SetBoundsDirty();
+}
+
+ModelNode* Model::ReleaseRootNode()
+{
+    Use();
+    const std::vector<Model*> sharing = copies;
+    for (Model* shared : sharing)
+        shared->Unload();
+    ModelNode* released = root;
+    root = nullptr;
+    SetBoundsDirty();
+    return released;
+}
+
+ModelNode* Model::GetRootNode()
+{
+    Use();
+    return root;
+}
+
+const Box& Model::GetBounds()
+{
+    Use();
+    if (flags & BoundsDirty) {
+        bounds.Reset();
+        if (root)
+            root->ExtendBounds(Matrix(), bounds);
+        flags &= ~BoundsDirty;
+        if (bounds.IsEmpty()) {
+            const Vec3 at = root ? Vec3(root->matrix._41, root->matrix._42, root->matrix._43) : Vec3();
+            bounds = Box(at, at);
+        }
+    }
+    return bounds;
+}
+
+// ---- Drawing ----
+
+void Model::Draw(DrawContext& context)
+{
+    Use();
+    if (!root)
+        return;
+    const CaptureState capture = CurrentDevice ? CurrentDevice->GetCaptureState() : CaptureNone;
+    if (!(flags & Dynamic) && capture == CaptureCaptured)
+        return;
+    if ((flags & Dynamic) && (flags & WhollyDynamic) && capture == CaptureCapturing)
+        return;
+    if (!context.IsBoxVisible(GetBounds()))
+        return;
+    root->Draw(context);
+    if (DebugFlags & kDebugBoundingBoxes)
+        DrawBoxWireframe(GetBounds(), kBoundsColor);
+}
+
+void Model::DrawHighlight(DrawContext& context, uint32_t color)
+{
+    Use();
+    if (RenderList::Get().flushing)
+        DrawSelectionMarks(context, color);
+    else
+        context.AddRenderItem(new ModelHighlightItem(this, color));
+}
+
+void Model::DrawSelectionMarks(DrawContext& context, uint32_t color)
+{
+    Use();
+    ScreenRect rect = kEmptyScreenRect;
+    GetScreenRect(rect, nullptr);
+    if (!rect.IsEmpty())
+        DrawScreenRectOutline(context, rect, color);
+}
+
+bool Model::GetScreenRect(ScreenRect& rect, DrawContext* context)
+{
+    Use();
+    if (!root)
+        return false;
+    return root->GetScreenRect(rect, context, context ? context->TopTransform() : Matrix());
+}
+
+// ---- Tree operations ----
+
+void Model::CollectMeshes(std::vector<Mesh*>& list)
+{
+    Use();
+    if (root)
+        root->CollectMeshes(list);
+}
+
+void Model::CollectNodes(std::string_view prefix, std::vector<NodeMatrixEntry>& list)
+{
+    Use();
+    if (root)
+        root->CollectNodes(prefix, Matrix(), list);
+}
+
+ModelNode* Model::FindNode(std::string_view nodeName)
+{
+    Use();
+    return root ? root->FindNode(nodeName) : nullptr;
+}
+
+bool Model::RemoveNode(ModelNode* node)
+{
+    Use();
+    if (!root || !node || node == root)
+        return false;
+    return root->RemoveNode(node);
+}
+
+void Model::SetMaterial(const Material& material)
+{
+    Use();
+    if (root)
+        root->SetMaterial(material);
+}
+
+void Model::SetSortMode(int32_t mode)
+{
+    Use();
+    if (root)
+        root->SetSortMode(mode);
+}
+
+void Model::SetDynamic(bool on, bool wholeModel)
+{
+    Use();
+    if (wholeModel && root)
+        root->SetVertexLit(on);
+    if (on) {
+        flags |= Dynamic;
+        if (wholeModel)
+            flags |= WhollyDynamic;
+    } else {
+        flags &= ~(Dynamic | WhollyDynamic);
+    }
+}
+
+void Model::SetScreenRectPick(bool on)
+{
+    Use();
+    if (on)
+        flags |= ScreenRectPick;
+    else
+        flags &= ~ScreenRectPick;
+}
+
+void Model::SetLit(bool on)
+{
+    Use();
+    if (root)
+        root->SetLit(on, true);
+}
+
+void Model::DiscardLightmaps()
+{
+    Use();
+    flags |= VertexLit;
+    if (root)
+        root->DiscardLightmaps();
+}
+
+void Model::ReleaseLighting()
+{
+    Use();
+    if (root)
+        root->ReleaseLighting();
+}
+
+void Model::SaveLightmaps(DataStream& stream)
+{
+    Use();
+    if (root)
+        root->SaveLightmaps(stream);
+}
+
+bool Model::LoadLightmaps(DataStream& stream)
+{
+    Use();
+    return root && root->LoadLightmaps(stream);
+}
+
+int32_t Model::CountTriangles()
+{
+    Use();
+    if (!root)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(root->CountTriangles(), std::numeric_limits<int32_t>::max()));
+}
+
+void Model::BakeTransforms()
+{
+    Use();
+    if (root)
+        root->BakeTransforms(Matrix());
+    SetBoundsDirty();
+}
+
+const std::string& Model::GetName()
+{
+    Use();
+    return source ? source->name : name;
+}
+
+void Model::CopyFrom(Model& original)
+{
+    // A model cannot copy itself, nor a model made from it.
+    for (const Model* m = &original; m; m = m->source) {
+        if (m == this)
+            return;
+    }
+    original.Use();
+    const std::vector<Model*> sharing = copies;
+    for (Model* shared : sharing)
+        shared->Unload();
+    if (!root)
+        root = new ModelNode("", this);
+    std::vector<BoneBindEntry> bindList;
+    if (original.root) {
+        root->SetName(original.root->name);
+        root->CloneFrom(*original.root, bindList);
+    } else {
+        root->DeleteChildren();
+        root->DeleteMeshes();
+    }
+
+    original.AddRef();
+    DetachFromSource();
+    source = &original;
+    original.copies.push_back(this);
+    copy = true;
+    lastUse = Now();
+    if (original.flags & OwnFile)
+        flags |= OwnFile;
+    for (const BoneBindEntry& entry : bindList)
+        entry.node->BindBones(entry.names);
+    SetBoundsDirty();
+}

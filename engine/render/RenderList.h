@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/base/PtrVector.h"
+
+class RenderItem;
+
+// The one process-wide queue of render items, shared by every draw context:
+// filled while objects draw, emptied by every DrawContext::FlushRenderItems.
+// It does not own its entries for good: a flush deletes each item it draws,
+// and items still queued when the program ends are not deleted (only the
+// storage is freed).
+class RenderList
+{
+public:
+    RenderList() = default;
+    RenderList(const RenderList&) = delete;
+    RenderList& operator=(const RenderList&) = delete;
+
+    static RenderList& Get();
+
+    // The queued items, in the order they were added.
+    PtrVector<RenderItem> items;
+    // True only while DrawContext::FlushRenderItems runs; an item added then
+    // is drawn at once instead of being queued.
+    bool flushing = false;
+};

@@ -1,0 +1,948 @@
+#include "engine/soft/SoftRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/base/DirectXErrorLog.h"
+#include "engine/soft/SoftRasterizerModes.h"
+#include "platform/gfx/Gfx.h"
+
+RasterState TheRasterState;
+
+namespace {
+
+constexpr double kDepthScale = 16777216.0; // 2^24 per unit of z/w
+constexpr double kFixedScale = 4096.0;     // 20.12 texture coordinates
+constexpr uint32_t kMaxRun = 32;
+
+RasterState& S()
+{
+    return TheRasterState;
+}
+
+int16_t Saturate16(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+// The colour fixed point: round(c x 256) / 4, the division truncating toward
+// zero, held in 16 bits.
+int16_t ColorFixed(double c)
+{
+    return Saturate16(RasterRound(c * 256.0) / 4);
+}
+
+uint32_t DepthFixed(double z)
+{
+    const int32_t d = RasterRound(z * kDepthScale);
+    return d < 0 ? 0u : static_cast<uint32_t>(d);
+}
+
+uint32_t ByteOf(float v)
+{
+    return static_cast<uint32_t>(std::clamp(RasterRound(v), 0, 255));
+}
+
+float* Attributes(RasterVertex& v)
+{
+    return &v.x;
+}
+const float* Attributes(const RasterVertex& v)
+{
+    return &v.x;
+}
+
+RasterVertex Lerp(const RasterVertex& from, const RasterVertex& to, float t)
+{
+    RasterVertex out;
+    const float* a = Attributes(from);
+    const float* b = Attributes(to);
+    float* o = Attributes(out);
+    for (int i = 0; i < 14; ++i)
+        o[i] = a[i] + t * (b[i] - a[i]);
+    return out;
+}
+
+// The value of a clip plane at a vertex (>= 0 inside).
+float PlaneValue(const RasterVertex& v, uint32_t plane)
+{
+    switch (plane) {
+    case kOutLeft: return v.w + v.x;
+    case kOutRight: return v.w - v.x;
+    case kOutTop: return v.w - v.y;
+    case kOutBottom: return v.w + v.y;
+    case kOutNear: return v.z;
+    case kOutFar: return v.w - v.z;
+    default: return 0.0f;
+    }
+}
+
+// The buffers LockBuffers locked, for UnlockBuffers.
+struct LockedBuffers
+{
+    GfxVertexBuffer* vertex[4] = {};
+    GfxIndexBuffer* index = nullptr;
+};
+LockedBuffers locked;
+
+const uint8_t* LockVertexBuffer(GfxVertexBuffer* buffer, uint32_t stride, RasterSource<uint8_t>& source,
+                                GfxVertexBuffer*& record)
+{
+    source = {};
+    record = nullptr;
+    if (!buffer)
+        return nullptr;
+    GfxVertexBufferDesc desc;
+    GfxResult result = buffer->GetDesc(&desc);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    void* data = nullptr;
+    result = buffer->Lock(0, 0, &data, D3DLOCK_READONLY);
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    record = buffer;
+    source.data = static_cast<const uint8_t*>(data);
+    source.count = data ? desc.Size / stride : 0;
+    return source.data;
+}
+
+// A source the mode reads holds at least count vertices.
+bool SourcesHold(uint32_t sources, uint32_t count)
+{
+    const RasterState& s = S();
+    auto holds = [count](const auto& source) { return source.data && source.count >= count; };
+    if ((sources & kSourceModel) && !holds(s.modelVertices))
+        return false;
+    if ((sources & kSourceLine) && !holds(s.lineVertices))
+        return false;
+    if ((sources & kSourceColorUV) && !holds(s.colorUVVertices))
+        return false;
+    if ((sources & kSourceScreen) && !holds(s.screenVertices))
+        return false;
+    if ((sources & kSourceUserLine) && !holds(s.userLineVertices))
+        return false;
+    if ((sources & kSourceColorStream) && !holds(s.colorStream))
+        return false;
+    if ((sources & kSourceLightmapStream) && !holds(s.lightmapStream))
+        return false;
+    return true;
+}
+
+// Every index the draw reads names a cached vertex.
+bool IndicesValid(uint32_t used)
+{
+    const RasterState& s = S();
+    if (used == 0)
+        return true;
+    if (!s.indices.data || s.indices.count < used)
+        return false;
+    const uint16_t* index = s.indices.data;
+    uint16_t highest = 0;
+    for (uint32_t i = 0; i < used; ++i)
+        highest = std::max(highest, index[i]);
+    return highest < s.vertexCount;
+}
+
+void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+{
+    RasterState& s = S();
+    for (uint32_t i = 0; i < s.vertexCount; ++i) {
+        RasterVertex& v = s.vertexCache[i];
+        routine(s, v, i);
+        uint8_t code = RasterOutcode(v);
+        if (code == 0 && !ProjectVertex(v))
+            code = kOutNotFinite;
+        s.outcodes[i] = code;
+        orCodes |= code;
+        andCodes &= code;
+    }
+    s.counters.transformed += s.vertexCount;
+}
+
+// Clips a triangle that crosses planes and draws the remaining polygon as a
+// fan; odd strip triangles keep their swapped winding.
+void DrawClippedTriangle(VertexRoutine routine, uint32_t ia, uint32_t ib, uint32_t ic, uint32_t planes, bool swap)
+{
+    RasterState& s = S();
+    RasterVertex in[3];
+    routine(s, in[0], ia);
+    routine(s, in[1], ib);
+    routine(s, in[2], ic);
+    RasterVertex out[20];
+    ++s.counters.clipped;
+    const int n = ClipPolygon(in, 3, planes, out);
+    if (n < 3)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (!ProjectVertex(out[i]))
+            return;
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        if (swap)
+            RasterTriangle(out[0], out[i + 1], out[i]);
+        else
+            RasterTriangle(out[0], out[i], out[i + 1]);
+    }
+}
+
+// The triangle pipeline; strip: triangle i uses indices i, i + 1, i + 2, the
+// last two swapped for odd i.
+void DrawTriangles(bool strip)
+{
+    RasterState& s = S();
+    const SoftwareMode* mode = GetSoftwareMode(s.mode);
+    uint32_t triangles = 0;
+    if (strip)
+        triangles = s.indexCount >= 3 ? s.indexCount - 2 : 0;
+    else
+        triangles = s.indexCount / 3;
+    s.counters.submitted += triangles;
+    if (!mode || triangles == 0)
+        return;
+    mode->chooser(s);
+    s.flags = mode->flags;
+    if (!s.span)
+        return;
+
+    // Checked before anything is read: the vertices, the sources and the
+    // indices of the whole draw.
+    const uint32_t used = strip ? triangles + 2 : triangles * 3;
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes || !SourcesHold(mode->sources, s.vertexCount) ||
+        !IndicesValid(used))
+        return;
+
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    TransformWith(mode->vertex, orCodes, andCodes);
+    if (andCodes != 0) {
+        s.counters.rejected += triangles;
+        return;
+    }
+
+    const uint16_t* index = s.indices.data;
+    const RasterVertex* cache = s.vertexCache;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        uint32_t a, b, c;
+        bool swap = false;
+        if (strip) {
+            a = index[t];
+            b = index[t + 1];
+            c = index[t + 2];
+            if (t & 1) {
+                std::swap(b, c);
+                swap = true;
+            }
+        } else {
+            a = index[3 * t];
+            b = index[3 * t + 1];
+            c = index[3 * t + 2];
+        }
+        if (orCodes == 0) {
+            RasterTriangle(cache[a], cache[b], cache[c]);
+            continue;
+        }
+        const uint8_t ca = s.outcodes[a];
+        const uint8_t cb = s.outcodes[b];
+        const uint8_t cc = s.outcodes[c];
+        const uint32_t any = ca | cb | cc;
+        if ((ca & cb & cc) != 0 || (any & kOutNotFinite) != 0) {
+            ++s.counters.rejected;
+        } else if (any == 0) {
+            RasterTriangle(cache[a], cache[b], cache[c]);
+        } else if (swap) {
+            // The clipped polygon keeps the order (i, i + 1, i + 2); its fan is
+            // drawn swapped, as the triangle would have been.
+            std::swap(b, c);
+            DrawClippedTriangle(mode->vertex, a, b, c, any, true);
+        } else {
+            DrawClippedTriangle(mode->vertex, a, b, c, any, false);
+        }
+    }
+}
+
+void DrawSegment(const RasterVertex& a, const RasterVertex& b, bool depthTested)
+{
+    if (depthTested)
+        DrawLineDepth(a, b);
+    else
+        DrawLinePlain(a, b);
+}
+
+void DrawLines(bool strip, bool depthTested)
+{
+    RasterState& s = S();
+    if (s.vertexCount < 2)
+        return;
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes || !SourcesHold(kSourceUserLine, s.vertexCount))
+        return;
+    s.flags = kRasterColor;
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    TransformWith(VertexLine, orCodes, andCodes);
+    if (andCodes != 0)
+        return;
+
+    const uint32_t segments = strip ? s.vertexCount - 1 : s.vertexCount / 2;
+    for (uint32_t i = 0; i < segments; ++i) {
+        const uint32_t ia = strip ? i : 2 * i;
+        const uint32_t ib = ia + 1;
+        const uint8_t ca = s.outcodes[ia];
+        const uint8_t cb = s.outcodes[ib];
+        if ((ca | cb) == 0) {
+            DrawSegment(s.vertexCache[ia], s.vertexCache[ib], depthTested);
+            continue;
+        }
+        if ((ca & cb) != 0 || ((ca | cb) & kOutNotFinite) != 0)
+            continue;
+        RasterVertex a;
+        RasterVertex b;
+        VertexLine(s, a, ia);
+        VertexLine(s, b, ib);
+        if (!ClipLine(a, b, RasterOutcode(a), RasterOutcode(b)))
+            continue;
+        if (!ProjectVertex(a) || !ProjectVertex(b))
+            continue;
+        DrawSegment(a, b, depthTested);
+    }
+}
+
+// The rows an edge covers: floor(y + 0.5) of its upper end up to, not
+// including, that of its lower end.
+int32_t RowOf(float y)
+{
+    return static_cast<int32_t>(std::floor(y + 0.5f));
+}
+
+// The left side of a triangle from upper to lower, set at the centre of
+// row; attrs are the triangle's per-vertex attribute values.
+void SetupEdge(RasterEdge& edge, const RasterVertex& upper, const RasterVertex& lower,
+               const std::array<float, AttrCount>& upperAttrs, const std::array<float, AttrCount>& lowerAttrs,
+               int32_t row, uint32_t flags)
+{
+    const float dy = lower.y - upper.y;
+    const float offset = static_cast<float>(row) + 0.5f - upper.y;
+    edge.xStep = (lower.x - upper.x) / dy;
+    edge.x = upper.x + offset * edge.xStep;
+    for (size_t k = 0; k < AttrCount; ++k) {
+        if ((k == AttrU1 || k == AttrV1) && !(flags & kRasterUV1))
+            continue;
+        if ((k == AttrU2 || k == AttrV2) && !(flags & kRasterUV2))
+            continue;
+        if (k >= AttrR && !(flags & kRasterColor))
+            continue;
+        edge.step[k] = (lowerAttrs[k] - upperAttrs[k]) / dy;
+        edge.value[k] = upperAttrs[k] + offset * edge.step[k];
+    }
+}
+
+void AdvanceEdge(RasterEdge& edge)
+{
+    edge.x += edge.xStep;
+    for (size_t k = 0; k < AttrCount; ++k)
+        edge.value[k] += edge.step[k];
+}
+
+struct RightSide
+{
+    float x = 0.0f;
+    float step = 0.0f;
+};
+
+RightSide SetupRight(const RasterVertex& upper, const RasterVertex& lower, int32_t row)
+{
+    RightSide side;
+    side.step = (lower.x - upper.x) / (lower.y - upper.y);
+    side.x = upper.x + (static_cast<float>(row) + 0.5f - upper.y) * side.step;
+    return side;
+}
+
+void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
+{
+    for (int32_t row = from; row < to; ++row) {
+        RasterScanline(left, right.x, row);
+        AdvanceEdge(left);
+        right.x += right.step;
+    }
+}
+
+} // namespace
+
+uint8_t RasterOutcode(const RasterVertex& v)
+{
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
+        return kOutNotFinite;
+    uint8_t code = 0;
+    if (v.x < -v.w)
+        code |= kOutLeft;
+    if (v.x > v.w)
+        code |= kOutRight;
+    if (v.y > v.w)
+        code |= kOutTop;
+    if (v.y < -v.w)
+        code |= kOutBottom;
+    if (v.z < 0.0f)
+        code |= kOutNear;
+    if (v.z > v.w)
+        code |= kOutFar;
+    return code;
+}
+
+void ResetRasterState(const RasterDeviceSetup& device)
+{
+    RasterState& s = S();
+    const RasterCounters counters = s.counters;
+    s = RasterState{};
+    s.counters = counters;
+    const float zero[16] = {};
+    s.worldToDetailUV = Matrix(zero);
+    SetRasterViewport(device.width, device.height);
+    s.depthBits = device.depthBits;
+    s.depthPitch = device.width;
+    s.vertexCache = device.vertexCache;
+    s.outcodes = device.outcodes;
+    s.cacheCapacity = device.vertexCache && device.outcodes ? device.cacheCapacity : 0;
+}
+
+void SetRasterViewport(uint32_t width, uint32_t height)
+{
+    RasterState& s = S();
+    // Sizes beyond what a picture can have are treated as empty.
+    if (width > 65536 || height > 65536)
+        width = height = 0;
+    s.width = static_cast<int32_t>(width);
+    s.height = static_cast<int32_t>(height);
+    s.widthF = static_cast<float>(width);
+    s.heightF = static_cast<float>(height);
+    s.halfWidth = s.widthF * 0.5f;
+    s.halfHeight = s.heightF * 0.5f;
+}
+
+void SetRasterMode(int32_t mode)
+{
+    RasterState& s = S();
+    const SoftwareMode* row = GetSoftwareMode(mode);
+    s.mode = row ? mode : -1;
+    s.flags = row ? row->flags : 0;
+}
+
+void SetRasterTexture(int unit, const RasterLevelSource* levels, int levelCount, bool colorKey)
+{
+    RasterState& s = S();
+    RasterTextureUnit* target = unit == 0 ? &s.unit0 : unit == 1 ? &s.unit1 : unit == 2 ? &s.unit2 : nullptr;
+    if (!target)
+        return;
+    *target = RasterTextureUnit{};
+    const uint32_t texelSize = unit == 2 ? 2 : 4;
+    const int maxLevels = unit == 0 ? kRasterMaxLevels : 1;
+    const int count = std::clamp(levelCount, 0, maxLevels);
+    for (int i = 0; i < count; ++i) {
+        const RasterLevelSource& from = levels[i];
+        // Levels the routines could not address inside their memory leave the
+        // unit empty.
+        if (!from.bits || from.width == 0 || from.height == 0 || from.width > (1u << 19) ||
+            from.height > (1u << 19) || from.pitch / texelSize < from.width || from.pitch > (1u << 24)) {
+            *target = RasterTextureUnit{};
+            return;
+        }
+        RasterTextureLevel& level = target->levels[static_cast<size_t>(i)];
+        level.bits = static_cast<const uint8_t*>(from.bits);
+        level.width = static_cast<float>(from.width);
+        level.height = static_cast<float>(from.height);
+        level.pitch = from.pitch;
+        level.widthMask = from.width - 1;
+        level.heightMask = from.height - 1;
+        // The largest power of two of texels that fits in a row: the pitch
+        // itself for the power-of-two textures of the program.
+        uint32_t shift = 0;
+        while ((2u << shift) <= from.pitch / texelSize)
+            ++shift;
+        level.rowShift = shift;
+    }
+    target->levelCount = count;
+    target->colorKey = count > 0 && colorKey;
+}
+
+void ClearRasterTexture(int unit)
+{
+    SetRasterTexture(unit, nullptr, 0, false);
+}
+
+void LockBuffers(GfxVertexBuffer* vertices, GfxVertexBuffer* lines, GfxVertexBuffer* colors,
+                 GfxVertexBuffer* lightmapUVs, GfxIndexBuffer* indices)
+{
+    RasterState& s = S();
+    LockVertexBuffer(vertices, 32, s.modelVertices, locked.vertex[0]);
+    LockVertexBuffer(lines, 16, s.lineVertices, locked.vertex[1]);
+    LockVertexBuffer(colors, 4, s.colorStream, locked.vertex[2]);
+    LockVertexBuffer(lightmapUVs, 8, s.lightmapStream, locked.vertex[3]);
+    s.indices = {};
+    locked.index = nullptr;
+    if (indices) {
+        GfxIndexBufferDesc desc;
+        GfxResult result = indices->GetDesc(&desc);
+        if (GfxFailed(result))
+            LogDirectXError(result);
+        void* data = nullptr;
+        result = indices->Lock(0, 0, &data, D3DLOCK_READONLY);
+        if (GfxFailed(result))
+            LogDirectXError(result);
+        locked.index = indices;
+        // Only 16-bit indices are read; another format gives no indices.
+        if (desc.Format == D3DFMT_INDEX16 && data) {
+            s.indices.data = static_cast<const uint16_t*>(data);
+            s.indices.count = desc.Size / 2;
+        }
+    }
+}
+
+void UnlockBuffers(GfxVertexBuffer*, GfxVertexBuffer*, GfxVertexBuffer*, GfxVertexBuffer*, GfxIndexBuffer*)
+{
+    RasterState& s = S();
+    for (GfxVertexBuffer*& buffer : locked.vertex) {
+        if (buffer)
+            buffer->Unlock();
+        buffer = nullptr;
+    }
+    if (locked.index)
+        locked.index->Unlock();
+    locked.index = nullptr;
+    s.modelVertices = {};
+    s.lineVertices = {};
+    s.colorStream = {};
+    s.lightmapStream = {};
+    s.indices = {};
+}
+
+void ClearRasterSources()
+{
+    RasterState& s = S();
+    s.modelVertices = {};
+    s.lineVertices = {};
+    s.colorUVVertices = {};
+    s.screenVertices = {};
+    s.userLineVertices = {};
+    s.colorStream = {};
+    s.lightmapStream = {};
+    s.indices = {};
+    s.vertexCount = 0;
+    s.indexCount = 0;
+}
+
+void DrawTriangleList()
+{
+    DrawTriangles(false);
+}
+
+void DrawTriangleStrip()
+{
+    DrawTriangles(true);
+}
+
+void DrawLineList(bool depthTested)
+{
+    DrawLines(false, depthTested);
+}
+
+void DrawLineStrip(bool depthTested)
+{
+    DrawLines(true, depthTested);
+}
+
+void TransformVertices(uint32_t& orCodes, uint32_t& andCodes)
+{
+    const SoftwareMode* mode = GetSoftwareMode(S().mode);
+    if (!mode || S().vertexCount > S().cacheCapacity || !SourcesHold(mode->sources, S().vertexCount))
+        return;
+    TransformWith(mode->vertex, orCodes, andCodes);
+}
+
+bool ProjectVertex(RasterVertex& v)
+{
+    const RasterState& s = S();
+    const float iw = 1.0f / v.w;
+    if (!(v.w > 0.0f) || !std::isfinite(iw)) {
+        v.x = v.y = NAN;
+        return false;
+    }
+    const float sx = (v.x * iw + 1.0f) * s.halfWidth;
+    const float sy = (1.0f - v.y * iw) * s.halfHeight;
+    const float z = v.z * iw;
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z)) {
+        v.x = v.y = NAN;
+        return false;
+    }
+    v.x = std::clamp(sx, 0.0f, s.widthF);
+    v.y = std::clamp(sy, 0.0f, s.heightF);
+    v.z = z;
+    v.w = iw;
+    if (s.flags & kRasterUV1) {
+        v.u1 = v.u1 * iw * s.unit1.levels[0].width;
+        v.v1 = v.v1 * iw * s.unit1.levels[0].height;
+    }
+    if (s.flags & kRasterUV2) {
+        v.u2 = v.u2 * iw * s.unit2.levels[0].width;
+        v.v2 = v.v2 * iw * s.unit2.levels[0].height;
+    }
+    return true;
+}
+
+int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
+{
+    RasterState& s = S();
+    constexpr int kMax = 20;
+    s.clipPoolUsed = 0;
+    const RasterVertex* current[kMax];
+    int count = std::clamp(inCount, 0, 3);
+    for (int i = 0; i < count; ++i)
+        current[i] = &in[i];
+
+    static constexpr uint32_t kOrder[] = {kOutNear, kOutLeft, kOutRight, kOutTop, kOutBottom, kOutFar};
+    for (uint32_t plane : kOrder) {
+        if (!(planes & plane))
+            continue;
+        const RasterVertex* next[kMax];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex* p = current[i];
+            const RasterVertex* q = current[(i + 1) % count];
+            const float dp = PlaneValue(*p, plane);
+            const float dq = PlaneValue(*q, plane);
+            const RasterVertex* made = nullptr;
+            if (dp >= 0.0f) {
+                if (kept >= kMax)
+                    return 0;
+                next[kept++] = p;
+                if (dq < 0.0f) {
+                    if (s.clipPoolUsed >= kMax)
+                        return 0;
+                    RasterVertex& v = s.clipPool[static_cast<size_t>(s.clipPoolUsed++)];
+                    v = Lerp(*p, *q, dp / (dp - dq));
+                    made = &v;
+                }
+            } else if (dq > 0.0f) {
+                if (s.clipPoolUsed >= kMax)
+                    return 0;
+                RasterVertex& v = s.clipPool[static_cast<size_t>(s.clipPoolUsed++)];
+                v = Lerp(*q, *p, dq / (dq - dp));
+                made = &v;
+            }
+            if (made) {
+                if (kept >= kMax)
+                    return 0;
+                next[kept++] = made;
+            }
+        }
+        if (kept < 3)
+            return 0;
+        std::copy(next, next + kept, current);
+        count = kept;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = *current[i];
+    return count;
+}
+
+bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB)
+{
+    uint8_t doneA = 0;
+    uint8_t doneB = 0;
+    for (;;) {
+        if ((codeA | codeB) == 0)
+            return true;
+        if ((codeA & codeB) != 0 || ((codeA | codeB) & kOutNotFinite) != 0)
+            return false;
+        const bool moveA = codeA != 0;
+        RasterVertex& p = moveA ? a : b;
+        const RasterVertex& other = moveA ? b : a;
+        uint8_t& code = moveA ? codeA : codeB;
+        uint8_t& done = moveA ? doneA : doneB;
+        const uint8_t plane = static_cast<uint8_t>(code & -code);
+        const float dp = PlaneValue(p, plane);
+        const float dOther = PlaneValue(other, plane);
+        p = Lerp(p, other, dp / (dp - dOther));
+        done |= plane;
+        code = RasterOutcode(p) & static_cast<uint8_t>(~done);
+    }
+}
+
+void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    RasterState& s = S();
+    const RasterTextureUnit& unit = s.unit0;
+    if (unit.levelCount == 0) {
+        s.current = RasterTextureLevel{};
+        return;
+    }
+    const RasterTextureLevel& base = unit.levels[0];
+    const double texels = (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
+                          base.width * base.height;
+    const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
+    int level = 0;
+    if (std::fabs(pixels) < 0.000001) {
+        level = unit.levelCount - 1;
+    } else {
+        int64_t r = std::llabs(static_cast<int64_t>(RasterRound(texels / pixels)));
+        while (r > 2) {
+            r >>= 2;
+            ++level;
+        }
+    }
+    s.current = unit.levels[static_cast<size_t>(std::min(level, unit.levelCount - 1))];
+}
+
+void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    RasterState& s = S();
+    const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    // Back faces, slivers below 0.05 pixels and vertices without a position
+    // (not a number) all fail this test.
+    if (!(area >= 0.1f)) {
+        ++s.counters.culled;
+        return;
+    }
+    ++s.counters.drawn;
+    SelectMipLevel(a, b, c);
+
+    const RasterVertex* v[3] = {&a, &b, &c};
+    std::array<float, AttrCount> attrs[3];
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& p = *v[i];
+        std::array<float, AttrCount>& q = attrs[i];
+        q[AttrZ] = p.z;
+        q[AttrW] = p.w;
+        q[AttrU0] = p.u0 * p.w * s.current.width;
+        q[AttrV0] = p.v0 * p.w * s.current.height;
+        q[AttrU1] = p.u1;
+        q[AttrV1] = p.v1;
+        q[AttrU2] = p.u2;
+        q[AttrV2] = p.v2;
+        q[AttrR] = p.r;
+        q[AttrG] = p.g;
+        q[AttrB] = p.b;
+        q[AttrA] = p.a;
+    }
+
+    // Gradients along x from the plane through the three vertices.
+    const float y10 = b.y - a.y;
+    const float y20 = c.y - a.y;
+    for (size_t k = 0; k < AttrCount; ++k)
+        s.gradient[k] = ((attrs[1][k] - attrs[0][k]) * y20 - (attrs[2][k] - attrs[0][k]) * y10) / area;
+    s.regs.zStep = RasterRound(s.gradient[AttrZ] * kDepthScale);
+    // Lanes in the target's byte order: blue, green, red, alpha.
+    static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
+    for (size_t lane = 0; lane < 4; ++lane)
+        s.regs.colorStep[lane] = ColorFixed(s.gradient[kLaneAttr[lane]]);
+
+    // The vertex with the smallest y first, cyclic order kept: with a positive
+    // area (clockwise on a screen whose y grows downwards) the edge 0 -> 2 is
+    // then on the left and 0 -> 1 on the right.
+    int first = 0;
+    if (v[1]->y < v[first]->y)
+        first = 1;
+    if (v[2]->y < v[first]->y)
+        first = 2;
+    const int i0 = first;
+    const int i1 = (first + 1) % 3;
+    const int i2 = (first + 2) % 3;
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+
+    RasterEdge left;
+    RightSide right;
+    if (p1.y <= p2.y) {
+        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
+        if (r2 <= r0)
+            return;
+        SetupEdge(left, p0, p2, attrs[i0], attrs[i2], r0, s.flags);
+        if (r1 > r0) {
+            right = SetupRight(p0, p1, r0);
+            WalkRows(left, right, r0, r1);
+        }
+        if (r2 > r1) {
+            right = SetupRight(p1, p2, std::max(r1, r0));
+            WalkRows(left, right, std::max(r1, r0), r2);
+        }
+    } else {
+        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
+        if (r1 <= r0)
+            return;
+        right = SetupRight(p0, p1, r0);
+        if (r2 > r0) {
+            SetupEdge(left, p0, p2, attrs[i0], attrs[i2], r0, s.flags);
+            WalkRows(left, right, r0, r2);
+        }
+        if (r1 > r2) {
+            const int32_t from = std::max(r2, r0);
+            SetupEdge(left, p2, p1, attrs[i2], attrs[i1], from, s.flags);
+            WalkRows(left, right, from, r1);
+        }
+    }
+}
+
+void RasterScanline(const RasterEdge& left, float rightX, int32_t y)
+{
+    RasterState& s = S();
+    if (y < 0 || y >= s.height || !s.span)
+        return;
+    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
+    const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+    if (first > last)
+        return;
+
+    const float dx = static_cast<float>(first) + 0.5f - left.x;
+    const std::array<float, AttrCount>& g = s.gradient;
+    auto at = [&](size_t k, float offset) { return left.value[k] + g[k] * (dx + offset); };
+
+    SpanRegisters& r = s.regs;
+    r.z = DepthFixed(at(AttrZ, 0.0f));
+    if (s.flags & kRasterColor) {
+        static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
+        for (size_t lane = 0; lane < 4; ++lane)
+            r.color[lane] = ColorFixed(at(kLaneAttr[lane], 0.0f));
+    } else {
+        r.color = {};
+        r.colorStep = {};
+    }
+    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
+    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+
+    const bool uv1 = (s.flags & kRasterUV1) != 0;
+    const bool uv2 = (s.flags & kRasterUV2) != 0;
+    // True texture coordinates at a pixel offset from the first pixel.
+    auto trueCoordinates = [&](float offset, float out[6]) {
+        const double w = at(AttrW, offset);
+        out[0] = static_cast<float>(at(AttrU0, offset) / w);
+        out[1] = static_cast<float>(at(AttrV0, offset) / w);
+        if (uv1) {
+            out[2] = static_cast<float>(at(AttrU1, offset) / w);
+            out[3] = static_cast<float>(at(AttrV1, offset) / w);
+        }
+        if (uv2) {
+            out[4] = static_cast<float>(at(AttrU2, offset) / w);
+            out[5] = static_cast<float>(at(AttrV2, offset) / w);
+        }
+    };
+
+    float start[6] = {};
+    float end[6] = {};
+    trueCoordinates(0.0f, start);
+    uint32_t done = 0;
+    const uint32_t total = static_cast<uint32_t>(last - first + 1);
+    while (done < total) {
+        const uint32_t n = std::min(kMaxRun, total - done);
+        trueCoordinates(static_cast<float>(done + n), end);
+        const double perPixel = kFixedScale / n;
+        r.u = static_cast<uint32_t>(RasterRound(start[0] * kFixedScale));
+        r.v = static_cast<uint32_t>(RasterRound(start[1] * kFixedScale));
+        r.uStep = RasterRound((static_cast<double>(end[0]) - start[0]) * perPixel);
+        r.vStep = RasterRound((static_cast<double>(end[1]) - start[1]) * perPixel);
+        if (uv1) {
+            r.u1 = static_cast<uint32_t>(RasterRound(start[2] * kFixedScale));
+            r.v1 = static_cast<uint32_t>(RasterRound(start[3] * kFixedScale));
+            r.u1Step = RasterRound((static_cast<double>(end[2]) - start[2]) * perPixel);
+            r.v1Step = RasterRound((static_cast<double>(end[3]) - start[3]) * perPixel);
+        }
+        if (uv2) {
+            r.u2 = static_cast<uint32_t>(RasterRound(start[4] * kFixedScale));
+            r.v2 = static_cast<uint32_t>(RasterRound(start[5] * kFixedScale));
+            r.u2Step = RasterRound((static_cast<double>(end[4]) - start[4]) * perPixel);
+            r.v2Step = RasterRound((static_cast<double>(end[5]) - start[5]) * perPixel);
+        }
+        r.count = n;
+        s.span(s);
+        std::copy(end, end + 6, start);
+        done += n;
+    }
+}
+
+namespace {
+
+// The Bresenham walk shared by both line routines: from a towards b, one
+// pixel per step along the major axis, the end pixel not written. The minor
+// axis error starts at half the major distance (integer division), so a line
+// and its mirror image step at the same places.
+template <class Plot>
+void WalkLine(const RasterVertex& a, const RasterVertex& b, Plot plot)
+{
+    const RasterState& s = S();
+    if (s.width <= 0 || s.height <= 0 || !s.colorBits)
+        return;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return;
+    auto pixelOf = [](float c, int32_t limit) {
+        return std::clamp(static_cast<int32_t>(std::clamp(c + 0.5f, 0.0f, 1.0e9f)), 0, limit - 1);
+    };
+    int32_t x = pixelOf(a.x, s.width);
+    int32_t y = pixelOf(a.y, s.height);
+    const int32_t x1 = pixelOf(b.x, s.width);
+    const int32_t y1 = pixelOf(b.y, s.height);
+    const int32_t dx = std::abs(x1 - x);
+    const int32_t dy = std::abs(y1 - y);
+    const int32_t sx = x1 >= x ? 1 : -1;
+    const int32_t sy = y1 >= y ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int32_t major = xMajor ? dx : dy;
+    const int32_t minor = xMajor ? dy : dx;
+    int32_t error = major / 2;
+    for (int32_t step = 0; step < major; ++step) {
+        plot(x, y, step, major);
+        if (xMajor)
+            x += sx;
+        else
+            y += sy;
+        error -= minor;
+        if (error < 0) {
+            if (xMajor)
+                y += sy;
+            else
+                x += sx;
+            error += major;
+        }
+    }
+}
+
+uint32_t LineColor(const RasterVertex& a)
+{
+    return 0xFF000000u | (ByteOf(a.r) << 16) | (ByteOf(a.g) << 8) | ByteOf(a.b);
+}
+
+} // namespace
+
+void DrawLinePlain(const RasterVertex& a, const RasterVertex& b)
+{
+    RasterState& s = S();
+    const uint32_t color = LineColor(a);
+    WalkLine(a, b, [&](int32_t x, int32_t y, int32_t, int32_t) {
+        s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
+    });
+}
+
+void DrawLineDepth(const RasterVertex& a, const RasterVertex& b)
+{
+    RasterState& s = S();
+    if (!s.depthBits)
+        return;
+    const uint32_t color = LineColor(a);
+    // The bias of 1,000 lets a line win against the surface it lies on.
+    const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(RasterRound(a.z * kDepthScale)) - 1000);
+    uint32_t z = static_cast<uint32_t>(std::min<int64_t>(start, 0xFFFFFFFFll));
+    int32_t zStep = 0;
+    bool stepKnown = false;
+    WalkLine(a, b, [&](int32_t x, int32_t y, int32_t, int32_t steps) {
+        if (!stepKnown) {
+            zStep = RasterRound((static_cast<double>(b.z) - a.z) / steps * kDepthScale);
+            stepKnown = true;
+        }
+        uint32_t& stored = s.depthBits[static_cast<size_t>(y) * s.depthPitch + static_cast<size_t>(x)];
+        if (stored > z) {
+            stored = z;
+            s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
+        }
+        z += static_cast<uint32_t>(zStep);
+    });
+}

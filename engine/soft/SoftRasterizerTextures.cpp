@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <array>
+
+#include "core/base/DirectXErrorLog.h"
+#include "engine/soft/SoftRasterizer.h"
+#include "engine/resources/Texture.h"
+#include "platform/gfx/Formats.h"
+
+namespace {
+
+// What a unit locked, so that its release unlocks exactly that.
+struct PreparedUnit
+{
+    Texture* texture = nullptr;
+    uint32_t lockedLevels = 0;
+};
+std::array<PreparedUnit, 3> prepared;
+
+void Release(int unit)
+{
+    PreparedUnit& p = prepared[static_cast<size_t>(unit)];
+    if (p.texture) {
+        for (uint32_t level = 0; level < p.lockedLevels; ++level)
+            p.texture->Unlock(level);
+    }
+    p = PreparedUnit{};
+    ClearRasterTexture(unit);
+}
+
+void Prepare(int unit, Texture* texture)
+{
+    Release(unit);
+    if (!texture)
+        return;
+    // Loads when needed and stamps the use.
+    const uint32_t levelCount = texture->GetLevelCount();
+    GfxTexture* d3d = texture->GetD3DTexture();
+    if (!d3d || levelCount == 0)
+        return;
+    const uint32_t texelSize = unit == 2 ? 2u : 4u;
+    const uint32_t wanted = unit == 0 ? std::min<uint32_t>(levelCount, kRasterMaxLevels) : 1u;
+
+    PreparedUnit& p = prepared[static_cast<size_t>(unit)];
+    p.texture = texture;
+    std::array<RasterLevelSource, kRasterMaxLevels> levels{};
+    uint32_t usable = 0;
+    for (uint32_t level = 0; level < wanted; ++level) {
+        GfxSurfaceDesc desc;
+        const GfxResult result = d3d->GetLevelDesc(level, &desc);
+        if (GfxFailed(result))
+            LogDirectXError(result);
+        // The span routines read 4-byte texels (2-byte for the mask): a level
+        // of another size ends the usable levels.
+        if (GfxFormatIsBlockCompressed(desc.Format) || GfxFormatBitsPerPixel(desc.Format) != texelSize * 8)
+            break;
+        uint32_t pitch = 0;
+        void* bits = texture->Lock(1, &pitch, level);
+        p.lockedLevels = level + 1;
+        levels[level] = {bits, desc.Width, desc.Height, pitch};
+        usable = level + 1;
+    }
+    SetRasterTexture(unit, levels.data(), static_cast<int>(usable), unit != 2 && texture->IsTransparent());
+}
+
+} // namespace
+
+void PrepareTexture0(Texture* texture)
+{
+    Prepare(0, texture);
+}
+
+void PrepareTexture1(Texture* texture)
+{
+    Prepare(1, texture);
+}
+
+void PrepareTexture2(Texture* texture)
+{
+    Prepare(2, texture);
+}
+
+void ReleaseTexture0()
+{
+    Release(0);
+}
+
+void ReleaseTexture1()
+{
+    Release(1);
+}
+
+void ReleaseTexture2()
+{
+    Release(2);
+}

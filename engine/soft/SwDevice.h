@@ -1,0 +1,174 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/device/Device.h"
+#include "engine/soft/SoftRasterizer.h"
+
+// The device that draws without graphics hardware: the program's own
+// rasterizer (SoftRasterizer, SoftSpans) writes into a scratch colour texture
+// of the viewport's size and a 32-bit depth buffer in memory, and the picture
+// is copied to the graphics layer's back buffer at the end of each scene. The
+// graphics layer (its memory backend) holds the buffers and textures in
+// system memory, where the rasterizer reads them, and presents the picture.
+// Each render mode selects a fixed vertex routine and span routine instead of
+// a shader.
+class SwDevice : public Device
+{
+public:
+    // What the device asks of the application beyond the render host: the
+    // application installs them when its scene and settings exist. Each may
+    // be empty; the device then does without (no capture frame is drawn, no
+    // scene in images, no frame-rate line).
+    struct Hooks
+    {
+        // Renders one whole frame through the application (the capture frame),
+        // with the settings bit that hides models in capture frames cleared.
+        std::function<void()> renderFrame;
+        // Draws every object of the scene into an image being rendered (an
+        // image of one model draws the model itself).
+        std::function<void(DrawContext& context)> drawScene;
+        // The frame-rate line is wanted: the "fps" flag, a scene whose
+        // walkthrough runs, no movie being recorded.
+        std::function<bool()> showFrameRate;
+        // The frame statistics: frames of the current window and the summed
+        // update and render milliseconds.
+        std::function<void(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs)> frameStatistics;
+        // Sets the frame count of the statistics to 0.
+        std::function<void()> resetFrameCount;
+    };
+    static Hooks& GetHooks();
+
+    // Presentation device types.
+    static constexpr int32_t kHalDevice = 1;
+    static constexpr int32_t kRefDevice = 2;
+    // The string-table message of an unusable display format.
+    static constexpr int kDisplayFormatMessage = 3515;
+
+    SwDevice();
+    ~SwDevice() override;
+
+    void SetDefaultStates() override;
+    bool IsSoftware() const override;
+    void SetViewportSize(uint32_t width, uint32_t height) override;
+    void ClearCapture() override;
+    CaptureState GetCaptureState() const override;
+    void CaptureFrame() override;
+    GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
+                                 GfxVertexBuffer** buffer) override;
+    GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
+                                GfxIndexBuffer** buffer) override;
+    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
+                            GfxPool pool, GfxTexture** texture) override;
+    void SetRenderMode(int32_t mode) override;
+    int32_t GetPassCount(int32_t mode) override;
+    void SetTexture0(Texture* texture) override;
+    void SetTexture1(Texture* texture) override;
+    void SetTexture2(Texture* texture) override;
+    void SetTexture3(Texture* texture) override;
+    void SetEnvironmentMap(Texture* texture) override;
+    void SetEnvironmentMap(CubeTexture* texture) override;
+    void SetMaterial(Material& material) override;
+    void SetWaterAlpha(float alpha) override;
+    float GetWaterAlpha() override;
+    void SetVertexStream(GfxVertexBuffer* buffer) override;
+    void SetLineStream(GfxVertexBuffer* buffer) override;
+    void SetColorStream(GfxVertexBuffer* buffer) override;
+    void SetLightmapStream(GfxVertexBuffer* buffer) override;
+    void SetIndices(GfxIndexBuffer* buffer) override;
+    void SetTransforms(const Matrix* world, const Matrix* view, const Matrix* projection, const Matrix* worldView,
+                       const Matrix* worldViewProj) override;
+    void SetWorldToUV(const Matrix& matrix) override;
+    void SetWorldToMaskUV(const Matrix& matrix) override;
+    void SetWorldToLMapUV(const Matrix& matrix) override;
+    void SetWorldToDetailUV(const Matrix& matrix) override;
+    void SetEyePos(const Vec3& eye) override;
+    void SetLightDir(const Vec3& direction) override;
+    void SetLightAmbient(const float color[3]) override;
+    void SetLightDiffuse(const float color[3]) override;
+    bool BeginScene() override;
+    void EndScene(DrawContext& context) override;
+    void Present() override;
+    void BeginPass(int32_t pass) override;
+    void EndPass() override;
+    bool IsInPass() override;
+    void DrawIndexedTriList(uint32_t vertexCount, uint32_t triangleCount) override;
+    void DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount) override;
+    void DrawFan(const MeshVertex* vertices, uint32_t count) override;
+    void DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count) override;
+    void DrawFanScreen(const ScreenVertex* vertices, uint32_t count) override;
+    void DrawLineList(const LineVertex* vertices, uint32_t count) override;
+    void DrawLineStrip(const LineVertex* vertices, uint32_t count) override;
+    std::unique_ptr<DibSection> RenderToImage(const ViewMatrix& view, Model* object, uint32_t width, uint32_t height,
+                                              uint32_t clearColor, const Matrix& projection,
+                                              GfxSurface** outSurface) override;
+    bool CreateDevice() override;
+    void ResetDevice() override;
+    void DeviceReset() override;
+
+    // Counter ticks the last scene took to draw (the cost of reading the
+    // counter taken off).
+    uint64_t GetLastSceneTicks() const { return lastSceneTicks; }
+
+    // ---- Fields ----
+
+    // kHalDevice or kRefDevice.
+    int32_t deviceType = kHalDevice;
+    // The picture being drawn (X8R8G8B8, the viewport's size, scratch pool);
+    // locked between BeginScene and EndScene.
+    GfxTexture* colourTexture = nullptr;
+    // The captured background picture.
+    GfxTexture* capturedColour = nullptr;
+    // The back-buffer format.
+    GfxFormat displayFormat = D3DFMT_UNKNOWN;
+    // width x height x 4 + 4,096 bytes; the depth values (unsigned, smaller
+    // is nearer) start 4,096 bytes in.
+    std::vector<uint32_t> depthBuffer;
+    std::vector<uint32_t> capturedDepth;
+    // The textures of units 0, 1 and 2, each holding a reference.
+    std::array<Texture*, 3> textures{};
+    // The buffers last given to the stream operations (not counted).
+    GfxVertexBuffer* vertexBuffer = nullptr;
+    GfxVertexBuffer* lineBuffer = nullptr;
+    GfxVertexBuffer* colourBuffer = nullptr;
+    GfxVertexBuffer* lightmapBuffer = nullptr;
+    GfxIndexBuffer* indexBuffer = nullptr;
+    // Transformed vertices of the current draw and their outcodes: 32,768 to
+    // start with, grown to a draw's vertex count when one needs more.
+    std::vector<RasterVertex> vertexCache;
+    std::vector<uint8_t> outcodes;
+    CaptureState captureState = CaptureNone;
+
+private:
+    // The rasterizer's state from this device's viewport, depth buffer and
+    // vertex cache; drops the three texture references.
+    void ResetRaster();
+    // The picture and the depth buffer hold a viewport of that size.
+    bool TargetsHold(uint32_t width, uint32_t height) const;
+    // Presentation parameters for the current window mode; the viewport takes
+    // the back buffer's size when it is known before creation.
+    GfxPresentParameters BuildPresentParameters();
+    // Depth blocks and scratch textures for the viewport's size.
+    void AllocateTargets();
+    void SetTextureUnit(int unit, Texture* texture);
+    void PrepareTextures();
+    void ReleaseTextures();
+    // Room in the vertex cache for count vertices.
+    void ReserveCache(uint32_t count);
+    // A fan of count vertices as a triangle list from the caller's array.
+    void DrawCallerFan(uint32_t count);
+    // The triangle pipelines over the device's buffers.
+    void DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip);
+    // Plain copies between X8R8G8B8 pictures of the same size.
+    void CopyPicture(GfxTexture* from, GfxTexture* to);
+    void CopyPictureToSurface(GfxTexture* from, GfxSurface* to);
+    // The frame-rate line at the end of a scene.
+    void DrawFrameRate();
+
+    uint64_t sceneStart = 0;
+    uint64_t lastSceneTicks = 0;
+};

@@ -1,0 +1,271 @@
+#include "platform/gfx/codecs/ImageResize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Weights are fixed-point numbers with this many fraction bits; each destination pixel's
+// weights sum to exactly 1 << kShift, so a flat area keeps its exact value.
+constexpr int kShift = 14;
+constexpr int32_t kOne = 1 << kShift;
+
+// The source pixels and weights that make each destination pixel along one axis.
+struct Taps
+{
+    uint32_t stride = 0;           // weights per destination pixel
+    std::vector<uint32_t> first;   // first source pixel
+    std::vector<uint32_t> count;   // number of source pixels
+    std::vector<int32_t> weights;  // stride entries per destination pixel
+};
+
+Taps MakeTaps(uint32_t sourceSize, uint32_t destSize, ImageFilter filter)
+{
+    const double scale = static_cast<double>(sourceSize) / destSize;
+    const double widen = std::max(scale, 1.0);
+    // Area filter: the destination pixel covers [i * scale, (i + 1) * scale).
+    // Tent filter: centred on the destination pixel's centre, half-width `widen` source pixels.
+    const bool box = filter == ImageFilter::Box;
+    const double support = box ? scale / 2 : widen;
+
+    Taps taps;
+    taps.stride = static_cast<uint32_t>(std::ceil(2 * support)) + 2;
+    taps.first.resize(destSize);
+    taps.count.resize(destSize);
+    taps.weights.assign(static_cast<size_t>(destSize) * taps.stride, 0);
+
+    std::vector<double> w(taps.stride);
+    for (uint32_t i = 0; i < destSize; ++i) {
+        const double center = (i + 0.5) * scale;
+        const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(std::floor(center - support)));
+        const int64_t hi = std::min<int64_t>(sourceSize, static_cast<int64_t>(std::ceil(center + support)));
+        double total = 0;
+        uint32_t n = 0;
+        for (int64_t j = lo; j < hi && n < taps.stride; ++j, ++n) {
+            double weight;
+            if (box) {
+                const double a = std::max<double>(static_cast<double>(j), i * scale);
+                const double b = std::min<double>(static_cast<double>(j + 1), (i + 1) * scale);
+                weight = std::max(0.0, b - a);
+            } else {
+                weight = std::max(0.0, 1.0 - std::abs(j + 0.5 - center) / widen);
+            }
+            w[n] = weight;
+            total += weight;
+        }
+        // Drop zero weights at both ends.
+        uint32_t start = 0;
+        while (start < n && w[start] <= 0)
+            ++start;
+        while (n > start && w[n - 1] <= 0)
+            --n;
+        if (total <= 0 || start == n) {
+            // Cannot happen for sane sizes; fall back to the nearest pixel.
+            taps.first[i] = std::min<uint32_t>(sourceSize - 1, static_cast<uint32_t>(center));
+            taps.count[i] = 1;
+            taps.weights[static_cast<size_t>(i) * taps.stride] = kOne;
+            continue;
+        }
+        int32_t* out = &taps.weights[static_cast<size_t>(i) * taps.stride];
+        int32_t sum = 0;
+        uint32_t largest = 0;
+        for (uint32_t k = start; k < n; ++k) {
+            const int32_t f = static_cast<int32_t>(std::lround(w[k] / total * kOne));
+            out[k - start] = f;
+            sum += f;
+            if (f > out[largest])
+                largest = k - start;
+        }
+        out[largest] += kOne - sum;
+        taps.first[i] = static_cast<uint32_t>(lo) + start;
+        taps.count[i] = n - start;
+    }
+    return taps;
+}
+
+// Between the two passes channels are kept in 8.8 fixed point (a, r, g, b per pixel), so the
+// picture is rounded once, at the end, not after each pass.
+struct WideImage
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint16_t> channels;
+
+    WideImage(uint32_t w, uint32_t h) : width(w), height(h), channels(size_t(w) * h * 4) {}
+    uint16_t* Row(uint32_t y) { return channels.data() + size_t(y) * width * 4; }
+    const uint16_t* Row(uint32_t y) const { return channels.data() + size_t(y) * width * 4; }
+};
+
+WideImage Widen(const Image32& src)
+{
+    WideImage dst(src.Width(), src.Height());
+    uint16_t* out = dst.channels.data();
+    for (size_t i = 0; i < src.PixelCount(); ++i, out += 4) {
+        const uint32_t c = src.Bits()[i];
+        out[0] = static_cast<uint16_t>((c >> 24) << 8);
+        out[1] = static_cast<uint16_t>(((c >> 16) & 0xFF) << 8);
+        out[2] = static_cast<uint16_t>(((c >> 8) & 0xFF) << 8);
+        out[3] = static_cast<uint16_t>((c & 0xFF) << 8);
+    }
+    return dst;
+}
+
+uint32_t Narrow(uint32_t wide)
+{
+    return std::min<uint32_t>(255, (wide + 128) >> 8);
+}
+
+Image32 Narrow(const WideImage& src)
+{
+    Image32 dst(src.width, src.height);
+    const uint16_t* in = src.channels.data();
+    for (size_t i = 0; i < dst.PixelCount(); ++i, in += 4)
+        dst.Bits()[i] = Image32::Argb(Narrow(in[0]), Narrow(in[1]), Narrow(in[2]), Narrow(in[3]));
+    return dst;
+}
+
+// Filters along x: source width -> destination width, height unchanged.
+WideImage FilterRows(const Image32& src, uint32_t width, const Taps& taps)
+{
+    WideImage dst(width, src.Height());
+    for (uint32_t y = 0; y < src.Height(); ++y) {
+        const uint32_t* in = src.Row(y);
+        uint16_t* out = dst.Row(y);
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
+            const uint32_t* p = in + taps.first[x];
+            int32_t a = 0, r = 0, g = 0, b = 0;
+            for (uint32_t k = 0; k < taps.count[x]; ++k) {
+                const uint32_t c = p[k];
+                a += static_cast<int32_t>(c >> 24) * w[k];
+                r += static_cast<int32_t>((c >> 16) & 0xFF) * w[k];
+                g += static_cast<int32_t>((c >> 8) & 0xFF) * w[k];
+                b += static_cast<int32_t>(c & 0xFF) * w[k];
+            }
+            // 8-bit channels times 14-bit weights: keep 8 fraction bits.
+            out[0] = static_cast<uint16_t>((a + 32) >> 6);
+            out[1] = static_cast<uint16_t>((r + 32) >> 6);
+            out[2] = static_cast<uint16_t>((g + 32) >> 6);
+            out[3] = static_cast<uint16_t>((b + 32) >> 6);
+        }
+    }
+    return dst;
+}
+
+// Filters along y: source height -> destination height, width unchanged.
+Image32 FilterColumns(const WideImage& src, uint32_t height, const Taps& taps)
+{
+    const uint32_t width = src.width;
+    Image32 dst(width, height);
+    // At most 65280 x 16384 per channel: fits a signed 32-bit sum because the weights add to 1.
+    std::vector<int32_t> acc(static_cast<size_t>(width) * 4);
+    constexpr int shift = kShift + 8;
+    for (uint32_t y = 0; y < height; ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const int32_t* w = &taps.weights[static_cast<size_t>(y) * taps.stride];
+        for (uint32_t k = 0; k < taps.count[y]; ++k) {
+            const uint16_t* in = src.Row(taps.first[y] + k);
+            const int32_t wk = w[k];
+            for (size_t i = 0; i < acc.size(); ++i)
+                acc[i] += static_cast<int32_t>(in[i]) * wk;
+        }
+        uint32_t* out = dst.Row(y);
+        const int32_t* s = acc.data();
+        for (uint32_t x = 0; x < width; ++x, s += 4) {
+            auto channel = [](int32_t v) {
+                return static_cast<uint32_t>(std::clamp((v + (1 << (shift - 1))) >> shift, 0, 255));
+            };
+            out[x] = Image32::Argb(channel(s[0]), channel(s[1]), channel(s[2]), channel(s[3]));
+        }
+    }
+    return dst;
+}
+
+Image32 ResizePoint(const Image32& src, uint32_t width, uint32_t height)
+{
+    // The source pixel under the destination pixel's centre: floor((i + 0.5) * src / dst).
+    std::vector<uint32_t> xs(width);
+    for (uint32_t x = 0; x < width; ++x)
+        xs[x] = static_cast<uint32_t>((2ull * x + 1) * src.Width() / (2ull * width));
+    Image32 dst(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t sy = static_cast<uint32_t>((2ull * y + 1) * src.Height() / (2ull * height));
+        const uint32_t* in = src.Row(sy);
+        uint32_t* out = dst.Row(y);
+        for (uint32_t x = 0; x < width; ++x)
+            out[x] = in[xs[x]];
+    }
+    return dst;
+}
+
+Image32 CopyUnscaled(const Image32& src, uint32_t width, uint32_t height)
+{
+    Image32 dst(width, height, 0);
+    const uint32_t w = std::min(width, src.Width());
+    const uint32_t h = std::min(height, src.Height());
+    for (uint32_t y = 0; y < h; ++y)
+        std::copy_n(src.Row(y), w, dst.Row(y));
+    return dst;
+}
+
+} // namespace
+
+Image32 ImageResize::Resize(const Image32& source, uint32_t width, uint32_t height, ImageFilter filter)
+{
+    if (source.IsEmpty() || width == 0 || height == 0)
+        return Image32();
+    if (width == source.Width() && height == source.Height())
+        return source;
+    switch (filter) {
+    case ImageFilter::None:
+        return CopyUnscaled(source, width, height);
+    case ImageFilter::Point:
+        return ResizePoint(source, width, height);
+    case ImageFilter::Linear:
+    case ImageFilter::Triangle:
+    case ImageFilter::Box:
+        break;
+    }
+    // Separable: along x first, then along y, each axis skipped when it keeps its size.
+    if (height == source.Height())
+        return Narrow(FilterRows(source, width, MakeTaps(source.Width(), width, filter)));
+    const Taps columns = MakeTaps(source.Height(), height, filter);
+    if (width == source.Width())
+        return FilterColumns(Widen(source), height, columns);
+    return FilterColumns(FilterRows(source, width, MakeTaps(source.Width(), width, filter)), height, columns);
+}
+
+uint32_t ImageResize::MipLevelCount(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    uint32_t side = std::max(width, height);
+    uint32_t levels = 1;
+    while (side > 1) {
+        side >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+uint32_t ImageResize::MipSide(uint32_t side, uint32_t level)
+{
+    if (level >= 32)
+        return 1;
+    return std::max<uint32_t>(1, side >> level);
+}
+
+std::vector<Image32> ImageResize::BuildMipChain(const Image32& level0, ImageFilter filter, uint32_t levels)
+{
+    std::vector<Image32> chain;
+    const uint32_t full = MipLevelCount(level0.Width(), level0.Height());
+    if (full == 0)
+        return chain;
+    if (levels == 0 || levels > full)
+        levels = full;
+    chain.reserve(levels);
+    chain.push_back(level0);
+    for (uint32_t i = 1; i < levels; ++i)
+        chain.push_back(Resize(level0, MipSide(level0.Width(), i), MipSide(level0.Height(), i), filter));
+    return chain;
+}

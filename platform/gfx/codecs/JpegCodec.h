@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/GfxResult.h"
+#include "platform/gfx/Image32.h"
+#include "platform/gfx/codecs/ImageInfo.h"
+
+// JPEG pictures through libjpeg: baseline, extended and progressive; grey, YCbCr, RGB, CMYK and
+// YCCK (Adobe's inverted CMYK understood). Decoded opaque. A file that ends early or whose data
+// stops before a scan is complete is refused rather than shown half grey. Written as baseline
+// YCbCr with 2x2 chroma subsampling.
+class JpegCodec
+{
+public:
+    static bool IsJpeg(const uint8_t* data, size_t size);
+
+    static GfxResult ReadInfo(const uint8_t* data, size_t size, ImageInfo& info, std::string* error);
+    static GfxResult Decode(const uint8_t* data, size_t size, const ImageLimits& limits, Image32& image,
+                            std::string* error);
+
+    // quality 1 .. 100 (clamped).
+    static GfxResult Encode(const Image32& image, int quality, std::vector<uint8_t>& out, std::string* error);
+};

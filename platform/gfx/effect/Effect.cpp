@@ -1,0 +1,880 @@
+#include "platform/gfx/effect/Effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr uint32_t kParameterTag = 0x01000000u;
+constexpr uint32_t kTechniqueTag = 0x02000000u;
+constexpr uint32_t kIndexMask = 0x00FFFFFFu;
+
+const char* GlslType(EffectValueType type)
+{
+    switch (type) {
+    case EffectValueType::Bool: return "bool";
+    case EffectValueType::Int: return "int";
+    case EffectValueType::Float: return "float";
+    case EffectValueType::Float2: return "vec2";
+    case EffectValueType::Float3: return "vec3";
+    case EffectValueType::Float4: return "vec4";
+    case EffectValueType::Matrix: return "mat4";
+    case EffectValueType::Sampler2D: return "sampler2D";
+    case EffectValueType::SamplerCube: return "samplerCube";
+    default: return nullptr;
+    }
+}
+
+// What every vertex program has before the author's code: the attribute locations, the viewport
+// the device sets, and the clip position of pre-transformed vertices (pixel centres as the
+// designed rasterizer has them, at whole coordinates).
+constexpr const char* kVertexPrelude = R"(#define ATTR_POSITION 0
+#define ATTR_NORMAL 1
+#define ATTR_COLOR0 2
+#define ATTR_COLOR1 3
+#define ATTR_TEXCOORD0 4
+#define ATTR_TEXCOORD1 5
+#define ATTR_TEXCOORD2 6
+#define ATTR_TEXCOORD3 7
+#define ATTR_TEXCOORD4 8
+#define ATTR_TEXCOORD5 9
+#define ATTR_TEXCOORD6 10
+#define ATTR_TEXCOORD7 11
+#define ATTR_BLENDWEIGHT 12
+#define ATTR_BLENDINDICES 13
+#define ATTR_TANGENT 14
+#define ATTR_BINORMAL 15
+uniform vec4 gfx_Viewport;
+vec4 ScreenToClip(vec4 p)
+{
+    float w = p.w > 0.0 ? 1.0 / p.w : 1.0;
+    vec2 ndc = vec2((p.x + 0.5 - gfx_Viewport.x) / gfx_Viewport.z * 2.0 - 1.0,
+                    1.0 - (p.y + 0.5 - gfx_Viewport.y) / gfx_Viewport.w * 2.0);
+    return vec4(ndc * w, p.z * w, w);
+}
+)";
+
+// After the author's main: the designed clip convention (y up, z from 0 to w) into OpenGL's
+// (z from -w to w), with y mirrored because the device keeps its pictures top-down.
+constexpr const char* kVertexEpilogue = R"(
+#undef main
+void main()
+{
+    gfx_main();
+    gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, gl_Position.w);
+}
+)";
+
+constexpr const char* kFragmentPrelude = R"(layout(location = 0) out vec4 FragColor;
+uniform vec4 gfx_AlphaTest;
+)";
+
+// The alpha test of the device's render states (function and reference in gfx_AlphaTest).
+constexpr const char* kFragmentEpilogue = R"(
+#undef main
+void main()
+{
+    gfx_main();
+    int f = int(gfx_AlphaTest.x + 0.5);
+    if (f != 0 && f != 8) {
+        float a = floor(clamp(FragColor.a, 0.0, 1.0) * 255.0 + 0.5);
+        float r = gfx_AlphaTest.y;
+        bool keep = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r : f == 5 ? a > r
+                  : f == 6 ? a != r : f == 7 ? a >= r : false;
+        if (!keep)
+            discard;
+    }
+}
+)";
+
+bool IsDigits(const std::string& s, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    for (size_t i = from; i < to; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// Compiler messages name places as "file:line(col)" (Mesa) or "file(line)" (others), with the
+// file as the number of our #line directives; they are put back into the effect's file names.
+std::string RewriteLog(const std::string& log, const std::vector<std::string>& files)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < log.size()) {
+        size_t end = log.find('\n', pos);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = line.find(':');
+        const size_t paren = line.find('(');
+        size_t fileEnd = std::string::npos;
+        size_t lineStart = 0;
+        size_t lineEnd = 0;
+        if (colon != std::string::npos && paren != std::string::npos && colon < paren && IsDigits(line, 0, colon) &&
+            IsDigits(line, colon + 1, paren)) {
+            fileEnd = colon;
+            lineStart = colon + 1;
+            lineEnd = paren;
+        } else if (paren != std::string::npos && IsDigits(line, 0, paren)) {
+            const size_t close = line.find(')', paren);
+            if (close != std::string::npos && IsDigits(line, paren + 1, close)) {
+                fileEnd = paren;
+                lineStart = paren + 1;
+                lineEnd = close;
+            }
+        }
+        if (fileEnd != std::string::npos) {
+            const size_t file = std::stoul(line.substr(0, fileEnd));
+            if (file < files.size()) {
+                size_t rest = line.find(':', lineEnd);
+                rest = rest == std::string::npos ? line.size() : rest + 1;
+                while (rest < line.size() && line[rest] == ' ')
+                    ++rest;
+                line = files[file] + "(" + line.substr(lineStart, lineEnd - lineStart) + "): " + line.substr(rest);
+            }
+        }
+        if (!line.empty())
+            out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+Effect::~Effect()
+{
+    if (saved)
+        RestoreState();
+    for (Program& p : programList)
+        p.shader.Reset();
+    parameters.clear();
+    if (stateManager)
+        stateManager->Release();
+    if (pool)
+        pool->Release();
+    if (device)
+        device->Release();
+}
+
+GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
+                         EffectInclude* include, uint32_t /*flags*/, EffectPool* pool, Effect** effect,
+                         std::string* errors)
+{
+    if (!effect)
+        return D3DERR_INVALIDCALL;
+    *effect = nullptr;
+    if (!device || (!data && size > 0))
+        return D3DERR_INVALIDCALL;
+    EffectSource source;
+    std::string error;
+    if (!EffectParser::Parse(data, size, fileName, include, &source, &error)) {
+        if (errors)
+            *errors = error;
+        return E_FAIL;
+    }
+    auto* created = new Effect();
+    GfxResult r = created->Build(device, source, pool, errors);
+    if (GfxFailed(r)) {
+        created->Release();
+        return r;
+    }
+    if (errors)
+        *errors = created->compileLog;
+    *effect = created;
+    return D3D_OK;
+}
+
+GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, EffectPool* effectPool,
+                        std::string* errors)
+{
+    device = targetDevice;
+    device->AddRef();
+    programs = EffectDevice::Of(device);
+    pool = effectPool;
+    if (pool)
+        pool->AddRef();
+    files = source.files;
+    auto fail = [&](const std::string& message) {
+        if (errors)
+            *errors = message;
+        return E_FAIL;
+    };
+
+    // Parameters: shared ones from the pool, registers in declaration order.
+    uint32_t nextFloat = 0;
+    uint32_t nextInt = 0;
+    uint32_t nextBool = 0;
+    for (const EffectParameterDecl& decl : source.parameters) {
+        Parameter p;
+        p.shared = decl.shared;
+        if (decl.shared && pool) {
+            p.value = pool->Share(decl.name, decl.type, decl.arraySize, decl.initial);
+            if (!p.value)
+                return fail(files[decl.place.file] + "(" + std::to_string(decl.place.line) + "): error: shared parameter '" +
+                            decl.name + "' differs from the pool's parameter of that name");
+        } else {
+            p.value = std::make_shared<EffectParameterValue>();
+            p.value->name = decl.name;
+            p.value->type = decl.type;
+            p.value->arraySize = decl.arraySize;
+            p.value->words.assign(EffectParser::ElementBytes(decl.type) / 4 * std::max(1u, decl.arraySize), 0);
+            std::copy_n(decl.initial.begin(), std::min(decl.initial.size(), p.value->words.size()),
+                        p.value->words.begin());
+        }
+        const uint32_t n = std::max(1u, decl.arraySize);
+        switch (decl.type) {
+        case EffectValueType::Texture:
+            break;
+        case EffectValueType::Int:
+            p.set = EffectRegisterSet::Int;
+            p.registerIndex = nextInt;
+            p.registerCount = n;
+            nextInt += n;
+            break;
+        case EffectValueType::Bool:
+            p.set = EffectRegisterSet::Bool;
+            p.registerIndex = nextBool;
+            p.registerCount = n;
+            nextBool += n;
+            break;
+        default:
+            p.set = EffectRegisterSet::Float;
+            p.registerIndex = nextFloat;
+            p.registerCount = decl.type == EffectValueType::Matrix ? 4 * n : n;
+            nextFloat += p.registerCount;
+            break;
+        }
+        if (nextFloat > kEffectFloatRegisters || nextInt > kEffectIntRegisters || nextBool > kEffectBoolRegisters)
+            return fail(files[decl.place.file] + "(" + std::to_string(decl.place.line) +
+                        "): error: the parameters need more constant registers than a program has");
+        parameters.push_back(std::move(p));
+        parameterNames.push_back(decl.name);
+    }
+
+    for (const EffectSamplerDecl& decl : source.samplers) {
+        Sampler s;
+        s.decl = decl;
+        for (size_t i = 0; i < source.parameters.size(); ++i) {
+            if (source.parameters[i].name == decl.texture)
+                s.textureParameter = static_cast<int32_t>(i);
+        }
+        samplers.push_back(std::move(s));
+    }
+
+    // Programs: the GLSL with the declarations of what they read.
+    for (const EffectProgramDecl& decl : source.programs) {
+        Program program;
+        program.name = decl.name;
+        program.stage = decl.stage;
+        const std::set<std::string> used(decl.identifiers.begin(), decl.identifiers.end());
+        EffectShaderDesc desc;
+        desc.stage = decl.stage;
+        desc.name = decl.name;
+        std::string declarations;
+        for (size_t i = 0; i < source.parameters.size(); ++i) {
+            const EffectParameterDecl& pd = source.parameters[i];
+            const char* type = GlslType(pd.type);
+            if (!type || !used.count(pd.name))
+                continue;
+            program.parameters.push_back(static_cast<uint32_t>(i));
+            declarations += std::string("uniform ") + type + " " + pd.name +
+                            (pd.arraySize ? "[" + std::to_string(pd.arraySize) + "]" : std::string()) + ";\n";
+            const Parameter& p = parameters[i];
+            desc.constants.push_back(
+                EffectConstant{pd.name, pd.type, pd.arraySize, p.set, p.registerIndex, p.registerCount});
+        }
+        for (size_t i = 0; i < source.samplers.size(); ++i) {
+            const EffectSamplerDecl& sd = source.samplers[i];
+            if (!used.count(sd.name))
+                continue;
+            program.samplers.push_back(static_cast<uint32_t>(i));
+            declarations += std::string("uniform ") + GlslType(sd.type) + " " + sd.name + ";\n";
+            desc.constants.push_back(
+                EffectConstant{sd.name, sd.type, 0, EffectRegisterSet::Sampler, static_cast<uint32_t>(i), 1});
+        }
+        const bool vertex = decl.stage == EffectStage::Vertex;
+        desc.source = std::string("#version 330 core\n") + (vertex ? kVertexPrelude : kFragmentPrelude) + declarations +
+                      "#define main gfx_main\n" + decl.code + (vertex ? kVertexEpilogue : kFragmentEpilogue);
+        program.source = desc.source;
+        if (programs) {
+            std::string log;
+            if (GfxFailed(programs->CreateShader(desc, program.shader.Put(), &log))) {
+                program.shader.Reset();
+                compileLog += "program '" + decl.name + "' does not compile:\n" + RewriteLog(log, files);
+            }
+        }
+        programList.push_back(std::move(program));
+    }
+
+    auto programIndex = [&](const std::string& name) {
+        for (size_t i = 0; i < programList.size(); ++i) {
+            if (programList[i].name == name)
+                return static_cast<uint32_t>(i);
+        }
+        return 0u; // the parser made sure it exists
+    };
+    for (const EffectTechniqueDecl& decl : source.techniques) {
+        Technique t;
+        t.name = decl.name;
+        t.valid = programs != nullptr;
+        for (const EffectPassDecl& pd : decl.passes) {
+            Pass pass;
+            pass.name = pd.name;
+            pass.vertexProgram = programIndex(pd.vertexProgram);
+            pass.fragmentProgram = programIndex(pd.fragmentProgram);
+            pass.renderStates = pd.renderStates;
+            std::set<uint32_t> used(programList[pass.vertexProgram].samplers.begin(),
+                                    programList[pass.vertexProgram].samplers.end());
+            used.insert(programList[pass.fragmentProgram].samplers.begin(),
+                        programList[pass.fragmentProgram].samplers.end());
+            pass.samplers.assign(used.begin(), used.end());
+            EffectShader* vs = programList[pass.vertexProgram].shader.Get();
+            EffectShader* fs = programList[pass.fragmentProgram].shader.Get();
+            if (programs && vs && fs) {
+                std::string log;
+                const GfxResult linked = programs->ValidateShaders(vs, fs, &log);
+                pass.valid = GfxSucceeded(linked);
+                if (!pass.valid && linked == E_FAIL)
+                    compileLog += "technique '" + decl.name + "', pass '" + pd.name + "' does not link:\n" +
+                                  RewriteLog(log, files);
+            }
+            t.valid = t.valid && pass.valid;
+            t.passes.push_back(std::move(pass));
+        }
+        techniques.push_back(std::move(t));
+    }
+    sentVersions.assign(parameters.size(), 0);
+    return D3D_OK;
+}
+
+// ---- Parameters ----
+
+const Effect::Parameter* Effect::ParameterOf(EffectHandle handle) const
+{
+    if ((handle & ~kIndexMask) != kParameterTag)
+        return nullptr;
+    const uint32_t index = (handle & kIndexMask) - 1;
+    return index < parameters.size() ? &parameters[index] : nullptr;
+}
+
+EffectHandle Effect::GetParameter(EffectHandle parent, uint32_t index) const
+{
+    if (parent != kNoEffectHandle || index >= parameters.size())
+        return kNoEffectHandle;
+    return kParameterTag | (index + 1);
+}
+
+EffectHandle Effect::GetParameterByName(EffectHandle parent, const char* name) const
+{
+    if (parent != kNoEffectHandle || !name)
+        return kNoEffectHandle;
+    for (size_t i = 0; i < parameterNames.size(); ++i) {
+        if (parameterNames[i] == name)
+            return kParameterTag | static_cast<uint32_t>(i + 1);
+    }
+    return kNoEffectHandle;
+}
+
+GfxResult Effect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !desc)
+        return D3DERR_INVALIDCALL;
+    desc->Name = p->value->name;
+    desc->Type = p->value->type;
+    desc->Elements = p->value->arraySize;
+    desc->Bytes = static_cast<uint32_t>(p->value->words.size() * 4);
+    desc->Shared = p->shared;
+    return D3D_OK;
+}
+
+GfxResult Effect::Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric)
+{
+    const Parameter* p = ParameterOf(handle);
+    if (!p || !data || (numeric && p->value->type == EffectValueType::Texture))
+        return D3DERR_INVALIDCALL;
+    if (bytes > p->value->words.size() * 4 || bytes == 0)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(p->value->words.data(), data, bytes);
+    ++p->value->version;
+    return D3D_OK;
+}
+
+GfxResult Effect::SetValue(EffectHandle parameter, const void* data, uint32_t bytes)
+{
+    return Touch(parameter, data, bytes, true);
+}
+
+GfxResult Effect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) const
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !data || bytes > p->value->words.size() * 4)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, p->value->words.data(), bytes);
+    return D3D_OK;
+}
+
+GfxResult Effect::SetBool(EffectHandle parameter, bool value)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p)
+        return D3DERR_INVALIDCALL;
+    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
+        const int32_t v = value ? 1 : 0;
+        return Touch(parameter, &v, 4, true);
+    }
+    const float v = value ? 1.0f : 0.0f;
+    return Touch(parameter, &v, 4, true);
+}
+
+GfxResult Effect::SetInt(EffectHandle parameter, int32_t value)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p)
+        return D3DERR_INVALIDCALL;
+    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
+        const int32_t v = p->value->type == EffectValueType::Bool ? (value != 0) : value;
+        return Touch(parameter, &v, 4, true);
+    }
+    const auto v = static_cast<float>(value);
+    return Touch(parameter, &v, 4, true);
+}
+
+GfxResult Effect::SetFloat(EffectHandle parameter, float value)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p)
+        return D3DERR_INVALIDCALL;
+    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
+        const int32_t v = p->value->type == EffectValueType::Bool ? (value != 0.0f) : static_cast<int32_t>(value);
+        return Touch(parameter, &v, 4, true);
+    }
+    return Touch(parameter, &value, 4, true);
+}
+
+GfxResult Effect::SetVector(EffectHandle parameter, const float value[4])
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !value)
+        return D3DERR_INVALIDCALL;
+    const uint32_t bytes = std::min<uint32_t>(16, EffectParser::ElementBytes(p->value->type));
+    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int ||
+        p->value->type == EffectValueType::Matrix)
+        return D3DERR_INVALIDCALL;
+    return Touch(parameter, value, bytes, true);
+}
+
+GfxResult Effect::SetMatrix(EffectHandle parameter, const GfxMatrix* value)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !value || p->value->type != EffectValueType::Matrix)
+        return D3DERR_INVALIDCALL;
+    return Touch(parameter, value->m, 64, true);
+}
+
+GfxResult Effect::SetFloatArray(EffectHandle parameter, const float* values, uint32_t count)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !values || p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int)
+        return D3DERR_INVALIDCALL;
+    return Touch(parameter, values, count * 4, true);
+}
+
+GfxResult Effect::SetTexture(EffectHandle parameter, GfxBaseTexture* texture)
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || p->value->type != EffectValueType::Texture)
+        return D3DERR_INVALIDCALL;
+    p->value->SetTexture(texture);
+    return D3D_OK;
+}
+
+GfxResult Effect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const
+{
+    const Parameter* p = ParameterOf(parameter);
+    if (!p || !texture || p->value->type != EffectValueType::Texture)
+        return D3DERR_INVALIDCALL;
+    *texture = p->value->texture;
+    if (*texture)
+        (*texture)->AddRef();
+    return D3D_OK;
+}
+
+// ---- Techniques ----
+
+const Effect::Technique* Effect::TechniqueOf(EffectHandle handle) const
+{
+    if ((handle & ~kIndexMask) != kTechniqueTag)
+        return nullptr;
+    const uint32_t index = (handle & kIndexMask) - 1;
+    return index < techniques.size() ? &techniques[index] : nullptr;
+}
+
+EffectHandle Effect::GetTechnique(uint32_t index) const
+{
+    return index < techniques.size() ? kTechniqueTag | (index + 1) : kNoEffectHandle;
+}
+
+EffectHandle Effect::GetTechniqueByName(const char* name) const
+{
+    if (!name)
+        return kNoEffectHandle;
+    for (size_t i = 0; i < techniques.size(); ++i) {
+        if (techniques[i].name == name)
+            return kTechniqueTag | static_cast<uint32_t>(i + 1);
+    }
+    return kNoEffectHandle;
+}
+
+GfxResult Effect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const
+{
+    const Technique* t = TechniqueOf(technique);
+    if (!t || !desc)
+        return D3DERR_INVALIDCALL;
+    desc->Name = t->name;
+    desc->Passes = static_cast<uint32_t>(t->passes.size());
+    return D3D_OK;
+}
+
+GfxResult Effect::ValidateTechnique(EffectHandle technique) const
+{
+    const Technique* t = TechniqueOf(technique);
+    if (!t)
+        return D3DERR_INVALIDCALL;
+    return t->valid ? D3D_OK : E_FAIL;
+}
+
+GfxResult Effect::FindNextValidTechnique(EffectHandle after, EffectHandle* next) const
+{
+    if (!next)
+        return D3DERR_INVALIDCALL;
+    *next = kNoEffectHandle;
+    uint32_t start = 0;
+    if (after != kNoEffectHandle) {
+        if (!TechniqueOf(after))
+            return D3DERR_INVALIDCALL;
+        start = after & kIndexMask; // the index after it
+    }
+    for (uint32_t i = start; i < techniques.size(); ++i) {
+        if (techniques[i].valid) {
+            *next = kTechniqueTag | (i + 1);
+            return D3D_OK;
+        }
+    }
+    return D3D_OK;
+}
+
+GfxResult Effect::SetTechnique(EffectHandle technique)
+{
+    if (!TechniqueOf(technique) || begun)
+        return D3DERR_INVALIDCALL;
+    currentTechnique = technique;
+    return D3D_OK;
+}
+
+// ---- Sending ----
+
+GfxResult Effect::SendRenderState(uint32_t state, uint32_t value)
+{
+    const auto s = static_cast<GfxRenderState>(state);
+    return stateManager ? stateManager->SetRenderState(s, value) : device->SetRenderState(s, value);
+}
+
+GfxResult Effect::SendSamplerState(uint32_t stage, uint32_t type, uint32_t value)
+{
+    const auto t = static_cast<GfxSamplerState>(type);
+    return stateManager ? stateManager->SetSamplerState(stage, t, value) : device->SetSamplerState(stage, t, value);
+}
+
+GfxResult Effect::SendTexture(uint32_t stage, GfxBaseTexture* texture)
+{
+    return stateManager ? stateManager->SetTexture(stage, texture) : device->SetTexture(stage, texture);
+}
+
+GfxResult Effect::SendShaders(EffectShader* vertex, EffectShader* fragment)
+{
+    if (stateManager) {
+        GfxResult r = stateManager->SetVertexShader(vertex);
+        return GfxFailed(r) ? r : stateManager->SetPixelShader(fragment);
+    }
+    if (!programs)
+        return D3DERR_INVALIDCALL;
+    GfxResult r = programs->SetVertexShader(vertex);
+    return GfxFailed(r) ? r : programs->SetPixelShader(fragment);
+}
+
+GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
+{
+    const Parameter& p = parameters[index];
+    const EffectParameterValue& v = *p.value;
+    const bool vertex = stage == EffectStage::Vertex;
+    const uint32_t n = std::max(1u, v.arraySize);
+    switch (p.set) {
+    case EffectRegisterSet::Float: {
+        float registers[kEffectFloatRegisters * 4] = {};
+        if (v.type == EffectValueType::Matrix) {
+            std::memcpy(registers, v.words.data(), v.words.size() * 4);
+        } else {
+            const uint32_t components = EffectParser::ElementBytes(v.type) / 4;
+            for (uint32_t i = 0; i < n; ++i)
+                std::memcpy(registers + i * 4, v.words.data() + i * components, components * 4);
+        }
+        if (stateManager)
+            return vertex ? stateManager->SetVertexShaderConstantF(p.registerIndex, registers, p.registerCount)
+                          : stateManager->SetPixelShaderConstantF(p.registerIndex, registers, p.registerCount);
+        return vertex ? programs->SetVertexShaderConstantF(p.registerIndex, registers, p.registerCount)
+                      : programs->SetPixelShaderConstantF(p.registerIndex, registers, p.registerCount);
+    }
+    case EffectRegisterSet::Int: {
+        int32_t registers[kEffectIntRegisters * 4] = {};
+        for (uint32_t i = 0; i < n; ++i)
+            std::memcpy(registers + i * 4, v.words.data() + i, 4);
+        if (stateManager)
+            return vertex ? stateManager->SetVertexShaderConstantI(p.registerIndex, registers, n)
+                          : stateManager->SetPixelShaderConstantI(p.registerIndex, registers, n);
+        return vertex ? programs->SetVertexShaderConstantI(p.registerIndex, registers, n)
+                      : programs->SetPixelShaderConstantI(p.registerIndex, registers, n);
+    }
+    case EffectRegisterSet::Bool: {
+        int32_t registers[kEffectBoolRegisters] = {};
+        std::memcpy(registers, v.words.data(), n * 4);
+        if (stateManager)
+            return vertex ? stateManager->SetVertexShaderConstantB(p.registerIndex, registers, n)
+                          : stateManager->SetPixelShaderConstantB(p.registerIndex, registers, n);
+        return vertex ? programs->SetVertexShaderConstantB(p.registerIndex, registers, n)
+                      : programs->SetPixelShaderConstantB(p.registerIndex, registers, n);
+    }
+    default:
+        return D3D_OK;
+    }
+}
+
+GfxResult Effect::SendSampler(uint32_t index)
+{
+    const Sampler& s = samplers[index];
+    GfxBaseTexture* texture = s.textureParameter >= 0 ? parameters[static_cast<size_t>(s.textureParameter)].value->texture
+                                                      : nullptr;
+    GfxResult r = SendTexture(index, texture);
+    for (const auto& [type, value] : s.decl.states) {
+        if (GfxFailed(r))
+            break;
+        r = SendSamplerState(index, type, value);
+    }
+    return r;
+}
+
+void Effect::SaveState(const Technique& technique, uint32_t flags)
+{
+    saved = std::make_unique<SavedState>();
+    std::set<uint32_t> states;
+    std::set<uint32_t> stages;
+    for (const Pass& pass : technique.passes) {
+        for (const auto& rs : pass.renderStates)
+            states.insert(rs.first);
+        stages.insert(pass.samplers.begin(), pass.samplers.end());
+    }
+    for (uint32_t state : states) {
+        uint32_t value = 0;
+        if (GfxSucceeded(device->GetRenderState(static_cast<GfxRenderState>(state), &value)))
+            saved->renderStates.emplace_back(state, value);
+    }
+    if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
+        for (uint32_t stage : stages) {
+            GfxBaseTexture* texture = nullptr;
+            if (GfxSucceeded(device->GetTexture(stage, &texture)))
+                saved->textures.emplace_back(stage, texture);
+            for (const auto& st : samplers[stage].decl.states) {
+                uint32_t value = 0;
+                if (GfxSucceeded(device->GetSamplerState(stage, static_cast<GfxSamplerState>(st.first), &value)))
+                    saved->samplerStates.emplace_back(stage, st.first, value);
+            }
+        }
+    }
+    if (!(flags & D3DXFX_DONOTSAVESHADERSTATE) && programs) {
+        saved->shaders = true;
+        programs->GetVertexShader(&saved->vertexShader);
+        programs->GetPixelShader(&saved->pixelShader);
+    }
+}
+
+void Effect::RestoreState()
+{
+    std::unique_ptr<SavedState> s = std::move(saved);
+    if (!s)
+        return;
+    for (const auto& [state, value] : s->renderStates)
+        SendRenderState(state, value);
+    for (const auto& [stage, type, value] : s->samplerStates)
+        SendSamplerState(stage, type, value);
+    for (auto& [stage, texture] : s->textures) {
+        SendTexture(stage, texture);
+        if (texture)
+            texture->Release();
+    }
+    if (s->shaders) {
+        SendShaders(s->vertexShader, s->pixelShader);
+        if (s->vertexShader)
+            s->vertexShader->Release();
+        if (s->pixelShader)
+            s->pixelShader->Release();
+    }
+}
+
+// ---- Drawing ----
+
+GfxResult Effect::Begin(uint32_t* passes, uint32_t flags)
+{
+    const Technique* t = TechniqueOf(currentTechnique);
+    if (!t || begun)
+        return D3DERR_INVALIDCALL;
+    if (!t->valid)
+        return E_FAIL;
+    if (!(flags & D3DXFX_DONOTSAVESTATE))
+        SaveState(*t, flags);
+    begun = true;
+    if (passes)
+        *passes = static_cast<uint32_t>(t->passes.size());
+    return D3D_OK;
+}
+
+GfxResult Effect::BeginPass(uint32_t pass)
+{
+    const Technique* t = TechniqueOf(currentTechnique);
+    if (!t || !begun || inPass || pass >= t->passes.size())
+        return D3DERR_INVALIDCALL;
+    const Pass& p = t->passes[pass];
+    GfxResult r = D3D_OK;
+    for (const auto& [state, value] : p.renderStates) {
+        r = SendRenderState(state, value);
+        if (GfxFailed(r))
+            return r;
+    }
+    for (uint32_t sampler : p.samplers) {
+        r = SendSampler(sampler);
+        if (GfxFailed(r))
+            return r;
+    }
+    const Program& vs = programList[p.vertexProgram];
+    const Program& fs = programList[p.fragmentProgram];
+    r = SendShaders(vs.shader.Get(), fs.shader.Get());
+    if (GfxFailed(r))
+        return r;
+    for (const Program* program : {&vs, &fs}) {
+        for (uint32_t index : program->parameters) {
+            r = SendParameter(index, program->stage);
+            if (GfxFailed(r))
+                return r;
+        }
+    }
+    for (size_t i = 0; i < parameters.size(); ++i)
+        sentVersions[i] = parameters[i].value->version;
+    inPass = true;
+    currentPass = pass;
+    return D3D_OK;
+}
+
+GfxResult Effect::CommitChanges()
+{
+    const Technique* t = TechniqueOf(currentTechnique);
+    if (!t || !inPass)
+        return D3DERR_INVALIDCALL;
+    const Pass& p = t->passes[currentPass];
+    GfxResult r = D3D_OK;
+    for (uint32_t sampler : p.samplers) {
+        const int32_t texture = samplers[sampler].textureParameter;
+        if (texture >= 0 && parameters[static_cast<size_t>(texture)].value->version !=
+                                sentVersions[static_cast<size_t>(texture)]) {
+            r = SendTexture(sampler, parameters[static_cast<size_t>(texture)].value->texture);
+            if (GfxFailed(r))
+                return r;
+        }
+    }
+    for (const Program* program : {&programList[p.vertexProgram], &programList[p.fragmentProgram]}) {
+        for (uint32_t index : program->parameters) {
+            if (parameters[index].value->version != sentVersions[index]) {
+                r = SendParameter(index, program->stage);
+                if (GfxFailed(r))
+                    return r;
+            }
+        }
+    }
+    for (size_t i = 0; i < parameters.size(); ++i)
+        sentVersions[i] = parameters[i].value->version;
+    return D3D_OK;
+}
+
+GfxResult Effect::EndPass()
+{
+    if (!inPass)
+        return D3DERR_INVALIDCALL;
+    inPass = false;
+    return D3D_OK;
+}
+
+GfxResult Effect::End()
+{
+    if (!begun)
+        return D3DERR_INVALIDCALL;
+    inPass = false;
+    begun = false;
+    RestoreState();
+    return D3D_OK;
+}
+
+// ---- Device ----
+
+GfxResult Effect::SetStateManager(EffectStateHook* manager)
+{
+    if (manager)
+        manager->AddRef();
+    if (stateManager)
+        stateManager->Release();
+    stateManager = manager;
+    return D3D_OK;
+}
+
+GfxResult Effect::GetStateManager(EffectStateHook** manager) const
+{
+    if (!manager)
+        return D3DERR_INVALIDCALL;
+    *manager = stateManager;
+    if (stateManager)
+        stateManager->AddRef();
+    return D3D_OK;
+}
+
+GfxResult Effect::OnLostDevice()
+{
+    if (begun)
+        End();
+    return D3D_OK;
+}
+
+GfxResult Effect::OnResetDevice()
+{
+    return D3D_OK;
+}
+
+GfxResult Effect::GetDevice(GfxDevice** out) const
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = device;
+    device->AddRef();
+    return D3D_OK;
+}
+
+std::string Effect::ProgramSource(const char* name) const
+{
+    for (const Program& p : programList) {
+        if (name && p.name == name)
+            return p.source;
+    }
+    return {};
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/effect/EffectDevice.h"
+#include "platform/gfx/effect/EffectInclude.h"
+#include "platform/gfx/effect/EffectParser.h"
+#include "platform/gfx/effect/EffectPool.h"
+#include "platform/gfx/effect/EffectStateHook.h"
+#include "platform/gfx/Gfx.h"
+
+// A handle of a parameter or technique of one effect; 0 is none.
+using EffectHandle = uint32_t;
+constexpr EffectHandle kNoEffectHandle = 0;
+
+// Begin flags: what Begin does not save for End to restore.
+constexpr uint32_t D3DXFX_DONOTSAVESTATE = 0x1;
+constexpr uint32_t D3DXFX_DONOTSAVESHADERSTATE = 0x2;
+constexpr uint32_t D3DXFX_DONOTSAVESAMPLERSTATE = 0x4;
+
+struct EffectTechniqueDesc
+{
+    std::string Name;
+    uint32_t Passes = 0;
+};
+
+struct EffectParameterDesc
+{
+    std::string Name;
+    EffectValueType Type = EffectValueType::Float;
+    uint32_t Elements = 0; // 0: not an array
+    uint32_t Bytes = 0;    // of the whole value (0 for textures)
+    bool Shared = false;
+};
+
+// A compiled effect file (the format is described in EffectParser.h): techniques of passes, each
+// pass its render states, samplers and a vertex and fragment program, and the parameters the
+// programs read. Parameters declared `shared` live in the effect pool the effect was compiled
+// into, so a value set through one effect is seen by every effect of that pool.
+//
+// Drawing with it: SetTechnique (usually the first valid one: FindNextValidTechnique), then
+// Begin (the pass count), and for each pass BeginPass, draws, EndPass; End. Parameters set while a
+// pass is open reach the device at CommitChanges. Every state, texture, program and constant goes
+// to the device, or, when one is installed, to the state-manager hook.
+//
+// A technique is valid when all its programs compile and link on the device; a device without
+// programs (EffectDevice) has no valid technique. A program that does not compile does not fail
+// the effect, it invalidates the techniques that use it (CompileLog says why).
+class Effect : public GfxObject
+{
+public:
+    // Compiles the bytes of an effect file for the device (one reference in *effect). fileName
+    // names the file in messages; includes are read through the include service; pool may be
+    // null (every parameter is then the effect's own). E_FAIL and the error text when the file is
+    // not a valid effect or its shared parameters conflict with the pool's.
+    static GfxResult Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
+                            EffectInclude* include, uint32_t flags, EffectPool* pool, Effect** effect,
+                            std::string* errors);
+
+    // ---- Parameters ----
+    uint32_t GetParameterCount() const { return static_cast<uint32_t>(parameters.size()); }
+    // parent must be none (the format has no structures).
+    EffectHandle GetParameter(EffectHandle parent, uint32_t index) const;
+    EffectHandle GetParameterByName(EffectHandle parent, const char* name) const;
+    GfxResult GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const;
+    // Raw bytes: floats for the float kinds, 32-bit ints for int and bool; at most the
+    // parameter's size (a shorter value sets its first bytes).
+    GfxResult SetValue(EffectHandle parameter, const void* data, uint32_t bytes);
+    GfxResult GetValue(EffectHandle parameter, void* data, uint32_t bytes) const;
+    GfxResult SetBool(EffectHandle parameter, bool value);
+    GfxResult SetInt(EffectHandle parameter, int32_t value);
+    GfxResult SetFloat(EffectHandle parameter, float value);
+    // As many of the four components as the parameter has.
+    GfxResult SetVector(EffectHandle parameter, const float value[4]);
+    GfxResult SetMatrix(EffectHandle parameter, const GfxMatrix* value);
+    GfxResult SetFloatArray(EffectHandle parameter, const float* values, uint32_t count);
+    GfxResult SetTexture(EffectHandle parameter, GfxBaseTexture* texture);
+    GfxResult GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const;
+
+    // ---- Techniques ----
+    uint32_t GetTechniqueCount() const { return static_cast<uint32_t>(techniques.size()); }
+    EffectHandle GetTechnique(uint32_t index) const;
+    EffectHandle GetTechniqueByName(const char* name) const;
+    GfxResult GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const;
+    // D3D_OK when the technique can draw on this device, E_FAIL when not.
+    GfxResult ValidateTechnique(EffectHandle technique) const;
+    // The first valid technique after `after` (none: from the first); *next is none when there
+    // is no other.
+    GfxResult FindNextValidTechnique(EffectHandle after, EffectHandle* next) const;
+    GfxResult SetTechnique(EffectHandle technique);
+    EffectHandle GetCurrentTechnique() const { return currentTechnique; }
+
+    // ---- Drawing ----
+    GfxResult Begin(uint32_t* passes, uint32_t flags);
+    GfxResult BeginPass(uint32_t pass);
+    GfxResult CommitChanges();
+    GfxResult EndPass();
+    GfxResult End();
+
+    // ---- Device ----
+    // Installs the hook (with a reference; null removes it).
+    GfxResult SetStateManager(EffectStateHook* manager);
+    GfxResult GetStateManager(EffectStateHook** manager) const;
+    // Before and after a device reset: nothing of an effect lives in the default pool, so these
+    // only close an open Begin.
+    GfxResult OnLostDevice();
+    GfxResult OnResetDevice();
+    GfxResult GetDevice(GfxDevice** device) const;
+    EffectPool* GetPool() const { return pool; }
+    // Why techniques are not valid: the compiler's and linker's messages with the effect's file
+    // names and lines. Empty when every technique is valid.
+    const std::string& CompileLog() const { return compileLog; }
+    // The GLSL the framework made for a program of the effect (tests and diagnosis); empty for
+    // an unknown name.
+    std::string ProgramSource(const char* name) const;
+
+private:
+    struct Parameter
+    {
+        std::shared_ptr<EffectParameterValue> value;
+        bool shared = false;
+        EffectRegisterSet set = EffectRegisterSet::Float;
+        uint32_t registerIndex = 0;
+        uint32_t registerCount = 0;
+    };
+    struct Sampler
+    {
+        EffectSamplerDecl decl;
+        int32_t textureParameter = -1;
+    };
+    struct Program
+    {
+        std::string name;
+        EffectStage stage = EffectStage::Vertex;
+        std::string source;
+        GfxRef<EffectShader> shader;
+        std::vector<uint32_t> parameters; // indices of the parameters it reads
+        std::vector<uint32_t> samplers;   // indices (= stages) of the samplers it reads
+    };
+    struct Pass
+    {
+        std::string name;
+        uint32_t vertexProgram = 0;
+        uint32_t fragmentProgram = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> renderStates;
+        std::vector<uint32_t> samplers;
+        bool valid = false;
+    };
+    struct Technique
+    {
+        std::string name;
+        std::vector<Pass> passes;
+        bool valid = false;
+    };
+    struct SavedState
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> renderStates;
+        std::vector<std::pair<uint32_t, GfxBaseTexture*>> textures; // counted
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> samplerStates;
+        bool shaders = false;
+        EffectShader* vertexShader = nullptr; // counted
+        EffectShader* pixelShader = nullptr;  // counted
+    };
+
+    Effect() = default;
+    ~Effect() override;
+    GfxResult Build(GfxDevice* device, const EffectSource& source, EffectPool* effectPool, std::string* errors);
+    const Parameter* ParameterOf(EffectHandle handle) const;
+    const Technique* TechniqueOf(EffectHandle handle) const;
+    GfxResult Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric);
+
+    // Sending to the device (or the hook).
+    GfxResult SendRenderState(uint32_t state, uint32_t value);
+    GfxResult SendSamplerState(uint32_t stage, uint32_t type, uint32_t value);
+    GfxResult SendTexture(uint32_t stage, GfxBaseTexture* texture);
+    GfxResult SendShaders(EffectShader* vertex, EffectShader* fragment);
+    GfxResult SendParameter(uint32_t index, EffectStage stage);
+    GfxResult SendSampler(uint32_t index);
+    void SaveState(const Technique& technique, uint32_t flags);
+    void RestoreState();
+
+    GfxDevice* device = nullptr;         // counted
+    EffectDevice* programs = nullptr;    // the device's program side, or null
+    EffectPool* pool = nullptr;          // counted
+    EffectStateHook* stateManager = nullptr; // counted
+    std::vector<std::string> files;
+    std::vector<std::string> parameterNames;
+    std::vector<Parameter> parameters;
+    std::vector<Sampler> samplers;
+    std::vector<Program> programList;
+    std::vector<Technique> techniques;
+    std::string compileLog;
+
+    EffectHandle currentTechnique = kNoEffectHandle;
+    bool begun = false;
+    bool inPass = false;
+    uint32_t currentPass = 0;
+    // The parameter versions sent in the open pass.
+    std::vector<uint64_t> sentVersions;
+    std::unique_ptr<SavedState> saved;
+};

@@ -1,0 +1,44 @@
+#include "testkit/SoftSceneRunner.h"
+
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+
+Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
+{
+    const uint32_t width = scene.width;
+    const uint32_t height = scene.height;
+    GfxSetApiFactory([width, height](GfxBackend) -> GfxApi* {
+        MemoryApiOptions options;
+        options.windowRect = [width, height](GfxWindow window, GfxRect* rect) {
+            if (!window || !rect)
+                return false;
+            *rect = GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            return true;
+        };
+        return GfxCreateMemoryApi(options);
+    });
+
+    // Fresh resource registries, as the hardware runner gives its scenes: the
+    // model scene registers its textures and its model there.
+    Resources::Get().CreateRegistries();
+    Image32 picture;
+    {
+        SwDevice device;
+        static int windowTag = 0;
+        if (device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device.Viewport.Width == width &&
+            device.Viewport.Height == height) {
+            SceneRun run(device, width, height);
+            run.setFrameRenderer = [](std::function<void()> render) { SwDevice::GetHooks().renderFrame = std::move(render); };
+            run.setImageContent = [](std::function<void(DrawContext&)> draw) {
+                SwDevice::GetHooks().drawScene = std::move(draw);
+            };
+            picture = scene.render(run);
+        }
+        SwDevice::GetHooks() = SwDevice::Hooks{};
+    }
+    Resources::Get().DeleteRegistries();
+    GfxSetApiFactory({});
+    return picture;
+}

@@ -1,0 +1,144 @@
+#include "core/geometry/OutlineCleanup.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+void ExpectVecNear(const Vec3& a, const Vec3& b, const std::string& where)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f) << where;
+    EXPECT_NEAR(a.y, b.y, 1e-5f) << where;
+    EXPECT_NEAR(a.z, b.z, 1e-5f) << where;
+}
+
+TEST(OutlineCleanupTest, PointsNearlyEqualIsStrictOnEveryAxis)
+{
+    EXPECT_TRUE(PointsNearlyEqual(Vec3(1, 2, 3), Vec3(1.05f, 1.95f, 3), 0.1f));
+    EXPECT_FALSE(PointsNearlyEqual(Vec3(0, 0, 0), Vec3(0.5f, 0, 0), 0.5f));
+    EXPECT_FALSE(PointsNearlyEqual(Vec3(0, 0, 0), Vec3(0, 0, 0.2f), 0.1f));
+    EXPECT_FALSE(PointsNearlyEqual(Vec3(0, 0, 0), Vec3(0, 0, 0), 0.0f));
+    EXPECT_FALSE(PointsNearlyEqual(Vec3(NAN, 0, 0), Vec3(NAN, 0, 0), 1.0f));
+}
+
+struct CleanupCase {
+    const char* name;
+    Vec3List points;
+    bool closed;
+    float tolerance;
+    Vec3List expected;
+    std::vector<int> removed;
+};
+
+TEST(OutlineCleanupTest, RedundantPointsGoAndTheRemovalsReplayInOrder)
+{
+    const CleanupCase cases[] = {
+        {"repeat, then a point on the line", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 1}}, false, 0.1f,
+         {{0, 0, 0}, {2, 0, 0}, {3, 0, 1}}, {1, 1}},
+        {"closed with its first point repeated at the end", {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {0, 0, 0}},
+         true, 0.1f, {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, {4}},
+        {"the same list open keeps both ends", {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {0, 0, 0}}, false, 0.1f,
+         {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {0, 0, 0}}, {}},
+        {"closed: the first point on the closing line", {{1, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}, {0, 0, 0}}, true,
+         0.1f, {{2, 0, 0}, {2, 0, 2}, {0, 0, 2}, {0, 0, 0}}, {0}},
+        {"just within the tolerance of the line", {{0, 0, 0}, {5, 0, 0.09f}, {10, 0, 0}, {10, 0, 10}}, false, 0.1f,
+         {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, {1}},
+        {"just outside it", {{0, 0, 0}, {5, 0, 0.11f}, {10, 0, 0}, {10, 0, 10}}, false, 0.1f,
+         {{0, 0, 0}, {5, 0, 0.11f}, {10, 0, 0}, {10, 0, 10}}, {}},
+        {"a height step counts", {{0, 0, 0}, {5, 1, 0}, {10, 0, 0}}, false, 0.1f, {{0, 0, 0}, {5, 1, 0}, {10, 0, 0}}, {}},
+        {"a wider tolerance", {{0, 0, 0}, {5, 0, 1.5f}, {10, 0, 0}, {10, 0, 10}}, false, 2.0f,
+         {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, {1}},
+        {"closed, all one point", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, true, 0.1f, {}, {1, 1, 0}},
+        {"open, two equal points", {{3, 3, 3}, {3, 3, 3}}, false, 0.1f, {{3, 3, 3}, {3, 3, 3}}, {}},
+        {"empty", {}, true, 0.1f, {}, {}},
+    };
+    for (const CleanupCase& c : cases) {
+        Vec3List points = c.points;
+        std::vector<int> removed;
+        RemoveRedundantPoints(points, c.closed, &removed, c.tolerance);
+        EXPECT_THAT(std::vector<Vec3>(points.begin(), points.end()),
+                    ElementsAreArray(std::vector<Vec3>(c.expected.begin(), c.expected.end())))
+            << c.name;
+        EXPECT_EQ(removed, c.removed) << c.name;
+
+        // Replaying the removals on the original list gives the same result; without a list the
+        // clean-up is the same.
+        Vec3List replay = c.points;
+        for (int index : removed)
+            replay.RemoveAt(index);
+        EXPECT_EQ(replay, points) << c.name;
+        Vec3List quiet = c.points;
+        RemoveRedundantPoints(quiet, c.closed, nullptr, c.tolerance);
+        EXPECT_EQ(quiet, points) << c.name;
+    }
+}
+
+TEST(OutlineCleanupTest, SideVectorsOfAStraightLinePointToItsLeftInTheGround)
+{
+    const Vec3List line{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    Vec3List sides;
+    PolylineSideVectors(line, nullptr, sides, nullptr, false);
+    ASSERT_EQ(sides.Size(), 3);
+    for (int i = 0; i < 3; ++i)
+        ExpectVecNear(sides[i], Vec3(0, 0, 1), "point " + std::to_string(i));
+
+    // Height does not tilt the sides.
+    const Vec3List rising{{0, 0, 0}, {0, 5, 3}, {0, 9, 6}};
+    PolylineSideVectors(rising, nullptr, sides, nullptr, false);
+    for (int i = 0; i < 3; ++i)
+        ExpectVecNear(sides[i], Vec3(-1, 0, 0), "rising point " + std::to_string(i));
+}
+
+TEST(OutlineCleanupTest, SideVectorsAtCornersHalveTheTurnAndWrapWhenClosed)
+{
+    const float h = std::sqrt(0.5f);
+    const Vec3List square{{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}};
+    const std::vector<float> lengths{1, 2, 3, 4};
+    Vec3List sides;
+    std::vector<float> scales;
+    PolylineSideVectors(square, &lengths, sides, &scales, true);
+    ExpectVecNear(sides[0], Vec3(h, 0, h), "closed 0");
+    ExpectVecNear(sides[1], Vec3(-h, 0, h), "closed 1");
+    ExpectVecNear(sides[2], Vec3(-h, 0, -h), "closed 2");
+    ExpectVecNear(sides[3], Vec3(h, 0, -h), "closed 3");
+    // The dot product of a side with its previous segment's side never exceeds 1, so the
+    // factors are the lengths.
+    EXPECT_THAT(scales, ElementsAre(1, 2, 3, 4));
+
+    PolylineSideVectors(square, nullptr, sides, nullptr, false);
+    ExpectVecNear(sides[0], Vec3(0, 0, 1), "open 0");
+    ExpectVecNear(sides[1], Vec3(-h, 0, h), "open 1");
+    ExpectVecNear(sides[3], Vec3(0, 0, -1), "open 3");
+}
+
+TEST(OutlineCleanupTest, SideVectorsOfShortOrDegenerateLinesStayFinite)
+{
+    Vec3List sides{{9, 9, 9}};
+    std::vector<float> scales{5};
+    PolylineSideVectors(Vec3List{}, nullptr, sides, &scales, false);
+    EXPECT_TRUE(sides.Empty());
+    EXPECT_TRUE(scales.empty());
+
+    const std::vector<float> one{7};
+    PolylineSideVectors(Vec3List{{1, 2, 3}}, &one, sides, &scales, true);
+    ASSERT_EQ(sides.Size(), 1);
+    EXPECT_EQ(sides[0], Vec3(0, 0, 0));
+    EXPECT_THAT(scales, ElementsAre(7));
+
+    // Two clicks at the same place: no direction, a zero side, no NaN; missing lengths count 0.
+    const std::vector<float> shortLengths{2};
+    PolylineSideVectors(Vec3List{{1, 0, 1}, {1, 0, 1}}, &shortLengths, sides, &scales, false);
+    ASSERT_EQ(sides.Size(), 2);
+    for (const Vec3& s : sides)
+        EXPECT_EQ(s, Vec3(0, 0, 0));
+    EXPECT_THAT(scales, ElementsAre(2, 0));
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+#include "core/image/ImageUtils.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/DataTestSupport.h"
+#include "core/io/DataFileSystem.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "support/ObjectTableFixture.h"
+
+namespace {
+
+constexpr uint32_t kA = 0xFF102030; // opaque colours for the box filter
+constexpr uint32_t kB = 0xFF405060;
+constexpr uint32_t K = kKeyColor;
+
+uint32_t Alpha(uint32_t p)
+{
+    return p >> 24;
+}
+
+// The output of /usr/bin/python3 running program, or "" when it cannot run.
+std::string RunPython(const std::string& program)
+{
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        return {};
+    const std::string command = "/usr/bin/python3 -c \"" + program + "\" 2>&1";
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            out += chunk;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool HavePil()
+{
+    return RunPython("import PIL; print('ok')") == "ok\n";
+}
+
+// ---- Smoothing and spreading ----
+
+TEST(ImageUtilsTest, SmoothImage32ReadsThePictureAsItWasBeforeEachPass)
+{
+    // 4 x 3: the inner pixels are (1, 1) and (2, 1); only (1, 1) is opaque.
+    std::vector<uint32_t> p(12, 0x00112233);
+    p[1 * 4 + 1] = 0xFF445566;
+    SmoothImage32(p.data(), 4, 3, 1, 0);
+    EXPECT_EQ(p[1 * 4 + 1], (63u << 24) | 0x445566) << "4 x 255 / 16, colour kept";
+    // (2, 1) sees its left neighbour before the pass: 2 x 255 / 16 = 31, not 2 x 63 / 16.
+    EXPECT_EQ(p[1 * 4 + 2], (31u << 24) | 0x112233);
+    for (int i : {0, 1, 2, 3, 4, 7, 8, 9, 10, 11})
+        EXPECT_EQ(p[i], 0x00112233u) << "outer pixel " << i;
+
+    // A second pass with threshold 64 leaves both (alphas 63 and 31 are below it).
+    SmoothImage32(p.data(), 4, 3, 1, 64);
+    EXPECT_EQ(Alpha(p[5]), 63u);
+    EXPECT_EQ(Alpha(p[6]), 31u);
+}
+
+TEST(ImageUtilsTest, SmoothingChangesOnlyInnerPixels)
+{
+    // 3 x 3: only the centre changes; 2 x 2: nothing.
+    std::vector<uint32_t> three(9, 0xFF000000);
+    three[4] = 0x00000000;
+    SmoothImage32(three.data(), 3, 3, 2, 0);
+    // (2 x 4 x 255 + 4 x 255) / 16 = 191, then (4 x 191 + 3060) / 16 = 239.
+    EXPECT_EQ(Alpha(three[4]), 239u);
+    for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
+        EXPECT_EQ(three[i], 0xFF000000u);
+    std::vector<uint32_t> two{0xFF000000, 0, 0, 0xFF000000};
+    const std::vector<uint32_t> before = two;
+    SmoothImage32(two.data(), 2, 2, 3, 0);
+    EXPECT_EQ(two, before);
+}
+
+TEST(ImageUtilsTest, SmoothImage16WorksOnTheTopFourBits)
+{
+    std::vector<uint16_t> p(9, 0x0ABC);
+    p[4] = 0xF123;
+    SmoothImage16(p.data(), 3, 3, 1, 0);
+    EXPECT_EQ(p[4], 0x3123) << "4 x 15 / 16 = 3, low 12 bits kept";
+    EXPECT_EQ(p[0], 0x0ABC);
+    // Alpha 3 is below the threshold 4: unchanged.
+    SmoothImage16(p.data(), 3, 3, 1, 4);
+    EXPECT_EQ(p[4], 0x3123);
+}
+
+TEST(ImageUtilsTest, SpreadAlphaSetsTheNeighboursOfTransparentPixels)
+{
+    // 5 x 5 opaque with a transparent centre.
+    std::vector<uint32_t> p(25, 0xFF808080);
+    p[12] = 0x00010203;
+    std::vector<uint32_t> once = p;
+    SpreadAlpha(once.data(), 5, 5, 1, 0, 0x40);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const uint32_t v = once[y * 5 + x];
+            if (x == 2 && y == 2)
+                EXPECT_EQ(v, 0x00010203u) << "the pixel itself is unchanged";
+            else if (x >= 1 && x <= 3 && y >= 1 && y <= 3)
+                EXPECT_EQ(v, 0x40808080u) << x << "," << y;
+            else
+                EXPECT_EQ(v, 0xFF808080u) << x << "," << y;
+        }
+    }
+    // With threshold 0x40 the second pass spreads from the new ring onto the border.
+    SpreadAlpha(once.data(), 5, 5, 1, 0x40, 0x00);
+    EXPECT_EQ(once[0], 0x00808080u);
+    EXPECT_EQ(once[24], 0x00808080u);
+    EXPECT_EQ(once[12], 0x00010203u) << "its neighbours' alpha was 0x40, so it got 0: colour kept";
+}
+
+// ---- Key-colour box filter ----
+
+TEST(ImageUtilsTest, BoxFilterLeavesAllKeyPixelsKeyed)
+{
+    std::vector<uint32_t> p(16, K);
+    KeyColorBoxFilter(p.data(), 4, 4, ScreenRect(0, 0, 4, 4), true, true, nullptr);
+    for (uint32_t v : p)
+        EXPECT_EQ(v, K);
+}
+
+TEST(ImageUtilsTest, BoxFilterAveragesNonKeyNeighboursWithIntegerDivision)
+{
+    // 3 x 3, two colours in the middle row: the centre averages A, B and itself (key, ignored).
+    const uint32_t a = 0xFF0A0B0C;
+    const uint32_t b = 0xFF0B0C0E;
+    std::vector<uint32_t> p{K, K, K, a, K, b, K, K, K};
+    std::vector<uint32_t> scratch(9, 0xDEADBEEF);
+    KeyColorBoxFilter(p.data(), 3, 3, ScreenRect(0, 0, 3, 3), false, false, scratch.data());
+    EXPECT_EQ(p[4], 0xFF0A0B0Du) << "(10+11)/2, (11+12)/2, (12+14)/2, alpha 255";
+    // A corner sees a and (through its own column standing in) itself only once more.
+    EXPECT_EQ(p[0], a);
+    EXPECT_EQ(p[2], b);
+}
+
+TEST(ImageUtilsTest, BoxFilterEdgesStandInOrWrap)
+{
+    struct Case
+    {
+        bool wrap;
+        std::vector<uint32_t> expected;
+    };
+    // One row [A, K, K]: rows outside stand in as the own row.
+    const Case cases[] = {
+        {false, {kA, kA, K}},  // the last pixel sees only keys
+        {true, {kA, kA, kA}},  // it sees A across the wrap; then left = right
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> p{kA, K, K};
+        KeyColorBoxFilter(p.data(), 3, 1, ScreenRect(0, 0, 3, 1), c.wrap, false, nullptr);
+        EXPECT_EQ(p, c.expected) << "wrap " << c.wrap;
+    }
+}
+
+TEST(ImageUtilsTest, BoxFilterWrapsWithinTheRectangleAndTilesIt)
+{
+    // A 6 x 4 buffer; the rectangle is columns 1..4, rows 1..2. Outside it everything is B and
+    // must neither be read nor changed.
+    const int w = 6, h = 4;
+    std::vector<uint32_t> p(w * h, kB);
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 4; ++x)
+            p[y * w + x] = K;
+    p[1 * w + 4] = kA; // right column, first row
+    KeyColorBoxFilter(p.data(), w, h, ScreenRect(1, 1, 5, 3), true, true, nullptr);
+    for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(p[x], kB);
+        EXPECT_EQ(p[3 * w + x], kB);
+    }
+    for (int y = 0; y < h; ++y) {
+        EXPECT_EQ(p[y * w], kB);
+        EXPECT_EQ(p[y * w + 5], kB);
+    }
+    // Columns 1 (across the wrap), 3 and 4 are within one step of A; column 2 is not and stays
+    // key. Both rows see row 1 (the rows wrap onto each other).
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 4; ++x)
+            EXPECT_EQ(p[y * w + x], x == 2 ? K : kA) << x << "," << y;
+}
+
+TEST(ImageUtilsTest, BoxFilterLeftColumnAveragesWithTheRightColumn)
+{
+    // 4 x 3 rectangle, horizontal wrap only: the left column's pixel at row 1 sees the right
+    // column (A) and its own column (B).
+    std::vector<uint32_t> p{
+        K, K, K, K,  //
+        kB, K, K, kA, //
+        K, K, K, K,  //
+    };
+    KeyColorBoxFilter(p.data(), 4, 3, ScreenRect(0, 0, 4, 3), true, false, nullptr);
+    // Before the left = right copy the left pixel was mean(A, B); after it, every row's left
+    // pixel equals its right pixel.
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(p[y * 4], p[y * 4 + 3]) << "row " << y;
+    const uint32_t mean = 0xFF000000u | (((0x10 + 0x40) / 2) << 16) | (((0x20 + 0x50) / 2) << 8) | ((0x30 + 0x60) / 2);
+    EXPECT_EQ(p[1 * 4 + 1], kB);
+    EXPECT_EQ(p[1 * 4 + 2], kA);
+    EXPECT_EQ(p[1 * 4 + 3], mean) << "the right pixel averages A and B (across the wrap)";
+}
+
+TEST(ImageUtilsTest, FillDwords)
+{
+    std::vector<uint32_t> p(5, 1);
+    FillDwords(p.data() + 1, 0xABCDEF01, 3);
+    EXPECT_EQ(p, (std::vector<uint32_t>{1, 0xABCDEF01, 0xABCDEF01, 0xABCDEF01, 1}));
+}
+
+// ---- Surfaces and bitmap files ----
+
+class ImageUtilsFileTest : public ObjectTableFixture
+{
+protected:
+    // A system-memory A8R8G8B8 surface of the memory backend.
+    GfxRef<GfxSurface> MakeSurface(uint32_t width, uint32_t height, const std::vector<uint32_t>& words)
+    {
+        api = GfxRef<MemoryApi>(GfxCreateMemoryApi());
+        GfxPresentParameters pp;
+        pp.BackBufferWidth = 16;
+        pp.BackBufferHeight = 16;
+        pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x1000);
+        EXPECT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                    device.Put()),
+                  D3D_OK);
+        GfxRef<GfxSurface> surface;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      surface.Put()),
+                  D3D_OK);
+        GfxLockedRect locked;
+        EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &words[y * width], width * 4);
+        surface->UnlockRect();
+        return surface;
+    }
+
+    GfxRef<MemoryApi> api;
+    GfxRef<GfxDevice> device;
+};
+
+TEST_F(ImageUtilsFileTest, CreateDibFlipsRowsAndBlackensTransparentPixels)
+{
+    // 3 x 2: the DIB's first stored row is the surface's last row; rows pad to 12 bytes.
+    const std::vector<uint32_t> words{
+        0xFF010203, 0x1F040506, 0x20070809, //
+        0xFF0A0B0C, 0x000D0E0F, 0x80101112, //
+    };
+    GfxRef<GfxSurface> surface = MakeSurface(3, 2, words);
+    for (const bool black : {false, true}) {
+        std::unique_ptr<DibSection> dib = CreateDib(surface.Get(), 3, 2, black);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->BitsPerPixel(), 24);
+        ASSERT_EQ(dib->RowBytes(), 12u);
+        const uint8_t blackened = black ? 0 : 1;
+        const std::vector<uint8_t> expected{
+            0x0C, 0x0B, 0x0A, uint8_t(0x0F * blackened), uint8_t(0x0E * blackened), uint8_t(0x0D * blackened),
+            0x12, 0x11, 0x10, 0, 0, 0, //
+            0x03, 0x02, 0x01, uint8_t(0x06 * blackened), uint8_t(0x05 * blackened), uint8_t(0x04 * blackened),
+            0x09, 0x08, 0x07, 0, 0, 0, // alpha 32 is kept
+        };
+        EXPECT_EQ(dib->Bits(), expected) << "black " << black;
+    }
+}
+
+TEST_F(ImageUtilsFileTest, CreateDibOfAnImpossibleSizeLogsAndGivesNull)
+{
+    LogCapture log;
+    EXPECT_EQ(CreateDib(nullptr, 0, 5, false), nullptr);
+    EXPECT_EQ(CreateDib(nullptr, 20000, 5, false), nullptr);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Error 57H creating DIB section (0 x 5)");
+    EXPECT_EQ(lines[1], "Error 57H creating DIB section (20000 x 5)");
+}
+
+TEST_F(ImageUtilsFileTest, LoadImageBitmapReadsDataFilesAtTheirOwnOrAGivenSize)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    Image32 picture(4, 2);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            picture.At(x, y) = Image32::Argb(0x80, 10 * x, 100 + y, 7);
+    std::vector<uint8_t> png;
+    ImageEncodeOptions options;
+    options.PngAlpha = true;
+    ASSERT_EQ(ImageCodec::Encode(picture, ImageFileFormat::Png, png, options), D3D_OK);
+    folder.WriteBytes("data/picture/Pic.png", png);
+    folder.Write("data/picture/broken.png", std::string(reinterpret_cast<const char*>(png.data()), 40));
+    DataFileSystem files;
+
+    std::unique_ptr<DibSection> own = LoadImageBitmap("data\\picture\\pic.PNG", 0, 0);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Width(), 4);
+    EXPECT_EQ(own->Height(), 2);
+    EXPECT_EQ(own->BitsPerPixel(), 32);
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t* p = own->Row(y) + 4 * x;
+            EXPECT_EQ(p[0], 7);
+            EXPECT_EQ(p[1], 100 + y);
+            EXPECT_EQ(p[2], 10 * x);
+            EXPECT_EQ(p[3], 0) << "alpha cleared";
+        }
+    }
+    // Bottom-up storage: stored row 0 is the picture's last row.
+    EXPECT_EQ(own->StoredRow(0)[1], 101);
+
+    // Point scaling to 8 x 1: every source column twice, the top row.
+    std::unique_ptr<DibSection> scaled = LoadImageBitmap("data\\picture\\pic.png", 8, 1);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->Width(), 8);
+    EXPECT_EQ(scaled->Height(), 1);
+    for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(scaled->Row(0)[4 * x + 2], 10 * (x / 2)) << x;
+
+    EXPECT_EQ(LoadImageBitmap("data\\picture\\missing.png", 0, 0), nullptr);
+    EXPECT_EQ(LoadImageBitmap("data\\picture\\broken.png", 0, 0), nullptr);
+    EXPECT_EQ(LoadImageBitmap("data\\picture\\pic.png", -1, 0), nullptr);
+}
+
+TEST_F(ImageUtilsFileTest, SaveBitmapFileWritesAPaddedBmpThatPilReads)
+{
+    ScratchFolder folder;
+    // 5 x 3: each row is 15 bytes of pixels padded to 16.
+    std::unique_ptr<DibSection> dib = DibSection::Create(5, 3, 24);
+    ASSERT_TRUE(dib);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            uint8_t* p = dib->Row(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(x);       // blue
+            p[1] = static_cast<uint8_t>(10 * y);  // green
+            p[2] = static_cast<uint8_t>(200);     // red
+        }
+    uint8_t invert[256];
+    for (int i = 0; i < 256; ++i)
+        invert[i] = static_cast<uint8_t>(255 - i);
+    ASSERT_TRUE(SaveBitmapFile(folder.Path("plain.bmp").c_str(), dib.get(), nullptr));
+    ASSERT_TRUE(SaveBitmapFile(folder.Path("mapped.bmp").c_str(), dib.get(), invert));
+
+    const std::string bytes = folder.Read("plain.bmp");
+    ASSERT_EQ(bytes.size(), 54u + 16 * 3);
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(word(2), 54u + 48) << "file size";
+    EXPECT_EQ(word(10), 54u) << "pixel offset";
+    EXPECT_EQ(word(34), 48u) << "image size counts the row padding";
+
+    if (!HavePil())
+        GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
+    const std::string program =
+        "from PIL import Image\n"
+        "for f in ['" + folder.Path("plain.bmp") + "', '" + folder.Path("mapped.bmp") + "']:\n"
+        "    im = Image.open(f).convert('RGB')\n"
+        "    print(im.size, im.getpixel((4, 0)), im.getpixel((0, 2)))\n";
+    EXPECT_EQ(RunPython(program), "(5, 3) (200, 0, 4) (200, 20, 0)\n"
+                                  "(5, 3) (55, 255, 251) (55, 235, 255)\n");
+}
+
+TEST_F(ImageUtilsFileTest, SaveBitmapFileRefusesOtherDepthsAndLeavesNoFile)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    std::unique_ptr<DibSection> dib = DibSection::Create(2, 2, 32);
+    ASSERT_TRUE(dib);
+    const std::string path = folder.Path("deep.bmp");
+    EXPECT_FALSE(SaveBitmapFile(path.c_str(), dib.get(), nullptr));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(SaveBitmapFile(folder.Path("no/such/folder/x.bmp").c_str(), nullptr, nullptr));
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Error writing " + path);
+}
+
+// ---- Cursor wrapping ----
+
+std::vector<ScreenPoint> g_moves;
+
+TEST(ImageUtilsTest, WrapCursorJumpsToTheOppositeEdge)
+{
+    g_moves.clear();
+    const CursorMover previous = SetCursorMover([](const ScreenPoint& p) { g_moves.push_back(p); });
+    const ScreenRect rect(100, 50, 300, 150); // right and bottom outside
+    struct Case
+    {
+        ScreenPoint point;
+        bool wrapX, wrapY;
+        ScreenPoint jump;
+    };
+    const Case cases[] = {
+        {{200, 100}, true, true, {0, 0}},     // inside
+        {{300, 100}, true, true, {-200, 0}},  // past the right onto the left column
+        {{99, 100}, true, true, {200, 0}},    // past the left onto the right column (299)
+        {{200, 150}, true, true, {0, -100}},  // past the bottom onto the top row
+        {{200, 49}, true, true, {0, 100}},    // past the top onto the bottom row (149)
+        {{300, 150}, true, true, {-200, -100}},
+        {{300, 100}, false, true, {0, 0}},    // horizontal wrapping off
+        {{200, 150}, true, false, {0, 0}},    // vertical wrapping off
+    };
+    int expectedMoves = 0;
+    for (const Case& c : cases) {
+        const ScreenPoint jump = WrapCursor(rect, c.point, c.wrapX, c.wrapY);
+        EXPECT_EQ(jump, c.jump) << c.point.x << "," << c.point.y;
+        if (!(c.jump == ScreenPoint(0, 0))) {
+            ++expectedMoves;
+            ASSERT_EQ(g_moves.size(), static_cast<size_t>(expectedMoves));
+            EXPECT_EQ(g_moves.back(), ScreenPoint(c.point.x + c.jump.x, c.point.y + c.jump.y));
+        }
+    }
+    EXPECT_EQ(g_moves.size(), static_cast<size_t>(expectedMoves));
+    SetCursorMover(previous);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "core/io/DataFileSystem.h"
+
+#include "tests/core/DataTestSupport.h"
+#include "core/io/DataPackage.h"
+#include "core/io/DirectorySource.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PackageWriter.h"
+#include "core/text/StringList.h"
+#include "support/ObjectTableFixture.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Text(MemoryDataStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+}
+
+std::string ReadAll(DataFileSystem& files, const std::string& name, bool binary)
+{
+    auto stream = files.Open(name, binary);
+    return stream ? Text(*stream) : std::string("<missing>");
+}
+
+void WritePackage(const ScratchFolder& folder, const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& content)
+{
+    PackageWriter writer;
+    for (const auto& [name, bytes] : content)
+        ASSERT_TRUE(writer.Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    std::string error;
+    ASSERT_TRUE(writer.Write(folder.Path(path), &error)) << error;
+}
+
+std::string Canonical(const std::filesystem::path& path)
+{
+    return std::filesystem::canonical(path).string() + "/";
+}
+
+class DataFileSystemTest : public ObjectTableFixture
+{
+protected:
+    // The install folder query must not be asked when the current folder has data.
+    static std::string NoInstallFolder()
+    {
+        ADD_FAILURE() << "install folder asked";
+        return std::string();
+    }
+};
+
+TEST_F(DataFileSystemTest, HomeIsTheCurrentFolderWhenItHoldsData)
+{
+    for (const bool packed : {false, true}) {
+        ScratchFolder folder;
+        if (packed)
+            folder.Write("data/Default.DAT", "");
+        else
+            folder.MakeFolder("data/default");
+        DataFileSystem files(&NoInstallFolder);
+        EXPECT_EQ(HomeFolder(), Canonical(folder.root));
+        EXPECT_EQ(DataFileSystem::Get(), &files);
+    }
+    EXPECT_EQ(DataFileSystem::Get(), nullptr);
+}
+
+TEST_F(DataFileSystemTest, HomeFromTheInstallFolderWithoutData)
+{
+    ScratchFolder elsewhere;
+    ScratchFolder install;
+    install.Write("data/default/marker.txt", "installed");
+    // A folder named default.dat is no marker.
+    elsewhere.MakeFolder("data/default.dat");
+    std::filesystem::current_path(elsewhere.root);
+    const std::string installFolder = install.root.string(); // no trailing separator
+    DataFileSystem files([&] { return installFolder; });
+    EXPECT_EQ(HomeFolder(), installFolder + "/");
+    EXPECT_EQ(CurrentFolder(), Canonical(install.root));
+    EXPECT_EQ(ReadAll(files, "data\\default\\marker.txt", false), "installed");
+}
+
+TEST_F(DataFileSystemTest, NoInstallFolderKeepsTheCurrentFolder)
+{
+    ScratchFolder folder;
+    for (const std::string& answer : {std::string(), folder.Path("does/not/exist")}) {
+        DataFileSystem files([&] { return answer; });
+        EXPECT_EQ(HomeFolder(), Canonical(folder.root)) << answer;
+        EXPECT_EQ(CurrentFolder(), Canonical(folder.root)) << answer;
+    }
+}
+
+TEST_F(DataFileSystemTest, SourcesAreTheLooseFilesThenEveryPackageInNameOrder)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    WritePackage(folder, "data/b.dat", {{"data\\x.txt", "from b"}});
+    WritePackage(folder, "data/A.dat", {{"data\\x.txt", "from a"}});
+    std::vector<uint8_t> wrongVersion = {'!', '!', '!', '!', 101, 0, 0, 0, 0, 0, 0, 0};
+    folder.WriteBytes("data/c.DAT", wrongVersion);
+    folder.MakeFolder("data/folder.dat");
+    folder.Write("data/readme.txt", "not a package");
+
+    LogCapture log;
+    DataFileSystem files(&NoInstallFolder);
+    const auto& sources = files.GetSources();
+    ASSERT_EQ(sources.size(), 4u);
+    EXPECT_TRUE(dynamic_cast<DirectorySource*>(sources[0].get()));
+    const auto* a = dynamic_cast<DataPackage*>(sources[1].get());
+    const auto* b = dynamic_cast<DataPackage*>(sources[2].get());
+    const auto* c = dynamic_cast<DataPackage*>(sources[3].get());
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->GetPath(), HomeFolder() + "data\\A.dat");
+    EXPECT_EQ(b->GetPath(), HomeFolder() + "data\\b.dat");
+    EXPECT_EQ(c->GetEntryCount(), 0); // a bad package stays, offering nothing
+    EXPECT_EQ(ReadAll(files, "data\\X.TXT", true), "from a");
+    EXPECT_FALSE(files.Open("data\\missing.txt", true));
+    EXPECT_FALSE(files.Open("", true));
+    EXPECT_FALSE(files.Exists(""));
+}
+
+TEST_F(DataFileSystemTest, LooseFilesComeFirstAndReadAsText)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/Effect/Spray.txt", "Rate=1\r\nSize=2\r\n");
+    WritePackage(folder, "data/pack.dat",
+                 {{"data\\effect\\spray.txt", "packed\r\n"}, {"data\\effect\\mist.txt", "Rate=3\r\n"}});
+    DataFileSystem files(&NoInstallFolder);
+    EXPECT_EQ(ReadAll(files, "data\\effect\\spray.txt", false), "Rate=1\nSize=2\n");
+    EXPECT_EQ(ReadAll(files, "data\\effect\\spray.txt", true), "Rate=1\r\nSize=2\r\n");
+    EXPECT_EQ(ReadAll(files, "data\\effect\\mist.txt", false), "Rate=3\r\n");
+    // Loose names are taken relative to the current folder; packages resolve them.
+    EXPECT_EQ(ReadAll(files, ".\\data\\effect\\mist.txt", false), "Rate=3\r\n");
+    EXPECT_TRUE(files.Exists("DATA\\EFFECT\\MIST.TXT"));
+    EXPECT_FALSE(files.Exists(".\\data\\effect\\mist.txt"));
+    EXPECT_TRUE(files.Exists(".\\data\\effect\\spray.txt"));
+    // A folder is no file.
+    EXPECT_FALSE(files.Open("data\\effect", true));
+    EXPECT_FALSE(files.Exists("data\\effect"));
+}
+
+TEST_F(DataFileSystemTest, ListFilesAsksEverySource)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/plant/Rose.ism", "m");
+    folder.Write("data/plant/rose.jpg", "p");
+    folder.Write("data/plant/deep/tree.ism", "m");
+    folder.Write("data/plant/notes", "?");
+    folder.Write("data/apple.ism", "m");
+    WritePackage(folder, "data/pack.dat", {{"data\\plant\\rose.ism", "m"}, {"data\\plant\\b.ism", "m"}});
+    DataFileSystem files(&NoInstallFolder);
+    const std::string home = HomeFolder();
+
+    StringList all;
+    files.ListFiles(FileKindModel, "", all);
+    EXPECT_EQ(all, StringList({"data\\apple.ism", "data\\plant\\deep\\tree.ism", "data\\plant\\Rose.ism",
+                               home + "data\\plant\\b.ism", home + "data\\plant\\rose.ism"}));
+
+    StringList inFolder;
+    files.ListFiles(FileKindModel, "data\\Plant", inFolder);
+    EXPECT_EQ(inFolder, StringList({"data\\Plant\\Rose.ism", home + "data\\plant\\b.ism",
+                                    home + "data\\plant\\rose.ism"}));
+
+    StringList absolute;
+    files.ListFiles(FileKindModel, MakeAbsolutePath("data\\plant\\"), absolute);
+    EXPECT_EQ(absolute.size(), 3u);
+    EXPECT_EQ(absolute[0], home + "data\\plant\\Rose.ism");
+
+    StringList noKind;
+    files.ListFiles(FileKindNone, "data\\plant\\", noKind);
+    EXPECT_EQ(noKind, StringList({"data\\plant\\notes"}));
+}
+
+TEST_F(DataFileSystemTest, AliasesReplaceNames)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/default/ImportMNQ.txt",
+                 "  data\\old\\Rock.jpg\t  data\\rock\\rock30.jpg\r\n"
+                 "no tab here\r\n"
+                 "data\\old\\empty.jpg\t \r\n"
+                 "data\\old\\twice.jpg\tdata\\first.jpg\r\n"
+                 "data\\old\\twice.jpg\tdata\\second.jpg\r\n"
+                 "\r\n"
+                 "data\\old\\late.jpg\tdata\\late.jpg\r\n");
+    folder.Write("data/rock/rock30.jpg", "rock");
+    DataFileSystem files(&NoInstallFolder);
+    files.LoadAliases("data\\default\\importmnq.txt");
+    ASSERT_TRUE(files.ResolveAlias("DATA\\OLD\\ROCK.JPG"));
+    EXPECT_EQ(*files.ResolveAlias("data\\old\\rock.jpg"), "data\\rock\\rock30.jpg");
+    EXPECT_EQ(*files.ResolveAlias("data\\old\\twice.jpg"), "data\\second.jpg");
+    EXPECT_FALSE(files.ResolveAlias("no tab here"));
+    EXPECT_FALSE(files.ResolveAlias("data\\old\\empty.jpg"));
+    EXPECT_FALSE(files.ResolveAlias("data\\old\\late.jpg")); // after the first empty line
+    EXPECT_EQ(ReadAll(files, "data\\old\\rock.jpg", true), "rock");
+    EXPECT_TRUE(files.Exists("Data\\Old\\Rock.jpg"));
+
+    LogCapture log;
+    files.LoadAliases("data\\default\\missing.txt");
+    EXPECT_FALSE(files.ResolveAlias("data\\old\\rock.jpg"));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>({"Error reading data\\default\\missing.txt"}));
+    files.LoadAliases("data\\default\\ImportMNQ.txt");
+    files.LoadAliases("");
+    EXPECT_FALSE(files.ResolveAlias("data\\old\\rock.jpg"));
+}
+
+} // namespace

@@ -1,0 +1,582 @@
+#include "core/io/PropertyStream.h"
+#include "support/CommaLocale.h"
+
+#include "core/io/FileDataStream.h"
+#include "core/math/Matrix.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/base/ObjectHandle.h"
+#include "core/math/ScreenPoint.h"
+#include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
+#include "support/FatalError.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A memory block big enough for every test's output, read back as text.
+class WrittenText
+{
+public:
+    WrittenText() { memory.Allocate(1 << 20); }
+    std::string Text() { return std::string(reinterpret_cast<const char*>(memory.GetData()), memory.Tell()); }
+
+    MemoryDataStream memory;
+    PropertyStream props{&memory};
+};
+
+// Property text to read, over a memory stream or a binary file stream.
+class ReadSource
+{
+public:
+    ReadSource(const std::string& text, bool overFile)
+    {
+        if (!overFile) {
+            auto stream = std::make_unique<MemoryDataStream>();
+            stream->SetData(text.data(), static_cast<uint32_t>(text.size()));
+            data = std::move(stream);
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "brellow-props-XXXXXX").string();
+            const int fd = mkstemp(pattern.data());
+            path = pattern;
+            EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
+            auto stream = std::make_unique<FileDataStream>();
+            EXPECT_TRUE(stream->Open(path.c_str(), "rb"));
+            data = std::move(stream);
+        }
+        props = std::make_unique<PropertyStream>(data.get());
+    }
+    ~ReadSource()
+    {
+        props.reset();
+        data.reset();
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    PropertyStream& operator*() { return *props; }
+    PropertyStream* operator->() { return props.get(); }
+
+private:
+    std::string path;
+    std::unique_ptr<DataStream> data;
+    std::unique_ptr<PropertyStream> props;
+};
+
+// The C runtime's own "%.6f" in the "C" locale: the reference the writer must match.
+std::string PrintfFixed(float value)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
+    return text;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- writing
+
+TEST(PropertyStreamWrite, WritesTheDesignedLines)
+{
+    WrittenText out;
+    Matrix m;
+    m._11 = 2.0f;
+    m._42 = -0.5f;
+    out.props.WriteFloat("Height", 1.5f);
+    out.props.WriteFloat("Neg", -0.25f);
+    out.props.WriteInt("Int", -42);
+    out.props.WriteInt("Min", INT32_MIN);
+    out.props.WriteUInt("Color", 0xFFFFFFFFu);
+    out.props.WriteBool("On", true);
+    out.props.WriteBool("Off", false);
+    out.props.WriteVector("Pos", Vec3(1.0f, -2.5f, 0.125f));
+    out.props.WriteMatrix("M", m);
+    out.props.WriteString("Name", "Back yard");
+    out.props.WriteText("Note", "two\nlines");
+    out.props.WriteValue("[Settings]", "");
+    out.props.WriteFileVersion(7);
+    EXPECT_EQ(out.Text(),
+              "Height=1.500000\n"
+              "Neg=-0.250000\n"
+              "Int=-42\n"
+              "Min=-2147483648\n"
+              "Color=4294967295\n"
+              "On=1\n"
+              "Off=0\n"
+              "Pos=1.000000,-2.500000,0.125000\n"
+              "M=2.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
+              "0.000000,0.000000,1.000000,0.000000,0.000000,-0.500000,0.000000,1.000000\n"
+              "Name=Back yard\n"
+              "Note=two\blines\n"
+              "[Settings]=\n"
+              "FileVersion=7\n");
+}
+
+TEST(PropertyStreamWrite, FloatsAreWrittenAsTheCRuntimesPercentPointSixF)
+{
+    const float fixed[] = {0.0f, -0.0f, 1e-7f, 5e-7f, 0.0000005f, 123456.789f, 1e10f, -3.4028235e38f,
+                           0.1f, 2.5e-6f, 1.0f / 3.0f, 16777217.0f, 1e-45f};
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> wide(-1e6f, 1e6f);
+    std::vector<float> values(std::begin(fixed), std::end(fixed));
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(wide(random));
+    for (const float value : values) {
+        WrittenText out;
+        out.props.WriteFloat("F", value);
+        EXPECT_EQ(out.Text(), "F=" + PrintfFixed(value) + "\n") << value;
+    }
+}
+
+TEST(PropertyStreamWrite, StringsAreCutTo3994BytesWithoutSplittingACharacter)
+{
+    WrittenText out;
+    out.props.WriteString("S", std::string(5000, 'x'));
+    EXPECT_EQ(out.Text(), "S=" + std::string(3994, 'x') + "\n");
+
+    // 3993 bytes and a two-byte character: the character does not fit whole.
+    WrittenText utf8;
+    utf8.props.WriteString("S", std::string(3993, 'a') + "\xC3\xA9" + "tail");
+    EXPECT_EQ(utf8.Text(), "S=" + std::string(3993, 'a') + "\n");
+
+    WrittenText text;
+    text.props.WriteText("T", std::string(3990, 'a') + "\nb\ncde");
+    EXPECT_EQ(text.Text(), "T=" + std::string(3990, 'a') + "\bb\bc\n");
+}
+
+TEST(PropertyStreamWrite, OverLongValueIsFatalAndWritesNothing)
+{
+    WrittenText out;
+    // Key and value together may have 4092 characters.
+    EXPECT_GT(out.props.WriteValue("Key", std::string(4092 - 3, 'v')), 0u);
+    const uint32_t written = out.memory.Tell();
+    try {
+        out.props.WriteValue("Key", std::string(4092 - 3 + 1, 'v'));
+        FAIL() << "an over-long value must be fatal";
+    } catch (const FatalError& error) {
+        EXPECT_STREQ(error.what(), "Persist string exceeds max length: name='Key'");
+    }
+    EXPECT_EQ(out.memory.Tell(), written);
+}
+
+// ------------------------------------------------------------- reading
+
+class PropertyStreamRead : public testing::TestWithParam<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, PropertyStreamRead, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "File" : "Memory"; });
+
+TEST_P(PropertyStreamRead, EveryTypedValueRoundTrips)
+{
+    Matrix m;
+    const float entries[16] = {1.5f, -2.0f, 0.25f, 0.0f, 3.0f, 4.125f, -5.0f, 0.0f,
+                               0.5f, 0.75f, 1.0f, 0.0f, 100.0f, -200.5f, 300.25f, 1.0f};
+    std::memcpy(&m._11, entries, sizeof(entries)); // the 16 floats are contiguous
+    WrittenText out;
+    out.props.WriteFileVersion(12);
+    out.props.WriteFloat("F", -1234.5f);
+    out.props.WriteInt("I", INT32_MIN);
+    out.props.WriteUInt("U", 0xDEADBEEFu);
+    out.props.WriteBool("B", true);
+    out.props.WriteVector("V", Vec3(0.125f, -7.0f, 1e6f));
+    out.props.WriteMatrix("M", m);
+    out.props.WriteString("S", "Caf\xC3\xA9 = terrace");
+    out.props.WriteText("T", "line one\nline two\n");
+    out.props.WriteValue("P", "-3,17");
+    out.props.WriteValue("F2", "0.5,-8.25");
+
+    ReadSource in(out.Text(), GetParam());
+    EXPECT_EQ(in->ReadFileVersion(), 12u);
+    float f = 0;
+    int32_t i = 0;
+    uint32_t u = 0;
+    bool b = false;
+    Vec3 v;
+    Matrix readM;
+    std::string s;
+    std::string t;
+    ScreenPoint p;
+    Vec2 f2;
+    EXPECT_TRUE(in->ReadFloat("F", f, 0));
+    EXPECT_TRUE(in->ReadInt("I", i, 0));
+    EXPECT_TRUE(in->ReadUInt("U", u, 0));
+    EXPECT_TRUE(in->ReadBool("B", b, false));
+    EXPECT_TRUE(in->ReadVector("V", v, Vec3()));
+    EXPECT_TRUE(in->ReadMatrix("M", readM, Matrix()));
+    EXPECT_TRUE(in->ReadString("S", s));
+    EXPECT_TRUE(in->ReadText("T", t));
+    EXPECT_TRUE(in->ReadPoint("P", p, ScreenPoint()));
+    EXPECT_TRUE(in->ReadFloat2("F2", f2, Vec2()));
+    EXPECT_EQ(f, -1234.5f);
+    EXPECT_EQ(i, INT32_MIN);
+    EXPECT_EQ(u, 0xDEADBEEFu);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(v, Vec3(0.125f, -7.0f, 1e6f));
+    EXPECT_EQ(std::memcmp(&readM._11, entries, sizeof(entries)), 0);
+    EXPECT_EQ(s, "Caf\xC3\xA9 = terrace");
+    EXPECT_EQ(t, "line one\nline two\n");
+    EXPECT_EQ(p, ScreenPoint(-3, 17));
+    EXPECT_EQ(f2, Vec2(0.5f, -8.25f));
+    // The end of the data: every read keeps its default.
+    EXPECT_FALSE(in->ReadInt("I", i, 99));
+    EXPECT_EQ(i, 99);
+}
+
+TEST_P(PropertyStreamRead, AKeyThatIsNotTheNextLineKeepsItsDefaultAndTheStreamStays)
+{
+    ReadSource in("A=1\nB=2\n", GetParam());
+    int32_t value = -5;
+    EXPECT_FALSE(in->ReadInt("B", value, 77));
+    EXPECT_EQ(value, 77);
+    EXPECT_EQ(in->Tell(), 0u);
+    EXPECT_TRUE(in->ReadInt("A", value, 0));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(in->ReadInt("B", value, 0));
+    EXPECT_EQ(value, 2);
+}
+
+TEST_P(PropertyStreamRead, KeysIgnoreCaseButMustBeFollowedByEquals)
+{
+    ReadSource in("AB=3\nNoEquals\nC=4\n", GetParam());
+    int32_t value = 0;
+    EXPECT_FALSE(in->ReadInt("A", value, -1));
+    EXPECT_EQ(value, -1);
+    EXPECT_FALSE(in->ReadInt("ABC", value, -1));
+    EXPECT_TRUE(in->ReadInt("ab", value, -1));
+    EXPECT_EQ(value, 3);
+    // A line without "=" blocks the reads behind it; it matches no key.
+    EXPECT_FALSE(in->ReadInt("NoEquals", value, -2));
+    EXPECT_EQ(value, -2);
+    EXPECT_FALSE(in->ReadInt("C", value, -3));
+    EXPECT_EQ(value, -3);
+    EXPECT_TRUE(in->SeekKey("c"));
+    EXPECT_TRUE(in->ReadInt("C", value, 0));
+    EXPECT_EQ(value, 4);
+}
+
+TEST_P(PropertyStreamRead, SeekKeyScansForwardAndStopsAtAnEmptyLine)
+{
+    ReadSource in("FileVersion=3\nX=1\n[SceneObjects]=\nCount=2\n\n[ViewSettings 0]=\n", GetParam());
+    EXPECT_TRUE(in->SeekKey("[sceneobjects]"));
+    std::string section;
+    EXPECT_TRUE(in->ReadString("[SceneObjects]", section, "none"));
+    EXPECT_EQ(section, "");
+    // It never goes back.
+    EXPECT_FALSE(in->SeekKey("X"));
+    int32_t count = 0;
+    EXPECT_FALSE(in->ReadInt("Count", count, -1));
+
+    ReadSource blocked("A=1\n\nB=2\n", GetParam());
+    EXPECT_FALSE(blocked->SeekKey("B"));
+    ReadSource missing("A=1\nB=2\n", GetParam());
+    EXPECT_FALSE(missing->SeekKey("C"));
+    EXPECT_EQ(missing->Tell(), 8u);
+}
+
+TEST_P(PropertyStreamRead, CarriageReturnLineEndsAreRead)
+{
+    ReadSource in("FileVersion=5\r\nName=Patio\r\nSize=2.5\r\n", GetParam());
+    EXPECT_EQ(in->ReadFileVersion(), 5u);
+    std::string name;
+    float size = 0;
+    EXPECT_TRUE(in->ReadString("Name", name));
+    EXPECT_TRUE(in->ReadFloat("Size", size, 0));
+    EXPECT_EQ(name, "Patio");
+    EXPECT_EQ(size, 2.5f);
+}
+
+TEST_P(PropertyStreamRead, TruncatedDataGivesDefaultsOrPartialValues)
+{
+    ReadSource in("V=1.5,2\nM=1,2,3\nP=9\nF2=4\nI=\nS=abc", GetParam());
+    Vec3 v(7, 8, 9);
+    Matrix m;
+    ScreenPoint p(5, 6);
+    Vec2 f2(1, 2);
+    int32_t i = 42;
+    std::string s;
+    EXPECT_TRUE(in->ReadVector("V", v, Vec3()));
+    EXPECT_EQ(v, Vec3(1.5f, 2.0f, 9.0f));
+    EXPECT_TRUE(in->ReadMatrix("M", m, Matrix()));
+    Matrix expected;
+    expected._11 = 1;
+    expected._12 = 2;
+    expected._13 = 3;
+    EXPECT_EQ(std::memcmp(&m._11, &expected._11, 16 * sizeof(float)), 0);
+    EXPECT_TRUE(in->ReadPoint("P", p, ScreenPoint()));
+    EXPECT_EQ(p, ScreenPoint(9, 6));
+    EXPECT_TRUE(in->ReadFloat2("F2", f2, Vec2()));
+    EXPECT_EQ(f2, Vec2(4, 2));
+    EXPECT_TRUE(in->ReadInt("I", i, 0));
+    EXPECT_EQ(i, 0);
+    // The last line has no line feed.
+    EXPECT_TRUE(in->ReadString("S", s));
+    EXPECT_EQ(s, "abc");
+    EXPECT_FALSE(in->ReadString("S", s, "gone"));
+    EXPECT_EQ(s, "gone");
+    EXPECT_FALSE(in->SeekKey("S"));
+}
+
+TEST_P(PropertyStreamRead, FailedReadsSetEveryComponentToTheDefault)
+{
+    ReadSource in("Other=1\n", GetParam());
+    Vec3 v(7, 8, 9);
+    Matrix m;
+    m._23 = 5;
+    ScreenPoint p(5, 6);
+    Vec2 f2(1, 2);
+    bool b = true;
+    uint32_t u = 1;
+    std::string s = "old";
+    EXPECT_FALSE(in->ReadVector("V", v, Vec3(1, 2, 3)));
+    EXPECT_FALSE(in->ReadMatrix("M", m, Matrix()));
+    EXPECT_FALSE(in->ReadPoint("P", p, ScreenPoint(-1, -2)));
+    EXPECT_FALSE(in->ReadFloat2("F2", f2, Vec2(0.5f, 0.25f)));
+    EXPECT_FALSE(in->ReadBool("B", b, false));
+    EXPECT_FALSE(in->ReadUInt("U", u, 3));
+    EXPECT_FALSE(in->ReadText("T", s));
+    EXPECT_EQ(v, Vec3(1, 2, 3));
+    EXPECT_TRUE(m == Matrix());
+    EXPECT_EQ(p, ScreenPoint(-1, -2));
+    EXPECT_EQ(f2, Vec2(0.5f, 0.25f));
+    EXPECT_FALSE(b);
+    EXPECT_EQ(u, 3u);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(in->ReadFileVersion(), 0u);
+    EXPECT_EQ(in->Tell(), 0u);
+}
+
+TEST_P(PropertyStreamRead, OverLongLinesAreReadInPiecesWithoutHarm)
+{
+    // A line longer than the 4096-byte line buffer: the key's value is the
+    // first 4093 characters, and the rest is a line of its own that matches
+    // no key.
+    ReadSource in("S=" + std::string(5000, 'x') + "\nT=1\n", GetParam());
+    std::string s;
+    int32_t t = 0;
+    EXPECT_TRUE(in->ReadString("S", s));
+    EXPECT_EQ(s, std::string(4093, 'x'));
+    EXPECT_FALSE(in->ReadInt("T", t, -1));
+    EXPECT_TRUE(in->SeekKey("T"));
+    EXPECT_TRUE(in->ReadInt("T", t, -1));
+    EXPECT_EQ(t, 1);
+}
+
+TEST(PropertyStreamReadValue, CopiesAtMostTheBufferSizeLessOne)
+{
+    ReadSource in("Key=abcdef\n", false);
+    char buffer[4] = "zzz";
+    EXPECT_TRUE(in->ReadValue("Key", buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(in->Tell(), 11u);
+}
+
+TEST(PropertyStreamReadValue, TellAndSeekComeBackToAPosition)
+{
+    ReadSource in("A=1\nB=2\n", false);
+    const uint32_t start = in->Tell();
+    int32_t value = 0;
+    in->ReadInt("A", value, 0);
+    in->ReadInt("B", value, 0);
+    in->Seek(start);
+    EXPECT_TRUE(in->ReadInt("A", value, 0));
+    EXPECT_EQ(value, 1);
+}
+
+TEST(PropertyStreamDamagedData, RandomBytesGiveValuesOrDefaultsAndNeverLeaveTheData)
+{
+    // Damaged files: lines of random length and bytes, with "=", CR, LF, NUL,
+    // commas, digits and high bytes well represented.
+    const char alphabet[] = "AB=\r\n,.-+0123456789eE\x08\x80\xE9\xC3\xFF x";
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 1); // includes the NUL
+    std::uniform_int_distribution<int> length(0, 9000);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(static_cast<size_t>(length(random)), '\0');
+        for (char& c : bytes)
+            c = alphabet[pick(random)];
+        ReadSource in(bytes, round % 10 == 0);
+        float f = 0;
+        int32_t i = 0;
+        Vec3 v;
+        Matrix m;
+        ScreenPoint p;
+        std::string s;
+        for (int step = 0; step < 50; ++step) {
+            in->ReadFloat("A", f, 1);
+            in->ReadInt("B", i, 2);
+            in->ReadVector("a", v, Vec3());
+            in->ReadMatrix("b", m, Matrix());
+            in->ReadPoint("A", p, ScreenPoint());
+            in->ReadText("B", s, "default");
+            ASSERT_LE(in->Tell(), bytes.size());
+            if (!in->SeekKey("A"))
+                break;
+        }
+    }
+}
+
+// ------------------------------------------------------------- conversions
+
+TEST(PropertyStreamConversions, IntegersWrapModulo32Bits)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {"0", 0u},
+        {"-1", 0xFFFFFFFFu},
+        {"4294967295", 0xFFFFFFFFu},
+        {"2147483648", 0x80000000u},
+        {"-2147483648", 0x80000000u},
+        {"99999999999", 1215752191u},
+        {"  +12abc", 12u},
+        {"\t-7", static_cast<uint32_t>(-7)},
+        {"abc", 0u},
+        {"", 0u},
+        {"- 5", 0u},
+        {"3.9", 3u},
+    };
+    for (const Case& c : cases) {
+        ReadSource in(std::string("I=") + c.text + "\nU=" + c.text + "\nB=" + c.text + "\n", false);
+        int32_t i = 1;
+        uint32_t u = 1;
+        bool b = false;
+        EXPECT_TRUE(in->ReadInt("I", i, 0));
+        EXPECT_TRUE(in->ReadUInt("U", u, 0));
+        EXPECT_TRUE(in->ReadBool("B", b, false));
+        EXPECT_EQ(static_cast<uint32_t>(i), c.bits) << c.text;
+        EXPECT_EQ(u, c.bits) << c.text;
+        EXPECT_EQ(b, static_cast<int32_t>(c.bits) > 0) << c.text;
+    }
+}
+
+TEST(PropertyStreamConversions, FloatsFollowTheCRuntimeInTheCLocale)
+{
+    const char* texts[] = {"1.5",   "  -2.25xyz", "abc",  "",     "1e3",   "0x10",   "0x1p-2", "0x",
+                           "inf",   "-Infinity",  "1e39", "-1e39", "1e-50", ".5",     "5.",     "+3",
+                           "+-3",   "1,5",        "-0",   "1e",   "3.4028235e38", "1e-40", "0.1", "   ", "3.40282356e38", "3.40282357e38", "-3.4028236e38",
+                           "123456.789062", "-0.000001", "7e+2", "NaN"};
+    for (const char* text : texts) {
+        const float expected = static_cast<float>(std::strtod(text, nullptr));
+        const float got = PropertyStream::ParseFloat(text);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(got, expected) << text;
+    }
+}
+
+TEST(PropertyStreamConversions, ScansStopAtTheFirstMissingNumberOrComma)
+{
+    float values[3] = {9, 9, 9};
+    EXPECT_EQ(PropertyStream::ScanFloats("1, 2,3", values, 3), 3);
+    EXPECT_EQ(values[1], 2.0f);
+    values[2] = 9;
+    EXPECT_EQ(PropertyStream::ScanFloats("1 ,2,3", values, 3), 1);
+    EXPECT_EQ(PropertyStream::ScanFloats("4,x,6", values, 3), 1);
+    EXPECT_EQ(values[0], 4.0f);
+    int32_t ints[2] = {5, 5};
+    EXPECT_EQ(PropertyStream::ScanInts("-3,", ints, 2), 1);
+    EXPECT_EQ(ints[0], -3);
+    EXPECT_EQ(ints[1], 5);
+}
+
+TEST(PropertyStreamConversions, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"Caf\xE9", "Caf\xC3\xA9"},
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"\x80 5", "\xE2\x82\xAC 5"},
+        {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+        {"\x81", "\xC2\x81"},
+        {"\xC3", "\xC3\x83"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // an encoded surrogate is not UTF-8
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        ReadSource in(std::string("S=") + c.stored + "\nT=" + c.stored + "\n", false);
+        std::string s;
+        std::string t;
+        EXPECT_TRUE(in->ReadString("S", s));
+        EXPECT_TRUE(in->ReadText("T", t));
+        EXPECT_EQ(s, c.read) << c.stored;
+        EXPECT_EQ(t, c.read) << c.stored;
+    }
+}
+
+// ------------------------------------------------------------- locale
+
+TEST(PropertyStreamLocale, NumbersAreTheSameUnderACommaDecimalLocale)
+{
+    const std::string name = CommaLocale();
+    if (name.empty())
+        GTEST_SKIP() << "no comma-decimal locale could be made";
+    ASSERT_NE(std::setlocale(LC_ALL, name.c_str()), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << "the locale is not in effect";
+
+    WrittenText out;
+    out.props.WriteFloat("F", 1.5f);
+    out.props.WriteVector("V", Vec3(0.25f, -1.0f, 1234.5f));
+    out.props.WriteInt("I", -1234567);
+    const std::string text = out.Text();
+    ReadSource in(text, false);
+    float f = 0;
+    Vec3 v;
+    int32_t i = 0;
+    in->ReadFloat("F", f, 0);
+    in->ReadVector("V", v, Vec3());
+    in->ReadInt("I", i, 0);
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_NUMERIC, "C");
+
+    EXPECT_EQ(text, "F=1.500000\nV=0.250000,-1.000000,1234.500000\nI=-1234567\n");
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(v, Vec3(0.25f, -1.0f, 1234.5f));
+    EXPECT_EQ(i, -1234567);
+}
+
+// ------------------------------------------------------------- handles
+
+TEST(PropertyStreamRemap, MapsSavedHandlesToTheObjectsLoadedForThem)
+{
+    MemoryDataStream memory;
+    PropertyStream props(&memory);
+    int first = 0;
+    int second = 0;
+    Control* const a = reinterpret_cast<Control*>(&first);
+    Control* const b = reinterpret_cast<Control*>(&second);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(3, 17)), nullptr);
+    props.AddRemap(ObjectHandle(3, 17), a);
+    props.AddRemap(ObjectHandle(3, 18), b);
+    props.AddRemap(ObjectHandle(-1, 0), b);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(3, 17)), a);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(3, 18)), b);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(-1, 0)), b);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(4, 17)), nullptr);
+    EXPECT_EQ(props.RemapHandle(ObjectHandle(3, 0xFFFFFFFFu)), nullptr);
+}

@@ -1,0 +1,269 @@
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "tests/engine/DeviceFixture.h"
+#include "core/io/DataFileSystem.h"
+#include "tests/core/DataTestSupport.h"
+#include "core/math/Matrix.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/EffectStateManager.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/device/RenderHost.h"
+#include "engine/device/Shader.h"
+#include "engine/resources/Texture.h"
+#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "tests/engine/EngineFixture.h"
+#include "support/FatalError.h"
+#include "support/GuiApplication.h"
+#include "engine/resources/Resources.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kHeight = 48;
+constexpr const char* kWhiteTexture = "data\\default\\default_white.jpg";
+
+// The hardware device on the OpenGL backend in checking mode, over a hidden
+// window, with the repository's data folder (its effects) and fresh resource
+// registries. Skipped when no OpenGL 3.3 core context can be made.
+class HwDeviceTest : public EngineFixture
+{
+public:
+    static void SetUpTestSuite()
+    {
+        GuiApplication::Start("engine_tests");
+    }
+    static void TearDownTestSuite()
+    {
+        GuiApplication::Stop();
+    }
+
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        BRELLOW_REQUIRE_GUI();
+        std::string why;
+        GlApiOptions probeOptions;
+        GfxRef<GlApi> probe(GlApi::Create(probeOptions, &why));
+        if (!probe)
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+        previousHome = HomeFolder();
+        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
+        files = std::make_unique<DataFileSystem>();
+        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
+        RenderHost::Install(&host);
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
+            GlApiOptions options;
+            options.checking = true;
+            return GlApi::Create(options);
+        });
+        Resources::Get().CreateRegistries();
+        window = std::make_unique<QWindow>();
+        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        device = std::make_unique<HwDevice>();
+        ready = true;
+    }
+
+    void TearDown() override
+    {
+        if (ready) {
+            ExpectNoGlErrors();
+            // The device lets go of its shaders before the registry deletes them.
+            device.reset();
+            Resources::Get().DeleteRegistries();
+            FrameworkEffect::ReleasePool();
+            GfxSetApiFactory({});
+            RenderHost::Install(nullptr);
+            files.reset();
+            window.reset();
+            SetHomeFolder(previousHome);
+        }
+        EngineFixture::TearDown();
+    }
+
+    bool Init() { return device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr); }
+
+    GlDevice* Gl() const { return static_cast<GlDevice*>(device->D3DDevice); }
+
+    void ExpectNoGlErrors()
+    {
+        if (device && device->D3DDevice)
+            for (const std::string& error : Gl()->TakeGlErrors())
+                ADD_FAILURE() << error;
+    }
+
+    // A quad over the middle of the view in the terrain mode: white ground
+    // texture times the packed vertex colour.
+    Image32 DrawColoredQuad(uint32_t argb)
+    {
+        const LineVertex vertices[4] = {
+            {-0.5f, -0.5f, 0.5f, argb}, {-0.5f, 0.5f, 0.5f, argb},
+            {0.5f, 0.5f, 0.5f, argb},   {0.5f, -0.5f, 0.5f, argb},
+        };
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        GfxRef<GfxVertexBuffer> vb;
+        GfxRef<GfxIndexBuffer> ib;
+        EXPECT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, 0, D3DPOOL_MANAGED, vb.Put()), D3D_OK);
+        EXPECT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.Put()), D3D_OK);
+        void* bytes = nullptr;
+        vb->Lock(0, 0, &bytes, 0);
+        std::memcpy(bytes, vertices, sizeof vertices);
+        vb->Unlock();
+        ib->Lock(0, 0, &bytes, 0);
+        std::memcpy(bytes, indices, sizeof indices);
+        ib->Unlock();
+
+        EXPECT_TRUE(device->BeginScene());
+        device->SetDefaultStates();
+        Matrix identity;
+        identity.SetIdentity();
+        device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        device->SetWorldToDetailUV(identity);
+        device->SetRenderMode(RenderModeTerrain);
+        device->SetTexture0(Resources::GetTexture(kWhiteTexture));
+        device->SetLineStream(vb.Get());
+        device->SetIndices(ib.Get());
+        device->DrawIndexedTriList(4, 2);
+        Image32 picture;
+        EXPECT_TRUE(GlDevice::ReadSurface(device->RenderTarget, &picture));
+        device->D3DDevice->EndScene();
+        device->InScene = false;
+        return picture;
+    }
+
+    std::string previousHome;
+    std::unique_ptr<DataFileSystem> files;
+    TestRenderHost host;
+    std::unique_ptr<QWindow> window;
+    std::unique_ptr<HwDevice> device;
+    bool ready = false;
+};
+
+uint32_t Channel(uint32_t pixel, int shift)
+{
+    return (pixel >> shift) & 0xFFu;
+}
+
+TEST_F(HwDeviceTest, InitCompilesEveryEffectWithAValidTechnique)
+{
+    ASSERT_TRUE(Init());
+    ASSERT_NE(device->PoolShader, nullptr);
+    EXPECT_TRUE(device->PoolShader->LoadedOwnFile);
+    for (int32_t mode = 0; mode < RenderModeCount; ++mode) {
+        Shader* shader = device->ModeShaders[static_cast<size_t>(mode)];
+        ASSERT_NE(shader, nullptr) << kRenderModes[mode].effectFile;
+        EXPECT_TRUE(shader->LoadedOwnFile) << kRenderModes[mode].effectFile;
+        EXPECT_EQ(shader->GetPassCount(), 1) << kRenderModes[mode].effectFile;
+        auto* effect = static_cast<FrameworkEffect*>(shader->GetEffect());
+        EXPECT_EQ(effect->GetFrameworkEffect()->CompileLog(), "") << kRenderModes[mode].effectFile;
+        EXPECT_EQ(device->GetPassCount(mode), 1);
+    }
+    // Every shared parameter is found through the pool effect.
+    device->SetDefaultStates();
+    for (size_t i = 0; i < device->ParameterHandles.size(); ++i)
+        EXPECT_NE(device->ParameterHandles[i], nullptr) << kSharedParameters[i].name;
+}
+
+// Packed colours are ARGB words on both devices.
+TEST_F(HwDeviceTest, PackedColoursAreArgbWords)
+{
+    ASSERT_TRUE(Init());
+    const struct
+    {
+        uint32_t argb;
+        uint32_t r, g, b;
+    } cases[] = {{0xFFFF0000u, 255, 0, 0}, {0xFF00FF00u, 0, 255, 0}, {0xFF0000FFu, 0, 0, 255}, {0xFF336699u, 0x33, 0x66, 0x99}};
+    for (const auto& c : cases) {
+        const Image32 picture = DrawColoredQuad(c.argb);
+        ASSERT_EQ(picture.Width(), kWidth);
+        const uint32_t center = picture.Row(kHeight / 2)[kWidth / 2];
+        EXPECT_NEAR(static_cast<int>(Channel(center, 16)), static_cast<int>(c.r), 2) << std::hex << c.argb;
+        EXPECT_NEAR(static_cast<int>(Channel(center, 8)), static_cast<int>(c.g), 2) << std::hex << c.argb;
+        EXPECT_NEAR(static_cast<int>(Channel(center, 0)), static_cast<int>(c.b), 2) << std::hex << c.argb;
+        // Outside the quad: the cleared background.
+        EXPECT_EQ(picture.Row(1)[1] & 0xFFFFFFu, 0u);
+    }
+}
+
+TEST_F(HwDeviceTest, DeviceLossAndResetRestoreEveryResource)
+{
+    ASSERT_TRUE(Init());
+    ASSERT_EQ(Channel(DrawColoredQuad(0xFFFF0000u).Row(kHeight / 2)[kWidth / 2], 16), 255u);
+
+    Gl()->SimulateDeviceLoss();
+    device->Present();
+    device->OnDeviceLost();
+    EXPECT_TRUE(device->Lost);
+    Gl()->EndDeviceLoss();
+    device->CheckDeviceLost();
+    ASSERT_FALSE(device->Lost);
+
+    for (auto* declaration : device->VertexDeclarations)
+        EXPECT_NE(declaration, nullptr);
+    EXPECT_NE(device->RenderTarget, nullptr);
+    EXPECT_NE(device->DepthStencil, nullptr);
+    EXPECT_NE(device->CaptureColor, nullptr);
+    EXPECT_NE(device->CaptureDepth, nullptr);
+    for (Shader* shader : device->ModeShaders)
+        EXPECT_NE(shader->GetEffect(), nullptr);
+    // Textures, buffers, effects and the state cache all work again.
+    const uint32_t center = DrawColoredQuad(0xFF00FF00u).Row(kHeight / 2)[kWidth / 2];
+    EXPECT_EQ(Channel(center, 8), 255u);
+    EXPECT_EQ(Channel(center, 16), 0u);
+}
+
+// A broken default effect: the device gives up without ending the program,
+// and no half-made shader is left in the registry.
+TEST_F(HwDeviceTest, InitAnswersFalseWhenAnEffectCannotRun)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/shader");
+    {
+        std::FILE* out = std::fopen("data/shader/model.fx", "wb");
+        ASSERT_NE(out, nullptr);
+        const char* text = "vertex VS { void main() { gl_Position = undefinedThing; } }\n"
+                           "fragment FS { void main() { FragColor = vec4(1.0); } }\n"
+                           "technique Main { pass P0 { VertexProgram = VS; FragmentProgram = FS; } }\n";
+        std::fputs(text, out);
+        std::fclose(out);
+    }
+    files = std::make_unique<DataFileSystem>();
+    bool result = true;
+    EXPECT_NO_THROW(result = Init());
+    EXPECT_FALSE(result);
+    ResourceRegistry* shaders = Resources::Get().GetRegistry(Resources::RegistryKind::Shaders);
+    for (size_t slot = 0; slot < shaders->SlotCount(); ++slot)
+        EXPECT_EQ(shaders->At(slot), nullptr);
+    EXPECT_EQ(device->PoolShader, nullptr);
+    ExpectNoGlErrors();
+    device.reset();
+    files.reset();
+}
+
+// Without OpenGL (an API object that offers no programmable device) Init
+// answers false and the software device can take over.
+TEST_F(HwDeviceTest, InitAnswersFalseWithoutOpenGl)
+{
+    GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GfxCreateMemoryApi(); });
+    bool result = true;
+    EXPECT_NO_THROW(result = Init());
+    EXPECT_FALSE(result);
+    device.reset();
+}
+
+} // namespace

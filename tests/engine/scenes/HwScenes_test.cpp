@@ -1,0 +1,339 @@
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+#include "engine/render/DrawContext.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "tests/engine/EngineFixture.h"
+#include "testkit/DeviceScenes.h"
+#include "testkit/GoldenImages.h"
+#include "support/GuiApplication.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+
+namespace {
+
+// The host of the scenes: the default light, sun and settings (those the
+// software device's goldens were drawn with); only the view window's size is
+// the scene's.
+class SceneHost : public RenderHost
+{
+public:
+    bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
+    {
+        rect = windowRect;
+        return true;
+    }
+    GfxRect windowRect{};
+};
+
+// What a scene looks like on the hardware device, the GL errors it raised and
+// whether the device could be made.
+struct HwSceneResult
+{
+    bool deviceMade = false;
+    Image32 picture;
+    std::vector<std::string> glErrors;
+};
+
+// Renders a scene on a fresh hardware device (OpenGL backend in checking
+// mode) over a hidden window of the scene's size, with the repository's data
+// folder (its effects) and fresh resource registries.
+HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
+{
+    HwSceneResult result;
+    const std::string previousHome = HomeFolder();
+    SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
+    {
+        DataFileSystem files;
+        SceneHost host;
+        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
+        RenderHost::Install(&host);
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
+            GlApiOptions options;
+            options.checking = true;
+            return GlApi::Create(options);
+        });
+        Resources::Get().CreateRegistries();
+        QWindow window;
+        window.resize(static_cast<int>(scene.width), static_cast<int>(scene.height));
+        {
+            auto device = std::make_unique<HwDevice>();
+            if (device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->Viewport.Width == scene.width &&
+                device->Viewport.Height == scene.height) {
+                result.deviceMade = true;
+                {
+                    SceneRun run(*device, scene.width, scene.height);
+                    run.setFrameRenderer = [](std::function<void()> render) {
+                        HwDevice::options.renderFrame = std::move(render);
+                    };
+                    run.setImageContent = [](std::function<void(DrawContext&)> draw) {
+                        HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
+                    };
+                    result.picture = scene.render(run);
+                }
+            }
+            if (device->D3DDevice)
+                result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
+            HwDevice::options = HwDevice::Options{};
+            // The device lets go of its shaders before the registry deletes them.
+            device.reset();
+        }
+        Resources::Get().DeleteRegistries();
+        FrameworkEffect::ReleasePool();
+        GfxSetApiFactory({});
+        RenderHost::Install(nullptr);
+    }
+    SetHomeFolder(previousHome);
+    return result;
+}
+
+// A rectangle of a scene's picture, in pixels, that the devices draw
+// differently by design.
+struct Region
+{
+    uint32_t left, top, right, bottom;
+    // The hardware device draws here what the software device leaves out;
+    // else the region is not compared at all.
+    bool hardwareDraws;
+    const char* why;
+};
+
+// The hardware filters textures (bilinear, and between mip levels) where the
+// software device point-samples, and it rasterises triangle and line edges by
+// its own rules. A hardware pixel therefore matches when each of its channels
+// lies within the range of the golden's 3 x 3 neighbourhood widened by
+// kChannel; a few pixels (kOutlierPermille thousandths) may differ more
+// (mostly line pixels and texels at the far distance).
+constexpr int kChannel = 12;
+constexpr size_t kOutlierPermille = 15;
+// Share of a "hardware draws" region (in percent) that must differ from what
+// the software device drew there.
+constexpr size_t kDrawnPercent = 25;
+
+struct CrossDeviceCheck
+{
+    const char* scene;
+    std::vector<Region> regions;
+    // Outliers allowed, in thousandths of the pixels compared.
+    size_t outlierPermille = kOutlierPermille;
+};
+
+// Cells of the render-mode scene: 20 pixels apart, 16 pixels wide, 7 a row;
+// one per mode, then the keyed forms (the keyed vertex-lit one second).
+Region ModeCell(int cell, bool hardwareDraws, const char* why)
+{
+    const auto x = static_cast<uint32_t>(cell % 7) * 20 + 2;
+    const auto y = static_cast<uint32_t>(cell / 7) * 20 + 2;
+    return Region{x, y, x + 16, y + 16, hardwareDraws, why};
+}
+
+const std::vector<CrossDeviceCheck>& Checks()
+{
+    static const std::vector<CrossDeviceCheck> checks = {
+        {"textured-mesh", {}},
+        {"alpha-blending", {}},
+        {"render-modes",
+         {
+             // Region masks are sampled from their mip levels by the hardware.
+             ModeCell(RenderModeRegion, false, "region-mask mip levels"),
+             ModeCell(RenderModeRegionZ, false, "region-mask mip levels"),
+             ModeCell(RenderModeCorona, true, "coronas are drawn by the hardware device only"),
+             ModeCell(RenderModeCopyTexture, true, "texture copies are drawn by the hardware device only"),
+         }},
+        {"lines", {}},
+        {"sprites-and-fans",
+         {
+             {60, 4, 90, 34, true, "coronas are drawn by the hardware device only"},
+             {68, 44, 112, 88, true, "fans of more than 87 vertices are dropped by the software device only"},
+         }},
+        // The far ground: the hardware's mip levels average the checker the
+        // software device point-samples (aliases) there.
+        {"near-clip", {}, 30},
+        {"capture", {}},
+        {"render-to-image", {}},
+        {"model", {}},
+    };
+    return checks;
+}
+
+const CrossDeviceCheck* CheckFor(const std::string& name)
+{
+    for (const CrossDeviceCheck& check : Checks())
+        if (name == check.scene)
+            return &check;
+    return nullptr;
+}
+
+int Channel(uint32_t pixel, int shift)
+{
+    return static_cast<int>((pixel >> shift) & 0xFFu);
+}
+
+bool ReadGolden(const std::string& path, Image32& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (GfxFailed(ImageCodec::Decode(bytes.data(), bytes.size(), picture)))
+        return false;
+    picture.MakeOpaque();
+    return true;
+}
+
+// How far the pixel lies outside the range of the golden's neighbourhood
+// (0 inside it), the largest of its channels.
+int NeighbourhoodDistance(const Image32& golden, uint32_t x, uint32_t y, uint32_t pixel)
+{
+    int distance = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int low = 255;
+        int high = 0;
+        for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(y + 1, golden.Height() - 1); ++ny) {
+            for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(x + 1, golden.Width() - 1); ++nx) {
+                const int c = Channel(golden.At(nx, ny), shift);
+                low = std::min(low, c);
+                high = std::max(high, c);
+            }
+        }
+        const int c = Channel(pixel, shift);
+        distance = std::max(distance, std::max(low - c, c - high));
+    }
+    return distance;
+}
+
+const Region* RegionAt(const CrossDeviceCheck& check, uint32_t x, uint32_t y)
+{
+    for (const Region& region : check.regions)
+        if (x >= region.left && x < region.right && y >= region.top && y < region.bottom)
+            return &region;
+    return nullptr;
+}
+
+// Compares the hardware picture with the software device's golden as the
+// check says. On a mismatch the picture and a difference picture are written
+// to the golden output folder as "hardware-<scene>.actual.png" and
+// "hardware-<scene>.diff.png" (matching pixels dimmed grey, differing ones
+// red by the size of their difference, regions left out blue).
+std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceCheck& check, const Image32& actual)
+{
+    const std::string goldenPath = GoldenFolder() + "/" + GoldenFileName("software", scene);
+    const std::string stem = GoldenOutputFolder() + "/hardware-" + scene.name;
+    Image32 golden;
+    if (!ReadGolden(goldenPath, golden)) {
+        WritePng(stem + ".actual.png", actual);
+        return "no readable golden " + goldenPath;
+    }
+    if (golden.Width() != actual.Width() || golden.Height() != actual.Height()) {
+        WritePng(stem + ".actual.png", actual);
+        return "the picture is " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) +
+               ", the golden " + std::to_string(golden.Width()) + "x" + std::to_string(golden.Height());
+    }
+    Image32 diff(actual.Width(), actual.Height());
+    size_t compared = 0;
+    size_t differing = 0;
+    int largest = 0;
+    std::vector<size_t> drawn(check.regions.size(), 0);
+    for (uint32_t y = 0; y < actual.Height(); ++y) {
+        for (uint32_t x = 0; x < actual.Width(); ++x) {
+            const uint32_t a = actual.At(x, y);
+            const uint32_t grey = (Image32::RedOf(a) + Image32::GreenOf(a) + Image32::BlueOf(a)) / 12;
+            if (const Region* region = RegionAt(check, x, y)) {
+                if (region->hardwareDraws && NeighbourhoodDistance(golden, x, y, a) > kChannel)
+                    ++drawn[static_cast<size_t>(region - check.regions.data())];
+                diff.At(x, y) = Image32::Argb(255, grey, grey, 128 + grey);
+                continue;
+            }
+            ++compared;
+            const int d = NeighbourhoodDistance(golden, x, y, a);
+            largest = std::max(largest, d);
+            if (d > kChannel) {
+                ++differing;
+                diff.At(x, y) = Image32::Argb(255, static_cast<uint32_t>(std::min(255, 128 + d)), 0, 0);
+            } else {
+                diff.At(x, y) = Image32::Argb(255, grey, grey, grey);
+            }
+        }
+    }
+    std::string failures;
+    if (differing > compared * check.outlierPermille / 1000)
+        failures += std::to_string(differing) + " of " + std::to_string(compared) +
+                    " pixels differ by more than " + std::to_string(kChannel) + " (largest " +
+                    std::to_string(largest) + "); ";
+    for (size_t i = 0; i < check.regions.size(); ++i) {
+        const Region& region = check.regions[i];
+        const size_t area = static_cast<size_t>(region.right - region.left) * (region.bottom - region.top);
+        if (region.hardwareDraws && drawn[i] * 100 < area * kDrawnPercent)
+            failures += std::string("nothing drawn where ") + region.why + "; ";
+    }
+    if (!failures.empty()) {
+        WritePng(stem + ".actual.png", actual);
+        WritePng(stem + ".diff.png", diff);
+        failures += "pictures: " + stem + ".actual.png, " + stem + ".diff.png";
+    }
+    return failures;
+}
+
+class HwScenesTest : public EngineFixture, public testing::WithParamInterface<DeviceScene>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        GuiApplication::Start("engine_tests");
+    }
+    static void TearDownTestSuite()
+    {
+        GuiApplication::Stop();
+    }
+
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        BRELLOW_REQUIRE_GUI();
+        std::string why;
+        GfxRef<GlApi> probe(GlApi::Create({}, &why));
+        if (!probe)
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+    }
+};
+
+TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
+{
+    const DeviceScene& scene = GetParam();
+    const CrossDeviceCheck* check = CheckFor(scene.name);
+    ASSERT_NE(check, nullptr) << scene.name << " has no cross-device check";
+    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
+    for (const std::string& error : result.glErrors)
+        ADD_FAILURE() << scene.name << ": " << error;
+    ASSERT_FALSE(result.picture.IsEmpty()) << scene.name << " drew no picture";
+    const std::string failures = CompareAcrossDevices(scene, *check, result.picture);
+    EXPECT_EQ(failures, "") << scene.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, HwScenesTest, testing::ValuesIn(DeviceScenes()),
+                         [](const testing::TestParamInfo<DeviceScene>& param) {
+                             std::string name;
+                             for (const char c : std::string(param.param.name))
+                                 name += c == '-' ? '_' : c;
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,193 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/device/Device.h"
+#include "engine/soft/SoftRasterizerModes.h"
+#include "tests/engine/SoftRasterFixture.h"
+
+namespace {
+
+class SoftRasterizerModesTest : public SoftRasterFixture
+{
+protected:
+    // The span kind the mode's chooser picks with the textures bound now;
+    // Count when it picks none.
+    SpanKind Chosen(int32_t mode)
+    {
+        const SoftwareMode* row = GetSoftwareMode(mode);
+        row->chooser(TheRasterState);
+        return SpanKindOf(TheRasterState.span);
+    }
+};
+
+// Which routine every mode draws with: without textures, with units 0, 1
+// and 2, and with a colour-keyed unit 0.
+TEST_F(SoftRasterizerModesTest, EachModeChoosesItsSpanRoutineFromTheBoundTextures)
+{
+    constexpr SpanKind None = SpanKind::Count;
+    struct Row
+    {
+        int32_t mode;
+        SpanKind unit0Only;
+        SpanKind allUnits;
+        SpanKind keyed;
+        uint32_t flags;
+    };
+    const Row rows[] = {
+        {0, SpanKind::TexturedLit, SpanKind::TexturedLit, SpanKind::TexturedLitKeyed, kRasterColor},
+        {1, SpanKind::VertexLit, SpanKind::VertexLit, SpanKind::VertexLitKeyed, kRasterColor},
+        {2, None, SpanKind::Lightmapped, SpanKind::LightmappedKeyed, kRasterUV1},
+        {3, SpanKind::TexturedLit, SpanKind::TexturedLit, SpanKind::TexturedLitKeyed, kRasterColor},
+        {4, None, SpanKind::Lightmapped, SpanKind::LightmappedKeyed, kRasterUV1},
+        {5, SpanKind::BlendTexelAlpha, SpanKind::BlendTexelAlpha, SpanKind::BlendTexelAlpha, kRasterColor},
+        {6, SpanKind::BlendTexelAlphaDepth, SpanKind::BlendTexelAlphaDepth, SpanKind::BlendTexelAlphaDepth,
+         kRasterColor},
+        {7, SpanKind::BlendModulated, SpanKind::BlendModulated, SpanKind::BlendModulated, kRasterColor},
+        {8, SpanKind::TexturedLit, SpanKind::TexturedLit, SpanKind::TexturedLit, kRasterColor},
+        {9, None, SpanKind::CopyDepth, SpanKind::CopyDepth, 0},
+        {10, SpanKind::MultiplyEqual, SpanKind::MultiplyEqual, SpanKind::MultiplyEqual, 0},
+        {11, None, SpanKind::Masked, SpanKind::Masked, kRasterUV2 | kRasterColor},
+        {12, None, SpanKind::MaskedWrite, SpanKind::MaskedWrite, kRasterUV2 | kRasterColor},
+        {13, SpanKind::BlendVertexAlpha, SpanKind::BlendVertexAlpha, SpanKind::BlendVertexAlpha, kRasterColor},
+        {14, SpanKind::BlendVertexAlpha, SpanKind::BlendVertexAlpha, SpanKind::BlendVertexAlpha, kRasterColor},
+        {15, SpanKind::Clamped, SpanKind::Clamped, SpanKind::ClampedKeyed, kRasterColor},
+        {16, SpanKind::ClampedWrite, SpanKind::ClampedWrite, SpanKind::ClampedWriteKeyed, kRasterColor},
+        {17, SpanKind::TexturedLitNoDepth, SpanKind::TexturedLitNoDepth, SpanKind::TexturedLitNoDepth, kRasterColor},
+        {18, SpanKind::Copy, SpanKind::Copy, SpanKind::Copy, 0},
+        {19, SpanKind::KeyedCopy, SpanKind::KeyedCopy, SpanKind::KeyedCopy, 0},
+        {20, SpanKind::BlendTexelAlphaDepth, SpanKind::BlendTexelAlphaDepth, SpanKind::BlendTexelAlphaDepth,
+         kRasterColor},
+        {21, None, None, None, kRasterColor},
+        {22, None, None, None, kRasterColor},
+        {23, None, None, None, 0},
+        {24, None, None, None, 0},
+        {25, SpanKind::TexturedLit, SpanKind::TexturedLit, SpanKind::TexturedLitKeyed, kRasterColor},
+        {26, SpanKind::TexturedLitNoDepth, SpanKind::TexturedLitNoDepth, SpanKind::TexturedLitNoDepthKeyed,
+         kRasterColor},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(RenderModeCount));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        EXPECT_EQ(GetSoftwareMode(row.mode)->flags, row.flags);
+        ClearRasterTexture(0);
+        ClearRasterTexture(1);
+        ClearRasterTexture(2);
+        // Untextured draws draw nothing in any mode (the sky box included).
+        EXPECT_EQ(Chosen(row.mode), None);
+        SetSolidTexture(0, 0xFFFFFFFFu);
+        EXPECT_EQ(Chosen(row.mode), row.unit0Only);
+        SetSolidTexture(1, 0xFFFFFFFFu);
+        SetMask(4, 4, std::vector<uint16_t>(16, 0xFFFF));
+        EXPECT_EQ(Chosen(row.mode), row.allUnits);
+        SetSolidTexture(0, 0xFFFFFFFFu, true);
+        EXPECT_EQ(Chosen(row.mode), row.keyed);
+    }
+    EXPECT_EQ(GetSoftwareMode(-1), nullptr);
+    EXPECT_EQ(GetSoftwareMode(27), nullptr);
+}
+
+TEST_F(SoftRasterizerModesTest, PackedColoursAreUnpackedAsARGBWords)
+{
+    RasterVertex v;
+    UnpackVertexColor(0xC0B8DBFEu, v);
+    EXPECT_EQ(v.a, 192.0f);
+    EXPECT_EQ(v.r, 184.0f);
+    EXPECT_EQ(v.g, 219.0f);
+    EXPECT_EQ(v.b, 254.0f);
+}
+
+TEST_F(SoftRasterizerModesTest, LitVerticesTakeDiffuseLightWhereTheyFaceItAndAmbientWhereNot)
+{
+    RasterState& s = TheRasterState;
+    s.lightTowards = Vec3(0, 0, -1);
+    s.ambient = {20.0f, 40.0f, 60.0f};
+    s.lightDiffuse = {1.0f, 0.5f, 0.25f};
+    s.diffuse = {200.0f, 200.0f, 255.0f, 77.0f};
+    std::vector<ModelVertex> vertices = {{0, 0, 0, 0, 0, -2, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0.6f, -0.8f, 0, 0}};
+    s.modelVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 3};
+    RasterVertex out;
+    const SoftwareMode* model = GetSoftwareMode(0);
+    // Facing the light (the normal is normalised first).
+    model->vertex(s, out, 0);
+    EXPECT_FLOAT_EQ(out.r, 220.0f);
+    EXPECT_FLOAT_EQ(out.g, 140.0f);
+    EXPECT_FLOAT_EQ(out.b, 123.75f);
+    EXPECT_FLOAT_EQ(out.a, 77.0f);
+    // Facing away: the ambient light alone.
+    model->vertex(s, out, 1);
+    EXPECT_FLOAT_EQ(out.r, 20.0f);
+    EXPECT_FLOAT_EQ(out.g, 40.0f);
+    EXPECT_FLOAT_EQ(out.b, 60.0f);
+    // At an angle: d = 0.8.
+    model->vertex(s, out, 2);
+    EXPECT_NEAR(out.r, 200.0f * 0.8f + 20.0f, 1e-3f);
+    // Saturated at 255; the constant light has no normal.
+    s.ambient = {200.0f, 0.0f, 0.0f};
+    model->vertex(s, out, 0);
+    EXPECT_FLOAT_EQ(out.r, 255.0f);
+    GetSoftwareMode(25)->vertex(s, out, 1);
+    EXPECT_FLOAT_EQ(out.r, 255.0f);
+    EXPECT_FLOAT_EQ(out.g, 100.0f);
+    EXPECT_FLOAT_EQ(out.b, 63.75f);
+}
+
+TEST_F(SoftRasterizerModesTest, ScreenVerticesProjectBackToTheirPixels)
+{
+    MakeTarget(64, 48);
+    std::vector<ScreenVertex> vertices = {{10.0f, 40.0f, 0.25f, 0.5f, 0, 0.5f, 0.75f}};
+    TheRasterState.screenVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 1};
+    RasterVertex v;
+    GetSoftwareMode(19)->vertex(TheRasterState, v, 0);
+    EXPECT_FLOAT_EQ(v.w, 2.0f);
+    ASSERT_TRUE(ProjectVertex(v));
+    EXPECT_FLOAT_EQ(v.x, 10.0f);
+    EXPECT_FLOAT_EQ(v.y, 40.0f);
+    EXPECT_FLOAT_EQ(v.z, 0.25f);
+    EXPECT_FLOAT_EQ(v.w, 0.5f);
+    EXPECT_FLOAT_EQ(v.u0, 0.5f);
+    EXPECT_FLOAT_EQ(v.v0, 0.75f);
+}
+
+TEST_F(SoftRasterizerModesTest, WaterReflectsTheEyeRayAndScalesItsAlpha)
+{
+    RasterState& s = TheRasterState;
+    s.eye = Vec3(0, 10, 0);
+    s.waterAlpha = 0.5f;
+    std::vector<ModelVertex> vertices = {{0, 0, 0, 0, 3, 0, 0, 0}};
+    std::vector<uint32_t> colors = {0x80FF0000u};
+    s.modelVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 1};
+    s.colorStream = {reinterpret_cast<const uint8_t*>(colors.data()), 1};
+    RasterVertex v;
+    GetSoftwareMode(13)->vertex(s, v, 0);
+    // Straight down onto a level surface: the ray comes back up, r = (0, 1, 0).
+    EXPECT_FLOAT_EQ(v.u0, 0.5f);
+    EXPECT_FLOAT_EQ(v.v0, 0.5f);
+    EXPECT_FLOAT_EQ(v.r, 255.0f);
+    EXPECT_FLOAT_EQ(v.a, 64.0f);
+}
+
+TEST_F(SoftRasterizerModesTest, TerrainAndRegionsTakeTheirCoordinatesFromTheirMatrices)
+{
+    RasterState& s = TheRasterState;
+    s.worldToDetailUV._11 = 2.0f;
+    s.worldToDetailUV._32 = 3.0f;
+    s.worldToUV._41 = 0.25f;
+    s.worldToMaskUV._22 = -1.0f;
+    s.worldToLMapUV._11 = 0.5f;
+    std::vector<LineVertex> vertices = {{1.0f, 2.0f, 4.0f, 0xFF102030u}};
+    s.lineVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 1};
+    RasterVertex v;
+    GetSoftwareMode(8)->vertex(s, v, 0);
+    EXPECT_FLOAT_EQ(v.u0, 2.0f * 1.0f + 0.0f);
+    // WorldToDetailUV starts as zero, not as the identity.
+    EXPECT_FLOAT_EQ(v.v0, 3.0f * 4.0f);
+    EXPECT_FLOAT_EQ(v.r, 16.0f);
+    GetSoftwareMode(10)->vertex(s, v, 0);
+    EXPECT_FLOAT_EQ(v.u0, 0.5f);
+    GetSoftwareMode(11)->vertex(s, v, 0);
+    EXPECT_FLOAT_EQ(v.u0, 1.25f);
+    EXPECT_FLOAT_EQ(v.v2, -2.0f);
+}
+
+} // namespace

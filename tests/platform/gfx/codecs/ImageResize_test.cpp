@@ -1,0 +1,162 @@
+#include "platform/gfx/codecs/ImageResize.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/platform/gfx/PictureFiles.h"
+
+namespace {
+
+Image32 Noise(uint32_t width, uint32_t height, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Image32 image(width, height);
+    for (size_t i = 0; i < image.PixelCount(); ++i)
+        image.Bits()[i] = static_cast<uint32_t>(random()) | 0xFF000000u;
+    return image;
+}
+
+// PIL judges the scaled pictures: NEAREST for point, BILINEAR (whose tent widens when shrinking)
+// for linear, BOX for box at whole-number ratios, where its box is the exact area average.
+// PIL filters RGBA pictures premultiplied, so the pictures are opaque.
+TEST(ImageResize, AgreesWithPil)
+{
+    if (!PictureFiles::HavePil())
+        GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
+    struct Case
+    {
+        uint32_t sw, sh, dw, dh;
+        ImageFilter filter;
+        const char* pilFilter;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {37, 23, 64, 32, ImageFilter::Point, "NEAREST", 0},
+        {37, 23, 16, 16, ImageFilter::Point, "NEAREST", 0},
+        {37, 23, 12, 40, ImageFilter::Point, "NEAREST", 0},
+        {37, 23, 64, 32, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 74, 46, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 16, 16, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 5, 3, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 37, 9, ImageFilter::Linear, "BILINEAR", 1},
+        {36, 24, 18, 12, ImageFilter::Box, "BOX", 1},
+        {36, 24, 12, 8, ImageFilter::Box, "BOX", 1},
+        {36, 24, 9, 6, ImageFilter::Box, "BOX", 1},
+        {36, 24, 4, 3, ImageFilter::Box, "BOX", 1},
+        {36, 24, 1, 1, ImageFilter::Box, "BOX", 1},
+    };
+    const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-resize");
+    std::string program = "from PIL import Image\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "case" + std::to_string(n++);
+        PictureFiles::WriteBytes(folder / (name + ".src"), PictureFiles::ToRgba(Noise(c.sw, c.sh, n)));
+        program += "im = Image.frombytes('RGBA', (" + std::to_string(c.sw) + ", " + std::to_string(c.sh) +
+                   "), open('" + name + ".src', 'rb').read()).convert('RGB')\n";
+        program += "open('" + name + ".out', 'wb').write(im.resize((" + std::to_string(c.dw) + ", " +
+                   std::to_string(c.dh) + "), Image.Resampling." + c.pilFilter + ").convert('RGBA').tobytes())\n";
+    }
+    ASSERT_TRUE(PictureFiles::RunPython(folder, program)) << "see " << folder;
+    n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "case" + std::to_string(n++);
+        SCOPED_TRACE(name + ": " + c.pilFilter + " " + std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " +
+                     std::to_string(c.dw) + "x" + std::to_string(c.dh));
+        const Image32 ours = ImageResize::Resize(Noise(c.sw, c.sh, n), c.dw, c.dh, c.filter);
+        const Image32 pil = PictureFiles::FromRgba(PictureFiles::ReadBytes(folder / (name + ".out")), c.dw, c.dh);
+        EXPECT_LE(PictureFiles::MaxDifference(ours, pil), c.tolerance)
+            << PictureFiles::FirstDifference(ours, pil, c.tolerance);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ImageResize, FlatPictureStaysFlatAtAnySize)
+{
+    const Image32 flat(23, 17, 0x80C03F11u);
+    for (ImageFilter filter : {ImageFilter::Point, ImageFilter::Linear, ImageFilter::Triangle, ImageFilter::Box})
+        for (auto [w, h] : {std::pair{1u, 1u}, {2u, 64u}, {24u, 16u}, {100u, 3u}, {7u, 9u}, {512u, 512u}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(filter)) + ": " + std::to_string(w) + "x" + std::to_string(h));
+            EXPECT_EQ(ImageResize::Resize(flat, w, h, filter), Image32(w, h, 0x80C03F11u));
+        }
+}
+
+TEST(ImageResize, BoxHalvingIsTheRoundedMeanOfEachTwoByTwo)
+{
+    const Image32 source = Noise(16, 10, 4);
+    const Image32 half = ImageResize::Resize(source, 8, 5, ImageFilter::Box);
+    for (uint32_t y = 0; y < 5; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (uint32_t k = 0; k < 4; ++k)
+                    sum += (source.At(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xFF;
+                ASSERT_EQ((half.At(x, y) >> shift) & 0xFF, (sum + 2) / 4) << x << ", " << y;
+            }
+}
+
+TEST(ImageResize, NoneCopiesTheOverlapAndLeavesTheRestTransparentBlack)
+{
+    const Image32 source = Noise(5, 4, 8);
+    const Image32 out = ImageResize::Resize(source, 3, 6, ImageFilter::None);
+    ASSERT_EQ(out.Width(), 3u);
+    ASSERT_EQ(out.Height(), 6u);
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(out.At(x, y), y < 4 ? source.At(x, y) : 0u);
+}
+
+TEST(ImageResize, SameSizeIsACopyAndEmptyGivesEmpty)
+{
+    const Image32 source = Noise(6, 6, 2);
+    for (ImageFilter filter : {ImageFilter::None, ImageFilter::Point, ImageFilter::Linear, ImageFilter::Box})
+        EXPECT_EQ(ImageResize::Resize(source, 6, 6, filter), source);
+    EXPECT_TRUE(ImageResize::Resize(Image32(), 4, 4, ImageFilter::Linear).IsEmpty());
+    EXPECT_TRUE(ImageResize::Resize(source, 0, 4, ImageFilter::Linear).IsEmpty());
+}
+
+TEST(ImageResize, ShrinkingAHardPatternAveragesItInsteadOfSamplingIt)
+{
+    // One-pixel stripes: sampling would give pure black or white; every filter that averages
+    // gives mid-grey at any reduction.
+    Image32 stripes(256, 256);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+            stripes.At(x, y) = x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    for (ImageFilter filter : {ImageFilter::Linear, ImageFilter::Box})
+        for (uint32_t side : {128u, 16u, 4u, 1u}) {
+            const Image32 small = ImageResize::Resize(stripes, side, side, filter);
+            // The tent is cut at the picture's edges, so the outer columns lean one way.
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = side > 2 ? 1 : 0; x < (side > 2 ? side - 1 : side); ++x)
+                    ASSERT_NEAR(static_cast<int>(Image32::GreenOf(small.At(x, y))), 128, 1)
+                        << static_cast<int>(filter) << " at " << side;
+        }
+}
+
+TEST(ImageResize, MipChainHalvesEachSideDownToOne)
+{
+    struct Case
+    {
+        uint32_t w, h, levels;
+    };
+    for (const Case& c : {Case{1, 1, 1}, Case{256, 256, 9}, Case{300, 700, 10}, Case{1024, 1, 11}, Case{5, 3, 3}})
+        EXPECT_EQ(ImageResize::MipLevelCount(c.w, c.h), c.levels) << c.w << "x" << c.h;
+    EXPECT_EQ(ImageResize::MipLevelCount(0, 5), 0u);
+
+    const Image32 level0 = Noise(20, 6, 1);
+    const std::vector<Image32> chain = ImageResize::BuildMipChain(level0, ImageFilter::Box);
+    ASSERT_EQ(chain.size(), 5u);
+    const uint32_t sizes[5][2] = {{20, 6}, {10, 3}, {5, 1}, {2, 1}, {1, 1}};
+    for (size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_EQ(chain[i].Width(), sizes[i][0]);
+        EXPECT_EQ(chain[i].Height(), sizes[i][1]);
+        // Every level is filtered from level 0 itself.
+        EXPECT_EQ(chain[i], ImageResize::Resize(level0, sizes[i][0], sizes[i][1], ImageFilter::Box));
+    }
+    EXPECT_EQ(chain[0], level0);
+    EXPECT_EQ(ImageResize::BuildMipChain(level0, ImageFilter::Linear, 2).size(), 2u);
+    EXPECT_TRUE(ImageResize::BuildMipChain(Image32(), ImageFilter::Linear).empty());
+}
+
+} // namespace
