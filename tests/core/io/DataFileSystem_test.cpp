@@ -176,6 +176,33 @@ TEST_F(DataFileSystemTest, ListFilesAsksEverySource)
     EXPECT_EQ(noKind, StringList({"data\\plant\\notes"}));
 }
 
+// Folder links may lead back into the tree (two links to "." once made a full listing branch
+// 2^33 times): a folder already entered is not entered again, by whatever path, so every file
+// is listed once.
+TEST_F(DataFileSystemTest, ListingEntersNoFolderTwice)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/x.ism", "m");
+    folder.Write("data/plant/p.ism", "m");
+    folder.Write("outside/o.ism", "m");
+    std::filesystem::create_directory_symlink(".", folder.root / "data/a");
+    std::filesystem::create_directory_symlink(".", folder.root / "data/b");
+    std::filesystem::create_directory_symlink("..", folder.root / "data/plant/up");
+    std::filesystem::create_directory_symlink("../outside", folder.root / "data/extra");
+    std::filesystem::create_directory_symlink("../outside", folder.root / "data/more");
+    DataFileSystem files(&NoInstallFolder);
+
+    StringList all;
+    files.ListFiles(FileKindModel, "", all);
+    EXPECT_EQ(all, StringList({"data\\extra\\o.ism", "data\\plant\\p.ism", "data\\x.ism"}));
+
+    // One folder by itself lists its own files, links not followed.
+    StringList top;
+    files.ListFiles(FileKindModel, "data\\a", top);
+    EXPECT_EQ(top, StringList({"data\\a\\x.ism"}));
+}
+
 TEST_F(DataFileSystemTest, AliasesReplaceNames)
 {
     ScratchFolder folder;

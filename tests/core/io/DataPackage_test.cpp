@@ -5,6 +5,7 @@
 #include "core/io/PackageWriter.h"
 #include "core/text/StringList.h"
 #include "support/ObjectTableFixture.h"
+#include "support/SaveFaults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -241,6 +243,37 @@ TEST_F(DataPackageTest, WriterPacksAFolderTree)
     auto deep = package.Open("data\\default\\sub\\deep.txt", false);
     ASSERT_TRUE(deep);
     EXPECT_EQ(Text(*deep), "deep\r\n");
+}
+
+TEST_F(DataPackageTest, WriterPacksEachFileOnceThroughFolderLinks)
+{
+    ScratchFolder folder;
+    folder.Write("data/default/a.jpg", "A");
+    folder.Write("data/default/sub/b.txt", "B");
+    std::filesystem::create_directory_symlink(".", folder.root / "data/default/self");
+    std::filesystem::create_directory_symlink("..", folder.root / "data/default/sub/up");
+    PackageWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.AddTree(folder.Path(), "data/default", &error)) << error;
+    EXPECT_EQ(writer.Count(), 2u);
+}
+
+TEST_F(DataPackageTest, WriterSavesAndAFailedSaveKeepsTheOldPackage)
+{
+    ScratchFolder folder;
+    PackageWriter writer;
+    ASSERT_TRUE(writer.Add("data\\a.txt", {'a', 'b'}));
+    const std::filesystem::path path = folder.root / "pack.dat";
+    CheckFailedSavesKeepTheOldFile(path, [&] { return writer.Write(path.string()); });
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(writer.Build(expected));
+    EXPECT_EQ(folder.Read("pack.dat"), std::string(expected.begin(), expected.end()));
+    std::string error;
+    {
+        SaveFault fault(SaveStep::ShortWrite);
+        EXPECT_FALSE(writer.Write(path.string(), &error));
+    }
+    EXPECT_EQ(error, "cannot write " + path.string());
 }
 
 TEST_F(DataPackageTest, HeaderMustBeVersion100)

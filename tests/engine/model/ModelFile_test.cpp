@@ -17,6 +17,7 @@
 #include "engine/mesh/SkinWeight.h"
 #include "support/FatalError.h"
 #include "engine/resources/Resources.h"
+#include "support/SaveFaults.h"
 
 namespace {
 
@@ -307,6 +308,21 @@ TEST_F(ModelFileTest, WrittenFilesReadBackByteIdentical)
     EXPECT_EQ(plain.Material.SolidColor, 1);
     EXPECT_EQ(plain.Material.Color.a, 0.8f);
     EXPECT_EQ(quad.Bounds, Box(Vec3(0, 0, 0), Vec3(10, 10, 0)));
+}
+
+TEST_F(ModelFileTest, SaveWritesTheFileAndAFailedSaveKeepsTheOldOne)
+{
+    Model model("sample");
+    BuildSample(model);
+    std::string pattern = (std::filesystem::temp_directory_path() / "brellow-model-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path path = std::filesystem::path(pattern) / "sample.ism";
+    CheckFailedSavesKeepTheOldFile(path, [&] { return model.Save(path.c_str()); });
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, Bytes(model));
+    EXPECT_FALSE(model.Save(nullptr));
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(ModelFileTest, SkinnedMeshesWriteTheirBindPoseNotTheLastDrawnPose)

@@ -8,6 +8,7 @@
 #include "tests/platform/gfx/PictureFiles.h"
 #include "tests/platform/gfx/PictureFixtures.h"
 #include "platform/gfx/ByteOrder.h"
+#include "support/SaveFaults.h"
 
 namespace {
 
@@ -504,6 +505,21 @@ TEST(ImageCodecWriters, SaveFileWritesTheEncodedBytes)
     EXPECT_TRUE(GfxFailed(ImageCodec::SaveFile((folder / "missing" / "x.bmp").string(), image, ImageFileFormat::Bmp)));
     EXPECT_EQ(ImageCodec::SaveFile(path, Image32(), ImageFileFormat::Bmp), D3DERR_INVALIDCALL);
     EXPECT_EQ(ImageCodec::SaveFile(path, image, ImageFileFormat::Tga), D3DERR_INVALIDCALL);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ImageCodecWriters, AFailedSaveKeepsTheOldPicture)
+{
+    const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-safe-save");
+    const Image32 image = Noise(5, 4, 78, true);
+    const std::filesystem::path path = folder / "shot.png";
+    CheckFailedSavesKeepTheOldFile(path, [&] {
+        std::string error;
+        return ImageCodec::SaveFile(path.string(), image, ImageFileFormat::Png, {}, &error) == D3D_OK;
+    });
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(ImageCodec::Encode(image, ImageFileFormat::Png, expected), D3D_OK);
+    EXPECT_EQ(PictureFiles::ReadBytes(path.string()), expected);
     std::filesystem::remove_all(folder);
 }
 
