@@ -2,7 +2,7 @@
 // same bytes (a file that includes itself, at any depth), so nesting and line mapping are fuzzed
 // too. A file that parses must be consistent: every pass names programs of its stages.
 
-#include "platform/gfx/effect/EffectParser.h"
+#include "platform/gfx/effect/GfxEffectParser.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +10,12 @@
 
 namespace {
 
-class SelfInclude : public EffectInclude
+class SelfInclude : public GfxEffectInclude
 {
 public:
     SelfInclude(const uint8_t* bytes, size_t size) : data(bytes), length(size) {}
 
-    GfxResult Open(EffectIncludeType /*type*/, const char* fileName, const void* /*parent*/, const void** out,
+    GfxResult Open(GfxEffectIncludeType /*type*/, const char* fileName, const void* /*parent*/, const void** out,
                    uint32_t* bytes) override
     {
         if (std::string(fileName) == "missing.fxh")
@@ -43,9 +43,9 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SelfInclude include(data, size);
-    EffectSource source;
+    GfxEffectSource source;
     std::string error;
-    const bool ok = EffectParser::Parse(data, size, "fuzz.fx", &include, &source, &error);
+    const bool ok = GfxEffectParser::Parse(data, size, "fuzz.fx", &include, &source, &error);
     if (include.open != 0)
         std::abort(); // every include opened is closed
     if (!ok) {
@@ -53,22 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    for (const EffectTechniqueDecl& technique : source.techniques) {
+    for (const GfxEffectTechniqueDecl& technique : source.techniques) {
         if (technique.passes.empty())
             std::abort();
-        for (const EffectPassDecl& pass : technique.passes) {
+        for (const GfxEffectPassDecl& pass : technique.passes) {
             bool vertex = false;
             bool fragment = false;
-            for (const EffectProgramDecl& program : source.programs) {
-                vertex = vertex || (program.name == pass.vertexProgram && program.stage == EffectStage::Vertex);
-                fragment = fragment || (program.name == pass.fragmentProgram && program.stage == EffectStage::Fragment);
+            for (const GfxEffectProgramDecl& program : source.programs) {
+                vertex = vertex || (program.name == pass.vertexProgram && program.stage == GfxEffectStage::Vertex);
+                fragment = fragment || (program.name == pass.fragmentProgram && program.stage == GfxEffectStage::Fragment);
             }
             if (!vertex || !fragment)
                 std::abort();
         }
     }
-    for (const EffectParameterDecl& p : source.parameters) {
-        if (p.initial.size() * 4 > EffectParser::ElementBytes(p.type) * std::max(1u, p.arraySize))
+    for (const GfxEffectParameterDecl& p : source.parameters) {
+        if (p.initial.size() * 4 > GfxEffectParser::ElementBytes(p.type) * std::max(1u, p.arraySize))
             std::abort();
     }
     return 0;

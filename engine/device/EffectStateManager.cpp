@@ -1,6 +1,6 @@
 #include "engine/device/EffectStateManager.h"
 
-#include "platform/gfx/effect/EffectDevice.h"
+#include "platform/gfx/effect/GfxEffectDevice.h"
 
 EffectStateManager::EffectStateManager()
 {
@@ -96,14 +96,14 @@ GfxResult EffectStateManager::SetFVF(uint32_t value)
     return device->SetFVF(value);
 }
 
-EffectDevice* EffectStateManager::Programs() const
+GfxEffectDevice* EffectStateManager::Programs() const
 {
-    return device ? EffectDevice::Of(device) : nullptr;
+    return device ? GfxEffectDevice::Of(device) : nullptr;
 }
 
-GfxResult EffectStateManager::SetVertexShader(EffectShader* shader)
+GfxResult EffectStateManager::SetVertexShader(GfxEffectShader* shader)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     if (!programs)
         return D3DERR_INVALIDCALL;
     if (vertexShaderKnown && vertexShader == shader)
@@ -113,9 +113,9 @@ GfxResult EffectStateManager::SetVertexShader(EffectShader* shader)
     return programs->SetVertexShader(shader);
 }
 
-GfxResult EffectStateManager::SetPixelShader(EffectShader* shader)
+GfxResult EffectStateManager::SetPixelShader(GfxEffectShader* shader)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     if (!programs)
         return D3DERR_INVALIDCALL;
     if (pixelShaderKnown && pixelShader == shader)
@@ -134,36 +134,36 @@ GfxResult EffectStateManager::SetTransform(GfxTransformType type, const GfxMatri
 
 GfxResult EffectStateManager::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetVertexShaderConstantF(start, data, count) : D3DERR_INVALIDCALL;
 }
 
 GfxResult EffectStateManager::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetVertexShaderConstantI(start, data, count) : D3DERR_INVALIDCALL;
 }
 
 GfxResult EffectStateManager::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetVertexShaderConstantB(start, data, count) : D3DERR_INVALIDCALL;
 }
 
 GfxResult EffectStateManager::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetPixelShaderConstantF(start, data, count) : D3DERR_INVALIDCALL;
 }
 
 GfxResult EffectStateManager::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetPixelShaderConstantI(start, data, count) : D3DERR_INVALIDCALL;
 }
 
 GfxResult EffectStateManager::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
 {
-    EffectDevice* programs = Programs();
+    GfxEffectDevice* programs = Programs();
     return programs ? programs->SetPixelShaderConstantB(start, data, count) : D3DERR_INVALIDCALL;
 }

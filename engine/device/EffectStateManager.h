@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/gfx/effect/EffectDevice.h"
-#include "platform/gfx/effect/EffectStateHook.h"
+#include "platform/gfx/effect/GfxEffectDevice.h"
+#include "platform/gfx/effect/GfxEffectStateHook.h"
 #include "platform/gfx/Gfx.h"
 
 // The state manager every effect uses to reach the device: effects send the
@@ -16,7 +16,7 @@
 // call of each state reaches the device again. Effects reach it through the
 // graphics layer's state hook; programs and their constants go to the
 // device's program side.
-class EffectStateManager : public EffectStateHook
+class EffectStateManager : public GfxEffectStateHook
 {
 public:
     static constexpr uint32_t kStages = 8;
@@ -48,8 +48,8 @@ public:
     GfxResult SetFVF(uint32_t fvf);
     // The programs of the current pass: bound on the device's program side
     // when they differ from the cached ones.
-    GfxResult SetVertexShader(EffectShader* shader) override;
-    GfxResult SetPixelShader(EffectShader* shader) override;
+    GfxResult SetVertexShader(GfxEffectShader* shader) override;
+    GfxResult SetPixelShader(GfxEffectShader* shader) override;
 
     // Passed through unchanged.
     GfxResult SetTransform(GfxTransformType type, const GfxMatrix* matrix);
@@ -63,7 +63,7 @@ public:
 private:
     ~EffectStateManager() override = default;
     // The device's program side, or null.
-    EffectDevice* Programs() const;
+    GfxEffectDevice* Programs() const;
     // The device, or a failing call when there is none.
     bool HasDevice() const { return device != nullptr; }
 
@@ -76,8 +76,8 @@ private:
     // Whether each texture entry is known (a null texture is a value too).
     std::array<bool, kStages> textureKnown{};
     // The programs last bound; known only once a program went through.
-    EffectShader* vertexShader = nullptr;
-    EffectShader* pixelShader = nullptr;
+    GfxEffectShader* vertexShader = nullptr;
+    GfxEffectShader* pixelShader = nullptr;
     bool vertexShaderKnown = false;
     bool pixelShaderKnown = false;
     uint32_t fvf = kUnknown;

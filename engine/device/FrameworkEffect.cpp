@@ -5,18 +5,18 @@
 #include "core/base/Program.h"
 #include "engine/device/Device.h"
 #include "engine/device/EffectStateManager.h"
-#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/effect/GfxEffect.h"
 
 namespace {
 
-EffectPool* applicationPool = nullptr;
+GfxEffectPool* applicationPool = nullptr;
 
 // The framework's include service over the shader's include handler.
-class IncludeBridge : public EffectInclude
+class IncludeBridge : public GfxEffectInclude
 {
 public:
     explicit IncludeBridge(IncludeHandler& handler) : includes(handler) {}
-    GfxResult Open(EffectIncludeType, const char* fileName, const void*, const void** data, uint32_t* bytes) override
+    GfxResult Open(GfxEffectIncludeType, const char* fileName, const void*, const void** data, uint32_t* bytes) override
     {
         return includes.Open(fileName ? fileName : "", data, bytes);
     }
@@ -27,9 +27,9 @@ private:
 };
 
 // Handles travel as the shaders' opaque parameters; 0 (none) is null.
-EffectHandle HandleOf(CompiledEffect::Parameter parameter)
+GfxEffectHandle HandleOf(CompiledEffect::Parameter parameter)
 {
-    return static_cast<EffectHandle>(reinterpret_cast<uintptr_t>(parameter));
+    return static_cast<GfxEffectHandle>(reinterpret_cast<uintptr_t>(parameter));
 }
 
 // Every line of a message block to the log.
@@ -48,7 +48,7 @@ void LogLines(const std::string& text)
 
 } // namespace
 
-FrameworkEffect::FrameworkEffect(Effect* compiled) : effect(compiled) {}
+FrameworkEffect::FrameworkEffect(GfxEffect* compiled) : effect(compiled) {}
 
 FrameworkEffect::~FrameworkEffect()
 {
@@ -56,10 +56,10 @@ FrameworkEffect::~FrameworkEffect()
         effect->Release();
 }
 
-EffectPool* FrameworkEffect::Pool()
+GfxEffectPool* FrameworkEffect::Pool()
 {
     if (!applicationPool)
-        applicationPool = EffectPool::Create();
+        applicationPool = GfxEffectPool::Create();
     return applicationPool;
 }
 
@@ -82,9 +82,9 @@ std::unique_ptr<CompiledEffect> FrameworkEffect::Compile(const void* data, uint3
     if (!CurrentDevice || CurrentDevice->IsSoftware() || !CurrentDevice->D3DDevice)
         return nullptr;
     IncludeBridge bridge(includes);
-    Effect* compiled = nullptr;
+    GfxEffect* compiled = nullptr;
     std::string errors;
-    const GfxResult result = Effect::Create(CurrentDevice->D3DDevice, data, size, fileName ? fileName : "effect",
+    const GfxResult result = GfxEffect::Create(CurrentDevice->D3DDevice, data, size, fileName ? fileName : "effect",
                                             &bridge, 0, Pool(), &compiled, &errors);
     if (GfxFailed(result) || !compiled) {
         LogLines(errors);
@@ -108,7 +108,7 @@ int32_t FrameworkEffect::FindNextValidTechnique(int32_t first)
 
 std::string FrameworkEffect::GetTechniqueName(int32_t technique)
 {
-    EffectTechniqueDesc desc;
+    GfxEffectTechniqueDesc desc;
     if (technique < 0 ||
         GfxFailed(effect->GetTechniqueDesc(effect->GetTechnique(static_cast<uint32_t>(technique)), &desc)))
         return std::string();
@@ -117,7 +117,7 @@ std::string FrameworkEffect::GetTechniqueName(int32_t technique)
 
 int32_t FrameworkEffect::GetPassCount(int32_t technique)
 {
-    EffectTechniqueDesc desc;
+    GfxEffectTechniqueDesc desc;
     if (technique < 0 ||
         GfxFailed(effect->GetTechniqueDesc(effect->GetTechnique(static_cast<uint32_t>(technique)), &desc)))
         return 0;

@@ -5,8 +5,8 @@
 
 #include "engine/device/Shader.h"
 
-class Effect;
-class EffectPool;
+class GfxEffect;
+class GfxEffectPool;
 
 // A shader's compiled effect on the graphics layer's effect framework: the
 // effect file compiled for the current device into the application's one
@@ -17,7 +17,7 @@ class FrameworkEffect : public CompiledEffect
 {
 public:
     // Takes over the reference.
-    explicit FrameworkEffect(Effect* compiled);
+    explicit FrameworkEffect(GfxEffect* compiled);
     ~FrameworkEffect() override;
     FrameworkEffect(const FrameworkEffect&) = delete;
     FrameworkEffect& operator=(const FrameworkEffect&) = delete;
@@ -30,7 +30,7 @@ public:
     // Makes Compile the compiler of every shader.
     static void Install();
     // The application's effect pool (made on first use).
-    static EffectPool* Pool();
+    static GfxEffectPool* Pool();
     // Lets go of the pool (the next compilation makes a new one).
     static void ReleasePool();
 
@@ -51,8 +51,8 @@ public:
     GfxResult OnLostDevice() override;
     GfxResult OnResetDevice() override;
 
-    Effect* GetFrameworkEffect() const { return effect; }
+    GfxEffect* GetFrameworkEffect() const { return effect; }
 
 private:
-    Effect* effect;
+    GfxEffect* effect;
 };

@@ -1573,16 +1573,16 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
 
 // ---- Programs ----
 
-GfxResult GlDevice::CreateShader(const EffectShaderDesc& desc, EffectShader** shader, std::string* log)
+GfxResult GlDevice::CreateShader(const GfxEffectShaderDesc& desc, GfxEffectShader** shader, std::string* log)
 {
     if (!shader)
         return D3DERR_INVALIDCALL;
     *shader = nullptr;
-    for (const EffectConstant& c : desc.constants) {
+    for (const GfxEffectConstant& c : desc.constants) {
         const uint64_t end = static_cast<uint64_t>(c.registerIndex) + c.registerCount;
-        const uint32_t limit = c.set == EffectRegisterSet::Float   ? kEffectFloatRegisters
-                               : c.set == EffectRegisterSet::Int   ? kEffectIntRegisters
-                               : c.set == EffectRegisterSet::Bool  ? kEffectBoolRegisters
+        const uint32_t limit = c.set == GfxEffectRegisterSet::Float   ? kEffectFloatRegisters
+                               : c.set == GfxEffectRegisterSet::Int   ? kEffectIntRegisters
+                               : c.set == GfxEffectRegisterSet::Bool  ? kEffectBoolRegisters
                                                                    : kEffectSamplerStages;
         if (end > limit)
             return D3DERR_INVALIDCALL;
@@ -1598,24 +1598,24 @@ GfxResult GlDevice::CreateShader(const EffectShaderDesc& desc, EffectShader** sh
     return D3D_OK;
 }
 
-GfxResult GlDevice::ValidateShaders(EffectShader* vertex, EffectShader* fragment, std::string* log)
+GfxResult GlDevice::ValidateShaders(GfxEffectShader* vertex, GfxEffectShader* fragment, std::string* log)
 {
     auto* vs = dynamic_cast<GlShader*>(vertex);
     auto* fs = dynamic_cast<GlShader*>(fragment);
-    if (!vs || !fs || !vs->BelongsTo(core.get()) || !fs->BelongsTo(core.get()) || vs->Stage() != EffectStage::Vertex ||
-        fs->Stage() != EffectStage::Fragment)
+    if (!vs || !fs || !vs->BelongsTo(core.get()) || !fs->BelongsTo(core.get()) || vs->Stage() != GfxEffectStage::Vertex ||
+        fs->Stage() != GfxEffectStage::Fragment)
         return D3DERR_INVALIDCALL;
     if (!MakeCurrent())
         return D3DERR_DEVICELOST;
     return GlLinkProgram(*core, vs, fs, log) ? D3D_OK : E_FAIL;
 }
 
-GfxResult GlDevice::SetVertexShader(EffectShader* shader)
+GfxResult GlDevice::SetVertexShader(GfxEffectShader* shader)
 {
     GlShader* s = nullptr;
     if (shader) {
         s = dynamic_cast<GlShader*>(shader);
-        if (!s || !s->BelongsTo(core.get()) || s->Stage() != EffectStage::Vertex)
+        if (!s || !s->BelongsTo(core.get()) || s->Stage() != GfxEffectStage::Vertex)
             return D3DERR_INVALIDCALL;
         s->AddRef();
     }
@@ -1625,7 +1625,7 @@ GfxResult GlDevice::SetVertexShader(EffectShader* shader)
     return D3D_OK;
 }
 
-GfxResult GlDevice::GetVertexShader(EffectShader** shader)
+GfxResult GlDevice::GetVertexShader(GfxEffectShader** shader)
 {
     if (!shader)
         return D3DERR_INVALIDCALL;
@@ -1635,12 +1635,12 @@ GfxResult GlDevice::GetVertexShader(EffectShader** shader)
     return D3D_OK;
 }
 
-GfxResult GlDevice::SetPixelShader(EffectShader* shader)
+GfxResult GlDevice::SetPixelShader(GfxEffectShader* shader)
 {
     GlShader* s = nullptr;
     if (shader) {
         s = dynamic_cast<GlShader*>(shader);
-        if (!s || !s->BelongsTo(core.get()) || s->Stage() != EffectStage::Fragment)
+        if (!s || !s->BelongsTo(core.get()) || s->Stage() != GfxEffectStage::Fragment)
             return D3DERR_INVALIDCALL;
         s->AddRef();
     }
@@ -1650,7 +1650,7 @@ GfxResult GlDevice::SetPixelShader(EffectShader* shader)
     return D3D_OK;
 }
 
-GfxResult GlDevice::GetPixelShader(EffectShader** shader)
+GfxResult GlDevice::GetPixelShader(GfxEffectShader** shader)
 {
     if (!shader)
         return D3DERR_INVALIDCALL;
@@ -1810,18 +1810,18 @@ bool GlDevice::ApplyProgram()
         float floats[kEffectFloatRegisters * 4];
         int32_t ints[kEffectFloatRegisters];
         for (const GlProgram::Uniform& u : program->uniforms) {
-            const EffectConstant& c = u.constant;
+            const GfxEffectConstant& c = u.constant;
             const uint32_t n = std::max(1u, c.arraySize);
             const auto& fr = u.fromVertex ? vsFloat : psFloat;
             const auto& ir = u.fromVertex ? vsInt : psInt;
             const auto& br = u.fromVertex ? vsBool : psBool;
             const uint32_t start = c.registerIndex;
             switch (c.type) {
-            case EffectValueType::Float:
-            case EffectValueType::Float2:
-            case EffectValueType::Float3:
-            case EffectValueType::Float4: {
-                const uint32_t components = 1 + static_cast<uint32_t>(c.type) - static_cast<uint32_t>(EffectValueType::Float);
+            case GfxEffectValueType::Float:
+            case GfxEffectValueType::Float2:
+            case GfxEffectValueType::Float3:
+            case GfxEffectValueType::Float4: {
+                const uint32_t components = 1 + static_cast<uint32_t>(c.type) - static_cast<uint32_t>(GfxEffectValueType::Float);
                 if (start + n > kEffectFloatRegisters)
                     break;
                 for (uint32_t i = 0; i < n; ++i)
@@ -1838,21 +1838,21 @@ bool GlDevice::ApplyProgram()
                     f.glUniform4fv(u.location, count, floats);
                 break;
             }
-            case EffectValueType::Matrix:
+            case GfxEffectValueType::Matrix:
                 if (start + 4 * n > kEffectFloatRegisters)
                     break;
                 // The 16 floats as the program keeps them: with OpenGL's column order a program
                 // writes `Matrix * v` for the designed row-vector product `v * Matrix`.
                 f.glUniformMatrix4fv(u.location, static_cast<GLsizei>(n), GL_FALSE, fr[start].data());
                 break;
-            case EffectValueType::Int:
+            case GfxEffectValueType::Int:
                 if (start + n > kEffectIntRegisters)
                     break;
                 for (uint32_t i = 0; i < n; ++i)
                     ints[i] = ir[start + i][0];
                 f.glUniform1iv(u.location, static_cast<GLsizei>(n), ints);
                 break;
-            case EffectValueType::Bool:
+            case GfxEffectValueType::Bool:
                 if (start + n > kEffectBoolRegisters)
                     break;
                 for (uint32_t i = 0; i < n; ++i)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/EffectDevice.h"
+#include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/GfxDeviceState.h"
 #include "platform/gfx/gl/GlContext.h"
@@ -28,7 +28,7 @@
 //   uploaded when it is next drawn from. Managed resources therefore survive a lost context: a
 //   Reset after a loss makes a new context and they upload again. Lockable render targets, depth
 //   buffers of the lockable format and default-pool off-screen surfaces are read back on Lock.
-// - Programs: draws need a vertex and a fragment program set through the EffectDevice side
+// - Programs: draws need a vertex and a fragment program set through the GfxEffectDevice side
 //   (the effect framework does this); there is no fixed-function pipeline. Texture-stage states,
 //   transforms, lighting and fog states are kept and answered, and have no effect on drawing.
 // - Windows: a GfxWindow of this backend is a QWindow (OpenGL surface; the backend sets the
@@ -99,7 +99,7 @@ class GlIndexBuffer;
 class GlVertexDeclaration;
 class GlShader;
 
-class GlDevice : public GfxDeviceState, public EffectDevice
+class GlDevice : public GfxDeviceState, public GfxEffectDevice
 {
 public:
     // GfxDevice.
@@ -155,13 +155,13 @@ public:
     GfxResult DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCount, const void* vertices,
                               uint32_t stride) override;
 
-    // EffectDevice.
-    GfxResult CreateShader(const EffectShaderDesc& desc, EffectShader** shader, std::string* log) override;
-    GfxResult ValidateShaders(EffectShader* vertex, EffectShader* fragment, std::string* log) override;
-    GfxResult SetVertexShader(EffectShader* shader) override;
-    GfxResult GetVertexShader(EffectShader** shader) override;
-    GfxResult SetPixelShader(EffectShader* shader) override;
-    GfxResult GetPixelShader(EffectShader** shader) override;
+    // GfxEffectDevice.
+    GfxResult CreateShader(const GfxEffectShaderDesc& desc, GfxEffectShader** shader, std::string* log) override;
+    GfxResult ValidateShaders(GfxEffectShader* vertex, GfxEffectShader* fragment, std::string* log) override;
+    GfxResult SetVertexShader(GfxEffectShader* shader) override;
+    GfxResult GetVertexShader(GfxEffectShader** shader) override;
+    GfxResult SetPixelShader(GfxEffectShader* shader) override;
+    GfxResult GetPixelShader(GfxEffectShader** shader) override;
     GfxResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
     GfxResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
     GfxResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;

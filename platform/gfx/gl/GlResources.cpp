@@ -994,8 +994,8 @@ GfxResult GlVertexDeclaration::GetDeclaration(GfxVertexElement* out, uint32_t* c
 // ---------------------------------------------------------------------------------------------
 // Shaders and programs.
 
-GlShader::GlShader(std::shared_ptr<GlCore> deviceCore, EffectShaderDesc description)
-    : EffectShader(std::move(description)), core(std::move(deviceCore)), id(core->nextShaderId++)
+GlShader::GlShader(std::shared_ptr<GlCore> deviceCore, GfxEffectShaderDesc description)
+    : GfxEffectShader(std::move(description)), core(std::move(deviceCore)), id(core->nextShaderId++)
 {
 }
 
@@ -1014,7 +1014,7 @@ bool GlShader::Ensure()
         return compiled;
     QOpenGLFunctions_3_3_Core& f = core->Gl();
     generation = core->generation;
-    name = f.glCreateShader(Stage() == EffectStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    name = f.glCreateShader(Stage() == GfxEffectStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* text = Desc().source.c_str();
     const auto length = static_cast<GLint>(Desc().source.size());
     f.glShaderSource(name, 1, &text, &length);
@@ -1085,7 +1085,7 @@ GlProgram* GlLinkProgram(GlCore& core, GlShader* vertex, GlShader* fragment, std
     }
     p.linked = true;
     f.glUseProgram(p.name);
-    auto add = [&](const EffectConstant& c, bool fromVertex) {
+    auto add = [&](const GfxEffectConstant& c, bool fromVertex) {
         for (const GlProgram::Uniform& u : p.uniforms) {
             if (u.constant.name == c.name)
                 return; // both stages use it: the vertex registers give its value
@@ -1093,16 +1093,16 @@ GlProgram* GlLinkProgram(GlCore& core, GlShader* vertex, GlShader* fragment, std
         const GLint location = f.glGetUniformLocation(p.name, c.name.c_str());
         if (location < 0)
             return; // declared, but not used by the linked program
-        if (c.set == EffectRegisterSet::Sampler) {
+        if (c.set == GfxEffectRegisterSet::Sampler) {
             f.glUniform1i(location, static_cast<GLint>(c.registerIndex));
-            p.samplers.emplace_back(c.registerIndex, c.type == EffectValueType::SamplerCube);
+            p.samplers.emplace_back(c.registerIndex, c.type == GfxEffectValueType::SamplerCube);
             return;
         }
         p.uniforms.push_back(GlProgram::Uniform{location, c, fromVertex});
     };
-    for (const EffectConstant& c : vertex->Desc().constants)
+    for (const GfxEffectConstant& c : vertex->Desc().constants)
         add(c, true);
-    for (const EffectConstant& c : fragment->Desc().constants)
+    for (const GfxEffectConstant& c : fragment->Desc().constants)
         add(c, false);
     p.viewportLocation = f.glGetUniformLocation(p.name, "gfx_Viewport");
     p.alphaTestLocation = f.glGetUniformLocation(p.name, "gfx_AlphaTest");

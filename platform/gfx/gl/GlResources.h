@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/EffectShader.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/gl/GlContext.h"
 
@@ -43,7 +43,7 @@ struct GlProgram
     struct Uniform
     {
         int32_t location = -1;
-        EffectConstant constant;
+        GfxEffectConstant constant;
         bool fromVertex = true;
     };
     uint32_t name = 0;
@@ -356,10 +356,10 @@ public:
 };
 
 // A compiled GLSL program of one stage; compiled again in a new context.
-class GlShader final : public EffectShader
+class GlShader final : public GfxEffectShader
 {
 public:
-    GlShader(std::shared_ptr<GlCore> deviceCore, EffectShaderDesc description);
+    GlShader(std::shared_ptr<GlCore> deviceCore, GfxEffectShaderDesc description);
     ~GlShader() override;
 
     // Compiles in the current context when needed; false (and the log) when it does not compile.

@@ -22,7 +22,7 @@
 #include "engine/device/RenderHost.h"
 #include "engine/device/Shader.h"
 #include "engine/resources/Texture.h"
-#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/effect/GfxEffect.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "tests/engine/EngineFixture.h"

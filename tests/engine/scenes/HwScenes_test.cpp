@@ -105,7 +105,7 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
 
 // A rectangle of a scene's picture, in pixels, that the devices draw
 // differently by design.
-struct Region
+struct CheckedRegion
 {
     uint32_t left, top, right, bottom;
     // The hardware device draws here what the software device leaves out;
@@ -129,18 +129,18 @@ constexpr size_t kDrawnPercent = 25;
 struct CrossDeviceCheck
 {
     const char* scene;
-    std::vector<Region> regions;
+    std::vector<CheckedRegion> regions;
     // Outliers allowed, in thousandths of the pixels compared.
     size_t outlierPermille = kOutlierPermille;
 };
 
 // Cells of the render-mode scene: 20 pixels apart, 16 pixels wide, 7 a row;
 // one per mode, then the keyed forms (the keyed vertex-lit one second).
-Region ModeCell(int cell, bool hardwareDraws, const char* why)
+CheckedRegion ModeCell(int cell, bool hardwareDraws, const char* why)
 {
     const auto x = static_cast<uint32_t>(cell % 7) * 20 + 2;
     const auto y = static_cast<uint32_t>(cell / 7) * 20 + 2;
-    return Region{x, y, x + 16, y + 16, hardwareDraws, why};
+    return CheckedRegion{x, y, x + 16, y + 16, hardwareDraws, why};
 }
 
 const std::vector<CrossDeviceCheck>& Checks()
@@ -218,9 +218,9 @@ int NeighbourhoodDistance(const Image32& golden, uint32_t x, uint32_t y, uint32_
     return distance;
 }
 
-const Region* RegionAt(const CrossDeviceCheck& check, uint32_t x, uint32_t y)
+const CheckedRegion* RegionAt(const CrossDeviceCheck& check, uint32_t x, uint32_t y)
 {
-    for (const Region& region : check.regions)
+    for (const CheckedRegion& region : check.regions)
         if (x >= region.left && x < region.right && y >= region.top && y < region.bottom)
             return &region;
     return nullptr;
@@ -254,7 +254,7 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
         for (uint32_t x = 0; x < actual.Width(); ++x) {
             const uint32_t a = actual.At(x, y);
             const uint32_t grey = (Image32::RedOf(a) + Image32::GreenOf(a) + Image32::BlueOf(a)) / 12;
-            if (const Region* region = RegionAt(check, x, y)) {
+            if (const CheckedRegion* region = RegionAt(check, x, y)) {
                 if (region->hardwareDraws && NeighbourhoodDistance(golden, x, y, a) > kChannel)
                     ++drawn[static_cast<size_t>(region - check.regions.data())];
                 diff.At(x, y) = Image32::Argb(255, grey, grey, 128 + grey);
@@ -277,7 +277,7 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
                     " pixels differ by more than " + std::to_string(kChannel) + " (largest " +
                     std::to_string(largest) + "); ";
     for (size_t i = 0; i < check.regions.size(); ++i) {
-        const Region& region = check.regions[i];
+        const CheckedRegion& region = check.regions[i];
         const size_t area = static_cast<size_t>(region.right - region.left) * (region.bottom - region.top);
         if (region.hardwareDraws && drawn[i] * 100 < area * kDrawnPercent)
             failures += std::string("nothing drawn where ") + region.why + "; ";

@@ -1,4 +1,4 @@
-#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/effect/GfxEffect.h"
 
 #include <cstring>
 #include <string>
@@ -18,10 +18,10 @@ fragment TintFS { in vec4 color; in vec2 uv; void main() { FragColor = Tint * Sc
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TintFS; ZEnable = false; CullMode = None; } }
 )";
 
-GfxResult CreateEffect(GfxDevice* device, const std::string& text, EffectPool* pool, Effect** effect,
+GfxResult CreateEffect(GfxDevice* device, const std::string& text, GfxEffectPool* pool, GfxEffect** effect,
                        std::string* errors = nullptr)
 {
-    return Effect::Create(device, text.data(), text.size(), "test.fx", nullptr, 0, pool, effect, errors);
+    return GfxEffect::Create(device, text.data(), text.size(), "test.fx", nullptr, 0, pool, effect, errors);
 }
 
 // ---- Without a device that runs programs ----
@@ -37,30 +37,30 @@ protected:
         ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                     device.Put()),
                   D3D_OK);
-        pool = GfxRef<EffectPool>(EffectPool::Create());
+        pool = GfxRef<GfxEffectPool>(GfxEffectPool::Create());
     }
 
     GfxRef<GfxApi> api;
     GfxRef<GfxDevice> device;
-    GfxRef<EffectPool> pool;
+    GfxRef<GfxEffectPool> pool;
 };
 
 TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
 {
-    GfxRef<Effect> first;
-    GfxRef<Effect> second;
+    GfxRef<GfxEffect> first;
+    GfxRef<GfxEffect> second;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), first.Put()), D3D_OK);
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), second.Put()), D3D_OK);
     // No programs on this device: the effects exist, no technique is valid.
-    EffectHandle technique = 99;
+    GfxEffectHandle technique = 99;
     ASSERT_EQ(first->FindNextValidTechnique(kNoEffectHandle, &technique), D3D_OK);
     EXPECT_EQ(technique, kNoEffectHandle);
     uint32_t passes = 0;
     ASSERT_EQ(first->SetTechnique(first->GetTechnique(0)), D3D_OK);
     EXPECT_EQ(first->Begin(&passes, 0), E_FAIL);
 
-    const EffectHandle tint1 = first->GetParameterByName(kNoEffectHandle, "Tint");
-    const EffectHandle tint2 = second->GetParameterByName(kNoEffectHandle, "Tint");
+    const GfxEffectHandle tint1 = first->GetParameterByName(kNoEffectHandle, "Tint");
+    const GfxEffectHandle tint2 = second->GetParameterByName(kNoEffectHandle, "Tint");
     ASSERT_NE(tint1, kNoEffectHandle);
     float value[4] = {};
     ASSERT_EQ(second->GetValue(tint2, value, 16), D3D_OK);
@@ -70,7 +70,7 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
     ASSERT_EQ(second->GetValue(tint2, value, 16), D3D_OK);
     EXPECT_EQ(std::memcmp(value, red, 16), 0);
     // A third effect of the pool sees the value set, not its own initial value.
-    GfxRef<Effect> third;
+    GfxRef<GfxEffect> third;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), third.Put()), D3D_OK);
     ASSERT_EQ(third->GetValue(third->GetParameterByName(kNoEffectHandle, "Tint"), value, 16), D3D_OK);
     EXPECT_EQ(value[0], 1.0f);
@@ -78,14 +78,14 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
     ASSERT_EQ(first->SetFloat(first->GetParameterByName(kNoEffectHandle, "Scale"), 3.0f), D3D_OK);
     ASSERT_EQ(second->GetValue(second->GetParameterByName(kNoEffectHandle, "Scale"), value, 4), D3D_OK);
     EXPECT_EQ(value[0], 1.0f);
-    EffectParameterDesc desc;
+    GfxEffectParameterDesc desc;
     ASSERT_EQ(first->GetParameterDesc(tint1, &desc), D3D_OK);
     EXPECT_TRUE(desc.Shared);
     EXPECT_EQ(desc.Bytes, 16u);
     EXPECT_EQ(pool->Size(), 1u);
 
     // Without a pool, the same effect keeps its own value.
-    GfxRef<Effect> alone;
+    GfxRef<GfxEffect> alone;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, nullptr, alone.Put()), D3D_OK);
     ASSERT_EQ(alone->GetValue(alone->GetParameterByName(kNoEffectHandle, "Tint"), value, 16), D3D_OK);
     EXPECT_EQ(value[0], 0.0f);
@@ -93,18 +93,18 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
 
 TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
 {
-    GfxRef<Effect> first;
+    GfxRef<GfxEffect> first;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), first.Put()), D3D_OK);
     const std::string other = std::string(kGlPassThroughProgram) +
                               "shared float3 Tint;\nfragment F { void main() {} }\n"
                               "technique T { pass P { VertexProgram = PassVS; FragmentProgram = F; } }\n";
-    GfxRef<Effect> conflicting;
+    GfxRef<GfxEffect> conflicting;
     std::string errors;
     EXPECT_EQ(CreateEffect(device.Get(), other, pool.Get(), conflicting.Put(), &errors), E_FAIL);
     EXPECT_FALSE(conflicting);
     EXPECT_NE(errors.find("test.fx(16): error: shared parameter 'Tint'"), std::string::npos) << errors;
 
-    const EffectHandle tint = first->GetParameterByName(kNoEffectHandle, "Tint");
+    const GfxEffectHandle tint = first->GetParameterByName(kNoEffectHandle, "Tint");
     const float v[5] = {};
     EXPECT_EQ(first->SetValue(tint, v, 20), D3DERR_INVALIDCALL); // larger than the parameter
     EXPECT_EQ(first->SetValue(tint, v, 0), D3DERR_INVALIDCALL);
@@ -117,7 +117,7 @@ TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
     EXPECT_EQ(first->BeginPass(0), D3DERR_INVALIDCALL);
     EXPECT_EQ(first->End(), D3DERR_INVALIDCALL);
 
-    GfxRef<Effect> broken;
+    GfxRef<GfxEffect> broken;
     EXPECT_EQ(CreateEffect(device.Get(), "technique", pool.Get(), broken.Put(), &errors), E_FAIL);
     EXPECT_EQ(errors, "test.fx(1): error: technique name expected at the end of the file");
 }
@@ -125,7 +125,7 @@ TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
 // ---- On the OpenGL device ----
 
 // Passes every call on to the device and writes down what it was.
-class RecordingHook : public EffectStateHook
+class RecordingHook : public GfxEffectStateHook
 {
 public:
     explicit RecordingHook(GlDevice* target) : device(target) {}
@@ -147,12 +147,12 @@ public:
         calls.push_back("Texture " + std::to_string(stage) + (texture ? "" : " null"));
         return device->SetTexture(stage, texture);
     }
-    GfxResult SetVertexShader(EffectShader* shader) override
+    GfxResult SetVertexShader(GfxEffectShader* shader) override
     {
         calls.push_back("VS " + (shader ? shader->Desc().name : std::string("null")));
         return device->SetVertexShader(shader);
     }
-    GfxResult SetPixelShader(EffectShader* shader) override
+    GfxResult SetPixelShader(GfxEffectShader* shader) override
     {
         calls.push_back("PS " + (shader ? shader->Desc().name : std::string("null")));
         return device->SetPixelShader(shader);
@@ -202,7 +202,7 @@ protected:
             return;
         ASSERT_EQ(device->CreateVertexDeclaration(kGlTestDeclaration, declaration.Put()), D3D_OK);
         ASSERT_EQ(device->SetVertexDeclaration(declaration.Get()), D3D_OK);
-        pool = GfxRef<EffectPool>(EffectPool::Create());
+        pool = GfxRef<GfxEffectPool>(GfxEffectPool::Create());
     }
     void TearDown() override
     {
@@ -220,13 +220,13 @@ protected:
     }
 
     GfxRef<GfxVertexDeclaration> declaration;
-    GfxRef<EffectPool> pool;
+    GfxRef<GfxEffectPool> pool;
 };
 
 TEST_F(EffectOnGl, ASharedValueSetThroughOneEffectDrawsThroughAnother)
 {
-    Effect* setter = Compile(kSharedTint, pool.Get());
-    Effect* drawer = Compile(kSharedTint, pool.Get());
+    GfxEffect* setter = Compile(kSharedTint, pool.Get());
+    GfxEffect* drawer = Compile(kSharedTint, pool.Get());
     ASSERT_TRUE(setter && drawer);
     const float green[4] = {0, 1, 0, 1};
     ASSERT_EQ(setter->SetVector(setter->GetParameterByName(kNoEffectHandle, "Tint"), green), D3D_OK);
@@ -262,17 +262,17 @@ fragment Fine { void main() { FragColor = vec4(1.0); } }
 technique NeedsBroken { pass P { VertexProgram = PassVS; FragmentProgram = Broken; } }
 technique Works { pass P { VertexProgram = PassVS; FragmentProgram = Fine; } }
 )";
-    GfxRef<Effect> effect;
+    GfxRef<GfxEffect> effect;
     std::string errors;
     ASSERT_EQ(CreateEffect(device.Get(), text, pool.Get(), effect.Put(), &errors), D3D_OK);
-    EffectHandle technique = kNoEffectHandle;
+    GfxEffectHandle technique = kNoEffectHandle;
     ASSERT_EQ(effect->FindNextValidTechnique(kNoEffectHandle, &technique), D3D_OK);
     EXPECT_EQ(technique, effect->GetTechniqueByName("Works"));
     EXPECT_EQ(effect->ValidateTechnique(effect->GetTechniqueByName("NeedsBroken")), E_FAIL);
-    EffectHandle next = 1;
+    GfxEffectHandle next = 1;
     ASSERT_EQ(effect->FindNextValidTechnique(technique, &next), D3D_OK);
     EXPECT_EQ(next, kNoEffectHandle);
-    EffectTechniqueDesc desc;
+    GfxEffectTechniqueDesc desc;
     ASSERT_EQ(effect->GetTechniqueDesc(technique, &desc), D3D_OK);
     EXPECT_EQ(desc.Name, "Works");
     EXPECT_EQ(desc.Passes, 1u);
@@ -298,7 +298,7 @@ fragment TexFS
 }
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TexFS; ZEnable = false; CullMode = None; } }
 )";
-    Effect* effect = Compile(text, pool.Get());
+    GfxEffect* effect = Compile(text, pool.Get());
     ASSERT_TRUE(effect);
     GfxRef<GfxTexture> texture;
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()), D3D_OK);
@@ -348,7 +348,7 @@ technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TexFS; ZEna
 
 TEST_F(EffectOnGl, ProgramsAreMadeAgainAfterALostContext)
 {
-    Effect* effect = Compile(kSharedTint, pool.Get());
+    GfxEffect* effect = Compile(kSharedTint, pool.Get());
     ASSERT_TRUE(effect);
     const float red[4] = {1, 0, 0, 1};
     ASSERT_EQ(effect->SetVector(effect->GetParameterByName(kNoEffectHandle, "Tint"), red), D3D_OK);

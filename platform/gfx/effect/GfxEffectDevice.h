@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gfx/effect/EffectShader.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
 
 // What the effect framework needs of a device beyond GfxDevice: programs of the two stages and
@@ -13,21 +13,21 @@
 // A vertex and a fragment program that are set together form the program that draws; the
 // uniforms of both read the register files of their own stage (a uniform that both stages use
 // takes its value from the vertex registers).
-class EffectDevice
+class GfxEffectDevice
 {
 public:
     // The effect side of a device; null when the device has none.
-    static EffectDevice* Of(GfxDevice* device);
+    static GfxEffectDevice* Of(GfxDevice* device);
 
     // Compiles a program; E_FAIL (and the compiler's log) when it does not compile.
-    virtual GfxResult CreateShader(const EffectShaderDesc& desc, EffectShader** shader, std::string* log) = 0;
+    virtual GfxResult CreateShader(const GfxEffectShaderDesc& desc, GfxEffectShader** shader, std::string* log) = 0;
     // Whether the two programs link into one; E_FAIL and the log when not.
-    virtual GfxResult ValidateShaders(EffectShader* vertex, EffectShader* fragment, std::string* log) = 0;
+    virtual GfxResult ValidateShaders(GfxEffectShader* vertex, GfxEffectShader* fragment, std::string* log) = 0;
 
-    virtual GfxResult SetVertexShader(EffectShader* shader) = 0;
-    virtual GfxResult GetVertexShader(EffectShader** shader) = 0;
-    virtual GfxResult SetPixelShader(EffectShader* shader) = 0;
-    virtual GfxResult GetPixelShader(EffectShader** shader) = 0;
+    virtual GfxResult SetVertexShader(GfxEffectShader* shader) = 0;
+    virtual GfxResult GetVertexShader(GfxEffectShader** shader) = 0;
+    virtual GfxResult SetPixelShader(GfxEffectShader* shader) = 0;
+    virtual GfxResult GetPixelShader(GfxEffectShader** shader) = 0;
 
     // count registers from start; float registers hold 4 floats, int registers 4 ints, bool
     // registers one (0 is false).
@@ -39,8 +39,8 @@ public:
     virtual GfxResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) = 0;
 
 protected:
-    EffectDevice() = default;
-    EffectDevice(const EffectDevice&) = default;
-    EffectDevice& operator=(const EffectDevice&) = default;
-    virtual ~EffectDevice() = default;
+    GfxEffectDevice() = default;
+    GfxEffectDevice(const GfxEffectDevice&) = default;
+    GfxEffectDevice& operator=(const GfxEffectDevice&) = default;
+    virtual ~GfxEffectDevice() = default;
 };

@@ -5,7 +5,7 @@
 #include "platform/gfx/GfxResult.h"
 
 // How an include is named: "file" (local) or <file> (system).
-enum EffectIncludeType : uint32_t
+enum GfxEffectIncludeType : uint32_t
 {
     EffectIncludeLocal = 0,
     EffectIncludeSystem = 1,
@@ -15,16 +15,16 @@ enum EffectIncludeType : uint32_t
 // answers the whole file's bytes, which stay valid until Close is called with the same pointer
 // (S_OK); a file it cannot give answers a failure, and the compilation fails with the line of the
 // include.
-class EffectInclude
+class GfxEffectInclude
 {
 public:
-    virtual GfxResult Open(EffectIncludeType type, const char* fileName, const void* parentData, const void** data,
+    virtual GfxResult Open(GfxEffectIncludeType type, const char* fileName, const void* parentData, const void** data,
                            uint32_t* bytes) = 0;
     virtual GfxResult Close(const void* data) = 0;
 
 protected:
-    EffectInclude() = default;
-    EffectInclude(const EffectInclude&) = default;
-    EffectInclude& operator=(const EffectInclude&) = default;
-    virtual ~EffectInclude() = default;
+    GfxEffectInclude() = default;
+    GfxEffectInclude(const GfxEffectInclude&) = default;
+    GfxEffectInclude& operator=(const GfxEffectInclude&) = default;
+    virtual ~GfxEffectInclude() = default;
 };

@@ -8,38 +8,38 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/EffectDevice.h"
-#include "platform/gfx/effect/EffectInclude.h"
-#include "platform/gfx/effect/EffectParser.h"
-#include "platform/gfx/effect/EffectPool.h"
-#include "platform/gfx/effect/EffectStateHook.h"
+#include "platform/gfx/effect/GfxEffectDevice.h"
+#include "platform/gfx/effect/GfxEffectInclude.h"
+#include "platform/gfx/effect/GfxEffectParser.h"
+#include "platform/gfx/effect/GfxEffectPool.h"
+#include "platform/gfx/effect/GfxEffectStateHook.h"
 #include "platform/gfx/Gfx.h"
 
 // A handle of a parameter or technique of one effect; 0 is none.
-using EffectHandle = uint32_t;
-constexpr EffectHandle kNoEffectHandle = 0;
+using GfxEffectHandle = uint32_t;
+constexpr GfxEffectHandle kNoEffectHandle = 0;
 
 // Begin flags: what Begin does not save for End to restore.
 constexpr uint32_t D3DXFX_DONOTSAVESTATE = 0x1;
 constexpr uint32_t D3DXFX_DONOTSAVESHADERSTATE = 0x2;
 constexpr uint32_t D3DXFX_DONOTSAVESAMPLERSTATE = 0x4;
 
-struct EffectTechniqueDesc
+struct GfxEffectTechniqueDesc
 {
     std::string Name;
     uint32_t Passes = 0;
 };
 
-struct EffectParameterDesc
+struct GfxEffectParameterDesc
 {
     std::string Name;
-    EffectValueType Type = EffectValueType::Float;
+    GfxEffectValueType Type = GfxEffectValueType::Float;
     uint32_t Elements = 0; // 0: not an array
     uint32_t Bytes = 0;    // of the whole value (0 for textures)
     bool Shared = false;
 };
 
-// A compiled effect file (the format is described in EffectParser.h): techniques of passes, each
+// A compiled effect file (the format is described in GfxEffectParser.h): techniques of passes, each
 // pass its render states, samplers and a vertex and fragment program, and the parameters the
 // programs read. Parameters declared `shared` live in the effect pool the effect was compiled
 // into, so a value set through one effect is seen by every effect of that pool.
@@ -50,9 +50,9 @@ struct EffectParameterDesc
 // to the device, or, when one is installed, to the state-manager hook.
 //
 // A technique is valid when all its programs compile and link on the device; a device without
-// programs (EffectDevice) has no valid technique. A program that does not compile does not fail
+// programs (GfxEffectDevice) has no valid technique. A program that does not compile does not fail
 // the effect, it invalidates the techniques that use it (CompileLog says why).
-class Effect : public GfxObject
+class GfxEffect : public GfxObject
 {
 public:
     // Compiles the bytes of an effect file for the device (one reference in *effect). fileName
@@ -60,41 +60,41 @@ public:
     // null (every parameter is then the effect's own). E_FAIL and the error text when the file is
     // not a valid effect or its shared parameters conflict with the pool's.
     static GfxResult Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
-                            EffectInclude* include, uint32_t flags, EffectPool* pool, Effect** effect,
+                            GfxEffectInclude* include, uint32_t flags, GfxEffectPool* pool, GfxEffect** effect,
                             std::string* errors);
 
     // ---- Parameters ----
     uint32_t GetParameterCount() const { return static_cast<uint32_t>(parameters.size()); }
     // parent must be none (the format has no structures).
-    EffectHandle GetParameter(EffectHandle parent, uint32_t index) const;
-    EffectHandle GetParameterByName(EffectHandle parent, const char* name) const;
-    GfxResult GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const;
+    GfxEffectHandle GetParameter(GfxEffectHandle parent, uint32_t index) const;
+    GfxEffectHandle GetParameterByName(GfxEffectHandle parent, const char* name) const;
+    GfxResult GetParameterDesc(GfxEffectHandle parameter, GfxEffectParameterDesc* desc) const;
     // Raw bytes: floats for the float kinds, 32-bit ints for int and bool; at most the
     // parameter's size (a shorter value sets its first bytes).
-    GfxResult SetValue(EffectHandle parameter, const void* data, uint32_t bytes);
-    GfxResult GetValue(EffectHandle parameter, void* data, uint32_t bytes) const;
-    GfxResult SetBool(EffectHandle parameter, bool value);
-    GfxResult SetInt(EffectHandle parameter, int32_t value);
-    GfxResult SetFloat(EffectHandle parameter, float value);
+    GfxResult SetValue(GfxEffectHandle parameter, const void* data, uint32_t bytes);
+    GfxResult GetValue(GfxEffectHandle parameter, void* data, uint32_t bytes) const;
+    GfxResult SetBool(GfxEffectHandle parameter, bool value);
+    GfxResult SetInt(GfxEffectHandle parameter, int32_t value);
+    GfxResult SetFloat(GfxEffectHandle parameter, float value);
     // As many of the four components as the parameter has.
-    GfxResult SetVector(EffectHandle parameter, const float value[4]);
-    GfxResult SetMatrix(EffectHandle parameter, const GfxMatrix* value);
-    GfxResult SetFloatArray(EffectHandle parameter, const float* values, uint32_t count);
-    GfxResult SetTexture(EffectHandle parameter, GfxBaseTexture* texture);
-    GfxResult GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const;
+    GfxResult SetVector(GfxEffectHandle parameter, const float value[4]);
+    GfxResult SetMatrix(GfxEffectHandle parameter, const GfxMatrix* value);
+    GfxResult SetFloatArray(GfxEffectHandle parameter, const float* values, uint32_t count);
+    GfxResult SetTexture(GfxEffectHandle parameter, GfxBaseTexture* texture);
+    GfxResult GetTexture(GfxEffectHandle parameter, GfxBaseTexture** texture) const;
 
     // ---- Techniques ----
     uint32_t GetTechniqueCount() const { return static_cast<uint32_t>(techniques.size()); }
-    EffectHandle GetTechnique(uint32_t index) const;
-    EffectHandle GetTechniqueByName(const char* name) const;
-    GfxResult GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const;
+    GfxEffectHandle GetTechnique(uint32_t index) const;
+    GfxEffectHandle GetTechniqueByName(const char* name) const;
+    GfxResult GetTechniqueDesc(GfxEffectHandle technique, GfxEffectTechniqueDesc* desc) const;
     // D3D_OK when the technique can draw on this device, E_FAIL when not.
-    GfxResult ValidateTechnique(EffectHandle technique) const;
+    GfxResult ValidateTechnique(GfxEffectHandle technique) const;
     // The first valid technique after `after` (none: from the first); *next is none when there
     // is no other.
-    GfxResult FindNextValidTechnique(EffectHandle after, EffectHandle* next) const;
-    GfxResult SetTechnique(EffectHandle technique);
-    EffectHandle GetCurrentTechnique() const { return currentTechnique; }
+    GfxResult FindNextValidTechnique(GfxEffectHandle after, GfxEffectHandle* next) const;
+    GfxResult SetTechnique(GfxEffectHandle technique);
+    GfxEffectHandle GetCurrentTechnique() const { return currentTechnique; }
 
     // ---- Drawing ----
     GfxResult Begin(uint32_t* passes, uint32_t flags);
@@ -105,14 +105,14 @@ public:
 
     // ---- Device ----
     // Installs the hook (with a reference; null removes it).
-    GfxResult SetStateManager(EffectStateHook* manager);
-    GfxResult GetStateManager(EffectStateHook** manager) const;
+    GfxResult SetStateManager(GfxEffectStateHook* manager);
+    GfxResult GetStateManager(GfxEffectStateHook** manager) const;
     // Before and after a device reset: nothing of an effect lives in the default pool, so these
     // only close an open Begin.
     GfxResult OnLostDevice();
     GfxResult OnResetDevice();
     GfxResult GetDevice(GfxDevice** device) const;
-    EffectPool* GetPool() const { return pool; }
+    GfxEffectPool* GetPool() const { return pool; }
     // Why techniques are not valid: the compiler's and linker's messages with the effect's file
     // names and lines. Empty when every technique is valid.
     const std::string& CompileLog() const { return compileLog; }
@@ -123,23 +123,23 @@ public:
 private:
     struct Parameter
     {
-        std::shared_ptr<EffectParameterValue> value;
+        std::shared_ptr<GfxEffectParameterValue> value;
         bool shared = false;
-        EffectRegisterSet set = EffectRegisterSet::Float;
+        GfxEffectRegisterSet set = GfxEffectRegisterSet::Float;
         uint32_t registerIndex = 0;
         uint32_t registerCount = 0;
     };
     struct Sampler
     {
-        EffectSamplerDecl decl;
+        GfxEffectSamplerDecl decl;
         int32_t textureParameter = -1;
     };
     struct Program
     {
         std::string name;
-        EffectStage stage = EffectStage::Vertex;
+        GfxEffectStage stage = GfxEffectStage::Vertex;
         std::string source;
-        GfxRef<EffectShader> shader;
+        GfxRef<GfxEffectShader> shader;
         std::vector<uint32_t> parameters; // indices of the parameters it reads
         std::vector<uint32_t> samplers;   // indices (= stages) of the samplers it reads
     };
@@ -164,31 +164,31 @@ private:
         std::vector<std::pair<uint32_t, GfxBaseTexture*>> textures; // counted
         std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> samplerStates;
         bool shaders = false;
-        EffectShader* vertexShader = nullptr; // counted
-        EffectShader* pixelShader = nullptr;  // counted
+        GfxEffectShader* vertexShader = nullptr; // counted
+        GfxEffectShader* pixelShader = nullptr;  // counted
     };
 
-    Effect() = default;
-    ~Effect() override;
-    GfxResult Build(GfxDevice* device, const EffectSource& source, EffectPool* effectPool, std::string* errors);
-    const Parameter* ParameterOf(EffectHandle handle) const;
-    const Technique* TechniqueOf(EffectHandle handle) const;
-    GfxResult Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric);
+    GfxEffect() = default;
+    ~GfxEffect() override;
+    GfxResult Build(GfxDevice* device, const GfxEffectSource& source, GfxEffectPool* effectPool, std::string* errors);
+    const Parameter* ParameterOf(GfxEffectHandle handle) const;
+    const Technique* TechniqueOf(GfxEffectHandle handle) const;
+    GfxResult Touch(GfxEffectHandle handle, const void* data, uint32_t bytes, bool numeric);
 
     // Sending to the device (or the hook).
     GfxResult SendRenderState(uint32_t state, uint32_t value);
     GfxResult SendSamplerState(uint32_t stage, uint32_t type, uint32_t value);
     GfxResult SendTexture(uint32_t stage, GfxBaseTexture* texture);
-    GfxResult SendShaders(EffectShader* vertex, EffectShader* fragment);
-    GfxResult SendParameter(uint32_t index, EffectStage stage);
+    GfxResult SendShaders(GfxEffectShader* vertex, GfxEffectShader* fragment);
+    GfxResult SendParameter(uint32_t index, GfxEffectStage stage);
     GfxResult SendSampler(uint32_t index);
     void SaveState(const Technique& technique, uint32_t flags);
     void RestoreState();
 
     GfxDevice* device = nullptr;         // counted
-    EffectDevice* programs = nullptr;    // the device's program side, or null
-    EffectPool* pool = nullptr;          // counted
-    EffectStateHook* stateManager = nullptr; // counted
+    GfxEffectDevice* programs = nullptr;    // the device's program side, or null
+    GfxEffectPool* pool = nullptr;          // counted
+    GfxEffectStateHook* stateManager = nullptr; // counted
     std::vector<std::string> files;
     std::vector<std::string> parameterNames;
     std::vector<Parameter> parameters;
@@ -197,7 +197,7 @@ private:
     std::vector<Technique> techniques;
     std::string compileLog;
 
-    EffectHandle currentTechnique = kNoEffectHandle;
+    GfxEffectHandle currentTechnique = kNoEffectHandle;
     bool begun = false;
     bool inPass = false;
     uint32_t currentPass = 0;

@@ -1,4 +1,4 @@
-#include "platform/gfx/effect/EffectParser.h"
+#include "platform/gfx/effect/GfxEffectParser.h"
 
 #include <cstring>
 #include <map>
@@ -11,14 +11,14 @@
 namespace {
 
 // Include files from memory; counts what is open.
-class MemoryIncludes : public EffectInclude
+class MemoryIncludes : public GfxEffectInclude
 {
 public:
     std::map<std::string, std::string> files;
     int open = 0;
     std::vector<std::string> asked;
 
-    GfxResult Open(EffectIncludeType /*type*/, const char* fileName, const void* /*parent*/, const void** data,
+    GfxResult Open(GfxEffectIncludeType /*type*/, const char* fileName, const void* /*parent*/, const void** data,
                    uint32_t* bytes) override
     {
         asked.push_back(fileName);
@@ -37,9 +37,9 @@ public:
     }
 };
 
-bool Parse(const std::string& text, EffectSource* out, std::string* error, EffectInclude* include = nullptr)
+bool Parse(const std::string& text, GfxEffectSource* out, std::string* error, GfxEffectInclude* include = nullptr)
 {
-    return EffectParser::Parse(text.data(), text.size(), "model.fx", include, out, error);
+    return GfxEffectParser::Parse(text.data(), text.size(), "model.fx", include, out, error);
 }
 
 const char* kModelEffect = R"(// A lit, textured model.
@@ -82,18 +82,18 @@ technique Best
 technique Fallback { pass Only { VertexProgram = ModelVS; FragmentProgram = ModelFS; } }
 )";
 
-TEST(EffectParser, ReadsParametersSamplersProgramsAndTechniques)
+TEST(GfxEffectParser, ReadsParametersSamplersProgramsAndTechniques)
 {
-    EffectSource source;
+    GfxEffectSource source;
     std::string error;
     ASSERT_TRUE(Parse(kModelEffect, &source, &error)) << error;
 
     ASSERT_EQ(source.parameters.size(), 6u);
     EXPECT_EQ(source.parameters[0].name, "WorldViewProj");
-    EXPECT_EQ(source.parameters[0].type, EffectValueType::Matrix);
+    EXPECT_EQ(source.parameters[0].type, GfxEffectValueType::Matrix);
     EXPECT_TRUE(source.parameters[0].shared);
-    EXPECT_EQ(source.parameters[1].type, EffectValueType::Texture);
-    const EffectParameterDecl& tint = source.parameters[2];
+    EXPECT_EQ(source.parameters[1].type, GfxEffectValueType::Texture);
+    const GfxEffectParameterDecl& tint = source.parameters[2];
     EXPECT_FALSE(tint.shared);
     ASSERT_EQ(tint.initial.size(), 3u); // the fourth component stays 0
     float f;
@@ -105,7 +105,7 @@ TEST(EffectParser, ReadsParametersSamplersProgramsAndTechniques)
     EXPECT_EQ(source.parameters[4].place.line, 6u);
 
     ASSERT_EQ(source.samplers.size(), 1u);
-    const EffectSamplerDecl& sampler = source.samplers[0];
+    const GfxEffectSamplerDecl& sampler = source.samplers[0];
     EXPECT_EQ(sampler.texture, "tex0");
     const float bias = -0.5f;
     uint32_t biasBits;
@@ -119,8 +119,8 @@ TEST(EffectParser, ReadsParametersSamplersProgramsAndTechniques)
     EXPECT_EQ(sampler.states, samplerStates);
 
     ASSERT_EQ(source.programs.size(), 2u);
-    const EffectProgramDecl& vs = source.programs[0];
-    EXPECT_EQ(vs.stage, EffectStage::Vertex);
+    const GfxEffectProgramDecl& vs = source.programs[0];
+    EXPECT_EQ(vs.stage, GfxEffectStage::Vertex);
     // The braces in the code and in its comments do not end the program early.
     EXPECT_NE(vs.code.find("vec4(Position, 1.0); } }"), std::string::npos);
     // The code starts after the brace on line 17, so its second line is line 18.
@@ -130,7 +130,7 @@ TEST(EffectParser, ReadsParametersSamplersProgramsAndTechniques)
     EXPECT_TRUE(std::count(source.programs[1].identifiers.begin(), source.programs[1].identifiers.end(), "Diffuse"));
 
     ASSERT_EQ(source.techniques.size(), 2u);
-    const EffectTechniqueDecl& best = source.techniques[0];
+    const GfxEffectTechniqueDecl& best = source.techniques[0];
     EXPECT_EQ(best.name, "Best");
     ASSERT_EQ(best.passes.size(), 2u);
     EXPECT_EQ(best.passes[0].vertexProgram, "ModelVS");
@@ -161,7 +161,7 @@ struct ErrorCase
 
 const char* kPrograms = "vertex V { void main() {} }\nfragment F { void main() {} }\n";
 
-TEST(EffectParser, ErrorsNameTheLine)
+TEST(GfxEffectParser, ErrorsNameTheLine)
 {
     const ErrorCase cases[] = {
         {"", "no technique", 1},
@@ -194,7 +194,7 @@ TEST(EffectParser, ErrorsNameTheLine)
         {"#include missing.fxh\n", "malformed #include", 1},
     };
     for (const ErrorCase& c : cases) {
-        EffectSource source;
+        GfxEffectSource source;
         std::string error;
         std::string text = c.text;
         EXPECT_FALSE(Parse(text, &source, &error)) << c.text;
@@ -203,7 +203,7 @@ TEST(EffectParser, ErrorsNameTheLine)
     }
     // Two passes of one name, programs that exist: the error is on the second pass's line.
     std::string error;
-    EffectSource source;
+    GfxEffectSource source;
     EXPECT_FALSE(Parse(std::string(kPrograms) +
                            "technique T {\n pass P { VertexProgram = V; FragmentProgram = F; }\n"
                            " pass P { VertexProgram = V; FragmentProgram = F; } }",
@@ -211,12 +211,12 @@ TEST(EffectParser, ErrorsNameTheLine)
     EXPECT_EQ(error, "model.fx(5): error: pass 'P' is declared twice");
 }
 
-TEST(EffectParser, IncludesAreReadThroughTheServiceAndKeepTheirLines)
+TEST(GfxEffectParser, IncludesAreReadThroughTheServiceAndKeepTheirLines)
 {
     MemoryIncludes includes;
     includes.files["common.fxh"] = "shared float4 LightDir;\r\n#include \"deeper.fxh\"\r\n";
     includes.files["deeper.fxh"] = "float Bad = ;\n";
-    EffectSource source;
+    GfxEffectSource source;
     std::string error;
     EXPECT_FALSE(Parse("// top\n#include \"common.fxh\"\n", &source, &error, &includes));
     EXPECT_EQ(error.rfind("deeper.fxh(1): error: initial value expected", 0), 0u) << error;
@@ -245,18 +245,18 @@ TEST(EffectParser, IncludesAreReadThroughTheServiceAndKeepTheirLines)
     EXPECT_EQ(includes.open, 0);
 }
 
-TEST(EffectParser, DamagedDataGivesAnErrorNeverACrash)
+TEST(GfxEffectParser, DamagedDataGivesAnErrorNeverACrash)
 {
     const std::string good = std::string(kPrograms) +
                              "float4 c = {1, 2};\nsampler2D s { MinFilter = Linear; }\n"
                              "technique T { pass P { VertexProgram = V; FragmentProgram = F; ZFunc = Less; } }\n";
-    EffectSource source;
+    GfxEffectSource source;
     std::string error;
     ASSERT_TRUE(Parse(good, &source, &error)) << error;
     // Every cut of a valid file, and bytes flipped through it, parse or fail cleanly.
     for (size_t cut = 0; cut < good.size(); ++cut) {
         error.clear();
-        if (!EffectParser::Parse(good.data(), cut, "cut.fx", nullptr, &source, &error)) {
+        if (!GfxEffectParser::Parse(good.data(), cut, "cut.fx", nullptr, &source, &error)) {
             EXPECT_EQ(error.rfind("cut.fx(", 0), 0u) << error;
         }
     }
@@ -270,7 +270,7 @@ TEST(EffectParser, DamagedDataGivesAnErrorNeverACrash)
             EXPECT_FALSE(error.empty());
         }
     }
-    EXPECT_FALSE(EffectParser::Parse(nullptr, 10, "null.fx", nullptr, &source, &error));
+    EXPECT_FALSE(GfxEffectParser::Parse(nullptr, 10, "null.fx", nullptr, &source, &error));
 }
 
 } // namespace

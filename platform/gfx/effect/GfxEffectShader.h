@@ -7,14 +7,14 @@
 #include "platform/gfx/Gfx.h"
 
 // The stage a program of an effect runs in.
-enum class EffectStage : uint32_t
+enum class GfxEffectStage : uint32_t
 {
     Vertex = 0,
     Fragment = 1,
 };
 
 // The kinds of values effect parameters and program uniforms hold.
-enum class EffectValueType : uint32_t
+enum class GfxEffectValueType : uint32_t
 {
     Bool,
     Int,
@@ -30,7 +30,7 @@ enum class EffectValueType : uint32_t
 
 // The register file a uniform reads: float4 registers, int4 registers, bool registers, or a
 // sampler stage (the texture and sampler states set for that stage).
-enum class EffectRegisterSet : uint32_t
+enum class GfxEffectRegisterSet : uint32_t
 {
     Float,
     Int,
@@ -41,12 +41,12 @@ enum class EffectRegisterSet : uint32_t
 // One uniform of a program and where its value comes from. A parameter of the float kinds takes
 // one float4 register per element (the first components used), a matrix four (its 16 floats as
 // given); an int one int4 register, a bool one bool register; a sampler names its stage.
-struct EffectConstant
+struct GfxEffectConstant
 {
     std::string name;
-    EffectValueType type = EffectValueType::Float4;
+    GfxEffectValueType type = GfxEffectValueType::Float4;
     uint32_t arraySize = 0; // 0: not an array
-    EffectRegisterSet set = EffectRegisterSet::Float;
+    GfxEffectRegisterSet set = GfxEffectRegisterSet::Float;
     uint32_t registerIndex = 0;
     uint32_t registerCount = 1;
 };
@@ -59,26 +59,26 @@ constexpr uint32_t kEffectSamplerStages = 16;
 
 // What a device needs to build one program of one stage: the whole GLSL 330 text and the table
 // of its uniforms.
-struct EffectShaderDesc
+struct GfxEffectShaderDesc
 {
-    EffectStage stage = EffectStage::Vertex;
+    GfxEffectStage stage = GfxEffectStage::Vertex;
     std::string name;   // for messages: "ModelVS"
     std::string source; // the complete GLSL text
-    std::vector<EffectConstant> constants;
+    std::vector<GfxEffectConstant> constants;
 };
 
-// A compiled program of one stage, made by a device (EffectDevice::CreateShader). It keeps its
+// A compiled program of one stage, made by a device (GfxEffectDevice::CreateShader). It keeps its
 // description, so a device can build it again after it lost its context.
-class EffectShader : public GfxObject
+class GfxEffectShader : public GfxObject
 {
 public:
-    const EffectShaderDesc& Desc() const { return desc; }
-    EffectStage Stage() const { return desc.stage; }
+    const GfxEffectShaderDesc& Desc() const { return desc; }
+    GfxEffectStage Stage() const { return desc.stage; }
 
 protected:
-    explicit EffectShader(EffectShaderDesc description) : desc(std::move(description)) {}
-    ~EffectShader() override = default;
+    explicit GfxEffectShader(GfxEffectShaderDesc description) : desc(std::move(description)) {}
+    ~GfxEffectShader() override = default;
 
 private:
-    EffectShaderDesc desc;
+    GfxEffectShaderDesc desc;
 };

@@ -1,15 +1,15 @@
-#include "platform/gfx/effect/EffectPool.h"
+#include "platform/gfx/effect/GfxEffectPool.h"
 
 #include <algorithm>
 
-#include "platform/gfx/effect/EffectParser.h"
+#include "platform/gfx/effect/GfxEffectParser.h"
 
-EffectParameterValue::~EffectParameterValue()
+GfxEffectParameterValue::~GfxEffectParameterValue()
 {
     SetTexture(nullptr);
 }
 
-void EffectParameterValue::SetTexture(GfxBaseTexture* value)
+void GfxEffectParameterValue::SetTexture(GfxBaseTexture* value)
 {
     if (value)
         value->AddRef();
@@ -19,12 +19,12 @@ void EffectParameterValue::SetTexture(GfxBaseTexture* value)
     ++version;
 }
 
-EffectPool* EffectPool::Create()
+GfxEffectPool* GfxEffectPool::Create()
 {
-    return new EffectPool();
+    return new GfxEffectPool();
 }
 
-std::shared_ptr<EffectParameterValue> EffectPool::Share(const std::string& name, EffectValueType type,
+std::shared_ptr<GfxEffectParameterValue> GfxEffectPool::Share(const std::string& name, GfxEffectValueType type,
                                                         uint32_t arraySize, const std::vector<uint32_t>& initial)
 {
     auto found = values.find(name);
@@ -34,17 +34,17 @@ std::shared_ptr<EffectParameterValue> EffectPool::Share(const std::string& name,
             return nullptr;
         return found->second;
     }
-    auto value = std::make_shared<EffectParameterValue>();
+    auto value = std::make_shared<GfxEffectParameterValue>();
     value->name = name;
     value->type = type;
     value->arraySize = arraySize;
-    value->words.assign(EffectParser::ElementBytes(type) / 4 * std::max(1u, arraySize), 0);
+    value->words.assign(GfxEffectParser::ElementBytes(type) / 4 * std::max(1u, arraySize), 0);
     std::copy_n(initial.begin(), std::min(initial.size(), value->words.size()), value->words.begin());
     values.emplace(name, value);
     return value;
 }
 
-std::shared_ptr<EffectParameterValue> EffectPool::Find(const std::string& name) const
+std::shared_ptr<GfxEffectParameterValue> GfxEffectPool::Find(const std::string& name) const
 {
     auto found = values.find(name);
     return found == values.end() ? nullptr : found->second;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/EffectInclude.h"
-#include "platform/gfx/effect/EffectShader.h"
+#include "platform/gfx/effect/GfxEffectInclude.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 
 // The effect file format ("data\shader\*.fx"): a text file of parameters, samplers, programs and
 // techniques. Comments are // and /* */; `#include "file"` (or <file>) on a line of its own is
@@ -61,71 +61,71 @@
 // Names are case-sensitive; state names and their value names are not. Errors name the file and
 // line: "model.fx(12): error: unknown render state 'ZEnabel'".
 
-// Where a piece of text came from: an index into EffectSource::files and a line (from 1).
-struct EffectSourcePlace
+// Where a piece of text came from: an index into GfxEffectSource::files and a line (from 1).
+struct GfxEffectSourcePlace
 {
     uint32_t file = 0;
     uint32_t line = 0;
 };
 
-struct EffectParameterDecl
+struct GfxEffectParameterDecl
 {
     std::string name;
-    EffectValueType type = EffectValueType::Float;
+    GfxEffectValueType type = GfxEffectValueType::Float;
     uint32_t arraySize = 0; // 0: not an array
     bool shared = false;
     // The initial value as 32-bit words (floats, or ints for int and bool); empty: zeros.
     std::vector<uint32_t> initial;
-    EffectSourcePlace place;
+    GfxEffectSourcePlace place;
 };
 
-struct EffectSamplerDecl
+struct GfxEffectSamplerDecl
 {
     std::string name;
-    EffectValueType type = EffectValueType::Sampler2D; // or SamplerCube
+    GfxEffectValueType type = GfxEffectValueType::Sampler2D; // or SamplerCube
     std::string texture;                                // a texture parameter; empty: none
     std::vector<std::pair<uint32_t, uint32_t>> states;  // sampler state number and value
-    EffectSourcePlace place;
+    GfxEffectSourcePlace place;
 };
 
-struct EffectProgramDecl
+struct GfxEffectProgramDecl
 {
     std::string name;
-    EffectStage stage = EffectStage::Vertex;
-    // The author's GLSL with #line directives naming EffectSource::files by index.
+    GfxEffectStage stage = GfxEffectStage::Vertex;
+    // The author's GLSL with #line directives naming GfxEffectSource::files by index.
     std::string code;
     // The identifiers the code uses (parameters and samplers among them).
     std::vector<std::string> identifiers;
-    EffectSourcePlace place;
+    GfxEffectSourcePlace place;
 };
 
-struct EffectPassDecl
+struct GfxEffectPassDecl
 {
     std::string name;
     std::string vertexProgram;
     std::string fragmentProgram;
     std::vector<std::pair<uint32_t, uint32_t>> renderStates; // state number and value, in order
-    EffectSourcePlace place;
+    GfxEffectSourcePlace place;
 };
 
-struct EffectTechniqueDecl
+struct GfxEffectTechniqueDecl
 {
     std::string name;
-    std::vector<EffectPassDecl> passes;
-    EffectSourcePlace place;
+    std::vector<GfxEffectPassDecl> passes;
+    GfxEffectSourcePlace place;
 };
 
 // A parsed effect file. Every name it refers to exists and is of the right kind.
-struct EffectSource
+struct GfxEffectSource
 {
     std::vector<std::string> files; // 0: the effect file itself, then each include once per open
-    std::vector<EffectParameterDecl> parameters;
-    std::vector<EffectSamplerDecl> samplers;
-    std::vector<EffectProgramDecl> programs;
-    std::vector<EffectTechniqueDecl> techniques;
+    std::vector<GfxEffectParameterDecl> parameters;
+    std::vector<GfxEffectSamplerDecl> samplers;
+    std::vector<GfxEffectProgramDecl> programs;
+    std::vector<GfxEffectTechniqueDecl> techniques;
 };
 
-class EffectParser
+class GfxEffectParser
 {
 public:
     // Limits that keep a broken or hostile file from taking the machine.
@@ -139,11 +139,11 @@ public:
     // Parses the file's bytes; fileName names it in messages. Includes need the include service
     // (null: an include is an error). False and one error line ("file(line): error: ...") when the
     // file is not a valid effect.
-    static bool Parse(const void* data, size_t size, const char* fileName, EffectInclude* include, EffectSource* out,
+    static bool Parse(const void* data, size_t size, const char* fileName, GfxEffectInclude* include, GfxEffectSource* out,
                       std::string* error);
 
     // The bytes of a value of the type (one element).
-    static uint32_t ElementBytes(EffectValueType type);
+    static uint32_t ElementBytes(GfxEffectValueType type);
     // The name of a render state of the format ("ZEnable"), or null.
     static const char* RenderStateName(uint32_t state);
 };

@@ -1,4 +1,4 @@
-#include "platform/gfx/effect/EffectParser.h"
+#include "platform/gfx/effect/GfxEffectParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -196,7 +196,7 @@ struct SourceLine
 class Preprocessor
 {
 public:
-    Preprocessor(EffectInclude* includeService, std::vector<std::string>& fileNames, std::string& errorText)
+    Preprocessor(GfxEffectInclude* includeService, std::vector<std::string>& fileNames, std::string& errorText)
         : include(includeService), files(fileNames), error(errorText)
     {
     }
@@ -215,7 +215,7 @@ private:
     }
 
     // An include line: '#', "include", a quoted or bracketed name, nothing but a comment after.
-    static bool ParseInclude(const std::string& text, std::string* name, EffectIncludeType* type, bool* isInclude)
+    static bool ParseInclude(const std::string& text, std::string* name, GfxEffectIncludeType* type, bool* isInclude)
     {
         size_t i = 0;
         auto skipBlank = [&] {
@@ -251,7 +251,7 @@ private:
     bool Process(const char* data, size_t size, uint32_t file, uint32_t depth, std::vector<SourceLine>& out)
     {
         total += size;
-        if (total > EffectParser::kMaxSourceBytes)
+        if (total > GfxEffectParser::kMaxSourceBytes)
             return Fail(file, 1, "the effect and its includes are too large");
         uint32_t lineNumber = 0;
         size_t pos = 0;
@@ -265,7 +265,7 @@ private:
             ++lineNumber;
             pos = end + 1;
             std::string name;
-            EffectIncludeType type = EffectIncludeLocal;
+            GfxEffectIncludeType type = EffectIncludeLocal;
             bool isInclude = false;
             if (!ParseInclude(text, &name, &type, &isInclude))
                 return Fail(file, lineNumber, "malformed #include");
@@ -273,9 +273,9 @@ private:
                 out.push_back(SourceLine{std::move(text), file, lineNumber});
                 continue;
             }
-            if (depth + 1 > EffectParser::kMaxIncludeDepth)
+            if (depth + 1 > GfxEffectParser::kMaxIncludeDepth)
                 return Fail(file, lineNumber, "includes nested too deeply at '" + name + "'");
-            if (++includes > EffectParser::kMaxIncludes)
+            if (++includes > GfxEffectParser::kMaxIncludes)
                 return Fail(file, lineNumber, "too many includes");
             const void* bytes = nullptr;
             uint32_t length = 0;
@@ -292,7 +292,7 @@ private:
         return true;
     }
 
-    EffectInclude* include;
+    GfxEffectInclude* include;
     std::vector<std::string>& files;
     std::string& error;
     size_t total = 0;
@@ -319,7 +319,7 @@ struct Token
 class Parser
 {
 public:
-    Parser(const std::vector<SourceLine>& sourceLines, EffectSource& result, std::string& errorText)
+    Parser(const std::vector<SourceLine>& sourceLines, GfxEffectSource& result, std::string& errorText)
         : lines(sourceLines), out(result), error(errorText)
     {
         for (const SourceLine& l : lines) {
@@ -353,18 +353,18 @@ private:
         return static_cast<size_t>(it - starts.begin()) - (it == starts.begin() ? 0 : 1);
     }
 
-    EffectSourcePlace PlaceOf(size_t offset) const
+    GfxEffectSourcePlace PlaceOf(size_t offset) const
     {
         if (lines.empty())
-            return EffectSourcePlace{0, 1};
+            return GfxEffectSourcePlace{0, 1};
         const SourceLine& l = lines[std::min(LineIndex(offset), lines.size() - 1)];
-        return EffectSourcePlace{l.file, l.line};
+        return GfxEffectSourcePlace{l.file, l.line};
     }
 
     bool FailAt(size_t offset, const std::string& message)
     {
         if (error.empty()) {
-            const EffectSourcePlace p = PlaceOf(offset);
+            const GfxEffectSourcePlace p = PlaceOf(offset);
             error = out.files[p.file] + "(" + std::to_string(p.line) + "): error: " + message;
         }
         return false;
@@ -408,7 +408,7 @@ private:
             const size_t start = pos;
             while (pos < text.size() && IsIdentChar(text[pos]))
                 ++pos;
-            if (pos - start > EffectParser::kMaxNameLength)
+            if (pos - start > GfxEffectParser::kMaxNameLength)
                 return FailAt(start, "name too long");
             token.kind = TokenKind::Identifier;
             token.text = text.substr(start, pos - start);
@@ -564,15 +564,15 @@ private:
 
     // ---- Items ----
 
-    static bool TypeOf(const std::string& name, EffectValueType* type)
+    static bool TypeOf(const std::string& name, GfxEffectValueType* type)
     {
-        static const std::pair<const char*, EffectValueType> kTypes[] = {
-            {"bool", EffectValueType::Bool},        {"int", EffectValueType::Int},
-            {"float", EffectValueType::Float},      {"float2", EffectValueType::Float2},
-            {"float3", EffectValueType::Float3},    {"float4", EffectValueType::Float4},
-            {"float4x4", EffectValueType::Matrix},  {"matrix", EffectValueType::Matrix},
-            {"texture", EffectValueType::Texture},  {"texture2D", EffectValueType::Texture},
-            {"textureCube", EffectValueType::Texture},
+        static const std::pair<const char*, GfxEffectValueType> kTypes[] = {
+            {"bool", GfxEffectValueType::Bool},        {"int", GfxEffectValueType::Int},
+            {"float", GfxEffectValueType::Float},      {"float2", GfxEffectValueType::Float2},
+            {"float3", GfxEffectValueType::Float3},    {"float4", GfxEffectValueType::Float4},
+            {"float4x4", GfxEffectValueType::Matrix},  {"matrix", GfxEffectValueType::Matrix},
+            {"texture", GfxEffectValueType::Texture},  {"texture2D", GfxEffectValueType::Texture},
+            {"textureCube", GfxEffectValueType::Texture},
         };
         for (const auto& [n, t] : kTypes) {
             if (name == n) {
@@ -598,13 +598,13 @@ private:
         if (token.kind != TokenKind::Identifier)
             return Fail("declaration expected" + Found());
         const std::string& word = token.text;
-        EffectValueType type = EffectValueType::Float;
+        GfxEffectValueType type = GfxEffectValueType::Float;
         if (word == "technique")
             return Technique();
         if (word == "vertex" || word == "fragment")
-            return Program(word == "vertex" ? EffectStage::Vertex : EffectStage::Fragment);
+            return Program(word == "vertex" ? GfxEffectStage::Vertex : GfxEffectStage::Fragment);
         if (word == "sampler2D" || word == "samplerCube")
-            return Sampler(word == "sampler2D" ? EffectValueType::Sampler2D : EffectValueType::SamplerCube);
+            return Sampler(word == "sampler2D" ? GfxEffectValueType::Sampler2D : GfxEffectValueType::SamplerCube);
         if (word == "shared" || TypeOf(word, &type))
             return Parameter();
         return Fail("unknown declaration '" + word + "'");
@@ -612,7 +612,7 @@ private:
 
     bool Parameter()
     {
-        EffectParameterDecl p;
+        GfxEffectParameterDecl p;
         p.place = PlaceOf(token.offset);
         if (token.text == "shared") {
             p.shared = true;
@@ -637,36 +637,36 @@ private:
             const size_t sizeOffset = token.offset;
             if (!ParseNumber(false, &n, &integral, &bits))
                 return false;
-            if (!integral || bits == 0 || bits > EffectParser::kMaxArraySize)
-                return FailAt(sizeOffset, "array size must be 1 to " + std::to_string(EffectParser::kMaxArraySize));
-            if (p.type == EffectValueType::Texture)
+            if (!integral || bits == 0 || bits > GfxEffectParser::kMaxArraySize)
+                return FailAt(sizeOffset, "array size must be 1 to " + std::to_string(GfxEffectParser::kMaxArraySize));
+            if (p.type == GfxEffectValueType::Texture)
                 return FailAt(sizeOffset, "textures cannot be arrays");
             p.arraySize = bits;
             if (!Expect("]"))
                 return false;
         }
         if (Is("=")) {
-            if (p.type == EffectValueType::Texture)
+            if (p.type == GfxEffectValueType::Texture)
                 return Fail("a texture has no initial value");
             if (!Advance() || !Initializer(p))
                 return false;
         }
-        if (out.parameters.size() >= EffectParser::kMaxItems)
+        if (out.parameters.size() >= GfxEffectParser::kMaxItems)
             return Fail("too many parameters");
         out.parameters.push_back(std::move(p));
         return Expect(";");
     }
 
-    bool Initializer(EffectParameterDecl& p)
+    bool Initializer(GfxEffectParameterDecl& p)
     {
-        const uint32_t words = EffectParser::ElementBytes(p.type) / 4 * std::max(1u, p.arraySize);
+        const uint32_t words = GfxEffectParser::ElementBytes(p.type) / 4 * std::max(1u, p.arraySize);
         auto one = [&]() {
             if (p.initial.size() >= words)
                 return Fail("too many initial values");
             if (token.kind == TokenKind::Identifier && (token.text == "true" || token.text == "false")) {
                 const bool on = token.text == "true";
                 uint32_t word = 0;
-                if (p.type == EffectValueType::Bool || p.type == EffectValueType::Int) {
+                if (p.type == GfxEffectValueType::Bool || p.type == GfxEffectValueType::Int) {
                     word = on ? 1 : 0;
                 } else {
                     const float f = on ? 1.0f : 0.0f;
@@ -690,9 +690,9 @@ private:
             if (!ParseNumber(negative, &v, &integral, &bits))
                 return false;
             uint32_t word = 0;
-            if (p.type == EffectValueType::Bool) {
+            if (p.type == GfxEffectValueType::Bool) {
                 word = v != 0.0 ? 1 : 0;
-            } else if (p.type == EffectValueType::Int) {
+            } else if (p.type == GfxEffectValueType::Int) {
                 if (!integral)
                     return FailAt(offset, "whole number expected");
                 word = bits;
@@ -720,9 +720,9 @@ private:
         return Advance();
     }
 
-    bool Sampler(EffectValueType type)
+    bool Sampler(GfxEffectValueType type)
     {
-        EffectSamplerDecl s;
+        GfxEffectSamplerDecl s;
         s.type = type;
         s.place = PlaceOf(token.offset);
         if (!Advance())
@@ -744,8 +744,8 @@ private:
                     return false;
                 if (angled && !Expect(">"))
                     return false;
-                const EffectParameterDecl* p = FindParameter(s.texture);
-                if (!p || p->type != EffectValueType::Texture)
+                const GfxEffectParameterDecl* p = FindParameter(s.texture);
+                if (!p || p->type != GfxEffectValueType::Texture)
                     return FailAt(textureOffset, "'" + s.texture + "' is not a texture parameter");
             } else {
                 const StateName* known = FindState(kSamplerStates, state);
@@ -769,9 +769,9 @@ private:
         return true;
     }
 
-    const EffectParameterDecl* FindParameter(const std::string& name) const
+    const GfxEffectParameterDecl* FindParameter(const std::string& name) const
     {
-        for (const EffectParameterDecl& p : out.parameters) {
+        for (const GfxEffectParameterDecl& p : out.parameters) {
             if (p.name == name)
                 return &p;
         }
@@ -780,9 +780,9 @@ private:
 
     // The GLSL of a program: the text between its braces, with #line directives where its lines
     // do not follow one another in one file.
-    bool Program(EffectStage stage)
+    bool Program(GfxEffectStage stage)
     {
-        EffectProgramDecl p;
+        GfxEffectProgramDecl p;
         p.stage = stage;
         p.place = PlaceOf(token.offset);
         if (!Advance())
@@ -827,13 +827,13 @@ private:
                 if (text.compare(k, 8, "#version") == 0)
                     return FailAt(k, "programs have no #version line (the framework writes it)");
         // The code, line by line, with its origin.
-        EffectSourcePlace previous{~0u, 0};
+        GfxEffectSourcePlace previous{~0u, 0};
         for (size_t k = LineIndex(open); k < lines.size() && starts[k] <= close; ++k) {
             const size_t lineStart = std::max(starts[k], open + 1);
             const size_t lineEnd = std::min(starts[k] + lines[k].text.size(), close);
             if (lineStart > lineEnd)
                 continue;
-            const EffectSourcePlace here{lines[k].file, lines[k].line};
+            const GfxEffectSourcePlace here{lines[k].file, lines[k].line};
             if (here.file != previous.file || here.line != previous.line + 1)
                 p.code += "#line " + std::to_string(here.line) + " " + std::to_string(here.file) + "\n";
             p.code.append(text, lineStart, lineEnd - lineStart);
@@ -844,15 +844,15 @@ private:
         pos = close + 1;
         if (!Advance())
             return false;
-        if (out.programs.size() >= EffectParser::kMaxItems)
+        if (out.programs.size() >= GfxEffectParser::kMaxItems)
             return FailAt(nameOffset, "too many programs");
         out.programs.push_back(std::move(p));
         return true;
     }
 
-    const EffectProgramDecl* FindProgram(const std::string& name) const
+    const GfxEffectProgramDecl* FindProgram(const std::string& name) const
     {
-        for (const EffectProgramDecl& p : out.programs) {
+        for (const GfxEffectProgramDecl& p : out.programs) {
             if (p.name == name)
                 return &p;
         }
@@ -861,14 +861,14 @@ private:
 
     bool Technique()
     {
-        EffectTechniqueDecl t;
+        GfxEffectTechniqueDecl t;
         t.place = PlaceOf(token.offset);
         if (!Advance())
             return false;
         const size_t nameOffset = token.offset;
         if (!Name(&t.name, "technique name"))
             return false;
-        for (const EffectTechniqueDecl& other : out.techniques) {
+        for (const GfxEffectTechniqueDecl& other : out.techniques) {
             if (other.name == t.name)
                 return FailAt(nameOffset, "technique '" + t.name + "' is declared twice");
         }
@@ -886,15 +886,15 @@ private:
             return false;
         if (Is(";") && !Advance())
             return false;
-        if (out.techniques.size() >= EffectParser::kMaxItems)
+        if (out.techniques.size() >= GfxEffectParser::kMaxItems)
             return FailAt(nameOffset, "too many techniques");
         out.techniques.push_back(std::move(t));
         return true;
     }
 
-    bool Pass(EffectTechniqueDecl& t)
+    bool Pass(GfxEffectTechniqueDecl& t)
     {
-        EffectPassDecl p;
+        GfxEffectPassDecl p;
         p.place = PlaceOf(token.offset);
         const size_t passOffset = token.offset;
         if (!Advance())
@@ -902,7 +902,7 @@ private:
         const size_t nameOffset = token.offset;
         if (!Name(&p.name, "pass name"))
             return false;
-        for (const EffectPassDecl& other : t.passes) {
+        for (const GfxEffectPassDecl& other : t.passes) {
             if (other.name == p.name)
                 return FailAt(nameOffset, "pass '" + p.name + "' is declared twice");
         }
@@ -919,8 +919,8 @@ private:
                 const size_t programOffset = token.offset;
                 if (!Name(&program, "program name"))
                     return false;
-                const EffectProgramDecl* found = FindProgram(program);
-                const EffectStage stage = vertex ? EffectStage::Vertex : EffectStage::Fragment;
+                const GfxEffectProgramDecl* found = FindProgram(program);
+                const GfxEffectStage stage = vertex ? GfxEffectStage::Vertex : GfxEffectStage::Fragment;
                 if (!found)
                     return FailAt(programOffset, "unknown program '" + program + "'");
                 if (found->stage != stage)
@@ -943,14 +943,14 @@ private:
             return FailAt(passOffset, "pass '" + p.name + "' has no vertex program");
         if (p.fragmentProgram.empty())
             return FailAt(passOffset, "pass '" + p.name + "' has no fragment program");
-        if (t.passes.size() >= EffectParser::kMaxItems)
+        if (t.passes.size() >= GfxEffectParser::kMaxItems)
             return FailAt(passOffset, "too many passes");
         t.passes.push_back(std::move(p));
         return Advance();
     }
 
     const std::vector<SourceLine>& lines;
-    EffectSource& out;
+    GfxEffectSource& out;
     std::string& error;
     std::string text;
     std::vector<size_t> starts;
@@ -961,21 +961,21 @@ private:
 
 } // namespace
 
-uint32_t EffectParser::ElementBytes(EffectValueType type)
+uint32_t GfxEffectParser::ElementBytes(GfxEffectValueType type)
 {
     switch (type) {
-    case EffectValueType::Bool:
-    case EffectValueType::Int:
-    case EffectValueType::Float: return 4;
-    case EffectValueType::Float2: return 8;
-    case EffectValueType::Float3: return 12;
-    case EffectValueType::Float4: return 16;
-    case EffectValueType::Matrix: return 64;
+    case GfxEffectValueType::Bool:
+    case GfxEffectValueType::Int:
+    case GfxEffectValueType::Float: return 4;
+    case GfxEffectValueType::Float2: return 8;
+    case GfxEffectValueType::Float3: return 12;
+    case GfxEffectValueType::Float4: return 16;
+    case GfxEffectValueType::Matrix: return 64;
     default: return 0;
     }
 }
 
-const char* EffectParser::RenderStateName(uint32_t state)
+const char* GfxEffectParser::RenderStateName(uint32_t state)
 {
     for (const StateName& s : kRenderStates) {
         if (s.state == state)
@@ -984,11 +984,11 @@ const char* EffectParser::RenderStateName(uint32_t state)
     return nullptr;
 }
 
-bool EffectParser::Parse(const void* data, size_t size, const char* fileName, EffectInclude* include,
-                         EffectSource* out, std::string* error)
+bool GfxEffectParser::Parse(const void* data, size_t size, const char* fileName, GfxEffectInclude* include,
+                         GfxEffectSource* out, std::string* error)
 {
     std::string message;
-    EffectSource source;
+    GfxEffectSource source;
     std::vector<SourceLine> lines;
     Preprocessor preprocessor(include, source.files, message);
     const std::string name = fileName && *fileName ? fileName : "effect";

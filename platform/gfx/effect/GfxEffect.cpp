@@ -1,4 +1,4 @@
-#include "platform/gfx/effect/Effect.h"
+#include "platform/gfx/effect/GfxEffect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,18 +10,18 @@ constexpr uint32_t kParameterTag = 0x01000000u;
 constexpr uint32_t kTechniqueTag = 0x02000000u;
 constexpr uint32_t kIndexMask = 0x00FFFFFFu;
 
-const char* GlslType(EffectValueType type)
+const char* GlslType(GfxEffectValueType type)
 {
     switch (type) {
-    case EffectValueType::Bool: return "bool";
-    case EffectValueType::Int: return "int";
-    case EffectValueType::Float: return "float";
-    case EffectValueType::Float2: return "vec2";
-    case EffectValueType::Float3: return "vec3";
-    case EffectValueType::Float4: return "vec4";
-    case EffectValueType::Matrix: return "mat4";
-    case EffectValueType::Sampler2D: return "sampler2D";
-    case EffectValueType::SamplerCube: return "samplerCube";
+    case GfxEffectValueType::Bool: return "bool";
+    case GfxEffectValueType::Int: return "int";
+    case GfxEffectValueType::Float: return "float";
+    case GfxEffectValueType::Float2: return "vec2";
+    case GfxEffectValueType::Float3: return "vec3";
+    case GfxEffectValueType::Float4: return "vec4";
+    case GfxEffectValueType::Matrix: return "mat4";
+    case GfxEffectValueType::Sampler2D: return "sampler2D";
+    case GfxEffectValueType::SamplerCube: return "samplerCube";
     default: return nullptr;
     }
 }
@@ -147,7 +147,7 @@ std::string RewriteLog(const std::string& log, const std::vector<std::string>& f
 
 } // namespace
 
-Effect::~Effect()
+GfxEffect::~GfxEffect()
 {
     if (saved)
         RestoreState();
@@ -162,8 +162,8 @@ Effect::~Effect()
         device->Release();
 }
 
-GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
-                         EffectInclude* include, uint32_t /*flags*/, EffectPool* pool, Effect** effect,
+GfxResult GfxEffect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
+                         GfxEffectInclude* include, uint32_t /*flags*/, GfxEffectPool* pool, GfxEffect** effect,
                          std::string* errors)
 {
     if (!effect)
@@ -171,14 +171,14 @@ GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const
     *effect = nullptr;
     if (!device || (!data && size > 0))
         return D3DERR_INVALIDCALL;
-    EffectSource source;
+    GfxEffectSource source;
     std::string error;
-    if (!EffectParser::Parse(data, size, fileName, include, &source, &error)) {
+    if (!GfxEffectParser::Parse(data, size, fileName, include, &source, &error)) {
         if (errors)
             *errors = error;
         return E_FAIL;
     }
-    auto* created = new Effect();
+    auto* created = new GfxEffect();
     GfxResult r = created->Build(device, source, pool, errors);
     if (GfxFailed(r)) {
         created->Release();
@@ -190,12 +190,12 @@ GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const
     return D3D_OK;
 }
 
-GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, EffectPool* effectPool,
+GfxResult GfxEffect::Build(GfxDevice* targetDevice, const GfxEffectSource& source, GfxEffectPool* effectPool,
                         std::string* errors)
 {
     device = targetDevice;
     device->AddRef();
-    programs = EffectDevice::Of(device);
+    programs = GfxEffectDevice::Of(device);
     pool = effectPool;
     if (pool)
         pool->AddRef();
@@ -210,7 +210,7 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
     uint32_t nextFloat = 0;
     uint32_t nextInt = 0;
     uint32_t nextBool = 0;
-    for (const EffectParameterDecl& decl : source.parameters) {
+    for (const GfxEffectParameterDecl& decl : source.parameters) {
         Parameter p;
         p.shared = decl.shared;
         if (decl.shared && pool) {
@@ -219,34 +219,34 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
                 return fail(files[decl.place.file] + "(" + std::to_string(decl.place.line) + "): error: shared parameter '" +
                             decl.name + "' differs from the pool's parameter of that name");
         } else {
-            p.value = std::make_shared<EffectParameterValue>();
+            p.value = std::make_shared<GfxEffectParameterValue>();
             p.value->name = decl.name;
             p.value->type = decl.type;
             p.value->arraySize = decl.arraySize;
-            p.value->words.assign(EffectParser::ElementBytes(decl.type) / 4 * std::max(1u, decl.arraySize), 0);
+            p.value->words.assign(GfxEffectParser::ElementBytes(decl.type) / 4 * std::max(1u, decl.arraySize), 0);
             std::copy_n(decl.initial.begin(), std::min(decl.initial.size(), p.value->words.size()),
                         p.value->words.begin());
         }
         const uint32_t n = std::max(1u, decl.arraySize);
         switch (decl.type) {
-        case EffectValueType::Texture:
+        case GfxEffectValueType::Texture:
             break;
-        case EffectValueType::Int:
-            p.set = EffectRegisterSet::Int;
+        case GfxEffectValueType::Int:
+            p.set = GfxEffectRegisterSet::Int;
             p.registerIndex = nextInt;
             p.registerCount = n;
             nextInt += n;
             break;
-        case EffectValueType::Bool:
-            p.set = EffectRegisterSet::Bool;
+        case GfxEffectValueType::Bool:
+            p.set = GfxEffectRegisterSet::Bool;
             p.registerIndex = nextBool;
             p.registerCount = n;
             nextBool += n;
             break;
         default:
-            p.set = EffectRegisterSet::Float;
+            p.set = GfxEffectRegisterSet::Float;
             p.registerIndex = nextFloat;
-            p.registerCount = decl.type == EffectValueType::Matrix ? 4 * n : n;
+            p.registerCount = decl.type == GfxEffectValueType::Matrix ? 4 * n : n;
             nextFloat += p.registerCount;
             break;
         }
@@ -257,7 +257,7 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
         parameterNames.push_back(decl.name);
     }
 
-    for (const EffectSamplerDecl& decl : source.samplers) {
+    for (const GfxEffectSamplerDecl& decl : source.samplers) {
         Sampler s;
         s.decl = decl;
         for (size_t i = 0; i < source.parameters.size(); ++i) {
@@ -268,17 +268,17 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
     }
 
     // Programs: the GLSL with the declarations of what they read.
-    for (const EffectProgramDecl& decl : source.programs) {
+    for (const GfxEffectProgramDecl& decl : source.programs) {
         Program program;
         program.name = decl.name;
         program.stage = decl.stage;
         const std::set<std::string> used(decl.identifiers.begin(), decl.identifiers.end());
-        EffectShaderDesc desc;
+        GfxEffectShaderDesc desc;
         desc.stage = decl.stage;
         desc.name = decl.name;
         std::string declarations;
         for (size_t i = 0; i < source.parameters.size(); ++i) {
-            const EffectParameterDecl& pd = source.parameters[i];
+            const GfxEffectParameterDecl& pd = source.parameters[i];
             const char* type = GlslType(pd.type);
             if (!type || !used.count(pd.name))
                 continue;
@@ -287,18 +287,18 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
                             (pd.arraySize ? "[" + std::to_string(pd.arraySize) + "]" : std::string()) + ";\n";
             const Parameter& p = parameters[i];
             desc.constants.push_back(
-                EffectConstant{pd.name, pd.type, pd.arraySize, p.set, p.registerIndex, p.registerCount});
+                GfxEffectConstant{pd.name, pd.type, pd.arraySize, p.set, p.registerIndex, p.registerCount});
         }
         for (size_t i = 0; i < source.samplers.size(); ++i) {
-            const EffectSamplerDecl& sd = source.samplers[i];
+            const GfxEffectSamplerDecl& sd = source.samplers[i];
             if (!used.count(sd.name))
                 continue;
             program.samplers.push_back(static_cast<uint32_t>(i));
             declarations += std::string("uniform ") + GlslType(sd.type) + " " + sd.name + ";\n";
             desc.constants.push_back(
-                EffectConstant{sd.name, sd.type, 0, EffectRegisterSet::Sampler, static_cast<uint32_t>(i), 1});
+                GfxEffectConstant{sd.name, sd.type, 0, GfxEffectRegisterSet::Sampler, static_cast<uint32_t>(i), 1});
         }
-        const bool vertex = decl.stage == EffectStage::Vertex;
+        const bool vertex = decl.stage == GfxEffectStage::Vertex;
         desc.source = std::string("#version 330 core\n") + (vertex ? kVertexPrelude : kFragmentPrelude) + declarations +
                       "#define main gfx_main\n" + decl.code + (vertex ? kVertexEpilogue : kFragmentEpilogue);
         program.source = desc.source;
@@ -319,11 +319,11 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
         }
         return 0u; // the parser made sure it exists
     };
-    for (const EffectTechniqueDecl& decl : source.techniques) {
+    for (const GfxEffectTechniqueDecl& decl : source.techniques) {
         Technique t;
         t.name = decl.name;
         t.valid = programs != nullptr;
-        for (const EffectPassDecl& pd : decl.passes) {
+        for (const GfxEffectPassDecl& pd : decl.passes) {
             Pass pass;
             pass.name = pd.name;
             pass.vertexProgram = programIndex(pd.vertexProgram);
@@ -334,8 +334,8 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
             used.insert(programList[pass.fragmentProgram].samplers.begin(),
                         programList[pass.fragmentProgram].samplers.end());
             pass.samplers.assign(used.begin(), used.end());
-            EffectShader* vs = programList[pass.vertexProgram].shader.Get();
-            EffectShader* fs = programList[pass.fragmentProgram].shader.Get();
+            GfxEffectShader* vs = programList[pass.vertexProgram].shader.Get();
+            GfxEffectShader* fs = programList[pass.fragmentProgram].shader.Get();
             if (programs && vs && fs) {
                 std::string log;
                 const GfxResult linked = programs->ValidateShaders(vs, fs, &log);
@@ -355,7 +355,7 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
 
 // ---- Parameters ----
 
-const Effect::Parameter* Effect::ParameterOf(EffectHandle handle) const
+const GfxEffect::Parameter* GfxEffect::ParameterOf(GfxEffectHandle handle) const
 {
     if ((handle & ~kIndexMask) != kParameterTag)
         return nullptr;
@@ -363,14 +363,14 @@ const Effect::Parameter* Effect::ParameterOf(EffectHandle handle) const
     return index < parameters.size() ? &parameters[index] : nullptr;
 }
 
-EffectHandle Effect::GetParameter(EffectHandle parent, uint32_t index) const
+GfxEffectHandle GfxEffect::GetParameter(GfxEffectHandle parent, uint32_t index) const
 {
     if (parent != kNoEffectHandle || index >= parameters.size())
         return kNoEffectHandle;
     return kParameterTag | (index + 1);
 }
 
-EffectHandle Effect::GetParameterByName(EffectHandle parent, const char* name) const
+GfxEffectHandle GfxEffect::GetParameterByName(GfxEffectHandle parent, const char* name) const
 {
     if (parent != kNoEffectHandle || !name)
         return kNoEffectHandle;
@@ -381,7 +381,7 @@ EffectHandle Effect::GetParameterByName(EffectHandle parent, const char* name) c
     return kNoEffectHandle;
 }
 
-GfxResult Effect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const
+GfxResult GfxEffect::GetParameterDesc(GfxEffectHandle parameter, GfxEffectParameterDesc* desc) const
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !desc)
@@ -394,10 +394,10 @@ GfxResult Effect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* 
     return D3D_OK;
 }
 
-GfxResult Effect::Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric)
+GfxResult GfxEffect::Touch(GfxEffectHandle handle, const void* data, uint32_t bytes, bool numeric)
 {
     const Parameter* p = ParameterOf(handle);
-    if (!p || !data || (numeric && p->value->type == EffectValueType::Texture))
+    if (!p || !data || (numeric && p->value->type == GfxEffectValueType::Texture))
         return D3DERR_INVALIDCALL;
     if (bytes > p->value->words.size() * 4 || bytes == 0)
         return D3DERR_INVALIDCALL;
@@ -406,12 +406,12 @@ GfxResult Effect::Touch(EffectHandle handle, const void* data, uint32_t bytes, b
     return D3D_OK;
 }
 
-GfxResult Effect::SetValue(EffectHandle parameter, const void* data, uint32_t bytes)
+GfxResult GfxEffect::SetValue(GfxEffectHandle parameter, const void* data, uint32_t bytes)
 {
     return Touch(parameter, data, bytes, true);
 }
 
-GfxResult Effect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) const
+GfxResult GfxEffect::GetValue(GfxEffectHandle parameter, void* data, uint32_t bytes) const
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !data || bytes > p->value->words.size() * 4)
@@ -420,12 +420,12 @@ GfxResult Effect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) c
     return D3D_OK;
 }
 
-GfxResult Effect::SetBool(EffectHandle parameter, bool value)
+GfxResult GfxEffect::SetBool(GfxEffectHandle parameter, bool value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
         return D3DERR_INVALIDCALL;
-    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
+    if (p->value->type == GfxEffectValueType::Bool || p->value->type == GfxEffectValueType::Int) {
         const int32_t v = value ? 1 : 0;
         return Touch(parameter, &v, 4, true);
     }
@@ -433,72 +433,72 @@ GfxResult Effect::SetBool(EffectHandle parameter, bool value)
     return Touch(parameter, &v, 4, true);
 }
 
-GfxResult Effect::SetInt(EffectHandle parameter, int32_t value)
+GfxResult GfxEffect::SetInt(GfxEffectHandle parameter, int32_t value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
         return D3DERR_INVALIDCALL;
-    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
-        const int32_t v = p->value->type == EffectValueType::Bool ? (value != 0) : value;
+    if (p->value->type == GfxEffectValueType::Bool || p->value->type == GfxEffectValueType::Int) {
+        const int32_t v = p->value->type == GfxEffectValueType::Bool ? (value != 0) : value;
         return Touch(parameter, &v, 4, true);
     }
     const auto v = static_cast<float>(value);
     return Touch(parameter, &v, 4, true);
 }
 
-GfxResult Effect::SetFloat(EffectHandle parameter, float value)
+GfxResult GfxEffect::SetFloat(GfxEffectHandle parameter, float value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
         return D3DERR_INVALIDCALL;
-    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int) {
-        const int32_t v = p->value->type == EffectValueType::Bool ? (value != 0.0f) : static_cast<int32_t>(value);
+    if (p->value->type == GfxEffectValueType::Bool || p->value->type == GfxEffectValueType::Int) {
+        const int32_t v = p->value->type == GfxEffectValueType::Bool ? (value != 0.0f) : static_cast<int32_t>(value);
         return Touch(parameter, &v, 4, true);
     }
     return Touch(parameter, &value, 4, true);
 }
 
-GfxResult Effect::SetVector(EffectHandle parameter, const float value[4])
+GfxResult GfxEffect::SetVector(GfxEffectHandle parameter, const float value[4])
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !value)
         return D3DERR_INVALIDCALL;
-    const uint32_t bytes = std::min<uint32_t>(16, EffectParser::ElementBytes(p->value->type));
-    if (p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int ||
-        p->value->type == EffectValueType::Matrix)
+    const uint32_t bytes = std::min<uint32_t>(16, GfxEffectParser::ElementBytes(p->value->type));
+    if (p->value->type == GfxEffectValueType::Bool || p->value->type == GfxEffectValueType::Int ||
+        p->value->type == GfxEffectValueType::Matrix)
         return D3DERR_INVALIDCALL;
     return Touch(parameter, value, bytes, true);
 }
 
-GfxResult Effect::SetMatrix(EffectHandle parameter, const GfxMatrix* value)
+GfxResult GfxEffect::SetMatrix(GfxEffectHandle parameter, const GfxMatrix* value)
 {
     const Parameter* p = ParameterOf(parameter);
-    if (!p || !value || p->value->type != EffectValueType::Matrix)
+    if (!p || !value || p->value->type != GfxEffectValueType::Matrix)
         return D3DERR_INVALIDCALL;
     return Touch(parameter, value->m, 64, true);
 }
 
-GfxResult Effect::SetFloatArray(EffectHandle parameter, const float* values, uint32_t count)
+GfxResult GfxEffect::SetFloatArray(GfxEffectHandle parameter, const float* values, uint32_t count)
 {
     const Parameter* p = ParameterOf(parameter);
-    if (!p || !values || p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int)
+    if (!p || !values || p->value->type == GfxEffectValueType::Bool || p->value->type == GfxEffectValueType::Int)
         return D3DERR_INVALIDCALL;
     return Touch(parameter, values, count * 4, true);
 }
 
-GfxResult Effect::SetTexture(EffectHandle parameter, GfxBaseTexture* texture)
+GfxResult GfxEffect::SetTexture(GfxEffectHandle parameter, GfxBaseTexture* texture)
 {
     const Parameter* p = ParameterOf(parameter);
-    if (!p || p->value->type != EffectValueType::Texture)
+    if (!p || p->value->type != GfxEffectValueType::Texture)
         return D3DERR_INVALIDCALL;
     p->value->SetTexture(texture);
     return D3D_OK;
 }
 
-GfxResult Effect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const
+GfxResult GfxEffect::GetTexture(GfxEffectHandle parameter, GfxBaseTexture** texture) const
 {
     const Parameter* p = ParameterOf(parameter);
-    if (!p || !texture || p->value->type != EffectValueType::Texture)
+    if (!p || !texture || p->value->type != GfxEffectValueType::Texture)
         return D3DERR_INVALIDCALL;
     *texture = p->value->texture;
     if (*texture)
@@ -508,7 +508,7 @@ GfxResult Effect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) c
 
 // ---- Techniques ----
 
-const Effect::Technique* Effect::TechniqueOf(EffectHandle handle) const
+const GfxEffect::Technique* GfxEffect::TechniqueOf(GfxEffectHandle handle) const
 {
     if ((handle & ~kIndexMask) != kTechniqueTag)
         return nullptr;
@@ -516,12 +516,12 @@ const Effect::Technique* Effect::TechniqueOf(EffectHandle handle) const
     return index < techniques.size() ? &techniques[index] : nullptr;
 }
 
-EffectHandle Effect::GetTechnique(uint32_t index) const
+GfxEffectHandle GfxEffect::GetTechnique(uint32_t index) const
 {
     return index < techniques.size() ? kTechniqueTag | (index + 1) : kNoEffectHandle;
 }
 
-EffectHandle Effect::GetTechniqueByName(const char* name) const
+GfxEffectHandle GfxEffect::GetTechniqueByName(const char* name) const
 {
     if (!name)
         return kNoEffectHandle;
@@ -532,7 +532,7 @@ EffectHandle Effect::GetTechniqueByName(const char* name) const
     return kNoEffectHandle;
 }
 
-GfxResult Effect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const
+GfxResult GfxEffect::GetTechniqueDesc(GfxEffectHandle technique, GfxEffectTechniqueDesc* desc) const
 {
     const Technique* t = TechniqueOf(technique);
     if (!t || !desc)
@@ -542,7 +542,7 @@ GfxResult Effect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* 
     return D3D_OK;
 }
 
-GfxResult Effect::ValidateTechnique(EffectHandle technique) const
+GfxResult GfxEffect::ValidateTechnique(GfxEffectHandle technique) const
 {
     const Technique* t = TechniqueOf(technique);
     if (!t)
@@ -550,7 +550,7 @@ GfxResult Effect::ValidateTechnique(EffectHandle technique) const
     return t->valid ? D3D_OK : E_FAIL;
 }
 
-GfxResult Effect::FindNextValidTechnique(EffectHandle after, EffectHandle* next) const
+GfxResult GfxEffect::FindNextValidTechnique(GfxEffectHandle after, GfxEffectHandle* next) const
 {
     if (!next)
         return D3DERR_INVALIDCALL;
@@ -570,7 +570,7 @@ GfxResult Effect::FindNextValidTechnique(EffectHandle after, EffectHandle* next)
     return D3D_OK;
 }
 
-GfxResult Effect::SetTechnique(EffectHandle technique)
+GfxResult GfxEffect::SetTechnique(GfxEffectHandle technique)
 {
     if (!TechniqueOf(technique) || begun)
         return D3DERR_INVALIDCALL;
@@ -580,24 +580,24 @@ GfxResult Effect::SetTechnique(EffectHandle technique)
 
 // ---- Sending ----
 
-GfxResult Effect::SendRenderState(uint32_t state, uint32_t value)
+GfxResult GfxEffect::SendRenderState(uint32_t state, uint32_t value)
 {
     const auto s = static_cast<GfxRenderState>(state);
     return stateManager ? stateManager->SetRenderState(s, value) : device->SetRenderState(s, value);
 }
 
-GfxResult Effect::SendSamplerState(uint32_t stage, uint32_t type, uint32_t value)
+GfxResult GfxEffect::SendSamplerState(uint32_t stage, uint32_t type, uint32_t value)
 {
     const auto t = static_cast<GfxSamplerState>(type);
     return stateManager ? stateManager->SetSamplerState(stage, t, value) : device->SetSamplerState(stage, t, value);
 }
 
-GfxResult Effect::SendTexture(uint32_t stage, GfxBaseTexture* texture)
+GfxResult GfxEffect::SendTexture(uint32_t stage, GfxBaseTexture* texture)
 {
     return stateManager ? stateManager->SetTexture(stage, texture) : device->SetTexture(stage, texture);
 }
 
-GfxResult Effect::SendShaders(EffectShader* vertex, EffectShader* fragment)
+GfxResult GfxEffect::SendShaders(GfxEffectShader* vertex, GfxEffectShader* fragment)
 {
     if (stateManager) {
         GfxResult r = stateManager->SetVertexShader(vertex);
@@ -609,19 +609,19 @@ GfxResult Effect::SendShaders(EffectShader* vertex, EffectShader* fragment)
     return GfxFailed(r) ? r : programs->SetPixelShader(fragment);
 }
 
-GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
+GfxResult GfxEffect::SendParameter(uint32_t index, GfxEffectStage stage)
 {
     const Parameter& p = parameters[index];
-    const EffectParameterValue& v = *p.value;
-    const bool vertex = stage == EffectStage::Vertex;
+    const GfxEffectParameterValue& v = *p.value;
+    const bool vertex = stage == GfxEffectStage::Vertex;
     const uint32_t n = std::max(1u, v.arraySize);
     switch (p.set) {
-    case EffectRegisterSet::Float: {
+    case GfxEffectRegisterSet::Float: {
         float registers[kEffectFloatRegisters * 4] = {};
-        if (v.type == EffectValueType::Matrix) {
+        if (v.type == GfxEffectValueType::Matrix) {
             std::memcpy(registers, v.words.data(), v.words.size() * 4);
         } else {
-            const uint32_t components = EffectParser::ElementBytes(v.type) / 4;
+            const uint32_t components = GfxEffectParser::ElementBytes(v.type) / 4;
             for (uint32_t i = 0; i < n; ++i)
                 std::memcpy(registers + i * 4, v.words.data() + i * components, components * 4);
         }
@@ -631,7 +631,7 @@ GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
         return vertex ? programs->SetVertexShaderConstantF(p.registerIndex, registers, p.registerCount)
                       : programs->SetPixelShaderConstantF(p.registerIndex, registers, p.registerCount);
     }
-    case EffectRegisterSet::Int: {
+    case GfxEffectRegisterSet::Int: {
         int32_t registers[kEffectIntRegisters * 4] = {};
         for (uint32_t i = 0; i < n; ++i)
             std::memcpy(registers + i * 4, v.words.data() + i, 4);
@@ -641,7 +641,7 @@ GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
         return vertex ? programs->SetVertexShaderConstantI(p.registerIndex, registers, n)
                       : programs->SetPixelShaderConstantI(p.registerIndex, registers, n);
     }
-    case EffectRegisterSet::Bool: {
+    case GfxEffectRegisterSet::Bool: {
         int32_t registers[kEffectBoolRegisters] = {};
         std::memcpy(registers, v.words.data(), n * 4);
         if (stateManager)
@@ -655,7 +655,7 @@ GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
     }
 }
 
-GfxResult Effect::SendSampler(uint32_t index)
+GfxResult GfxEffect::SendSampler(uint32_t index)
 {
     const Sampler& s = samplers[index];
     GfxBaseTexture* texture = s.textureParameter >= 0 ? parameters[static_cast<size_t>(s.textureParameter)].value->texture
@@ -669,7 +669,7 @@ GfxResult Effect::SendSampler(uint32_t index)
     return r;
 }
 
-void Effect::SaveState(const Technique& technique, uint32_t flags)
+void GfxEffect::SaveState(const Technique& technique, uint32_t flags)
 {
     saved = std::make_unique<SavedState>();
     std::set<uint32_t> states;
@@ -703,7 +703,7 @@ void Effect::SaveState(const Technique& technique, uint32_t flags)
     }
 }
 
-void Effect::RestoreState()
+void GfxEffect::RestoreState()
 {
     std::unique_ptr<SavedState> s = std::move(saved);
     if (!s)
@@ -728,7 +728,7 @@ void Effect::RestoreState()
 
 // ---- Drawing ----
 
-GfxResult Effect::Begin(uint32_t* passes, uint32_t flags)
+GfxResult GfxEffect::Begin(uint32_t* passes, uint32_t flags)
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || begun)
@@ -743,7 +743,7 @@ GfxResult Effect::Begin(uint32_t* passes, uint32_t flags)
     return D3D_OK;
 }
 
-GfxResult Effect::BeginPass(uint32_t pass)
+GfxResult GfxEffect::BeginPass(uint32_t pass)
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || !begun || inPass || pass >= t->passes.size())
@@ -779,7 +779,7 @@ GfxResult Effect::BeginPass(uint32_t pass)
     return D3D_OK;
 }
 
-GfxResult Effect::CommitChanges()
+GfxResult GfxEffect::CommitChanges()
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || !inPass)
@@ -809,7 +809,7 @@ GfxResult Effect::CommitChanges()
     return D3D_OK;
 }
 
-GfxResult Effect::EndPass()
+GfxResult GfxEffect::EndPass()
 {
     if (!inPass)
         return D3DERR_INVALIDCALL;
@@ -817,7 +817,7 @@ GfxResult Effect::EndPass()
     return D3D_OK;
 }
 
-GfxResult Effect::End()
+GfxResult GfxEffect::End()
 {
     if (!begun)
         return D3DERR_INVALIDCALL;
@@ -829,7 +829,7 @@ GfxResult Effect::End()
 
 // ---- Device ----
 
-GfxResult Effect::SetStateManager(EffectStateHook* manager)
+GfxResult GfxEffect::SetStateManager(GfxEffectStateHook* manager)
 {
     if (manager)
         manager->AddRef();
@@ -839,7 +839,7 @@ GfxResult Effect::SetStateManager(EffectStateHook* manager)
     return D3D_OK;
 }
 
-GfxResult Effect::GetStateManager(EffectStateHook** manager) const
+GfxResult GfxEffect::GetStateManager(GfxEffectStateHook** manager) const
 {
     if (!manager)
         return D3DERR_INVALIDCALL;
@@ -849,19 +849,19 @@ GfxResult Effect::GetStateManager(EffectStateHook** manager) const
     return D3D_OK;
 }
 
-GfxResult Effect::OnLostDevice()
+GfxResult GfxEffect::OnLostDevice()
 {
     if (begun)
         End();
     return D3D_OK;
 }
 
-GfxResult Effect::OnResetDevice()
+GfxResult GfxEffect::OnResetDevice()
 {
     return D3D_OK;
 }
 
-GfxResult Effect::GetDevice(GfxDevice** out) const
+GfxResult GfxEffect::GetDevice(GfxDevice** out) const
 {
     if (!out)
         return D3DERR_INVALIDCALL;
@@ -870,7 +870,7 @@ GfxResult Effect::GetDevice(GfxDevice** out) const
     return D3D_OK;
 }
 
-std::string Effect::ProgramSource(const char* name) const
+std::string GfxEffect::ProgramSource(const char* name) const
 {
     for (const Program& p : programList) {
         if (name && p.name == name)

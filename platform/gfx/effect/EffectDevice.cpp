@@ -1,6 +1,0 @@
-#include "platform/gfx/effect/EffectDevice.h"
-
-EffectDevice* EffectDevice::Of(GfxDevice* device)
-{
-    return dynamic_cast<EffectDevice*>(device);
-}
