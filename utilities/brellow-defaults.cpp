@@ -49,13 +49,13 @@ Image32 Checker()
     for (uint32_t y = 0; y < kSide; ++y) {
         for (uint32_t x = 0; x < kSide; ++x) {
             const bool light = ((x / 8) + (y / 8)) % 2 == 0;
-            uint32_t colour = Grey(light ? 200 : 128);
+            uint32_t color = Grey(light ? 200 : 128);
             // A dark cross over both diagonals.
             const int32_t d1 = static_cast<int32_t>(x) - static_cast<int32_t>(y);
             const int32_t d2 = static_cast<int32_t>(x + y) - static_cast<int32_t>(kSide - 1);
             if (std::abs(d1) <= 1 || std::abs(d2) <= 1)
-                colour = Grey(40);
-            image.At(x, y) = colour;
+                color = Grey(40);
+            image.At(x, y) = color;
         }
     }
     return image;
@@ -120,17 +120,17 @@ Image32 SkyFace(uint32_t face, uint32_t side)
                 up = -1.0f;
             else
                 up = v / std::sqrt(1.0f + u * u + v * v);
-            uint32_t colour;
+            uint32_t color;
             if (up >= 0.0f) {
                 const float t = std::sqrt(up);
-                colour = Image32::Argb(255, static_cast<uint32_t>(190 - 120 * t), static_cast<uint32_t>(215 - 85 * t),
+                color = Image32::Argb(255, static_cast<uint32_t>(190 - 120 * t), static_cast<uint32_t>(215 - 85 * t),
                                        static_cast<uint32_t>(240 - 20 * t));
             } else {
                 const float t = std::min(1.0f, -up * 3.0f);
-                colour = Image32::Argb(255, static_cast<uint32_t>(150 - 60 * t), static_cast<uint32_t>(160 - 40 * t),
+                color = Image32::Argb(255, static_cast<uint32_t>(150 - 60 * t), static_cast<uint32_t>(160 - 40 * t),
                                        static_cast<uint32_t>(140 - 60 * t));
             }
-            image.At(x, y) = colour;
+            image.At(x, y) = color;
         }
     }
     return image;

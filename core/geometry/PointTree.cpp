@@ -6,7 +6,7 @@ void PointTree::Build(const Vec3List& points, bool clearFirst)
 {
     if (clearFirst)
         Free();
-    nodes_.reserve(nodes_.size() + static_cast<size_t>(points.Size()));
+    nodes.reserve(nodes.size() + static_cast<size_t>(points.Size()));
     for (const Vec3& p : points)
         Insert(p.x, p.z);
 }
@@ -14,12 +14,12 @@ void PointTree::Build(const Vec3List& points, bool clearFirst)
 void PointTree::Insert(float x, float z)
 {
     const float key[2] = {x, z};
-    const int32_t added = static_cast<int32_t>(nodes_.size());
+    const int32_t added = static_cast<int32_t>(nodes.size());
     if (added > 0) {
         int32_t node = 0;
         int component = 0;
         for (;;) {
-            Node& n = nodes_[static_cast<size_t>(node)];
+            Node& n = nodes[static_cast<size_t>(node)];
             int32_t& child = key[component] < n.key[component] ? n.left : n.right;
             if (child < 0) {
                 child = added;
@@ -29,7 +29,7 @@ void PointTree::Insert(float x, float z)
             component ^= 1;
         }
     }
-    nodes_.push_back(Node{{x, z}, -1, -1});
+    nodes.push_back(Node{{x, z}, -1, -1});
 }
 
 float PointTree::FindNearest(const Key& query, Key* out) const
@@ -49,12 +49,12 @@ float PointTree::FindNearest(const Key& query, Key* out) const
     // Kept between searches so that the many queries of a rasterisation allocate nothing.
     static thread_local std::vector<Step> stack;
     stack.clear();
-    if (!nodes_.empty())
+    if (!nodes.empty())
         stack.push_back({0, 0, false});
     while (!stack.empty()) {
         const Step step = stack.back();
         stack.pop_back();
-        const Node& n = nodes_[static_cast<size_t>(step.node)];
+        const Node& n = nodes[static_cast<size_t>(step.node)];
         const int c = step.component;
         const bool nearIsLeft = q[c] < n.key[c];
 
@@ -80,7 +80,7 @@ float PointTree::FindNearest(const Key& query, Key* out) const
     }
 
     if (out && best >= 0) {
-        const Node& n = nodes_[static_cast<size_t>(best)];
+        const Node& n = nodes[static_cast<size_t>(best)];
         out->x = n.key[0];
         out->z = n.key[1];
     }
@@ -89,5 +89,5 @@ float PointTree::FindNearest(const Key& query, Key* out) const
 
 void PointTree::Free()
 {
-    nodes_.clear();
+    nodes.clear();
 }

@@ -33,12 +33,12 @@ public:
     // Removes every point.
     void Free();
 
-    bool Empty() const { return nodes_.empty(); }
-    int32_t Size() const { return static_cast<int32_t>(nodes_.size()); }
+    bool Empty() const { return nodes.empty(); }
+    int32_t Size() const { return static_cast<int32_t>(nodes.size()); }
 
 private:
     // A node splits on x at even depths and on z at odd ones: smaller keys go left, equal
-    // or greater ones right. Children are indices into nodes_ (-1 for none); the root is
+    // or greater ones right. Children are indices into nodes (-1 for none); the root is
     // node 0. Keeping the nodes in one array makes freeing and deep (degenerate) trees cheap
     // and safe.
     struct Node {
@@ -49,5 +49,5 @@ private:
 
     void Insert(float x, float z);
 
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes;
 };

@@ -163,15 +163,15 @@ RoofSkeleton::~RoofSkeleton() = default;
 const std::list<SkeletonLine>& RoofSkeleton::Run(const std::vector<RoofPoint>& outline)
 {
     Solve({outline});
-    return arcs_;
+    return arcs;
 }
 
 SkeletonVertex& RoofSkeleton::AppendVertex(const SkeletonVertex& v)
 {
-    vertices_.push_back(v);
-    SkeletonVertex& added = vertices_.back();
-    added.id = static_cast<int32_t>(vertices_.size() - 1);
-    queuedHeight_.push_back(kSkeletonNone);
+    vertices.push_back(v);
+    SkeletonVertex& added = vertices.back();
+    added.id = static_cast<int32_t>(vertices.size() - 1);
+    queuedHeight.push_back(kSkeletonNone);
     return added;
 }
 
@@ -180,46 +180,46 @@ void RoofSkeleton::AppendArc(SkeletonVertex* lower, SkeletonVertex* higher)
     SkeletonLine line;
     line.lower = lower;
     line.higher = higher;
-    line.id = static_cast<int32_t>(arcs_.size());
-    arcs_.push_back(line);
+    line.id = static_cast<int32_t>(arcs.size());
+    arcs.push_back(line);
 }
 
 void RoofSkeleton::PushEvent(const SkeletonEvent& e)
 {
     // A binary min-heap in the order of ComesAfter.
-    queue_.push_back(e);
-    size_t i = queue_.size() - 1;
+    queue.push_back(e);
+    size_t i = queue.size() - 1;
     while (i > 0) {
         const size_t parent = (i - 1) / 2;
-        if (!ComesAfter(queue_[parent], queue_[i])) {
+        if (!ComesAfter(queue[parent], queue[i])) {
             break;
         }
-        std::swap(queue_[parent], queue_[i]);
+        std::swap(queue[parent], queue[i]);
         i = parent;
     }
 }
 
 SkeletonEvent RoofSkeleton::PopEvent()
 {
-    SkeletonEvent top = queue_.front();
-    queue_.front() = queue_.back();
-    queue_.pop_back();
+    SkeletonEvent top = queue.front();
+    queue.front() = queue.back();
+    queue.pop_back();
     size_t i = 0;
-    const size_t n = queue_.size();
+    const size_t n = queue.size();
     for (;;) {
         const size_t left = 2 * i + 1;
         const size_t right = left + 1;
         size_t least = i;
-        if (left < n && ComesAfter(queue_[least], queue_[left])) {
+        if (left < n && ComesAfter(queue[least], queue[left])) {
             least = left;
         }
-        if (right < n && ComesAfter(queue_[least], queue_[right])) {
+        if (right < n && ComesAfter(queue[least], queue[right])) {
             least = right;
         }
         if (least == i) {
             break;
         }
-        std::swap(queue_[i], queue_[least]);
+        std::swap(queue[i], queue[least]);
         i = least;
     }
     return top;
@@ -228,7 +228,7 @@ SkeletonEvent RoofSkeleton::PopEvent()
 void RoofSkeleton::QueueEventOf(SkeletonVertex& v)
 {
     const SkeletonEvent e = ComputeEvent(v);
-    queuedHeight_[static_cast<size_t>(v.id)] = e.height;
+    queuedHeight[static_cast<size_t>(v.id)] = e.height;
     if (e.height != kSkeletonNone) {
         PushEvent(e);
     }
@@ -249,7 +249,7 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
     // was computed.
     SkeletonVertex* edges[2] = {w.prev, &w};
     size_t steps = 0;
-    for (SkeletonVertex* r = w.next; r != &w && r != nullptr && steps < vertices_.size(); r = r->next, ++steps) {
+    for (SkeletonVertex* r = w.next; r != &w && r != nullptr && steps < vertices.size(); r = r->next, ++steps) {
         if (r->done || !CanSplit(*r)) {
             continue;
         }
@@ -258,7 +258,7 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
                 continue;
             }
             const SkeletonPoint x = SplitCandidate(*r, *a, *a->next);
-            if (!x.IsNone() && SkeletonLess(x.y, queuedHeight_[static_cast<size_t>(r->id)])) {
+            if (!x.IsNone() && SkeletonLess(x.y, queuedHeight[static_cast<size_t>(r->id)])) {
                 QueueEventOf(*r);
                 break;
             }
@@ -268,15 +268,15 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
 
 void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
 {
-    queue_.clear();
-    queuedHeight_.clear();
-    vertices_.clear();
-    merged_.clear();
-    arcs_.clear();
-    contours_.clear();
-    outlineVertexCount_ = 0;
-    solved_ = false;
-    failed_ = false;
+    queue.clear();
+    queuedHeight.clear();
+    vertices.clear();
+    merged.clear();
+    arcs.clear();
+    contours.clear();
+    outlineVertexCount = 0;
+    solved = false;
+    failed = false;
 
     std::vector<std::vector<SkeletonVertex*>> cycles;  // the corners of each polygon
     for (const std::vector<RoofPoint>& polygon : polygons) {
@@ -315,18 +315,18 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
                 SkeletonLine edge;
                 edge.lower = before;
                 edge.higher = &added;
-                contours_.push_back(edge);
+                contours.push_back(edge);
             }
             before = &added;
         }
         SkeletonLine closing;
         closing.lower = cycle.back();
         closing.higher = cycle.front();
-        contours_.push_back(closing);
+        contours.push_back(closing);
     }
 
-    outlineVertexCount_ = static_cast<int32_t>(vertices_.size());
-    if (outlineVertexCount_ < 3) {
+    outlineVertexCount = static_cast<int32_t>(vertices.size());
+    if (outlineVertexCount < 3) {
         return;
     }
 
@@ -341,12 +341,12 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
         }
     }
 
-    for (SkeletonVertex& v : vertices_) {
+    for (SkeletonVertex& v : vertices) {
         QueueEventOf(v);
     }
 
-    int64_t budget = EventBudget(outlineVertexCount_);
-    while (!queue_.empty()) {
+    int64_t budget = EventBudget(outlineVertexCount);
+    while (!queue.empty()) {
         if (--budget < 0) {
             return;  // not solved
         }
@@ -359,14 +359,14 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
             } else {
                 HandleSplitEvent(e);
             }
-            if (failed_) {
+            if (failed) {
                 return;  // not solved
             }
         } else if (a->done != b->done) {
             QueueEventOf(a->done ? *b : *a);
         }
     }
-    solved_ = true;
+    solved = true;
 }
 
 SkeletonEvent RoofSkeleton::ComputeEvent(SkeletonVertex& v)
@@ -444,19 +444,19 @@ RoofSkeleton::Split RoofSkeleton::NearestSplit(SkeletonVertex& v)
     // and a split point that merely coincides with a corner of another part
     // (two reflex corners arriving together) would tie the parts into one
     // tangled cycle.
-    if (cycleMark_.size() < vertices_.size()) {
-        cycleMark_.resize(vertices_.size() * 2, 0);
+    if (cycleMark.size() < vertices.size()) {
+        cycleMark.resize(vertices.size() * 2, 0);
     }
-    ++cycleStamp_;
+    ++cycleStamp;
     size_t steps = 0;
-    for (SkeletonVertex* p = v.next; p != nullptr && p != &v && steps < vertices_.size(); p = p->next, ++steps) {
-        cycleMark_[static_cast<size_t>(p->id)] = cycleStamp_;
+    for (SkeletonVertex* p = v.next; p != nullptr && p != &v && steps < vertices.size(); p = p->next, ++steps) {
+        cycleMark[static_cast<size_t>(p->id)] = cycleStamp;
     }
 
     Split best;
-    for (SkeletonVertex& u : vertices_) {
+    for (SkeletonVertex& u : vertices) {
         if (u.done || u.next == nullptr || u.prev == nullptr || &u == &v || u.next == &v ||
-            cycleMark_[static_cast<size_t>(u.id)] != cycleStamp_) {
+            cycleMark[static_cast<size_t>(u.id)] != cycleStamp) {
             continue;
         }
         const SkeletonPoint x = SplitCandidate(v, u, *u.next);
@@ -549,7 +549,7 @@ void RoofSkeleton::HandleSplitEvent(const SkeletonEvent& e)
     Split split;
     const SkeletonEvent now = ComputeEvent(*v, split);
     if (now.kind != 1 || now.height == kSkeletonNone || split.u == nullptr || !split.point.SamePoint(e.point)) {
-        queuedHeight_[static_cast<size_t>(v->id)] = now.height;
+        queuedHeight[static_cast<size_t>(v->id)] = now.height;
         if (now.height != kSkeletonNone) {
             PushEvent(now);
         }
@@ -638,9 +638,9 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
     do {
         cycle.push_back(v);
         v = v->next;
-    } while (v != e.vertexA && v != nullptr && cycle.size() <= vertices_.size());
+    } while (v != e.vertexA && v != nullptr && cycle.size() <= vertices.size());
     if (v != e.vertexA) {
-        failed_ = true;
+        failed = true;
         return;
     }
     const size_t n = cycle.size();
@@ -722,7 +722,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
             }
         }
         if (used[pairOf[i]]) {
-            failed_ = true;
+            failed = true;
             return;
         }
         used[pairOf[i]] = 1;
@@ -776,24 +776,24 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
 
 std::vector<SkeletonLine> RoofSkeleton::BuildFaces(const std::vector<RoofPoint>& outline)
 {
-    if (!solved_) {
+    if (!solved) {
         return {};
     }
-    arcs_.splice(arcs_.begin(), contours_);
+    arcs.splice(arcs.begin(), contours);
 
     // Events that happened at one point (the two corners a split leaves
     // behind, simultaneous events) become one skeleton node.
-    auto start = vertices_.begin();
-    std::advance(start, outlineVertexCount_);
-    for (auto it = start; it != vertices_.end(); ++it) {
+    auto start = vertices.begin();
+    std::advance(start, outlineVertexCount);
+    for (auto it = start; it != vertices.end(); ++it) {
         auto later = std::next(it);
-        while (later != vertices_.end()) {
+        while (later != vertices.end()) {
             if (!it->position.SamePoint(later->position)) {
                 ++later;
                 continue;
             }
             SkeletonVertex* gone = &*later;
-            for (SkeletonLine& line : arcs_) {
+            for (SkeletonLine& line : arcs) {
                 if (line.lower == gone) {
                     line.lower = &*it;
                 }
@@ -802,17 +802,17 @@ std::vector<SkeletonLine> RoofSkeleton::BuildFaces(const std::vector<RoofPoint>&
                 }
             }
             auto following = std::next(later);
-            merged_.splice(merged_.end(), vertices_, later);
+            merged.splice(merged.end(), vertices, later);
             later = following;
         }
     }
 
     int32_t nextId = 0;
-    for (auto it = arcs_.begin(); it != arcs_.end();) {
+    for (auto it = arcs.begin(); it != arcs.end();) {
         const int32_t lowerId = it->lower != nullptr ? it->lower->id : -1;
         const int32_t higherId = it->higher != nullptr ? it->higher->id : -1;
         if (lowerId == higherId) {
-            it = arcs_.erase(it);
+            it = arcs.erase(it);
             continue;
         }
         it->id = nextId++;
@@ -826,12 +826,12 @@ std::vector<SkeletonLine> RoofSkeleton::BuildFaces(const std::vector<RoofPoint>&
     if (!LinkFaces(outline) || !FacesTileOutline(outline)) {
         return {};
     }
-    return std::vector<SkeletonLine>(arcs_.begin(), arcs_.end());
+    return std::vector<SkeletonLine>(arcs.begin(), arcs.end());
 }
 
 SkeletonLine* RoofSkeleton::FindEdgeLine(const SkeletonPoint& from, const SkeletonPoint& to)
 {
-    for (SkeletonLine& line : arcs_) {
+    for (SkeletonLine& line : arcs) {
         if (line.lower != nullptr && line.higher != nullptr && line.lower->position.SamePoint(from) &&
             line.higher->position.SamePoint(to)) {
             return &line;
@@ -863,7 +863,7 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
         const SkeletonLine* next = start->higherRight;
         size_t steps = 0;
         while (next != start) {
-            if (next == nullptr || ++steps > arcs_.size()) {
+            if (next == nullptr || ++steps > arcs.size()) {
                 return false;
             }
             const SkeletonVertex* from = at;
@@ -889,11 +889,11 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
 
 bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
 {
-    linesAt_.clear();
-    for (SkeletonLine& line : arcs_) {
+    linesAt.clear();
+    for (SkeletonLine& line : arcs) {
         for (SkeletonVertex* end : {line.lower, line.higher}) {
             if (end != nullptr) {
-                linesAt_[end].push_back(&line);
+                linesAt[end].push_back(&line);
             }
         }
     }
@@ -942,8 +942,8 @@ SkeletonLine* RoofSkeleton::NextFaceLine(SkeletonLine* cur, SkeletonVertex* end,
 
     SkeletonLine* best = nullptr;
     double bestTurn = 0.0;
-    const auto at = linesAt_.find(end);
-    if (at == linesAt_.end()) {
+    const auto at = linesAt.find(end);
+    if (at == linesAt.end()) {
         return nullptr;
     }
     for (SkeletonLine* candidate : at->second) {

@@ -75,13 +75,13 @@ public:
     // the solver's own vertices and lines, valid until the solver is destroyed.
     std::vector<SkeletonLine> BuildFaces(const std::vector<RoofPoint>& outline);
 
-    const std::list<SkeletonLine>& Arcs() const { return arcs_; }
-    const std::list<SkeletonVertex>& Vertices() const { return vertices_; }
+    const std::list<SkeletonLine>& Arcs() const { return arcs; }
+    const std::list<SkeletonVertex>& Vertices() const { return vertices; }
     // False when the last solve gave up on its outline (fewer than three
     // corners, a coordinate that is not a number, a pitch that is not between
     // flat and vertical, or a wavefront that would not settle); BuildFaces
     // then returns nothing.
-    bool Solved() const { return solved_; }
+    bool Solved() const { return solved; }
 
 private:
     struct Split {
@@ -116,16 +116,16 @@ private:
     SkeletonLine* FindEdgeLine(const SkeletonPoint& from, const SkeletonPoint& to);
     SkeletonLine* NextFaceLine(SkeletonLine* cur, SkeletonVertex* end, SkeletonVertex** entered);
 
-    std::vector<SkeletonEvent> queue_;  // binary min-heap on height
-    std::vector<double> queuedHeight_;  // per vertex id: the height of its last computed event
-    std::list<SkeletonVertex> vertices_;
-    std::list<SkeletonVertex> merged_;  // vertices merged away by BuildFaces, kept so no pointer dangles
-    std::list<SkeletonLine> arcs_;
-    std::list<SkeletonLine> contours_;
-    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt_;  // face walk: lines by end
-    std::vector<uint64_t> cycleMark_;  // per vertex id: the stamp of the last cycle walk that met it
-    uint64_t cycleStamp_ = 0;
-    int32_t outlineVertexCount_ = 0;
-    bool solved_ = false;
-    bool failed_ = false;
+    std::vector<SkeletonEvent> queue;  // binary min-heap on height
+    std::vector<double> queuedHeight;  // per vertex id: the height of its last computed event
+    std::list<SkeletonVertex> vertices;
+    std::list<SkeletonVertex> merged;  // vertices merged away by BuildFaces, kept so no pointer dangles
+    std::list<SkeletonLine> arcs;
+    std::list<SkeletonLine> contours;
+    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt;  // face walk: lines by end
+    std::vector<uint64_t> cycleMark;  // per vertex id: the stamp of the last cycle walk that met it
+    uint64_t cycleStamp = 0;
+    int32_t outlineVertexCount = 0;
+    bool solved = false;
+    bool failed = false;
 };

@@ -80,7 +80,7 @@ SkeletonRay::SkeletonRay(const SkeletonPoint& origin, const SkeletonPoint& targe
 
 SkeletonRay::SkeletonRay(const SkeletonPoint& origin, double rayAngle, double rayPitch, bool bisector)
     : x(origin.x), y(origin.y), z(origin.z), angle(SkeletonNormalizeAngle(rayAngle)), pitch(rayPitch),
-      isBisector(bisector), dx_(std::cos(angle)), dz_(std::sin(angle))
+      isBisector(bisector), dx(std::cos(angle)), dz(std::sin(angle))
 {
 }
 
@@ -93,13 +93,13 @@ bool SkeletonRay::IsParallel(const SkeletonRay& other) const
 {
     // Equal or opposite directions within the tolerance: the sine of the
     // angle between them vanishes.
-    return std::fabs(dx_ * other.dz_ - dz_ * other.dx_) < std::sin(kSkeletonEpsilon);
+    return std::fabs(dx * other.dz - dz * other.dx) < std::sin(kSkeletonEpsilon);
 }
 
 double SkeletonRay::DistanceTo(const SkeletonPoint& p) const
 {
     // |origin - p| * sin(angle - angle toward p)
-    const double d = dz_ * (p.x - x) - dx_ * (p.z - z);
+    const double d = dz * (p.x - x) - dx * (p.z - z);
     if (d < 0.0 && !SkeletonEqual(d, 0.0)) {
         return -d;
     }
@@ -115,8 +115,8 @@ bool SkeletonRay::Contains(const SkeletonPoint& p) const
     // The direction toward p is the ray's own within the tolerance.
     const double vx = p.x - x;
     const double vz = p.z - z;
-    const double along = dx_ * vx + dz_ * vz;
-    const double across = dx_ * vz - dz_ * vx;
+    const double along = dx * vx + dz * vz;
+    const double across = dx * vz - dz * vx;
     return along > 0.0 && std::fabs(across) < std::sin(kSkeletonEpsilon) * std::hypot(vx, vz);
 }
 
@@ -150,12 +150,12 @@ SkeletonPoint SkeletonRay::FacingMeet(const SkeletonRay& b) const
                 return SkeletonPoint::None();
             }
             const double run = (b.y - a.y) / ta;
-            pa.x += run * a.dx_;
-            pa.z += run * a.dz_;
+            pa.x += run * a.dx;
+            pa.z += run * a.dz;
         } else {
             const double run = (a.y - b.y) / tb;
-            pb.x += run * b.dx_;
-            pb.z += run * b.dz_;
+            pb.x += run * b.dx;
+            pb.z += run * b.dz;
         }
     }
     return Checked({pa.x + (pb.x - pa.x) / k, 0.0, pa.z + (pb.z - pa.z) / k});
@@ -183,10 +183,10 @@ SkeletonPoint SkeletonRay::Intersect(const SkeletonRay& b) const
     if (a.IsParallel(b)) {
         return SkeletonPoint::None();
     }
-    const double ca = a.dx_;
-    const double sa = a.dz_;
-    const double cb = b.dx_;
-    const double sb = b.dz_;
+    const double ca = a.dx;
+    const double sa = a.dz;
+    const double cb = b.dx;
+    const double sb = b.dz;
     const double den = ca * sb - cb * sa;
     if (SkeletonEqual(den, 0.0)) {
         return SkeletonPoint::None();
@@ -221,10 +221,10 @@ SkeletonPoint SkeletonRay::LineIntersect(const SkeletonRay& b) const
     if (a.IsParallel(b)) {
         return SkeletonPoint::None();
     }
-    const double ca = a.dx_;
-    const double sa = a.dz_;
-    const double cb = b.dx_;
-    const double sb = b.dz_;
+    const double ca = a.dx;
+    const double sa = a.dz;
+    const double cb = b.dx;
+    const double sb = b.dz;
     const double den = ca * sb - cb * sa;
     if (SkeletonEqual(den, 0.0)) {
         return SkeletonPoint::None();

@@ -47,8 +47,8 @@ public:
 
     SkeletonPoint Origin() const { return {x, y, z}; }
     // The unit direction of the ray's angle.
-    double DirX() const { return dx_; }
-    double DirZ() const { return dz_; }
+    double DirX() const { return dx; }
+    double DirZ() const { return dz; }
 
     // Same origin, opposite direction, same pitch, marked as a bisector.
     SkeletonRay Reversed() const;
@@ -74,8 +74,8 @@ public:
 private:
     // The unit direction of the angle, fixed at construction: the solver
     // asks rays for containment and crossings millions of times per roof.
-    double dx_ = 1.0;
-    double dz_ = 0.0;
+    double dx = 1.0;
+    double dz = 0.0;
 
     // Both rays on one line facing each other: where they meet.
     SkeletonPoint FacingMeet(const SkeletonRay& other) const;

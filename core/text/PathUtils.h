@@ -38,7 +38,7 @@ struct FileExtension
 };
 
 inline constexpr int ExtensionTableSize = 24;
-// The extension table in its designed order (row 12, index 11, is the main
+// The extension table in the file format's order (row 12, index 11, is the main
 // edition's landscape extension ".qdt").
 extern const FileExtension ExtensionTable[ExtensionTableSize];
 

@@ -38,7 +38,7 @@ public:
 
     // Draws the whole text with its top-left corner at (x, y), not clipped,
     // in the ARGB colour. Called between BeginScene and EndScene.
-    virtual GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor colour) = 0;
+    virtual GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) = 0;
 
     // A new font for the device through the installed factory; on failure
     // *font is null and the result says why.

@@ -106,7 +106,7 @@ bool Shader::Fail(bool noDefault, const char* file)
     }
     effect.reset();
     technique = -1;
-    LoadedOwnFile = false;
+    loadedOwnFile = false;
     failed = true;
     lastUse = 0;
     return false;
@@ -162,7 +162,7 @@ void Shader::UseTechnique(int32_t chosen, bool logName)
 void Shader::Load()
 {
     Program::Log("Compiling %s", name.c_str());
-    LoadedOwnFile = false;
+    loadedOwnFile = false;
     failed = false;
     effect.reset();
     technique = -1;
@@ -174,10 +174,10 @@ void Shader::Load()
         if (chosen < 0)
             return static_cast<void>(Fail(false, name.c_str()));
         UseTechnique(chosen, true);
-        LoadedOwnFile = true;
+        loadedOwnFile = true;
     }
 
-    if (!LoadedOwnFile) {
+    if (!loadedOwnFile) {
         Program::Log("Shader %s not found, loading default", name.c_str());
         effect = Compile(kDefaultShaderFile, includes);
         if (!effect)

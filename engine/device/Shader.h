@@ -165,7 +165,7 @@ public:
     // The chosen technique, an index into the effect's techniques; -1 when none.
     int32_t technique = -1;
     // The named file itself compiled (false while the default stands in).
-    bool LoadedOwnFile = false;
+    bool loadedOwnFile = false;
 
 private:
     // "Unable to load shader" (noDefault) or "no valid techniques": fatal

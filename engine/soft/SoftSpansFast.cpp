@@ -219,15 +219,15 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
             if constexpr (kWhole || t.op == SpanColorOp::MultiplyDest || t.op == SpanColorOp::BlendVertexAlpha ||
                           t.op == SpanColorOp::BlendTexelAlpha || t.op == SpanColorOp::BlendModulated)
                 old = load(target);
-            Channels colour{};
+            Channels color{};
             if constexpr (t.usesColor)
-                colour = {_mm256_packs_epi32(c04, c15), _mm256_packs_epi32(c26, c37)};
+                color = {_mm256_packs_epi32(c04, c15), _mm256_packs_epi32(c26, c37)};
             if constexpr (t.op == SpanColorOp::Copy) {
                 pixel = texel;
             } else if constexpr (t.op == SpanColorOp::Modulate) {
-                pixel = Product<4>(Widen64(texel), colour);
+                pixel = Product<4>(Widen64(texel), color);
             } else if constexpr (t.op == SpanColorOp::Modulate2x) {
-                pixel = Product<3>(Widen64(texel), colour);
+                pixel = Product<3>(Widen64(texel), color);
             } else if constexpr (t.op == SpanColorOp::Lightmap) {
                 const __m256i lc = _mm256_and_si256(_mm256_srli_epi32(u1, 12), lmapWidthMask);
                 const __m256i lr = _mm256_and_si256(_mm256_srli_epi32(v1, 12), lmapHeightMask);
@@ -236,17 +236,17 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
             } else if constexpr (t.op == SpanColorOp::MultiplyDest) {
                 pixel = Product<3>(Widen64(old), Widen64(texel));
             } else if constexpr (t.op == SpanColorOp::BlendVertexAlpha) {
-                const Channels alpha{BroadcastAlpha(colour.lo), BroadcastAlpha(colour.hi)};
+                const Channels alpha{BroadcastAlpha(color.lo), BroadcastAlpha(color.hi)};
                 pixel = Blend(Widen64(texel), Widen64(old), alpha);
             } else if constexpr (t.op == SpanColorOp::BlendTexelAlpha) {
                 const Channels source = Widen64(texel);
-                const Channels alpha{MulShift14(BroadcastAlpha(source.lo), BroadcastAlpha(colour.lo)),
-                                     MulShift14(BroadcastAlpha(source.hi), BroadcastAlpha(colour.hi))};
+                const Channels alpha{MulShift14(BroadcastAlpha(source.lo), BroadcastAlpha(color.lo)),
+                                     MulShift14(BroadcastAlpha(source.hi), BroadcastAlpha(color.hi))};
                 pixel = Blend(source, Widen64(old), alpha);
             } else {
                 static_assert(t.op == SpanColorOp::BlendModulated);
-                const Channels alpha{BroadcastAlpha(colour.lo), BroadcastAlpha(colour.hi)};
-                const Channels source = Widen64(Product<4>(Widen64(texel), colour));
+                const Channels alpha{BroadcastAlpha(color.lo), BroadcastAlpha(color.hi)};
+                const Channels source = Widen64(Product<4>(Widen64(texel), color));
                 pixel = Blend(source, Widen64(old), alpha);
             }
             store(target, draw, pixel, old);

@@ -81,11 +81,11 @@ SwDevice::~SwDevice()
 {
     ReleaseTextures();
     ResetRasterState({});
-    if (colourTexture)
-        colourTexture->Release();
-    if (capturedColour)
-        capturedColour->Release();
-    colourTexture = capturedColour = nullptr;
+    if (colorTexture)
+        colorTexture->Release();
+    if (capturedColor)
+        capturedColor->Release();
+    colorTexture = capturedColor = nullptr;
     depthBuffer.clear();
     capturedDepth.clear();
     for (Texture*& texture : textures) {
@@ -97,10 +97,10 @@ SwDevice::~SwDevice()
 
 bool SwDevice::TargetsHold(uint32_t width, uint32_t height) const
 {
-    if (!colourTexture || depthBuffer.size() < kDepthLead + static_cast<size_t>(width) * height)
+    if (!colorTexture || depthBuffer.size() < kDepthLead + static_cast<size_t>(width) * height)
         return false;
     GfxSurfaceDesc desc;
-    return GfxSucceeded(colourTexture->GetLevelDesc(0, &desc)) && desc.Width >= width && desc.Height >= height;
+    return GfxSucceeded(colorTexture->GetLevelDesc(0, &desc)) && desc.Width >= width && desc.Height >= height;
 }
 
 void SwDevice::ResetRaster()
@@ -160,11 +160,11 @@ void SwDevice::CaptureFrame()
     captureState = CaptureCapturing;
     if (const auto& render = GetHooks().renderFrame)
         render();
-    if (colourTexture && capturedColour) {
+    if (colorTexture && capturedColor) {
         const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
         if (depthBuffer.size() >= kDepthLead + values && capturedDepth.size() >= kDepthLead + values)
             std::copy_n(depthBuffer.begin() + kDepthLead, values, capturedDepth.begin() + kDepthLead);
-        CopyPicture(colourTexture, capturedColour);
+        CopyPicture(colorTexture, capturedColor);
     }
     captureState = CaptureCaptured;
 }
@@ -275,7 +275,7 @@ void SwDevice::SetLineStream(GfxVertexBuffer* buffer)
 
 void SwDevice::SetColorStream(GfxVertexBuffer* buffer)
 {
-    colourBuffer = buffer;
+    colorBuffer = buffer;
 }
 
 void SwDevice::SetLightmapStream(GfxVertexBuffer* buffer)
@@ -342,25 +342,25 @@ void SwDevice::SetLightDiffuse(const float color[3])
 bool SwDevice::BeginScene()
 {
     ResetRaster();
-    if (!colourTexture || !Device::BeginScene())
+    if (!colorTexture || !Device::BeginScene())
         return false;
 
     const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
     const bool depthSized = depthBuffer.size() >= kDepthLead + values;
-    if (captureState == CaptureCaptured && capturedColour && depthSized && capturedDepth.size() >= kDepthLead + values) {
+    if (captureState == CaptureCaptured && capturedColor && depthSized && capturedDepth.size() >= kDepthLead + values) {
         // The captured background is the start of the frame.
         std::copy_n(capturedDepth.begin() + kDepthLead, values, depthBuffer.begin() + kDepthLead);
-        CopyPicture(capturedColour, colourTexture);
+        CopyPicture(capturedColor, colorTexture);
     } else if (depthSized) {
         std::fill_n(depthBuffer.begin() + kDepthLead, values, 0xFFFFFFFFu);
     }
 
-    const LockedPicture target = LockLevel(colourTexture, 0);
+    const LockedPicture target = LockLevel(colorTexture, 0);
     TheRasterState.colorBits = target.bits;
     TheRasterState.colorPitch = target.pitch;
     if (BackPictureEnabled && captureState != CaptureCaptured) {
         GfxSurfaceDesc desc;
-        Check(colourTexture->GetLevelDesc(0, &desc));
+        Check(colorTexture->GetLevelDesc(0, &desc));
         for (uint32_t y = 0; y < desc.Height; ++y)
             std::fill_n(target.bits + static_cast<size_t>(y) * target.pitch, desc.Width, 0u);
     }
@@ -374,8 +374,8 @@ void SwDevice::EndScene(DrawContext& context)
     const uint64_t cost = CounterReadingCost();
     lastSceneTicks = ticks > cost ? ticks - cost : 0;
 
-    if (colourTexture && TheRasterState.colorBits)
-        colourTexture->UnlockRect(0);
+    if (colorTexture && TheRasterState.colorBits)
+        colorTexture->UnlockRect(0);
     TheRasterState.colorBits = nullptr;
 
     if (captureState == CaptureCapturing) {
@@ -389,10 +389,10 @@ void SwDevice::EndScene(DrawContext& context)
 
     // While an image is rendered the picture goes to its own render target
     // (RenderToImage), not to the window's back buffer.
-    if (!RenderingToImage && D3DDevice && colourTexture) {
+    if (!RenderingToImage && D3DDevice && colorTexture) {
         GfxRef<GfxSurface> back;
         Check(D3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Put()));
-        CopyPictureToSurface(colourTexture, back.Get());
+        CopyPictureToSurface(colorTexture, back.Get());
     }
     DrawOverlayText(context);
     DrawFrameRate();
@@ -473,7 +473,7 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
     RasterState& s = TheRasterState;
     if (!s.colorBits || !s.depthBits || indexCount == 0)
         return;
-    LockBuffers(vertexBuffer, lineBuffer, colourBuffer, lightmapBuffer, indexBuffer);
+    LockBuffers(vertexBuffer, lineBuffer, colorBuffer, lightmapBuffer, indexBuffer);
     // A draw beyond its indices or beyond every vertex buffer is refused by
     // the rasterizer; the cache only grows for vertices that exist.
     const uint32_t available = std::max(s.modelVertices.count, s.lineVertices.count);
@@ -491,7 +491,7 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
         if (prepare)
             ReleaseTextures();
     }
-    UnlockBuffers(vertexBuffer, lineBuffer, colourBuffer, lightmapBuffer, indexBuffer);
+    UnlockBuffers(vertexBuffer, lineBuffer, colorBuffer, lightmapBuffer, indexBuffer);
     s.vertexCount = s.indexCount = 0;
 }
 
@@ -644,7 +644,7 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
     // viewport.
     GfxRef<GfxSurface> keptTarget;
     Check(D3DDevice->GetRenderTarget(0, keptTarget.Put()));
-    GfxTexture* keptColour = colourTexture;
+    GfxTexture* keptColor = colorTexture;
     std::vector<uint32_t> keptDepth = std::move(depthBuffer);
     const GfxViewport keptViewport = Viewport;
 
@@ -653,7 +653,7 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
     Check(D3DDevice->SetRenderTarget(0, target.Get()));
     GfxRef<GfxTexture> picture;
     Check(D3DDevice->CreateTexture(width, height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, picture.Put()));
-    colourTexture = picture.Get();
+    colorTexture = picture.Get();
     depthBuffer.assign(static_cast<size_t>(width) * height + kDepthLead, 0xFFFFFFFFu);
 
     SetViewportSize(width, height);
@@ -692,7 +692,7 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
             result = CreateDib(level.Get(), static_cast<int32_t>(width), static_cast<int32_t>(height), false);
         }
     }
-    colourTexture = keptColour;
+    colorTexture = keptColor;
     depthBuffer = std::move(keptDepth);
     ResetRaster();
     RenderingToImage = false;
@@ -798,17 +798,17 @@ void SwDevice::AllocateTargets()
     const size_t values = static_cast<size_t>(width) * height + kDepthLead;
     depthBuffer.assign(values, 0xFFFFFFFFu);
     capturedDepth.assign(values, 0xFFFFFFFFu);
-    if (colourTexture)
-        colourTexture->Release();
-    if (capturedColour)
-        capturedColour->Release();
-    colourTexture = capturedColour = nullptr;
+    if (colorTexture)
+        colorTexture->Release();
+    if (capturedColor)
+        capturedColor->Release();
+    colorTexture = capturedColor = nullptr;
     // A window without area still gets pictures of one pixel; nothing is
     // drawn into them while the viewport is empty.
     const uint32_t w = std::max(width, 1u);
     const uint32_t h = std::max(height, 1u);
-    Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &colourTexture));
-    Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &capturedColour));
+    Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &colorTexture));
+    Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &capturedColor));
 }
 
 void SwDevice::DeviceReset()

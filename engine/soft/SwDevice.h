@@ -120,9 +120,9 @@ public:
     int32_t deviceType = kHalDevice;
     // The picture being drawn (X8R8G8B8, the viewport's size, scratch pool);
     // locked between BeginScene and EndScene.
-    GfxTexture* colourTexture = nullptr;
+    GfxTexture* colorTexture = nullptr;
     // The captured background picture.
-    GfxTexture* capturedColour = nullptr;
+    GfxTexture* capturedColor = nullptr;
     // The back-buffer format.
     GfxFormat displayFormat = D3DFMT_UNKNOWN;
     // width x height x 4 + 4,096 bytes; the depth values (unsigned, smaller
@@ -134,7 +134,7 @@ public:
     // The buffers last given to the stream operations (not counted).
     GfxVertexBuffer* vertexBuffer = nullptr;
     GfxVertexBuffer* lineBuffer = nullptr;
-    GfxVertexBuffer* colourBuffer = nullptr;
+    GfxVertexBuffer* colorBuffer = nullptr;
     GfxVertexBuffer* lightmapBuffer = nullptr;
     GfxIndexBuffer* indexBuffer = nullptr;
     // Transformed vertices of the current draw and their outcodes: 32,768 to

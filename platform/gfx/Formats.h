@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Pixel, depth and index formats of the graphics layer. The numbers are the designed format
+// Pixel, depth and index formats of the graphics layer. The numbers are the stored format
 // numbers the program stores and compares (A8R8G8B8 = 21, D24X8 = 77, INDEX16 = 101 ...); the
 // block-compressed formats are the four-character codes "DXT1" .. "DXT5" read as little-endian
 // words. Names of the colour formats list the channels from the most significant bit down:

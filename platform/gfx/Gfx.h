@@ -11,7 +11,7 @@
 
 // The graphics layer: an API object (adapters, display modes, caps, device creation) and a device
 // with the buffers, textures, surfaces, states and frame operations the engine calls, shaped as
-// the engine was designed against them. Each backend implements these interfaces in files of its
+// the engine is written against them. Each backend implements these interfaces in files of its
 // own: "memory" (MemoryBackend.h: everything in system memory, no rasterizer; the software
 // device draws with its own) and, beside it, a hardware backend.
 //

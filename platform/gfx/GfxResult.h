@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Result codes of the graphics layer: a signed 32-bit word, negative on failure. The values are
-// the designed ones (D3D_OK = 0, D3DERR_DEVICELOST = 0x88760868 ...), so logs and stored numbers
-// read as designed.
+// the fixed ones (D3D_OK = 0, D3DERR_DEVICELOST = 0x88760868 ...), so logs and stored numbers
+// read the same everywhere.
 using GfxResult = int32_t;
 
 constexpr GfxResult GfxMakeResult(uint32_t word)

@@ -5,7 +5,7 @@
 
 #include "platform/gfx/Formats.h"
 
-// Constants and records of the graphics layer, with the designed numbers (pools, usages, lock
+// Constants and records of the graphics layer, with their fixed numbers (pools, usages, lock
 // flags, render, sampler and texture-stage states, primitive types, caps bits ...). Only what the
 // program calls is here.
 
@@ -149,7 +149,7 @@ enum GfxTransformType : uint32_t
 };
 
 // Render states: the state numbers the program and its effects set. Every number below 256 is
-// accepted and kept; these have their designed defaults.
+// accepted and kept; these have their usual defaults.
 enum GfxRenderState : uint32_t
 {
     D3DRS_ZENABLE = 7,

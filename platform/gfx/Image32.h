@@ -16,15 +16,15 @@ public:
     // its limits first (ImageCodec::CheckSize for sizes read from files).
     Image32(uint32_t width, uint32_t height, uint32_t fill = 0);
 
-    uint32_t Width() const { return width_; }
-    uint32_t Height() const { return height_; }
-    bool IsEmpty() const { return width_ == 0 || height_ == 0; }
-    size_t PixelCount() const { return pixels_.size(); }
+    uint32_t Width() const { return width; }
+    uint32_t Height() const { return height; }
+    bool IsEmpty() const { return width == 0 || height == 0; }
+    size_t PixelCount() const { return pixels.size(); }
 
-    uint32_t* Bits() { return pixels_.data(); }
-    const uint32_t* Bits() const { return pixels_.data(); }
-    uint32_t* Row(uint32_t y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-    const uint32_t* Row(uint32_t y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    uint32_t* Bits() { return pixels.data(); }
+    const uint32_t* Bits() const { return pixels.data(); }
+    uint32_t* Row(uint32_t y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    const uint32_t* Row(uint32_t y) const { return pixels.data() + static_cast<size_t>(y) * width; }
     uint32_t& At(uint32_t x, uint32_t y) { return Row(y)[x]; }
     uint32_t At(uint32_t x, uint32_t y) const { return Row(y)[x]; }
 
@@ -50,7 +50,7 @@ public:
     static constexpr uint32_t BlueOf(uint32_t argb) { return argb & 0xFF; }
 
 private:
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
-    std::vector<uint32_t> pixels_;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
 };

@@ -2,13 +2,13 @@
 
 #include <bit>
 
-PixelMasks::PixelMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
-    : redMask_(red), greenMask_(green), blueMask_(blue), alphaMask_(alpha)
+PixelMasks::PixelMasks(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+    : redMask(r), greenMask(g), blueMask(b), alphaMask(a)
 {
-    red_.Set(red);
-    green_.Set(green);
-    blue_.Set(blue);
-    alpha_.Set(alpha);
+    red.Set(r);
+    green.Set(g);
+    blue.Set(b);
+    alpha.Set(a);
 }
 
 PixelMasks PixelMasks::Luminance(uint32_t luminance, uint32_t alpha)

@@ -15,17 +15,17 @@ public:
     // Luminance pictures: one mask gives red, green and blue.
     static PixelMasks Luminance(uint32_t luminance, uint32_t alpha);
 
-    bool HasAlpha() const { return alphaMask_ != 0; }
-    bool IsEmpty() const { return (redMask_ | greenMask_ | blueMask_ | alphaMask_) == 0; }
-    uint32_t RedMask() const { return redMask_; }
-    uint32_t GreenMask() const { return greenMask_; }
-    uint32_t BlueMask() const { return blueMask_; }
-    uint32_t AlphaMask() const { return alphaMask_; }
+    bool HasAlpha() const { return alphaMask != 0; }
+    bool IsEmpty() const { return (redMask | greenMask | blueMask | alphaMask) == 0; }
+    uint32_t RedMask() const { return redMask; }
+    uint32_t GreenMask() const { return greenMask; }
+    uint32_t BlueMask() const { return blueMask; }
+    uint32_t AlphaMask() const { return alphaMask; }
 
     uint32_t ToArgb(uint32_t pixel) const
     {
-        return (alpha_.Scale(pixel, 255) << 24) | (red_.Scale(pixel, 0) << 16) |
-               (green_.Scale(pixel, 0) << 8) | blue_.Scale(pixel, 0);
+        return (alpha.Scale(pixel, 255) << 24) | (red.Scale(pixel, 0) << 16) |
+               (green.Scale(pixel, 0) << 8) | blue.Scale(pixel, 0);
     }
 
 private:
@@ -47,6 +47,6 @@ private:
         }
     };
 
-    uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0, alphaMask_ = 0;
-    Channel red_, green_, blue_, alpha_;
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
+    Channel red, green, blue, alpha;
 };

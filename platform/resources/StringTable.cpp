@@ -62,7 +62,7 @@ StringTable StringTable::Parse(std::string_view fileText, std::vector<std::strin
             report("bad id", line);
             continue;
         }
-        if (!table.texts_.emplace(id, Unescape(line.substr(tab + 1))).second)
+        if (!table.texts.emplace(id, Unescape(line.substr(tab + 1))).second)
             report("id given twice", line);
     }
     return table;
@@ -76,8 +76,8 @@ const StringTable& StringTable::Program()
 
 const std::string* StringTable::Find(int id) const
 {
-    auto it = texts_.find(id);
-    return it == texts_.end() ? nullptr : &it->second;
+    auto it = texts.find(id);
+    return it == texts.end() ? nullptr : &it->second;
 }
 
 std::string StringTable::Get(int id) const
@@ -89,8 +89,8 @@ std::string StringTable::Get(int id) const
 std::vector<int> StringTable::Ids() const
 {
     std::vector<int> ids;
-    ids.reserve(texts_.size());
-    for (const auto& entry : texts_)
+    ids.reserve(texts.size());
+    for (const auto& entry : texts)
         ids.push_back(entry.first);
     std::sort(ids.begin(), ids.end());
     return ids;

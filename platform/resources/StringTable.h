@@ -29,13 +29,13 @@ public:
     // The text of an id, or the empty text when the table holds none.
     std::string Get(int id) const;
     bool Has(int id) const { return Find(id) != nullptr; }
-    std::size_t Count() const { return texts_.size(); }
+    std::size_t Count() const { return texts.size(); }
 
     // Every id of the table, ascending.
     std::vector<int> Ids() const;
 
 private:
-    std::unordered_map<int, std::string> texts_;
+    std::unordered_map<int, std::string> texts;
 };
 
 // The text of the program's string id, empty when the id has no string: the program's

@@ -331,13 +331,13 @@ std::unique_ptr<DibSection> TestDevice::RenderToImage(const ViewMatrix&, Model* 
 
 // ---- TestScreenFont ----
 
-GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxColor colour)
+GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxColor color)
 {
     const GfxResult result = nextResult;
     nextResult = D3D_OK;
     if (GfxSucceeded(result)) {
         char tail[48];
-        std::snprintf(tail, sizeof tail, "@%d,%d#%08X", x, y, colour);
+        std::snprintf(tail, sizeof tail, "@%d,%d#%08X", x, y, color);
         journal.push_back(std::string(text) + tail);
     }
     return result;

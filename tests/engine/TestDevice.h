@@ -22,7 +22,7 @@ struct DeviceCall
     std::vector<Matrix> matrices;
 };
 
-// A Device for tests: the base class runs as designed on the graphics
+// A Device for tests: the base class runs as it does in the program on the graphics
 // layer's null device (which records what reaches the graphics device and
 // fails calls on request), and every operation the base leaves to an
 // implementation is recorded here instead of drawing. The API object comes
@@ -119,7 +119,7 @@ private:
 class TestScreenFont : public ScreenFont
 {
 public:
-    GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor colour) override;
+    GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) override;
 
     // Installs the recording factory and empties the journal; the previous
     // factory is restored by Uninstall.

@@ -6,7 +6,7 @@
 #include "platform/gfx/Formats.h"
 #include "platform/gfx/Image32.h"
 
-// Picture file kinds, numbered as the designed image-file-format constants (BMP 0, JPG 1, TGA 2,
+// Picture file kinds, numbered as the fixed image-file-format constants (BMP 0, JPG 1, TGA 2,
 // PNG 3, DDS 4, DIB 6).
 enum class ImageFileFormat : uint32_t
 {

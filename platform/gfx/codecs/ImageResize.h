@@ -5,7 +5,7 @@
 
 #include "platform/gfx/Image32.h"
 
-// Filters of surface copies and mip building. The values are the designed filter constants of
+// Filters of surface copies and mip building. The values are the fixed filter constants of
 // the texture-file services (none 1, point 2, linear 3, triangle 4, box 5), so callers can pass
 // the numbers they were written with.
 enum class ImageFilter : uint32_t

@@ -28,7 +28,7 @@ const char* GlslType(GfxEffectValueType type)
 
 // What every vertex program has before the author's code: the attribute locations, the viewport
 // the device sets, and the clip position of pre-transformed vertices (pixel centres as the
-// designed rasterizer has them, at whole coordinates).
+// graphics layer's rasterizer has them, at whole coordinates).
 constexpr const char* kVertexPrelude = R"(#define ATTR_POSITION 0
 #define ATTR_NORMAL 1
 #define ATTR_COLOR0 2
@@ -55,7 +55,7 @@ vec4 ScreenToClip(vec4 p)
 }
 )";
 
-// After the author's main: the designed clip convention (y up, z from 0 to w) into OpenGL's
+// After the author's main: the graphics layer's clip convention (y up, z from 0 to w) into OpenGL's
 // (z from -w to w), with y mirrored because the device keeps its pictures top-down.
 constexpr const char* kVertexEpilogue = R"(
 #undef main

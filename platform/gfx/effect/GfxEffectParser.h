@@ -50,8 +50,8 @@
 //   }
 //
 // Programs: the parameters and samplers they name are declared for them (no `uniform` lines of
-// their own); matrices are in the program's row-vector layout, so `Matrix * v` is the designed
-// `v * Matrix`. Vertex programs write gl_Position in the designed clip convention (y up, z from 0
+// their own); matrices are in the program's row-vector layout, so `Matrix * v` is the program's
+// `v * Matrix`. Vertex programs write gl_Position in the graphics layer's clip convention (y up, z from 0
 // to 1); the framework turns it into OpenGL's. ScreenToClip(vec4 p) gives the clip position of a
 // pre-transformed vertex (x, y in pixels, z, rhw). Vertex inputs use the locations ATTR_POSITION,
 // ATTR_NORMAL, ATTR_COLOR0, ATTR_COLOR1, ATTR_TEXCOORD0 .. ATTR_TEXCOORD7, ATTR_BLENDWEIGHT,

@@ -561,7 +561,7 @@ bool GlDevice::EnsureDeviceObjects()
     f.glGenFramebuffers(1, &objects->blitFbo);
     f.glGenBuffers(1, &objects->streamVbo);
     f.glGenSamplers(static_cast<GLsizei>(kSamplers), objects->samplers.data());
-    // The pictures are kept top-down (see the header), which keeps the designed winding: the
+    // The pictures are kept top-down (see the header), which keeps the graphics layer's winding: the
     // front faces are the ones OpenGL counts as counter-clockwise.
     f.glFrontFace(GL_CCW);
     MarkGlStateDirty();
@@ -1842,7 +1842,7 @@ bool GlDevice::ApplyProgram()
                 if (start + 4 * n > kEffectFloatRegisters)
                     break;
                 // The 16 floats as the program keeps them: with OpenGL's column order a program
-                // writes `Matrix * v` for the designed row-vector product `v * Matrix`.
+                // writes `Matrix * v` for the program's row-vector product `v * Matrix`.
                 f.glUniformMatrix4fv(u.location, static_cast<GLsizei>(n), GL_FALSE, fr[start].data());
                 break;
             case GfxEffectValueType::Int:

@@ -21,7 +21,7 @@
 // - Pictures: every surface the device draws into (back buffer, render targets, depth buffers,
 //   render-target textures) is a framebuffer attachment. Rows are kept top-down as the program
 //   expects (row 0 is the top of the picture, as in locked memory): programs write clip
-//   coordinates in the designed convention (y up, z from 0 to 1) and the framework's program
+//   coordinates in the graphics layer's convention (y up, z from 0 to 1) and the framework's program
 //   wrapper turns them into OpenGL's; presenting flips the picture into the window.
 // - Memory: textures of the managed, system-memory and scratch pools, dynamic textures, and all
 //   vertex and index buffers keep a copy in system memory that Lock hands out; what changed is

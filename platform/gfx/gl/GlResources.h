@@ -21,7 +21,7 @@ class GlDevice;
 
 // How a layer format is held by OpenGL: the internal format, the client format and type that
 // describe the layer's memory layout (so uploads and read-backs need no conversion), and the
-// channel swizzle that makes sampling answer as the designed format does.
+// channel swizzle that makes sampling answer as the layer's format does.
 struct GlFormat
 {
     uint32_t internalFormat = 0;

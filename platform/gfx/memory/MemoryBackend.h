@@ -11,7 +11,7 @@
 
 // The memory backend of the graphics layer: buffers, textures and surfaces live in system memory,
 // so that the software device's rasterizer can lock and read them directly, and the tests can
-// look at every pixel. The backend keeps every state, checks every argument as the designed API
+// look at every pixel. The backend keeps every state, checks every argument as the layer's contract
 // does, clears, fills and copies surfaces and presents the back buffer into a front buffer that
 // tests read (GetFrontBufferData) and that a presenter hook can put on the screen. It does not
 // rasterize: draw calls are checked (buffers, ranges, indices) and counted.

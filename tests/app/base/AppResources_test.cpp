@@ -197,7 +197,7 @@ TEST_F(AppResourcesTest, OneTexturePerNameWhateverTheCase)
     EXPECT_EQ(LogCount("Texture data\\region\\GRASS2.png not found, loading default"), 1);
 }
 
-TEST_F(AppResourcesTest, AskingALoadedTextureForTheColourKeyKeysItOnce)
+TEST_F(AppResourcesTest, AskingALoadedTextureForTheColorKeyKeysItOnce)
 {
     WriteSprite("data/ui/sprite.png");
     Texture* texture = App::GetTexture("data\\ui\\sprite.png");
@@ -222,7 +222,7 @@ TEST_F(AppResourcesTest, AskingALoadedTextureForTheColourKeyKeysItOnce)
     EXPECT_EQ(texture->lastUse, 5000u) << "stamped";
 }
 
-TEST_F(AppResourcesTest, AnUnloadedTextureGetsTheColourKeyWhenItNextLoads)
+TEST_F(AppResourcesTest, AnUnloadedTextureGetsTheColorKeyWhenItNextLoads)
 {
     WriteSprite("data/ui/sprite.png");
     Texture* texture = App::GetTexture("data\\ui\\sprite.png");

@@ -120,7 +120,7 @@ TEST_F(ClassRegistryTest, TheFirstOfTwoEqualNamesWins)
     EXPECT_EQ(registry.FindByName("other"), &other);
 }
 
-TEST_F(ClassRegistryTest, UnknownClassesAreFatalWithTheDesignedMessages)
+TEST_F(ClassRegistryTest, UnknownClassesAreFatalWithTheirMessages)
 {
     RegisterAll();
     try {

@@ -13,9 +13,9 @@
 
 namespace {
 
-// The designed order of the classes. Landscape files store class ids, so this
+// The file format's order of the classes. Landscape files store class ids, so this
 // order is part of the file format and must never change.
-const char* const kDesignedOrder[] = {
+const char* const kFileFormatOrder[] = {
     "Control", "Scene", "View", "Effect", "LightEffect", "ParticleEmitter", "Skybox",
     "WaterRippleEmitter", "Accessory", "Actor", "AreaGrader", "BuildingLight", "Building", "Column",
     "Compass", "Deck", "DeckStairs", "Dimension", "Door", "Edging", "Fence", "FenceGate",
@@ -42,9 +42,9 @@ const std::set<std::string> kAbstract = {
     "Control", "Effect", "Object", "WallObject", "AddShapeTool", "AddWallObjectTool",
     "CreateTool", "SubTransformTool", "Tool", "TransformTool"};
 
-TEST(ClassTableTest, RegistersEveryClassInTheDesignedOrder)
+TEST(ClassTableTest, RegistersEveryClassInTheFileFormatsOrder)
 {
-    static_assert(std::size(kDesignedOrder) == ClassTable::kClassCount);
+    static_assert(std::size(kFileFormatOrder) == ClassTable::kClassCount);
     ClassRegistry registry;
     ClassTable::RegisterAll(registry);
     ASSERT_EQ(registry.GetCount(), 121);
@@ -52,13 +52,13 @@ TEST(ClassTableTest, RegistersEveryClassInTheDesignedOrder)
     for (int id = 1; id <= ClassTable::kClassCount; ++id) {
         ClassDescriptor* descriptor = registry.GetAt(id);
         ASSERT_NE(descriptor, nullptr) << id;
-        EXPECT_STREQ(descriptor->GetClassName(), kDesignedOrder[id - 1]) << id;
-        EXPECT_EQ(descriptor->GetClassId(), id) << kDesignedOrder[id - 1];
-        EXPECT_EQ(registry.FindByName(kDesignedOrder[id - 1]), descriptor);
+        EXPECT_STREQ(descriptor->GetClassName(), kFileFormatOrder[id - 1]) << id;
+        EXPECT_EQ(descriptor->GetClassId(), id) << kFileFormatOrder[id - 1];
+        EXPECT_EQ(registry.FindByName(kFileFormatOrder[id - 1]), descriptor);
     }
 }
 
-TEST(ClassTableTest, IdVariablesHoldTheDesignedIds)
+TEST(ClassTableTest, IdVariablesHoldTheFileFormatsIds)
 {
     // The test main registered the program's classes as the program does.
     EXPECT_EQ(ClassIds::Control, 1);
@@ -73,13 +73,13 @@ TEST(ClassTableTest, IdVariablesHoldTheDesignedIds)
     EXPECT_EQ(ClassIds::FishFood, 120);
     ClassRegistry& registry = ClassRegistry::Get();
     for (int id = 1; id <= ClassTable::kClassCount; ++id)
-        EXPECT_STREQ(registry.GetAt(id)->GetClassName(), kDesignedOrder[id - 1]);
+        EXPECT_STREQ(registry.GetAt(id)->GetClassName(), kFileFormatOrder[id - 1]);
 }
 
 TEST(ClassTableTest, NamesAreUniqueWithoutRegardToCase)
 {
     std::set<std::string> names;
-    for (std::string name : kDesignedOrder) {
+    for (std::string name : kFileFormatOrder) {
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(names.insert(name).second) << name;
@@ -130,7 +130,7 @@ TEST(ClassTableTest, EveryClassCreatesItselfOrNothingWhenAbstract)
 class InstalledControl : public Control
 {
 public:
-    explicit InstalledControl(const ObjectHandle& handle) : Control(handle) {}
+    explicit InstalledControl(const ObjectHandle& ownHandle) : Control(ownHandle) {}
     static inline int initCount = 0;
     static void InitClass() { ++initCount; }
 };

@@ -119,7 +119,7 @@ TEST_F(DirectXErrorLogTest, PixelFormatNames)
     EXPECT_EQ(fifty, dxt1);
 }
 
-TEST_F(DirectXErrorLogTest, RemapSurfaceColorsAppliesTheTableToColourBytes)
+TEST_F(DirectXErrorLogTest, RemapSurfaceColorsAppliesTheTableToColorBytes)
 {
     uint8_t invert[256];
     for (int i = 0; i < 256; ++i)

@@ -90,7 +90,7 @@ std::string PrintfFixed(float value)
 
 // ------------------------------------------------------------- writing
 
-TEST(PropertyStreamWrite, WritesTheDesignedLines)
+TEST(PropertyStreamWrite, WritesKeyAndValueLines)
 {
     WrittenText out;
     Matrix m;

@@ -163,11 +163,11 @@ TEST_F(HwDeviceTest, InitCompilesEveryEffectWithAValidTechnique)
 {
     ASSERT_TRUE(Init());
     ASSERT_NE(device->PoolShader, nullptr);
-    EXPECT_TRUE(device->PoolShader->LoadedOwnFile);
+    EXPECT_TRUE(device->PoolShader->loadedOwnFile);
     for (int32_t mode = 0; mode < RenderModeCount; ++mode) {
         Shader* shader = device->ModeShaders[static_cast<size_t>(mode)];
         ASSERT_NE(shader, nullptr) << kRenderModes[mode].effectFile;
-        EXPECT_TRUE(shader->LoadedOwnFile) << kRenderModes[mode].effectFile;
+        EXPECT_TRUE(shader->loadedOwnFile) << kRenderModes[mode].effectFile;
         EXPECT_EQ(shader->GetPassCount(), 1) << kRenderModes[mode].effectFile;
         auto* effect = static_cast<FrameworkEffect*>(shader->GetEffect());
         EXPECT_EQ(effect->GetFrameworkEffect()->CompileLog(), "") << kRenderModes[mode].effectFile;
@@ -180,7 +180,7 @@ TEST_F(HwDeviceTest, InitCompilesEveryEffectWithAValidTechnique)
 }
 
 // Packed colours are ARGB words on both devices.
-TEST_F(HwDeviceTest, PackedColoursAreArgbWords)
+TEST_F(HwDeviceTest, PackedColorsAreArgbWords)
 {
     ASSERT_TRUE(Init());
     const struct

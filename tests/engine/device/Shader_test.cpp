@@ -104,7 +104,7 @@ TEST_F(ShaderTest, OwnFileCompilesAndAnswersItsPasses)
     WriteText("data/shader/water.fx", "passes=3");
     Shader* shader = Resources::GetShader("data\\shader\\water.fx");
     ASSERT_NE(shader, nullptr);
-    EXPECT_TRUE(shader->LoadedOwnFile);
+    EXPECT_TRUE(shader->loadedOwnFile);
     EXPECT_EQ(shader->GetPassCount(), 3);
     EXPECT_EQ(Resources::GetShader("DATA\\SHADER\\WATER.FX"), shader);
     EXPECT_EQ(LogCount("Compiling data\\shader\\water.fx"), 1);
@@ -118,7 +118,7 @@ TEST_F(ShaderTest, MissingOrBrokenFileLoadsTheDefault)
     for (const char* name : {"data\\shader\\missing.fx", "data\\shader\\broken.fx"}) {
         Shader* shader = Resources::GetShader(name);
         ASSERT_NE(shader, nullptr) << name;
-        EXPECT_FALSE(shader->LoadedOwnFile) << name;
+        EXPECT_FALSE(shader->loadedOwnFile) << name;
         EXPECT_TRUE(shader->IsLoaded()) << name;
         EXPECT_EQ(shader->GetPassCount(), 2) << name;
         EXPECT_EQ(LogCount(std::string("Shader ") + name + " not found, loading default"), 1) << name;

@@ -201,7 +201,7 @@ TEST_F(MeshPartsTest, IndicesThatNameNoVertexAreKeptAndNeverFollowed)
 
 // ---- Lighting states ----
 
-TEST_F(MeshPartsTest, DiscardingTheLightmapLeavesAWhiteColourStream)
+TEST_F(MeshPartsTest, DiscardingTheLightmapLeavesAWhiteColorStream)
 {
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;
@@ -271,7 +271,7 @@ bool Load(Mesh& mesh, const std::vector<uint8_t>& bytes)
     return mesh.LoadLightmap(stream);
 }
 
-TEST_F(MeshPartsTest, AVertexLitMeshSavesItsColoursAndAnEmptyName)
+TEST_F(MeshPartsTest, AVertexLitMeshSavesItsColorsAndAnEmptyName)
 {
     auto mesh = RawMesh({MeshVertex(), MeshVertex()}, {0, 1, 1});
     mesh->CreateColorStream();
@@ -323,7 +323,7 @@ TEST_F(MeshPartsTest, SavedLightingComesBackAndRefusesOtherMeshes)
     EXPECT_EQ(other->Material.RenderMode, 7);
 }
 
-TEST_F(MeshPartsTest, LoadingWithoutColoursDropsTheColourStream)
+TEST_F(MeshPartsTest, LoadingWithoutColorsDropsTheColorStream)
 {
     auto mesh = RawMesh({MeshVertex(), MeshVertex()}, {0, 1, 1});
     mesh->CreateColorStream();

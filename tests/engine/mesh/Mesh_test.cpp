@@ -482,7 +482,7 @@ TEST_F(MeshDrawTest, ScreenRectThroughTheContextOrNothingBehindTheCamera)
 
 // ---- Streams ----
 
-TEST_F(MeshTest, ColourAndLightmapStreamsComeOnceAndOnlyWithVertices)
+TEST_F(MeshTest, ColorAndLightmapStreamsComeOnceAndOnlyWithVertices)
 {
     auto mesh = TwoFloors(0, 1);
     mesh->CreateColorStream();

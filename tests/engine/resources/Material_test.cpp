@@ -141,7 +141,7 @@ TEST_F(MaterialTest, DetailTexturesAreMadeOnce)
     EXPECT_EQ(detail->refCount, 3);
 }
 
-TEST_F(MaterialTest, TransparencyOfSolidColoursAndTextures)
+TEST_F(MaterialTest, TransparencyOfSolidColorsAndTextures)
 {
     const Material opaque(Color4(1, 1, 1, 0.95f), nullptr, 0, 1, 0);
     const Material seeThrough(Color4(1, 1, 1, 0.94f), nullptr, 0, 1, 0);
@@ -161,12 +161,12 @@ TEST_F(MaterialTest, TransparencyOfSolidColoursAndTextures)
     EXPECT_FALSE(stony.IsTransparent());
 }
 
-TEST_F(SoftwareMaterialTest, SolidColoursShareOneGeneratedTexture)
+TEST_F(SoftwareMaterialTest, SolidColorsShareOneGeneratedTexture)
 {
-    const Color4 colour(0.2f, 0.4f, 0.6f, 1.0f);
+    const Color4 color(0.2f, 0.4f, 0.6f, 1.0f);
     Texture* given = Picture("given.png");
-    const Material a(colour, given, 0, 1, 0);
-    const Material b(colour, static_cast<Texture*>(nullptr), 0, 1, 0);
+    const Material a(color, given, 0, 1, 0);
+    const Material b(color, static_cast<Texture*>(nullptr), 0, 1, 0);
     ASSERT_NE(a.Texture, nullptr);
     EXPECT_EQ(a.Texture, b.Texture);
     EXPECT_EQ(a.Texture->GetName(), "$TEMP$_FF336699");

@@ -125,7 +125,7 @@ TEST_F(TextureTest, AMissingDefaultTextureIsFatal)
     EXPECT_EQ(LogCount("Texture data\\missing.png not found, loading default"), 1);
 }
 
-TEST_F(TextureTest, FormatFollowsTheNameAndTheColourKey)
+TEST_F(TextureTest, FormatFollowsTheNameAndTheColorKey)
 {
     // Alpha 128 everywhere; a TGA name (any case) keeps it, other names load opaque.
     WriteTga("data/leaf.TGA", Gradient(8, 8, 128));
@@ -157,7 +157,7 @@ TEST_F(TextureTest, FormatFollowsTheNameAndTheColourKey)
     EXPECT_FALSE(photo->IsTransparent());
 }
 
-TEST_F(TextureTest, TheColourKeyMakesMagentaTransparent)
+TEST_F(TextureTest, TheColorKeyMakesMagentaTransparent)
 {
     Image32 picture = Gradient(8, 8);
     picture.At(2, 3) = kMagenta;
@@ -295,7 +295,7 @@ TEST_F(TextureTest, ResizeConvertsWithoutLogging)
     EXPECT_EQ(Pixels(*texture).At(1, 1), before.At(3, 6)) << "point filtering";
 }
 
-TEST_F(TextureTest, SetAlphaKeyOnlyTouchesTheKeyColour)
+TEST_F(TextureTest, SetAlphaKeyOnlyTouchesTheKeyColor)
 {
     Image32 picture = Gradient(8, 8);
     picture.At(1, 1) = kMagenta;
@@ -342,7 +342,7 @@ TEST_F(TextureTest, FadeAlphaByLevelRisesFromTransparentToOpaque)
     EXPECT_EQ(Image32::AlphaOf(Pixels(*texture).At(0, 0)), 200u);
 }
 
-TEST_F(TextureTest, DetailTexturesPullColoursTowardGrey)
+TEST_F(TextureTest, DetailTexturesPullColorsTowardGrey)
 {
     // 512 x 512: ten levels.
     Image32 picture(512, 512);

@@ -104,7 +104,7 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
 }
 
 // A rectangle of a scene's picture, in pixels, that the devices draw
-// differently by design.
+// differently on purpose.
 struct CheckedRegion
 {
     uint32_t left, top, right, bottom;

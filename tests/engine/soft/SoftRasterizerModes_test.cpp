@@ -87,7 +87,7 @@ TEST_F(SoftRasterizerModesTest, EachModeChoosesItsSpanRoutineFromTheBoundTexture
     EXPECT_EQ(GetSoftwareMode(27), nullptr);
 }
 
-TEST_F(SoftRasterizerModesTest, PackedColoursAreUnpackedAsARGBWords)
+TEST_F(SoftRasterizerModesTest, PackedColorsAreUnpackedAsARGBWords)
 {
     RasterVertex v;
     UnpackVertexColor(0xC0B8DBFEu, v);

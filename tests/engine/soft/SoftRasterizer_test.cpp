@@ -349,7 +349,7 @@ TEST_F(SoftRasterizerTest, AClippedLineStaysInsideTheTarget)
 }
 
 // A red vertex colour (the ARGB word 0xFFFF0000) gives a red pixel.
-TEST_F(SoftRasterizerTest, PackedVertexColoursAreARGBWords)
+TEST_F(SoftRasterizerTest, PackedVertexColorsAreARGBWords)
 {
     SetSolidTexture(0, kWhite);
     std::vector<LineVertex> terrain = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}};

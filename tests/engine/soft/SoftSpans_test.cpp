@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(SoftSpansTest, ModulateIsTexelTimesColourOver256InTheFixedPointFormat)
+TEST_F(SoftSpansTest, ModulateIsTexelTimesColorOver256InTheFixedPointFormat)
 {
     SetSolidTexture(0, Argb(255, 200, 100, 50));
     SetColor(128, 255, 0, 255);
@@ -80,7 +80,7 @@ TEST_F(SoftSpansTest, DepthIsTestedAsAnUnsignedNumberAndWrittenWhereTheTableSays
     EXPECT_EQ(Depth(0, 0), 10u);
 }
 
-TEST_F(SoftSpansTest, KeyedOutTexelsLeaveColourAndOnlySomeRoutinesStoreTheirDepth)
+TEST_F(SoftSpansTest, KeyedOutTexelsLeaveColorAndOnlySomeRoutinesStoreTheirDepth)
 {
     // Alpha 0: keyed out.
     SetSolidTexture(0, Argb(0, 255, 255, 255), true);
@@ -105,7 +105,7 @@ TEST_F(SoftSpansTest, KeyedOutTexelsLeaveColourAndOnlySomeRoutinesStoreTheirDept
     }
 }
 
-TEST_F(SoftSpansTest, TheColourKeyThresholdIsTheUnsignedValue7FFFFFFF)
+TEST_F(SoftSpansTest, TheColorKeyThresholdIsTheUnsignedValue7FFFFFFF)
 {
     EXPECT_TRUE(PassesColorKey(0x7FFFFFFFu));
     EXPECT_FALSE(PassesColorKey(0x7FFFFFFEu));

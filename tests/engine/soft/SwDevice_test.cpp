@@ -277,7 +277,7 @@ TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
     sw->SetTexture0(nullptr);
 }
 
-TEST_F(SwDeviceTest, MaterialColoursDoNotTintTheTexture)
+TEST_F(SwDeviceTest, MaterialColorsDoNotTintTheTexture)
 {
     ASSERT_TRUE(InitSoftware());
     Texture* texture = Solid(0xFF8090A0u);

@@ -8,7 +8,7 @@ namespace {
 struct FormatCase
 {
     GfxFormat format;
-    uint32_t value;      // the designed number
+    uint32_t value;      // the fixed number
     uint32_t bits;       // bits per pixel
     uint32_t rowOf5;     // bytes of a row 5 texels wide
     uint32_t rowsOf5;    // rows of a level 5 texels high
@@ -39,7 +39,7 @@ const FormatCase kFormats[] = {
     {D3DFMT_DXT5, 0x35545844, 8, 32, 2, 96},
 };
 
-TEST(Formats, DesignedNumbersAndSizes)
+TEST(Formats, FixedNumbersAndSizes)
 {
     for (const FormatCase& c : kFormats) {
         SCOPED_TRACE(GfxFormatName(c.format));
@@ -89,7 +89,7 @@ TEST(Formats, Classes)
     EXPECT_FALSE(GfxFormatIsAcceptedDisplayFormat(D3DFMT_X1R5G5B5));
 }
 
-TEST(Formats, ResultCodesKeepTheirDesignedValues)
+TEST(Formats, ResultCodesKeepTheirFixedValues)
 {
     EXPECT_EQ(static_cast<uint32_t>(D3DERR_DEVICELOST), 0x88760868u);
     EXPECT_EQ(static_cast<uint32_t>(D3DERR_DEVICENOTRESET), 0x88760869u);

@@ -154,7 +154,7 @@ inline const GfxVertexElement kGlTestDeclaration[] = {
     D3DDECL_END,
 };
 
-// Positions already in clip space (the designed convention: y up, z from 0 to 1).
+// Positions already in clip space (the graphics layer's convention: y up, z from 0 to 1).
 constexpr const char* kGlPassThroughProgram = R"(
 vertex PassVS
 {

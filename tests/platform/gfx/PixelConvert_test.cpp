@@ -19,7 +19,7 @@ std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, uint32_t indices)
             static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
 }
 
-TEST(PixelConvert, Dxt1FourAndThreeColourBlocks)
+TEST(PixelConvert, Dxt1FourAndThreeColorBlocks)
 {
     // Texels 0..3 use indices 0..3, the rest index 0.
     const uint32_t indices = 0 | (1 << 2) | (2 << 4) | (3 << 6);

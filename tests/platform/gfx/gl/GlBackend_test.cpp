@@ -54,7 +54,7 @@ technique Main
 }
 )";
 
-// The whole target, as a strip: top-left, top-right, bottom-left, bottom-right (the designed
+// The whole target, as a strip: top-left, top-right, bottom-left, bottom-right (the graphics layer's
 // clockwise front faces).
 std::vector<GlTestVertex> Quad(uint32_t color, float z = 0.5f)
 {
@@ -132,7 +132,7 @@ TEST_F(GlBackend, ClearHonoursViewportAndRectangles)
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER, 0, 2.0f, 0), D3DERR_INVALIDCALL);
 }
 
-TEST_F(GlBackend, VertexColoursArriveAsArgbWords)
+TEST_F(GlBackend, VertexColorsArriveAsArgbWords)
 {
     // A packed 0xFFFF0000 is red, whatever the bytes' order in memory.
     GfxEffect* effect = Compile(kColorEffect);
@@ -145,7 +145,7 @@ TEST_F(GlBackend, VertexColoursArriveAsArgbWords)
     EXPECT_EQ(image.At(kWidth - 1, kHeight - 1), 0xFFFF0000u);
 }
 
-TEST_F(GlBackend, DesignedWindingIsFrontAndCullModesFollowIt)
+TEST_F(GlBackend, TheLayersWindingIsFrontAndCullModesFollowIt)
 {
     const std::string effectText = std::string(kGlPassThroughProgram) + R"(
 fragment ColorFS { in vec4 color; in vec2 uv; void main() { FragColor = color; } }
@@ -595,7 +595,7 @@ technique Main
     EXPECT_COLOR_NEAR(Target().At(5, 5), 0xBF80007Fu);
 }
 
-TEST_F(GlBackend, ScreenVerticesCoverTheDesignedPixels)
+TEST_F(GlBackend, ScreenVerticesCoverTheirOwnPixels)
 {
     const std::string screenEffect = R"(
 vertex ScreenVS

@@ -51,7 +51,7 @@ protected:
         return r;
     }
 
-    // The render target's pixels, read back the designed way (GetRenderTargetData).
+    // The render target's pixels, read back the usual way (GetRenderTargetData).
     std::vector<uint32_t> ReadTarget(GfxSurface* target)
     {
         GfxSurfaceDesc desc;
@@ -562,30 +562,30 @@ TEST_F(MemoryDeviceTest, StretchRectScalesAndCopiesDepth)
     ASSERT_EQ(device->CreateRenderTarget(2, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, small.Put()), D3D_OK);
     ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, big.Put()), D3D_OK);
     const GfxRect cells[] = {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}};
-    const uint32_t colours[] = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    const uint32_t colors[] = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(device->ColorFill(small.Get(), &cells[i], colours[i]), D3D_OK);
+        ASSERT_EQ(device->ColorFill(small.Get(), &cells[i], colors[i]), D3D_OK);
 
     ASSERT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), nullptr, D3DTEXF_POINT), D3D_OK);
     std::vector<uint32_t> pixels = ReadTarget(big.Get());
-    EXPECT_EQ(pixels[0], colours[0]);
-    EXPECT_EQ(pixels[3], colours[1]);
-    EXPECT_EQ(pixels[12], colours[2]);
-    EXPECT_EQ(pixels[15], colours[3]);
-    EXPECT_EQ(pixels[5], colours[0]);
+    EXPECT_EQ(pixels[0], colors[0]);
+    EXPECT_EQ(pixels[3], colors[1]);
+    EXPECT_EQ(pixels[12], colors[2]);
+    EXPECT_EQ(pixels[15], colors[3]);
+    EXPECT_EQ(pixels[5], colors[0]);
 
     // Linear: pixel (1, 0) of the 4 x 4 lies a quarter of the way from black to blue.
     ASSERT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), nullptr, D3DTEXF_LINEAR), D3D_OK);
     pixels = ReadTarget(big.Get());
-    EXPECT_EQ(pixels[0], colours[0]);
+    EXPECT_EQ(pixels[0], colors[0]);
     EXPECT_EQ(pixels[1], 0xFF000040u);
-    EXPECT_EQ(pixels[15], colours[3]);
+    EXPECT_EQ(pixels[15], colors[3]);
 
     // Part of one into part of another, no scaling.
     const GfxRect from{1, 1, 2, 2};
     const GfxRect to{2, 0, 3, 1};
     ASSERT_EQ(device->StretchRect(small.Get(), &from, big.Get(), &to, D3DTEXF_NONE), D3D_OK);
-    EXPECT_EQ(ReadTarget(big.Get())[2], colours[3]);
+    EXPECT_EQ(ReadTarget(big.Get())[2], colors[3]);
 
     const GfxRect outside{3, 3, 5, 5};
     EXPECT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
@@ -1025,7 +1025,7 @@ const GfxVertexElement kModel[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_PO
                                    {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
                                    {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                    D3DDECL_END};
-const GfxVertexElement kModelColour[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+const GfxVertexElement kModelColor[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                          {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
                                          {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                          {1, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
@@ -1042,14 +1042,14 @@ const GfxVertexElement kScreen[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_P
                                     {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                     {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                     D3DDECL_END};
-const GfxVertexElement kColourUv[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+const GfxVertexElement kColorUv[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                       {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                       {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                       D3DDECL_END};
 
 TEST_F(MemoryDeviceTest, VertexDeclarations)
 {
-    for (const GfxVertexElement* elements : {kModel, kModelColour, kModelLightmap, kLine, kScreen, kColourUv}) {
+    for (const GfxVertexElement* elements : {kModel, kModelColor, kModelLightmap, kLine, kScreen, kColorUv}) {
         GfxRef<GfxVertexDeclaration> decl;
         ASSERT_EQ(device->CreateVertexDeclaration(elements, decl.Put()), D3D_OK);
         uint32_t count = 0;
@@ -1085,12 +1085,12 @@ TEST_F(MemoryDeviceTest, VertexDeclarations)
 
 TEST_F(MemoryDeviceTest, DrawingChecksBuffersAndRanges)
 {
-    GfxRef<GfxVertexDeclaration> model, colour;
+    GfxRef<GfxVertexDeclaration> model, color;
     ASSERT_EQ(device->CreateVertexDeclaration(kModel, model.Put()), D3D_OK);
-    ASSERT_EQ(device->CreateVertexDeclaration(kModelColour, colour.Put()), D3D_OK);
-    GfxRef<GfxVertexBuffer> vertices, colours;
+    ASSERT_EQ(device->CreateVertexDeclaration(kModelColor, color.Put()), D3D_OK);
+    GfxRef<GfxVertexBuffer> vertices, colors;
     ASSERT_EQ(device->CreateVertexBuffer(4 * 32, 0, 0, D3DPOOL_SYSTEMMEM, vertices.Put()), D3D_OK);
-    ASSERT_EQ(device->CreateVertexBuffer(3 * 4, 0, 0, D3DPOOL_SYSTEMMEM, colours.Put()), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(3 * 4, 0, 0, D3DPOOL_SYSTEMMEM, colors.Put()), D3D_OK);
     GfxRef<GfxIndexBuffer> indices;
     ASSERT_EQ(device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, indices.Put()), D3D_OK);
     void* data = nullptr;
@@ -1116,9 +1116,9 @@ TEST_F(MemoryDeviceTest, DrawingChecksBuffersAndRanges)
     EXPECT_EQ(device->DrawPrimitive(D3DPT_LINESTRIP, 0, 0), D3D_OK);
 
     // A declaration with a colour stream needs stream 1, as long as the vertices.
-    ASSERT_EQ(device->SetVertexDeclaration(colour.Get()), D3D_OK);
+    ASSERT_EQ(device->SetVertexDeclaration(color.Get()), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
-    ASSERT_EQ(device->SetStreamSource(1, colours.Get(), 0, 4), D3D_OK);
+    ASSERT_EQ(device->SetStreamSource(1, colors.Get(), 0, 4), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL); // 4 vertices, 3 colours
 
