@@ -36,6 +36,7 @@ ClassTableEntry* ClassTable::GetEntries()
     //     ClassTable::Install("Object", nullptr, Object::InitClass);
     // The comments below say which rows are abstract and which classes are
     // not built yet.
+    // clang-format off
     static ClassTableEntry entries[kClassCount] = {
         {"Control",               ClassIds::Control},                 // abstract
         {"Scene",                 ClassIds::Scene},                   // not built yet
@@ -158,6 +159,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Fish",                  ClassIds::Fish},                    // not built yet
         {"FishFood",              ClassIds::FishFood},                // not built yet
     };
+    // clang-format on
     return entries;
 }
 
