@@ -8,9 +8,9 @@
 #include "app/base/App.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
-#include "core/io/DataFileSystem.h"
 #include "core/base/LogFile.h"
 #include "core/base/TimeMs.h"
+#include "core/io/DataFileSystem.h"
 
 int main(int argc, char** argv)
 {

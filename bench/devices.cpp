@@ -20,19 +20,19 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "engine/resources/Resources.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
-#include "engine/render/DrawContext.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 // The scenes are test code outside the libraries; the benchmark builds them in.
-#include "testkit/DeviceScenes.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "testkit/DeviceScenes.h"
 
 namespace {
 

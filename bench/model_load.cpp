@@ -3,14 +3,14 @@
 // into connected parts for lightmaps while they are read; the vertex-lit one
 // skips that, so the two show what the file reading itself costs.
 
-#include "engine/resources/Resources.h"
+#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
-#include "core/io/ByteSink.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "testkit/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>

@@ -11,15 +11,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/math/ViewMatrix.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
-#include "engine/render/DrawContext.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/mesh/MeshVertex.h"
-#include "engine/soft/SwDevice.h"
+#include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
-#include "platform/gfx/memory/MemoryBackend.h"
+#include "engine/soft/SwDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
 namespace {
 

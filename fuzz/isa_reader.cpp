@@ -4,12 +4,12 @@
 // second clip faded in.
 
 #include "core/base/FrameClock.h"
+#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
 #include "engine/model/AnimationClip.h"
 #include "engine/model/AnimationPlayer.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
-#include "core/io/ByteSink.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,15 +4,15 @@
 // again; the written file must read back. Textures named by the input come
 // from the data folder beside the fuzz build (the default texture stands in).
 
-#include "engine/resources/Resources.h"
-#include "core/math/ViewMatrix.h"
+#include "core/geometry/RayQuery.h"
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
-#include "core/geometry/RayQuery.h"
-#include "engine/render/DrawContext.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/model/Model.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
-#include "core/io/ByteSink.h"
+#include "engine/resources/Resources.h"
 #include "testkit/HeadlessDevice.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzzes the resource info reader with the text of one ".inf" file, then
 // looks up every item it kept.
 
-#include "core/text/PathUtils.h"
 #include "core/io/ResourceInfo.h"
+#include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
 
 #include <cstdint>

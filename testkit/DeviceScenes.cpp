@@ -4,26 +4,26 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/resources/Resources.h"
 #include "core/base/FrameClock.h"
-#include "core/math/ViewMatrix.h"
 #include "core/image/DibSection.h"
-#include "core/math/Matrix.h"
+#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/ResourceRegistry.h"
+#include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
-#include "engine/model/AnimationClip.h"
-#include "engine/model/AnimationPlayer.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshVertex.h"
+#include "engine/model/AnimationClip.h"
+#include "engine/model/AnimationPlayer.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/SurfaceCopy.h"
-#include "core/io/ByteSink.h"
 
 // ---- SceneRun ----
 

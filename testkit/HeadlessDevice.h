@@ -7,8 +7,8 @@
 // code. Make one and call Start before the first mesh or texture.
 
 #include "engine/device/Device.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
 class HeadlessDevice : public Device
 {

@@ -2,8 +2,8 @@
 
 #include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
 Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
 {

@@ -15,19 +15,19 @@
 // Every file is read back through the engine's readers and written again;
 // the tool fails unless the bytes come back the same.
 
-#include "engine/resources/Resources.h"
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/text/PathUtils.h"
-#include "engine/model/AnimationClip.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/mesh/SkinWeight.h"
+#include "engine/model/AnimationClip.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelFile.h"
 #include "engine/model/ModelNode.h"
-#include "engine/mesh/SkinWeight.h"
-#include "core/io/ByteSink.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "testkit/HeadlessDevice.h"
 
 #include <cmath>

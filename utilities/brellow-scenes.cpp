@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "testkit/EngineState.h"
 #include "testkit/DeviceScenes.h"
+#include "testkit/EngineState.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
 

@@ -1,7 +1,7 @@
 #include "core/base/ClassRegistry.h"
 
-#include "core/base/Program.h"
 #include "core/base/ClassDescriptor.h"
+#include "core/base/Program.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/base/ClassTable.h"
 
-#include "core/base/Program.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/Control.h"
+#include "core/base/Program.h"
 
 #include <cstring>
 

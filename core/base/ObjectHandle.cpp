@@ -1,7 +1,7 @@
 #include "core/base/ObjectHandle.h"
 
-#include "core/base/ObjectTable.h"
 #include "core/base/Control.h"
+#include "core/base/ObjectTable.h"
 #include "core/io/PropertyStream.h"
 
 ObjectHandle::ObjectHandle(const Control* control)

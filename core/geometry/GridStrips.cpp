@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/base/Program.h"
 #include "core/base/DirectXErrorLog.h"
+#include "core/base/Program.h"
 #include "platform/gfx/Gfx.h"
 
 namespace {

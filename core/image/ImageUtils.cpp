@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/DirectXErrorLog.h"
 #include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
-#include "core/base/DirectXErrorLog.h"
 #include "core/io/FileDataStream.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/text/PathUtils.h"
 #include "platform/gfx/Gfx.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 
 namespace {
 

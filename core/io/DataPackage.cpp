@@ -4,8 +4,8 @@
 #include "core/io/DataStream.h"
 #include "core/io/FileDataStream.h"
 #include "core/io/MemoryDataStream.h"
-#include "core/text/PathUtils.h"
 #include "core/math/Random.h"
+#include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
 #include "core/text/TextUtils.h"
 

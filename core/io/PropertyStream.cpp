@@ -1,9 +1,9 @@
 #include "core/io/PropertyStream.h"
 
+#include "core/base/ObjectHandle.h"
 #include "core/base/Program.h"
 #include "core/io/DataStream.h"
 #include "core/math/Matrix.h"
-#include "core/base/ObjectHandle.h"
 #include "core/math/ScreenPoint.h"
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"

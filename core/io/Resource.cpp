@@ -1,7 +1,7 @@
 #include "core/io/Resource.h"
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 

@@ -3,8 +3,8 @@
 #include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
-#include "core/text/PathUtils.h"
 #include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
 #include "core/text/TextUtils.h"
 

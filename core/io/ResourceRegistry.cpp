@@ -1,7 +1,7 @@
 #include "core/io/ResourceRegistry.h"
 
-#include "core/text/PathUtils.h"
 #include "core/io/Resource.h"
+#include "core/text/PathUtils.h"
 
 #include <algorithm>
 

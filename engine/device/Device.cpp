@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/base/Program.h"
-#include "engine/device/DeviceObjects.h"
 #include "core/base/DirectXErrorLog.h"
+#include "core/base/Program.h"
 #include "core/base/TimeMs.h"
+#include "engine/device/DeviceObjects.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/SurfaceCopy.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 
 Device* CurrentDevice = nullptr;

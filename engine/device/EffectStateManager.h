@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/gfx/Gfx.h"
 #include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/effect/GfxEffectStateHook.h"
-#include "platform/gfx/Gfx.h"
 
 // The state manager every effect uses to reach the device: effects send the
 // states of their passes through it, and it drops the render, sampler and

@@ -3,21 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/base/Program.h"
-#include "engine/resources/Resources.h"
-#include "core/io/ResourceRegistry.h"
-#include "core/text/TextUtils.h"
 #include "core/base/DirectXErrorLog.h"
+#include "core/base/Program.h"
 #include "core/image/ImageUtils.h"
+#include "core/io/ResourceRegistry.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
-#include "engine/resources/CubeTexture.h"
-#include "engine/render/DrawContext.h"
+#include "core/text/TextUtils.h"
 #include "engine/device/EffectStateManager.h"
 #include "engine/device/FrameworkEffect.h"
-#include "engine/resources/Material.h"
-#include "engine/mesh/MeshVertex.h"
 #include "engine/device/RenderHost.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/CubeTexture.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 
 HwDevice::Options HwDevice::options;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "core/base/Program.h"
+#include "core/base/DirectXErrorLog.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
-#include "core/base/DirectXErrorLog.h"
+#include "core/math/Matrix.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
 #include "engine/device/HwDevice.h"
-#include "core/math/Matrix.h"
 #include <utility>
 
 // ---- IncludeHandler ----

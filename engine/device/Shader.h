@@ -8,8 +8,8 @@
 
 #include "core/io/MemoryDataStream.h"
 #include "core/io/Resource.h"
-#include "platform/gfx/Gfx.h"
 #include "engine/resources/Resources.h"
+#include "platform/gfx/Gfx.h"
 
 class EffectStateManager;
 struct Matrix;

@@ -6,9 +6,9 @@
 
 #include "core/base/DirectXErrorLog.h"
 #include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
 #include "core/math/Matrix.h"
 #include "core/math/Plane.h"
-#include "core/geometry/RayQuery.h"
 #include "engine/device/Device.h"
 #include "engine/mesh/MeshBufferLock.h"
 

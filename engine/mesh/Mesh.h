@@ -5,10 +5,10 @@
 
 #include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/MeshPart.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/mesh/SkinWeight.h"
+#include "engine/resources/Material.h"
 
 class DataStream;
 class DrawContext;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/base/Program.h"
-#include "core/math/Box.h"
 #include "core/geometry/GeometricQueries.h"
+#include "core/geometry/Triangulation.h"
+#include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3List.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
-#include "core/geometry/Triangulation.h"
 
 MeshBuilder::MeshBuilder(bool weld) : Weld(weld ? 1 : 0) {}
 

@@ -5,10 +5,10 @@
 
 #include "core/math/Matrix.h"
 #include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/MeshRenderItem.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/Resources.h"
 #include "core/io/DataStream.h"
 #include "engine/device/Device.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/mesh/MeshRenderItem.h"
 
 #include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/render/DrawContext.h"
 
 MeshRenderItem::MeshRenderItem(float key, DrawContext& context, Mesh& itemMesh)
     : world(context.world), mesh(&itemMesh)

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/DataStream.h"
-#include "core/math/MathUtil.h"
 #include "core/io/MemoryDataStream.h"
+#include "core/math/MathUtil.h"
 #include "engine/model/ModelFile.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
 #include "engine/model/AnimationClip.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"

@@ -6,25 +6,25 @@
 #include <limits>
 #include <memory>
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
-#include "engine/resources/Resources.h"
+#include "core/base/Program.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/DataStream.h"
-#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
-#include "platform/fs/SafeSave.h"
-#include "core/geometry/GeometricQueries.h"
 #include "core/text/PathUtils.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelFile.h"
 #include "engine/model/ModelHighlightItem.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
+#include "platform/fs/SafeSave.h"
 
 namespace {
 

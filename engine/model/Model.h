@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math/Box.h"
 #include "core/io/Resource.h"
+#include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Resources.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/resources/Resources.h"
 #include "core/io/DataStream.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 
 namespace {

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <memory>
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
+#include "core/geometry/RayQuery.h"
 #include "core/io/DataStream.h"
 #include "core/math/Random.h"
-#include "core/geometry/RayQuery.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
-#include "engine/resources/Material.h"
+#include "engine/device/RenderHost.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelFile.h"
-#include "engine/device/RenderHost.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Material.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/PtrVector.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
-#include "core/base/PtrVector.h"
 #include "core/math/ScreenRect.h"
 
 class DataStream;

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Plane.h"
-#include "core/geometry/RayQuery.h"
 #include "engine/mesh/Mesh.h"
 
 // ---- Picking ----

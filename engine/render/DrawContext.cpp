@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/math/Box.h"
 #include "core/base/Control.h"
-#include "engine/resources/CubeTexture.h"
+#include "core/math/Box.h"
 #include "engine/device/Device.h"
-#include "engine/resources/Material.h"
 #include "engine/device/RenderHost.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/CubeTexture.h"
+#include "engine/resources/Material.h"
 
 uint32_t ClipOutcode(const ClipPoint& p, uint32_t& orCodes, uint32_t& andCodes)
 {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/ViewMatrix.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/Vec3.h"
+#include "core/math/ViewMatrix.h"
 
 class CubeTexture;
 class Device;

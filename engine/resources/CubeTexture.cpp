@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "core/base/Program.h"
 #include "core/base/FrameClock.h"
+#include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
 #include "engine/device/Device.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 
 namespace {
 

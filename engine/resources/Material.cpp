@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/resources/Resources.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/math/Color4.h"
 #include "core/base/ObjectHandle.h"
+#include "core/math/Color4.h"
 
 class Texture;
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/base/Program.h"
-#include "core/base/FrameClock.h"
-#include "core/io/DataFileSystem.h"
 #include "core/base/DirectXErrorLog.h"
-#include "core/math/MathUtil.h"
+#include "core/base/FrameClock.h"
+#include "core/base/Program.h"
+#include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
+#include "core/math/MathUtil.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 
 namespace {
 

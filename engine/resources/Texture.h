@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/io/Resource.h"
+#include "engine/resources/Resources.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/codecs/ImageResize.h"
-#include "engine/resources/Resources.h"
 
 class Image32;
 

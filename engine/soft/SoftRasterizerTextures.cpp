@@ -2,8 +2,8 @@
 #include <array>
 
 #include "core/base/DirectXErrorLog.h"
-#include "engine/soft/SoftRasterizer.h"
 #include "engine/resources/Texture.h"
+#include "engine/soft/SoftRasterizer.h"
 #include "platform/gfx/Formats.h"
 
 namespace {

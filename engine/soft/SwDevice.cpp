@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/base/Program.h"
-#include "core/math/ViewMatrix.h"
-#include "core/image/DibSection.h"
 #include "core/base/DirectXErrorLog.h"
+#include "core/base/Program.h"
+#include "core/base/TimeMs.h"
+#include "core/image/DibSection.h"
 #include "core/image/ImageUtils.h"
 #include "core/math/ScreenRect.h"
-#include "core/base/TimeMs.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Material.h"
-#include "engine/model/Model.h"
-#include "engine/mesh/MeshVertex.h"
-#include "engine/device/RenderHost.h"
-#include "engine/soft/SoftRasterizerModes.h"
 #include "engine/resources/Texture.h"
+#include "engine/soft/SoftRasterizerModes.h"
 #include "platform/gfx/Formats.h"
 #include "platform/gfx/SurfaceCopy.h"
 

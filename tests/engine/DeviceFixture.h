@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/TestDevice.h"
 #include "core/base/LogFile.h"
 #include "engine/device/RenderHost.h"
 #include "platform/gfx/NullDevice.h"
-#include "tests/engine/EngineFixture.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TestDevice.h"
 
 // A fresh application with a TestDevice on the graphics layer's null device:
 // the API object comes from a NullApi over `options` (set them before

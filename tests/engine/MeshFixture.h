@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/DeviceFixture.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/Material.h"
+#include "tests/engine/DeviceFixture.h"
 
 // Reading a mesh's buffers back and making meshes of exact contents (needs a
 // current device).

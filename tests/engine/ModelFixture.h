@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/TextureFixture.h"
+#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/math/Random.h"
-#include "engine/model/AnimationClip.h"
-#include "engine/resources/Material.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/model/AnimationClip.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelFile.h"
 #include "engine/model/ModelNode.h"
-#include "core/io/ByteSink.h"
+#include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
+#include "tests/engine/TextureFixture.h"
 
 // Textures on the test device with a scratch data folder that also holds the
 // default model (a root "default" with one triangle) and the default clip (one

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/DeviceFixture.h"
 #include "core/io/DataFileSystem.h"
-#include "tests/core/DataTestSupport.h"
 #include "engine/resources/Texture.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "tests/core/DataTestSupport.h"
+#include "tests/engine/DeviceFixture.h"
 
 // The software device of the tests: the test device answering as the
 // software device does.

@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/base/Program.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "core/base/Program.h"
 #include "support/FatalError.h"
 #include "support/TestControl.h"
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/Gfx.h"
 #include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/effect/GfxEffectInclude.h"
 #include "platform/gfx/effect/GfxEffectParser.h"
 #include "platform/gfx/effect/GfxEffectPool.h"
 #include "platform/gfx/effect/GfxEffectStateHook.h"
-#include "platform/gfx/Gfx.h"
 
 // A handle of a parameter or technique of one effect; 0 is none.
 using GfxEffectHandle = uint32_t;

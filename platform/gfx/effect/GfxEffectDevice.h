@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 
 // What the effect framework needs of a device beyond GfxDevice: programs of the two stages and
 // their constant registers, shaped as a programmable device offers them. The OpenGL backend's

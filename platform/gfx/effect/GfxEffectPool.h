@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 
 // The value of one effect parameter: 32-bit words (floats, or ints for int and bool parameters)
 // or a texture, and a counter that changes with every set, so an effect in a pass sees what

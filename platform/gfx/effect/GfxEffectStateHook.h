@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 
 // The state-manager hook of effects: once installed (GfxEffect::SetStateManager), every state an
 // effect sets on its device goes through these calls instead, so the owner can drop what is

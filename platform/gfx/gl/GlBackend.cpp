@@ -10,8 +10,8 @@
 #include <QWindow>
 
 #include "platform/gfx/GfxResourceChecks.h"
-#include "platform/gfx/gl/GlResources.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/gl/GlResources.h"
 
 namespace {
 

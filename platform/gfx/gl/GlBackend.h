@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/GfxDeviceState.h"
-#include "platform/gfx/gl/GlContext.h"
 #include "platform/gfx/Image32.h"
+#include "platform/gfx/effect/GfxEffectDevice.h"
+#include "platform/gfx/gl/GlContext.h"
 
 // The OpenGL backend of the graphics layer: the hardware device, on OpenGL 3.3 core through a Qt
 // OpenGL context (GlContext). It keeps the rules of Gfx.h and the memory backend's argument

@@ -6,9 +6,9 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include "platform/gfx/GfxResourceChecks.h"
-#include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/PixelConvert.h"
+#include "platform/gfx/gl/GlBackend.h"
 
 namespace {
 

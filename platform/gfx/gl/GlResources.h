@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/effect/GfxEffectShader.h"
 #include "platform/gfx/gl/GlContext.h"
 
 // The resources of the OpenGL backend and what they share with their device. Internal to the

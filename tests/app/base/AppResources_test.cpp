@@ -12,17 +12,17 @@
 
 #include "app/base/App.h"
 #include "core/io/DataFileSystem.h"
-#include "tests/core/DataTestSupport.h"
 #include "core/io/Resource.h"
 #include "core/io/ResourceRegistry.h"
-#include "engine/resources/CubeTexture.h"
 #include "engine/device/Device.h"
+#include "engine/resources/CubeTexture.h"
 #include "engine/resources/Texture.h"
+#include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
-#include "platform/gfx/PixelConvert.h"
-#include "tests/app/AppFixture.h"
 #include "support/FatalError.h"
+#include "tests/app/AppFixture.h"
+#include "tests/core/DataTestSupport.h"
 
 namespace {
 

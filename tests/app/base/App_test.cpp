@@ -12,8 +12,8 @@
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
 #include "platform/resources/StringTable.h"
-#include "tests/app/AppFixture.h"
 #include "support/FatalError.h"
+#include "tests/app/AppFixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/base/LogFile.h"
-#include "platform/gfx/memory/MemoryBackend.h"
-#include "support/ObjectTableFixture.h"
-#include "support/FatalError.h"
 #include "core/base/Program.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "support/FatalError.h"
+#include "support/ObjectTableFixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/DataTestSupport.h"
 #include "core/io/DataFileSystem.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/ObjectTableFixture.h"
+#include "tests/core/DataTestSupport.h"
 
 namespace {
 

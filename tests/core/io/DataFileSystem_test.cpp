@@ -1,12 +1,12 @@
 #include "core/io/DataFileSystem.h"
 
-#include "tests/core/DataTestSupport.h"
 #include "core/io/DataPackage.h"
 #include "core/io/DirectorySource.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PackageWriter.h"
 #include "core/text/StringList.h"
 #include "support/ObjectTableFixture.h"
+#include "tests/core/DataTestSupport.h"
 
 #include <filesystem>
 #include <string>

@@ -1,11 +1,11 @@
 #include "core/io/DataPackage.h"
 
-#include "tests/core/DataTestSupport.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PackageWriter.h"
 #include "core/text/StringList.h"
 #include "support/ObjectTableFixture.h"
 #include "support/SaveFaults.h"
+#include "tests/core/DataTestSupport.h"
 
 #include <algorithm>
 #include <cstring>

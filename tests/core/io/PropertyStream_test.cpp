@@ -1,10 +1,10 @@
 #include "core/io/PropertyStream.h"
 #include "support/CommaLocale.h"
 
-#include "core/io/FileDataStream.h"
-#include "core/math/Matrix.h"
-#include "core/io/MemoryDataStream.h"
 #include "core/base/ObjectHandle.h"
+#include "core/io/FileDataStream.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/math/Matrix.h"
 #include "core/math/ScreenPoint.h"
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"

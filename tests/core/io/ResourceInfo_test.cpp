@@ -1,11 +1,11 @@
 #include "core/io/ResourceInfo.h"
 
-#include "tests/core/DataTestSupport.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/PackageWriter.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
 #include "support/ObjectTableFixture.h"
+#include "tests/core/DataTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "core/io/ResourceRegistry.h"
 
-#include "tests/core/DataTestSupport.h"
 #include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
 #include "core/io/Resource.h"
+#include "core/text/PathUtils.h"
 #include "support/ObjectTableFixture.h"
+#include "tests/core/DataTestSupport.h"
 
 #include <memory>
 #include <string>

@@ -14,13 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/DeviceFixture.h"
-#include "tests/engine/TestDevice.h"
-#include "core/math/ViewMatrix.h"
-#include "core/math/ScreenRect.h"
 #include "core/base/TimeMs.h"
+#include "core/math/ScreenRect.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
 #include "support/FatalError.h"
+#include "tests/engine/DeviceFixture.h"
+#include "tests/engine/TestDevice.h"
 
 namespace {
 

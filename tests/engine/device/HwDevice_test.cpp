@@ -10,26 +10,26 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "tests/engine/DeviceFixture.h"
 #include "core/io/DataFileSystem.h"
-#include "tests/core/DataTestSupport.h"
 #include "core/math/Matrix.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/EffectStateManager.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
-#include "engine/mesh/MeshVertex.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/Shader.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/effect/GfxEffect.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
-#include "tests/engine/EngineFixture.h"
 #include "support/FatalError.h"
 #include "support/GuiApplication.h"
-#include "engine/resources/Resources.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
+#include "tests/core/DataTestSupport.h"
+#include "tests/engine/DeviceFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "tests/engine/TextureFixture.h"
-#include "engine/resources/Resources.h"
 #include "engine/device/Shader.h"
+#include "engine/resources/Resources.h"
 #include "support/FatalError.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

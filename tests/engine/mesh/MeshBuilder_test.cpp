@@ -7,12 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/MeshFixture.h"
 #include "core/math/Box.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3List.h"
 #include "engine/mesh/Mesh.h"
+#include "tests/engine/MeshFixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/MeshFixture.h"
 #include "core/math/Vec3List.h"
 #include "engine/mesh/Mesh.h"
+#include "tests/engine/MeshFixture.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/MeshFixture.h"
-#include "tests/engine/TextureFixture.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/resources/Texture.h"
+#include "tests/engine/MeshFixture.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

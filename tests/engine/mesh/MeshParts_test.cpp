@@ -9,12 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/MeshFixture.h"
-#include "tests/engine/TextureFixture.h"
 #include "core/io/MemoryDataStream.h"
 #include "engine/mesh/Mesh.h"
-#include "engine/resources/Texture.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "tests/engine/MeshFixture.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

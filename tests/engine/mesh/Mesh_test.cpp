@@ -6,16 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/MeshFixture.h"
-#include "core/math/ViewMatrix.h"
+#include "core/geometry/RayQuery.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "core/math/Plane.h"
-#include "core/geometry/RayQuery.h"
-#include "engine/render/DrawContext.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/mesh/MeshRenderItem.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "support/FatalError.h"
+#include "tests/engine/MeshFixture.h"
 
 namespace {
 

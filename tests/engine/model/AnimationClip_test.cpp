@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ModelFixture.h"
-#include "support/FatalError.h"
 #include "engine/resources/Resources.h"
+#include "support/FatalError.h"
+#include "tests/engine/ModelFixture.h"
 
 namespace {
 

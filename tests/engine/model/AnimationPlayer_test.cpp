@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ModelFixture.h"
 #include "core/math/MathUtil.h"
+#include "tests/engine/ModelFixture.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ModelFixture.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/SkinWeight.h"
-#include "support/FatalError.h"
 #include "engine/resources/Resources.h"
+#include "support/FatalError.h"
 #include "support/SaveFaults.h"
+#include "tests/engine/ModelFixture.h"
 
 namespace {
 

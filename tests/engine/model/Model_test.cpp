@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ModelFixture.h"
-#include "core/math/ViewMatrix.h"
 #include "core/geometry/GeometricQueries.h"
-#include "engine/render/DrawContext.h"
 #include "core/geometry/RayQuery.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/model/ModelHighlightItem.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
-#include "support/FatalError.h"
 #include "engine/resources/Resources.h"
+#include "support/FatalError.h"
+#include "tests/engine/ModelFixture.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/engine/DeviceFixture.h"
-#include "tests/engine/TestDevice.h"
-#include "core/math/ViewMatrix.h"
-#include "core/math/Box.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "core/math/Box.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/resources/CubeTexture.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Texture.h"
+#include "tests/engine/DeviceFixture.h"
+#include "tests/engine/TestDevice.h"
 
 namespace {
 

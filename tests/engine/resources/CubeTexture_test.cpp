@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/TextureFixture.h"
 #include "engine/resources/Resources.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/TextureFixture.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

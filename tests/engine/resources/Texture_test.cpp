@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/TextureFixture.h"
 #include "engine/resources/Resources.h"
 #include "support/FatalError.h"
+#include "tests/engine/TextureFixture.h"
 
 namespace {
 

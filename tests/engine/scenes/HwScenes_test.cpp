@@ -14,17 +14,17 @@
 
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
-#include "engine/render/DrawContext.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
-#include "platform/gfx/gl/GlBackend.h"
+#include "engine/render/DrawContext.h"
 #include "platform/gfx/codecs/ImageCodec.h"
-#include "tests/engine/EngineFixture.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "support/GuiApplication.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
-#include "support/GuiApplication.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/EngineFixture.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
+#include "tests/engine/EngineFixture.h"
 
 // Test names and messages show the scene's name.
 void PrintTo(const DeviceScene& scene, std::ostream* out)

@@ -4,20 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/DeviceFixture.h"
-#include "core/math/ViewMatrix.h"
 #include "core/image/DibSection.h"
 #include "core/math/ScreenRect.h"
-#include "engine/render/DrawContext.h"
-#include "engine/resources/Material.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/model/Model.h"
-#include "engine/soft/SwDevice.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Material.h"
 #include "engine/resources/Texture.h"
-#include "platform/gfx/memory/MemoryBackend.h"
+#include "engine/soft/SwDevice.h"
 #include "platform/gfx/SurfaceCopy.h"
-#include "support/FatalError.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "support/FatalError.h"
+#include "tests/engine/DeviceFixture.h"
 
 namespace {
 

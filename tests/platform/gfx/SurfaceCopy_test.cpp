@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/SurfaceCopy.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
 namespace {
 

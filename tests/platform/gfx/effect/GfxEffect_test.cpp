@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/gfx/GlFixture.h"
 #include "platform/gfx/memory/MemoryBackend.h"
+#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
