@@ -128,6 +128,15 @@ bool SafeSave::Commit(std::string* error)
         return false;
     }
     created = false;
+    // The rename itself reaches the disk with the folder's own flush. The new
+    // file is in place already, so a failure here changes nothing any more.
+    std::string folder, name;
+    SplitTarget(target, folder, name);
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
     return true;
 }
 
