@@ -8,9 +8,9 @@
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
-#include "core/io/FileDataStream.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/text/PathUtils.h"
+#include "platform/fs/SafeSave.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/codecs/ImageCodec.h"
@@ -293,25 +293,16 @@ bool SaveBitmapFile(const char* path, const DibSection* bitmap, const uint8_t* t
 {
     if (!path)
         return false;
-    const std::string native = NativePath(path);
-    FileDataStream file;
-    if (!file.Open(native.c_str(), "wb")) {
+    if (!bitmap || bitmap->BitsPerPixel() != 24) {
         Program::Log("Error writing %s", path);
         return false;
     }
-    auto fail = [&] {
-        file.Close();
-        std::remove(native.c_str());
-        Program::Log("Error writing %s", path);
-        return false;
-    };
-    if (!bitmap || bitmap->BitsPerPixel() != 24)
-        return fail();
 
     // Rows are padded to 4 bytes, so the image size is the padded row size
     // times the height, and the file size agrees with it.
     const uint32_t imageBytes = bitmap->RowBytes() * static_cast<uint32_t>(bitmap->Height());
-    uint8_t header[54] = {};
+    std::vector<uint8_t> bytes(54 + static_cast<size_t>(imageBytes));
+    uint8_t* header = bytes.data();
     header[0] = 'B';
     header[1] = 'M';
     PutLittle32(header + 2, 54 + imageBytes);
@@ -322,19 +313,14 @@ bool SaveBitmapFile(const char* path, const DibSection* bitmap, const uint8_t* t
     PutLittle16(header + 26, 1);
     PutLittle16(header + 28, 24);
     PutLittle32(header + 34, imageBytes);
-    if (file.Write(header, sizeof header) != sizeof header)
-        return fail();
+    const uint8_t* bits = bitmap->Bits().data();
+    for (uint32_t i = 0; i < imageBytes; ++i)
+        bytes[54 + i] = table ? table[bits[i]] : bits[i];
 
-    if (table) {
-        std::vector<uint8_t> mapped(bitmap->Bits());
-        for (uint8_t& b : mapped)
-            b = table[b];
-        if (file.Write(mapped.data(), imageBytes) != imageBytes)
-            return fail();
-    } else if (file.Write(bitmap->Bits().data(), imageBytes) != imageBytes) {
-        return fail();
+    if (!SafeSave::WriteFile(NativePath(path), bytes)) {
+        Program::Log("Error writing %s", path);
+        return false;
     }
-    file.Close();
     return true;
 }
 

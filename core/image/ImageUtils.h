@@ -71,9 +71,10 @@ std::unique_ptr<DibSection> CreateDib(GfxSurface* surface, int32_t width, int32_
 std::unique_ptr<DibSection> LoadImageBitmap(std::string_view name, int32_t width, int32_t height);
 
 // Writes a 24-bit bitmap as a ".bmp" file at path. With a 256-byte table every
-// byte of the pixel data is replaced by the table's entry at its value. Any
-// failure (another depth, no bitmap, a short write) removes the file, logs
-// "Error writing %s" and answers false.
+// byte of the pixel data is replaced by the table's entry at its value. The
+// file is written through a safe save; any failure (another depth, no bitmap,
+// a write that fails) leaves a file already at path as it was (and no other
+// file), logs "Error writing %s" and answers false.
 bool SaveBitmapFile(const char* path, const DibSection* bitmap, const uint8_t* table);
 
 // Endless drags: when point has left rect past an edge in a wrapping

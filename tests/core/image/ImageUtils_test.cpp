@@ -13,6 +13,7 @@
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/ObjectTableFixture.h"
 #include "tests/core/DataTestSupport.h"
+#include "support/SaveFaults.h"
 
 namespace {
 
@@ -382,6 +383,16 @@ TEST_F(ImageUtilsFileTest, SaveBitmapFileRefusesOtherDepthsAndLeavesNoFile)
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Error writing " + path);
+}
+
+TEST_F(ImageUtilsFileTest, AFailedBitmapSaveKeepsTheOldFile)
+{
+    ScratchFolder folder;
+    std::unique_ptr<DibSection> dib = DibSection::Create(3, 2, 24);
+    ASSERT_TRUE(dib);
+    const std::filesystem::path path = folder.root / "shot.bmp";
+    CheckFailedSavesKeepTheOldFile(path, [&] { return SaveBitmapFile(path.c_str(), dib.get(), nullptr); });
+    EXPECT_EQ(folder.Read("shot.bmp").size(), 54u + 2u * 12u);
 }
 
 // ---- Cursor wrapping ----
