@@ -41,7 +41,7 @@ std::string NextKey(MemoryDataStream& stream)
     if (length == 0)
         return std::string();
     const char* equals = std::strchr(line, '=');
-    return equals ? std::string(line, equals) : std::string();
+    return equals ? std::string(line, static_cast<size_t>(equals - line)) : std::string();
 }
 
 // An integer read back through our writer gives the same number.
