@@ -143,8 +143,14 @@ void DataFileSystem::LoadAliases(std::string_view fileName)
         Program::Log("Error reading %s", file.c_str());
         return;
     }
+    ReadAliases(*stream);
+}
+
+void DataFileSystem::ReadAliases(DataStream& stream)
+{
+    aliases.clear();
     char line[kAliasLineSize];
-    while (stream->ReadLine(line, kAliasLineSize) > 0) {
+    while (stream.ReadLine(line, kAliasLineSize) > 0) {
         const char* key = SkipBlanksAndTabs(line);
         const char* tab = std::strchr(key, '\t');
         if (!tab || tab == key)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class DataStream;
+
 // The program's one way to its content. It fixes the home folder at start-up
 // and serves data files by name from an ordered list of sources: the loose
 // files of the home folder tree first, then every ".dat" package of the
@@ -46,6 +48,11 @@ public:
     // through the file system: lines of a name, a tab and the name to use
     // instead, up to the first empty line.
     void LoadAliases(std::string_view fileName);
+    // Empties the alias table, then reads alias lines from the stream as
+    // LoadAliases does from the file's text (the file's reader, open to
+    // tests and the fuzzer).
+    void ReadAliases(DataStream& stream);
+    const std::map<std::string, std::string, LessNoCase>& GetAliases() const { return aliases; }
 
     // Appends a source after the others (tests, and packages added later).
     void AddSource(std::unique_ptr<FileSource> source);

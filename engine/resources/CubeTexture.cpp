@@ -36,14 +36,21 @@ void CubeTexture::Load()
         D3DCubeTexture = nullptr;
     }
     FromFile = false;
-    GfxRef<GfxCubeTexture> cube = ReadCubeMap(name);
+    std::string reason;
+    GfxRef<GfxCubeTexture> cube = ReadCubeMap(name, reason);
     if (cube) {
         FromFile = true;
     } else {
+        // A file that is there but refused says why, so it is not taken for a missing one.
+        if (!reason.empty())
+            Program::Log("Cube texture %s cannot be read: %s", name.c_str(), reason.c_str());
         Program::Log("Cube texture %s not found, loading default", name.c_str());
-        cube = ReadCubeMap(kDefaultFile);
-        if (!cube)
+        cube = ReadCubeMap(kDefaultFile, reason);
+        if (!cube) {
+            if (!reason.empty())
+                Program::Log("Cube texture %s cannot be read: %s", kDefaultFile, reason.c_str());
             Program::Log("Default cube texture %s not found", kDefaultFile);
+        }
     }
     D3DCubeTexture = cube.Detach();
     Stamp(lastUse);
@@ -66,26 +73,38 @@ GfxCubeTexture* CubeTexture::GetD3DCubeTexture()
     return D3DCubeTexture;
 }
 
-GfxRef<GfxCubeTexture> CubeTexture::ReadCubeMap(std::string_view file) const
+GfxRef<GfxCubeTexture> CubeTexture::ReadCubeMap(std::string_view file, std::string& reason) const
 {
+    reason.clear();
     GfxDevice* device = CurrentDevice ? CurrentDevice->D3DDevice : nullptr;
     DataFileSystem* files = DataFileSystem::Get();
     if (!device || !files)
         return {};
     std::unique_ptr<MemoryDataStream> stream = files->Open(file, true);
-    if (!stream || !stream->GetData())
+    if (!stream)
         return {};
+    if (!stream->GetData() || stream->GetSize() == 0) {
+        reason = "empty file";
+        return {};
+    }
     ImageSet set;
-    if (GfxFailed(ImageCodec::DecodeAll(stream->GetData(), stream->GetSize(), set)))
+    if (GfxFailed(ImageCodec::DecodeAll(stream->GetData(), stream->GetSize(), set, {}, &reason))) {
+        if (reason.empty())
+            reason = "not a picture that can be read";
         return {};
+    }
     stream.reset();
-    if (set.Faces != kCubeFaces || set.Levels == 0 || set.Surfaces.size() != kCubeFaces * set.Levels)
+    if (set.Faces != kCubeFaces || set.Levels == 0 || set.Surfaces.size() != kCubeFaces * set.Levels) {
+        reason = "not a cube map of six faces";
         return {};
+    }
     const uint32_t edge = set.Surface(0, 0).Width();
     for (uint32_t face = 0; face < kCubeFaces; ++face) {
         const Image32& top = set.Surface(face, 0);
-        if (top.Width() != edge || top.Height() != edge)
+        if (top.Width() != edge || top.Height() != edge) {
+            reason = "cube map faces are not squares of one size";
             return {};
+        }
     }
 
     // Stored mip levels are kept; a map without them gets a full chain.

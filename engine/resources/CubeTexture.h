@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/io/Resource.h"
@@ -32,6 +33,7 @@ public:
     bool FromFile = false;
 
 private:
-    // The cube map of the data file, or null.
-    GfxRef<GfxCubeTexture> ReadCubeMap(std::string_view file) const;
+    // The cube map of the data file, or null: reason empty when the file is
+    // missing or the device failed, else why the file was refused.
+    GfxRef<GfxCubeTexture> ReadCubeMap(std::string_view file, std::string& reason) const;
 };

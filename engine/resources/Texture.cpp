@@ -62,12 +62,19 @@ void Texture::Load()
 
     Flags &= static_cast<uint16_t>(~FromFile);
     Image32 picture;
-    if (ReadPicture(name, colorKey, picture)) {
+    std::string reason;
+    if (ReadPicture(name, colorKey, picture, reason)) {
         Flags |= FromFile;
     } else {
+        // A file that is there but refused says why, so it is not taken for a missing one.
+        if (!reason.empty())
+            Program::Log("Texture %s cannot be read: %s", name.c_str(), reason.c_str());
         Program::Log("Texture %s not found, loading default", name.c_str());
-        if (!ReadPicture(kDefaultFile, colorKey, picture))
+        if (!ReadPicture(kDefaultFile, colorKey, picture, reason)) {
+            if (!reason.empty())
+                Program::Log("Texture %s cannot be read: %s", kDefaultFile, reason.c_str());
             Program::Fatal("Default texture %s not found", kDefaultFile);
+        }
     }
 
     const uint32_t loadedWidth = picture.Width();
@@ -94,18 +101,27 @@ void Texture::Load()
     DetectTransparency();
 }
 
-bool Texture::ReadPicture(std::string_view file, uint32_t colorKey, Image32& picture) const
+bool Texture::ReadPicture(std::string_view file, uint32_t colorKey, Image32& picture, std::string& reason) const
 {
+    reason.clear();
     DataFileSystem* files = DataFileSystem::Get();
     if (!files)
         return false;
     std::unique_ptr<MemoryDataStream> stream = files->Open(file, true);
-    if (!stream || !stream->GetData())
+    if (!stream)
         return false;
+    if (!stream->GetData() || stream->GetSize() == 0) {
+        reason = "empty file";
+        return false;
+    }
     ImageDecodeOptions options;
     options.ColorKey = colorKey;
-    return GfxSucceeded(ImageCodec::Decode(stream->GetData(), stream->GetSize(), picture, options)) &&
-           !picture.IsEmpty();
+    if (GfxFailed(ImageCodec::Decode(stream->GetData(), stream->GetSize(), picture, options, nullptr, &reason))) {
+        if (reason.empty())
+            reason = "not a picture that can be read";
+        return false;
+    }
+    return !picture.IsEmpty();
 }
 
 void Texture::Unload()

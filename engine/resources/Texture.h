@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -137,8 +138,9 @@ private:
     // Loads when not loaded, then stamps.
     void UseData();
     // Decodes the data file into level 0 of a picture; false when it is
-    // missing or not a picture that can be read.
-    bool ReadPicture(std::string_view file, uint32_t colorKey, Image32& picture) const;
+    // missing (reason empty) or not a picture that can be read (reason says
+    // why: the reader's own words).
+    bool ReadPicture(std::string_view file, uint32_t colorKey, Image32& picture, std::string& reason) const;
     // Releases the device texture after unlocking every locked level.
     void ReleaseD3DTexture();
     // Empties the lock records unless a level is still locked.

@@ -3,12 +3,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -95,6 +99,41 @@ private:
     int fd = -1;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BRELLOW_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRELLOW_LEAK_CHECKED 1
+#endif
+#endif
+
+// Mesa's DRI driver keeps two small blocks of its start-up in its own globals. Ending the
+// application closes the display and unloads the driver; LeakSanitizer then no longer sees those
+// globals and reports the blocks as leaked by code it cannot name ("<unknown module>"), in every
+// process that made a GL context. Under the leak checker the loaded drivers therefore stay in memory
+// to the end of the process: nothing is hidden from the check, the driver's memory just stays
+// reachable, as it is in a program linked to it.
+namespace
+{
+void KeepGraphicsDriversLoaded()
+{
+#ifdef BRELLOW_LEAK_CHECKED
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/dri/") != std::string::npos)
+                static_cast<std::vector<std::string>*>(found)->push_back(path);
+            return 0;
+        },
+        &drivers);
+    // Already loaded (no load happens); the handle is never closed, so the driver stays.
+    for (const std::string& path : drivers)
+        ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+} // namespace
+
 void Start(const char* programName)
 {
     if (QCoreApplication::instance())
@@ -112,6 +151,8 @@ void Start(const char* programName)
 
 void Stop()
 {
+    if (ownApp)
+        KeepGraphicsDriversLoaded();
     delete ownApp;
     ownApp = nullptr;
 }

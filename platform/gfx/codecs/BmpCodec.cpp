@@ -98,6 +98,10 @@ GfxResult ParseLayout(const uint8_t* d, size_t n, bool packed, BmpLayout& l, std
     if (l.width == 0 || l.height == 0)
         return ImageCodec::Invalid(error, "bad bitmap size");
 
+    // The compression first: a bitmap that wraps a JPEG or PNG stream stores no bit count of its own.
+    const uint32_t c = l.compression;
+    if (c != kRgb && c != kRle8 && c != kRle4 && c != kBitFields && c != kAlphaBitFields)
+        return ImageCodec::Invalid(error, "unsupported bitmap compression");
     const uint32_t bits = l.bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return ImageCodec::Invalid(error, "unsupported bitmap bit count");
@@ -117,8 +121,6 @@ GfxResult ParseLayout(const uint8_t* d, size_t n, bool packed, BmpLayout& l, std
         if (bits != 16 && bits != 32)
             return ImageCodec::Invalid(error, "bit fields need 16 or 32 bits per pixel");
         break;
-    default:
-        return ImageCodec::Invalid(error, "unsupported bitmap compression");
     }
 
     size_t maskBytes = 0;

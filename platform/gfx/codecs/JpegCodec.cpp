@@ -40,13 +40,15 @@ struct JpegErrors
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings are silent, except the two that mean the data stopped early: those fail the picture.
+// Warnings are silent, except the one that means the file itself ended early: that fails the
+// picture. Damage inside the data (a segment that stops at a stray marker, a bad code, bytes
+// between markers) is decoded as every other reader does: libjpeg fills what is missing with
+// flat blocks and goes on, and restart markers bring it back in step.
 void OnMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
         OnErrorExit(cinfo);
     cinfo->err->num_warnings++;
 }

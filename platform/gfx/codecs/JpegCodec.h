@@ -10,9 +10,10 @@
 #include "platform/gfx/codecs/ImageInfo.h"
 
 // JPEG pictures through libjpeg: baseline, extended and progressive; grey, YCbCr, RGB, CMYK and
-// YCCK (Adobe's inverted CMYK understood). Decoded opaque. A file that ends early or whose data
-// stops before a scan is complete is refused rather than shown half grey. Written as baseline
-// YCbCr with 2x2 chroma subsampling.
+// YCCK (Adobe's inverted CMYK understood). Decoded opaque. A file that ends early is refused
+// rather than shown half grey; damage inside a complete file (a scan segment cut short by a stray
+// marker, a bad code) decodes with flat blocks where the data was lost, as other readers show it.
+// Written as baseline YCbCr with 2x2 chroma subsampling.
 class JpegCodec
 {
 public:

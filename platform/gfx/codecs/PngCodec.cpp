@@ -92,7 +92,10 @@ bool ValidDepth(uint32_t colorType, uint32_t depth)
     }
 }
 
-// Reads the header chunk and looks for a transparency chunk, without libpng.
+// Reads the header chunk and walks the chunks before the image data, without libpng: it looks for a
+// transparency chunk and refuses a chunk that claims more bytes than the file has left. libpng takes
+// (and clears) the memory a chunk announces before it reads the chunk, so a few bytes announcing a
+// gigabyte of text would otherwise cost a gigabyte.
 GfxResult ReadHeader(const uint8_t* d, size_t n, Header& h, std::string* error)
 {
     if (n < 33 || std::memcmp(d, kSignature, 8) != 0)
@@ -112,10 +115,10 @@ GfxResult ReadHeader(const uint8_t* d, size_t n, Header& h, std::string* error)
         const uint32_t length = BigEndian32(d + p);
         if (std::memcmp(d + p + 4, "IDAT", 4) == 0 || std::memcmp(d + p + 4, "IEND", 4) == 0)
             break;
+        if (length > n - p - 12)
+            return ImageCodec::Invalid(error, "PNG chunk longer than the file");
         if (std::memcmp(d + p + 4, "tRNS", 4) == 0)
             h.transparency = true;
-        if (length > n - p - 12)
-            break;
         p += 12 + length;
     }
     return D3D_OK;
@@ -152,6 +155,9 @@ GfxResult ReadPixels(PngState& state, const ImageLimits& limits, Image32& image,
         return ImageCodec::Invalid(error, state.message);
     }
     png_set_read_fn(png, &state, OnRead);
+    // Only the transparency chunk changes the pixels we hand out; every other ancillary chunk (text,
+    // colour profiles, palettes of suggestions) is skipped unread rather than allocated and inflated.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);

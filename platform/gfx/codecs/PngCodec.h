@@ -11,7 +11,9 @@
 
 // PNG pictures through libpng: every colour type and bit depth, interlaced or not, with
 // transparency chunks turned into alpha; 16-bit channels keep their high byte. Gamma and colour
-// profile chunks are not applied (the pixels are taken as stored). Written as 8-bit RGB or RGBA.
+// profile chunks are not applied (the pixels are taken as stored): every ancillary chunk other than
+// transparency is skipped. A chunk before the image data that claims more bytes than the file has
+// left is refused ("PNG chunk longer than the file"). Written as 8-bit RGB or RGBA.
 class PngCodec
 {
 public:

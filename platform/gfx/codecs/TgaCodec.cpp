@@ -1,6 +1,7 @@
 #include "platform/gfx/codecs/TgaCodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gfx/ByteOrder.h"
@@ -11,6 +12,24 @@ namespace {
 constexpr size_t kHeaderSize = 18;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
+// The TGA 2.0 footer closes the file: extension area offset, developer area offset, then this
+// signature with its full stop and terminating zero.
+constexpr size_t kFooterSize = 26;
+constexpr char kFooterSignature[] = "TRUEVISION-XFILE.";
+// The extension area starts with its own size; its last byte is the attributes type.
+constexpr uint32_t kExtensionSize = 495;
+constexpr uint32_t kAttributesTypeOffset = 494;
+
+// What the attribute (alpha) bits of the pixels hold, as the extension area's attributes type
+// says: 0 none, 1 and 2 data to ignore, 3 alpha, 4 premultiplied alpha. Without an extension
+// area the bits are alpha.
+enum class AttributeUse
+{
+    Alpha,
+    Ignored,
+    PremultipliedAlpha,
+};
+
 struct TgaLayout
 {
     uint32_t width = 0;
@@ -18,6 +37,7 @@ struct TgaLayout
     uint32_t type = 0;        // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length encoded
     uint32_t depth = 0;       // bits per stored pixel
     uint32_t alphaBits = 0;   // attribute bits of the descriptor
+    AttributeUse attributes = AttributeUse::Alpha;
     bool topDown = false;
     bool rightToLeft = false;
     uint32_t mapFirst = 0;
@@ -28,6 +48,7 @@ struct TgaLayout
     GfxFormat format = D3DFMT_UNKNOWN;
 
     bool Compressed() const { return type >= 9; }
+    bool HasAlpha() const { return attributes != AttributeUse::Ignored; }
     uint32_t Kind() const { return type & 7; }
     uint32_t PixelBytes() const { return (depth + 7) / 8; }
 };
@@ -42,6 +63,51 @@ uint32_t From16(uint32_t w, bool alpha)
 {
     const uint32_t a = alpha ? ((w & 0x8000) ? 255 : 0) : 255;
     return Image32::Argb(a, Scale5((w >> 10) & 31), Scale5((w >> 5) & 31), Scale5(w & 31));
+}
+
+// A colour channel stored multiplied by its alpha, back to its own value.
+uint32_t Unpremultiply(uint32_t c, uint32_t a)
+{
+    return a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+}
+
+// A pixel with 8 bits of attribute data, as the extension area says to read them.
+uint32_t WithAttributes(const TgaLayout& l, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    switch (l.attributes) {
+    case AttributeUse::Ignored:
+        return Image32::Argb(255, r, g, b);
+    case AttributeUse::PremultipliedAlpha:
+        return Image32::Argb(a, Unpremultiply(r, a), Unpremultiply(g, a), Unpremultiply(b, a));
+    case AttributeUse::Alpha:
+        break;
+    }
+    return Image32::Argb(a, r, g, b);
+}
+
+// The attributes type of a TGA 2.0 extension area, when the file ends with the footer and the
+// area it names lies inside the file before the footer.
+AttributeUse ReadAttributeUse(const uint8_t* d, size_t n)
+{
+    if (n < kHeaderSize + kFooterSize)
+        return AttributeUse::Alpha;
+    const uint8_t* footer = d + n - kFooterSize;
+    if (std::memcmp(footer + 8, kFooterSignature, sizeof kFooterSignature) != 0)
+        return AttributeUse::Alpha;
+    const size_t offset = ByteOrder::U32(footer);
+    if (offset < kHeaderSize || offset > n - kFooterSize || n - kFooterSize - offset < kExtensionSize ||
+        ByteOrder::U16(d + offset) < kExtensionSize)
+        return AttributeUse::Alpha;
+    switch (d[offset + kAttributesTypeOffset]) {
+    case 0:
+    case 1:
+    case 2:
+        return AttributeUse::Ignored;
+    case 4:
+        return AttributeUse::PremultipliedAlpha;
+    default:
+        return AttributeUse::Alpha;
+    }
 }
 
 GfxResult ParseLayout(const uint8_t* d, size_t n, TgaLayout& l, std::string* error)
@@ -61,6 +127,7 @@ GfxResult ParseLayout(const uint8_t* d, size_t n, TgaLayout& l, std::string* err
     l.alphaBits = descriptor & 0x0F;
     l.rightToLeft = (descriptor & 0x10) != 0;
     l.topDown = (descriptor & 0x20) != 0;
+    l.attributes = ReadAttributeUse(d, n);
 
     if (mapType > 1)
         return ImageCodec::Invalid(error, "bad TGA colour map type");
@@ -101,21 +168,22 @@ GfxResult ParseLayout(const uint8_t* d, size_t n, TgaLayout& l, std::string* err
     if (l.pixelOffset > n)
         return ImageCodec::Invalid(error, "TGA colour map truncated");
 
+    const bool alpha = l.HasAlpha();
     switch (l.Kind()) {
     case 1:
-        l.format = l.mapEntryBits == 32 || (l.mapEntryBits == 16 && l.alphaBits == 1) ? D3DFMT_A8R8G8B8
-                                                                                        : D3DFMT_X8R8G8B8;
+        l.format = alpha && (l.mapEntryBits == 32 || (l.mapEntryBits == 16 && l.alphaBits == 1)) ? D3DFMT_A8R8G8B8
+                                                                                                 : D3DFMT_X8R8G8B8;
         break;
     case 3:
-        l.format = l.depth == 16 ? D3DFMT_A8L8 : D3DFMT_L8;
+        l.format = alpha && l.depth == 16 ? D3DFMT_A8L8 : D3DFMT_L8;
         break;
     default:
         if (l.depth == 32)
-            l.format = D3DFMT_A8R8G8B8;
+            l.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         else if (l.depth == 24)
             l.format = D3DFMT_R8G8B8;
         else
-            l.format = l.depth == 16 && l.alphaBits == 1 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+            l.format = alpha && l.depth == 16 && l.alphaBits == 1 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
         break;
     }
     return D3D_OK;
@@ -129,7 +197,7 @@ std::vector<uint32_t> ReadColorMap(const uint8_t* d, const TgaLayout& l)
         switch (l.mapEntryBits) {
         case 15:
         case 16:
-            map[i] = From16(ByteOrder::U16(p), l.mapEntryBits == 16 && l.alphaBits == 1);
+            map[i] = From16(ByteOrder::U16(p), l.HasAlpha() && l.mapEntryBits == 16 && l.alphaBits == 1);
             p += 2;
             break;
         case 24:
@@ -137,7 +205,7 @@ std::vector<uint32_t> ReadColorMap(const uint8_t* d, const TgaLayout& l)
             p += 3;
             break;
         default:
-            map[i] = Image32::Argb(p[3], p[2], p[1], p[0]);
+            map[i] = WithAttributes(l, p[3], p[2], p[1], p[0]);
             p += 4;
             break;
         }
@@ -154,16 +222,16 @@ uint32_t ReadPixel(const uint8_t* p, const TgaLayout& l, const std::vector<uint3
         return index >= l.mapFirst && index - l.mapFirst < map.size() ? map[index - l.mapFirst] : kOpaqueBlack;
     }
     case 3:
-        return Image32::Argb(l.depth == 16 ? p[1] : 255, p[0], p[0], p[0]);
+        return l.depth == 16 ? WithAttributes(l, p[1], p[0], p[0], p[0]) : Image32::Argb(255, p[0], p[0], p[0]);
     default:
         switch (l.depth) {
         case 15:
         case 16:
-            return From16(ByteOrder::U16(p), l.depth == 16 && l.alphaBits == 1);
+            return From16(ByteOrder::U16(p), l.HasAlpha() && l.depth == 16 && l.alphaBits == 1);
         case 24:
             return Image32::Argb(255, p[2], p[1], p[0]);
         default:
-            return Image32::Argb(p[3], p[2], p[1], p[0]);
+            return WithAttributes(l, p[3], p[2], p[1], p[0]);
         }
     }
 }

@@ -412,6 +412,11 @@ Outline CellBlob(unsigned seed, int target, double cell)
     auto at = [&](int x, int z) -> char { return x < 0 || z < 0 || x >= size || z >= size ? 0 : in[z * size + x]; };
     std::vector<std::pair<int, int>> cells{{size / 2, size / 2}};
     in[(size / 2) * size + size / 2] = 1;
+    // The flood fill's buffers live across attempts: the cases are built when the test program
+    // starts, and fresh buffers for every attempt made that start slow under the sanitizers.
+    std::vector<char> seen(size * size, 0);
+    std::vector<std::pair<int, int>> stack;
+    stack.reserve(size * size);
     int guard = 0;
     while (static_cast<int>(cells.size()) < target && ++guard < 100000) {
         const auto [cx, cz] = cells[rng() % cells.size()];
@@ -434,8 +439,8 @@ Outline CellBlob(unsigned seed, int target, double cell)
             }
         }
         if (!bad) {
-            std::vector<char> seen(size * size, 0);
-            std::vector<std::pair<int, int>> stack{{0, 0}};
+            std::fill(seen.begin(), seen.end(), 0);
+            stack.assign(1, {0, 0});
             seen[0] = 1;
             int reached = 0;
             while (!stack.empty()) {

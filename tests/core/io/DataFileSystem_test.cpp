@@ -236,4 +236,45 @@ TEST_F(DataFileSystemTest, AliasesReplaceNames)
     EXPECT_FALSE(files.ResolveAlias("data\\old\\rock.jpg"));
 }
 
+// The alias reader takes memory: the same lines give the same table whether they come from the
+// data file or from a stream made in memory (the fuzz target's way in), and every fuzz seed of the
+// alias reader gives aliases to check.
+TEST_F(DataFileSystemTest, AliasesReadFromMemoryAsFromTheFile)
+{
+    const std::string text = "data\\a.jpg\tdata\\b.jpg\n"
+                             "  Data\\Spaced Name.ism \t \tdata\\target.ism\n"
+                             "no tab\n"
+                             "data\\a.jpg\tdata\\again.jpg\n"
+                             "\n"
+                             "data\\late.jpg\tdata\\x.jpg\n";
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/default/aliases.txt", text);
+    DataFileSystem files(&NoInstallFolder);
+    files.LoadAliases("data\\default\\aliases.txt");
+    const auto fromFile = files.GetAliases();
+    ASSERT_EQ(fromFile.size(), 2u);
+    EXPECT_EQ(fromFile.at("data\\a.jpg"), "data\\again.jpg");
+    EXPECT_EQ(fromFile.at("data\\spaced name.ism "), "data\\target.ism");
+
+    MemoryDataStream memory;
+    ASSERT_TRUE(memory.SetData(text.data(), static_cast<uint32_t>(text.size())));
+    files.LoadAliases("");
+    files.ReadAliases(memory);
+    EXPECT_EQ(files.GetAliases(), fromFile);
+
+    const std::filesystem::path corpus = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "alias_list";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = folder.Read(entry.path().string()); // an absolute path reads as it is
+        MemoryDataStream seed;
+        ASSERT_TRUE(seed.SetData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        files.ReadAliases(seed);
+        EXPECT_FALSE(files.GetAliases().empty());
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
+}
+
 } // namespace

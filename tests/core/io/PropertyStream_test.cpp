@@ -18,12 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -580,3 +583,111 @@ TEST(PropertyStreamRemap, MapsSavedHandlesToTheObjectsLoadedForThem)
     EXPECT_EQ(props.RemapHandle(ObjectHandle(4, 17)), nullptr);
     EXPECT_EQ(props.RemapHandle(ObjectHandle(3, 0xFFFFFFFFu)), nullptr);
 }
+
+// ------------------------------------------------------------- fuzz seeds
+
+namespace {
+
+// The seeds of the property text fuzz target, each written by our writer: a landscape-like file
+// with its blocks and object records, and every kind of value at its edges.
+std::vector<std::pair<std::string, std::function<void(PropertyStream&)>>> FuzzSeeds()
+{
+    Matrix turned;
+    turned._11 = 0.0f;
+    turned._12 = 1.0f;
+    turned._21 = -1.0f;
+    turned._22 = 0.0f;
+    turned._41 = 120.5f;
+    turned._43 = -33.25f;
+    return {
+        {"landscape.txt",
+         [turned](PropertyStream& out) {
+             out.WriteFileVersion(202);
+             out.WriteValue("[Settings]", "");
+             out.WriteFloat("TimeOfDay", 17.5f);
+             out.WriteInt("ShadowQuality", 2);
+             out.WriteVector("SunDirection", Vec3(0.3f, -0.9f, 0.1f));
+             out.WriteText("Notes", "Front garden\nwith the old oak");
+             out.WriteValue("[SceneObjects]", "");
+             for (int i = 0; i < 2; ++i) {
+                 out.WriteString("[Class]", i == 0 ? "Fence" : "Plant");
+                 out.WriteInt("Index", 4 + i);
+                 out.WriteUInt("Magic", 0xDEADBEEFu + static_cast<uint32_t>(i));
+                 out.WriteString("Name", i == 0 ? "Cl\xC3\xB4ture 1" : "Oak");
+                 out.WriteMatrix("Transform", turned);
+                 out.WriteBool("Locked", i == 0);
+             }
+             out.WriteInt("FilterCount", 0);
+             out.WriteValue("[DefaultProps]", "");
+             out.WriteValue("[ViewSettings 0]", "");
+             out.WriteValue("[PriceList]", "");
+             out.WriteString("PriceList", std::string(600, 'p'));
+         }},
+        {"values.txt",
+         [](PropertyStream& out) {
+             out.WriteBool("On", true);
+             out.WriteInt("Smallest", INT32_MIN);
+             out.WriteUInt("Largest", 0xFFFFFFFFu);
+             out.WriteFloat("Huge", 3.0e38f);
+             out.WriteFloat("Tiny", -1.0e-7f);
+             out.WriteVector("Down", Vec3(0, -1, 0));
+             out.WriteMatrix("Identity", Matrix());
+             out.WriteString("Long", std::string(PropertyStream::kMaxWrittenString + 20, 'x'));
+             out.WriteText("Lines", "one\ntwo\n\nfour");
+             out.WriteValue("Point", "12,-7");
+             out.WriteValue("Pair", "0.5,0.25");
+         }},
+        // Older files were written in Windows-1252; the writer stores whatever bytes it is given.
+        {"windows1252.txt",
+         [](PropertyStream& out) {
+             out.WriteFileVersion(150);
+             out.WriteValue("Name", "Caf\xE9 \x80 garden");
+             out.WriteValue("Empty", "");
+         }},
+    };
+}
+
+TEST(PropertyStreamFuzzSeeds, SeedsAreWhatOurWriterWrites)
+{
+    const std::filesystem::path corpus =
+        std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "property_text";
+    // BRELLOW_WRITE_FUZZ_SEEDS=1 writes them anew after a reviewed change of the writer.
+    const bool rewrite = std::getenv("BRELLOW_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, write] : FuzzSeeds()) {
+        SCOPED_TRACE(name);
+        WrittenText written;
+        write(written.props);
+        const std::string text = written.Text();
+        if (rewrite) {
+            std::filesystem::create_directories(corpus);
+            std::FILE* file = std::fopen((corpus / name).c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+            EXPECT_EQ(std::fclose(file), 0);
+        }
+        std::FILE* file = std::fopen((corpus / name).c_str(), "rb");
+        ASSERT_NE(file, nullptr) << "missing seed";
+        std::string stored(text.size() + 1, '\0');
+        stored.resize(std::fread(stored.data(), 1, stored.size(), file));
+        std::fclose(file);
+        EXPECT_EQ(stored, text);
+    }
+    // The landscape seed reads back as written.
+    WrittenText written;
+    FuzzSeeds()[0].second(written.props);
+    written.memory.Seek(0);
+    PropertyStream& in = written.props;
+    EXPECT_EQ(in.ReadFileVersion(), 202u);
+    ASSERT_TRUE(in.SeekKey("[SceneObjects]"));
+    ASSERT_TRUE(in.SeekKey("[Class]"));
+    std::string className;
+    EXPECT_TRUE(in.ReadString("[Class]", className));
+    EXPECT_EQ(className, "Fence");
+    uint32_t magic = 0;
+    int32_t index = 0;
+    EXPECT_TRUE(in.ReadInt("Index", index, -1));
+    EXPECT_TRUE(in.ReadUInt("Magic", magic, 0));
+    EXPECT_EQ(magic, 0xDEADBEEFu);
+}
+
+} // namespace

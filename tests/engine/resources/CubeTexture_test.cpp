@@ -103,6 +103,41 @@ TEST_F(CubeTextureTest, MissingOrUnusableFilesLoadTheDefault)
     }
 }
 
+TEST_F(CubeTextureTest, ARefusedFileLogsWhy)
+{
+    folder->WriteBytes("data/envmap/flat.dds", Dds(8, 90, false));
+    folder->Write("data/envmap/broken.dds", "DDS \x7C");
+    folder->Write("data/envmap/empty.dds", "");
+    struct Case
+    {
+        const char* name;
+        const char* reason; // null: the file is missing
+    };
+    const Case cases[] = {
+        {"data\\envmap\\flat.dds", "not a cube map of six faces"},
+        {"data\\envmap\\broken.dds", "not a DDS file"},
+        {"data\\envmap\\empty.dds", "empty file"},
+        {"data\\envmap\\none.dds", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CubeTexture cube(c.name);
+        cube.Load();
+        EXPECT_FALSE(cube.FromFile);
+        const std::string notFound = std::string("Cube texture ") + c.name + " not found, loading default";
+        const std::string reasonPrefix = std::string("Cube texture ") + c.name + " cannot be read: ";
+        EXPECT_EQ(LogCount(notFound), 1);
+        if (!c.reason) {
+            EXPECT_EQ(LogCount(reasonPrefix), 0);
+            continue;
+        }
+        const std::string reasonLine = reasonPrefix + c.reason;
+        EXPECT_EQ(LogCount(reasonLine), 1) << LogText();
+        const std::string log = LogText();
+        EXPECT_LT(log.find(reasonLine), log.find(notFound)) << "the reason comes first";
+    }
+}
+
 TEST_F(CubeTextureTest, AMissingDefaultLeavesTheCubeEmpty)
 {
     std::filesystem::remove(folder->Path("data/default/default_cube.dds"));

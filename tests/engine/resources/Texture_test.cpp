@@ -112,6 +112,67 @@ TEST_F(TextureTest, MissingOrBrokenFilesLoadTheDefault)
     }
 }
 
+// Little-endian words into a byte string, for the hand-made headers below.
+std::string Words(std::initializer_list<uint32_t> words)
+{
+    std::string out;
+    for (uint32_t w : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>(w >> shift);
+    return out;
+}
+
+// A file that is there but refused logs the reader's reason before the usual line, so that a
+// broken file is not taken for a missing one; a missing file logs the usual line only.
+TEST_F(TextureTest, ARefusedFileLogsTheReadersReason)
+{
+    std::vector<uint8_t> png;
+    ASSERT_EQ(ImageCodec::Encode(Gradient(8, 8), ImageFileFormat::Png, png), D3D_OK);
+    png[29] ^= 0x01; // the header chunk's checksum
+    folder->WriteBytes("data/checksum.png", png);
+    // A bitmap header of 20000 x 20000 at 24 bits and a few bytes of rows.
+    folder->Write("data/huge.bmp", "BM" + Words({0, 0, 54, 40, 20000, 20000}) + std::string("\x01\x00\x18\x00", 4) +
+                                       Words({0, 0, 0, 0, 0, 0}) + std::string(64, '\0'));
+    // A bitmap wrapping a PNG stream (compression 5, no bit count of its own).
+    folder->Write("data/wrapped.bmp", "BM" + Words({0, 0, 54, 40, 8, 8}) + std::string("\x01\x00\x00\x00", 4) +
+                                          Words({5, 0, 0, 0, 0, 0}) + std::string(png.begin(), png.end()));
+    // A DDS file of a four-character code we do not read.
+    std::string dds = "DDS " + Words({124, 0x1007, 4, 4}) + std::string(56, '\0') + Words({32, 4}) + "ATI2";
+    dds.resize(128 + 64, '\0');
+    folder->Write("data/unknown.dds", dds);
+    folder->Write("data/empty.png", "");
+    struct Case
+    {
+        const char* name;
+        const char* reason; // null: the file is missing
+    };
+    const Case cases[] = {
+        {"data\\checksum.png", "PNG: IHDR: CRC error"},
+        {"data\\huge.bmp", "picture too large (20000 x 20000)"},
+        {"data\\wrapped.bmp", "unsupported bitmap compression"},
+        {"data\\unknown.dds", "unsupported DDS pixel format"},
+        {"data\\empty.png", "empty file"},
+        {"data\\absent.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Texture> texture = Load(c.name);
+        EXPECT_FALSE(texture->IsFromFile());
+        EXPECT_TRUE(AllEqual(Pixels(*texture), kDefaultColor));
+        const std::string notFound = std::string("Texture ") + c.name + " not found, loading default";
+        const std::string reasonPrefix = std::string("Texture ") + c.name + " cannot be read: ";
+        EXPECT_EQ(LogCount(notFound), 1);
+        if (!c.reason) {
+            EXPECT_EQ(LogCount(reasonPrefix), 0);
+            continue;
+        }
+        const std::string reasonLine = reasonPrefix + c.reason;
+        EXPECT_EQ(LogCount(reasonLine), 1) << LogText();
+        const std::string log = LogText();
+        EXPECT_LT(log.find(reasonLine), log.find(notFound)) << "the reason comes first";
+    }
+}
+
 TEST_F(TextureTest, AMissingDefaultTextureIsFatal)
 {
     std::filesystem::remove(folder->Path("data/default/default.jpg"));

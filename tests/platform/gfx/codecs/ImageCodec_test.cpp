@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "tests/platform/gfx/PictureFiles.h"
@@ -773,11 +774,17 @@ TEST(ImageCodecBroken, LimitsAreTheCallers)
 namespace {
 
 // The fuzzers start from these seeds; each must be a picture we read, or the fuzzers would
-// start from nothing.
+// start from nothing. The few hostile files among them are there to be refused, for their reason.
 TEST(ImageCodecReaders, EveryFuzzSeedDecodes)
 {
+    const std::map<std::string, std::string> refused = {
+        {"text_chunk_1gib.png", "PNG chunk longer than the file"},
+        {"ztxt_chunk_1gib.png", "PNG chunk longer than the file"},
+        {"itxt_chunk_1gib.png", "PNG chunk longer than the file"},
+    };
     const std::filesystem::path corpus = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus";
     int seeds = 0;
+    size_t refusedSeeds = 0;
     for (const char* kind : {"image_png", "image_jpeg", "image_bmp", "image_tga", "image_dds"}) {
         ASSERT_TRUE(std::filesystem::is_directory(corpus / kind)) << kind;
         for (const auto& entry : std::filesystem::directory_iterator(corpus / kind)) {
@@ -785,11 +792,19 @@ TEST(ImageCodecReaders, EveryFuzzSeedDecodes)
             const std::vector<uint8_t> bytes = PictureFiles::ReadBytes(entry.path());
             ImageSet set;
             std::string error;
+            const auto hostile = refused.find(entry.path().filename().string());
+            if (hostile != refused.end()) {
+                EXPECT_EQ(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error), D3DXERR_INVALIDDATA);
+                EXPECT_EQ(error, hostile->second);
+                ++refusedSeeds;
+                continue;
+            }
             EXPECT_EQ(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error), D3D_OK) << error;
             ++seeds;
         }
     }
     EXPECT_GE(seeds, 40);
+    EXPECT_EQ(refusedSeeds, refused.size());
 }
 
 } // namespace
