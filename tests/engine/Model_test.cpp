@@ -12,12 +12,15 @@
 
 #include "ModelFixture.h"
 #include "app/ViewMatrix.h"
+#include "app/document/Settings.h"
 #include "core/GeometricQueries.h"
+#include "core/PropertyStream.h"
 #include "engine/DrawContext.h"
 #include "core/RayQuery.h"
 #include "engine/MeshBufferLock.h"
 #include "engine/ModelHighlightItem.h"
 #include "engine/RenderList.h"
+#include "platform/settings/MemorySettingsStore.h"
 #include "support/FatalError.h"
 
 namespace {
@@ -395,6 +398,38 @@ TEST_F(ModelTest, WindSwaysNodesOnlyInTheWalkthroughOnTheHardwareDevice)
         ExpectMatrixNear(drawn, sway * branch->matrix * model.root->matrix);
         EXPECT_FALSE(drawn.NearlyEqual(plain, 1e-4f)) << "it really moved";
     }
+}
+
+TEST_F(ModelTest, ALandscapesWindAmountReachesModelDrawing)
+{
+    RandomSeed = 777;
+    Model& model = Make(Vec3(10, 0, 0), "Branch_Wind2");
+    ModelNode* branch = model.FindNode("branch_wind2");
+    app.SetRunningTime(1.5f);
+    host.walkthrough = true;
+    testDevice->software = false;
+
+    MemorySettingsStore store;
+    Settings settings(store);
+    const std::string block = "[Settings]=0\nTimeOfDay=2\nWindAmt=2\n";
+    MemoryDataStream stream;
+    stream.SetData(block.data(), static_cast<uint32_t>(block.size()));
+    PropertyStream properties(&stream);
+    ASSERT_TRUE(settings.Load(properties));
+    EXPECT_EQ(Model::WindAmount, 2);
+
+    ASSERT_EQ(Draws(model), 1);
+    const float a = ModelNode::kWindAmplitude[2] * static_cast<float>(branch->wind & 0xFFFFu) * 0.001f;
+    EXPECT_GT(a, 0.0f);
+    const float t = (1.5f + static_cast<float>(branch->wind >> 16)) * ModelNode::kWindSpeed[2];
+    Matrix sway;
+    sway.RotateX(std::sin(t) * a);
+    sway.RotateZ(std::cos(1.2f * t) * a);
+    ExpectMatrixNear(DrawnWorlds().at(0), sway * branch->matrix * model.root->matrix);
+
+    settings.SetWindAmount(0);
+    ASSERT_EQ(Draws(model), 1);
+    ExpectMatrixNear(DrawnWorlds().at(0), branch->matrix * model.root->matrix);
 }
 
 TEST_F(ModelTest, ASkinnedNodeDrawsItsMeshesPosedInTheRootFrameAndNotItsChildren)
