@@ -11,6 +11,7 @@
 #include "core/MemoryDataStream.h"
 #include "core/PathUtils.h"
 #include "core/PropertyStream.h"
+#include "core/TextUtils.h"
 #include "core/Units.h"
 #include "platform/resources/StringTable.h"
 
@@ -59,14 +60,14 @@ void PriceList::Clear()
 
 int32_t PriceList::IndexOfCategory(std::string_view category) const
 {
-    const auto found = categoryIndex.find(std::string(category));
+    const auto found = categoryIndex.find(category);
     return found == categoryIndex.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
 int32_t PriceList::IndexOfItem(size_t category, std::string_view item) const
 {
     const auto& index = itemIndex[category];
-    const auto found = index.find(std::string(item));
+    const auto found = index.find(item);
     return found == index.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
@@ -138,6 +139,7 @@ bool PriceList::ParseText(std::string_view bytes)
     // Lists saved on the original platform are Windows-1252.
     const std::string text = PropertyStream::ToUtf8(bytes);
     std::string_view rest(text);
+    std::vector<std::string> fields;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -151,24 +153,18 @@ bool PriceList::ParseText(std::string_view bytes)
         // Lists edited elsewhere may hold blank lines; the lines after them
         // still count.
         if (!line.empty())
-            ParseLine(line);
+            ParseLine(line, fields);
     }
     return true;
 }
 
-void PriceList::ParseLine(std::string_view line)
+void PriceList::ParseLine(std::string_view line, std::vector<std::string>& fields)
 {
-    std::array<std::string_view, kFieldCount> fields;
-    size_t start = 0;
-    for (size_t f = 0; f < kFieldCount && start <= line.size(); ++f) {
-        const size_t tab = line.find('\t', start);
-        fields[f] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-        if (tab == std::string_view::npos)
-            break;
-        start = tab + 1;
-    }
-    const std::string_view category = fields[0];
-    const std::string_view item = fields[1];
+    SplitString(line, fields, '\t');
+    // Fields missing at the end are empty; a fifth and later are ignored.
+    fields.resize(kFieldCount);
+    const std::string& category = fields[0];
+    const std::string& item = fields[1];
     if (category.empty() || item.empty())
         return;
     int32_t c = IndexOfCategory(category);
@@ -177,7 +173,7 @@ void PriceList::ParseLine(std::string_view line)
     if (IndexOfItem(static_cast<size_t>(c), item) >= 0)
         return;
     PriceItem& added = AppendItem(static_cast<size_t>(c), item);
-    added.customDescription.assign(fields[2].empty() ? item : fields[2]);
+    added.customDescription = fields[2].empty() ? item : fields[2];
     added.unitPrice = ParseMoney(fields[3]);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,11 +129,20 @@ private:
     PriceItem& AppendItem(size_t categoryIndex, std::string_view item);
     // Finds or appends the category, then the item.
     PriceItem& FindOrAddItem(std::string_view category, std::string_view item);
-    void ParseLine(std::string_view line);
+    // One non-empty line; fields is the caller's scratch list.
+    void ParseLine(std::string_view line, std::vector<std::string>& fields);
+
+    // Names are looked up as views, without making a string of each.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
 
     std::vector<PriceCategory> categories;
     double total = 0.0;
     // Lookup by name: category positions, and per category its items'.
-    std::unordered_map<std::string, size_t> categoryIndex;
-    std::vector<std::unordered_map<std::string, size_t>> itemIndex;
+    NameIndex categoryIndex;
+    std::vector<NameIndex> itemIndex;
 };
