@@ -35,12 +35,13 @@ std::string ReadRest(DataStream& stream)
     return text;
 }
 
-// Tabs and line ends inside a field would split the written line.
+// A tab or a line feed inside a field would split the written line. (A
+// carriage return cannot end a line there: a tab or the price follows.)
 std::string FieldText(std::string_view text)
 {
     std::string field(text);
     for (char& c : field) {
-        if (c == '\t' || c == '\n' || c == '\r')
+        if (c == '\t' || c == '\n')
             c = ' ';
     }
     return field;
@@ -219,7 +220,8 @@ bool PriceList::LoadFile(std::string_view path)
     const std::string_view text(data ? data : "", data ? stream->GetSize() : 0);
     // The first line is the column header, whatever it says.
     const size_t headerEnd = text.find('\n');
-    const std::string_view items = headerEnd == std::string_view::npos ? std::string_view() : text.substr(headerEnd + 1);
+    const std::string_view items =
+        headerEnd == std::string_view::npos ? std::string_view() : text.substr(headerEnd + 1);
     if (!ParseText(items)) {
         const std::string pathText(path);
         App::Log("%s", App::FormatStringResource(kErrorReadingId, pathText.c_str()).c_str());

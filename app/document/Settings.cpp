@@ -192,8 +192,8 @@ ScreenPoint Settings::DefaultFullScreenRes()
     if (CurrentDevice && CurrentDevice->LowMemory)
         return {640, 480};
     GfxDisplayMode desktop{};
-    if (CurrentDevice && CurrentDevice->Direct3D && CurrentDevice->Direct3D->GetAdapterDisplayMode(0, &desktop) == D3D_OK &&
-        desktop.Width < 800)
+    GfxApi* api = CurrentDevice ? CurrentDevice->Direct3D : nullptr;
+    if (api && api->GetAdapterDisplayMode(0, &desktop) == D3D_OK && desktop.Width < 800)
         return {640, 480};
     return {800, 600};
 }
@@ -400,8 +400,10 @@ void Settings::SetAutoSaveFreq(float minutes)
     // Truncated toward zero; a value outside the integer range (or NaN)
     // stores its nearest limit (or 0).
     int32_t stored = 0;
-    if (!std::isnan(minutes))
-        stored = static_cast<int32_t>(std::clamp(std::trunc(static_cast<double>(minutes)), -2147483648.0, 2147483647.0));
+    if (!std::isnan(minutes)) {
+        const double whole = std::trunc(static_cast<double>(minutes));
+        stored = static_cast<int32_t>(std::clamp(whole, -2147483648.0, 2147483647.0));
+    }
     WriteProgramInt("AutoSaveFreq", stored);
 }
 

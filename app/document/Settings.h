@@ -106,8 +106,9 @@ public:
     Settings(SettingsStore& store, bool windowFlag = false);
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
-    // Releases the environment maps; the newest settings still alive become
-    // the program's again.
+    // Releases the environment maps (so the settings go before the resource
+    // registries do); the newest settings still alive become the program's
+    // again.
     ~Settings();
 
     // The program's settings, or null when there are none.

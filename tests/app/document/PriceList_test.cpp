@@ -262,9 +262,11 @@ TEST_F(PriceListTest, TabsAndLineEndsInsideNamesDoNotBreakTheLines)
 {
     PriceList list;
     list.SetItem("Trees", "Oak\ttree", "Big\noak", 100.0);
+    list.SetItem("Trees\r", "Elm\r", "Tall\r", 200.0);
     const std::string text = Written(list);
-    EXPECT_EQ(text, "Trees\tOak tree\tBig oak\t$1.00\n");
-    EXPECT_EQ(Parsed(text).GetCategories().at(0).items.size(), 1u);
+    EXPECT_EQ(text, "Trees\tOak tree\tBig oak\t$1.00\nTrees\r\tElm\r\tTall\r\t$2.00\n");
+    const std::vector<Row> read{{"Trees", "Oak tree", "Big oak", 100.0}, {"Trees\r", "Elm\r", "Tall\r", 200.0}};
+    EXPECT_EQ(Rows(Parsed(text)), read) << "a carriage return inside a line is kept";
 }
 
 TEST_F(PriceListTest, AStreamThatTakesNoMoreFailsTheWrite)
@@ -347,7 +349,8 @@ TEST_F(PriceListTest, LoadingSkipsTheHeaderAndAMissingFileLeavesTheList)
 
 TEST_F(PriceListTest, TheDefaultListIsInThePriceListFolderOrTheHomeFolder)
 {
-    const std::string inDocuments = folder->Path("user/Documents") + "/Brellow Tavik/Price Lists/Default Price List.lst";
+    const std::string inDocuments =
+        folder->Path("user/Documents") + "/Brellow Tavik/Price Lists/Default Price List.lst";
     EXPECT_EQ(PriceList::DefaultFilePath(), inDocuments);
     PriceList list;
     list.SetItem("Kept", "as it was", "", 5.0);

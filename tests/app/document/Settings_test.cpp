@@ -983,8 +983,12 @@ TEST_F(SettingsTest, TheSceneHearsOfTheTimeOfDayAndTheDimensions)
 {
     Settings settings(store);
     std::vector<std::string> heard;
-    settings.SetSceneHooks({[&heard](int32_t time) { heard.push_back("time " + std::to_string(time)); },
-                            [&heard](bool shown) { heard.push_back(shown ? "dimensions shown" : "dimensions hidden"); }});
+    Settings::SceneHooks hooks;
+    hooks.timeOfDayChanged = [&heard](int32_t time) { heard.push_back("time " + std::to_string(time)); };
+    hooks.autoDimensionsChanged = [&heard](bool shown) {
+        heard.push_back(shown ? "dimensions shown" : "dimensions hidden");
+    };
+    settings.SetSceneHooks(hooks);
     settings.SetTimeOfDay(5);
     settings.SetTimeOfDay(17);
     settings.SetAutoDimensions(false);
