@@ -81,7 +81,8 @@ public:
     // Writes the price lines of the items that carry more than their name: a
     // custom description other than the name, or a unit price other than 0.
     // The custom description is written as an empty field when it equals the
-    // name. False as soon as a line cannot be written.
+    // name; a tab or line feed inside a field is written as a blank. False as
+    // soon as a line cannot be written whole.
     bool WriteItems(DataStream& stream) const;
 
     // Replaces the list by a ".lst" file's items (its first line is a header
