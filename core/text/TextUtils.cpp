@@ -98,3 +98,17 @@ void CopyStringLimited(char* destination, const char* source, std::size_t size)
     }
     destination[n] = '\0';
 }
+
+void SplitString(std::string_view text, std::vector<std::string>& parts, char separator)
+{
+    parts.clear();
+    if (text.empty())
+        return;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        parts.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return;
+        text.remove_prefix(at + 1);
+    }
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Small text helpers shared by the whole program. Names of data files,
 // resources, classes and keys are compared without regard to case; the
@@ -41,3 +42,8 @@ void RemoveQuotes(std::string& text);
 // Copies at most size - 1 characters of source and always terminates (nothing
 // is written when size is 0).
 void CopyStringLimited(char* destination, const char* source, std::size_t size);
+
+// The parts of text between the separators, in order, nothing trimmed; an
+// empty text gives no parts ("a,,b" gives "a", "" and "b"; "a," gives "a"
+// and ""). The parts replace what the list held.
+void SplitString(std::string_view text, std::vector<std::string>& parts, char separator);

@@ -55,8 +55,8 @@ public:
     static constexpr uint32_t kBoundsColor = 0xFFFFFFFFu;
 
     // What model drawing reads of the settings: the wind amount ("WindAmt",
-    // 0 to 3) and the debug-flags word. The settings keep them current; both
-    // are 0 until then.
+    // 0 to 3) and the debug-flags word. The program's settings set both on
+    // every reset, load and change; while no settings exist both are 0.
     static inline int32_t WindAmount = 0;
     static inline uint32_t DebugFlags = 0;
 

@@ -21,7 +21,7 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/FatalError.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/base/AppFixture.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {

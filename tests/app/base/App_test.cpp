@@ -13,7 +13,7 @@
 #include "core/base/LogFile.h"
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/base/AppFixture.h"
 
 namespace {
 

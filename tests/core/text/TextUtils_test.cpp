@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,31 @@ TEST(TextUtils, CopyStringLimitedAlwaysTerminates)
     buffer[0] = 'q';
     CopyStringLimited(buffer, "xyz", 0); // nothing may be written
     EXPECT_EQ(buffer[0], 'q');
+}
+
+TEST(TextUtils, SplitStringGivesThePartsBetweenTheSeparators)
+{
+    const struct
+    {
+        const char* text;
+        char separator;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"", ',', {}},
+        {"one", ',', {"one"}},
+        {"a,b,c", ',', {"a", "b", "c"}},
+        {"a,,b", ',', {"a", "", "b"}},
+        {",a,", ',', {"", "a", ""}},
+        {",", ',', {"", ""}},
+        {" a , b ", ',', {" a ", " b "}},
+        {"Trees\tOak\t\t$12.50", '\t', {"Trees", "Oak", "", "$12.50"}},
+        {"1,2,3", ';', {"1,2,3"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> parts{"left", "over"};
+        SplitString(c.text, parts, c.separator);
+        EXPECT_EQ(parts, c.parts) << "'" << c.text << "'";
+    }
 }
 
 TEST(StringList, SearchesIgnoreCase)

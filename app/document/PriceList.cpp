@@ -1,0 +1,293 @@
+#include "app/document/PriceList.h"
+
+#include <array>
+#include <memory>
+
+#include "app/base/App.h"
+#include "app/document/Settings.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/DataStream.h"
+#include "core/io/DirectorySource.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/text/PathUtils.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/TextUtils.h"
+#include "core/text/Units.h"
+#include "platform/resources/StringTable.h"
+
+namespace {
+
+constexpr int kPriceListFolderKind = 8;
+constexpr int kErrorReadingId = 1102;
+constexpr size_t kFieldCount = 4;
+
+// Everything from the stream's position to its end.
+std::string ReadRest(DataStream& stream)
+{
+    std::string text;
+    std::array<char, 65536> chunk;
+    for (;;) {
+        const uint32_t count = stream.Read(chunk.data(), static_cast<uint32_t>(chunk.size()));
+        if (count == 0)
+            break;
+        text.append(chunk.data(), count);
+    }
+    return text;
+}
+
+// A tab or a line feed inside a field would split the written line. (A
+// carriage return cannot end a line there: a tab or the price follows.)
+std::string FieldText(std::string_view text)
+{
+    std::string field(text);
+    for (char& c : field) {
+        if (c == '\t' || c == '\n')
+            c = ' ';
+    }
+    return field;
+}
+
+} // namespace
+
+void PriceList::Clear()
+{
+    categories.clear();
+    total = 0.0;
+    categoryIndex.clear();
+    itemIndex.clear();
+}
+
+// ---- Lookup ----
+
+int32_t PriceList::IndexOfCategory(std::string_view category) const
+{
+    const auto found = categoryIndex.find(category);
+    return found == categoryIndex.end() ? -1 : static_cast<int32_t>(found->second);
+}
+
+int32_t PriceList::IndexOfItem(size_t category, std::string_view item) const
+{
+    const auto& index = itemIndex[category];
+    const auto found = index.find(item);
+    return found == index.end() ? -1 : static_cast<int32_t>(found->second);
+}
+
+size_t PriceList::AppendCategory(std::string_view category)
+{
+    const size_t position = categories.size();
+    categories.push_back(PriceCategory{std::string(category), {}, 0.0});
+    itemIndex.emplace_back();
+    categoryIndex.emplace(std::string(category), position);
+    return position;
+}
+
+PriceItem& PriceList::AppendItem(size_t category, std::string_view item)
+{
+    std::vector<PriceItem>& items = categories[category].items;
+    itemIndex[category].emplace(std::string(item), items.size());
+    PriceItem& added = items.emplace_back();
+    added.name.assign(item);
+    return added;
+}
+
+PriceItem& PriceList::FindOrAddItem(std::string_view category, std::string_view item)
+{
+    int32_t c = IndexOfCategory(category);
+    if (c < 0)
+        c = static_cast<int32_t>(AppendCategory(category));
+    const int32_t i = IndexOfItem(static_cast<size_t>(c), item);
+    if (i >= 0)
+        return categories[static_cast<size_t>(c)].items[static_cast<size_t>(i)];
+    return AppendItem(static_cast<size_t>(c), item);
+}
+
+PriceItem* PriceList::FindItem(std::string_view category, std::string_view item, PriceCategory** categoryFound)
+{
+    const int32_t c = IndexOfCategory(category);
+    if (categoryFound)
+        *categoryFound = c < 0 ? nullptr : &categories[static_cast<size_t>(c)];
+    if (c < 0)
+        return nullptr;
+    const int32_t i = IndexOfItem(static_cast<size_t>(c), item);
+    return i < 0 ? nullptr : &categories[static_cast<size_t>(c)].items[static_cast<size_t>(i)];
+}
+
+const PriceItem* PriceList::FindItem(std::string_view category, std::string_view item) const
+{
+    const int32_t c = IndexOfCategory(category);
+    if (c < 0)
+        return nullptr;
+    const int32_t i = IndexOfItem(static_cast<size_t>(c), item);
+    return i < 0 ? nullptr : &categories[static_cast<size_t>(c)].items[static_cast<size_t>(i)];
+}
+
+PriceCategory* PriceList::FindCategory(std::string_view category)
+{
+    const int32_t c = IndexOfCategory(category);
+    return c < 0 ? nullptr : &categories[static_cast<size_t>(c)];
+}
+
+// ---- Text ----
+
+bool PriceList::Parse(DataStream& stream)
+{
+    return ParseText(ReadRest(stream));
+}
+
+bool PriceList::ParseText(std::string_view bytes)
+{
+    Clear();
+    // Lists saved on the original platform are Windows-1252.
+    const std::string text = PropertyStream::ToUtf8(bytes);
+    std::string_view rest(text);
+    std::vector<std::string> fields;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // An over-long line loses its tail rather than having it read as a
+        // line of its own.
+        if (line.size() > kMaxLineLength)
+            line = line.substr(0, kMaxLineLength);
+        // Lists edited elsewhere may hold blank lines; the lines after them
+        // still count.
+        if (!line.empty())
+            ParseLine(line, fields);
+    }
+    return true;
+}
+
+void PriceList::ParseLine(std::string_view line, std::vector<std::string>& fields)
+{
+    SplitString(line, fields, '\t');
+    // Fields missing at the end are empty; a fifth and later are ignored.
+    fields.resize(kFieldCount);
+    const std::string& category = fields[0];
+    const std::string& item = fields[1];
+    if (category.empty() || item.empty())
+        return;
+    int32_t c = IndexOfCategory(category);
+    if (c < 0)
+        c = static_cast<int32_t>(AppendCategory(category));
+    if (IndexOfItem(static_cast<size_t>(c), item) >= 0)
+        return;
+    PriceItem& added = AppendItem(static_cast<size_t>(c), item);
+    added.customDescription = fields[2].empty() ? item : fields[2];
+    added.unitPrice = ParseMoney(fields[3]);
+}
+
+bool PriceList::WriteItems(DataStream& stream) const
+{
+    std::string line;
+    for (const PriceCategory& category : categories) {
+        for (const PriceItem& item : category.items) {
+            const bool custom = !item.customDescription.empty() && item.customDescription != item.name;
+            if (!custom && item.unitPrice == 0.0)
+                continue;
+            line = FieldText(category.name);
+            line += '\t';
+            line += FieldText(item.name);
+            line += '\t';
+            if (custom)
+                line += FieldText(item.customDescription);
+            line += '\t';
+            line += FormatMoney(item.unitPrice, true);
+            line += '\n';
+            // Written whole, line feed included: a stream's WriteLine answers
+            // the text's length even when the text did not fit.
+            if (stream.Write(line.data(), static_cast<uint32_t>(line.size())) != line.size())
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- Files ----
+
+bool PriceList::LoadFile(std::string_view path)
+{
+    std::unique_ptr<MemoryDataStream> stream;
+    if (DataFileSystem* dataFiles = DataFileSystem::Get())
+        stream = dataFiles->Open(path, false);
+    else
+        stream = DirectorySource().Open(path, false);
+    if (!stream)
+        return false;
+
+    const auto* data = reinterpret_cast<const char*>(stream->GetData());
+    const std::string_view text(data ? data : "", data ? stream->GetSize() : 0);
+    // The first line is the column header, whatever it says.
+    const size_t headerEnd = text.find('\n');
+    const std::string_view items =
+        headerEnd == std::string_view::npos ? std::string_view() : text.substr(headerEnd + 1);
+    if (!ParseText(items)) {
+        const std::string pathText(path);
+        App::Log("%s", App::FormatStringResource(kErrorReadingId, pathText.c_str()).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PriceList::LoadDefault()
+{
+    return LoadFile(DefaultFilePath());
+}
+
+std::string PriceList::DefaultFilePath()
+{
+    const std::string folder = Settings::GetDefaultFolder(kPriceListFolderKind);
+    return (folder.empty() ? HomeFolder() : folder) + kDefaultFileName;
+}
+
+// ---- Editing and totals ----
+
+void PriceList::SetItem(std::string_view category, std::string_view item, std::string_view customDescription,
+                        double unitPrice)
+{
+    PriceItem& target = FindOrAddItem(category, item);
+    target.customDescription.assign(customDescription);
+    target.unitPrice = unitPrice;
+}
+
+void PriceList::MergePrices(const PriceList& source)
+{
+    if (&source == this)
+        return;
+    for (const PriceCategory& category : source.categories) {
+        for (const PriceItem& item : category.items)
+            SetItem(category.name, item.name, item.customDescription, item.unitPrice);
+    }
+}
+
+void PriceList::AddMaterialItem(const PriceList& priceSource, std::string_view category, std::string_view item,
+                                float quantity, int32_t unitKind)
+{
+    if (PriceItem* existing = FindItem(category, item)) {
+        existing->quantity += quantity;
+        return;
+    }
+    // The source is read before anything is added: it may be this list.
+    const PriceItem* priced = priceSource.FindItem(category, item);
+    std::string description = priced ? priced->customDescription : std::string(item);
+    const double unitPrice = priced ? priced->unitPrice : 0.0;
+    PriceItem& added = FindOrAddItem(category, item);
+    added.customDescription = std::move(description);
+    added.unitKind = unitKind;
+    added.unitPrice = unitPrice;
+    added.quantity += quantity;
+}
+
+void PriceList::ComputeTotals()
+{
+    total = 0.0;
+    for (PriceCategory& category : categories) {
+        category.subtotal = 0.0;
+        for (PriceItem& item : category.items) {
+            item.cost = ToDisplayUnits(static_cast<UnitKind>(item.unitKind), item.quantity) * item.unitPrice;
+            category.subtotal += item.cost;
+        }
+        total += category.subtotal;
+    }
+}

@@ -1,0 +1,50 @@
+#include "app/document/SettingsRenderHost.h"
+
+#include "app/document/Settings.h"
+
+bool SettingsRenderHost::HasSettings() const
+{
+    return Settings::Get() != nullptr;
+}
+
+bool SettingsRenderHost::IsGammaEnabled() const
+{
+    const Settings* settings = Settings::Get();
+    return settings ? settings->IsGamma() : RenderHost::IsGammaEnabled();
+}
+
+void SettingsRenderHost::GetGammaPoints(float& blackPoint, float& whitePoint) const
+{
+    if (const Settings* settings = Settings::Get())
+        settings->GetGammaPoints(blackPoint, whitePoint);
+    else
+        RenderHost::GetGammaPoints(blackPoint, whitePoint);
+}
+
+Vec3 SettingsRenderHost::GetSunDirection() const
+{
+    const Settings* settings = Settings::Get();
+    return settings ? settings->GetSunDirection() : RenderHost::GetSunDirection();
+}
+
+bool SettingsRenderHost::IsBackPictureEnabled() const
+{
+    const Settings* settings = Settings::Get();
+    return settings ? settings->IsBackPictureEnabled() : RenderHost::IsBackPictureEnabled();
+}
+
+void SettingsRenderHost::GetLightColors(float ambient[3], float diffuse[3]) const
+{
+    if (const Settings* settings = Settings::Get())
+        settings->GetLightColors(ambient, diffuse);
+    else
+        RenderHost::GetLightColors(ambient, diffuse);
+}
+
+void SettingsRenderHost::GetEnvironmentMap(CubeTexture*& cube, Texture*& texture) const
+{
+    if (const Settings* settings = Settings::Get())
+        settings->GetEnvironmentMap(cube, texture);
+    else
+        RenderHost::GetEnvironmentMap(cube, texture);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/device/RenderHost.h"
+
+// The part of the application's render host that the settings answer: the
+// gamma option and points, the sun, the light colours, the environment maps
+// and the background picture of the program's settings (Settings::Get) as
+// they are at each call. Without settings it answers as the default host.
+// The shell's host derives from it and adds the answers of the scene and the
+// main frame.
+class SettingsRenderHost : public RenderHost
+{
+public:
+    bool HasSettings() const override;
+    bool IsGammaEnabled() const override;
+    void GetGammaPoints(float& blackPoint, float& whitePoint) const override;
+    Vec3 GetSunDirection() const override;
+    bool IsBackPictureEnabled() const override;
+    void GetLightColors(float ambient[3], float diffuse[3]) const override;
+    void GetEnvironmentMap(CubeTexture*& cube, Texture*& texture) const override;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/settings/SettingsStore.h"
+
+class QSettings;
+
+// The program's settings file: an INI file kept by QSettings, the file that
+// QSettings(IniFormat, UserScope, "Quillmoor", "Brellow Tavik") names, in the
+// user's XDG config folder ($XDG_CONFIG_HOME, else ~/.config):
+// "<config>/Quillmoor/Brellow Tavik.ini". Each section is an INI section,
+// each key a line of it. The machine-wide values are read from the same name
+// in the system's XDG config folders ($XDG_CONFIG_DIRS, else /etc/xdg), the
+// first folder that holds the file, and are never written.
+//
+// A settings file that is not text (a NUL byte, bytes that are not UTF-8) or
+// that QSettings cannot parse is set aside as "<file>.damaged" when the store
+// opens, and the store starts empty, so every value reads its default; the
+// problem is kept for the log (TakeProblem).
+class QtSettingsStore : public SettingsStore
+{
+public:
+    // Over the default files, resolved from the environment now.
+    QtSettingsStore();
+    // Over the named files (tests, tools); an empty machine file has no values.
+    QtSettingsStore(std::string userFile, std::string machineFile);
+    ~QtSettingsStore() override;
+
+    // "<XDG config home>/Quillmoor/Brellow Tavik.ini".
+    static std::string DefaultUserFile();
+    // The machine-wide file of the first system config folder that has one;
+    // when none has, the path in the first folder.
+    static std::string DefaultMachineFile();
+
+    const std::string& GetUserFile() const { return userFile; }
+    const std::string& GetMachineFile() const { return machineFile; }
+
+    int32_t GetInt(std::string_view section, std::string_view key, int32_t defaultValue) override;
+    bool SetInt(std::string_view section, std::string_view key, int32_t value) override;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) override;
+    bool SetString(std::string_view section, std::string_view key, std::string_view value) override;
+    bool GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value) override;
+    bool SetBinary(std::string_view section, std::string_view key, const std::vector<uint8_t>& value) override;
+    std::string GetMachineString(std::string_view key) override;
+    std::string TakeProblem() override;
+
+private:
+    // Sets a damaged user file aside (see above) before QSettings reads it.
+    void CheckUserFile();
+    // Writes the user file now; false when it cannot be written.
+    bool Commit();
+
+    std::string userFile;
+    std::string machineFile;
+    std::unique_ptr<QSettings> user;
+    std::string problem;
+};

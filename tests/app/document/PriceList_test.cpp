@@ -1,0 +1,514 @@
+// The price list: its text form, ".lst" files (judged by Python's csv
+// module), lookups, merging, material quantities and totals.
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/PriceList.h"
+#include "app/document/Settings.h"
+#include "core/io/DataFileSystem.h"
+#include "core/DataTestSupport.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/Units.h"
+#include "platform/settings/MemorySettingsStore.h"
+#include "platform/settings/UserFolders.h"
+#include "tests/app/base/AppFixture.h"
+
+namespace {
+
+// One item as the tests compare them.
+struct Row
+{
+    std::string category;
+    std::string name;
+    std::string customDescription;
+    double unitPrice;
+
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+    return out << "{" << row.category << " | " << row.name << " | " << row.customDescription << " | "
+               << row.unitPrice << "}";
+}
+
+std::vector<Row> Rows(const PriceList& list)
+{
+    std::vector<Row> rows;
+    for (const PriceCategory& category : list.GetCategories()) {
+        for (const PriceItem& item : category.items)
+            rows.push_back({category.name, item.name, item.customDescription, item.unitPrice});
+    }
+    return rows;
+}
+
+PriceList Parsed(const std::string& text)
+{
+    MemoryDataStream stream;
+    stream.SetData(text.data(), static_cast<uint32_t>(text.size()));
+    PriceList list;
+    EXPECT_TRUE(list.Parse(stream));
+    return list;
+}
+
+std::string Written(const PriceList& list)
+{
+    MemoryDataStream stream;
+    stream.Allocate(1 << 20);
+    EXPECT_TRUE(list.WriteItems(stream));
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.Tell());
+}
+
+class PriceListTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        folder = std::make_unique<ScratchFolder>();
+        folder->MakeFolder("data/default");
+        files = std::make_unique<DataFileSystem>();
+        SetUserFolderQuery([this](UserFolder which) -> std::string {
+            if (!documentsNamed)
+                return std::string();
+            return folder->Path(which == UserFolder::Pictures ? "user/Pictures" : "user/Documents");
+        });
+    }
+
+    void TearDown() override
+    {
+        SetUserFolderQuery({});
+        files.reset();
+        folder.reset();
+        AppFixture::TearDown();
+    }
+
+    // Runs a Python program in the scratch folder; false when it fails.
+    bool RunPython(const std::string& program)
+    {
+        folder->Write("judge.py", program);
+        const std::string command = "cd '" + folder->Path() + "' && /usr/bin/python3 judge.py > judge.out 2>&1";
+        const bool ran = std::system(command.c_str()) == 0;
+        EXPECT_TRUE(ran) << folder->Read("judge.out");
+        return ran;
+    }
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<DataFileSystem> files;
+    bool documentsNamed = true;
+};
+
+// ---- Reading ----
+
+TEST_F(PriceListTest, PriceLinesReadAsTheFileFormatSays)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"an empty label takes the name, the price loses its dollar sign",
+         "Trees\tOak\t\t$12.50\n",
+         {{"Trees", "Oak", "Oak", 1250.0}}},
+        {"a label of its own and a price without a sign",
+         "Trees\tOak\tRed oak\t12.5\n",
+         {{"Trees", "Oak", "Red oak", 1250.0}}},
+        {"the first line of a name wins, whatever its price",
+         "Trees\tOak\t\t$1.00\nTrees\tOak\tOther\t$2.00\n",
+         {{"Trees", "Oak", "Oak", 100.0}}},
+        {"names compare exactly",
+         "Trees\tOak\t\t1\ntrees\tOak\t\t2\nTrees\toak\t\t3\n",
+         {{"Trees", "Oak", "Oak", 100.0}, {"Trees", "oak", "oak", 300.0}, {"trees", "Oak", "Oak", 200.0}}},
+        {"empty lines are skipped and the lines after them kept",
+         "Trees\tOak\t\t1\n\n\r\n\nShrubs\tBox\t\t2\n",
+         {{"Trees", "Oak", "Oak", 100.0}, {"Shrubs", "Box", "Box", 200.0}}},
+        {"a line without tabs, an empty category or an empty name is ignored",
+         "just text\n\tOak\t\t1\nTrees\t\tLabel\t1\nTrees\n",
+         {}},
+        {"missing fields are empty, a fifth field is ignored",
+         "Trees\tOak\nTrees\tElm\tShade\t$3\textra\tmore\nTrees\tAsh\t\t\n",
+         {{"Trees", "Oak", "Oak", 0.0}, {"Trees", "Elm", "Shade", 300.0}, {"Trees", "Ash", "Ash", 0.0}}},
+        {"CR LF line ends and a last line without one",
+         "Trees\tOak\t\t$1.25\r\nTrees\tElm\t\t2",
+         {{"Trees", "Oak", "Oak", 125.0}, {"Trees", "Elm", "Elm", 200.0}}},
+        {"nothing is trimmed",
+         " Trees \t Oak \t\t 7\n",
+         {{" Trees ", " Oak ", " Oak ", 700.0}}},
+        {"a price that is no number is 0; cents round half away from zero",
+         "A\tx\t\tabc\nA\ty\t\t$-1.5\nA\tz\t\t0.125\nA\tw\t\t-$3\n",
+         {{"A", "x", "x", 0.0}, {"A", "y", "y", -150.0}, {"A", "z", "z", 13.0}, {"A", "w", "w", 0.0}}},
+        {"categories and items keep the order of first appearance",
+         "B\t2\t\t\nA\t1\t\t\nB\t1\t\t\n",
+         {{"B", "2", "2", 0.0}, {"B", "1", "1", 0.0}, {"A", "1", "1", 0.0}}},
+        {"text from the original platform is Windows-1252",
+         "Plants\tCaf\xE9 rose\t\t$5\n",
+         {{"Plants", "Caf\xC3\xA9 rose", "Caf\xC3\xA9 rose", 500.0}}},
+        {"an empty list", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PriceList list = Parsed(c.text);
+        EXPECT_EQ(Rows(list), c.rows);
+        EXPECT_EQ(list.GetTotal(), 0.0);
+        for (const PriceCategory& category : list.GetCategories()) {
+            for (const PriceItem& item : category.items) {
+                EXPECT_EQ(item.quantity, 0.0f);
+                EXPECT_EQ(item.unitKind, 0);
+                EXPECT_EQ(item.cost, 0.0);
+            }
+        }
+    }
+}
+
+TEST_F(PriceListTest, AnOverLongLineLosesItsTailInsteadOfMakingALineOfIt)
+{
+    const std::string longName(5000, 'n');
+    const std::string text = "Cat\t" + longName + "\tTail\t$9\nNext\tItem\t\t1\n";
+    const PriceList list = Parsed(text);
+    ASSERT_EQ(list.GetCategories().size(), 2u);
+    const PriceItem& item = list.GetCategories()[0].items.at(0);
+    EXPECT_EQ(item.name.size(), PriceList::kMaxLineLength - 4);
+    EXPECT_EQ(item.unitPrice, 0.0);
+    EXPECT_EQ(list.GetCategories()[1].name, "Next");
+}
+
+TEST_F(PriceListTest, ParsingReplacesTheListAndReadsFromTheStreamsPosition)
+{
+    // A landscape file's tail: the "[PriceList]" key line, then price lines.
+    const std::string file = "[ViewSettings 0]=0\nMode=1\n[PriceList]=\nTrees\tOak\t\t$2\nShrubs\tBox\tHedge box\t\n";
+    MemoryDataStream stream;
+    stream.SetData(file.data(), static_cast<uint32_t>(file.size()));
+    PropertyStream properties(&stream);
+    ASSERT_TRUE(properties.SeekKey("[PriceList]"));
+    std::string header;
+    ASSERT_TRUE(properties.ReadString("[PriceList]", header));
+
+    PriceList list = Parsed("Old\tItem\t\t1\n");
+    list.ComputeTotals();
+    EXPECT_TRUE(list.Parse(stream));
+    const std::vector<Row> expected{{"Trees", "Oak", "Oak", 200.0}, {"Shrubs", "Box", "Hedge box", 0.0}};
+    EXPECT_EQ(Rows(list), expected);
+    EXPECT_EQ(stream.Tell(), stream.GetSize()) << "read to the end";
+
+    // An empty tail gives an empty list.
+    EXPECT_TRUE(list.Parse(stream));
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+// ---- Writing ----
+
+TEST_F(PriceListTest, OnlyItemsThatCarryMoreThanTheirNameAreWritten)
+{
+    PriceList list;
+    list.SetItem("Trees", "Oak", "Oak", 0.0);         // label equals name, no price: left out
+    list.SetItem("Trees", "Elm", "", 0.0);            // nothing: left out
+    list.SetItem("Trees", "Ash", "Ash", 1250.0);      // price only
+    list.SetItem("Shrubs", "Box", "Hedge box", 0.0);  // label only
+    list.SetItem("Shrubs", "Yew", "", -1234.0);       // negative price
+    list.SetItem("Stone", "Slab", "Big slab", 99.0);
+    EXPECT_EQ(Written(list), "Trees\tAsh\t\t$12.50\n"
+                             "Shrubs\tBox\tHedge box\t$0.00\n"
+                             "Shrubs\tYew\t\t$-12.34\n"
+                             "Stone\tSlab\tBig slab\t$0.99\n");
+
+    PriceList empty;
+    empty.SetItem("Trees", "Oak", "", 0.0);
+    EXPECT_EQ(Written(empty), "") << "a list without prices or labels writes nothing";
+}
+
+TEST_F(PriceListTest, AWrittenListReadsBackTheSameNegativePricesIncluded)
+{
+    std::mt19937 random(4242);
+    for (int round = 0; round < 50; ++round) {
+        PriceList list;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const std::string category = "Cat" + std::to_string(random() % 5);
+            const std::string name = (random() % 2 ? "Item " : "item ") + std::to_string(random() % 30);
+            const std::string label = random() % 3 == 0 ? std::string() : "Label " + std::to_string(random() % 9);
+            const double price = static_cast<double>(static_cast<int32_t>(random() % 2000001) - 1000000);
+            list.SetItem(category, name, label, price);
+        }
+        const PriceList read = Parsed(Written(list));
+        // What was written comes back; an item without label or price has nothing to say.
+        std::vector<Row> expected;
+        for (const PriceCategory& category : list.GetCategories()) {
+            for (const PriceItem& item : category.items) {
+                if ((item.customDescription.empty() || item.customDescription == item.name) && item.unitPrice == 0.0)
+                    continue;
+                expected.push_back({category.name, item.name,
+                                    item.customDescription.empty() ? item.name : item.customDescription,
+                                    item.unitPrice});
+            }
+        }
+        EXPECT_EQ(Rows(read), expected) << "round " << round;
+        EXPECT_EQ(Written(read), Written(list));
+    }
+}
+
+TEST_F(PriceListTest, TabsAndLineEndsInsideNamesDoNotBreakTheLines)
+{
+    PriceList list;
+    list.SetItem("Trees", "Oak\ttree", "Big\noak", 100.0);
+    list.SetItem("Trees\r", "Elm\r", "Tall\r", 200.0);
+    const std::string text = Written(list);
+    EXPECT_EQ(text, "Trees\tOak tree\tBig oak\t$1.00\nTrees\r\tElm\r\tTall\r\t$2.00\n");
+    const std::vector<Row> read{{"Trees", "Oak tree", "Big oak", 100.0}, {"Trees\r", "Elm\r", "Tall\r", 200.0}};
+    EXPECT_EQ(Rows(Parsed(text)), read) << "a carriage return inside a line is kept";
+}
+
+TEST_F(PriceListTest, AStreamThatTakesNoMoreFailsTheWrite)
+{
+    PriceList list;
+    list.SetItem("Trees", "Oak", "", 100.0);
+    list.SetItem("Trees", "Elm", "", 200.0);
+    MemoryDataStream small;
+    small.Allocate(20);
+    EXPECT_FALSE(list.WriteItems(small));
+}
+
+// ---- Files ----
+
+TEST_F(PriceListTest, AListWrittenByPythonsCsvModuleLoads)
+{
+    ASSERT_TRUE(RunPython("import csv\n"
+                          "rows = [\n"
+                          "    ['Category', 'Default Description (do not modify)', 'Custom Description (or blank for "
+                          "default)', 'Unit Price'],\n"
+                          "    ['Trees', 'Oak', '', '$12.50'],\n"
+                          "    ['Trees', 'Maple', 'Sugar maple', '30'],\n"
+                          "    [],\n"
+                          "    ['Landscaping', 'Mulch, cedar', 'Cedar mulch', '$4.25'],\n"
+                          "    ['Landscaping', 'Gr\\u00fcn', '', '$0.99', 'a note'],\n"
+                          "    ['Trees', 'Oak', 'Second oak', '$99'],\n"
+                          "    ['Building', 'Deck boards', '', '-$1'],\n"
+                          "]\n"
+                          "with open('prices.lst', 'w', newline='', encoding='utf-8') as f:\n"
+                          "    w = csv.writer(f, delimiter='\\t', lineterminator='\\r\\n')\n"
+                          "    w.writerows(rows)\n"));
+    PriceList list;
+    ASSERT_TRUE(list.LoadFile(folder->Path("prices.lst")));
+    const std::vector<Row> expected{
+        {"Trees", "Oak", "Oak", 1250.0},
+        {"Trees", "Maple", "Sugar maple", 3000.0},
+        {"Landscaping", "Mulch, cedar", "Cedar mulch", 425.0},
+        {"Landscaping", "Gr\xC3\xBCn", "Gr\xC3\xBCn", 99.0},
+        {"Building", "Deck boards", "Deck boards", 0.0},
+    };
+    EXPECT_EQ(Rows(list), expected);
+}
+
+TEST_F(PriceListTest, PythonsCsvModuleReadsTheLinesWeWrite)
+{
+    PriceList list;
+    list.SetItem("Trees", "Oak", "", 1250.0);
+    list.SetItem("Landscaping", "Gr\xC3\xBCn", "Green, fresh", -99.0);
+    folder->Write("written.txt", Written(list));
+    ASSERT_TRUE(RunPython("import csv\n"
+                          "with open('written.txt', newline='', encoding='utf-8') as f:\n"
+                          "    rows = list(csv.reader(f, delimiter='\\t'))\n"
+                          "assert rows == [['Trees', 'Oak', '', '$12.50'],\n"
+                          "                ['Landscaping', 'Gr\\u00fcn', 'Green, fresh', '$-0.99']], rows\n"));
+}
+
+TEST_F(PriceListTest, LoadingSkipsTheHeaderAndAMissingFileLeavesTheList)
+{
+    folder->Write("one.lst", "Header\tline\tof\tany text\r\nTrees\tOak\t\t$1\r\n");
+    folder->Write("header-only.lst", "Category\tDefault\tCustom\tUnit Price");
+    folder->Write("empty.lst", "");
+    PriceList list;
+    ASSERT_TRUE(list.LoadFile(folder->Path("one.lst")));
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"Trees", "Oak", "Oak", 100.0}}));
+
+    EXPECT_FALSE(list.LoadFile(folder->Path("missing.lst")));
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"Trees", "Oak", "Oak", 100.0}})) << "untouched";
+
+    EXPECT_TRUE(list.LoadFile(folder->Path("header-only.lst")));
+    EXPECT_TRUE(list.IsEmpty());
+    list.SetItem("A", "b", "", 1.0);
+    EXPECT_TRUE(list.LoadFile(folder->Path("empty.lst")));
+    EXPECT_TRUE(list.IsEmpty());
+
+    // Without a data file system the file is read from disk all the same.
+    files.reset();
+    EXPECT_TRUE(list.LoadFile(folder->Path("one.lst")));
+    EXPECT_EQ(list.GetCategories().size(), 1u);
+}
+
+TEST_F(PriceListTest, TheDefaultListIsInThePriceListFolderOrTheHomeFolder)
+{
+    const std::string inDocuments =
+        folder->Path("user/Documents") + "/Brellow Tavik/Price Lists/Default Price List.lst";
+    EXPECT_EQ(PriceList::DefaultFilePath(), inDocuments);
+    PriceList list;
+    list.SetItem("Kept", "as it was", "", 5.0);
+    EXPECT_FALSE(list.LoadDefault());
+    EXPECT_EQ(list.GetCategories().at(0).name, "Kept");
+
+    folder->Write("user/Documents/Brellow Tavik/Price Lists/Default Price List.lst", "head\nTrees\tOak\t\t$3\n");
+    EXPECT_TRUE(list.LoadDefault());
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"Trees", "Oak", "Oak", 300.0}}));
+
+    documentsNamed = false;
+    EXPECT_EQ(PriceList::DefaultFilePath(), HomeFolder() + "Default Price List.lst");
+    folder->Write("Default Price List.lst", "head\nShrubs\tBox\t\t$1\n");
+    EXPECT_TRUE(list.LoadDefault());
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"Shrubs", "Box", "Box", 100.0}}));
+}
+
+// ---- Lookup and editing ----
+
+TEST_F(PriceListTest, FindingSettingAndMergingItems)
+{
+    PriceList list = Parsed("Trees\tOak\t\t$1\nShrubs\tBox\t\t$2\n");
+    PriceCategory unrelated;
+    PriceCategory* category = &unrelated;
+    EXPECT_EQ(list.FindItem("Trees", "oak", &category), nullptr);
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->name, "Trees");
+    EXPECT_EQ(list.FindItem("Bushes", "Box", &category), nullptr);
+    EXPECT_EQ(category, nullptr);
+    PriceItem* oak = list.FindItem("Trees", "Oak");
+    ASSERT_NE(oak, nullptr);
+    EXPECT_EQ(oak->unitPrice, 100.0);
+    EXPECT_EQ(list.FindCategory("Shrubs")->items.size(), 1u);
+    EXPECT_EQ(list.FindCategory("shrubs"), nullptr);
+
+    list.SetItem("Trees", "Oak", "", 150.0);
+    EXPECT_EQ(list.FindItem("Trees", "Oak")->customDescription, "") << "set as given";
+    EXPECT_EQ(list.FindItem("Trees", "Oak")->unitPrice, 150.0);
+    list.SetItem("Water", "Pump", "Small pump", 4000.0);
+    EXPECT_EQ(list.GetCategories().back().name, "Water");
+
+    PriceList edits;
+    edits.SetItem("Shrubs", "Box", "Boxwood", 250.0);
+    edits.SetItem("Paths", "Gravel", "", 30.0);
+    list.MergePrices(edits);
+    const std::vector<Row> expected{{"Trees", "Oak", "", 150.0},
+                                    {"Shrubs", "Box", "Boxwood", 250.0},
+                                    {"Water", "Pump", "Small pump", 4000.0},
+                                    {"Paths", "Gravel", "", 30.0}};
+    EXPECT_EQ(Rows(list), expected);
+    list.MergePrices(list);
+    EXPECT_EQ(Rows(list), expected) << "merging a list into itself changes nothing";
+
+    // Copies are deep.
+    PriceList copy = list;
+    copy.SetItem("Trees", "Oak", "changed", 1.0);
+    copy.SetItem("Trees", "New", "", 1.0);
+    EXPECT_EQ(Rows(list), expected);
+    EXPECT_NE(copy.FindItem("Trees", "New"), nullptr);
+    EXPECT_EQ(list.FindItem("Trees", "New"), nullptr);
+}
+
+TEST_F(PriceListTest, MaterialQuantitiesAccumulateAndTakeThePriceListsDescriptionAndPrice)
+{
+    const PriceList prices = Parsed("Fences\tPicket\tWhite picket\t$3.00\nPlants\tRose\t\t$5\n");
+    PriceList materials;
+    materials.AddMaterialItem(prices, "Fences", "Picket", 120.0f, 1);
+    materials.AddMaterialItem(prices, "Fences", "Picket", 4.0f, 5);
+    materials.AddMaterialItem(prices, "Plants", "Rose", 1.0f, 0);
+    materials.AddMaterialItem(prices, "Plants", "Rose", 1.0f, 0);
+    materials.AddMaterialItem(prices, "Plants", "Tulip", 3.0f, 0);
+    materials.AddMaterialItem(prices, "Rocks", "Boulder", 2.0f, 0);
+
+    const PriceItem* picket = materials.FindItem("Fences", "Picket");
+    ASSERT_NE(picket, nullptr);
+    EXPECT_EQ(picket->quantity, 124.0f);
+    EXPECT_EQ(picket->unitKind, 1) << "the first contribution's unit kind stays";
+    EXPECT_EQ(picket->customDescription, "White picket");
+    EXPECT_EQ(picket->unitPrice, 300.0);
+    const PriceItem* rose = materials.FindItem("Plants", "Rose");
+    EXPECT_EQ(rose->quantity, 2.0f);
+    EXPECT_EQ(rose->customDescription, "Rose") << "the price list's own (parsed) description";
+    const PriceItem* tulip = materials.FindItem("Plants", "Tulip");
+    EXPECT_EQ(tulip->customDescription, "Tulip");
+    EXPECT_EQ(tulip->unitPrice, 0.0);
+    EXPECT_EQ(materials.GetCategories().back().name, "Rocks");
+
+    // A price-list item set without a description gives an empty one.
+    PriceList bare;
+    bare.SetItem("Plants", "Fern", "", 75.0);
+    PriceList fromBare;
+    fromBare.AddMaterialItem(bare, "Plants", "Fern", 1.0f, 0);
+    EXPECT_EQ(fromBare.FindItem("Plants", "Fern")->customDescription, "");
+    EXPECT_EQ(fromBare.FindItem("Plants", "Fern")->unitPrice, 75.0);
+}
+
+// ---- Totals ----
+
+TEST_F(PriceListTest, FencesArePricedByTheDisplayedLength)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    struct Case
+    {
+        bool metric;
+        float inches;
+        double unitPrice;
+        double cost;
+        const char* money;
+    };
+    const Case cases[] = {
+        {false, 124.0f, 300.0, 3000.0, "$30.00"},  // 10'4" rounds to 10 ft
+        {false, 126.0f, 300.0, 3300.0, "$33.00"},  // 10'6" rounds up to 11 ft
+        {true, 124.0f, 300.0, 930.0, "$9.30"},     // 3.1496 m shows as 3.1 m
+        {true, 126.0f, 300.0, 960.0, "$9.60"},     // 3.2004 m shows as 3.2 m
+        {false, 5.0f, 300.0, 0.0, "$0.00"},        // under half a foot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inches) + (c.metric ? " metric" : " imperial"));
+        settings.SetMetric(c.metric);
+        PriceList prices;
+        prices.SetItem("Fences", "Picket", "", c.unitPrice);
+        PriceList materials;
+        materials.AddMaterialItem(prices, "Fences", "Picket", c.inches, 1);
+        materials.ComputeTotals();
+        const PriceItem& item = materials.GetCategories()[0].items[0];
+        EXPECT_NEAR(item.cost, c.cost, 1e-9);
+        EXPECT_EQ(FormatMoney(item.cost, true), c.money);
+        EXPECT_NEAR(materials.GetTotal(), c.cost, 1e-9);
+    }
+}
+
+TEST_F(PriceListTest, TotalsSumTheCostsOfEveryKind)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    PriceList prices = Parsed("Plants\tRose\t\t$5\nGround\tSod\t\t$0.50\nGround\tSoil\t\t$20\nFences\tRail\t\t$2\n");
+    PriceList materials;
+    materials.AddMaterialItem(prices, "Plants", "Rose", 3.0f, 0);       // 3 pieces
+    materials.AddMaterialItem(prices, "Ground", "Sod", 144.0f * 100, 5); // 100 sq ft
+    materials.AddMaterialItem(prices, "Ground", "Soil", 1728.0f * 2, 6); // 2 cu ft
+    materials.AddMaterialItem(prices, "Fences", "Rail", 12.0f * 7, 1);  // 7 ft
+    materials.ComputeTotals();
+    const std::vector<PriceCategory>& categories = materials.GetCategories();
+    EXPECT_EQ(categories[0].subtotal, 1500.0);
+    EXPECT_EQ(categories[1].items[0].cost, 5000.0);
+    EXPECT_EQ(categories[1].items[1].cost, 4000.0);
+    EXPECT_EQ(categories[1].subtotal, 9000.0);
+    EXPECT_EQ(categories[2].subtotal, 1400.0);
+    EXPECT_EQ(materials.GetTotal(), 11900.0);
+
+    // Computing again gives the same, not twice as much.
+    materials.ComputeTotals();
+    EXPECT_EQ(materials.GetTotal(), 11900.0);
+    // A huge cost prints at the money limit.
+    materials.SetItem("Plants", "Rose", "", 1e9);
+    materials.ComputeTotals();
+    EXPECT_EQ(FormatMoney(materials.FindItem("Plants", "Rose")->cost, true), "$9999999.99");
+}
+
+} // namespace
