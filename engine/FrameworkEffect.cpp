@@ -48,7 +48,7 @@ void LogLines(const std::string& text)
 
 } // namespace
 
-FrameworkEffect::FrameworkEffect(Effect* compiled) : effect(compiled) {}
+FrameworkEffect::FrameworkEffect(GfxEffect* compiled) : effect(compiled) {}
 
 FrameworkEffect::~FrameworkEffect()
 {
@@ -82,9 +82,9 @@ std::unique_ptr<CompiledEffect> FrameworkEffect::Compile(const void* data, uint3
     if (!CurrentDevice || CurrentDevice->IsSoftware() || !CurrentDevice->D3DDevice)
         return nullptr;
     IncludeBridge bridge(includes);
-    Effect* compiled = nullptr;
+    GfxEffect* compiled = nullptr;
     std::string errors;
-    const GfxResult result = Effect::Create(CurrentDevice->D3DDevice, data, size, fileName ? fileName : "effect",
+    const GfxResult result = GfxEffect::Create(CurrentDevice->D3DDevice, data, size, fileName ? fileName : "effect",
                                             &bridge, 0, Pool(), &compiled, &errors);
     if (GfxFailed(result) || !compiled) {
         LogLines(errors);

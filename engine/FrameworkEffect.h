@@ -5,7 +5,7 @@
 
 #include "engine/Shader.h"
 
-class Effect;
+class GfxEffect;
 class EffectPool;
 
 // A shader's compiled effect on the graphics layer's effect framework: the
@@ -17,7 +17,7 @@ class FrameworkEffect : public CompiledEffect
 {
 public:
     // Takes over the reference.
-    explicit FrameworkEffect(Effect* compiled);
+    explicit FrameworkEffect(GfxEffect* compiled);
     ~FrameworkEffect() override;
     FrameworkEffect(const FrameworkEffect&) = delete;
     FrameworkEffect& operator=(const FrameworkEffect&) = delete;
@@ -51,8 +51,8 @@ public:
     GfxResult OnLostDevice() override;
     GfxResult OnResetDevice() override;
 
-    Effect* GetFrameworkEffect() const { return effect; }
+    GfxEffect* GetFrameworkEffect() const { return effect; }
 
 private:
-    Effect* effect;
+    GfxEffect* effect;
 };

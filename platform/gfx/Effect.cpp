@@ -147,7 +147,7 @@ std::string RewriteLog(const std::string& log, const std::vector<std::string>& f
 
 } // namespace
 
-Effect::~Effect()
+GfxEffect::~GfxEffect()
 {
     if (saved)
         RestoreState();
@@ -162,8 +162,8 @@ Effect::~Effect()
         device->Release();
 }
 
-GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
-                         EffectInclude* include, uint32_t /*flags*/, EffectPool* pool, Effect** effect,
+GfxResult GfxEffect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
+                         EffectInclude* include, uint32_t /*flags*/, EffectPool* pool, GfxEffect** effect,
                          std::string* errors)
 {
     if (!effect)
@@ -178,7 +178,7 @@ GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const
             *errors = error;
         return E_FAIL;
     }
-    auto* created = new Effect();
+    auto* created = new GfxEffect();
     GfxResult r = created->Build(device, source, pool, errors);
     if (GfxFailed(r)) {
         created->Release();
@@ -190,7 +190,7 @@ GfxResult Effect::Create(GfxDevice* device, const void* data, size_t size, const
     return D3D_OK;
 }
 
-GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, EffectPool* effectPool,
+GfxResult GfxEffect::Build(GfxDevice* targetDevice, const EffectSource& source, EffectPool* effectPool,
                         std::string* errors)
 {
     device = targetDevice;
@@ -355,7 +355,7 @@ GfxResult Effect::Build(GfxDevice* targetDevice, const EffectSource& source, Eff
 
 // ---- Parameters ----
 
-const Effect::Parameter* Effect::ParameterOf(EffectHandle handle) const
+const GfxEffect::Parameter* GfxEffect::ParameterOf(EffectHandle handle) const
 {
     if ((handle & ~kIndexMask) != kParameterTag)
         return nullptr;
@@ -363,14 +363,14 @@ const Effect::Parameter* Effect::ParameterOf(EffectHandle handle) const
     return index < parameters.size() ? &parameters[index] : nullptr;
 }
 
-EffectHandle Effect::GetParameter(EffectHandle parent, uint32_t index) const
+EffectHandle GfxEffect::GetParameter(EffectHandle parent, uint32_t index) const
 {
     if (parent != kNoEffectHandle || index >= parameters.size())
         return kNoEffectHandle;
     return kParameterTag | (index + 1);
 }
 
-EffectHandle Effect::GetParameterByName(EffectHandle parent, const char* name) const
+EffectHandle GfxEffect::GetParameterByName(EffectHandle parent, const char* name) const
 {
     if (parent != kNoEffectHandle || !name)
         return kNoEffectHandle;
@@ -381,7 +381,7 @@ EffectHandle Effect::GetParameterByName(EffectHandle parent, const char* name) c
     return kNoEffectHandle;
 }
 
-GfxResult Effect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const
+GfxResult GfxEffect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* desc) const
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !desc)
@@ -394,7 +394,7 @@ GfxResult Effect::GetParameterDesc(EffectHandle parameter, EffectParameterDesc* 
     return D3D_OK;
 }
 
-GfxResult Effect::Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric)
+GfxResult GfxEffect::Touch(EffectHandle handle, const void* data, uint32_t bytes, bool numeric)
 {
     const Parameter* p = ParameterOf(handle);
     if (!p || !data || (numeric && p->value->type == EffectValueType::Texture))
@@ -406,12 +406,12 @@ GfxResult Effect::Touch(EffectHandle handle, const void* data, uint32_t bytes, b
     return D3D_OK;
 }
 
-GfxResult Effect::SetValue(EffectHandle parameter, const void* data, uint32_t bytes)
+GfxResult GfxEffect::SetValue(EffectHandle parameter, const void* data, uint32_t bytes)
 {
     return Touch(parameter, data, bytes, true);
 }
 
-GfxResult Effect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) const
+GfxResult GfxEffect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) const
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !data || bytes > p->value->words.size() * 4)
@@ -420,7 +420,7 @@ GfxResult Effect::GetValue(EffectHandle parameter, void* data, uint32_t bytes) c
     return D3D_OK;
 }
 
-GfxResult Effect::SetBool(EffectHandle parameter, bool value)
+GfxResult GfxEffect::SetBool(EffectHandle parameter, bool value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
@@ -433,7 +433,7 @@ GfxResult Effect::SetBool(EffectHandle parameter, bool value)
     return Touch(parameter, &v, 4, true);
 }
 
-GfxResult Effect::SetInt(EffectHandle parameter, int32_t value)
+GfxResult GfxEffect::SetInt(EffectHandle parameter, int32_t value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
@@ -446,7 +446,7 @@ GfxResult Effect::SetInt(EffectHandle parameter, int32_t value)
     return Touch(parameter, &v, 4, true);
 }
 
-GfxResult Effect::SetFloat(EffectHandle parameter, float value)
+GfxResult GfxEffect::SetFloat(EffectHandle parameter, float value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p)
@@ -458,7 +458,7 @@ GfxResult Effect::SetFloat(EffectHandle parameter, float value)
     return Touch(parameter, &value, 4, true);
 }
 
-GfxResult Effect::SetVector(EffectHandle parameter, const float value[4])
+GfxResult GfxEffect::SetVector(EffectHandle parameter, const float value[4])
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !value)
@@ -470,7 +470,7 @@ GfxResult Effect::SetVector(EffectHandle parameter, const float value[4])
     return Touch(parameter, value, bytes, true);
 }
 
-GfxResult Effect::SetMatrix(EffectHandle parameter, const GfxMatrix* value)
+GfxResult GfxEffect::SetMatrix(EffectHandle parameter, const GfxMatrix* value)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !value || p->value->type != EffectValueType::Matrix)
@@ -478,7 +478,7 @@ GfxResult Effect::SetMatrix(EffectHandle parameter, const GfxMatrix* value)
     return Touch(parameter, value->m, 64, true);
 }
 
-GfxResult Effect::SetFloatArray(EffectHandle parameter, const float* values, uint32_t count)
+GfxResult GfxEffect::SetFloatArray(EffectHandle parameter, const float* values, uint32_t count)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !values || p->value->type == EffectValueType::Bool || p->value->type == EffectValueType::Int)
@@ -486,7 +486,7 @@ GfxResult Effect::SetFloatArray(EffectHandle parameter, const float* values, uin
     return Touch(parameter, values, count * 4, true);
 }
 
-GfxResult Effect::SetTexture(EffectHandle parameter, GfxBaseTexture* texture)
+GfxResult GfxEffect::SetTexture(EffectHandle parameter, GfxBaseTexture* texture)
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || p->value->type != EffectValueType::Texture)
@@ -495,7 +495,7 @@ GfxResult Effect::SetTexture(EffectHandle parameter, GfxBaseTexture* texture)
     return D3D_OK;
 }
 
-GfxResult Effect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const
+GfxResult GfxEffect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) const
 {
     const Parameter* p = ParameterOf(parameter);
     if (!p || !texture || p->value->type != EffectValueType::Texture)
@@ -508,7 +508,7 @@ GfxResult Effect::GetTexture(EffectHandle parameter, GfxBaseTexture** texture) c
 
 // ---- Techniques ----
 
-const Effect::Technique* Effect::TechniqueOf(EffectHandle handle) const
+const GfxEffect::Technique* GfxEffect::TechniqueOf(EffectHandle handle) const
 {
     if ((handle & ~kIndexMask) != kTechniqueTag)
         return nullptr;
@@ -516,12 +516,12 @@ const Effect::Technique* Effect::TechniqueOf(EffectHandle handle) const
     return index < techniques.size() ? &techniques[index] : nullptr;
 }
 
-EffectHandle Effect::GetTechnique(uint32_t index) const
+EffectHandle GfxEffect::GetTechnique(uint32_t index) const
 {
     return index < techniques.size() ? kTechniqueTag | (index + 1) : kNoEffectHandle;
 }
 
-EffectHandle Effect::GetTechniqueByName(const char* name) const
+EffectHandle GfxEffect::GetTechniqueByName(const char* name) const
 {
     if (!name)
         return kNoEffectHandle;
@@ -532,7 +532,7 @@ EffectHandle Effect::GetTechniqueByName(const char* name) const
     return kNoEffectHandle;
 }
 
-GfxResult Effect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const
+GfxResult GfxEffect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* desc) const
 {
     const Technique* t = TechniqueOf(technique);
     if (!t || !desc)
@@ -542,7 +542,7 @@ GfxResult Effect::GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc* 
     return D3D_OK;
 }
 
-GfxResult Effect::ValidateTechnique(EffectHandle technique) const
+GfxResult GfxEffect::ValidateTechnique(EffectHandle technique) const
 {
     const Technique* t = TechniqueOf(technique);
     if (!t)
@@ -550,7 +550,7 @@ GfxResult Effect::ValidateTechnique(EffectHandle technique) const
     return t->valid ? D3D_OK : E_FAIL;
 }
 
-GfxResult Effect::FindNextValidTechnique(EffectHandle after, EffectHandle* next) const
+GfxResult GfxEffect::FindNextValidTechnique(EffectHandle after, EffectHandle* next) const
 {
     if (!next)
         return D3DERR_INVALIDCALL;
@@ -570,7 +570,7 @@ GfxResult Effect::FindNextValidTechnique(EffectHandle after, EffectHandle* next)
     return D3D_OK;
 }
 
-GfxResult Effect::SetTechnique(EffectHandle technique)
+GfxResult GfxEffect::SetTechnique(EffectHandle technique)
 {
     if (!TechniqueOf(technique) || begun)
         return D3DERR_INVALIDCALL;
@@ -580,24 +580,24 @@ GfxResult Effect::SetTechnique(EffectHandle technique)
 
 // ---- Sending ----
 
-GfxResult Effect::SendRenderState(uint32_t state, uint32_t value)
+GfxResult GfxEffect::SendRenderState(uint32_t state, uint32_t value)
 {
     const auto s = static_cast<GfxRenderState>(state);
     return stateManager ? stateManager->SetRenderState(s, value) : device->SetRenderState(s, value);
 }
 
-GfxResult Effect::SendSamplerState(uint32_t stage, uint32_t type, uint32_t value)
+GfxResult GfxEffect::SendSamplerState(uint32_t stage, uint32_t type, uint32_t value)
 {
     const auto t = static_cast<GfxSamplerState>(type);
     return stateManager ? stateManager->SetSamplerState(stage, t, value) : device->SetSamplerState(stage, t, value);
 }
 
-GfxResult Effect::SendTexture(uint32_t stage, GfxBaseTexture* texture)
+GfxResult GfxEffect::SendTexture(uint32_t stage, GfxBaseTexture* texture)
 {
     return stateManager ? stateManager->SetTexture(stage, texture) : device->SetTexture(stage, texture);
 }
 
-GfxResult Effect::SendShaders(EffectShader* vertex, EffectShader* fragment)
+GfxResult GfxEffect::SendShaders(EffectShader* vertex, EffectShader* fragment)
 {
     if (stateManager) {
         GfxResult r = stateManager->SetVertexShader(vertex);
@@ -609,7 +609,7 @@ GfxResult Effect::SendShaders(EffectShader* vertex, EffectShader* fragment)
     return GfxFailed(r) ? r : programs->SetPixelShader(fragment);
 }
 
-GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
+GfxResult GfxEffect::SendParameter(uint32_t index, EffectStage stage)
 {
     const Parameter& p = parameters[index];
     const EffectParameterValue& v = *p.value;
@@ -655,7 +655,7 @@ GfxResult Effect::SendParameter(uint32_t index, EffectStage stage)
     }
 }
 
-GfxResult Effect::SendSampler(uint32_t index)
+GfxResult GfxEffect::SendSampler(uint32_t index)
 {
     const Sampler& s = samplers[index];
     GfxBaseTexture* texture = s.textureParameter >= 0 ? parameters[static_cast<size_t>(s.textureParameter)].value->texture
@@ -669,7 +669,7 @@ GfxResult Effect::SendSampler(uint32_t index)
     return r;
 }
 
-void Effect::SaveState(const Technique& technique, uint32_t flags)
+void GfxEffect::SaveState(const Technique& technique, uint32_t flags)
 {
     saved = std::make_unique<SavedState>();
     std::set<uint32_t> states;
@@ -703,7 +703,7 @@ void Effect::SaveState(const Technique& technique, uint32_t flags)
     }
 }
 
-void Effect::RestoreState()
+void GfxEffect::RestoreState()
 {
     std::unique_ptr<SavedState> s = std::move(saved);
     if (!s)
@@ -728,7 +728,7 @@ void Effect::RestoreState()
 
 // ---- Drawing ----
 
-GfxResult Effect::Begin(uint32_t* passes, uint32_t flags)
+GfxResult GfxEffect::Begin(uint32_t* passes, uint32_t flags)
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || begun)
@@ -743,7 +743,7 @@ GfxResult Effect::Begin(uint32_t* passes, uint32_t flags)
     return D3D_OK;
 }
 
-GfxResult Effect::BeginPass(uint32_t pass)
+GfxResult GfxEffect::BeginPass(uint32_t pass)
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || !begun || inPass || pass >= t->passes.size())
@@ -779,7 +779,7 @@ GfxResult Effect::BeginPass(uint32_t pass)
     return D3D_OK;
 }
 
-GfxResult Effect::CommitChanges()
+GfxResult GfxEffect::CommitChanges()
 {
     const Technique* t = TechniqueOf(currentTechnique);
     if (!t || !inPass)
@@ -809,7 +809,7 @@ GfxResult Effect::CommitChanges()
     return D3D_OK;
 }
 
-GfxResult Effect::EndPass()
+GfxResult GfxEffect::EndPass()
 {
     if (!inPass)
         return D3DERR_INVALIDCALL;
@@ -817,7 +817,7 @@ GfxResult Effect::EndPass()
     return D3D_OK;
 }
 
-GfxResult Effect::End()
+GfxResult GfxEffect::End()
 {
     if (!begun)
         return D3DERR_INVALIDCALL;
@@ -829,7 +829,7 @@ GfxResult Effect::End()
 
 // ---- Device ----
 
-GfxResult Effect::SetStateManager(EffectStateHook* manager)
+GfxResult GfxEffect::SetStateManager(EffectStateHook* manager)
 {
     if (manager)
         manager->AddRef();
@@ -839,7 +839,7 @@ GfxResult Effect::SetStateManager(EffectStateHook* manager)
     return D3D_OK;
 }
 
-GfxResult Effect::GetStateManager(EffectStateHook** manager) const
+GfxResult GfxEffect::GetStateManager(EffectStateHook** manager) const
 {
     if (!manager)
         return D3DERR_INVALIDCALL;
@@ -849,19 +849,19 @@ GfxResult Effect::GetStateManager(EffectStateHook** manager) const
     return D3D_OK;
 }
 
-GfxResult Effect::OnLostDevice()
+GfxResult GfxEffect::OnLostDevice()
 {
     if (begun)
         End();
     return D3D_OK;
 }
 
-GfxResult Effect::OnResetDevice()
+GfxResult GfxEffect::OnResetDevice()
 {
     return D3D_OK;
 }
 
-GfxResult Effect::GetDevice(GfxDevice** out) const
+GfxResult GfxEffect::GetDevice(GfxDevice** out) const
 {
     if (!out)
         return D3DERR_INVALIDCALL;
@@ -870,7 +870,7 @@ GfxResult Effect::GetDevice(GfxDevice** out) const
     return D3D_OK;
 }
 
-std::string Effect::ProgramSource(const char* name) const
+std::string GfxEffect::ProgramSource(const char* name) const
 {
     for (const Program& p : programList) {
         if (name && p.name == name)

@@ -52,7 +52,7 @@ struct EffectParameterDesc
 // A technique is valid when all its programs compile and link on the device; a device without
 // programs (EffectDevice) has no valid technique. A program that does not compile does not fail
 // the effect, it invalidates the techniques that use it (CompileLog says why).
-class Effect : public GfxObject
+class GfxEffect : public GfxObject
 {
 public:
     // Compiles the bytes of an effect file for the device (one reference in *effect). fileName
@@ -60,7 +60,7 @@ public:
     // null (every parameter is then the effect's own). E_FAIL and the error text when the file is
     // not a valid effect or its shared parameters conflict with the pool's.
     static GfxResult Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
-                            EffectInclude* include, uint32_t flags, EffectPool* pool, Effect** effect,
+                            EffectInclude* include, uint32_t flags, EffectPool* pool, GfxEffect** effect,
                             std::string* errors);
 
     // ---- Parameters ----
@@ -168,8 +168,8 @@ private:
         EffectShader* pixelShader = nullptr;  // counted
     };
 
-    Effect() = default;
-    ~Effect() override;
+    GfxEffect() = default;
+    ~GfxEffect() override;
     GfxResult Build(GfxDevice* device, const EffectSource& source, EffectPool* effectPool, std::string* errors);
     const Parameter* ParameterOf(EffectHandle handle) const;
     const Technique* TechniqueOf(EffectHandle handle) const;

@@ -5,7 +5,7 @@
 #include "platform/gfx/EffectShader.h"
 #include "platform/gfx/Gfx.h"
 
-// The state-manager hook of effects: once installed (Effect::SetStateManager), every state an
+// The state-manager hook of effects: once installed (GfxEffect::SetStateManager), every state an
 // effect sets on its device goes through these calls instead, so the owner can drop what is
 // already set. An implementation passes the calls on to the device (GfxDevice for the states and
 // textures, EffectDevice::Of(device) for programs and constants) and answers the device's result.

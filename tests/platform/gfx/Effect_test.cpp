@@ -18,10 +18,10 @@ fragment TintFS { in vec4 color; in vec2 uv; void main() { FragColor = Tint * Sc
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TintFS; ZEnable = false; CullMode = None; } }
 )";
 
-GfxResult CreateEffect(GfxDevice* device, const std::string& text, EffectPool* pool, Effect** effect,
+GfxResult CreateEffect(GfxDevice* device, const std::string& text, EffectPool* pool, GfxEffect** effect,
                        std::string* errors = nullptr)
 {
-    return Effect::Create(device, text.data(), text.size(), "test.fx", nullptr, 0, pool, effect, errors);
+    return GfxEffect::Create(device, text.data(), text.size(), "test.fx", nullptr, 0, pool, effect, errors);
 }
 
 // ---- Without a device that runs programs ----
@@ -47,8 +47,8 @@ protected:
 
 TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
 {
-    GfxRef<Effect> first;
-    GfxRef<Effect> second;
+    GfxRef<GfxEffect> first;
+    GfxRef<GfxEffect> second;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), first.Put()), D3D_OK);
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), second.Put()), D3D_OK);
     // No programs on this device: the effects exist, no technique is valid.
@@ -70,7 +70,7 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
     ASSERT_EQ(second->GetValue(tint2, value, 16), D3D_OK);
     EXPECT_EQ(std::memcmp(value, red, 16), 0);
     // A third effect of the pool sees the value set, not its own initial value.
-    GfxRef<Effect> third;
+    GfxRef<GfxEffect> third;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), third.Put()), D3D_OK);
     ASSERT_EQ(third->GetValue(third->GetParameterByName(kNoEffectHandle, "Tint"), value, 16), D3D_OK);
     EXPECT_EQ(value[0], 1.0f);
@@ -85,7 +85,7 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
     EXPECT_EQ(pool->Size(), 1u);
 
     // Without a pool, the same effect keeps its own value.
-    GfxRef<Effect> alone;
+    GfxRef<GfxEffect> alone;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, nullptr, alone.Put()), D3D_OK);
     ASSERT_EQ(alone->GetValue(alone->GetParameterByName(kNoEffectHandle, "Tint"), value, 16), D3D_OK);
     EXPECT_EQ(value[0], 0.0f);
@@ -93,12 +93,12 @@ TEST_F(EffectOnMemoryDevice, PoolParametersAreSharedBetweenEffects)
 
 TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
 {
-    GfxRef<Effect> first;
+    GfxRef<GfxEffect> first;
     ASSERT_EQ(CreateEffect(device.Get(), kSharedTint, pool.Get(), first.Put()), D3D_OK);
     const std::string other = std::string(kGlPassThroughProgram) +
                               "shared float3 Tint;\nfragment F { void main() {} }\n"
                               "technique T { pass P { VertexProgram = PassVS; FragmentProgram = F; } }\n";
-    GfxRef<Effect> conflicting;
+    GfxRef<GfxEffect> conflicting;
     std::string errors;
     EXPECT_EQ(CreateEffect(device.Get(), other, pool.Get(), conflicting.Put(), &errors), E_FAIL);
     EXPECT_FALSE(conflicting);
@@ -117,7 +117,7 @@ TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
     EXPECT_EQ(first->BeginPass(0), D3DERR_INVALIDCALL);
     EXPECT_EQ(first->End(), D3DERR_INVALIDCALL);
 
-    GfxRef<Effect> broken;
+    GfxRef<GfxEffect> broken;
     EXPECT_EQ(CreateEffect(device.Get(), "technique", pool.Get(), broken.Put(), &errors), E_FAIL);
     EXPECT_EQ(errors, "test.fx(1): error: technique name expected at the end of the file");
 }
@@ -225,8 +225,8 @@ protected:
 
 TEST_F(EffectOnGl, ASharedValueSetThroughOneEffectDrawsThroughAnother)
 {
-    Effect* setter = Compile(kSharedTint, pool.Get());
-    Effect* drawer = Compile(kSharedTint, pool.Get());
+    GfxEffect* setter = Compile(kSharedTint, pool.Get());
+    GfxEffect* drawer = Compile(kSharedTint, pool.Get());
     ASSERT_TRUE(setter && drawer);
     const float green[4] = {0, 1, 0, 1};
     ASSERT_EQ(setter->SetVector(setter->GetParameterByName(kNoEffectHandle, "Tint"), green), D3D_OK);
@@ -262,7 +262,7 @@ fragment Fine { void main() { FragColor = vec4(1.0); } }
 technique NeedsBroken { pass P { VertexProgram = PassVS; FragmentProgram = Broken; } }
 technique Works { pass P { VertexProgram = PassVS; FragmentProgram = Fine; } }
 )";
-    GfxRef<Effect> effect;
+    GfxRef<GfxEffect> effect;
     std::string errors;
     ASSERT_EQ(CreateEffect(device.Get(), text, pool.Get(), effect.Put(), &errors), D3D_OK);
     EffectHandle technique = kNoEffectHandle;
@@ -298,7 +298,7 @@ fragment TexFS
 }
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TexFS; ZEnable = false; CullMode = None; } }
 )";
-    Effect* effect = Compile(text, pool.Get());
+    GfxEffect* effect = Compile(text, pool.Get());
     ASSERT_TRUE(effect);
     GfxRef<GfxTexture> texture;
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()), D3D_OK);
@@ -348,7 +348,7 @@ technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = TexFS; ZEna
 
 TEST_F(EffectOnGl, ProgramsAreMadeAgainAfterALostContext)
 {
-    Effect* effect = Compile(kSharedTint, pool.Get());
+    GfxEffect* effect = Compile(kSharedTint, pool.Get());
     ASSERT_TRUE(effect);
     const float red[4] = {1, 0, 0, 1};
     ASSERT_EQ(effect->SetVector(effect->GetParameterByName(kNoEffectHandle, "Tint"), red), D3D_OK);

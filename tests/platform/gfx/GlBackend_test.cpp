@@ -79,7 +79,7 @@ protected:
         GlFixture::TearDown();
     }
 
-    void DrawQuad(Effect* effect, const std::vector<GlTestVertex>& quad)
+    void DrawQuad(GfxEffect* effect, const std::vector<GlTestVertex>& quad)
     {
         ASSERT_EQ(device->SetVertexDeclaration(declaration.Get()), D3D_OK);
         Run(effect, [&] {
@@ -135,7 +135,7 @@ TEST_F(GlBackend, ClearHonoursViewportAndRectangles)
 TEST_F(GlBackend, VertexColoursArriveAsArgbWords)
 {
     // A packed 0xFFFF0000 is red, whatever the bytes' order in memory.
-    Effect* effect = Compile(kColorEffect);
+    GfxEffect* effect = Compile(kColorEffect);
     ASSERT_TRUE(effect);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     DrawQuad(effect, Quad(0xFFFF0000u));
@@ -151,7 +151,7 @@ TEST_F(GlBackend, DesignedWindingIsFrontAndCullModesFollowIt)
 fragment ColorFS { in vec4 color; in vec2 uv; void main() { FragColor = color; } }
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = ColorFS; ZEnable = false; } }
 )";
-    Effect* effect = Compile(effectText);
+    GfxEffect* effect = Compile(effectText);
     ASSERT_TRUE(effect);
     // Clockwise on the screen: top-left, top-right, bottom-left.
     const GlTestVertex clockwise[] = {{-1, 1, 0.5f, 0xFF00FF00u, 0, 0}, {1, 1, 0.5f, 0xFF00FF00u, 0, 0},
@@ -225,7 +225,7 @@ TEST_P(GlTextureFormats, RoundTripThroughADraw)
     Image32 expected(kSide, kSide);
     ASSERT_TRUE(PixelConvert::ToArgb(param.format, bytes.data(), rowBytes, kSide, kSide, expected));
 
-    Effect* effect = Compile(kTextureEffect);
+    GfxEffect* effect = Compile(kTextureEffect);
     ASSERT_TRUE(effect);
     ASSERT_EQ(effect->SetTexture(effect->GetParameterByName(kNoEffectHandle, "tex0"), texture.Get()), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, GlTextureFormats,
 
 TEST_F(GlBackend, IndexedDrawsFromBuffersWithBaseVertexAndBothIndexSizes)
 {
-    Effect* effect = Compile(kColorEffect);
+    GfxEffect* effect = Compile(kColorEffect);
     ASSERT_TRUE(effect);
     // Four vertices nothing should read, then the quad.
     std::vector<GlTestVertex> vertices = Quad(0xFF00FF00u, 0.5f);
@@ -309,8 +309,8 @@ TEST_F(GlBackend, IndexedDrawsFromBuffersWithBaseVertexAndBothIndexSizes)
 
 TEST_F(GlBackend, RenderTargetTexturesKeepTheirTopRowOnTop)
 {
-    Effect* color = Compile(kColorEffect);
-    Effect* textured = Compile(kTextureEffect);
+    GfxEffect* color = Compile(kColorEffect);
+    GfxEffect* textured = Compile(kTextureEffect);
     ASSERT_TRUE(color && textured);
     GfxRef<GfxTexture> target;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, target.Put()),
@@ -411,7 +411,7 @@ technique Main
     pass P0 { VertexProgram = PassVS; FragmentProgram = ColorFS; ZEnable = true; ZWriteEnable = true; ZFunc = LessEqual; }
 }
 )";
-    Effect* effect = Compile(depthEffect);
+    GfxEffect* effect = Compile(depthEffect);
     ASSERT_TRUE(effect);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0),
               D3D_OK);
@@ -484,7 +484,7 @@ TEST_F(GlBackend, PresentIntoAShownWindow)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!window->isExposed())
         GTEST_SKIP() << "the window was not exposed";
-    Effect* effect = Compile(kColorEffect);
+    GfxEffect* effect = Compile(kColorEffect);
     ASSERT_TRUE(effect);
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
@@ -505,7 +505,7 @@ TEST_F(GlBackend, MultisampledBackBufferResolvesOnPresent)
     device.Reset();
     ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_4_SAMPLES), D3D_OK);
     ASSERT_EQ(device->CreateVertexDeclaration(kGlTestDeclaration, declaration.Put()), D3D_OK);
-    Effect* effect = Compile(kColorEffect);
+    GfxEffect* effect = Compile(kColorEffect);
     ASSERT_TRUE(effect);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -520,7 +520,7 @@ TEST_F(GlBackend, MultisampledBackBufferResolvesOnPresent)
 
 TEST_F(GlBackend, ResetAfterALostContextRestoresManagedResources)
 {
-    Effect* effect = Compile(kTextureEffect);
+    GfxEffect* effect = Compile(kTextureEffect);
     ASSERT_TRUE(effect);
     GfxRef<GfxTexture> texture;
     ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()), D3D_OK);
@@ -582,7 +582,7 @@ technique Main
     }
 }
 )";
-    Effect* effect = Compile(blendEffect);
+    GfxEffect* effect = Compile(blendEffect);
     ASSERT_TRUE(effect);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -608,7 +608,7 @@ vertex ScreenVS
 fragment ColorFS { in vec4 color; void main() { FragColor = color; } }
 technique Main { pass P0 { VertexProgram = ScreenVS; FragmentProgram = ColorFS; ZEnable = false; CullMode = None; } }
 )";
-    Effect* effect = Compile(screenEffect);
+    GfxEffect* effect = Compile(screenEffect);
     ASSERT_TRUE(effect);
     struct ScreenVertex
     {
@@ -653,7 +653,7 @@ samplerCube Sky { Texture = emap; MinFilter = Point; MagFilter = Point; }
 fragment CubeFS { in vec4 color; in vec2 uv; void main() { FragColor = texture(Sky, Direction); } }
 technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = CubeFS; ZEnable = false; } }
 )";
-    Effect* effect = Compile(cubeEffect);
+    GfxEffect* effect = Compile(cubeEffect);
     ASSERT_TRUE(effect);
     GfxRef<GfxCubeTexture> cube;
     ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, cube.Put()), D3D_OK);

@@ -91,11 +91,11 @@ protected:
     }
 
     // Compiles an effect for the device (fails the test on errors) and keeps it for the test.
-    Effect* Compile(const std::string& text, EffectPool* pool = nullptr)
+    GfxEffect* Compile(const std::string& text, EffectPool* pool = nullptr)
     {
-        GfxRef<Effect> effect;
+        GfxRef<GfxEffect> effect;
         std::string errors;
-        const GfxResult r = Effect::Create(device.Get(), text.data(), text.size(), "test.fx", nullptr, 0, pool,
+        const GfxResult r = GfxEffect::Create(device.Get(), text.data(), text.size(), "test.fx", nullptr, 0, pool,
                                            effect.Put(), &errors);
         EXPECT_EQ(r, D3D_OK) << errors;
         if (GfxFailed(r))
@@ -111,7 +111,7 @@ protected:
 
     // Runs every pass of the effect around the draw.
     template <class Draw>
-    void Run(Effect* effect, Draw draw)
+    void Run(GfxEffect* effect, Draw draw)
     {
         uint32_t passes = 0;
         ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
@@ -136,7 +136,7 @@ protected:
     GfxRef<GlApi> api;
     std::unique_ptr<QWindow> window;
     GfxRef<GlDevice> device;
-    std::vector<GfxRef<Effect>> effects;
+    std::vector<GfxRef<GfxEffect>> effects;
 };
 
 // A textured and coloured quad over the whole target: x, y, z, colour, u, v (format 6).
