@@ -8,6 +8,7 @@
 #include "core/ClassRegistry.h"
 #include "core/Control.h"
 #include "core/LogFile.h"
+#include "engine/sound/SoundSystem.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
@@ -26,6 +27,8 @@ App::~App()
 {
     terminating = true;
     DeleteAllObjects();
+    // Sounds still held by the registries go quiet with the device.
+    soundSystem.reset();
 }
 
 App& App::Get()

@@ -19,6 +19,8 @@ class Control;
 class CubeTexture;
 class Model;
 class Shader;
+class SoundClip;
+class SoundSystem;
 class Texture;
 
 // The one application object. It owns the object table in which every
@@ -213,9 +215,11 @@ public:
     // The animation registry's entry of that file name, or a new clip loaded
     // at once and registered.
     static AnimationClip* GetAnimation(std::string_view fileName);
-    // Shaders, models, sounds, animations and model copies get their getters
-    // (GetShader, GetModel, GetSound, GetAnimation, GetModelInstance,
-    // CreateModel) with their resource classes.
+    // The sound registry's entry of that file name, or a new clip loaded at
+    // once and registered. is3D goes to a new clip only: a clip registered
+    // already is returned as it is, plain or 3D. The caller gets no reference
+    // of its own.
+    static SoundClip* GetSound(std::string_view fileName, bool is3D);
 
     // Creates the registries (the shaders' is never unloaded by housekeeping)
     // and hooks them to device resets; called once at start-up (and made on
@@ -232,6 +236,12 @@ public:
     void ReleaseUITextures();
     // Null before LoadUITextures.
     Texture* GetUITexture(UITexture which) const { return uiTextures[static_cast<size_t>(which)]; }
+
+    // ---- Sound ----
+
+    // The program's sound system (made on first use; set up by start-up,
+    // shut down by the teardown).
+    SoundSystem& GetSoundSystem();
 
     // ---- Tests ----
 
@@ -268,6 +278,7 @@ private:
 
     std::array<std::unique_ptr<ResourceRegistry>, static_cast<size_t>(RegistryKind::Count)> registries;
     std::array<Texture*, static_cast<size_t>(UITexture::Count)> uiTextures{};
+    std::unique_ptr<SoundSystem> soundSystem;
 
     static FatalHandler fatalHandler;
 };
