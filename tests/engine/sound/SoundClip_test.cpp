@@ -4,6 +4,11 @@
 
 #include "engine/sound/SoundClip.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +225,55 @@ TEST_F(SoundClipWithoutSoundTest, ClipsRefuseToLoad)
     // Without sound even a missing default is no error: nothing is read.
     std::filesystem::remove(folder->Path("data/default/default.wav"));
     EXPECT_NO_THROW(App::GetSound("data\\sound\\missing.wav", false));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The default sound shipped in data/default: made by our tool, played as a
+// clip, and a wave file Python's wave module reads as the same sound.
+TEST_F(SoundClipTest, TheBundledDefaultSoundIsOurToolsChime)
+{
+    const std::string bundled = BRELLOW_SOURCE_DIR "/data/default/default.wav";
+    const std::vector<uint8_t> bytes = FileBytes(bundled);
+    ASSERT_FALSE(bytes.empty());
+    folder->WriteBytes("data/default/default.wav", bytes);
+    SoundClip* clip = App::GetSound(SoundClip::kDefaultFile, true);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->loadedOwnFile);
+    EXPECT_FLOAT_EQ(clip->duration, 0.6f);
+    ASSERT_TRUE(clip->GetBuffer());
+    EXPECT_EQ(clip->GetBuffer()->GetFormat(), SoundFormat::Pcm(1, 22050, 16));
+
+    if (std::filesystem::exists("/usr/bin/python3")) {
+        std::string out;
+        const std::string command = "/usr/bin/python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
+                                    "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\" '" +
+                                    bundled + "'";
+        if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+            char line[256] = {};
+            if (std::fgets(line, sizeof line, pipe))
+                out = line;
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(out, "1 2 22050 13230\n");
+    }
+
+    // The tool makes it again byte for byte.
+    const char* build = std::getenv("BRELLOW_BUILD_DIR");
+    const std::string tool = std::string(build ? build : ".") + "/brellow-defaultsound";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << tool << " is not built";
+    const std::string command = "'" + tool + "' '" + folder->Path("remade") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(FileBytes(folder->Path("remade/default.wav")), bytes);
 }
 
 } // namespace
