@@ -92,8 +92,11 @@ bool SoundClip::Duplicate(std::unique_ptr<SoundBuffer>& duplicate, bool as3D)
     Use();
     if (!buffer)
         return false;
-    std::unique_ptr<SoundBuffer> copy = device->DuplicateSoundBuffer(*buffer);
-    if (!copy || (as3D && !copy->Is3D()))
+    // The duplicate is of the kind asked for, whichever kind the clip was first made as: a sound
+    // placed in the world from a file first played without a position must not stay silent, and
+    // one played without a position must not be placed at the world's origin.
+    std::unique_ptr<SoundBuffer> copy = device->DuplicateSoundBuffer(*buffer, as3D ? k3DFlags : kPlainFlags);
+    if (!copy)
         return false;
     duplicate = std::move(copy);
     return true;

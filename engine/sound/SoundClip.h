@@ -20,8 +20,8 @@ class SoundClip : public Resource
 public:
     static constexpr const char* kDefaultFile = ".\\data\\default\\default.wav";
 
-    // is3D: the clip's buffer takes 3D positions (and is muted beyond its maximum distance); fixed
-    // for the clip's life. Nothing is loaded.
+    // is3D: the clip's own buffer takes 3D positions (and is muted beyond its maximum distance);
+    // fixed for the clip's life. Nothing is loaded.
     SoundClip(std::string_view fileName, bool is3D);
     ~SoundClip() override;
 
@@ -39,9 +39,9 @@ public:
     // The same from a file's bytes in memory.
     bool ReadWave(const uint8_t* bytes, size_t size);
 
-    // A new buffer playing the clip's samples, with a 3D position when as3D is set (which needs a
-    // 3D clip). Loads the clip when it is not loaded and stamps its last use. False without a
-    // sound device, without a loaded buffer, or when 3D is asked of a plain clip.
+    // A new buffer playing the clip's samples: a 3D buffer when as3D is set, else a plain one,
+    // whatever kind the clip itself is. Loads the clip when it is not loaded and stamps its last
+    // use. False without a sound device or without a loaded buffer.
     bool Duplicate(std::unique_ptr<SoundBuffer>& duplicate, bool as3D);
     // The samples and their format (loaded when not loaded, last use stamped); null when the clip
     // could not load.

@@ -182,15 +182,25 @@ std::unique_ptr<SoundBuffer> SoundDevice::CreateSoundBuffer(uint32_t flags, cons
 
 std::unique_ptr<SoundBuffer> SoundDevice::DuplicateSoundBuffer(const SoundBuffer& original)
 {
-    if (original.context != context || !context->IsOpen() || original.samples->id == 0)
+    return DuplicateSoundBuffer(original, original.flags);
+}
+
+std::unique_ptr<SoundBuffer> SoundDevice::DuplicateSoundBuffer(const SoundBuffer& original, uint32_t flags)
+{
+    if (original.context != context || !context->IsOpen() || original.samples->id == 0 || (flags & ~kKnownFlags) != 0)
         return nullptr;
-    auto copy = std::unique_ptr<SoundBuffer>(new SoundBuffer(context, original.samples, original.flags));
-    copy->volume = original.volume;
-    copy->pan = original.pan;
-    copy->frequency = original.frequency;
-    original.GetPosition(copy->position);
-    copy->minDistance = original.minDistance;
-    copy->maxDistance = original.maxDistance;
+    auto copy = std::unique_ptr<SoundBuffer>(new SoundBuffer(context, original.samples, flags));
+    if (flags & SoundBuffer::kControlVolume)
+        copy->volume = original.volume;
+    if ((flags & SoundBuffer::kControlPan) && !copy->Is3D())
+        copy->pan = original.pan;
+    if (flags & SoundBuffer::kControlFrequency)
+        copy->frequency = original.frequency;
+    if (copy->Is3D() && original.Is3D()) {
+        original.GetPosition(copy->position);
+        copy->minDistance = original.minDistance;
+        copy->maxDistance = original.maxDistance;
+    }
     copy->UpdateMute();
     return copy;
 }

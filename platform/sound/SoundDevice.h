@@ -61,6 +61,10 @@ public:
     // A new buffer sharing original's samples, with its flags and settings, not playing. Null
     // when original belongs to another device or the device is closed.
     std::unique_ptr<SoundBuffer> DuplicateSoundBuffer(const SoundBuffer& original);
+    // The same with other creation flags (as CreateSoundBuffer takes them): the samples are shared
+    // whatever kind of buffer plays them. Settings the new flags do not control stay at their
+    // defaults.
+    std::unique_ptr<SoundBuffer> DuplicateSoundBuffer(const SoundBuffer& original, uint32_t flags);
 
     SoundListener& GetListener() { return *listener; }
 

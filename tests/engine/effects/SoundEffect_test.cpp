@@ -101,6 +101,42 @@ TEST_F(SoundEffectTest, DistancesAndSidesAsDesigned)
     EXPECT_GT(turned.first, 4.0 * turned.second);
 }
 
+// One file played first without a position and then placed in the world (or
+// the other way round) sounds as each effect asks, whichever kind its clip
+// was first made as.
+TEST_F(SoundEffectTest, EachEffectPlaysItsOwnKindOfTheSharedClip)
+{
+    REQUIRE_WAVE_FIXTURES();
+    UseClips();
+    // The camera far from the world's origin.
+    const Vec3 eye(5000, 0, 5000);
+    sound.SetListener(eye, Vec3(0, 0, 1), Vec3(0, 1, 0));
+    const auto plain = HeardPlain();
+    ASSERT_GT(plain.first, 0.01);
+    ASSERT_FALSE(App::GetSound(plainClip, true)->Is3D()) << "registered as a plain clip";
+    // Placed at its minimum distance: as loud as without a position.
+    SoundEffect* placed = Make();
+    placed->PlayAt(plainClip, eye + Vec3(0, 0, 48), 48, 5952, 100, 0.0f, true);
+    ASSERT_TRUE(placed->GetBuffer());
+    EXPECT_TRUE(placed->GetBuffer()->Is3D());
+    meter->Skip(2205);
+    meter->Render(kRate / 2);
+    EXPECT_NEAR(meter->Rms(0) / plain.first, 1.0, 0.01);
+    app.DeleteObject(placed);
+
+    // A 3D clip played without a position is heard at the listener, not at the
+    // world's origin 7000 units away.
+    ASSERT_TRUE(App::GetSound(clip, true)->Is3D());
+    SoundEffect* ambient = Make();
+    ambient->Play(clip, 100, 0.0f, true);
+    ASSERT_TRUE(ambient->GetBuffer());
+    EXPECT_FALSE(ambient->GetBuffer()->Is3D());
+    meter->Skip(2205);
+    meter->Render(kRate / 2);
+    EXPECT_NEAR(meter->Rms(0) / plain.first, 1.0, 0.01);
+    EXPECT_NEAR(meter->Rms(1) / plain.second, 1.0, 0.01);
+}
+
 TEST_F(SoundEffectTest, TwoEffectsOfOneClipPlayAtOnce)
 {
     REQUIRE_WAVE_FIXTURES();

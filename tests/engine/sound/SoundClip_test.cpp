@@ -128,11 +128,19 @@ TEST_F(SoundClipTest, GetSoundGivesOneClipPerNameAndKeepsItsFirstKind)
     ResourceRegistry* sounds = app.GetRegistry(App::RegistryKind::Sounds);
     EXPECT_EQ(sounds->Find(name), plain);
 
-    // A plain clip gives no 3D sound.
-    std::unique_ptr<SoundBuffer> buffer;
-    EXPECT_FALSE(plain->Duplicate(buffer, true));
-    EXPECT_FALSE(buffer);
-    EXPECT_TRUE(plain->Duplicate(buffer, false));
+    // Whichever kind the clip is, its sounds are of the kind asked for.
+    std::unique_ptr<SoundBuffer> placed;
+    ASSERT_TRUE(plain->Duplicate(placed, true));
+    EXPECT_TRUE(placed->Is3D());
+    EXPECT_EQ(placed->GetFlags(), 0x20098u);
+    std::unique_ptr<SoundBuffer> unplaced;
+    ASSERT_TRUE(plain->Duplicate(unplaced, false));
+    EXPECT_FALSE(unplaced->Is3D());
+    SoundClip* spatial = App::GetSound(UseFixture("mono8.wav"), true);
+    ASSERT_TRUE(spatial->Is3D());
+    ASSERT_TRUE(spatial->Duplicate(unplaced, false));
+    EXPECT_FALSE(unplaced->Is3D());
+    EXPECT_EQ(unplaced->GetFlags(), 0x88u);
 }
 
 TEST_F(SoundClipTest, UnloadedClipsLoadAgainOnTheirNextUse)

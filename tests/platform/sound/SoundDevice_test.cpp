@@ -306,6 +306,30 @@ TEST_F(SoundDeviceTest, DuplicatesShareSamplesAndPlayAtOnce)
     EXPECT_EQ(meter->Peak(), 0.0);
 }
 
+TEST_F(SoundDeviceTest, DuplicatesMayBeOfAnotherKind)
+{
+    Open(1);
+    std::unique_ptr<SoundBuffer> plain = Buffer(kPlain);
+    ASSERT_TRUE(plain->SetVolume(-602));
+    std::unique_ptr<SoundBuffer> placed = device->DuplicateSoundBuffer(*plain, k3D);
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed->Is3D());
+    EXPECT_EQ(placed->GetVolume(), -602);
+    ASSERT_TRUE(placed->SetMinDistance(48, SoundApply::Immediate));
+    ASSERT_TRUE(placed->SetPosition(0, 0, 96, SoundApply::Immediate));
+    ASSERT_TRUE(placed->Play(true));
+    meter->Skip(2205);
+    meter->Render(11025);
+    EXPECT_NEAR(meter->Rms() / kFullRms, 0.5 / 16.0, 0.01 * 0.5 / 16.0);
+    placed.reset();
+
+    std::unique_ptr<SoundBuffer> back = device->DuplicateSoundBuffer(*Buffer(k3D), kPlain);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->Is3D());
+    EXPECT_FALSE(back->SetPosition(0, 0, 1, SoundApply::Immediate));
+    EXPECT_FALSE(device->DuplicateSoundBuffer(*plain, SoundBuffer::kPrimaryBuffer));
+}
+
 TEST_F(SoundDeviceTest, TwoCopiesStartedTogetherSoundTwiceAsLoud)
 {
     Open(1);
