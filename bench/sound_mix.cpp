@@ -1,6 +1,6 @@
 // Mixing the walkthrough's sound: one second of 32 looping 3D sources (each a
 // duplicate of one 16-bit mono clip, spread around and away from the
-// listener, with the designed distances and rolloff) rendered through the
+// listener, with the walkthrough's distances and rolloff) rendered through the
 // loopback device, at the primary format (22,050 samples a second, stereo,
 // 16 bits) and at 48,000 float samples. The counter "x_realtime" is how many
 // seconds of sound one second of mixing makes; the goal is at least 50.

@@ -31,7 +31,7 @@ enum class SoundApply
 class SoundBuffer
 {
 public:
-    // Creation flags, with the values the design's buffer descriptions use.
+    // Creation flags.
     static constexpr uint32_t kPrimaryBuffer = 0x1;
     static constexpr uint32_t kLocSoftware = 0x8;
     static constexpr uint32_t kControl3D = 0x10;

@@ -1,4 +1,4 @@
-// Sound effects on the loopback device: the designed distances heard through
+// Sound effects on the loopback device: the walkthrough's distances heard through
 // the listener the sound system follows, two effects of one clip at once, the
 // lifetime by running time, and effects without sound.
 
@@ -29,7 +29,7 @@ protected:
         return effect;
     }
     // Left and right RMS of a looping 3D sound of long16.wav at (x, y, z)
-    // with the designed distances, once its gains settled.
+    // with the walkthrough's distances, once its gains settled.
     std::pair<double, double> Heard(const Vec3& at, float minDist = 48.0f, float maxDist = 5952.0f)
     {
         SoundEffect* effect = Make();
@@ -62,7 +62,7 @@ protected:
     std::string plainClip;
 };
 
-TEST_F(SoundEffectTest, DistancesAndSidesAsDesigned)
+TEST_F(SoundEffectTest, DistancesAndSides)
 {
     REQUIRE_WAVE_FIXTURES();
     UseClips();

@@ -1,5 +1,5 @@
 // The sound system: the volume table (judged by Python's exact decimal
-// logarithm), the listener set up as designed on a loopback device, the
+// logarithm), the listener set up for the walkthrough on a loopback device, the
 // master volume, and a program without sound.
 
 #include "engine/sound/SoundSystem.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(VolumeToAttenuationTest, DesignedTable)
+TEST(VolumeToAttenuationTest, Table)
 {
     struct Case
     {
@@ -66,7 +66,7 @@ class SoundSystemTest : public SoundFixture
 {
 };
 
-TEST_F(SoundSystemTest, InitSetsUpTheListenerAsDesigned)
+TEST_F(SoundSystemTest, InitSetsUpTheListenerInInchesWithRolloffFour)
 {
     ASSERT_TRUE(sound.IsEnabled());
     EXPECT_EQ(SoundSystem::GetActive(), &sound);

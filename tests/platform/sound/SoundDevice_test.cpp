@@ -1,5 +1,5 @@
 // The sound layer on OpenAL Soft's loopback device: distances and the
-// designed attenuation, left and right in our left-handed frame, volumes,
+// attenuation by distance, left and right in our left-handed frame, volumes,
 // duplicates, deferred settings and a device that goes away under its
 // buffers. Mono output measures gains directly; stereo output shows sides.
 
@@ -54,7 +54,7 @@ protected:
         return device->CreateSoundBuffer(flags, SoundFormat::Pcm(1, kRate, 16), samples.data(),
                                          static_cast<uint32_t>(samples.size()));
     }
-    // Plays a looping 3D buffer at (x, y, z) with the designed distances and
+    // Plays a looping 3D buffer at (x, y, z) with the walkthrough's distances and
     // measures channel RMS after the gains settle.
     std::vector<double> Measure3D(float x, float y, float z, float minDist = 48.0f, float maxDist = 5952.0f)
     {
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<LoopbackMeter> meter;
 };
 
-TEST_F(SoundDeviceTest, DistanceAttenuatesAsDesigned)
+TEST_F(SoundDeviceTest, DistanceAttenuatesAsAPowerOfTheMinimumDistance)
 {
     Open(1);
     // Full volume up to the minimum distance, (min / d) ^ 4 beyond it, held
