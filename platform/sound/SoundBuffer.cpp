@@ -54,8 +54,9 @@ bool SoundBuffer::Play(bool loop)
 {
     if (samples->id == 0 || !context->MakeCurrent())
         return false;
+    // Only this call's errors count.
+    alGetError();
     if (source == 0) {
-        alGetError();
         ALuint name = 0;
         alGenSources(1, &name);
         if (alGetError() != AL_NO_ERROR)
