@@ -11,12 +11,14 @@
 #include "core/base/LogFile.h"
 #include "core/base/TimeMs.h"
 #include "core/io/DataFileSystem.h"
+#include "engine/EngineClasses.h"
 
 int main(int argc, char** argv)
 {
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
 
+    InstallEngineClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
     App::Get();

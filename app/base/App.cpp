@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/device/DeviceObjects.h"
+#include "engine/sound/SoundSystem.h"
 
 App::App()
 {
@@ -15,6 +16,15 @@ App::~App()
 {
     Program::SetTerminating(true);
     ObjectTable::Get().DeleteAllObjects();
+    // Sounds still held by the registries go quiet with the device.
+    soundSystem.reset();
+}
+
+SoundSystem& App::GetSoundSystem()
+{
+    if (!soundSystem)
+        soundSystem = std::make_unique<SoundSystem>();
+    return *soundSystem;
 }
 
 App& App::Get()

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class Control;
 class CubeTexture;
 class Model;
 class Shader;
+class SoundClip;
+class SoundSystem;
 class Texture;
 
 // The one application object. It offers input to its control list [view,
@@ -128,6 +131,7 @@ public:
     }
     static Model* CreateModel(std::string_view name) { return Resources::CreateModel(name); }
     static AnimationClip* GetAnimation(std::string_view fileName) { return Resources::GetAnimation(fileName); }
+    static SoundClip* GetSound(std::string_view fileName, bool is3D) { return Resources::GetSound(fileName, is3D); }
 
     void CreateResourceRegistries() { Resources::Get().CreateRegistries(); }
     void DeleteResourceRegistries() { Resources::Get().DeleteRegistries(); }
@@ -135,6 +139,12 @@ public:
     void LoadUITextures() { Resources::Get().LoadUITextures(); }
     void ReleaseUITextures() { Resources::Get().ReleaseUITextures(); }
     Texture* GetUITexture(UITexture which) const { return Resources::Get().GetUITexture(which); }
+
+    // ---- Sound ----
+
+    // The program's sound system (made on first use; set up by start-up,
+    // shut down by the teardown).
+    SoundSystem& GetSoundSystem();
 
     // ---- Tests ----
 
@@ -145,4 +155,5 @@ public:
 
 private:
     ControlList controlList;
+    std::unique_ptr<SoundSystem> soundSystem;
 };

@@ -41,7 +41,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Control",               ClassIds::Control},                 // abstract
         {"Scene",                 ClassIds::Scene},                   // not built yet
         {"View",                  ClassIds::View},                    // not built yet
-        {"Effect",                ClassIds::Effect},                  // abstract; not built yet
+        {"Effect",                ClassIds::Effect},                  // abstract
         {"LightEffect",           ClassIds::LightEffect},             // not built yet
         {"ParticleEmitter",       ClassIds::ParticleEmitter},         // not built yet
         {"Skybox",                ClassIds::Skybox},                  // not built yet
@@ -153,7 +153,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Tool",                  ClassIds::Tool},                    // abstract; not built yet
         {"TransformTool",         ClassIds::TransformTool},           // abstract; not built yet
         {"ZoomTool",              ClassIds::ZoomTool},                // not built yet
-        {"SoundEffect",           ClassIds::SoundEffect},             // not built yet
+        {"SoundEffect",           ClassIds::SoundEffect},
         {"Bird",                  ClassIds::Bird},                    // not built yet
         {"Butterfly",             ClassIds::Butterfly},               // not built yet
         {"Fish",                  ClassIds::Fish},                    // not built yet

@@ -11,6 +11,7 @@ class AnimationClip;
 class CubeTexture;
 class Model;
 class Shader;
+class SoundClip;
 class Texture;
 
 // The engine's shared resources: one registry per kind, keyed by name without
@@ -83,6 +84,11 @@ public:
     // The animation registry's entry of that file name, or a new clip loaded
     // at once and registered.
     static AnimationClip* GetAnimation(std::string_view fileName);
+    // The sound registry's entry of that file name, or a new clip loaded at
+    // once and registered. is3D goes to a new clip only: a clip registered
+    // already is returned as it is, plain or 3D. The caller gets no reference
+    // of its own.
+    static SoundClip* GetSound(std::string_view fileName, bool is3D);
 
     // Creates the registries (the shaders' is never unloaded by housekeeping)
     // and hooks them to device resets; called once at start-up (and made on

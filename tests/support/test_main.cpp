@@ -14,10 +14,16 @@
 #include "support/FatalError.h"
 #include "support/TestControl.h"
 
+// A test program whose layer holds registered classes defines this to install their rows' creation,
+// as the program's start-up does; core's tests have none.
+void InstallTestedClasses() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (InstallTestedClasses)
+        InstallTestedClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     // The tests' own control class comes after the program's classes, so the
     // program's ids stay as they are.

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/sound/SoundSystem.h"
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
 #include "platform/resources/StringTable.h"
@@ -370,6 +371,13 @@ TEST_F(AppDeathTest, FatalByIdExitsWithOne)
             App::FatalById(1100, "garden.qdt");
         },
         testing::ExitedWithCode(1), "Error opening garden.qdt");
+}
+
+TEST_F(AppTest, TheApplicationOwnsOneSoundSystem)
+{
+    SoundSystem& first = app.GetSoundSystem();
+    EXPECT_EQ(&app.GetSoundSystem(), &first);
+    EXPECT_FALSE(first.IsEnabled()) << "set up by start-up, not by its making";
 }
 
 } // namespace
