@@ -133,8 +133,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                 state.SkipWithError("no OpenGL 3.3 hardware device");
             } else {
                 const char* threads = std::getenv("LP_NUM_THREADS");
-                state.SetLabel(device->GetAdapterDescription() + ", LP_NUM_THREADS=" +
-                               (threads ? threads : "default"));
+                state.SetLabel(device->GetAdapterDescription() + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
                 SceneRun run(*device, kWidth, kHeight);
                 run.setFrameRenderer = [](std::function<void()> render) {
                     HwDevice::options.renderFrame = std::move(render);
@@ -163,12 +162,12 @@ void RegisterScenes()
 {
     for (const DeviceScene& original : DeviceScenes()) {
         const DeviceScene scene = AtBenchSize(original);
-        benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(),
-                                     [scene](benchmark::State& state) { BM_SoftwareDevice(state, scene); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Llvmpipe/") + scene.name).c_str(),
-                                     [scene](benchmark::State& state) { BM_HardwareDevice(state, scene); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(), [scene](benchmark::State& state) {
+            BM_SoftwareDevice(state, scene);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Llvmpipe/") + scene.name).c_str(), [scene](benchmark::State& state) {
+            BM_HardwareDevice(state, scene);
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

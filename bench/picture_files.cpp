@@ -69,10 +69,10 @@ void BM_Resize1500x1000(benchmark::State& state)
 {
     static const Image32 source = Photo(1500, 1000);
     const auto filter = static_cast<ImageFilter>(state.range(0));
-    const uint32_t width = state.range(1) ? static_cast<uint32_t>(state.range(1))
-                                          : static_cast<uint32_t>(NextPowerOfTwo(1500, 4, 4096));
-    const uint32_t height = state.range(2) ? static_cast<uint32_t>(state.range(2))
-                                           : static_cast<uint32_t>(NextPowerOfTwo(1000, 4, 4096));
+    const uint32_t width =
+        state.range(1) ? static_cast<uint32_t>(state.range(1)) : static_cast<uint32_t>(NextPowerOfTwo(1500, 4, 4096));
+    const uint32_t height =
+        state.range(2) ? static_cast<uint32_t>(state.range(2)) : static_cast<uint32_t>(NextPowerOfTwo(1000, 4, 4096));
     for (auto _ : state) {
         Image32 scaled = ImageResize::Resize(source, width, height, filter);
         benchmark::DoNotOptimize(scaled.Bits());

@@ -39,10 +39,18 @@ void WriteAll(PropertyStream& props)
     for (int i = 0; i < kKeys; ++i) {
         const char* key = keys[static_cast<size_t>(i)].c_str();
         switch (i % 4) {
-        case 0: props.WriteFloat(key, static_cast<float>(i) * 0.37f); break;
-        case 1: props.WriteInt(key, i * 1009 - 50000000); break;
-        case 2: props.WriteVector(key, Vec3(static_cast<float>(i), -0.5f, 1234.25f)); break;
-        default: props.WriteString(key, "data\\plant\\tree\\oak_summer.ism"); break;
+        case 0:
+            props.WriteFloat(key, static_cast<float>(i) * 0.37f);
+            break;
+        case 1:
+            props.WriteInt(key, i * 1009 - 50000000);
+            break;
+        case 2:
+            props.WriteVector(key, Vec3(static_cast<float>(i), -0.5f, 1234.25f));
+            break;
+        default:
+            props.WriteString(key, "data\\plant\\tree\\oak_summer.ism");
+            break;
         }
     }
 }
@@ -58,10 +66,18 @@ int64_t ReadAll(PropertyStream& props)
     for (int i = 0; i < kKeys; ++i) {
         const char* key = keys[static_cast<size_t>(i)].c_str();
         switch (i % 4) {
-        case 0: found += props.ReadFloat(key, f, 0); break;
-        case 1: found += props.ReadInt(key, n, 0); break;
-        case 2: found += props.ReadVector(key, v, Vec3()); break;
-        default: found += props.ReadString(key, s); break;
+        case 0:
+            found += props.ReadFloat(key, f, 0);
+            break;
+        case 1:
+            found += props.ReadInt(key, n, 0);
+            break;
+        case 2:
+            found += props.ReadVector(key, v, Vec3());
+            break;
+        default:
+            found += props.ReadString(key, s);
+            break;
         }
     }
     benchmark::DoNotOptimize(f);

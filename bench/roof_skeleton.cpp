@@ -18,7 +18,8 @@
 
 namespace {
 
-struct P2 {
+struct P2
+{
     double x;
     double z;
 };
@@ -80,10 +81,11 @@ void Cgal(benchmark::State& state)
     const std::vector<P2> outline = Outline(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CGAL::Polygon_2<K> polygon;
     for (auto it = outline.rbegin(); it != outline.rend(); ++it) {
-        polygon.push_back(K::Point_2(it->x, it->z));  // CGAL wants counterclockwise
+        polygon.push_back(K::Point_2(it->x, it->z)); // CGAL wants counterclockwise
     }
     for (auto _ : state) {
-        auto skeleton = CGAL::create_interior_straight_skeleton_2(polygon.vertices_begin(), polygon.vertices_end(), K());
+        auto skeleton =
+            CGAL::create_interior_straight_skeleton_2(polygon.vertices_begin(), polygon.vertices_end(), K());
         if (!skeleton) {
             state.SkipWithError("no skeleton");
             break;
@@ -103,7 +105,7 @@ void Outlines(benchmark::internal::Benchmark* b)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(Ours)->Apply(Outlines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Cgal)->Apply(Outlines)->Unit(benchmark::kMicrosecond);

@@ -70,8 +70,8 @@ public:
             auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, level));
             for (uint32_t y = 0; y < side; ++y) {
                 for (uint32_t x = 0; x < side; ++x) {
-                    const uint32_t texel = pattern ? 0xFF000000u | (x * 37u << 16) | (y * 91u << 8) | ((x ^ y) & 0xFFu)
-                                                   : 0xFF6080A0u;
+                    const uint32_t texel =
+                        pattern ? 0xFF000000u | (x * 37u << 16) | (y * 91u << 8) | ((x ^ y) & 0xFFu) : 0xFF6080A0u;
                     std::memcpy(bits + y * pitch + 4 * x, &texel, 4);
                 }
             }
@@ -158,10 +158,9 @@ void BM_TexturedFill(benchmark::State& state)
     ViewMatrix camera;
     camera.LookAt(Vec3(0, 2, 0), Vec3(0, 0, 10), Vec3(0, 1, 0));
     DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
-    const std::vector<MeshVertex> floor = {MeshVertex(Vec3(-100, 0, 150), Vec3(0, 1, 0), 0, 0),
-                                           MeshVertex(Vec3(100, 0, 150), Vec3(0, 1, 0), 80, 0),
-                                           MeshVertex(Vec3(100, 0, 0.6f), Vec3(0, 1, 0), 80, 60),
-                                           MeshVertex(Vec3(-100, 0, 0.6f), Vec3(0, 1, 0), 0, 60)};
+    const std::vector<MeshVertex> floor = {
+        MeshVertex(Vec3(-100, 0, 150), Vec3(0, 1, 0), 0, 0), MeshVertex(Vec3(100, 0, 150), Vec3(0, 1, 0), 80, 0),
+        MeshVertex(Vec3(100, 0, 0.6f), Vec3(0, 1, 0), 80, 60), MeshVertex(Vec3(-100, 0, 0.6f), Vec3(0, 1, 0), 0, 60)};
     bench.SetMesh(floor, {0, 1, 2, 0, 2, 3});
     bench.device->SetTexture0(bench.MakeTexture(256, true));
     bench.device->SetRenderMode(RenderModeModel);
@@ -174,9 +173,8 @@ void BM_TexturedFill(benchmark::State& state)
     for (auto _ : state)
         bench.Draw();
     bench.device->EndPass();
-    state.counters["pixels"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(covered),
-                           benchmark::Counter::kIsRate);
+    state.counters["pixels"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(covered), benchmark::Counter::kIsRate);
     state.counters["coverage"] = static_cast<double>(covered) / (kWidth * kHeight);
 }
 BENCHMARK(BM_TexturedFill)->Unit(benchmark::kMillisecond);

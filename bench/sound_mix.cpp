@@ -35,8 +35,8 @@ void MixOneSecond(benchmark::State& state, uint32_t frequency, SoundSampleType t
     std::vector<uint8_t> samples;
     for (uint32_t i = 0; i < 2 * kClipRate; ++i) {
         const double t = static_cast<double>(i) / kClipRate;
-        const auto v = static_cast<int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * 330.0 * t) *
-                                                        (0.6 + 0.4 * std::sin(2.0 * M_PI * 1.5 * t))));
+        const auto v = static_cast<int16_t>(
+            std::lround(6000.0 * std::sin(2.0 * M_PI * 330.0 * t) * (0.6 + 0.4 * std::sin(2.0 * M_PI * 1.5 * t))));
         samples.push_back(static_cast<uint8_t>(v));
         samples.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
     }

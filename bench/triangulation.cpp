@@ -48,7 +48,8 @@ void BM_EarClipping(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(triangles.Size() / 3);
 }
 
-struct GluSink {
+struct GluSink
+{
     std::deque<std::array<double, 3>> extra;
     std::vector<const double*> corners;
 };
@@ -59,7 +60,7 @@ void GLAPIENTRY GluVertex(void* vertex, void* data)
 {
     static_cast<GluSink*>(data)->corners.push_back(static_cast<const double*>(vertex));
 }
-void GLAPIENTRY GluCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY GluCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     auto* sink = static_cast<GluSink*>(data);
     sink->extra.push_back({coords[0], coords[1], coords[2]});

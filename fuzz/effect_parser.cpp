@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bool fragment = false;
             for (const GfxEffectProgramDecl& program : source.programs) {
                 vertex = vertex || (program.name == pass.vertexProgram && program.stage == GfxEffectStage::Vertex);
-                fragment = fragment || (program.name == pass.fragmentProgram && program.stage == GfxEffectStage::Fragment);
+                fragment =
+                    fragment || (program.name == pass.fragmentProgram && program.stage == GfxEffectStage::Fragment);
             }
             if (!vertex || !fragment)
                 std::abort();

@@ -141,8 +141,8 @@ Image32 SceneRun::ReadBackBuffer()
         source = resolved;
     }
     GfxRef<GfxSurface> copy;
-    if (GfxFailed(gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                   copy.Put())) ||
+    if (GfxFailed(
+            gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.Put())) ||
         GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
         return picture;
     const GfxRect area{0, 0, static_cast<int32_t>(std::min(width, desc.Width)),
@@ -390,7 +390,8 @@ struct CubeMesh
 CubeMesh MakeCube(float half)
 {
     CubeMesh cube;
-    const Vec3 normals[6] = {Vec3(0, 0, -1), Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0)};
+    const Vec3 normals[6] = {Vec3(0, 0, -1), Vec3(0, 0, 1), Vec3(1, 0, 0),
+                             Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0)};
     for (const Vec3& n : normals) {
         const Vec3 v = std::fabs(n.y) > 0.5f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
         const Vec3 u = n.Cross(v);
@@ -634,8 +635,7 @@ Image32 RenderModes(SceneRun& run)
             case RenderModeLine3D: {
                 LineVertex zigzag[5];
                 for (int k = 0; k < 5; ++k) {
-                    const ClipRect p = ToClip(run, x0 + 4.0f * static_cast<float>(k), k % 2 ? y0 + 15.0f : y0,
-                                              x0, y0);
+                    const ClipRect p = ToClip(run, x0 + 4.0f * static_cast<float>(k), k % 2 ? y0 + 15.0f : y0, x0, y0);
                     zigzag[k] = LineVertex{p.left, p.top, 0.5f, colors[k % 4]};
                 }
                 d.DrawLineStrip(zigzag, 5);
@@ -677,8 +677,8 @@ Image32 Lines(SceneRun& run)
         d.DrawLineList(star.data(), static_cast<uint32_t>(star.size()));
 
         // A strip leaving the screen on both sides and at the top.
-        const float strip[6][2] = {{-1.4f, -0.8f}, {-0.6f, -0.95f}, {0.0f, 1.3f}, {0.4f, -0.7f}, {1.5f, -0.9f},
-                                   {0.9f, 0.9f}};
+        const float strip[6][2] = {{-1.4f, -0.8f}, {-0.6f, -0.95f}, {0.0f, 1.3f},
+                                   {0.4f, -0.7f},  {1.5f, -0.9f},   {0.9f, 0.9f}};
         std::vector<LineVertex> edge;
         for (const auto& p : strip)
             edge.push_back(LineVertex{p[0], p[1], 0.5f, Argb(255, 255, 230, 0)});
@@ -690,7 +690,9 @@ Image32 Lines(SceneRun& run)
             const float z = 0.4f + 0.1f * static_cast<float>(k);
             const ClipRect a = ToClip(run, 10, 30 + 14.0f * static_cast<float>(k), 0, 0);
             const ClipRect b = ToClip(run, 120, 36 + 14.0f * static_cast<float>(k), 0, 0);
-            const uint32_t color = k == 0 ? Argb(255, 0, 255, 0) : k == 1 ? Argb(255, 0, 200, 255) : Argb(255, 255, 0, 0);
+            const uint32_t color = k == 0   ? Argb(255, 0, 255, 0)
+                                   : k == 1 ? Argb(255, 0, 200, 255)
+                                            : Argb(255, 255, 0, 0);
             const LineVertex pair[2] = {{a.left, a.top, z, color}, {b.left, b.top, z, color}};
             d.DrawLineList(pair, 2);
         }
@@ -852,15 +854,14 @@ Image32 RenderToImageScene(SceneRun& run)
     return picture;
 }
 
-
 // The cube's faces stretched to the box from centre - half to centre + half,
 // one texture repeat per face.
 CubeMesh MakeBox(const Vec3& centre, const Vec3& half)
 {
     CubeMesh box = MakeCube(1.0f);
     for (MeshVertex& v : box.vertices)
-        v.position = Vec3(centre.x + v.position.x * half.x, centre.y + v.position.y * half.y,
-                          centre.z + v.position.z * half.z);
+        v.position =
+            Vec3(centre.x + v.position.x * half.x, centre.y + v.position.y * half.y, centre.z + v.position.z * half.z);
     return box;
 }
 
@@ -880,19 +881,23 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
     Model model("scene_lamp.ism");
     model.MakeEmpty();
     auto* root = new ModelNode("lamp", &model);
-    root->AddMesh(BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
-    root->AddMesh(BoxMesh(Vec3(0, 1.1f, 0), Vec3(0.15f, 0.9f, 0.15f), Material(Color4(1, 1, 1, 1), post, RenderModeModel, 0, 0)));
+    root->AddMesh(
+        BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
+    root->AddMesh(
+        BoxMesh(Vec3(0, 1.1f, 0), Vec3(0.15f, 0.9f, 0.15f), Material(Color4(1, 1, 1, 1), post, RenderModeModel, 0, 0)));
     auto* armNode = new ModelNode("lamp_arm", &model);
     Matrix armPlace;
     armPlace.SetTranslationXYZ(0, 1.8f, 0);
     armNode->SetTransform(armPlace);
-    armNode->AddMesh(BoxMesh(Vec3(0.55f, 0, 0), Vec3(0.55f, 0.08f, 0.08f), Material(Color4(1, 1, 1, 1), arm, RenderModeModel, 0, 0)));
+    armNode->AddMesh(BoxMesh(Vec3(0.55f, 0, 0), Vec3(0.55f, 0.08f, 0.08f),
+                             Material(Color4(1, 1, 1, 1), arm, RenderModeModel, 0, 0)));
     auto* signNode = new ModelNode("lamp_sign", &model);
     Matrix signPlace;
     signPlace.RotateY(0.4f);
     signPlace.Translate(Vec3(0.95f, -0.4f, 0));
     signNode->SetTransform(signPlace);
-    signNode->AddMesh(BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
+    signNode->AddMesh(
+        BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
     armNode->AddChild(signNode);
     root->AddChild(armNode);
     model.SetRootNode(root);

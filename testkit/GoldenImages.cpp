@@ -47,7 +47,8 @@ std::string GoldenFolder()
 std::string GoldenOutputFolder()
 {
     const char* build = std::getenv("BRELLOW_BUILD_DIR");
-    std::filesystem::path base = build && *build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
+    std::filesystem::path base =
+        build && *build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
     return (base / "golden-output").string();
 }
 

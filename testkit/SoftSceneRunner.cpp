@@ -30,7 +30,9 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
         if (device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device.Viewport.Width == width &&
             device.Viewport.Height == height) {
             SceneRun run(device, width, height);
-            run.setFrameRenderer = [](std::function<void()> render) { SwDevice::GetHooks().renderFrame = std::move(render); };
+            run.setFrameRenderer = [](std::function<void()> render) {
+                SwDevice::GetHooks().renderFrame = std::move(render);
+            };
             run.setImageContent = [](std::function<void(DrawContext&)> draw) {
                 SwDevice::GetHooks().drawScene = std::move(draw);
             };

@@ -124,11 +124,11 @@ Image32 SkyFace(uint32_t face, uint32_t side)
             if (up >= 0.0f) {
                 const float t = std::sqrt(up);
                 color = Image32::Argb(255, static_cast<uint32_t>(190 - 120 * t), static_cast<uint32_t>(215 - 85 * t),
-                                       static_cast<uint32_t>(240 - 20 * t));
+                                      static_cast<uint32_t>(240 - 20 * t));
             } else {
                 const float t = std::min(1.0f, -up * 3.0f);
                 color = Image32::Argb(255, static_cast<uint32_t>(150 - 60 * t), static_cast<uint32_t>(160 - 40 * t),
-                                       static_cast<uint32_t>(140 - 60 * t));
+                                      static_cast<uint32_t>(140 - 60 * t));
             }
             image.At(x, y) = color;
         }
@@ -147,20 +147,20 @@ std::vector<uint8_t> CubeDds(uint32_t side)
 {
     std::vector<uint8_t> out(128, 0);
     std::memcpy(out.data(), "DDS ", 4);
-    Put32(out, 4, 124);                              // header size
-    Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);   // caps, height, width, pitch, pixel format
-    Put32(out, 12, side);                            // height
-    Put32(out, 16, side);                            // width
-    Put32(out, 20, side * 4);                        // pitch
-    Put32(out, 76, 32);                              // pixel format size
-    Put32(out, 80, 0x40 | 0x1);                      // RGB with alpha
-    Put32(out, 88, 32);                              // bits per pixel
-    Put32(out, 92, 0x00FF0000);                      // red mask
-    Put32(out, 96, 0x0000FF00);                      // green mask
-    Put32(out, 100, 0x000000FF);                     // blue mask
-    Put32(out, 104, 0xFF000000);                     // alpha mask
-    Put32(out, 108, 0x1000 | 0x8);                   // texture, complex
-    Put32(out, 112, 0x200 | 0xFC00);                 // cube map with all six faces
+    Put32(out, 4, 124);                            // header size
+    Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    Put32(out, 12, side);                          // height
+    Put32(out, 16, side);                          // width
+    Put32(out, 20, side * 4);                      // pitch
+    Put32(out, 76, 32);                            // pixel format size
+    Put32(out, 80, 0x40 | 0x1);                    // RGB with alpha
+    Put32(out, 88, 32);                            // bits per pixel
+    Put32(out, 92, 0x00FF0000);                    // red mask
+    Put32(out, 96, 0x0000FF00);                    // green mask
+    Put32(out, 100, 0x000000FF);                   // blue mask
+    Put32(out, 104, 0xFF000000);                   // alpha mask
+    Put32(out, 108, 0x1000 | 0x8);                 // texture, complex
+    Put32(out, 112, 0x200 | 0xFC00);               // cube map with all six faces
     for (uint32_t face = 0; face < 6; ++face) {
         const Image32 image = SkyFace(face, side);
         const size_t at = out.size();
@@ -191,8 +191,7 @@ bool Emit(const std::string& folder, const char* name, const std::vector<uint8_t
     }
     std::string error;
     ImageSet set;
-    if (GfxFailed(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error)) ||
-        (cube && set.Faces != 6)) {
+    if (GfxFailed(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error)) || (cube && set.Faces != 6)) {
         std::fprintf(stderr, "brellow-defaults: %s does not read back: %s\n", path.c_str(), error.c_str());
         return false;
     }

@@ -59,13 +59,34 @@ void App::Fatal(const char* format, ...)
 
 // ---- Control list and input ----
 
-bool App::OnLButtonDown(const ScreenPoint& point) { return controlList.OnLButtonDown(point); }
-bool App::OnLButtonUp(const ScreenPoint& point) { return controlList.OnLButtonUp(point); }
-bool App::OnMButtonDown(const ScreenPoint& point) { return controlList.OnMButtonDown(point); }
-bool App::OnMButtonUp(const ScreenPoint& point) { return controlList.OnMButtonUp(point); }
-bool App::OnRButtonDown(const ScreenPoint& point) { return controlList.OnRButtonDown(point); }
-bool App::OnRButtonUp(const ScreenPoint& point) { return controlList.OnRButtonUp(point); }
-bool App::OnMouseWheel(int lines) { return controlList.OnMouseWheel(lines); }
+bool App::OnLButtonDown(const ScreenPoint& point)
+{
+    return controlList.OnLButtonDown(point);
+}
+bool App::OnLButtonUp(const ScreenPoint& point)
+{
+    return controlList.OnLButtonUp(point);
+}
+bool App::OnMButtonDown(const ScreenPoint& point)
+{
+    return controlList.OnMButtonDown(point);
+}
+bool App::OnMButtonUp(const ScreenPoint& point)
+{
+    return controlList.OnMButtonUp(point);
+}
+bool App::OnRButtonDown(const ScreenPoint& point)
+{
+    return controlList.OnRButtonDown(point);
+}
+bool App::OnRButtonUp(const ScreenPoint& point)
+{
+    return controlList.OnRButtonUp(point);
+}
+bool App::OnMouseWheel(int lines)
+{
+    return controlList.OnMouseWheel(lines);
+}
 
 bool App::OnMouseMove(const ScreenPoint& point)
 {
@@ -74,8 +95,14 @@ bool App::OnMouseMove(const ScreenPoint& point)
     return controlList.OnMouseMove(point);
 }
 
-bool App::OnKeyDown(int virtualKey) { return controlList.OnKeyDown(virtualKey); }
-bool App::OnKeyUp(int virtualKey) { return controlList.OnKeyUp(virtualKey); }
+bool App::OnKeyDown(int virtualKey)
+{
+    return controlList.OnKeyDown(virtualKey);
+}
+bool App::OnKeyUp(int virtualKey)
+{
+    return controlList.OnKeyUp(virtualKey);
+}
 
 // ---- Device reset ----
 

@@ -115,8 +115,8 @@ public:
     // named name with the unit kind, described and priced as the price
     // source's item of that category and name when there is one (else
     // described by its name, price 0).
-    void AddMaterialItem(const PriceList& priceSource, std::string_view category, std::string_view item,
-                         float quantity, int32_t unitKind);
+    void AddMaterialItem(const PriceList& priceSource, std::string_view category, std::string_view item, float quantity,
+                         int32_t unitKind);
     // Every cost (the display quantity, ToDisplayUnits, times the unit
     // price), every subtotal and the total.
     void ComputeTotals();

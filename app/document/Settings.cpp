@@ -102,8 +102,7 @@ std::string WithSeparator(std::string path)
 
 Settings::Settings(bool windowFlagSet) : Settings(SettingsStore::Get(), windowFlagSet) {}
 
-Settings::Settings(SettingsStore& settingsStore, bool windowFlagSet)
-    : store(settingsStore), windowFlag(windowFlagSet)
+Settings::Settings(SettingsStore& settingsStore, bool windowFlagSet) : store(settingsStore), windowFlag(windowFlagSet)
 {
     LiveSettings().push_back(this);
     SetMetricQuery(&MetricFromSettings);
@@ -158,14 +157,14 @@ void Settings::InitTimesOfDay()
                               "morning birds.wav", 0.5f, 0.0f, 0.8f),
         TimeOfDayPreset::Make("morning", 45.0f, true, false, {0.4f, 0.4f, 0.4f}, {0.6f, 0.6f, 0.6f},
                               "morning birds.wav", 0.0f, 0.05f, 0.95f),
-        TimeOfDayPreset::Make("noon", 90.0f, true, false, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, "country.wav",
+        TimeOfDayPreset::Make("noon", 90.0f, true, false, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, "country.wav", 0.0f,
+                              0.05f, 0.95f),
+        TimeOfDayPreset::Make("afternoon", 135.0f, true, false, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, "wind bell.wav",
                               0.0f, 0.05f, 0.95f),
-        TimeOfDayPreset::Make("afternoon", 135.0f, true, false, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
-                              "wind bell.wav", 0.0f, 0.05f, 0.95f),
         TimeOfDayPreset::Make("sunset", 165.0f, false, false, {0.2f, 0.15f, 0.15f}, {0.7f, 0.5f, 0.5f},
                               "bird chimes.wav", 0.5f, 0.0f, 0.8f),
-        TimeOfDayPreset::Make("evening", 135.0f, false, true, {0.1f, 0.1f, 0.15f}, {0.15f, 0.15f, 0.2f},
-                              "frogs.wav", 0.8f, 0.0f, 0.7f),
+        TimeOfDayPreset::Make("evening", 135.0f, false, true, {0.1f, 0.1f, 0.15f}, {0.15f, 0.15f, 0.2f}, "frogs.wav",
+                              0.8f, 0.0f, 0.7f),
     };
 }
 

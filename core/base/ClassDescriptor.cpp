@@ -1,9 +1,6 @@
 #include "core/base/ClassDescriptor.h"
 
-ClassDescriptor::ClassDescriptor(const char* name, int& classIdVariable)
-    : className(name), classId(classIdVariable)
-{
-}
+ClassDescriptor::ClassDescriptor(const char* name, int& classIdVariable) : className(name), classId(classIdVariable) {}
 
 ClassDescriptor::~ClassDescriptor() = default;
 
@@ -17,6 +14,4 @@ const char* ClassDescriptor::GetClassName() const
     return className;
 }
 
-void ClassDescriptor::InitClass()
-{
-}
+void ClassDescriptor::InitClass() {}

@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-ClassTableEntry::ClassTableEntry(const char* name, int& idVariable, CreateFunction create,
-                                 InitFunction init)
+ClassTableEntry::ClassTableEntry(const char* name, int& idVariable, CreateFunction create, InitFunction init)
     : ClassDescriptor(name, idVariable), createFunction(create), initFunction(init)
 {
 }
@@ -163,8 +162,7 @@ ClassTableEntry* ClassTable::GetEntries()
     return entries;
 }
 
-void ClassTable::Install(const char* name, ClassTableEntry::CreateFunction create,
-                         ClassTableEntry::InitFunction init)
+void ClassTable::Install(const char* name, ClassTableEntry::CreateFunction create, ClassTableEntry::InitFunction init)
 {
     ClassTableEntry* entries = GetEntries();
     for (int i = 0; i < kClassCount; ++i) {

@@ -150,8 +150,7 @@ public:
     using CreateFunction = Control* (*)(const ObjectHandle& handle);
     using InitFunction = void (*)();
 
-    ClassTableEntry(const char* name, int& idVariable,
-                    CreateFunction create = nullptr, InitFunction init = nullptr);
+    ClassTableEntry(const char* name, int& idVariable, CreateFunction create = nullptr, InitFunction init = nullptr);
 
     Control* Create(const ObjectHandle& handle) const override;
     void InitClass() override;

@@ -2,9 +2,7 @@
 
 #include "core/base/ClassTable.h"
 
-Control::Control(const ObjectHandle& ownHandle) : handle(ownHandle)
-{
-}
+Control::Control(const ObjectHandle& ownHandle) : handle(ownHandle) {}
 
 Control::~Control() = default;
 
@@ -14,16 +12,46 @@ void Control::SetupDraw(DrawContext&, Material&) {}
 void Control::ReleaseDeviceObjects() {}
 void Control::RestoreDeviceObjects() {}
 
-bool Control::OnLButtonDown(const ScreenPoint&) { return false; }
-bool Control::OnLButtonUp(const ScreenPoint&) { return false; }
-bool Control::OnMButtonDown(const ScreenPoint&) { return false; }
-bool Control::OnMButtonUp(const ScreenPoint&) { return false; }
-bool Control::OnRButtonDown(const ScreenPoint&) { return false; }
-bool Control::OnRButtonUp(const ScreenPoint&) { return false; }
-bool Control::OnMouseWheel(int) { return false; }
-bool Control::OnMouseMove(const ScreenPoint&) { return false; }
-bool Control::OnKeyDown(int) { return false; }
-bool Control::OnKeyUp(int) { return false; }
+bool Control::OnLButtonDown(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnLButtonUp(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnMButtonDown(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnMButtonUp(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnRButtonDown(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnRButtonUp(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnMouseWheel(int)
+{
+    return false;
+}
+bool Control::OnMouseMove(const ScreenPoint&)
+{
+    return false;
+}
+bool Control::OnKeyDown(int)
+{
+    return false;
+}
+bool Control::OnKeyUp(int)
+{
+    return false;
+}
 
 void Control::HandleRequest(const ControlMessage&) {}
 void Control::OnNotify(Control*, uintptr_t, uintptr_t, uintptr_t) {}
@@ -33,8 +61,14 @@ bool Control::IsKindOf(int classId) const
     return classId == ClassIds::Control;
 }
 
-bool Control::IsSceneObject() const { return false; }
-bool Control::IsTerrain() const { return false; }
+bool Control::IsSceneObject() const
+{
+    return false;
+}
+bool Control::IsTerrain() const
+{
+    return false;
+}
 
 void Control::Load(PropertyStream&) {}
 void Control::Save(PropertyStream&) {}

@@ -22,13 +22,20 @@ void LogDirectXError(GfxResult result)
 const char* PixelFormatName(uint32_t format)
 {
     switch (format) {
-    case 20: return "R8G8B8";
-    case 21: return "A R8 G8 B8";
-    case 22: return "X B8 R8 G8";
-    case 23: return "R5 G5 B5";
-    case 32: return "A B8 R8 G8";
-    case 33: return "X R8 G8 B8";
-    default: break;
+    case 20:
+        return "R8G8B8";
+    case 21:
+        return "A R8 G8 B8";
+    case 22:
+        return "X B8 R8 G8";
+    case 23:
+        return "R5 G5 B5";
+    case 32:
+        return "A B8 R8 G8";
+    case 33:
+        return "X R8 G8 B8";
+    default:
+        break;
     }
     static char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%XH", static_cast<unsigned>(format));

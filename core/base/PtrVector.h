@@ -16,8 +16,7 @@ public:
     explicit PtrVector(bool owns) : ownsElements(owns) {}
     PtrVector(const PtrVector&) = delete;
     PtrVector& operator=(const PtrVector&) = delete;
-    PtrVector(PtrVector&& other) noexcept
-        : items(std::move(other.items)), ownsElements(other.ownsElements)
+    PtrVector(PtrVector&& other) noexcept : items(std::move(other.items)), ownsElements(other.ownsElements)
     {
         other.items.clear();
     }

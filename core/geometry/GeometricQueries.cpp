@@ -23,7 +23,8 @@ Vec3 Flat(const Vec3& p)
 // parameter lies within [0, 1] exactly when this holds.
 bool WithinUnit(float numerator, float denom)
 {
-    if (denom > 0.0f) return !(numerator < 0.0f || numerator > denom);
+    if (denom > 0.0f)
+        return !(numerator < 0.0f || numerator > denom);
     return !(numerator > 0.0f || numerator < denom);
 }
 
@@ -46,43 +47,50 @@ CurrentViewSource& ViewSource()
 
 // ---- Intersections and closest points
 
-bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3& p0,
-                          const Vec3& p1, const Vec3& p2, Vec3* outPoint, Vec2* outUV)
+bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3& p0, const Vec3& p1,
+                          const Vec3& p2, Vec3* outPoint, Vec2* outUV)
 {
     const Vec3 e1 = p1 - p0;
     const Vec3 e2 = p2 - p0;
     const Vec3 pv = dir.Cross(e2);
     const float det = e1.Dot(pv);
     // Back faces and edge-on triangles are not hit.
-    if (det < kEpsilon) return false;
+    if (det < kEpsilon)
+        return false;
 
     const Vec3 tv = origin - p0;
     float u = tv.Dot(pv);
-    if (u < 0.0f || u > det) return false;
+    if (u < 0.0f || u > det)
+        return false;
 
     const Vec3 qv = tv.Cross(e1);
     float v = dir.Dot(qv);
-    if (v < 0.0f || u + v > det) return false;
+    if (v < 0.0f || u + v > det)
+        return false;
 
     const float t = e2.Dot(qv) / det;
     u /= det;
     v /= det;
-    if (t < 0.0f || t > maxDist) return false;
+    if (t < 0.0f || t > maxDist)
+        return false;
 
-    if (outPoint) *outPoint = origin + dir * t;
-    if (outUV) *outUV = Vec2(u, v);
+    if (outPoint)
+        *outPoint = origin + dir * t;
+    if (outUV)
+        *outUV = Vec2(u, v);
     return true;
 }
 
-bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points,
-                      int pointCount, const uint16_t* indices, int indexCount, Vec3* outPoint)
+bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points, int pointCount,
+                      const uint16_t* indices, int indexCount, Vec3* outPoint)
 {
-    if (!points || !indices) return false;
+    if (!points || !indices)
+        return false;
     for (int i = 0; i + 2 < indexCount; i += 3) {
         const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
-        if (a >= pointCount || b >= pointCount || c >= pointCount) continue;
-        if (IntersectRayTriangle(origin, dir, maxDist, points[a], points[b], points[c], outPoint,
-                                 nullptr))
+        if (a >= pointCount || b >= pointCount || c >= pointCount)
+            continue;
+        if (IntersectRayTriangle(origin, dir, maxDist, points[a], points[b], points[c], outPoint, nullptr))
             return true;
     }
     return false;
@@ -95,8 +103,7 @@ bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const 
                             static_cast<int>(indices.size()), outPoint);
 }
 
-bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float maxDist,
-                     Vec3* outPoint)
+bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float maxDist, Vec3* outPoint)
 {
     const float o[3] = {origin.x, origin.y, origin.z};
     const float d[3] = {dir.x, dir.y, dir.z};
@@ -119,7 +126,8 @@ bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float 
         }
     }
     if (inside) {
-        if (outPoint) *outPoint = origin;
+        if (outPoint)
+            *outPoint = origin;
         return true;
     }
 
@@ -129,9 +137,11 @@ bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float 
 
     int plane = 0;
     for (int i = 1; i < 3; ++i)
-        if (t[plane] < t[i]) plane = i;
+        if (t[plane] < t[i])
+            plane = i;
     const float tHit = t[plane];
-    if (tHit < kEpsilon || !(tHit < maxDist)) return false;
+    if (tHit < kEpsilon || !(tHit < maxDist))
+        return false;
 
     float hit[3];
     for (int j = 0; j < 3; ++j) {
@@ -139,10 +149,12 @@ bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float 
             hit[j] = candidate[j];
         } else {
             hit[j] = o[j] + tHit * d[j];
-            if (hit[j] < lo[j] || hit[j] > hi[j]) return false;
+            if (hit[j] < lo[j] || hit[j] > hi[j])
+                return false;
         }
     }
-    if (outPoint) *outPoint = Vec3(hit[0], hit[1], hit[2]);
+    if (outPoint)
+        *outPoint = Vec3(hit[0], hit[1], hit[2]);
     return true;
 }
 
@@ -151,10 +163,13 @@ bool IntersectSegmentPlane(const Vec3& start, const Vec3& end, const Plane& plan
     const Vec3 n = plane.Normal();
     const Vec3 delta = end - start;
     const float denom = delta.Dot(n);
-    if (std::fabs(denom) < kEpsilon) return false;
+    if (std::fabs(denom) < kEpsilon)
+        return false;
     const float t = (-plane.d - start.Dot(n)) / denom;
-    if (t < 0.0f || t > 1.0f) return false;
-    if (outPoint) *outPoint = start + delta * t;
+    if (t < 0.0f || t > 1.0f)
+        return false;
+    if (outPoint)
+        *outPoint = start + delta * t;
     return true;
 }
 
@@ -171,16 +186,18 @@ bool IntersectLinePlane(const Vec3& p0, const Vec3& p1, const Plane& plane, Vec3
     return true;
 }
 
-bool LineLineClosestPoints(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4,
-                           Vec3& pa, Vec3& pb, float& mua, float& mub)
+bool LineLineClosestPoints(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4, Vec3& pa, Vec3& pb,
+                           float& mua, float& mub)
 {
     const auto degenerate = [](const Vec3& v) {
         return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
     };
     const Vec3 p43 = p4 - p3;
-    if (degenerate(p43)) return false;
+    if (degenerate(p43))
+        return false;
     const Vec3 p21 = p2 - p1;
-    if (degenerate(p21)) return false;
+    if (degenerate(p21))
+        return false;
 
     const Vec3 p13 = p1 - p3;
     const float d1343 = p13.Dot(p43);
@@ -190,7 +207,8 @@ bool LineLineClosestPoints(const Vec3& p1, const Vec3& p2, const Vec3& p3, const
     const float d2121 = p21.Dot(p21);
 
     const float denom = d2121 * d4343 - d4321 * d4321;
-    if (std::fabs(denom) < kEpsilon) return false;
+    if (std::fabs(denom) < kEpsilon)
+        return false;
 
     float a = (d1343 * d4321 - d1321 * d4343) / denom;
     float b = (d1343 + d4321 * a) / d4343;
@@ -210,10 +228,12 @@ bool SegmentsIntersectXZ(const Vec3& p1, const Vec3& p2, const Vec3& p3, const V
     int32_t lo1, hi1, lo2, hi2;
     TruncExtent(p1.x, p2.x, lo1, hi1);
     TruncExtent(p3.x, p4.x, lo2, hi2);
-    if (hi1 < lo2 || hi2 < lo1) return false;
+    if (hi1 < lo2 || hi2 < lo1)
+        return false;
     TruncExtent(p1.z, p2.z, lo1, hi1);
     TruncExtent(p3.z, p4.z, lo2, hi2);
-    if (hi1 < lo2 || hi2 < lo1) return false;
+    if (hi1 < lo2 || hi2 < lo1)
+        return false;
 
     const float ax = p2.x - p1.x, bx = p3.x - p4.x;
     const float az = p2.z - p1.z, bz = p3.z - p4.z;
@@ -221,9 +241,11 @@ bool SegmentsIntersectXZ(const Vec3& p1, const Vec3& p2, const Vec3& p3, const V
 
     const float f = az * bx - ax * bz;
     const float d = bz * cx - bx * cz;
-    if (!WithinUnit(d, f)) return false;
+    if (!WithinUnit(d, f))
+        return false;
     const float e = ax * cz - az * cx;
-    if (!WithinUnit(e, f)) return false;
+    if (!WithinUnit(e, f))
+        return false;
     // Parallel and collinear segments never cross.
     return !IsNearZero(f, kEpsilon);
 }
@@ -233,12 +255,14 @@ Vec3& ClosestPointOnSegment(Vec3& out, const Vec3& p, const Vec3& a, const Vec3&
     const Vec3 ab = b - a;
     const float l2 = ab.Dot(ab);
     if (l2 <= kEpsilon) {
-        if (outT) *outT = 0.0f;
+        if (outT)
+            *outT = 0.0f;
         out = a;
         return out;
     }
     float t = ab.Dot(p - a) / l2;
-    if (outT) *outT = t;
+    if (outT)
+        *outT = t;
     t = std::clamp(t, 0.0f, 1.0f);
     out = a + ab * t;
     return out;
@@ -288,10 +312,13 @@ Vec3 PolygonNormalOfList(const Vec3List& points)
 
 float PolylineLengthOfArray(const Vec3* points, int n, bool closed)
 {
-    if (!points || n <= 0) return 0.0f;
+    if (!points || n <= 0)
+        return 0.0f;
     float length = 0.0f;
-    for (int i = 1; i < n; ++i) length += (points[i] - points[i - 1]).Length();
-    if (closed) length += (points[n - 1] - points[0]).Length();
+    for (int i = 1; i < n; ++i)
+        length += (points[i] - points[i - 1]).Length();
+    if (closed)
+        length += (points[n - 1] - points[0]).Length();
     return length;
 }
 
@@ -300,14 +327,16 @@ float PolylineLength(const Vec3List& points, bool closed)
     return PolylineLengthOfArray(points.Data(), points.Size(), closed);
 }
 
-void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& segment,
-                       float& segmentStart, bool loop, Vec3* outDirection)
+void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& segment, float& segmentStart, bool loop,
+                       Vec3* outDirection)
 {
     const int n = points.Size();
-    if (n == 0) return;
+    if (n == 0)
+        return;
 
     const auto directionOf = [&](int from, int to) {
-        if (outDirection) *outDirection = (points[to] - points[from]).Normalized();
+        if (outDirection)
+            *outDirection = (points[to] - points[from]).Normalized();
     };
     const auto atEnd = [&]() {
         out = points[n - 1];
@@ -328,12 +357,14 @@ void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& s
     int wraps = 0;
     for (;;) {
         if (segment >= n) {
-            if (!loop) break;
+            if (!loop)
+                break;
             ++wraps;
             segment = 0;
             segmentStart = 0.0f;
             prev = points[0];
-            if (wraps >= 2) break;
+            if (wraps >= 2)
+                break;
             continue;
         }
         int next = segment + 1;
@@ -353,10 +384,12 @@ void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& s
         float len = (points[next] - prev).Length();
         const float end = segmentStart + len;
         if (segmentStart <= distance && distance <= end) {
-            if (len < kEpsilon) len = 1.0f;
+            if (len < kEpsilon)
+                len = 1.0f;
             const Vec3 delta = points[next] - prev;
             out = prev + delta * ((distance - segmentStart) / len);
-            if (outDirection) *outDirection = delta.Normalized();
+            if (outDirection)
+                *outDirection = delta.Normalized();
             return;
         }
         prev = points[next];
@@ -366,8 +399,8 @@ void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& s
     atEnd();
 }
 
-int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& points,
-                             Vec3& outPoint, float& outDistSq, bool closed)
+int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& points, Vec3& outPoint, float& outDistSq,
+                             bool closed)
 {
     outDistSq = kFarDistSq;
     int result = -1;
@@ -380,8 +413,10 @@ int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& point
         const Vec3 e1 = Flat(points[(i + 1) % n]);
         Vec3 pa, pb;
         float mua, mub;
-        if (!LineLineClosestPoints(fa, fb, e0, e1, pa, pb, mua, mub)) continue;
-        if ((pa - pb).LengthSquared() >= kEpsilon) continue; // the segments pass each other
+        if (!LineLineClosestPoints(fa, fb, e0, e1, pa, pb, mua, mub))
+            continue;
+        if ((pa - pb).LengthSquared() >= kEpsilon)
+            continue; // the segments pass each other
         const float distSq = (pa - fa).LengthSquared();
         if (distSq < outDistSq) {
             outDistSq = distSq;
@@ -395,18 +430,17 @@ int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& point
 namespace {
 
 template <typename Get>
-bool NearestCrossing(const Vec3& a, const Vec3& b, size_t count, Get get, Vec3& outPoint,
-                     float& outDistSq)
+bool NearestCrossing(const Vec3& a, const Vec3& b, size_t count, Get get, Vec3& outPoint, float& outDistSq)
 {
     outDistSq = kFarDistSq;
     bool found = false;
     for (size_t i = 0; i < count; ++i) {
         const Vec3List* list = get(i);
-        if (!list) continue;
+        if (!list)
+            continue;
         Vec3 point;
         float distSq;
-        if (IntersectSegmentPolyline(a, b, *list, point, distSq, true) >= 0 &&
-            distSq < outDistSq) {
+        if (IntersectSegmentPolyline(a, b, *list, point, distSq, true) >= 0 && distSq < outDistSq) {
             outDistSq = distSq;
             outPoint = point;
             found = true;
@@ -417,25 +451,25 @@ bool NearestCrossing(const Vec3& a, const Vec3& b, size_t count, Get get, Vec3& 
 
 } // namespace
 
-bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<Vec3List>& lists,
-                               Vec3& outPoint, float& outDistSq)
-{
-    return NearestCrossing(a, b, lists.size(), [&](size_t i) { return &lists[i]; }, outPoint,
-                           outDistSq);
-}
-
-bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b,
-                               const std::vector<const Vec3List*>& lists, Vec3& outPoint,
+bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<Vec3List>& lists, Vec3& outPoint,
                                float& outDistSq)
 {
-    return NearestCrossing(a, b, lists.size(), [&](size_t i) { return lists[i]; }, outPoint,
-                           outDistSq);
+    return NearestCrossing(
+        a, b, lists.size(), [&](size_t i) { return &lists[i]; }, outPoint, outDistSq);
+}
+
+bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<const Vec3List*>& lists, Vec3& outPoint,
+                               float& outDistSq)
+{
+    return NearestCrossing(
+        a, b, lists.size(), [&](size_t i) { return lists[i]; }, outPoint, outDistSq);
 }
 
 bool PointInPolygon(const Vec3List& points, const Vec2& point)
 {
     const int n = points.Size();
-    if (n < 3) return false;
+    if (n < 3)
+        return false;
     const float px = point.x, pz = point.y;
     bool inside = false;
     Vec3 prev = points[n - 1];
@@ -447,7 +481,8 @@ bool PointInPolygon(const Vec3List& points, const Vec2& point)
             const bool prevRight = prev.x >= px;
             const bool curRight = cur.x >= px;
             if (prevRight == curRight) {
-                if (curRight) inside = !inside;
+                if (curRight)
+                    inside = !inside;
             } else if (cur.x - (cur.z - pz) * (prev.x - cur.x) / (prev.z - cur.z) >= px) {
                 inside = !inside;
             }
@@ -461,7 +496,8 @@ bool PointInPolygon(const Vec3List& points, const Vec2& point)
 float PolygonArea(const Vec3List& points)
 {
     const int n = points.Size();
-    if (n < 3) return 0.0f;
+    if (n < 3)
+        return 0.0f;
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         const Vec3& pi = points[i];
@@ -491,7 +527,8 @@ float DirectionPitch(const Vec3& dir)
 {
     const float length = dir.Length();
     float s = length > kEpsilon ? dir.y / length : dir.y;
-    if (std::fabs(s) < kEpsilon) return 0.0f;
+    if (std::fabs(s) < kEpsilon)
+        return 0.0f;
     s = std::clamp(s, -1.0f, 1.0f);
     return -std::asin(s);
 }
@@ -542,8 +579,7 @@ float SnapToStep(float value, float step)
 // ---- Screen operations
 
 int ProjectToScreen(const Matrix& world, const Matrix& view, const Matrix& projection,
-                    const Matrix& worldViewProjection, const Vec3& point, Vec2& out,
-                    const ScreenRect& rect)
+                    const Matrix& worldViewProjection, const Vec3& point, Vec2& out, const ScreenRect& rect)
 {
     const Matrix& c = worldViewProjection;
     const float x = point.x * c._11 + point.y * c._21 + point.z * c._31 + c._41;
@@ -551,12 +587,18 @@ int ProjectToScreen(const Matrix& world, const Matrix& view, const Matrix& proje
     const float z = point.x * c._13 + point.y * c._23 + point.z * c._33 + c._43;
     const float w = point.x * c._14 + point.y * c._24 + point.z * c._34 + c._44;
     int flags = 0;
-    if (x < -w) flags |= kClipLeft;
-    if (x > w) flags |= kClipRight;
-    if (y > w) flags |= kClipTop;
-    if (y < -w) flags |= kClipBottom;
-    if (z < kEpsilon) flags |= kClipNear;
-    if (z > w) flags |= kClipFar;
+    if (x < -w)
+        flags |= kClipLeft;
+    if (x > w)
+        flags |= kClipRight;
+    if (y > w)
+        flags |= kClipTop;
+    if (y < -w)
+        flags |= kClipBottom;
+    if (z < kEpsilon)
+        flags |= kClipNear;
+    if (z > w)
+        flags |= kClipFar;
 
     const Vec3 p = point.TransformCoord(world * view * projection);
     const float width = static_cast<float>(rect.Width());
@@ -566,8 +608,8 @@ int ProjectToScreen(const Matrix& world, const Matrix& view, const Matrix& proje
     return flags;
 }
 
-Vec3& UnprojectScreenPoint(Vec3& out, const Matrix& inverseViewProjection,
-                           const ScreenPoint& pixel, const ScreenRect& rect)
+Vec3& UnprojectScreenPoint(Vec3& out, const Matrix& inverseViewProjection, const ScreenPoint& pixel,
+                           const ScreenRect& rect)
 {
     const float hw = static_cast<float>(rect.Width()) / 2.0f;
     const float hh = static_cast<float>(rect.Height()) / 2.0f;
@@ -596,12 +638,13 @@ bool GetCurrentViewState(CurrentViewState& out)
     return source && source(out);
 }
 
-bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& world,
-                               const void* points, int count, int stride, ScreenRect& out)
+bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& world, const void* points, int count,
+                               int stride, ScreenRect& out)
 {
     constexpr int32_t kFar = 2147483647;
     out = ScreenRect(kFar, kFar, -kFar, -kFar);
-    if (!points || count <= 0) return false;
+    if (!points || count <= 0)
+        return false;
 
     const Matrix wvp = world * state.view * state.projection;
     const auto* bytes = static_cast<const unsigned char*>(points);
@@ -609,9 +652,9 @@ bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& worl
         Vec3 p;
         std::memcpy(&p, bytes + static_cast<std::ptrdiff_t>(i) * stride, sizeof(Vec3));
         Vec2 s;
-        const int flags = ProjectToScreen(world, state.view, state.projection, wvp, p, s,
-                                          state.viewRect);
-        if (flags & kClipNear) continue;
+        const int flags = ProjectToScreen(world, state.view, state.projection, wvp, p, s, state.viewRect);
+        if (flags & kClipNear)
+            continue;
         if (flags != 0) {
             s.x = std::clamp(s.x, -8000.0f, 8000.0f);
             s.y = std::clamp(s.y, -8000.0f, 8000.0f);
@@ -627,8 +670,7 @@ bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& worl
     return !out.IsEmpty() && out.Overlaps(state.clientRect);
 }
 
-bool ScreenRectOfPointsInView(const Matrix& world, const void* points, int count, int stride,
-                              ScreenRect& out)
+bool ScreenRectOfPointsInView(const Matrix& world, const void* points, int count, int stride, ScreenRect& out)
 {
     CurrentViewState state;
     if (!GetCurrentViewState(state)) {
@@ -647,16 +689,17 @@ void BoundsOfTransformedPoints(Box& box, const Matrix& matrix, Vec3* corners)
         {a.x, a.y, a.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, a.y, a.z},
         {a.x, b.y, a.z}, {a.x, b.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z},
     };
-    for (Vec3& p : c) p = p.TransformCoord(matrix);
+    for (Vec3& p : c)
+        p = p.TransformCoord(matrix);
     box.Reset();
     for (int i = 0; i < 8; ++i) {
-        if (corners) corners[i] = c[i];
+        if (corners)
+            corners[i] = c[i];
         box.Extend(c[i]);
     }
 }
 
-void FrameBoxInView(const Box& box, const ScreenRect& rect, float fovY, float minDist,
-                    Vec3& outEye, Vec3& outTarget)
+void FrameBoxInView(const Box& box, const ScreenRect& rect, float fovY, float minDist, Vec3& outEye, Vec3& outTarget)
 {
     const float h = static_cast<float>(std::max(1, rect.Height()));
     // A zero-width view would divide by a zero aspect; it frames as one pixel wide.

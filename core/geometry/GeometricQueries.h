@@ -20,13 +20,14 @@
 // the tolerance is kEpsilon (0.000001).
 
 // Clip flags of ProjectToScreen, for the point (x, y, z, w) in clip space.
-enum ClipFlags : int {
-    kClipLeft = 1,    // x < -w
-    kClipRight = 2,   // x > w
-    kClipTop = 4,     // y > w
-    kClipBottom = 8,  // y < -w
-    kClipNear = 16,   // z < 0.000001
-    kClipFar = 32,    // z > w
+enum ClipFlags : int
+{
+    kClipLeft = 1,   // x < -w
+    kClipRight = 2,  // x > w
+    kClipTop = 4,    // y > w
+    kClipBottom = 8, // y < -w
+    kClipNear = 16,  // z < 0.000001
+    kClipFar = 32,   // z > w
 };
 
 // ---- Intersections and closest points
@@ -34,34 +35,30 @@ enum ClipFlags : int {
 // One-sided ray-triangle test: only triangles whose normal (p1 - p0) x (p2 - p0) faces against
 // dir are hit; edges and corners count. The distance is in units of dir's length and must lie in
 // [0, maxDist]. outUV receives the barycentric weights of p1 and p2.
-bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3& p0,
-                          const Vec3& p1, const Vec3& p2, Vec3* outPoint = nullptr,
-                          Vec2* outUV = nullptr);
+bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3& p0, const Vec3& p1,
+                          const Vec3& p2, Vec3* outPoint = nullptr, Vec2* outUV = nullptr);
 // The first triangle in index order that the ray hits (not the nearest). Triangles naming a
 // point outside the point array are skipped.
-bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points,
-                      int pointCount, const uint16_t* indices, int indexCount, Vec3* outPoint);
+bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points, int pointCount,
+                      const uint16_t* indices, int indexCount, Vec3* outPoint);
 bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3List& points,
                       const std::vector<uint16_t>& indices, Vec3* outPoint);
 // The ray against the box; an origin inside the box hits at the origin. A hit must lie below
 // maxDist (and at least 0.000001 along dir).
-bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float maxDist,
-                     Vec3* outPoint = nullptr);
+bool IntersectRayBox(const Box& box, const Vec3& origin, const Vec3& dir, float maxDist, Vec3* outPoint = nullptr);
 // The segment against the plane; both ends count.
-bool IntersectSegmentPlane(const Vec3& start, const Vec3& end, const Plane& plane,
-                           Vec3* outPoint = nullptr);
+bool IntersectSegmentPlane(const Vec3& start, const Vec3& end, const Plane& plane, Vec3* outPoint = nullptr);
 // The infinite line through p0 and p1 against the plane; a parallel line gives false and (0,0,0).
 bool IntersectLinePlane(const Vec3& p0, const Vec3& p1, const Plane& plane, Vec3& outPoint);
 // The closest points of the lines p1p2 and p3p4, each parameter then limited to [0, 1] on its
 // own. False for a degenerate segment or parallel lines.
-bool LineLineClosestPoints(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4,
-                           Vec3& pa, Vec3& pb, float& mua, float& mub);
+bool LineLineClosestPoints(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4, Vec3& pa, Vec3& pb,
+                           float& mua, float& mub);
 // Whether the segments p1p2 and p3p4 cross in the ground plane (touching ends count; parallel
 // and collinear segments do not).
 bool SegmentsIntersectXZ(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4);
 // The point of the segment a-b nearest p; outT receives the parameter before limiting.
-Vec3& ClosestPointOnSegment(Vec3& out, const Vec3& p, const Vec3& a, const Vec3& b,
-                            float* outT = nullptr);
+Vec3& ClosestPointOnSegment(Vec3& out, const Vec3& p, const Vec3& a, const Vec3& b, float* outT = nullptr);
 
 // ---- Normals
 
@@ -82,18 +79,17 @@ float PolylineLength(const Vec3List& points, bool closed);
 // path it gives the last point; with loop it wraps to the start at most twice. outDirection, when
 // given, receives the unit direction of the segment the point lies on (the last segment's at
 // the end of the path; (0, 0, 0) for a single point). An empty list leaves out unchanged.
-void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& segment,
-                       float& segmentStart, bool loop, Vec3* outDirection = nullptr);
+void MoveAlongPolyline(const Vec3List& points, float distance, Vec3& out, int& segment, float& segmentStart, bool loop,
+                       Vec3* outDirection = nullptr);
 // The edge crossed by the segment a-b nearest to a (in the ground plane; the closing edge only
 // when closed), or -1. outPoint (y = 0) and outDistSq (squared distance from a, starting at 1e14)
 // describe that crossing; both keep their start values when nothing is crossed.
-int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& points,
-                             Vec3& outPoint, float& outDistSq, bool closed);
+int IntersectSegmentPolyline(const Vec3& a, const Vec3& b, const Vec3List& points, Vec3& outPoint, float& outDistSq,
+                             bool closed);
 // The nearest crossing of the segment with any of the closed outlines.
-bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<Vec3List>& lists,
-                               Vec3& outPoint, float& outDistSq);
-bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b,
-                               const std::vector<const Vec3List*>& lists, Vec3& outPoint,
+bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<Vec3List>& lists, Vec3& outPoint,
+                               float& outDistSq);
+bool IntersectSegmentPolylines(const Vec3& a, const Vec3& b, const std::vector<const Vec3List*>& lists, Vec3& outPoint,
                                float& outDistSq);
 // Even-odd test of the ground-plane point (point.x = x, point.y = z) against the outline.
 bool PointInPolygon(const Vec3List& points, const Vec2& point);
@@ -127,17 +123,17 @@ float SnapToStep(float value, float step);
 // position through world x view x projection into the viewport {0, 0, width, height} of rect
 // (filled whatever the flags).
 int ProjectToScreen(const Matrix& world, const Matrix& view, const Matrix& projection,
-                    const Matrix& worldViewProjection, const Vec3& point, Vec2& out,
-                    const ScreenRect& rect);
+                    const Matrix& worldViewProjection, const Vec3& point, Vec2& out, const ScreenRect& rect);
 // A world point on the pick ray of the pixel (near the far plane); the pixel is relative to the
 // rectangle's own top-left corner.
-Vec3& UnprojectScreenPoint(Vec3& out, const Matrix& inverseViewProjection,
-                           const ScreenPoint& pixel, const ScreenRect& rect);
+Vec3& UnprojectScreenPoint(Vec3& out, const Matrix& inverseViewProjection, const ScreenPoint& pixel,
+                           const ScreenRect& rect);
 
 // What the screen operations read of the current view: its world-to-camera and projection
 // matrices, the client rectangle of its window (the viewport of projections) and the client
 // rectangle of the render surface (what counts as on screen).
-struct CurrentViewState {
+struct CurrentViewState
+{
     Matrix view;
     Matrix projection;
     ScreenRect viewRect;
@@ -151,15 +147,13 @@ bool GetCurrentViewState(CurrentViewState& out);
 // The screen rectangle covered by points (stride bytes apart) under world x view x projection of
 // the given view state. True when it is not empty and overlaps state.clientRect; out keeps the
 // full rectangle. Points behind the camera are skipped.
-bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& world,
-                               const void* points, int count, int stride, ScreenRect& out);
+bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& world, const void* points, int count,
+                               int stride, ScreenRect& out);
 // The same in the current view; false while there is no current view.
-bool ScreenRectOfPointsInView(const Matrix& world, const void* points, int count, int stride,
-                              ScreenRect& out);
+bool ScreenRectOfPointsInView(const Matrix& world, const void* points, int count, int stride, ScreenRect& out);
 // Replaces the box by the bounds of its eight corners transformed by the matrix; corners (when
 // given) receives the transformed corners, bottom face first.
 void BoundsOfTransformedPoints(Box& box, const Matrix& matrix, Vec3* corners = nullptr);
 // An eye on the -z side of the box looking along +z at the middle of its near face, far enough
 // for the box to fit the view and at least minDist away.
-void FrameBoxInView(const Box& box, const ScreenRect& rect, float fovY, float minDist,
-                    Vec3& outEye, Vec3& outTarget);
+void FrameBoxInView(const Box& box, const ScreenRect& rect, float fovY, float minDist, Vec3& outEye, Vec3& outTarget);

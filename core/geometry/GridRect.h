@@ -4,7 +4,8 @@
 
 // A rectangle of grid cells or grid vertices: {left, top, right, bottom}, x from left to right and
 // z (the grid's rows) from top to bottom. Its width is right - left and its height bottom - top.
-struct GridRect {
+struct GridRect
+{
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;

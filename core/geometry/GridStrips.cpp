@@ -31,8 +31,7 @@ void FillGridIndices(Index* out, int w, int h)
 uint16_t* LockIndices(GfxIndexBuffer* buffer, int count)
 {
     void* data = nullptr;
-    const GfxResult result =
-        buffer ? buffer->Lock(0, static_cast<uint32_t>(count) * 2u, &data, 0) : D3DERR_INVALIDCALL;
+    const GfxResult result = buffer ? buffer->Lock(0, static_cast<uint32_t>(count) * 2u, &data, 0) : D3DERR_INVALIDCALL;
     if (result != D3D_OK || !data)
         LogDirectXError(result != D3D_OK ? result : D3DERR_INVALIDCALL);
     return static_cast<uint16_t*>(data);
@@ -46,13 +45,13 @@ void UnlockIndices(GfxIndexBuffer* buffer)
 }
 
 // The seam's index arithmetic for an n x n tile against m vertices along the neighbour's edge.
-struct Seam {
+struct Seam
+{
     int n;
     int step;
     int pairs;
 
-    Seam(int fine, int coarse)
-        : n(fine), step((fine - 1) / (coarse - 1)), pairs(coarse == fine ? fine : fine - 1) {}
+    Seam(int fine, int coarse) : n(fine), step((fine - 1) / (coarse - 1)), pairs(coarse == fine ? fine : fine - 1) {}
     // The coarse vertex nearest to edge vertex k (ties toward the larger one).
     int Snap(int k) const { return ((step / 2) + k) / step * step; }
     // The vertex one ring inside, kept off the far corner.
@@ -127,9 +126,8 @@ int SeamStripIndexCount(int n, int m)
 
 void BuildSeamStripA(GfxIndexBuffer* buffer, int indexCount, int n, int m)
 {
-    FillSeam(buffer, indexCount, n, m, [](const Seam& s, int k) {
-        return std::pair<int, int>(s.Snap(k), s.n + s.Inner(k));
-    });
+    FillSeam(buffer, indexCount, n, m,
+             [](const Seam& s, int k) { return std::pair<int, int>(s.Snap(k), s.n + s.Inner(k)); });
 }
 
 void BuildSeamStripB(GfxIndexBuffer* buffer, int indexCount, int n, int m)

@@ -26,8 +26,7 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
 
 bool PointsNearlyEqual(const Vec3& a, const Vec3& b, float tolerance)
 {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
-           std::fabs(a.z - b.z) < tolerance;
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
 
 void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* removed, float tolerance)

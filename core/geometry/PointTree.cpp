@@ -41,7 +41,8 @@ float PointTree::FindNearest(const Key& query, Key* out) const
     // Depth first: a node, then its near side in full, then - if the splitting line is still
     // nearer than the best so far - its far side. The stack holds the pending steps: a node to
     // visit, or the far-side test of a node whose near side is under way.
-    struct Step {
+    struct Step
+    {
         int32_t node;
         int component;
         bool farSide;

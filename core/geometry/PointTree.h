@@ -9,10 +9,12 @@
 // nearest" questions asked many times while a shape is rasterised onto the ground. Points are
 // inserted in list order and nothing rebalances the tree, so its shape - and which of two
 // equally near points a search returns - follows the order of the list.
-class PointTree {
+class PointTree
+{
 public:
     // A stored ground position: a point's x and z.
-    struct Key {
+    struct Key
+    {
         float x = 0.0f;
         float z = 0.0f;
     };
@@ -41,7 +43,8 @@ private:
     // or greater ones right. Children are indices into nodes (-1 for none); the root is
     // node 0. Keeping the nodes in one array makes freeing and deep (degenerate) trees cheap
     // and safe.
-    struct Node {
+    struct Node
+    {
         float key[2];
         int32_t left;
         int32_t right;

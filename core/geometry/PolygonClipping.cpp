@@ -14,7 +14,8 @@ constexpr float kSignTolerance = 0.000001f;
 
 // Writes points into a buffer of fixed room; once a write would not fit it remembers the overflow
 // and writes nothing more.
-class PointWriter {
+class PointWriter
+{
 public:
     PointWriter(Vec3* out, int capacity) : m_out(out), m_capacity(capacity) {}
     void Put(const Vec3& p)

@@ -17,14 +17,15 @@ bool IsOfClass(const Control* object, int classId)
 
 } // namespace
 
-RayQuery::RayQuery(const Vec3& pstart, const Vec3& pend, uint32_t pflags, Filter pfilter,
-                   Notify pnotify, Control* pexclude, int ppurpose)
-    : start(pstart), end(pend), flags(pflags), filter(std::move(pfilter)),
-      notify(std::move(pnotify)), exclude(pexclude), purpose(ppurpose)
+RayQuery::RayQuery(const Vec3& pstart, const Vec3& pend, uint32_t pflags, Filter pfilter, Notify pnotify,
+                   Control* pexclude, int ppurpose)
+    : start(pstart), end(pend), flags(pflags), filter(std::move(pfilter)), notify(std::move(pnotify)),
+      exclude(pexclude), purpose(ppurpose)
 {
     dir = end - start;
     length = dir.Length();
-    if (length > kEpsilon) dir /= length;
+    if (length > kEpsilon)
+        dir /= length;
     bounds.min = start;
     bounds.max = start;
     bounds.Extend(end);
@@ -32,30 +33,34 @@ RayQuery::RayQuery(const Vec3& pstart, const Vec3& pend, uint32_t pflags, Filter
 
 bool RayQuery::Accepts(Control* object) const
 {
-    if (!object) return false;
-    if (HasHit() && (flags & kFirstHit)) return false;
-    if (object == exclude) return false;
-    if (object->IsTerrain()) return (flags & (kTerrain | kWalkable)) != 0;
-    if ((flags & kWalkable) &&
-        (IsOfClass(object, ClassIds::Patio) || IsOfClass(object, ClassIds::PatioStairs)))
+    if (!object)
+        return false;
+    if (HasHit() && (flags & kFirstHit))
+        return false;
+    if (object == exclude)
+        return false;
+    if (object->IsTerrain())
+        return (flags & (kTerrain | kWalkable)) != 0;
+    if ((flags & kWalkable) && (IsOfClass(object, ClassIds::Patio) || IsOfClass(object, ClassIds::PatioStairs)))
         return true;
-    if ((flags & kWater) &&
-        (IsOfClass(object, ClassIds::Pond) || IsOfClass(object, ClassIds::Stream)))
+    if ((flags & kWater) && (IsOfClass(object, ClassIds::Pond) || IsOfClass(object, ClassIds::Stream)))
         return true;
-    if (flags & kObjects) return !filter || filter(*this, object);
+    if (flags & kObjects)
+        return !filter || filter(*this, object);
     return false;
 }
 
 void RayQuery::SetCurrentObject(Control* object)
 {
     hitObject = object;
-    if (notify) notify(*this);
+    if (notify)
+        notify(*this);
 }
 
-void RayQuery::RecordHit(Control* object, const Vec3& point, const Vec3& normal, float distance,
-                         int part, int water)
+void RayQuery::RecordHit(Control* object, const Vec3& point, const Vec3& normal, float distance, int part, int water)
 {
-    if (!(distance < hitDistance && distance >= 0.0f && distance < length)) return;
+    if (!(distance < hitDistance && distance >= 0.0f && distance < length))
+        return;
     hitPoint = point;
     hitNormal = normal;
     hitDistance = distance;
@@ -63,5 +68,6 @@ void RayQuery::RecordHit(Control* object, const Vec3& point, const Vec3& normal,
     hitObject = object;
     hitNode = nullptr;
     hitData = water;
-    if (notify) notify(*this);
+    if (notify)
+        notify(*this);
 }

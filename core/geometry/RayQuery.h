@@ -15,7 +15,8 @@ class ModelNode;
 // hands it to the scene's pick or to one object's hit test; each hit test first asks Accepts,
 // then reports the surfaces it meets with RecordHit (or lets a nested test of its model write
 // the hit and claims it with SetCurrentObject). The query keeps the nearest hit.
-struct RayQuery {
+struct RayQuery
+{
     // Flags: what takes part in the query.
     static constexpr uint32_t kFirstHit = 0x00001;   // stop at the first recorded hit
     static constexpr uint32_t kWantNormal = 0x00002; // the caller reads hitNormal
@@ -42,8 +43,8 @@ struct RayQuery {
     // Called whenever a hit is recorded or claimed.
     using Notify = std::function<void(RayQuery& query)>;
 
-    RayQuery(const Vec3& start, const Vec3& end, uint32_t flags, Filter filter = {},
-             Notify notify = {}, Control* exclude = nullptr, int purpose = kPurposeGeneral);
+    RayQuery(const Vec3& start, const Vec3& end, uint32_t flags, Filter filter = {}, Notify notify = {},
+             Control* exclude = nullptr, int purpose = kPurposeGeneral);
 
     // Whether the object takes part.
     bool Accepts(Control* object) const;
@@ -51,8 +52,7 @@ struct RayQuery {
     void SetCurrentObject(Control* object);
     // Keeps the hit when 0 <= distance < length and distance < hitDistance (the first of equally
     // near hits wins); then notify. water is 1 for a hit on a water surface, else 0.
-    void RecordHit(Control* object, const Vec3& point, const Vec3& normal, float distance,
-                   int part, int water);
+    void RecordHit(Control* object, const Vec3& point, const Vec3& normal, float distance, int part, int water);
 
     bool HasHit() const { return hitDistance < kNoHit; }
 
@@ -66,11 +66,11 @@ struct RayQuery {
     int32_t hitData = 0; // 1 when the kept hit lies on water
     uint32_t flags = 0;
     Control* hitObject = nullptr;
-    int32_t hitPart = -1;          // segment or control point index given with the hit
-    ModelNode* hitNode = nullptr;  // model node of a hit inside a model
+    int32_t hitPart = -1;         // segment or control point index given with the hit
+    ModelNode* hitNode = nullptr; // model node of a hit inside a model
     Filter filter;
     Notify notify;
-    Control* exclude = nullptr;    // never takes part (the object being placed)
-    Box bounds;                    // the box of start and end, for quick rejection
+    Control* exclude = nullptr; // never takes part (the object being placed)
+    Box bounds;                 // the box of start and end, for quick rejection
     int32_t purpose = kPurposeGeneral;
 };

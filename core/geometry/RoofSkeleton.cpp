@@ -68,8 +68,9 @@ SkeletonPoint MeetOfPlanes(const SkeletonPoint& x, double h, const SkeletonRay& 
         scale *= std::sqrt(k * k + 1.0);
         ++row;
     }
-    auto det3 = [](double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1,
-                   double c2) { return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0); };
+    auto det3 = [](double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1, double c2) {
+        return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
+    };
     const double det = det3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
     if (!(std::fabs(det) > 1e-9 * scale)) {
         return fallback;
@@ -118,7 +119,7 @@ bool ComesAfter(const SkeletonEvent& a, const SkeletonEvent& b)
     return SkeletonEqual(a.height, b.height) && SkeletonGreater(Travel(a), Travel(b));
 }
 
-}  // namespace
+} // namespace
 
 SkeletonVertex SkeletonVertex::FromEvent(const SkeletonPoint& point, SkeletonVertex* left, SkeletonVertex* right)
 {
@@ -278,13 +279,13 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
     solved = false;
     failed = false;
 
-    std::vector<std::vector<SkeletonVertex*>> cycles;  // the corners of each polygon
+    std::vector<std::vector<SkeletonVertex*>> cycles; // the corners of each polygon
     for (const std::vector<RoofPoint>& polygon : polygons) {
         if (polygon.empty()) {
             break;
         }
         if (!std::all_of(polygon.begin(), polygon.end(), Usable)) {
-            return;  // not solved: no roof for this outline
+            return; // not solved: no roof for this outline
         }
         std::vector<RoofPoint> points;
         points.reserve(polygon.size());
@@ -348,7 +349,7 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
     int64_t budget = EventBudget(outlineVertexCount);
     while (!queue.empty()) {
         if (--budget < 0) {
-            return;  // not solved
+            return; // not solved
         }
         const SkeletonEvent e = PopEvent();
         SkeletonVertex* a = e.vertexA;
@@ -360,7 +361,7 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
                 HandleSplitEvent(e);
             }
             if (failed) {
-                return;  // not solved
+                return; // not solved
             }
         } else if (a->done != b->done) {
             QueueEventOf(a->done ? *b : *a);
@@ -492,8 +493,8 @@ SkeletonPoint RoofSkeleton::SplitCandidate(const SkeletonVertex& v, const Skelet
     // two ends.
     const double alpha1 = SkeletonNormalizeAngle(u.bisector.angle - u.nextEdge.angle);
     const double beta1 = SkeletonNormalizeAngle(u.position.AngleTo(x) - u.nextEdge.angle);
-    const bool atU = (beta1 < kSkeletonEpsilon && beta1 > alpha1 - kSkeletonEpsilon) ||
-                     SkeletonEqual(beta1, 0.0) || SkeletonEqual(beta1, alpha1);
+    const bool atU = (beta1 < kSkeletonEpsilon && beta1 > alpha1 - kSkeletonEpsilon) || SkeletonEqual(beta1, 0.0) ||
+                     SkeletonEqual(beta1, alpha1);
     const double alpha2 = SkeletonNormalizeAngle(w.bisector.angle - w.prevEdge.angle);
     const double beta2 = SkeletonNormalizeAngle(w.position.AngleTo(x) - w.prevEdge.angle);
     const bool atW = (beta2 > -kSkeletonEpsilon && NotGreater(beta2, alpha2)) || SkeletonEqual(beta2, 0.0) ||
@@ -501,8 +502,7 @@ SkeletonPoint RoofSkeleton::SplitCandidate(const SkeletonVertex& v, const Skelet
     return atU && atW ? x : SkeletonPoint::None();
 }
 
-SkeletonPoint RoofSkeleton::SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u,
-                                       const SkeletonVertex& w) const
+SkeletonPoint RoofSkeleton::SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const
 {
     const SkeletonPoint i1 = v.nextEdge.LineIntersect(w.prevEdge);
     const SkeletonPoint i2 = v.prevEdge.LineIntersect(u.nextEdge);
@@ -515,7 +515,7 @@ SkeletonPoint RoofSkeleton::SplitPoint(const SkeletonVertex& v, const SkeletonVe
     }
     // The opposite edge's roof plane, seen along the bisector's line.
     SkeletonRay r(c, v.position, 0.0, true);
-    const double sine = u.nextEdge.DirZ() * r.DirX() - u.nextEdge.DirX() * r.DirZ();  // sin(edge angle - r angle)
+    const double sine = u.nextEdge.DirZ() * r.DirX() - u.nextEdge.DirX() * r.DirZ(); // sin(edge angle - r angle)
     r.pitch = std::atan(sine * std::tan(u.nextEdge.pitch));
     const SkeletonPoint x = v.bisector.Intersect(r);
     if (x.IsNone()) {
@@ -664,11 +664,12 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
     // corners, and edges that the point cuts in two. Each covers the wedge
     // from the direction back along its incoming edge round (increasing
     // angle) to its outgoing edge.
-    struct Chain {
-        SkeletonVertex* left;    // gives the incoming edge line (its prevEdge)
-        SkeletonVertex* right;   // gives the outgoing edge line (its nextEdge)
-        SkeletonVertex* before;  // the corner before the piece
-        SkeletonVertex* after;   // the corner after it
+    struct Chain
+    {
+        SkeletonVertex* left;   // gives the incoming edge line (its prevEdge)
+        SkeletonVertex* right;  // gives the outgoing edge line (its nextEdge)
+        SkeletonVertex* before; // the corner before the piece
+        SkeletonVertex* after;  // the corner after it
         double in;
         double out;
     };
@@ -969,7 +970,7 @@ SkeletonLine* RoofSkeleton::NextFaceLine(SkeletonLine* cur, SkeletonVertex* end,
         }
         double turn = std::atan2(backX * dz - backZ * dx, backX * dx + backZ * dz);
         if (turn <= 0.0) {
-            turn += 2.0 * std::numbers::pi;  // (0, 2pi]: straight back along cur comes last
+            turn += 2.0 * std::numbers::pi; // (0, 2pi]: straight back along cur comes last
         }
         if (best == nullptr || SkeletonLess(turn, bestTurn)) {
             best = &line;

@@ -10,7 +10,8 @@
 // One outline corner as the roof builder hands it over: x, height (0 on the
 // outline), z and the pitch in radians of the roof face that rises inward from
 // the edge starting at this point.
-struct RoofPoint {
+struct RoofPoint
+{
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -18,7 +19,8 @@ struct RoofPoint {
 };
 
 // A corner of the shrinking wavefront: one per outline corner and one per event.
-struct SkeletonVertex {
+struct SkeletonVertex
+{
     // The vertex born at an event point between the left and the right parent.
     static SkeletonVertex FromEvent(const SkeletonPoint& point, SkeletonVertex* left, SkeletonVertex* right);
 
@@ -35,17 +37,19 @@ struct SkeletonVertex {
     int32_t id = 0;
 };
 
-struct SkeletonEvent {
+struct SkeletonEvent
+{
     SkeletonPoint point;
     SkeletonVertex* vertexA = nullptr;
     SkeletonVertex* vertexB = nullptr;
     double height = kSkeletonNone;
-    int32_t kind = 0;  // 0 edge event, 1 split event
+    int32_t kind = 0; // 0 edge event, 1 split event
 };
 
 // An arc of the skeleton or an outline edge. Once the faces are built, the
 // four links name the neighbouring lines around the two faces on either side.
-struct SkeletonLine {
+struct SkeletonLine
+{
     SkeletonVertex* lower = nullptr;
     SkeletonLine* lowerLeft = nullptr;
     SkeletonLine* lowerRight = nullptr;
@@ -58,7 +62,8 @@ struct SkeletonLine {
 // The weighted straight skeleton of a closed outline (each edge with its own
 // roof pitch) and the roof faces it bounds: one closed cycle of lines per
 // outline edge.
-class RoofSkeleton {
+class RoofSkeleton
+{
 public:
     RoofSkeleton();
     virtual ~RoofSkeleton();
@@ -84,7 +89,8 @@ public:
     bool Solved() const { return solved; }
 
 private:
-    struct Split {
+    struct Split
+    {
         SkeletonPoint point = SkeletonPoint::None();
         SkeletonVertex* u = nullptr;
         double distance = kSkeletonNone;
@@ -116,14 +122,14 @@ private:
     SkeletonLine* FindEdgeLine(const SkeletonPoint& from, const SkeletonPoint& to);
     SkeletonLine* NextFaceLine(SkeletonLine* cur, SkeletonVertex* end, SkeletonVertex** entered);
 
-    std::vector<SkeletonEvent> queue;  // binary min-heap on height
-    std::vector<double> queuedHeight;  // per vertex id: the height of its last computed event
+    std::vector<SkeletonEvent> queue; // binary min-heap on height
+    std::vector<double> queuedHeight; // per vertex id: the height of its last computed event
     std::list<SkeletonVertex> vertices;
-    std::list<SkeletonVertex> merged;  // vertices merged away by BuildFaces, kept so no pointer dangles
+    std::list<SkeletonVertex> merged; // vertices merged away by BuildFaces, kept so no pointer dangles
     std::list<SkeletonLine> arcs;
     std::list<SkeletonLine> contours;
-    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt;  // face walk: lines by end
-    std::vector<uint64_t> cycleMark;  // per vertex id: the stamp of the last cycle walk that met it
+    std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt; // face walk: lines by end
+    std::vector<uint64_t> cycleMark; // per vertex id: the stamp of the last cycle walk that met it
     uint64_t cycleStamp = 0;
     int32_t outlineVertexCount = 0;
     bool solved = false;

@@ -19,7 +19,7 @@ SkeletonPoint Checked(const SkeletonPoint& p)
     return Finite(p) ? p : SkeletonPoint::None();
 }
 
-}  // namespace
+} // namespace
 
 bool SkeletonEqual(double a, double b)
 {

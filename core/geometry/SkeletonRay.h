@@ -22,7 +22,8 @@ bool SkeletonGreater(double a, double b);
 double SkeletonNormalizeAngle(double angle);
 
 // A position of the skeleton: x, height, z.
-struct SkeletonPoint {
+struct SkeletonPoint
+{
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -37,7 +38,8 @@ struct SkeletonPoint {
     double AngleTo(const SkeletonPoint& other) const;
 };
 
-class SkeletonRay {
+class SkeletonRay
+{
 public:
     SkeletonRay() = default;
     // A ray from origin toward target.

@@ -4,8 +4,7 @@
 
 std::unique_ptr<DibSection> DibSection::Create(int32_t width, int32_t height, int bitsPerPixel)
 {
-    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width < 1 || height < 1 || width > kMaxSide ||
-        height > kMaxSide)
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return nullptr;
     std::unique_ptr<DibSection> dib(new DibSection);
     dib->width = width;

@@ -40,8 +40,8 @@ template <class Pixel, class AlphaOf>
 uint32_t SmoothedAlpha(const std::vector<Pixel>& copy, int32_t x, int32_t y, int32_t width, AlphaOf alphaOf)
 {
     auto a = [&](int32_t dx, int32_t dy) { return alphaOf(copy[At(x + dx, y + dy, width)]); };
-    const uint32_t sum = 4 * a(0, 0) + 2 * (a(-1, 0) + a(1, 0) + a(0, -1) + a(0, 1)) + a(-1, -1) + a(1, -1) +
-                         a(-1, 1) + a(1, 1);
+    const uint32_t sum =
+        4 * a(0, 0) + 2 * (a(-1, 0) + a(1, 0) + a(0, -1) + a(0, 1)) + a(-1, -1) + a(1, -1) + a(-1, 1) + a(1, 1);
     return sum / 16;
 }
 
@@ -137,8 +137,8 @@ void SpreadAlpha(uint32_t* pixels, int32_t width, int32_t height, int passes, in
     }
 }
 
-void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX,
-                       bool wrapY, uint32_t* scratch)
+void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX, bool wrapY,
+                       uint32_t* scratch)
 {
     if (!pixels || width <= 0 || height <= 0)
         return;
@@ -199,7 +199,8 @@ void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const Sc
             pixels[At(left, y, width)] = pixels[At(right - 1, y, width)];
     }
     if (wrapY)
-        std::copy(pixels + At(left, bottom - 1, width), pixels + At(right, bottom - 1, width), pixels + At(left, top, width));
+        std::copy(pixels + At(left, bottom - 1, width), pixels + At(right, bottom - 1, width),
+                  pixels + At(left, top, width));
 }
 
 void FillDwords(uint32_t* destination, uint32_t value, size_t count)

@@ -50,8 +50,8 @@ void SpreadAlpha(uint32_t* pixels, int32_t width, int32_t height, int passes, in
 // wrapping the top row to the bottom row, so the rectangle tiles seamlessly.
 // scratch: width x height words, or null to allocate them for the call. A
 // rectangle not inside the buffer is cut to it.
-void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX,
-                       bool wrapY, uint32_t* scratch);
+void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX, bool wrapY,
+                       uint32_t* scratch);
 
 // Writes value count times.
 void FillDwords(uint32_t* destination, uint32_t value, size_t count);

@@ -60,8 +60,7 @@ DataFileSystem::DataFileSystem() : DataFileSystem(InstallFolderQuery(&DataFileSy
 DataFileSystem::DataFileSystem(const InstallFolderQuery& installFolder)
 {
     SetHomeFolder(CurrentFolder());
-    const bool hasData =
-        IsFolderOnDisk(NativePath("data\\default\\")) || IsFileOnDisk(NativePath("data\\default.dat"));
+    const bool hasData = IsFolderOnDisk(NativePath("data\\default\\")) || IsFileOnDisk(NativePath("data\\default.dat"));
     if (!hasData && installFolder) {
         const std::string folder = installFolder();
         // The home folder follows only when the program can actually work there.
@@ -114,8 +113,7 @@ bool DataFileSystem::Exists(std::string_view name)
         return false;
     if (const std::string* target = ResolveAlias(name))
         name = *target;
-    return std::any_of(sources.begin(), sources.end(),
-                       [name](const auto& source) { return source->Exists(name); });
+    return std::any_of(sources.begin(), sources.end(), [name](const auto& source) { return source->Exists(name); });
 }
 
 void DataFileSystem::ListFiles(int kind, std::string_view folder, StringList& list)

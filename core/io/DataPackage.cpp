@@ -125,7 +125,7 @@ bool DataPackage::Load(std::unique_ptr<DataStream> stream, std::string_view pack
         const uint16_t nameLength = ReadU16(entryHeader + 14);
         if (nameLength > kMaxNameLength) {
             Program::Log("Package %s: name of entry %u is %u bytes long", path.c_str(), index,
-                     static_cast<unsigned>(nameLength));
+                         static_cast<unsigned>(nameLength));
             complete = false;
             break;
         }
@@ -170,10 +170,10 @@ void DataPackage::SortEntries()
 
 const PackageEntry* DataPackage::FindEntry(std::string_view name) const
 {
-    const auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                                     [](const PackageEntry& entry, std::string_view key) {
-                                         return CompareNoCase(entry.name, key) < 0;
-                                     });
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), name, [](const PackageEntry& entry, std::string_view key) {
+            return CompareNoCase(entry.name, key) < 0;
+        });
     if (it == entries.end() || CompareNoCase(it->name, name) != 0)
         return nullptr;
     return &*it;
@@ -191,8 +191,7 @@ std::unique_ptr<MemoryDataStream> DataPackage::Open(std::string_view name, bool 
     if (!stream->Allocate(entry->size))
         return nullptr;
     file->Seek(entry->offset);
-    if (file->Tell() != entry->offset ||
-        (entry->size > 0 && file->Read(stream->GetData(), entry->size) != entry->size))
+    if (file->Tell() != entry->offset || (entry->size > 0 && file->Read(stream->GetData(), entry->size) != entry->size))
         return nullptr;
     UnscrambleData(*stream, entry->size, entry->offset);
     stream->Seek(0);

@@ -12,7 +12,7 @@ class DataStream;
 // One packed file of a package.
 struct PackageEntry
 {
-    std::string name; // relative to the home folder: "data\shader\model.fx"
+    std::string name;    // relative to the home folder: "data\shader\model.fx"
     uint32_t offset = 0; // of the file's first byte from the start of the package
     uint32_t size = 0;
     uint32_t extra = 0;

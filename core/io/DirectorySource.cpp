@@ -51,8 +51,7 @@ std::vector<DiskFiles::Entry> ReadFolder(const std::string& native)
 // another path) is not followed, so links cannot make the walk repeat itself.
 using EnteredFolders = std::set<std::pair<uint64_t, uint64_t>>;
 
-void ListFolder(int kind, const std::string& folder, bool recurse, int depth, EnteredFolders& entered,
-                StringList& list)
+void ListFolder(int kind, const std::string& folder, bool recurse, int depth, EnteredFolders& entered, StringList& list)
 {
     std::string native = NativePath(folder);
     if (!native.empty() && native.back() == '/')

@@ -59,8 +59,7 @@ std::string DataName(std::string_view path)
 
 } // namespace
 
-bool PackageWriter::Add(std::string_view name, std::vector<uint8_t> bytes, std::string* error, bool flag,
-                        uint8_t extra)
+bool PackageWriter::Add(std::string_view name, std::vector<uint8_t> bytes, std::string* error, bool flag, uint8_t extra)
 {
     File file;
     file.name = DataName(name);

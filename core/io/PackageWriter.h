@@ -19,8 +19,8 @@ public:
     // Adds one file under its data name ("data\default\default.jpg"; slashes
     // become backslashes). False, with error set, for an empty name, a name of
     // more than 255 bytes or one already added (case ignored).
-    bool Add(std::string_view name, std::vector<uint8_t> bytes, std::string* error = nullptr,
-             bool flag = false, uint8_t extra = 0);
+    bool Add(std::string_view name, std::vector<uint8_t> bytes, std::string* error = nullptr, bool flag = false,
+             uint8_t extra = 0);
     // Adds every file below folder (a path on disk, relative to root), named
     // by its path relative to root. Folders are walked in name order; a folder
     // reached a second time (through a folder link) is not walked again.

@@ -140,10 +140,10 @@ std::string_view CutText(std::string_view text, size_t maxBytes)
 
 // Code points of Windows-1252 0x80..0x9F; the five unassigned bytes keep
 // their C1 control code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool IsValidUtf8(std::string_view text)
 {
@@ -159,11 +159,17 @@ bool IsValidUtf8(std::string_view text)
         uint32_t code = 0;
         uint32_t minimum = 0;
         if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1; code = c & 0x1F; minimum = 0x80;
+            extra = 1;
+            code = c & 0x1F;
+            minimum = 0x80;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2; code = c & 0x0F; minimum = 0x800;
+            extra = 2;
+            code = c & 0x0F;
+            minimum = 0x800;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3; code = c & 0x07; minimum = 0x10000;
+            extra = 3;
+            code = c & 0x07;
+            minimum = 0x10000;
         } else {
             return false;
         }
@@ -271,9 +277,8 @@ uint32_t PropertyStream::WriteVector(const char* name, const Vec3& value)
 
 uint32_t PropertyStream::WriteMatrix(const char* name, const Matrix& value)
 {
-    const float entries[16] = {value._11, value._12, value._13, value._14, value._21, value._22,
-                               value._23, value._24, value._31, value._32, value._33, value._34,
-                               value._41, value._42, value._43, value._44};
+    const float entries[16] = {value._11, value._12, value._13, value._14, value._21, value._22, value._23, value._24,
+                               value._31, value._32, value._33, value._34, value._41, value._42, value._43, value._44};
     char text[16 * 64];
     char* const limit = text + sizeof(text);
     char* out = text;

@@ -122,7 +122,7 @@ void ResourceInfo::ReadText(std::string_view text, std::string_view path)
         }
         if (fields.size() != expected) {
             Program::Log("Resource info file %s: ignoring line %d (fields=%d, expected=%d)", file.c_str(), lineNumber,
-                     static_cast<int>(fields.size()), static_cast<int>(expected));
+                         static_cast<int>(fields.size()), static_cast<int>(expected));
             continue;
         }
         if (fields[0].empty())

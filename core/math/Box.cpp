@@ -11,12 +11,18 @@ void Box::Reset()
 
 void Box::Extend(const Vec3& p)
 {
-    if (p.x < min.x) min.x = p.x;
-    if (p.y < min.y) min.y = p.y;
-    if (p.z < min.z) min.z = p.z;
-    if (p.x > max.x) max.x = p.x;
-    if (p.y > max.y) max.y = p.y;
-    if (p.z > max.z) max.z = p.z;
+    if (p.x < min.x)
+        min.x = p.x;
+    if (p.y < min.y)
+        min.y = p.y;
+    if (p.z < min.z)
+        min.z = p.z;
+    if (p.x > max.x)
+        max.x = p.x;
+    if (p.y > max.y)
+        max.y = p.y;
+    if (p.z > max.z)
+        max.z = p.z;
 }
 
 void Box::Extend(const Box& other)
@@ -33,22 +39,20 @@ void Box::Extend(const Box& other)
 
 int32_t Box::ExtendByPoints(const Vec3List& points)
 {
-    for (const Vec3& p : points) Extend(p);
+    for (const Vec3& p : points)
+        Extend(p);
     return points.Size();
 }
 
 bool Box::Intersects(const Box& other) const
 {
-    return other.min.x <= max.x && min.x <= other.max.x &&
-           other.min.y <= max.y && min.y <= other.max.y &&
+    return other.min.x <= max.x && min.x <= other.max.x && other.min.y <= max.y && min.y <= other.max.y &&
            other.min.z <= max.z && min.z <= other.max.z;
 }
 
 bool Box::Contains(const Vec3& p) const
 {
-    return min.x <= p.x && p.x <= max.x &&
-           min.y <= p.y && p.y <= max.y &&
-           min.z <= p.z && p.z <= max.z;
+    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z && p.z <= max.z;
 }
 
 bool Box::IsEmpty() const

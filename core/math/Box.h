@@ -9,7 +9,8 @@ class Vec3List;
 // An axis-aligned box: the minimum corner followed by the maximum corner. The empty box has
 // its minimum at 9999999 and its maximum at -9999999 on every axis, so that extending it by
 // one point makes both corners that point.
-struct Box {
+struct Box
+{
     static constexpr float kEmptyMin = 9999999.0f;
     static constexpr float kEmptyMax = -9999999.0f;
 

@@ -7,26 +7,35 @@
 
 int64_t SaturateToInt64(double x)
 {
-    if (std::isnan(x)) return 0;
+    if (std::isnan(x))
+        return 0;
     // 2^63 is exactly representable; every double below it and above -2^63 - 1 truncates in range.
-    if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    if (x >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (x <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(x);
 }
 
 int32_t SaturateToInt32(double x)
 {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-    if (x <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0)
+        return std::numeric_limits<int32_t>::max();
+    if (x <= -2147483649.0)
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(x);
 }
 
 int16_t SaturateToInt16(double x)
 {
-    if (std::isnan(x)) return 0;
-    if (x >= 32768.0) return std::numeric_limits<int16_t>::max();
-    if (x <= -32769.0) return std::numeric_limits<int16_t>::min();
+    if (std::isnan(x))
+        return 0;
+    if (x >= 32768.0)
+        return std::numeric_limits<int16_t>::max();
+    if (x <= -32769.0)
+        return std::numeric_limits<int16_t>::min();
     return static_cast<int16_t>(x);
 }
 
@@ -43,20 +52,23 @@ int32_t RoundToInt(double x)
 int32_t NextPowerOfTwo(int32_t size, int32_t start, int32_t max)
 {
     int64_t v = start;
-    if (v >= max) return start;
+    if (v >= max)
+        return start;
     do {
-        if (v >= size) return static_cast<int32_t>(v);
+        if (v >= size)
+            return static_cast<int32_t>(v);
         // Doubling a value of 0 or less never grows; the bound is the only sensible answer.
-        if (v <= 0) return max;
+        if (v <= 0)
+            return max;
         v *= 2;
     } while (v < max);
-    return v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                   : static_cast<int32_t>(v);
+    return v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
 }
 
 int32_t Log2OfPowerOfTwo(int32_t v)
 {
-    if (v == 0) return 0;
+    if (v == 0)
+        return 0;
     return std::countr_zero(static_cast<uint32_t>(v));
 }
 
@@ -68,7 +80,8 @@ int32_t DistanceSquared2D(const ScreenPoint& a, const ScreenPoint& b)
     // Each difference below 2^32, so each square fits 64 bits; the sum is checked against the limit.
     const uint64_t dx2 = dx * dx;
     const uint64_t dy2 = dy * dy;
-    if (dx2 > limit || dy2 > limit || dx2 + dy2 > limit) return std::numeric_limits<int32_t>::max();
+    if (dx2 > limit || dy2 > limit || dx2 + dy2 > limit)
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(dx2 + dy2);
 }
 
@@ -80,9 +93,12 @@ int32_t Distance2D(const ScreenPoint& a, const ScreenPoint& b)
     // far corners of the int32 plane, where the distance saturates anyway.
     const long double d2 = static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy;
     long double root = std::floor(std::sqrt(d2));
-    while (root * root > d2) root -= 1.0L;
-    while ((root + 1.0L) * (root + 1.0L) <= d2) root += 1.0L;
-    if (root >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
+    while (root * root > d2)
+        root -= 1.0L;
+    while ((root + 1.0L) * (root + 1.0L) <= d2)
+        root += 1.0L;
+    if (root >= 2147483647.0L)
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(root);
 }
 
@@ -108,22 +124,28 @@ float ReduceLargeAngle(float angle)
 
 float WrapAnglePi(float angle)
 {
-    if (std::isinf(angle)) return 0.0f;
+    if (std::isinf(angle))
+        return 0.0f;
     angle = ReduceLargeAngle(angle);
     if (angle >= kPi) {
-        while (angle >= kPi) angle -= kTwoPi;
+        while (angle >= kPi)
+            angle -= kTwoPi;
     } else {
-        while (angle < -kPi) angle += kTwoPi;
+        while (angle < -kPi)
+            angle += kTwoPi;
     }
     return angle;
 }
 
 float WrapAngle2Pi(float angle)
 {
-    if (std::isinf(angle)) return 0.0f;
+    if (std::isinf(angle))
+        return 0.0f;
     angle = ReduceLargeAngle(angle);
-    while (angle < 0.0f) angle += kTwoPi;
-    while (angle > kTwoPi) angle -= kTwoPi;
+    while (angle < 0.0f)
+        angle += kTwoPi;
+    while (angle > kTwoPi)
+        angle -= kTwoPi;
     return angle;
 }
 
@@ -141,9 +163,11 @@ float StepTowards(float value, float target, float step)
 {
     const float r = value + step;
     if (step >= 0.0f) {
-        if (r > target) return target;
+        if (r > target)
+            return target;
     } else {
-        if (r < target) return target;
+        if (r < target)
+            return target;
     }
     return r;
 }

@@ -14,10 +14,8 @@ namespace {
 
 using Entry = float Matrix::*;
 constexpr Entry kEntries[16] = {
-    &Matrix::_11, &Matrix::_12, &Matrix::_13, &Matrix::_14,
-    &Matrix::_21, &Matrix::_22, &Matrix::_23, &Matrix::_24,
-    &Matrix::_31, &Matrix::_32, &Matrix::_33, &Matrix::_34,
-    &Matrix::_41, &Matrix::_42, &Matrix::_43, &Matrix::_44,
+    &Matrix::_11, &Matrix::_12, &Matrix::_13, &Matrix::_14, &Matrix::_21, &Matrix::_22, &Matrix::_23, &Matrix::_24,
+    &Matrix::_31, &Matrix::_32, &Matrix::_33, &Matrix::_34, &Matrix::_41, &Matrix::_42, &Matrix::_43, &Matrix::_44,
 };
 
 Matrix Zero()
@@ -31,8 +29,10 @@ Matrix RotationX(float angle)
 {
     const float c = std::cos(angle), s = std::sin(angle);
     Matrix r;
-    r._22 = c;  r._23 = s;
-    r._32 = -s; r._33 = c;
+    r._22 = c;
+    r._23 = s;
+    r._32 = -s;
+    r._33 = c;
     return r;
 }
 
@@ -40,8 +40,10 @@ Matrix RotationY(float angle)
 {
     const float c = std::cos(angle), s = std::sin(angle);
     Matrix r;
-    r._11 = c; r._13 = -s;
-    r._31 = s; r._33 = c;
+    r._11 = c;
+    r._13 = -s;
+    r._31 = s;
+    r._33 = c;
     return r;
 }
 
@@ -49,22 +51,25 @@ Matrix RotationZ(float angle)
 {
     const float c = std::cos(angle), s = std::sin(angle);
     Matrix r;
-    r._11 = c;  r._12 = s;
-    r._21 = -s; r._22 = c;
+    r._11 = c;
+    r._12 = s;
+    r._21 = -s;
+    r._22 = c;
     return r;
 }
 
 // The orthonormal frame shared by the look-at and facing matrices: right, up and forward, with
 // forward pointing from the eye toward the target.
-void FrameOf(const Vec3& eye, const Vec3& target, const Vec3& up, Vec3& right, Vec3& upOut,
-             Vec3& forward)
+void FrameOf(const Vec3& eye, const Vec3& target, const Vec3& up, Vec3& right, Vec3& upOut, Vec3& forward)
 {
     forward = target - eye;
-    if (forward.Length() > kEpsilon) forward.NormalizeVec3();
+    if (forward.Length() > kEpsilon)
+        forward.NormalizeVec3();
 
     Vec3 u = up - forward * forward.Dot(up);
     const float length = u.Length();
-    if (length > kEpsilon) u.NormalizeVec3();
+    if (length > kEpsilon)
+        u.NormalizeVec3();
     if (length < kEpsilon) {
         // Up runs along the view direction: start again from up with its components rotated.
         const Vec3 rotated(up.z, up.x, up.y);
@@ -79,7 +84,8 @@ void FrameOf(const Vec3& eye, const Vec3& target, const Vec3& up, Vec3& right, V
 
 Matrix::Matrix(const float entries[16])
 {
-    for (int i = 0; i < 16; ++i) this->*kEntries[i] = entries[i];
+    for (int i = 0; i < 16; ++i)
+        this->*kEntries[i] = entries[i];
 }
 
 float& Matrix::At(int row, int column)
@@ -94,13 +100,15 @@ float Matrix::At(int row, int column) const
 
 void Matrix::ToArray(float out[16]) const
 {
-    for (int i = 0; i < 16; ++i) out[i] = this->*kEntries[i];
+    for (int i = 0; i < 16; ++i)
+        out[i] = this->*kEntries[i];
 }
 
 bool Matrix::operator==(const Matrix& o) const
 {
     for (const Entry e : kEntries)
-        if (this->*e != o.*e) return false;
+        if (this->*e != o.*e)
+            return false;
     return true;
 }
 
@@ -109,8 +117,7 @@ Matrix Matrix::operator*(const Matrix& o) const
     Matrix r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            r.At(i, j) = At(i, 0) * o.At(0, j) + At(i, 1) * o.At(1, j) +
-                         At(i, 2) * o.At(2, j) + At(i, 3) * o.At(3, j);
+            r.At(i, j) = At(i, 0) * o.At(0, j) + At(i, 1) * o.At(1, j) + At(i, 2) * o.At(2, j) + At(i, 3) * o.At(3, j);
         }
     }
     return r;
@@ -191,7 +198,8 @@ void Matrix::ScaleXYZ(float x, float y, float z)
 namespace {
 
 // The 2x2 sub-determinants of the lower two rows, shared by the determinant and the inverse.
-struct Minors {
+struct Minors
+{
     double s0, s1, s2, s3, s4, s5; // of rows 0 and 1
     double c0, c1, c2, c3, c4, c5; // of rows 2 and 3
 };
@@ -225,7 +233,8 @@ float Matrix::Determinant() const
 {
     double a[4][4];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) a[i][j] = At(i, j);
+        for (int j = 0; j < 4; ++j)
+            a[i][j] = At(i, j);
     return static_cast<float>(DeterminantOf(MinorsOf(a)));
 }
 
@@ -234,10 +243,12 @@ bool Matrix::TryInvert()
     // Computed in double through the cofactors and rounded once to float.
     double a[4][4];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) a[i][j] = At(i, j);
+        for (int j = 0; j < 4; ++j)
+            a[i][j] = At(i, j);
     const Minors m = MinorsOf(a);
     const double det = DeterminantOf(m);
-    if (det == 0.0) return false;
+    if (det == 0.0)
+        return false;
     const double k = 1.0 / det;
 
     double b[4][4];
@@ -262,26 +273,30 @@ bool Matrix::TryInvert()
     b[3][3] = (a[2][0] * m.s3 - a[2][1] * m.s1 + a[2][2] * m.s0) * k;
 
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) At(i, j) = static_cast<float>(b[i][j]);
+        for (int j = 0; j < 4; ++j)
+            At(i, j) = static_cast<float>(b[i][j]);
     return true;
 }
 
 void Matrix::Invert()
 {
     // Camera, model and picking code all rely on the inverse existing.
-    if (!TryInvert()) Program::Fatal("Matrix is non-invertable");
+    if (!TryInvert())
+        Program::Fatal("Matrix is non-invertable");
 }
 
 void Matrix::TransformPoints(Vec3* points, int count) const
 {
-    for (int i = 0; i < count; ++i) points[i] = points[i].TransformCoord(*this);
+    for (int i = 0; i < count; ++i)
+        points[i] = points[i].TransformCoord(*this);
 }
 
 bool Matrix::NearlyEqual(const Matrix& other, float tolerance) const
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
-            if (!(std::fabs(At(i, j) - other.At(i, j)) < tolerance)) return false;
+            if (!(std::fabs(At(i, j) - other.At(i, j)) < tolerance))
+                return false;
     return true;
 }
 
@@ -313,9 +328,18 @@ void Matrix::SetLookAt(Matrix& out, const Vec3& eye, const Vec3& target, const V
 {
     Vec3 r, u, f;
     FrameOf(eye, target, up, r, u, f);
-    out._11 = r.x; out._12 = u.x; out._13 = f.x; out._14 = 0.0f;
-    out._21 = r.y; out._22 = u.y; out._23 = f.y; out._24 = 0.0f;
-    out._31 = r.z; out._32 = u.z; out._33 = f.z; out._34 = 0.0f;
+    out._11 = r.x;
+    out._12 = u.x;
+    out._13 = f.x;
+    out._14 = 0.0f;
+    out._21 = r.y;
+    out._22 = u.y;
+    out._23 = f.y;
+    out._24 = 0.0f;
+    out._31 = r.z;
+    out._32 = u.z;
+    out._33 = f.z;
+    out._34 = 0.0f;
     out._41 = -r.Dot(eye);
     out._42 = -u.Dot(eye);
     out._43 = -f.Dot(eye);
@@ -326,10 +350,22 @@ void Matrix::SetFacing(Matrix& out, const Vec3& position, const Vec3& target, co
 {
     Vec3 r, u, f;
     FrameOf(position, target, up, r, u, f);
-    out._11 = r.x; out._12 = r.y; out._13 = r.z; out._14 = 0.0f;
-    out._21 = u.x; out._22 = u.y; out._23 = u.z; out._24 = 0.0f;
-    out._31 = f.x; out._32 = f.y; out._33 = f.z; out._34 = 0.0f;
-    out._41 = position.x; out._42 = position.y; out._43 = position.z; out._44 = 1.0f;
+    out._11 = r.x;
+    out._12 = r.y;
+    out._13 = r.z;
+    out._14 = 0.0f;
+    out._21 = u.x;
+    out._22 = u.y;
+    out._23 = u.z;
+    out._24 = 0.0f;
+    out._31 = f.x;
+    out._32 = f.y;
+    out._33 = f.z;
+    out._34 = 0.0f;
+    out._41 = position.x;
+    out._42 = position.y;
+    out._43 = position.z;
+    out._44 = 1.0f;
 }
 
 void Matrix::SetGroundTextureMapping(Matrix& out, const Vec3& origin, const Vec2& size)
@@ -340,13 +376,14 @@ void Matrix::SetGroundTextureMapping(Matrix& out, const Vec3& origin, const Vec2
     out.ScaleXYZ(1.0f / size.x, 1.0f / size.y, 1.0f);
 }
 
-void Matrix::SetFaceProjection(Matrix& out, const Vec3& p0, const Vec3& p1, const Vec3& normal,
-                               float scale)
+void Matrix::SetFaceProjection(Matrix& out, const Vec3& p0, const Vec3& p1, const Vec3& normal, float scale)
 {
     Vec3 d = p1 - p0;
-    if (d.NormalizeVec3() < kEpsilon) d = Vec3(1.0f, 0.0f, 0.0f);
+    if (d.NormalizeVec3() < kEpsilon)
+        d = Vec3(1.0f, 0.0f, 0.0f);
     Vec3 u = d.Cross(normal);
-    if (u.NormalizeVec3() < kEpsilon) u = Vec3(0.0f, 1.0f, 0.0f);
+    if (u.NormalizeVec3() < kEpsilon)
+        u = Vec3(0.0f, 1.0f, 0.0f);
     SetLookAt(out, p0, p0 - normal, u);
     out.ScaleXYZ(scale, scale, 1.0f);
 }

@@ -8,7 +8,8 @@
 // Rotations, scalings and translations applied to a matrix multiply it on the right, so they act
 // after everything the matrix already did (in world axes, about the world origin). Angles are
 // radians; the frame is left-handed with y up.
-struct Matrix {
+struct Matrix
+{
     float _11 = 1.0f, _12 = 0.0f, _13 = 0.0f, _14 = 0.0f;
     float _21 = 0.0f, _22 = 1.0f, _23 = 0.0f, _24 = 0.0f;
     float _31 = 0.0f, _32 = 0.0f, _33 = 1.0f, _34 = 0.0f;
@@ -33,15 +34,15 @@ struct Matrix {
 
     // In-place edits.
     void SetIdentity();
-    void Translate(const Vec3& v);                     // adds v to the translation row
+    void Translate(const Vec3& v); // adds v to the translation row
     void TranslateXYZ(float x, float y, float z);
-    void SetTranslation(const Vec3& v);                // replaces the translation row
+    void SetTranslation(const Vec3& v); // replaces the translation row
     void SetTranslationXYZ(float x, float y, float z);
-    void SetDiagonal(float x, float y, float z);       // _11, _22, _33; the rest unchanged
-    void RotateX(float angle);                         // M = M x Rx(angle)
-    void RotateY(float angle);                         // M = M x Ry(angle); +angle turns +x toward -z
-    void RotateZ(float angle);                         // M = M x Rz(angle)
-    void ScaleBy(const Vec3& s);                       // M = M x S(s)
+    void SetDiagonal(float x, float y, float z); // _11, _22, _33; the rest unchanged
+    void RotateX(float angle);                   // M = M x Rx(angle)
+    void RotateY(float angle);                   // M = M x Ry(angle); +angle turns +x toward -z
+    void RotateZ(float angle);                   // M = M x Rz(angle)
+    void ScaleBy(const Vec3& s);                 // M = M x S(s)
     void ScaleXYZ(float x, float y, float z);
     // M = M^-1. A singular matrix ends the program ("Matrix is non-invertable").
     void Invert();
@@ -67,6 +68,5 @@ struct Matrix {
     static void SetGroundTextureMapping(Matrix& out, const Vec3& origin, const Vec2& size);
     // Planar projection of a face: u runs along p0 -> p1, v across it, both times scale; the
     // third component is the distance along -normal.
-    static void SetFaceProjection(Matrix& out, const Vec3& p0, const Vec3& p1, const Vec3& normal,
-                                  float scale);
+    static void SetFaceProjection(Matrix& out, const Vec3& p0, const Vec3& p1, const Vec3& normal, float scale);
 };

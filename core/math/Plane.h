@@ -3,7 +3,8 @@
 #include "core/math/Vec3.h"
 
 // The plane a*x + b*y + c*z + d = 0; (a, b, c) is its normal.
-struct Plane {
+struct Plane
+{
     float a = 0.0f;
     float b = 0.0f;
     float c = 0.0f;
@@ -12,7 +13,8 @@ struct Plane {
     constexpr Plane() = default;
     constexpr Plane(float pa, float pb, float pc, float pd) : a(pa), b(pb), c(pc), d(pd) {}
     // The plane through the point with the given normal (not normalised here).
-    static constexpr Plane FromPointNormal(const Vec3& point, const Vec3& normal) {
+    static constexpr Plane FromPointNormal(const Vec3& point, const Vec3& normal)
+    {
         return {normal.x, normal.y, normal.z, -normal.Dot(point)};
     }
 

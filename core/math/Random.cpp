@@ -21,8 +21,7 @@ float RandomFloat(float min, float max)
     // Extended precision throughout, rounded to float once, so that r = 32767 lands on max.
     const long double lo = min;
     const long double range = static_cast<long double>(max) - lo;
-    return static_cast<float>(lo + range * static_cast<long double>(r) *
-                                       static_cast<long double>(kInv32767));
+    return static_cast<float>(lo + range * static_cast<long double>(r) * static_cast<long double>(kInv32767));
 }
 
 int32_t RandomInt(int32_t min, int32_t max)

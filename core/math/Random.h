@@ -9,9 +9,15 @@
 extern uint32_t RandomSeed;
 
 // One step of the generator's rule (modulo 2^32), for code that steps a seed inline.
-constexpr uint32_t NextRandomSeed(uint32_t seed) { return seed * 214013u + 2531011u; }
+constexpr uint32_t NextRandomSeed(uint32_t seed)
+{
+    return seed * 214013u + 2531011u;
+}
 // The 15-bit value (0..32767) that a seed gives.
-constexpr uint32_t RandomBitsOfSeed(uint32_t seed) { return (seed >> 16) & 0x7FFFu; }
+constexpr uint32_t RandomBitsOfSeed(uint32_t seed)
+{
+    return (seed >> 16) & 0x7FFFu;
+}
 
 // Steps the seed once; min + (max - min) * r / 32767 (r = 32767 gives max, r = 0 gives min).
 float RandomFloat(float min, float max);

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // A pixel position: two 32-bit integers, x to the right and y downwards.
-struct ScreenPoint {
+struct ScreenPoint
+{
     int32_t x = 0;
     int32_t y = 0;
 

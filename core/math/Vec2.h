@@ -3,7 +3,8 @@
 #include <cmath>
 
 // Two floats. Where a Vec2 stands for a point of the ground plane, y holds the world z.
-struct Vec2 {
+struct Vec2
+{
     float x = 0.0f;
     float y = 0.0f;
 
@@ -15,9 +16,24 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    constexpr Vec2& operator+=(const Vec2& o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(const Vec2& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     constexpr Vec2 Scale(float s) const { return {x * s, y * s}; }
@@ -26,4 +42,7 @@ struct Vec2 {
     float Length() const { return std::sqrt(x * x + y * y); }
 };
 
-constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+constexpr Vec2 operator*(float s, const Vec2& v)
+{
+    return v * s;
+}

@@ -32,7 +32,5 @@ Vec3 Vec3::TransformCoord(const Matrix& m) const
 
 Vec3 Vec3::TransformNormal(const Matrix& m) const
 {
-    return {x * m._11 + y * m._21 + z * m._31,
-            x * m._12 + y * m._22 + z * m._32,
-            x * m._13 + y * m._23 + z * m._33};
+    return {x * m._11 + y * m._21 + z * m._31, x * m._12 + y * m._22 + z * m._32, x * m._13 + y * m._23 + z * m._33};
 }

@@ -6,30 +6,19 @@
 #include <vector>
 
 const FileExtension ExtensionTable[ExtensionTableSize] = {
-    {".tga", FileKindPicture},
-    {".bmp", FileKindPicture},
-    {".jpg", FileKindPicture},
-    {".png", FileKindPicture},
-    {".dib", FileKindPicture},
-    {".dds", FileKindCompressedTexture},
-    {".prv", FileKindPreview},
-    {".ism", FileKindModel},
+    {".tga", FileKindPicture},      {".bmp", FileKindPicture},
+    {".jpg", FileKindPicture},      {".png", FileKindPicture},
+    {".dib", FileKindPicture},      {".dds", FileKindCompressedTexture},
+    {".prv", FileKindPreview},      {".ism", FileKindModel},
     {".mnq", FileKindNone}, // landscapes of the water-garden product (imported)
     {".qdy", FileKindNone}, // landscapes of another edition (imported)
-    {".qdn", FileKindNone},
-    {".qdt", FileKindLandscape},
-    {".inf", FileKindResourceInfo},
-    {".txt", FileKindText},
-    {".wav", FileKindSound},
-    {".fx", FileKindShader},
-    {".isa", FileKindAnimation},
-    {".avi", FileKindNone},
-    {".bmp", FileKindNone},
-    {".sty", FileKindStyle},
-    {".dat", FileKindNone},
-    {".lst", FileKindNone},
-    {".txt", FileKindNone},
-    {".3ds", FileKind3ds},
+    {".qdn", FileKindNone},         {".qdt", FileKindLandscape},
+    {".inf", FileKindResourceInfo}, {".txt", FileKindText},
+    {".wav", FileKindSound},        {".fx", FileKindShader},
+    {".isa", FileKindAnimation},    {".avi", FileKindNone},
+    {".bmp", FileKindNone},         {".sty", FileKindStyle},
+    {".dat", FileKindNone},         {".lst", FileKindNone},
+    {".txt", FileKindNone},         {".3ds", FileKind3ds},
 };
 
 namespace {
@@ -193,9 +182,8 @@ int FileKindOfPath(std::string_view path)
     if (EqualsNoCase(extension, LandscapeExtension()))
         return FileKindLandscape;
     static constexpr FileExtension kRest[] = {
-        {".inf", FileKindResourceInfo}, {".sty", FileKindStyle}, {".wav", FileKindSound},
-        {".txt", FileKindText},         {".isa", FileKindAnimation}, {".fx", FileKindShader},
-        {".3ds", FileKind3ds},
+        {".inf", FileKindResourceInfo}, {".sty", FileKindStyle}, {".wav", FileKindSound}, {".txt", FileKindText},
+        {".isa", FileKindAnimation},    {".fx", FileKindShader}, {".3ds", FileKind3ds},
     };
     for (const FileExtension& row : kRest) {
         if (EqualsNoCase(extension, row.extension))

@@ -15,15 +15,15 @@ namespace {
 
 // Conversion factors are single-precision constants, widened where the arithmetic is double.
 constexpr float kInchToMetre = 0.0254f;
-constexpr float kInchToFoot = 1.0f / 12.0f;          // 0.0833333358
-constexpr float kSqInchToSqFoot = 1.0f / 144.0f;     // 0.0069444445
-constexpr float kCuInchToCuFoot = 1.0f / 1728.0f;    // 0.0005787037
+constexpr float kInchToFoot = 1.0f / 12.0f;       // 0.0833333358
+constexpr float kSqInchToSqFoot = 1.0f / 144.0f;  // 0.0069444445
+constexpr float kCuInchToCuFoot = 1.0f / 1728.0f; // 0.0005787037
 constexpr float kSqInchToSqMetre = 0.00064516f;
 constexpr float kCuInchToCuMetre = 0.000016387064f;
 constexpr double kMetreToInch = 39.3700787;
 constexpr float kMonthToYear = 1.0f / 12.0f;
 
-constexpr const char* kDegreeSign = "\xC2\xB0";      // U+00B0 in UTF-8
+constexpr const char* kDegreeSign = "\xC2\xB0"; // U+00B0 in UTF-8
 constexpr const char* kInchMark = "\"";
 
 MetricQuery g_metricQuery = nullptr;
@@ -48,7 +48,8 @@ float ToStoredFloat(double value)
 // The scanner of typed lengths. Blanks (only the space character) are skipped before every
 // number and token; tokens match as prefixes without regard to case; a failed match leaves
 // the position where it was (apart from skipped blanks).
-class LengthScanner {
+class LengthScanner
+{
 public:
     explicit LengthScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
@@ -270,19 +271,19 @@ std::string FormatValue(UnitKind kind, float value, int precision)
             double area = value < 0.0f ? -(side * side) : side * side;
             return WithSuffix(FormatNumber(static_cast<float>(area), precision), " sq m");
         }
-        return WithSuffix(FormatNumber(static_cast<float>(static_cast<double>(value) *
-                                                          static_cast<double>(kSqInchToSqFoot)),
-                                       precision),
-                          " sq ft");
+        return WithSuffix(
+            FormatNumber(static_cast<float>(static_cast<double>(value) * static_cast<double>(kSqInchToSqFoot)),
+                         precision),
+            " sq ft");
     case UnitKind::Volume:
         if (metric) {
             double side = std::cbrt(static_cast<double>(value)) * static_cast<double>(kInchToMetre);
             return WithSuffix(FormatNumber(static_cast<float>(side * side * side), precision), " cu m");
         }
-        return WithSuffix(FormatNumber(static_cast<float>(static_cast<double>(value) *
-                                                          static_cast<double>(kCuInchToCuFoot)),
-                                       precision),
-                          " cu ft");
+        return WithSuffix(
+            FormatNumber(static_cast<float>(static_cast<double>(value) * static_cast<double>(kCuInchToCuFoot)),
+                         precision),
+            " cu ft");
     }
     return std::string();
 }
@@ -290,9 +291,8 @@ std::string FormatValue(UnitKind kind, float value, int precision)
 float ParseLength(std::string_view text)
 {
     double inches = 0.0;
-    bool parsed = IsMetric()
-        ? ParseMetricLength(text, inches) || ParseImperialLength(text, inches)
-        : ParseImperialLength(text, inches) || ParseMetricLength(text, inches);
+    bool parsed = IsMetric() ? ParseMetricLength(text, inches) || ParseImperialLength(text, inches)
+                             : ParseImperialLength(text, inches) || ParseMetricLength(text, inches);
     return parsed ? ToStoredFloat(inches) : 0.0f;
 }
 
@@ -309,8 +309,8 @@ std::string FormatNumber(float value, int precision)
         precision = 6;
     precision = std::min(precision, 150);
     char buffer[320];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                std::chars_format::fixed, precision);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, precision);
     std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
     if (text.find('.') != std::string::npos) {
         while (text.size() > 1 && text.back() == '0')

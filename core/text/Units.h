@@ -14,7 +14,8 @@
 
 // The unit of a value. Kinds arrive as plain numbers from property parameters, so any
 // 32-bit value may be cast to it; kinds outside Number..Volume parse as 0 and format as "".
-enum class UnitKind : int32_t {
+enum class UnitKind : int32_t
+{
     Number = 0,
     Length = 1,
     Angle = 2,

@@ -23,8 +23,7 @@ constexpr int kNoGraphicsApiMessage = 3521;
 
 // The full-screen resolutions the device may offer, besides the desktop size.
 constexpr DisplayResolution kOfferedResolutions[] = {
-    {640, 480},   {800, 600},   {1024, 768}, {1280, 720},  {1280, 800},
-    {1280, 1024}, {1366, 768},  {1600, 900}, {1920, 1080},
+    {640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 800}, {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080},
 };
 
 uint32_t ResultWord(GfxResult result)
@@ -72,43 +71,39 @@ const RenderModeInfo kRenderModes[RenderModeCount] = {
 };
 
 const SharedParameterInfo kSharedParameters[SharedParameterCount] = {
-    {"tex0", SharedParameterType::Texture},
-    {"tex1", SharedParameterType::Texture},
-    {"tex2", SharedParameterType::Texture},
-    {"tex3", SharedParameterType::Texture},
-    {"emap", SharedParameterType::Texture},
-    {"WaterAlpha", SharedParameterType::Float},
-    {"LightDir", SharedParameterType::Float3},
-    {"LightAmbient", SharedParameterType::Float4},
-    {"LightDiffuse", SharedParameterType::Float4},
-    {"EyePos", SharedParameterType::Float3},
-    {"World", SharedParameterType::Matrix},
-    {"View", SharedParameterType::Matrix},
-    {"WorldView", SharedParameterType::Matrix},
-    {"WorldViewProj", SharedParameterType::Matrix},
-    {"Projection", SharedParameterType::Matrix},
-    {"WorldToUV", SharedParameterType::Matrix},
-    {"WorldToMaskUV", SharedParameterType::Matrix},
-    {"WorldToDetailUV", SharedParameterType::Matrix},
-    {"WorldToLMapUV", SharedParameterType::Matrix},
-    {"DiffuseColor", SharedParameterType::Float4},
-    {"SimTime", SharedParameterType::Float},
-    {"NearDetailScale", SharedParameterType::Float2},
-    {"FarDetailScale", SharedParameterType::Float2},
-    {"TerrainFarDetailScale", SharedParameterType::Float2},
+    {"tex0", SharedParameterType::Texture},          {"tex1", SharedParameterType::Texture},
+    {"tex2", SharedParameterType::Texture},          {"tex3", SharedParameterType::Texture},
+    {"emap", SharedParameterType::Texture},          {"WaterAlpha", SharedParameterType::Float},
+    {"LightDir", SharedParameterType::Float3},       {"LightAmbient", SharedParameterType::Float4},
+    {"LightDiffuse", SharedParameterType::Float4},   {"EyePos", SharedParameterType::Float3},
+    {"World", SharedParameterType::Matrix},          {"View", SharedParameterType::Matrix},
+    {"WorldView", SharedParameterType::Matrix},      {"WorldViewProj", SharedParameterType::Matrix},
+    {"Projection", SharedParameterType::Matrix},     {"WorldToUV", SharedParameterType::Matrix},
+    {"WorldToMaskUV", SharedParameterType::Matrix},  {"WorldToDetailUV", SharedParameterType::Matrix},
+    {"WorldToLMapUV", SharedParameterType::Matrix},  {"DiffuseColor", SharedParameterType::Float4},
+    {"SimTime", SharedParameterType::Float},         {"NearDetailScale", SharedParameterType::Float2},
+    {"FarDetailScale", SharedParameterType::Float2}, {"TerrainFarDetailScale", SharedParameterType::Float2},
 };
 
 VertexFormatStrides VertexFormatStridesOf(int32_t format)
 {
     switch (format) {
-    case VertexFormatModel: return {32, 0};
-    case VertexFormatModelColor: return {32, 4};
-    case VertexFormatModelLightmap: return {32, 8};
-    case VertexFormatTerrain: return {16, 0};
-    case VertexFormatScreen: return {28, 0};
-    case VertexFormatLine: return {16, 0};
-    case VertexFormatColorUV: return {24, 0};
-    default: return {0, 0};
+    case VertexFormatModel:
+        return {32, 0};
+    case VertexFormatModelColor:
+        return {32, 4};
+    case VertexFormatModelLightmap:
+        return {32, 8};
+    case VertexFormatTerrain:
+        return {16, 0};
+    case VertexFormatScreen:
+        return {28, 0};
+    case VertexFormatLine:
+        return {16, 0};
+    case VertexFormatColorUV:
+        return {24, 0};
+    default:
+        return {0, 0};
     }
 }
 
@@ -123,10 +118,14 @@ int32_t LightmappedModeFor(int32_t mode)
 {
     switch (mode) {
     case RenderModeModel:
-    case RenderModeModelVlit: return RenderModeModelLmap;
-    case RenderModeModelEnv: return RenderModeModelEnvLmap;
-    case RenderModeTerrain: return RenderModeTerrainLmap0;
-    default: return mode;
+    case RenderModeModelVlit:
+        return RenderModeModelLmap;
+    case RenderModeModelEnv:
+        return RenderModeModelEnvLmap;
+    case RenderModeTerrain:
+        return RenderModeTerrainLmap0;
+    default:
+        return mode;
     }
 }
 
@@ -134,10 +133,14 @@ int32_t UnlitModeFor(int32_t mode)
 {
     switch (mode) {
     case RenderModeModelVlit:
-    case RenderModeModelLmap: return RenderModeModel;
-    case RenderModeModelEnvLmap: return RenderModeModelEnv;
-    case RenderModeTerrainLmap0: return RenderModeTerrain;
-    default: return mode;
+    case RenderModeModelLmap:
+        return RenderModeModel;
+    case RenderModeModelEnvLmap:
+        return RenderModeModelEnv;
+    case RenderModeTerrainLmap0:
+        return RenderModeTerrain;
+    default:
+        return mode;
     }
 }
 
@@ -145,8 +148,10 @@ int32_t VertexLitModeFor(int32_t mode)
 {
     switch (mode) {
     case RenderModeModel:
-    case RenderModeModelLmap: return RenderModeModelVlit;
-    default: return mode;
+    case RenderModeModelLmap:
+        return RenderModeModelVlit;
+    default:
+        return mode;
     }
 }
 
@@ -561,7 +566,8 @@ bool Device::CaptureFrontBuffer(GfxTexture* texture)
                             const int64_t sx = window.left + x;
                             uint32_t pixel = 0xFF000000u;
                             if (sx >= 0 && sy >= 0 && sx < desktop.Width && sy < desktop.Height)
-                                std::memcpy(&pixel, static_cast<const uint8_t*>(from.pBits) + sy * from.Pitch + sx * 4, 4);
+                                std::memcpy(&pixel, static_cast<const uint8_t*>(from.pBits) + sy * from.Pitch + sx * 4,
+                                            4);
                             row[x] = pixel;
                         }
                     }

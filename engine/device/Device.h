@@ -262,8 +262,8 @@ public:
                                          GfxVertexBuffer** buffer) = 0;
     virtual GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
                                         GfxIndexBuffer** buffer) = 0;
-    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                    GfxFormat format, GfxPool pool, GfxTexture** texture) = 0;
+    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
+                                    GfxPool pool, GfxTexture** texture) = 0;
     virtual void SetRenderMode(int32_t mode);
     virtual int32_t GetPassCount(int32_t mode);
     virtual void SetTexture0(Texture* texture) = 0;
@@ -317,8 +317,9 @@ public:
     // width x height. With outSurface the picture is handed out there and the
     // result is null; otherwise the result is a new 24-bit bitmap (null on
     // failure).
-    virtual std::unique_ptr<DibSection> RenderToImage(const ViewMatrix& view, Model* object, uint32_t width, uint32_t height,
-                                  uint32_t clearColor, const Matrix& projection, GfxSurface** outSurface) = 0;
+    virtual std::unique_ptr<DibSection> RenderToImage(const ViewMatrix& view, Model* object, uint32_t width,
+                                                      uint32_t height, uint32_t clearColor, const Matrix& projection,
+                                                      GfxSurface** outSurface) = 0;
     virtual void ApplyGammaRamp(bool force);
     // Resets a lost device once the graphics device allows it.
     virtual void Restore();

@@ -85,7 +85,7 @@ std::unique_ptr<CompiledEffect> FrameworkEffect::Compile(const void* data, uint3
     GfxEffect* compiled = nullptr;
     std::string errors;
     const GfxResult result = GfxEffect::Create(CurrentDevice->D3DDevice, data, size, fileName ? fileName : "effect",
-                                            &bridge, 0, Pool(), &compiled, &errors);
+                                               &bridge, 0, Pool(), &compiled, &errors);
     if (GfxFailed(result) || !compiled) {
         LogLines(errors);
         return nullptr;

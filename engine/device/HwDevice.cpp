@@ -69,8 +69,8 @@ constexpr GfxVertexElement kColorUVElements[] = {
     D3DDECL_END,
 };
 constexpr const GfxVertexElement* kDeclarations[VertexFormatCount] = {
-    kModelElements, kModelColorElements, kModelLightmapElements, kLineElements,
-    kScreenElements, kLineElements, kColorUVElements,
+    kModelElements,  kModelColorElements, kModelLightmapElements, kLineElements,
+    kScreenElements, kLineElements,       kColorUVElements,
 };
 
 constexpr const char* kPerfHudAdapter = "NVIDIA NVPerfHUD";
@@ -202,10 +202,11 @@ bool HwDevice::CheckHardwareCaps()
         !hwtl || caps.MaxSimultaneousTextures < 2 || (caps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFLINEAR) == 0) {
         Program::Log("Insufficient device caps for hardware support");
         Program::Log("maxtex=%d, mintex=%d, texblend=%d, simultex=%d, filtercaps=%XH, vshader=%XH, pure=%d, hwtl=%d",
-                 static_cast<int>(caps.MaxTextureWidth), static_cast<int>(caps.MaxTextureHeight),
-                 static_cast<int>(caps.MaxTextureBlendStages), static_cast<int>(caps.MaxSimultaneousTextures),
-                 caps.TextureFilterCaps, caps.VertexShaderVersion & 0xFFFFu, pure ? 1 : 0, hwtl ? 1 : 0);
-        Program::Log("caps=%XH, caps2=%XH, caps3=%XH, rastercaps=%XH", caps.Caps, caps.Caps2, caps.Caps3, caps.RasterCaps);
+                     static_cast<int>(caps.MaxTextureWidth), static_cast<int>(caps.MaxTextureHeight),
+                     static_cast<int>(caps.MaxTextureBlendStages), static_cast<int>(caps.MaxSimultaneousTextures),
+                     caps.TextureFilterCaps, caps.VertexShaderVersion & 0xFFFFu, pure ? 1 : 0, hwtl ? 1 : 0);
+        Program::Log("caps=%XH, caps2=%XH, caps3=%XH, rastercaps=%XH", caps.Caps, caps.Caps2, caps.Caps3,
+                     caps.RasterCaps);
         return false;
     }
 
@@ -241,9 +242,9 @@ int32_t HwDevice::CheckMultisample(bool fullscreen)
         return 0;
     for (GfxMultisampleType samples : {D3DMULTISAMPLE_4_SAMPLES, D3DMULTISAMPLE_2_SAMPLES}) {
         if (GfxSucceeded(Direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, DepthFormat,
-                                                               !fullscreen, samples, nullptr)) &&
+                                                              !fullscreen, samples, nullptr)) &&
             GfxSucceeded(Direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, DisplayFormat,
-                                                               !fullscreen, samples, nullptr)))
+                                                              !fullscreen, samples, nullptr)))
             return static_cast<int32_t>(samples);
     }
     return 0;
@@ -374,15 +375,15 @@ void HwDevice::DeviceReset()
     if (GfxFailed(result)) {
         CaptureColor = nullptr;
         Program::Log("HwDevice: Failed to create back buffer for capturing %s (%XH)", GfxResultText(result),
-                 static_cast<unsigned>(result));
+                     static_cast<unsigned>(result));
         return;
     }
-    result = D3DDevice->CreateDepthStencilSurface(Viewport.Width, Viewport.Height, DepthFormat, D3DMULTISAMPLE_NONE,
-                                                  0, false, &CaptureDepth);
+    result = D3DDevice->CreateDepthStencilSurface(Viewport.Width, Viewport.Height, DepthFormat, D3DMULTISAMPLE_NONE, 0,
+                                                  false, &CaptureDepth);
     if (GfxFailed(result)) {
         CaptureDepth = nullptr;
         Program::Log("HwDevice: Failed to create depth buffer for capturing %s (%XH)", GfxResultText(result),
-                 static_cast<unsigned>(result));
+                     static_cast<unsigned>(result));
         ReleaseAndNull(CaptureColor);
     }
 }
@@ -411,9 +412,9 @@ void HwDevice::SetDefaultStates()
 
     GfxDevice* device = D3DDevice;
     const std::pair<GfxRenderState, uint32_t> renderStates[] = {
-        {D3DRS_CULLMODE, D3DCULL_CCW},     {D3DRS_STENCILENABLE, 0}, {D3DRS_ZENABLE, D3DZB_TRUE},
-        {D3DRS_ZWRITEENABLE, 1},           {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_CLIPPING, 1},
-        {D3DRS_LIGHTING, 0},               {D3DRS_SPECULARENABLE, 0}, {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+        {D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_STENCILENABLE, 0},        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZWRITEENABLE, 1},       {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_CLIPPING, 1},
+        {D3DRS_LIGHTING, 0},           {D3DRS_SPECULARENABLE, 0},       {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
     };
     for (const auto& [state, value] : renderStates)
         device->SetRenderState(state, value);
@@ -514,10 +515,10 @@ void HwDevice::CaptureFrame()
     if (GfxFailed(result)) {
         if (depthFailed)
             Program::Log("HwDevice: Failed to capture depth buffer %s (%XH)", GfxResultText(result),
-                     static_cast<unsigned>(result));
+                         static_cast<unsigned>(result));
         else
             Program::Log("HwDevice: Failed to capture back buffer %s (%XH)", GfxResultText(result),
-                     static_cast<unsigned>(result));
+                         static_cast<unsigned>(result));
         ReleaseAndNull(CaptureColor);
         ReleaseAndNull(CaptureDepth);
         Capture = CaptureNone;
@@ -656,8 +657,8 @@ void HwDevice::SetIndices(GfxIndexBuffer* buffer)
     Check(D3DDevice->SetIndices(buffer));
 }
 
-void HwDevice::SetTransforms(const Matrix* world, const Matrix* view, const Matrix* projection,
-                             const Matrix* worldView, const Matrix* worldViewProj)
+void HwDevice::SetTransforms(const Matrix* world, const Matrix* view, const Matrix* projection, const Matrix* worldView,
+                             const Matrix* worldViewProj)
 {
     D3DDevice->SetTransform(D3DTS_WORLD, reinterpret_cast<const GfxMatrix*>(world));
     D3DDevice->SetTransform(D3DTS_VIEW, reinterpret_cast<const GfxMatrix*>(view));
@@ -728,10 +729,10 @@ bool HwDevice::BeginScene()
             return Device::BeginScene();
         if (depthFailed)
             Program::Log("HwDevice: Failed to copy captured depth buffer %s (%XH)", GfxResultText(result),
-                     static_cast<unsigned>(result));
+                         static_cast<unsigned>(result));
         else
             Program::Log("HwDevice: Failed to copy captured back buffer %s (%XH)", GfxResultText(result),
-                     static_cast<unsigned>(result));
+                         static_cast<unsigned>(result));
         ReleaseAndNull(CaptureColor);
         ReleaseAndNull(CaptureDepth);
         Capture = CaptureNone;
@@ -747,8 +748,9 @@ void HwDevice::EndScene(DrawContext& context)
     uint32_t frames = 0;
     uint32_t timeA = 0;
     uint32_t timeB = 0;
-    if (options.showFrameRate && options.showFrameRate() && host.IsWalkthroughRunning() && Capture != CaptureCapturing &&
-        options.frameStatistics && options.frameStatistics(frames, timeA, timeB) && frames > 0) {
+    if (options.showFrameRate && options.showFrameRate() && host.IsWalkthroughRunning() &&
+        Capture != CaptureCapturing && options.frameStatistics && options.frameStatistics(frames, timeA, timeB) &&
+        frames > 0) {
         uint32_t ms = timeA / frames + timeB / frames;
         if (ms == 0)
             ms = 1;
@@ -808,16 +810,14 @@ void HwDevice::DrawInPasses(DrawFunction draw)
 
 void HwDevice::DrawIndexedTriList(uint32_t vertexCount, uint32_t triangleCount)
 {
-    DrawInPasses([&] {
-        return D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangleCount);
-    });
+    DrawInPasses(
+        [&] { return D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangleCount); });
 }
 
 void HwDevice::DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount)
 {
-    DrawInPasses([&] {
-        return D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, vertexCount, 0, triangleCount);
-    });
+    DrawInPasses(
+        [&] { return D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, vertexCount, 0, triangleCount); });
 }
 
 namespace {

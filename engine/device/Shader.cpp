@@ -57,9 +57,8 @@ GfxResult IncludeHandler::Open(std::string_view fileName, const void** data, uin
 
 GfxResult IncludeHandler::Close(const void* data)
 {
-    auto found = std::find_if(includes.begin(), includes.end(), [data](const OpenInclude& include) {
-        return include.stream->GetData() == data;
-    });
+    auto found = std::find_if(includes.begin(), includes.end(),
+                              [data](const OpenInclude& include) { return include.stream->GetData() == data; });
     if (found != includes.end())
         includes.erase(found);
     return S_OK;

@@ -336,8 +336,8 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
     }
 }
 
-bool Mesh::RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport,
-                        const Matrix& world, const void* points, int count, ScreenRect& out)
+bool Mesh::RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport, const Matrix& world,
+                        const void* points, int count, ScreenRect& out)
 {
     CurrentViewState state;
     state.view = view;

@@ -116,8 +116,12 @@ std::unique_ptr<Mesh> BuildJumpingJetMesh(const Vec3List& path, int segments, co
             for (int k = 0; k < ring; ++k) {
                 const int i = b + k;
                 const uint16_t triangles[6] = {
-                    static_cast<uint16_t>(i), static_cast<uint16_t>(i + ring + 1), static_cast<uint16_t>(i + 1),
-                    static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + ring + 1), static_cast<uint16_t>(i + ring + 2),
+                    static_cast<uint16_t>(i),
+                    static_cast<uint16_t>(i + ring + 1),
+                    static_cast<uint16_t>(i + 1),
+                    static_cast<uint16_t>(i + 1),
+                    static_cast<uint16_t>(i + ring + 1),
+                    static_cast<uint16_t>(i + ring + 2),
                 };
                 out = std::copy(std::begin(triangles), std::end(triangles), out);
             }

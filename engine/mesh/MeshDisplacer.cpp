@@ -43,7 +43,8 @@ float LayerHeight(const DisplaceLayer& layer, float u, float v, float time, floa
                   uint32_t pitch, uint32_t width, uint32_t height)
 {
     const uint32_t x = TruncateWrapToUInt32(layer.uScale * u * static_cast<float>(width)) % width;
-    const uint32_t y = TruncateWrapToUInt32((time * layer.vSpeed + layer.vScale * v) * static_cast<float>(height)) % height;
+    const uint32_t y =
+        TruncateWrapToUInt32((time * layer.vSpeed + layer.vScale * v) * static_cast<float>(height)) % height;
     const uint8_t value = bits[static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4];
     return (static_cast<float>(value) * 0.003921569f + bias) * layer.amplitude;
 }
@@ -136,7 +137,8 @@ void MeshDisplacer::Displace(Texture& texture, const DisplaceLayer& a, const Dis
 
     MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, 0);
     MeshVertex* vertices = lock.As<MeshVertex>();
-    const int32_t count = static_cast<int32_t>(std::min(static_cast<uint32_t>(VertexCount), lock.CountOf<MeshVertex>()));
+    const int32_t count =
+        static_cast<int32_t>(std::min(static_cast<uint32_t>(VertexCount), lock.CountOf<MeshVertex>()));
     for (const WeldGroup& group : Groups) {
         if (group.First >= count)
             continue;

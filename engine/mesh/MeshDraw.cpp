@@ -41,9 +41,9 @@ bool Mesh::GetScreenRect(const Matrix& world, ScreenRect* rect, DrawContext* con
         return false;
 
     ScreenRect covered;
-    const bool projected =
-        context ? RectOfPoints(context->view, context->projection, context->viewport, world, lock.Data(), count, covered)
-                : RectOfPointsInView(world, lock.Data(), count, covered);
+    const bool projected = context ? RectOfPoints(context->view, context->projection, context->viewport, world,
+                                                  lock.Data(), count, covered)
+                                   : RectOfPointsInView(world, lock.Data(), count, covered);
     if (!projected)
         return false;
     if (rect) {
@@ -65,9 +65,9 @@ void Mesh::Skin(DrawContext& context)
         return;
     MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
     MeshVertex* vertices = lock.As<MeshVertex>();
-    const uint32_t count = std::min({Usable(VertexCount, lock.CountOf<MeshVertex>()),
-                                     static_cast<uint32_t>(SkinWeights->size()),
-                                     static_cast<uint32_t>(BindPose->size())});
+    const uint32_t count =
+        std::min({Usable(VertexCount, lock.CountOf<MeshVertex>()), static_cast<uint32_t>(SkinWeights->size()),
+                  static_cast<uint32_t>(BindPose->size())});
     const std::vector<Matrix>& palette = context.bonePalette;
     // A bone the palette does not hold stays in place (identity), so a
     // damaged bone index never reads beyond the palette.

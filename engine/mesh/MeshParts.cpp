@@ -132,8 +132,7 @@ void Mesh::SortByParts()
     // Triangles by part, keeping their order inside a part.
     std::vector<uint32_t> order(triangleCount);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&partOf](uint32_t a, uint32_t b) { return partOf[a] < partOf[b]; });
+    std::stable_sort(order.begin(), order.end(), [&partOf](uint32_t a, uint32_t b) { return partOf[a] < partOf[b]; });
 
     // Rewrite: each vertex moves to the end of the new array the first time a
     // triangle uses it. An index that names no vertex is kept as it is.

@@ -4,8 +4,7 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/render/DrawContext.h"
 
-MeshRenderItem::MeshRenderItem(float key, DrawContext& context, Mesh& itemMesh)
-    : world(context.world), mesh(&itemMesh)
+MeshRenderItem::MeshRenderItem(float key, DrawContext& context, Mesh& itemMesh) : world(context.world), mesh(&itemMesh)
 {
     sortKey = key;
     if (CurrentDevice)

@@ -48,7 +48,8 @@ bool AnimationTrack::Read(DataStream& stream, AnimationTrack& track)
         if (stream.Read(bytes, kKeySize) != kKeySize)
             return false;
         key.time = static_cast<float>(ModelFile::GetU32(bytes)) * 0.001f;
-        key.translation = Vec3(ModelFile::GetF32(bytes + 4), ModelFile::GetF32(bytes + 8), ModelFile::GetF32(bytes + 12));
+        key.translation =
+            Vec3(ModelFile::GetF32(bytes + 4), ModelFile::GetF32(bytes + 8), ModelFile::GetF32(bytes + 12));
         key.rotation = Quaternion{ModelFile::GetF32(bytes + 16), ModelFile::GetF32(bytes + 20),
                                   ModelFile::GetF32(bytes + 24), ModelFile::GetF32(bytes + 28)};
     }

@@ -31,7 +31,7 @@ bool AnimationController::BindToModel(Model& model)
         ModelNode* node = model.FindNode(track.name);
         if (!node) {
             Program::Log("Error: Animation %s is not compatible with model %s", clip->name.c_str(),
-                     model.GetName().c_str());
+                         model.GetName().c_str());
             states.clear();
             return false;
         }

@@ -78,7 +78,7 @@ void DrawScreenRectOutline(DrawContext& context, const ScreenRect& rect, uint32_
     const int32_t width = back.right - back.left;
     const int32_t height = back.bottom - back.top;
     // Edges in corner order: top, right, bottom, left.
-    const bool keep[4] = {rect.top > 0, rect.right < width - 1, rect.bottom < height - 1, rect.left > 0};
+    const bool keep[4] = {rect.top > 0, rect.right < width - 1, rect.bottom<height - 1, rect.left> 0};
     LineVertex lines[8];
     uint32_t count = 0;
     for (int e = 0; e < 4; ++e) {
@@ -139,7 +139,8 @@ void Model::Load()
     // A private copy has no file of its own: it copies its source again.
     if (copy) {
         const size_t bar = name.rfind('|');
-        if (Model* original = Resources::GetModel(std::string_view(name).substr(0, bar)); original && original != this) {
+        if (Model* original = Resources::GetModel(std::string_view(name).substr(0, bar));
+            original && original != this) {
             CopyFrom(*original);
             return;
         }

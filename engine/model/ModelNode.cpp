@@ -614,7 +614,8 @@ bool ModelNode::LoadLightmaps(DataStream& stream)
     uint32_t meshCount = 0;
     if (!ReadU32(stream, childCount) || !ReadU32(stream, meshCount))
         return false;
-    if (childCount != static_cast<uint32_t>(children.GetCount()) || meshCount != static_cast<uint32_t>(meshes.GetCount()))
+    if (childCount != static_cast<uint32_t>(children.GetCount()) ||
+        meshCount != static_cast<uint32_t>(meshes.GetCount()))
         return false;
     for (int i = 0; i < children.GetCount(); ++i) {
         if (!children[i]->LoadLightmaps(stream))

@@ -215,9 +215,8 @@ void DrawContext::FlushRenderItems()
         const int count = items.GetCount();
         if (count == 0)
             break;
-        std::sort(items.begin(), items.begin() + count, [](const RenderItem* a, const RenderItem* b) {
-            return RenderItem::CompareForSort(a, b) < 0;
-        });
+        std::sort(items.begin(), items.begin() + count,
+                  [](const RenderItem* a, const RenderItem* b) { return RenderItem::CompareForSort(a, b) < 0; });
         // Largest key first: meshes are drawn from far to near.
         for (int i = count - 1; i >= 0; --i) {
             std::unique_ptr<RenderItem> item(items[i]);

@@ -69,9 +69,8 @@ public:
 
     // An indexed triangle list with the material's textures, render mode and
     // attached control. lightmapUVs and colors may be null.
-    void DrawMesh(Material& material, GfxVertexBuffer* vertexBuffer, GfxIndexBuffer* indexBuffer,
-                  uint32_t vertexCount, uint32_t triangleCount, GfxVertexBuffer* lightmapUVs,
-                  GfxVertexBuffer* colors);
+    void DrawMesh(Material& material, GfxVertexBuffer* vertexBuffer, GfxIndexBuffer* indexBuffer, uint32_t vertexCount,
+                  uint32_t triangleCount, GfxVertexBuffer* lightmapUVs, GfxVertexBuffer* colors);
     // The same as an indexed triangle strip; a stream that is not given is
     // left as it is.
     void DrawMeshStrip(Material& material, GfxVertexBuffer* vertexBuffer, GfxIndexBuffer* indexBuffer,

@@ -17,22 +17,16 @@
 namespace {
 
 constexpr const char* kUITextureFiles[] = {
-    "data\\ui\\CtrlPoint.tga",
-    "data\\ui\\SelCtrlPoint.tga",
-    "data\\ui\\FirstCtrlPoint.tga",
-    DefaultWhiteFile,
-    DefaultLightmapFile,
-    DefaultNearDetailFile,
-    DefaultFarDetailFile,
+    "data\\ui\\CtrlPoint.tga", "data\\ui\\SelCtrlPoint.tga", "data\\ui\\FirstCtrlPoint.tga", DefaultWhiteFile,
+    DefaultLightmapFile,       DefaultNearDetailFile,        DefaultFarDetailFile,
 };
 static_assert(std::size(kUITextureFiles) == static_cast<size_t>(Resources::UITexture::Count));
 
 // Device resets reach the registries in the order of the program's registry
 // list.
 constexpr Resources::RegistryKind kResetOrder[] = {
-    Resources::RegistryKind::Animations, Resources::RegistryKind::Models,
-    Resources::RegistryKind::Shaders,    Resources::RegistryKind::Textures,
-    Resources::RegistryKind::CubeTextures, Resources::RegistryKind::Sounds,
+    Resources::RegistryKind::Animations, Resources::RegistryKind::Models,       Resources::RegistryKind::Shaders,
+    Resources::RegistryKind::Textures,   Resources::RegistryKind::CubeTextures, Resources::RegistryKind::Sounds,
 };
 
 } // namespace

@@ -85,7 +85,7 @@ void Texture::Load()
     const bool resized = width != loadedWidth || height != loadedHeight;
     if (resized) {
         Program::Log("Resizing %s from %dx%d to %dx%d", name.c_str(), static_cast<int>(loadedWidth),
-                 static_cast<int>(loadedHeight), static_cast<int>(width), static_cast<int>(height));
+                     static_cast<int>(loadedHeight), static_cast<int>(width), static_cast<int>(height));
         // A resize copies level 0 with point filtering and rebuilds the levels
         // below it with the linear filter.
         picture = ImageResize::Resize(picture, width, height, ImageFilter::Point);
@@ -317,12 +317,14 @@ void Texture::MakeDetailTexture(bool fadeWithLevel)
             const float kept = levels > 1 ? 1.0f - static_cast<float>(level) / static_cast<float>(levels - 1) : 1.0f;
             factor = static_cast<int32_t>(kept * 255.0f);
         }
-        auto pull = [factor](uint32_t c) { return static_cast<uint32_t>(((static_cast<int32_t>(c) - 128) * factor >> 8) + 128); };
+        auto pull = [factor](uint32_t c) {
+            return static_cast<uint32_t>(((static_cast<int32_t>(c) - 128) * factor >> 8) + 128);
+        };
         Image32 picture = ReadLevel(level);
         for (size_t i = 0; i < picture.PixelCount(); ++i) {
             const uint32_t p = picture.Bits()[i];
-            picture.Bits()[i] = (p & 0xFF000000u) | (pull((p >> 16) & 0xFF) << 16) | (pull((p >> 8) & 0xFF) << 8) |
-                                pull(p & 0xFF);
+            picture.Bits()[i] =
+                (p & 0xFF000000u) | (pull((p >> 16) & 0xFF) << 16) | (pull((p >> 8) & 0xFF) << 8) | pull(p & 0xFF);
         }
         WriteLevel(level, picture);
     }

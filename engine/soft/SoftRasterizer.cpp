@@ -68,13 +68,20 @@ RasterVertex Lerp(const RasterVertex& from, const RasterVertex& to, float t)
 float PlaneValue(const RasterVertex& v, uint32_t plane)
 {
     switch (plane) {
-    case kOutLeft: return v.w + v.x;
-    case kOutRight: return v.w - v.x;
-    case kOutTop: return v.w - v.y;
-    case kOutBottom: return v.w + v.y;
-    case kOutNear: return v.z;
-    case kOutFar: return v.w - v.z;
-    default: return 0.0f;
+    case kOutLeft:
+        return v.w + v.x;
+    case kOutRight:
+        return v.w - v.x;
+    case kOutTop:
+        return v.w - v.y;
+    case kOutBottom:
+        return v.w + v.y;
+    case kOutNear:
+        return v.z;
+    case kOutFar:
+        return v.w - v.z;
+    default:
+        return 0.0f;
     }
 }
 
@@ -208,8 +215,8 @@ void DrawTriangles(bool strip)
     // Checked before anything is read: the vertices, the sources and the
     // indices of the whole draw.
     const uint32_t used = strip ? triangles + 2 : triangles * 3;
-    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes || !SourcesHold(mode->sources, s.vertexCount) ||
-        !IndicesValid(used))
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
+        !SourcesHold(mode->sources, s.vertexCount) || !IndicesValid(used))
         return;
 
     uint32_t orCodes = 0;
@@ -274,7 +281,8 @@ void DrawLines(bool strip, bool depthTested)
     RasterState& s = S();
     if (s.vertexCount < 2)
         return;
-    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes || !SourcesHold(kSourceUserLine, s.vertexCount))
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
+        !SourcesHold(kSourceUserLine, s.vertexCount))
         return;
     s.flags = kRasterColor;
     uint32_t orCodes = 0;
@@ -440,8 +448,8 @@ void SetRasterTexture(int unit, const RasterLevelSource* levels, int levelCount,
         const RasterLevelSource& from = levels[i];
         // Levels the routines could not address inside their memory leave the
         // unit empty.
-        if (!from.bits || from.width == 0 || from.height == 0 || from.width > (1u << 19) ||
-            from.height > (1u << 19) || from.pitch / texelSize < from.width || from.pitch > (1u << 24)) {
+        if (!from.bits || from.width == 0 || from.height == 0 || from.width > (1u << 19) || from.height > (1u << 19) ||
+            from.pitch / texelSize < from.width || from.pitch > (1u << 24)) {
             *target = RasterTextureUnit{};
             return;
         }
@@ -675,8 +683,9 @@ void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVe
         return;
     }
     const RasterTextureLevel& base = unit.levels[0];
-    const double texels = (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
-                          base.width * base.height;
+    const double texels =
+        (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
+        base.width * base.height;
     const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
     int level = 0;
     if (std::fabs(pixels) < 0.000001) {

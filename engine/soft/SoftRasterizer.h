@@ -235,13 +235,13 @@ struct RasterState
     RasterTextureLevel current;
 
     // ---- Vertex data ----
-    RasterSource<uint8_t> modelVertices;      // 32 bytes: position, normal, uv
-    RasterSource<uint8_t> lineVertices;       // 16 bytes: position, colour (line and terrain buffers)
-    RasterSource<uint8_t> colorUVVertices;    // 24 bytes: position, colour, uv
-    RasterSource<uint8_t> screenVertices;     // 28 bytes: x, y, z, rhw, colour, u, v
-    RasterSource<uint8_t> userLineVertices;   // 16 bytes: the caller's line vertices
-    RasterSource<uint8_t> colorStream;        // 4 bytes per vertex
-    RasterSource<uint8_t> lightmapStream;     // 8 bytes per vertex: U1, V1
+    RasterSource<uint8_t> modelVertices;    // 32 bytes: position, normal, uv
+    RasterSource<uint8_t> lineVertices;     // 16 bytes: position, colour (line and terrain buffers)
+    RasterSource<uint8_t> colorUVVertices;  // 24 bytes: position, colour, uv
+    RasterSource<uint8_t> screenVertices;   // 28 bytes: x, y, z, rhw, colour, u, v
+    RasterSource<uint8_t> userLineVertices; // 16 bytes: the caller's line vertices
+    RasterSource<uint8_t> colorStream;      // 4 bytes per vertex
+    RasterSource<uint8_t> lightmapStream;   // 8 bytes per vertex: U1, V1
     RasterSource<uint16_t> indices;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;

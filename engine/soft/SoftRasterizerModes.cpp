@@ -406,33 +406,33 @@ void VertexLine(const RasterState& s, RasterVertex& out, uint32_t index)
 }
 
 const SoftwareMode SoftwareModeTable[27] = {
-    {VertexModelLit, ChooseModel, kRasterColor, kSourceModel},                          // 0 model
-    {VertexModelColor, ChooseVertexLit, kRasterColor, kModelColor},                     // 1 model_vlit
-    {VertexModelLightmap, ChooseLightmapped, kRasterUV1, kModelLightmap},               // 2 model_lmap
-    {VertexModelLit, ChooseModel, kRasterColor, kSourceModel},                          // 3 modelenv
-    {VertexModelLightmap, ChooseLightmapped, kRasterUV1, kModelLightmap},               // 4 modelenv_lmap
-    {VertexModelLit, ChooseIcon, kRasterColor, kSourceModel},                           // 5 model_icon
-    {VertexModelLit, ChooseAlpha, kRasterColor, kSourceModel},                          // 6 model_alpha
-    {VertexModelVertexAlpha, ChooseVertexAlpha, kRasterColor, kModelColor},             // 7 model_valpha
-    {VertexTerrain, ChooseTerrain, kRasterColor, kSourceLine},                          // 8 terrain
-    {VertexTerrainDetail, ChooseTerrainLightmap0, 0, kSourceLine},                      // 9 terrain_lmap0
-    {VertexTerrainLightmap, ChooseTerrainLightmap1, 0, kSourceLine},                    // 10 terrain_lmap1
-    {VertexRegion, ChooseRegion, kRasterUV2 | kRasterColor, kSourceLine},               // 11 region
-    {VertexRegion, ChooseRegionZ, kRasterUV2 | kRasterColor, kSourceLine},              // 12 regionz
-    {VertexWater, ChooseWater, kRasterColor, kModelColor},                              // 13 water
-    {VertexWater, ChooseWater, kRasterColor, kModelColor},                              // 14 fountain
-    {VertexRegion, ChooseHeightmap, kRasterColor, kSourceLine},                         // 15 heightmap
-    {VertexRegion, ChooseHeightmapZ, kRasterColor, kSourceLine},                        // 16 heightmapz
-    {VertexModelLit, ChooseText, kRasterColor, kSourceModel},                           // 17 text
-    {VertexSky, ChooseSky, 0, kSourceModel},                                            // 18 skybox
-    {VertexScreen, ChooseSprite2D, 0, kSourceScreen},                                   // 19 sprite2d
-    {VertexColorUV, ChooseAlpha, kRasterColor, kSourceColorUV},                         // 20 sprite3d
-    {VertexLine, ChooseNone, kRasterColor, kSourceUserLine},                            // 21 line2d
-    {VertexLine, ChooseNone, kRasterColor, kSourceUserLine},                            // 22 line3d
-    {VertexScreen, ChooseNone, 0, kSourceScreen},                                       // 23 corona
-    {VertexScreen, ChooseNone, 0, kSourceScreen},                                       // 24 copytexture
-    {VertexConstantLit, ChooseModel, kRasterColor, kSourceModel},                       // 25 billboard
-    {VertexConstantLit, ChooseBackPicture, kRasterColor, kSourceModel},                 // 26 backpicture
+    {VertexModelLit, ChooseModel, kRasterColor, kSourceModel},              // 0 model
+    {VertexModelColor, ChooseVertexLit, kRasterColor, kModelColor},         // 1 model_vlit
+    {VertexModelLightmap, ChooseLightmapped, kRasterUV1, kModelLightmap},   // 2 model_lmap
+    {VertexModelLit, ChooseModel, kRasterColor, kSourceModel},              // 3 modelenv
+    {VertexModelLightmap, ChooseLightmapped, kRasterUV1, kModelLightmap},   // 4 modelenv_lmap
+    {VertexModelLit, ChooseIcon, kRasterColor, kSourceModel},               // 5 model_icon
+    {VertexModelLit, ChooseAlpha, kRasterColor, kSourceModel},              // 6 model_alpha
+    {VertexModelVertexAlpha, ChooseVertexAlpha, kRasterColor, kModelColor}, // 7 model_valpha
+    {VertexTerrain, ChooseTerrain, kRasterColor, kSourceLine},              // 8 terrain
+    {VertexTerrainDetail, ChooseTerrainLightmap0, 0, kSourceLine},          // 9 terrain_lmap0
+    {VertexTerrainLightmap, ChooseTerrainLightmap1, 0, kSourceLine},        // 10 terrain_lmap1
+    {VertexRegion, ChooseRegion, kRasterUV2 | kRasterColor, kSourceLine},   // 11 region
+    {VertexRegion, ChooseRegionZ, kRasterUV2 | kRasterColor, kSourceLine},  // 12 regionz
+    {VertexWater, ChooseWater, kRasterColor, kModelColor},                  // 13 water
+    {VertexWater, ChooseWater, kRasterColor, kModelColor},                  // 14 fountain
+    {VertexRegion, ChooseHeightmap, kRasterColor, kSourceLine},             // 15 heightmap
+    {VertexRegion, ChooseHeightmapZ, kRasterColor, kSourceLine},            // 16 heightmapz
+    {VertexModelLit, ChooseText, kRasterColor, kSourceModel},               // 17 text
+    {VertexSky, ChooseSky, 0, kSourceModel},                                // 18 skybox
+    {VertexScreen, ChooseSprite2D, 0, kSourceScreen},                       // 19 sprite2d
+    {VertexColorUV, ChooseAlpha, kRasterColor, kSourceColorUV},             // 20 sprite3d
+    {VertexLine, ChooseNone, kRasterColor, kSourceUserLine},                // 21 line2d
+    {VertexLine, ChooseNone, kRasterColor, kSourceUserLine},                // 22 line3d
+    {VertexScreen, ChooseNone, 0, kSourceScreen},                           // 23 corona
+    {VertexScreen, ChooseNone, 0, kSourceScreen},                           // 24 copytexture
+    {VertexConstantLit, ChooseModel, kRasterColor, kSourceModel},           // 25 billboard
+    {VertexConstantLit, ChooseBackPicture, kRasterColor, kSourceModel},     // 26 backpicture
 };
 
 const SoftwareMode* GetSoftwareMode(int32_t mode)

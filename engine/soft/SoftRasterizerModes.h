@@ -12,12 +12,12 @@
 // before anything is read).
 
 // Vertex sources of the state block.
-constexpr uint32_t kSourceModel = 1;          // 32-byte model vertices
-constexpr uint32_t kSourceLine = 2;           // 16-byte line and terrain vertices (buffer)
-constexpr uint32_t kSourceColorUV = 4;        // 24-byte colour+uv vertices
-constexpr uint32_t kSourceScreen = 8;         // 28-byte screen vertices
-constexpr uint32_t kSourceUserLine = 16;      // 16-byte line vertices of the caller
-constexpr uint32_t kSourceColorStream = 32;   // 4-byte colour stream
+constexpr uint32_t kSourceModel = 1;           // 32-byte model vertices
+constexpr uint32_t kSourceLine = 2;            // 16-byte line and terrain vertices (buffer)
+constexpr uint32_t kSourceColorUV = 4;         // 24-byte colour+uv vertices
+constexpr uint32_t kSourceScreen = 8;          // 28-byte screen vertices
+constexpr uint32_t kSourceUserLine = 16;       // 16-byte line vertices of the caller
+constexpr uint32_t kSourceColorStream = 32;    // 4-byte colour stream
 constexpr uint32_t kSourceLightmapStream = 64; // 8-byte lightmap stream
 
 struct SoftwareMode

@@ -107,8 +107,8 @@ void ReferenceSpan(RasterState& s)
                 } else if constexpr (t.op == SpanColorOp::Modulate2x) {
                     pixel = Product(texel, r.color, 3);
                 } else if constexpr (t.op == SpanColorOp::Lightmap) {
-                    const uint32_t l = lightmap[((r.u1 >> 12) & lmap.widthMask) +
-                                                (((r.v1 >> 12) & lmap.heightMask) << lmap.rowShift)];
+                    const uint32_t l =
+                        lightmap[((r.u1 >> 12) & lmap.widthMask) + (((r.v1 >> 12) & lmap.heightMask) << lmap.rowShift)];
                     pixel = PixelProduct(texel, l, 3);
                 } else if constexpr (t.op == SpanColorOp::MultiplyDest) {
                     pixel = PixelProduct(r.target[i], texel, 3);

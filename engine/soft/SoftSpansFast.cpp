@@ -103,7 +103,9 @@ BRELLOW_AVX2 inline __m256i Blend(const Channels& s, const Channels& d, const Ch
 BRELLOW_AVX2 inline uint32_t SaturatedStep(int16_t start, int16_t step, uint32_t count)
 {
     const int64_t v = static_cast<int64_t>(start) + static_cast<int64_t>(step) * count;
-    return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v)));
+    return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v < -32768  ? -32768
+                                                                            : v > 32767 ? 32767
+                                                                                        : v)));
 }
 
 template <int K>

@@ -56,13 +56,12 @@ struct SpanTraits
 
 constexpr bool SpanUsesColor(SpanColorOp op)
 {
-    return op == SpanColorOp::Modulate || op == SpanColorOp::Modulate2x ||
-           op == SpanColorOp::BlendVertexAlpha || op == SpanColorOp::BlendTexelAlpha ||
-           op == SpanColorOp::BlendModulated;
+    return op == SpanColorOp::Modulate || op == SpanColorOp::Modulate2x || op == SpanColorOp::BlendVertexAlpha ||
+           op == SpanColorOp::BlendTexelAlpha || op == SpanColorOp::BlendModulated;
 }
 
-constexpr SpanTraits MakeSpanTraits(SpanDepthTest depth, SpanDepthWrite write, bool key, SpanAddress address,
-                                    bool mask, SpanColorOp op)
+constexpr SpanTraits MakeSpanTraits(SpanDepthTest depth, SpanDepthWrite write, bool key, SpanAddress address, bool mask,
+                                    SpanColorOp op)
 {
     return {depth, write, key, address, mask, op, SpanUsesColor(op)};
 }
@@ -112,8 +111,7 @@ constexpr SpanTraits kSpanTraits[kSpanKindCount] = {
     MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::Drawn, true, SpanAddress::Wrap, false,
                    SpanColorOp::Modulate2x),
     // masked
-    MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::No, false, SpanAddress::Wrap, true,
-                   SpanColorOp::Modulate),
+    MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::No, false, SpanAddress::Wrap, true, SpanColorOp::Modulate),
     // masked-write (depth stored where the mask lets the pixel be drawn)
     MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::Drawn, false, SpanAddress::Wrap, true,
                    SpanColorOp::Modulate),

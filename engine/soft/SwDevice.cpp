@@ -169,8 +169,7 @@ void SwDevice::CaptureFrame()
     captureState = CaptureCaptured;
 }
 
-GfxResult SwDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool,
-                                       GfxVertexBuffer** buffer)
+GfxResult SwDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool, GfxVertexBuffer** buffer)
 {
     if (!D3DDevice)
         return D3DERR_INVALIDCALL;
@@ -216,9 +215,15 @@ void SwDevice::SetTextureUnit(int unit, Texture* texture)
         return;
     // Inside a pass the levels stay locked: swap them at once.
     switch (unit) {
-    case 0: PrepareTexture0(texture); break;
-    case 1: PrepareTexture1(texture); break;
-    default: PrepareTexture2(texture); break;
+    case 0:
+        PrepareTexture0(texture);
+        break;
+    case 1:
+        PrepareTexture1(texture);
+        break;
+    default:
+        PrepareTexture2(texture);
+        break;
     }
 }
 
@@ -665,7 +670,8 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
             for (uint32_t y = 0; y < height; ++y)
                 std::fill_n(s.colorBits + static_cast<size_t>(y) * s.colorPitch, s.colorPitch, clearColor);
         }
-        DrawContext context(view, projection, ScreenRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+        DrawContext context(view, projection,
+                            ScreenRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
         if (began) {
             if (object)
                 object->Draw(context);
@@ -756,17 +762,19 @@ bool SwDevice::CreateDevice()
     const uint32_t behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
     GfxPresentParameters pp = BuildPresentParameters();
     deviceType = kHalDevice;
-    GfxResult result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, ViewWindow, behaviour, &pp, &D3DDevice);
+    GfxResult result =
+        Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, ViewWindow, behaviour, &pp, &D3DDevice);
     if (GfxSucceeded(result)) {
         Program::Log("Device creation succeeded Using HAL device.");
     } else {
         Program::Log("CreateDevice failed: %s (%XH). Trying again using REF device", GfxResultText(result),
-                 static_cast<uint32_t>(result));
+                     static_cast<uint32_t>(result));
         deviceType = kRefDevice;
         pp = BuildPresentParameters();
         result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, ViewWindow, behaviour, &pp, &D3DDevice);
         if (GfxFailed(result)) {
-            Program::Log("CreateDevice failed: %s (%XH). Giving up.", GfxResultText(result), static_cast<uint32_t>(result));
+            Program::Log("CreateDevice failed: %s (%XH). Giving up.", GfxResultText(result),
+                         static_cast<uint32_t>(result));
             D3DDevice = nullptr;
             return false;
         }

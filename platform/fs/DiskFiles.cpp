@@ -23,7 +23,9 @@ DiskFiles::Kind KindOf(mode_t mode)
 
 void Fill(const std::string& path, DiskFiles::Entry& entry)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return;
     entry.kind = KindOf(info.st_mode);

@@ -13,10 +13,10 @@ class DiskFiles
 public:
     enum class Kind
     {
-        None,   // nothing there, or it cannot be reached (a broken link)
-        File,   // a regular file
+        None, // nothing there, or it cannot be reached (a broken link)
+        File, // a regular file
         Folder,
-        Other,  // a device, pipe or socket
+        Other, // a device, pipe or socket
     };
 
     // One entry of a folder, or what a path names. Links are followed: a link

@@ -44,7 +44,9 @@ SafeSave::SafeSave(std::string path) : target(std::move(path))
     // The old file's permissions carry over; a new file gets the usual ones.
     mode_t mode = 0666;
     bool keepMode = false;
-    struct stat old{};
+    struct stat old
+    {
+    };
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
         keepMode = true;

@@ -44,8 +44,8 @@ bool GfxFormatIsSurfaceFormat(GfxFormat format)
 
 bool GfxFormatIsBlockCompressed(GfxFormat format)
 {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
+           format == D3DFMT_DXT5;
 }
 
 uint32_t GfxFormatBlockBytes(GfxFormat format)
@@ -57,8 +57,8 @@ uint32_t GfxFormatBlockBytes(GfxFormat format)
 
 bool GfxFormatIsDepth(GfxFormat format)
 {
-    return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 ||
-           format == D3DFMT_D24S8 || format == D3DFMT_D32;
+    return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 ||
+           format == D3DFMT_D32;
 }
 
 bool GfxFormatHasStencil(GfxFormat format)
@@ -127,32 +127,59 @@ uint64_t GfxFormatLevelBytes(GfxFormat format, uint32_t width, uint32_t height)
 const char* GfxFormatName(GfxFormat format)
 {
     switch (format) {
-    case D3DFMT_R8G8B8: return "D3DFMT_R8G8B8";
-    case D3DFMT_A8R8G8B8: return "D3DFMT_A8R8G8B8";
-    case D3DFMT_X8R8G8B8: return "D3DFMT_X8R8G8B8";
-    case D3DFMT_R5G6B5: return "D3DFMT_R5G6B5";
-    case D3DFMT_X1R5G5B5: return "D3DFMT_X1R5G5B5";
-    case D3DFMT_A1R5G5B5: return "D3DFMT_A1R5G5B5";
-    case D3DFMT_A4R4G4B4: return "D3DFMT_A4R4G4B4";
-    case D3DFMT_A8: return "D3DFMT_A8";
-    case D3DFMT_X4R4G4B4: return "D3DFMT_X4R4G4B4";
-    case D3DFMT_A8B8G8R8: return "D3DFMT_A8B8G8R8";
-    case D3DFMT_X8B8G8R8: return "D3DFMT_X8B8G8R8";
-    case D3DFMT_L8: return "D3DFMT_L8";
-    case D3DFMT_A8L8: return "D3DFMT_A8L8";
-    case D3DFMT_D16_LOCKABLE: return "D3DFMT_D16_LOCKABLE";
-    case D3DFMT_D32: return "D3DFMT_D32";
-    case D3DFMT_D24S8: return "D3DFMT_D24S8";
-    case D3DFMT_D24X8: return "D3DFMT_D24X8";
-    case D3DFMT_D16: return "D3DFMT_D16";
-    case D3DFMT_VERTEXDATA: return "D3DFMT_VERTEXDATA";
-    case D3DFMT_INDEX16: return "D3DFMT_INDEX16";
-    case D3DFMT_INDEX32: return "D3DFMT_INDEX32";
-    case D3DFMT_DXT1: return "D3DFMT_DXT1";
-    case D3DFMT_DXT2: return "D3DFMT_DXT2";
-    case D3DFMT_DXT3: return "D3DFMT_DXT3";
-    case D3DFMT_DXT4: return "D3DFMT_DXT4";
-    case D3DFMT_DXT5: return "D3DFMT_DXT5";
-    default: return "D3DFMT_UNKNOWN";
+    case D3DFMT_R8G8B8:
+        return "D3DFMT_R8G8B8";
+    case D3DFMT_A8R8G8B8:
+        return "D3DFMT_A8R8G8B8";
+    case D3DFMT_X8R8G8B8:
+        return "D3DFMT_X8R8G8B8";
+    case D3DFMT_R5G6B5:
+        return "D3DFMT_R5G6B5";
+    case D3DFMT_X1R5G5B5:
+        return "D3DFMT_X1R5G5B5";
+    case D3DFMT_A1R5G5B5:
+        return "D3DFMT_A1R5G5B5";
+    case D3DFMT_A4R4G4B4:
+        return "D3DFMT_A4R4G4B4";
+    case D3DFMT_A8:
+        return "D3DFMT_A8";
+    case D3DFMT_X4R4G4B4:
+        return "D3DFMT_X4R4G4B4";
+    case D3DFMT_A8B8G8R8:
+        return "D3DFMT_A8B8G8R8";
+    case D3DFMT_X8B8G8R8:
+        return "D3DFMT_X8B8G8R8";
+    case D3DFMT_L8:
+        return "D3DFMT_L8";
+    case D3DFMT_A8L8:
+        return "D3DFMT_A8L8";
+    case D3DFMT_D16_LOCKABLE:
+        return "D3DFMT_D16_LOCKABLE";
+    case D3DFMT_D32:
+        return "D3DFMT_D32";
+    case D3DFMT_D24S8:
+        return "D3DFMT_D24S8";
+    case D3DFMT_D24X8:
+        return "D3DFMT_D24X8";
+    case D3DFMT_D16:
+        return "D3DFMT_D16";
+    case D3DFMT_VERTEXDATA:
+        return "D3DFMT_VERTEXDATA";
+    case D3DFMT_INDEX16:
+        return "D3DFMT_INDEX16";
+    case D3DFMT_INDEX32:
+        return "D3DFMT_INDEX32";
+    case D3DFMT_DXT1:
+        return "D3DFMT_DXT1";
+    case D3DFMT_DXT2:
+        return "D3DFMT_DXT2";
+    case D3DFMT_DXT3:
+        return "D3DFMT_DXT3";
+    case D3DFMT_DXT4:
+        return "D3DFMT_DXT4";
+    case D3DFMT_DXT5:
+        return "D3DFMT_DXT5";
+    default:
+        return "D3DFMT_UNKNOWN";
     }
 }

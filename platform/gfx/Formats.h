@@ -12,7 +12,7 @@ enum GfxFormat : uint32_t
 {
     D3DFMT_UNKNOWN = 0,
 
-    D3DFMT_R8G8B8 = 20,   // 24 bits: bytes b, g, r
+    D3DFMT_R8G8B8 = 20, // 24 bits: bytes b, g, r
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_X8R8G8B8 = 22, // the top byte is unused (written as 255 by the layer)
     D3DFMT_R5G6B5 = 23,
@@ -56,10 +56,10 @@ bool GfxFormatIsSurfaceFormat(GfxFormat format);
 bool GfxFormatIsBlockCompressed(GfxFormat format);
 uint32_t GfxFormatBlockBytes(GfxFormat format); // 0 for formats without blocks
 
-bool GfxFormatIsDepth(GfxFormat format);       // D16, D16_LOCKABLE, D24X8, D24S8, D32
-bool GfxFormatHasStencil(GfxFormat format);    // D24S8
+bool GfxFormatIsDepth(GfxFormat format);         // D16, D16_LOCKABLE, D24X8, D24S8, D32
+bool GfxFormatHasStencil(GfxFormat format);      // D24S8
 bool GfxFormatIsLockableDepth(GfxFormat format); // D16_LOCKABLE
-bool GfxFormatHasAlpha(GfxFormat format);      // a channel that holds alpha (A8R8G8B8, A4R4G4B4, DXT2..5 ...)
+bool GfxFormatHasAlpha(GfxFormat format);        // a channel that holds alpha (A8R8G8B8, A4R4G4B4, DXT2..5 ...)
 
 // The formats the program accepts as display (back-buffer) formats: R8G8B8, A8R8G8B8, X8R8G8B8,
 // R5G6B5, A8B8G8R8, X8B8G8R8 (20, 21, 22, 23, 32, 33).

@@ -157,8 +157,7 @@ public:
                                                 GfxSurface** surface) = 0;
     virtual GfxResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool,
                                                   GfxSurface** surface) = 0;
-    virtual GfxResult CreateVertexDeclaration(const GfxVertexElement* elements,
-                                              GfxVertexDeclaration** declaration) = 0;
+    virtual GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) = 0;
 
     // Copies between surfaces of the default pool (render targets, back buffers, off-screen
     // surfaces), scaling with the filter (NONE, POINT or LINEAR). Depth surfaces: whole surfaces of
@@ -229,9 +228,8 @@ public:
                                                  uint32_t* qualityLevels) = 0;
     virtual GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps) = 0;
     // The focus window may be null when the parameters name the device window.
-    virtual GfxResult CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow focusWindow,
-                                   uint32_t behaviorFlags, GfxPresentParameters* parameters,
-                                   GfxDevice** device) = 0;
+    virtual GfxResult CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow focusWindow, uint32_t behaviorFlags,
+                                   GfxPresentParameters* parameters, GfxDevice** device) = 0;
 };
 
 enum class GfxBackend

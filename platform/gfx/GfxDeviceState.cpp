@@ -17,15 +17,32 @@ uint32_t GfxDeviceState::FvfVertexSize(uint32_t vertexFvf)
 {
     uint32_t size = 0;
     switch (vertexFvf & 0x400E) {
-    case 0x2: size = 12; break;    // XYZ
-    case 0x4: size = 16; break;    // XYZRHW
-    case 0x6: size = 16; break;    // XYZB1
-    case 0x8: size = 20; break;    // XYZB2
-    case 0xA: size = 24; break;    // XYZB3
-    case 0xC: size = 28; break;    // XYZB4
-    case 0xE: size = 32; break;    // XYZB5
-    case 0x4002: size = 16; break; // XYZW
-    default: break;
+    case 0x2:
+        size = 12;
+        break; // XYZ
+    case 0x4:
+        size = 16;
+        break; // XYZRHW
+    case 0x6:
+        size = 16;
+        break; // XYZB1
+    case 0x8:
+        size = 20;
+        break; // XYZB2
+    case 0xA:
+        size = 24;
+        break; // XYZB3
+    case 0xC:
+        size = 28;
+        break; // XYZB4
+    case 0xE:
+        size = 32;
+        break; // XYZB5
+    case 0x4002:
+        size = 16;
+        break; // XYZW
+    default:
+        break;
     }
     if (vertexFvf & D3DFVF_NORMAL)
         size += 12;
@@ -260,8 +277,7 @@ GfxResult GfxDeviceState::SetTextureStageState(uint32_t stage, GfxTextureStageSt
 
 GfxResult GfxDeviceState::GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t* value)
 {
-    if (!value || stage >= std::min(kStages, StateCaps().MaxTextureBlendStages) || type == 0 ||
-        type >= kStageStates)
+    if (!value || stage >= std::min(kStages, StateCaps().MaxTextureBlendStages) || type == 0 || type >= kStageStates)
         return D3DERR_INVALIDCALL;
     *value = stageStates[stage][type];
     return D3D_OK;
@@ -336,8 +352,7 @@ GfxResult GfxDeviceState::SetStreamSource(uint32_t stream, GfxVertexBuffer* buff
     return D3D_OK;
 }
 
-GfxResult GfxDeviceState::GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset,
-                                          uint32_t* stride)
+GfxResult GfxDeviceState::GetStreamSource(uint32_t stream, GfxVertexBuffer** buffer, uint32_t* offset, uint32_t* stride)
 {
     if (!buffer || !offset || !stride || stream >= kStreams)
         return D3DERR_INVALIDCALL;

@@ -23,8 +23,7 @@ uint32_t GfxFullChainLength(uint32_t width, uint32_t height)
 
 bool GfxIsKnownPool(GfxPool pool)
 {
-    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM ||
-           pool == D3DPOOL_SCRATCH;
+    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
 }
 
 GfxRect GfxFullRect(uint32_t width, uint32_t height)
@@ -122,8 +121,8 @@ GfxResult GfxCheckTextureArguments(const GfxCaps& caps, uint32_t width, uint32_t
 
 GfxResult GfxCheckBufferArguments(uint32_t length, uint32_t usage, GfxPool pool)
 {
-    constexpr uint32_t kAllowed = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING |
-                                  D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS;
+    constexpr uint32_t kAllowed =
+        D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS;
     if (length == 0 || !GfxIsKnownPool(pool) || (usage & ~kAllowed) != 0)
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
@@ -173,11 +172,11 @@ GfxResult GfxLockOffset(const GfxSurfaceDesc& desc, uint32_t pitch, const GfxRec
         if (!aligned(r.left, desc.Width) || !aligned(r.top, desc.Height) || !aligned(r.right, desc.Width) ||
             !aligned(r.bottom, desc.Height))
             return D3DERR_INVALIDCALL;
-        *offset = static_cast<size_t>(r.top / 4) * pitch +
-                  static_cast<size_t>(r.left / 4) * GfxFormatBlockBytes(desc.Format);
+        *offset =
+            static_cast<size_t>(r.top / 4) * pitch + static_cast<size_t>(r.left / 4) * GfxFormatBlockBytes(desc.Format);
     } else {
-        *offset = static_cast<size_t>(r.top) * pitch +
-                  static_cast<size_t>(r.left) * (GfxFormatBitsPerPixel(desc.Format) / 8);
+        *offset =
+            static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * (GfxFormatBitsPerPixel(desc.Format) / 8);
     }
     return D3D_OK;
 }

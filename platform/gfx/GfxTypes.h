@@ -496,7 +496,7 @@ struct GfxCaps
 
 struct GfxPresentParameters
 {
-    uint32_t BackBufferWidth = 0;  // 0 when windowed: the window's client size
+    uint32_t BackBufferWidth = 0; // 0 when windowed: the window's client size
     uint32_t BackBufferHeight = 0;
     GfxFormat BackBufferFormat = D3DFMT_UNKNOWN; // UNKNOWN when windowed: the display format
     uint32_t BackBufferCount = 0;                // 0 counts as 1

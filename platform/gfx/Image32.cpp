@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-Image32::Image32(uint32_t w, uint32_t h, uint32_t fill)
-    : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill)
+Image32::Image32(uint32_t w, uint32_t h, uint32_t fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill)
 {
     if (pixels.empty())
         width = height = 0;

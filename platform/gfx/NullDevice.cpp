@@ -206,7 +206,8 @@ void NullDevice::GetGammaRamp(uint32_t swapChain, GfxGammaRamp* ramp)
     MemoryDevice::GetGammaRamp(swapChain, ramp);
 }
 
-GfxResult NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format, GfxPool pool, GfxTexture** texture)
+GfxResult NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
+                                    GfxPool pool, GfxTexture** texture)
 {
     GfxResult failed;
     if (Take("CreateTexture", {width, height, levels, usage, format, pool}, &failed))
@@ -214,7 +215,8 @@ GfxResult NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     return Done(MemoryDevice::CreateTexture(width, height, levels, usage, format, pool, texture));
 }
 
-GfxResult NullDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, GfxFormat format, GfxPool pool, GfxCubeTexture** texture)
+GfxResult NullDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, GfxFormat format,
+                                        GfxPool pool, GfxCubeTexture** texture)
 {
     GfxResult failed;
     if (Take("CreateCubeTexture", {edgeLength, levels, usage, format, pool}, &failed))
@@ -222,7 +224,8 @@ GfxResult NullDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, ui
     return Done(MemoryDevice::CreateCubeTexture(edgeLength, levels, usage, format, pool, texture));
 }
 
-GfxResult NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool, GfxVertexBuffer** buffer)
+GfxResult NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
+                                         GfxVertexBuffer** buffer)
 {
     GfxResult failed;
     if (Take("CreateVertexBuffer", {length, usage, fvf, pool}, &failed))
@@ -230,7 +233,8 @@ GfxResult NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32
     return Done(MemoryDevice::CreateVertexBuffer(length, usage, fvf, pool, buffer));
 }
 
-GfxResult NullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool, GfxIndexBuffer** buffer)
+GfxResult NullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
+                                        GfxIndexBuffer** buffer)
 {
     GfxResult failed;
     if (Take("CreateIndexBuffer", {length, usage, format, pool}, &failed))
@@ -238,7 +242,9 @@ GfxResult NullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxForm
     return Done(MemoryDevice::CreateIndexBuffer(length, usage, format, pool, buffer));
 }
 
-GfxResult NullDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxFormat format, GfxMultisampleType multisample, uint32_t quality, bool lockable, GfxSurface** surface)
+GfxResult NullDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxFormat format,
+                                         GfxMultisampleType multisample, uint32_t quality, bool lockable,
+                                         GfxSurface** surface)
 {
     GfxResult failed;
     if (Take("CreateRenderTarget", {width, height, format, multisample, quality, lockable ? 1 : 0}, &failed))
@@ -246,7 +252,9 @@ GfxResult NullDevice::CreateRenderTarget(uint32_t width, uint32_t height, GfxFor
     return Done(MemoryDevice::CreateRenderTarget(width, height, format, multisample, quality, lockable, surface));
 }
 
-GfxResult NullDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, GfxFormat format, GfxMultisampleType multisample, uint32_t quality, bool discard, GfxSurface** surface)
+GfxResult NullDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, GfxFormat format,
+                                                GfxMultisampleType multisample, uint32_t quality, bool discard,
+                                                GfxSurface** surface)
 {
     GfxResult failed;
     if (Take("CreateDepthStencilSurface", {width, height, format, multisample, quality, discard ? 1 : 0}, &failed))
@@ -254,7 +262,8 @@ GfxResult NullDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height,
     return Done(MemoryDevice::CreateDepthStencilSurface(width, height, format, multisample, quality, discard, surface));
 }
 
-GfxResult NullDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool, GfxSurface** surface)
+GfxResult NullDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool,
+                                                  GfxSurface** surface)
 {
     GfxResult failed;
     if (Take("CreateOffscreenPlainSurface", {width, height, format, pool}, &failed))
@@ -270,7 +279,8 @@ GfxResult NullDevice::CreateVertexDeclaration(const GfxVertexElement* elements, 
     return Done(MemoryDevice::CreateVertexDeclaration(elements, declaration));
 }
 
-GfxResult NullDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination, const GfxRect* destRect, GfxTextureFilter filter)
+GfxResult NullDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
+                                  const GfxRect* destRect, GfxTextureFilter filter)
 {
     GfxResult failed;
     if (Take("StretchRect", Args({{P(source)}, Rect(sourceRect), {P(destination)}, Rect(destRect), {filter}}), &failed))
@@ -342,7 +352,8 @@ GfxResult NullDevice::EndScene()
     return Done(MemoryDevice::EndScene());
 }
 
-GfxResult NullDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, GfxColor color, float z, uint32_t stencil)
+GfxResult NullDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, GfxColor color, float z,
+                            uint32_t stencil)
 {
     GfxResult failed;
     if (Take("Clear", ClearArgs(count, rects, flags, color, z, stencil), &failed))
@@ -518,15 +529,19 @@ GfxResult NullDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex,
     return Done(MemoryDevice::DrawPrimitive(type, startVertex, primitiveCount));
 }
 
-GfxResult NullDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount)
+GfxResult NullDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex,
+                                           uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount)
 {
     GfxResult failed;
-    if (Take("DrawIndexedPrimitive", {type, baseVertexIndex, minIndex, numVertices, startIndex, primitiveCount}, &failed))
+    if (Take("DrawIndexedPrimitive", {type, baseVertexIndex, minIndex, numVertices, startIndex, primitiveCount},
+             &failed))
         return failed;
-    return Done(MemoryDevice::DrawIndexedPrimitive(type, baseVertexIndex, minIndex, numVertices, startIndex, primitiveCount));
+    return Done(
+        MemoryDevice::DrawIndexedPrimitive(type, baseVertexIndex, minIndex, numVertices, startIndex, primitiveCount));
 }
 
-GfxResult NullDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
+GfxResult NullDevice::DrawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                      uint32_t stride)
 {
     GfxResult failed;
     if (Take("DrawPrimitiveUP", {type, primitiveCount, P(vertices), stride}, &failed))

@@ -51,8 +51,7 @@ public:
     GfxResult GetDisplayMode(uint32_t swapChain, GfxDisplayMode* mode) override;
     GfxResult Reset(GfxPresentParameters* parameters) override;
     GfxResult Present(const GfxRect* sourceRect, const GfxRect* destRect, GfxWindow destWindow) override;
-    GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type,
-                            GfxSurface** surface) override;
+    GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type, GfxSurface** surface) override;
     GfxResult GetFrontBufferData(uint32_t swapChain, GfxSurface* destination) override;
     void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GfxGammaRamp* ramp) override;
     void GetGammaRamp(uint32_t swapChain, GfxGammaRamp* ramp) override;
@@ -72,8 +71,7 @@ public:
                                         GfxSurface** surface) override;
     GfxResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool,
                                           GfxSurface** surface) override;
-    GfxResult CreateVertexDeclaration(const GfxVertexElement* elements,
-                                      GfxVertexDeclaration** declaration) override;
+    GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) override;
 
     GfxResult StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
                           const GfxRect* destRect, GfxTextureFilter filter) override;

@@ -24,8 +24,8 @@ public:
 
     uint32_t ToArgb(uint32_t pixel) const
     {
-        return (alpha.Scale(pixel, 255) << 24) | (red.Scale(pixel, 0) << 16) |
-               (green.Scale(pixel, 0) << 8) | blue.Scale(pixel, 0);
+        return (alpha.Scale(pixel, 255) << 24) | (red.Scale(pixel, 0) << 16) | (green.Scale(pixel, 0) << 8) |
+               blue.Scale(pixel, 0);
     }
 
 private:

@@ -34,10 +34,9 @@ GfxResult SurfaceCopy::ToImage(GfxSurface* surface, const GfxRect* rect, Image32
     result = surface->LockRect(&locked, &area, D3DLOCK_READONLY);
     if (GfxFailed(result))
         return result;
-    const bool read = PixelConvert::ToArgb(desc.Format, static_cast<const uint8_t*>(locked.pBits),
-                                           static_cast<size_t>(locked.Pitch),
-                                           static_cast<uint32_t>(area.right - area.left),
-                                           static_cast<uint32_t>(area.bottom - area.top), out);
+    const bool read = PixelConvert::ToArgb(
+        desc.Format, static_cast<const uint8_t*>(locked.pBits), static_cast<size_t>(locked.Pitch),
+        static_cast<uint32_t>(area.right - area.left), static_cast<uint32_t>(area.bottom - area.top), out);
     surface->UnlockRect();
     return read ? D3D_OK : D3DERR_INVALIDCALL;
 }

@@ -17,9 +17,21 @@ std::string Unescape(std::string_view text)
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             char next = text[i + 1];
-            if (next == 'n') { out += '\n'; ++i; continue; }
-            if (next == 't') { out += '\t'; ++i; continue; }
-            if (next == '\\') { out += '\\'; ++i; continue; }
+            if (next == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (next == 't') {
+                out += '\t';
+                ++i;
+                continue;
+            }
+            if (next == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
         }
         out += c;
     }

@@ -11,15 +11,15 @@
 // feed, "\t" for a tab and "\\" for a backslash; any other backslash is kept as it is.
 // Trailing blanks are part of the text. Empty lines and lines that begin with '#' are
 // skipped; a line may end in CR LF. The program's own table is built into the program.
-class StringTable {
+class StringTable
+{
 public:
     StringTable() = default;
 
     // Reads the entries of a string-table file. Lines that are not entries (no tab, an id
     // that is not a number in 0..65535, an id given twice) are skipped and, when problems is
     // given, described there one line each; the first entry of an id wins.
-    static StringTable Parse(std::string_view fileText,
-                             std::vector<std::string>* problems = nullptr);
+    static StringTable Parse(std::string_view fileText, std::vector<std::string>* problems = nullptr);
 
     // The texts of the program `brellow`, parsed once from the embedded file.
     static const StringTable& Program();

@@ -59,8 +59,7 @@ bool MemorySettingsStore::GetBinary(std::string_view section, std::string_view k
     return false;
 }
 
-bool MemorySettingsStore::SetBinary(std::string_view section, std::string_view key,
-                                    const std::vector<uint8_t>& value)
+bool MemorySettingsStore::SetBinary(std::string_view section, std::string_view key, const std::vector<uint8_t>& value)
 {
     return Store(section, key, value);
 }

@@ -152,8 +152,7 @@ bool QtSettingsStore::SetInt(std::string_view section, std::string_view key, int
     return Commit();
 }
 
-std::string QtSettingsStore::GetString(std::string_view section, std::string_view key,
-                                       std::string_view defaultValue)
+std::string QtSettingsStore::GetString(std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const QString path = KeyPath(section, key);
     if (path.isEmpty())

@@ -42,8 +42,7 @@ public:
     virtual bool SetInt(std::string_view section, std::string_view key, int32_t value) = 0;
     // The stored text (an integer stored by SetInt reads as its decimal text);
     // the default when the value is missing.
-    virtual std::string GetString(std::string_view section, std::string_view key,
-                                  std::string_view defaultValue) = 0;
+    virtual std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) = 0;
     virtual bool SetString(std::string_view section, std::string_view key, std::string_view value) = 0;
     // The stored bytes; false (value emptied) when the value is missing or is
     // not a binary value.

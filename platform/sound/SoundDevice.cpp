@@ -30,12 +30,11 @@ struct Loopback
             Loopback found;
             if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
                 return found;
-            found.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-                alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            found.open =
+                reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
             found.isFormatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
                 alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-            found.render =
-                reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+            found.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             if (!found.open || !found.isFormatSupported || !found.render)
                 found = Loopback{};
             return found;
@@ -60,11 +59,8 @@ ALenum BufferFormat(const SoundFormat& format)
 
 SoundDevice::SoundDevice(std::shared_ptr<SoundContext> openedContext, uint32_t mixFrequency, uint32_t mixChannels,
                          SoundSampleType type)
-    : context(std::move(openedContext)),
-      listener(std::make_unique<SoundListener>(context)),
-      frequency(mixFrequency),
-      channels(mixChannels),
-      sampleType(type)
+    : context(std::move(openedContext)), listener(std::make_unique<SoundListener>(context)), frequency(mixFrequency),
+      channels(mixChannels), sampleType(type)
 {
     if (const ALCchar* text = alcGetString(static_cast<ALCdevice*>(context->GetDevice()), ALC_DEVICE_SPECIFIER))
         name = text;
@@ -137,8 +133,9 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenLoopback(uint32_t frequency, uint3
             *error = SoundOpenError::NoLoopback;
         return nullptr;
     }
-    std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, channelFormat, ALC_FORMAT_TYPE_SOFT, sampleFormat,
-                                      ALC_FREQUENCY, static_cast<ALCint>(frequency)};
+    std::vector<ALCint> attributes = {
+        ALC_FORMAT_CHANNELS_SOFT,      channelFormat, ALC_FORMAT_TYPE_SOFT, sampleFormat, ALC_FREQUENCY,
+        static_cast<ALCint>(frequency)};
     // Memory gets the plain mix: no head-related filtering whatever the user's configuration says.
     if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") == ALC_TRUE) {
         attributes.push_back(ALC_HRTF_SOFT);

@@ -21,8 +21,7 @@ public:
     bool SetPosition(float x, float y, float z, SoundApply apply);
     // front: the facing direction; top: the head's up direction. Neither may be zero, nor may
     // they be parallel.
-    bool SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ,
-                        SoundApply apply);
+    bool SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ, SoundApply apply);
     bool SetVelocity(float x, float y, float z, SoundApply apply);
     // Metres per world unit (positive); it scales the speed of sound for the Doppler shift.
     bool SetDistanceFactor(float metresPerUnit, SoundApply apply);

@@ -69,7 +69,8 @@ protected:
 
     // A texture of one level for unit 0 or 1 (32-bit texels) kept by the
     // fixture; unit 2 gets 16-bit texels through SetMask.
-    void SetTexture(int unit, uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool colorKey = false)
+    void SetTexture(int unit, uint32_t width, uint32_t height, const std::vector<uint32_t>& texels,
+                    bool colorKey = false)
     {
         std::vector<uint32_t>& store = unit == 0 ? texture0 : texture1;
         store = texels;

@@ -122,8 +122,8 @@ GfxResult TestDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxForm
     return D3DDevice->CreateIndexBuffer(length, usage, format, pool, buffer);
 }
 
-GfxResult TestDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                    GfxFormat format, GfxPool pool, GfxTexture** texture)
+GfxResult TestDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
+                                    GfxPool pool, GfxTexture** texture)
 {
     Record("CreateTexture").ints = {width, height, levels, usage, format, pool};
     return D3DDevice->CreateTexture(width, height, levels, usage, format, pool, texture);
@@ -319,9 +319,8 @@ void TestDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
     call.ints = {count};
 }
 
-std::unique_ptr<DibSection> TestDevice::RenderToImage(const ViewMatrix&, Model* object, uint32_t width,
-                                                      uint32_t height, uint32_t clearColor, const Matrix&,
-                                                      GfxSurface** outSurface)
+std::unique_ptr<DibSection> TestDevice::RenderToImage(const ViewMatrix&, Model* object, uint32_t width, uint32_t height,
+                                                      uint32_t clearColor, const Matrix&, GfxSurface** outSurface)
 {
     DeviceCall& call = Record("RenderToImage");
     call.objects = {object, outSurface};

@@ -28,8 +28,12 @@ std::string CommaLocale()
         if (mkdtemp(scratch.data()) == nullptr)
             return {};
         const std::string output = scratch + "/de_DE.UTF-8";
-        char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
-                        const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(output.c_str()),
+        char* argv[] = {const_cast<char*>("localedef"),
+                        const_cast<char*>("-i"),
+                        const_cast<char*>("de_DE"),
+                        const_cast<char*>("-f"),
+                        const_cast<char*>("UTF-8"),
+                        const_cast<char*>(output.c_str()),
                         nullptr};
         pid_t pid = 0;
         int status = -1;
@@ -47,4 +51,3 @@ std::string CommaLocale()
     }
     return {};
 }
-

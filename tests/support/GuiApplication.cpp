@@ -18,10 +18,8 @@
 
 #include <xcb/xcb.h>
 
-namespace GuiApplication
-{
-namespace
-{
+namespace GuiApplication {
+namespace {
 std::optional<Display> probed;
 std::string probedWhy;
 QGuiApplication* ownApp = nullptr;
@@ -39,8 +37,7 @@ Display Look(std::string& why)
     if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
         return Display::Ready;
     if (platform.rfind("wayland", 0) == 0)
-        return Env("WAYLAND_DISPLAY").empty() ? (why = "WAYLAND_DISPLAY is not set", Display::Absent)
-                                              : Display::Ready;
+        return Env("WAYLAND_DISPLAY").empty() ? (why = "WAYLAND_DISPLAY is not set", Display::Absent) : Display::Ready;
     const std::string display = Env("DISPLAY");
     if (display.empty()) {
         why = "DISPLAY is not set";
@@ -113,8 +110,7 @@ private:
 // process that made a GL context. Under the leak checker the loaded drivers therefore stay in memory
 // to the end of the process: nothing is hidden from the check, the driver's memory just stays
 // reachable, as it is in a program linked to it.
-namespace
-{
+namespace {
 void KeepGraphicsDriversLoaded()
 {
 #ifdef BRELLOW_LEAK_CHECKED

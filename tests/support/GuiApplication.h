@@ -10,8 +10,7 @@ class QGuiApplication;
 // with no display configured the GUI tests are skipped; with a display configured that cannot be reached
 // (a server that is gone or refuses more clients) they fail with the reason, and the rest of the test
 // program goes on.
-namespace GuiApplication
-{
+namespace GuiApplication {
 enum class Display
 {
     Absent,      // no display configured: GUI tests are skipped
@@ -32,15 +31,15 @@ Display Require(std::string& why);
 } // namespace GuiApplication
 
 // In SetUp: skips without a display, fails (with the reason) when the display cannot be reached.
-#define BRELLOW_REQUIRE_GUI()                                                                                  \
-    do {                                                                                                       \
-        std::string guiWhy_;                                                                                   \
-        switch (GuiApplication::Require(guiWhy_)) {                                                            \
-        case GuiApplication::Display::Absent:                                                                  \
-            GTEST_SKIP() << "no display for a window: " << guiWhy_;                                           \
-        case GuiApplication::Display::Unreachable:                                                             \
-            GTEST_FAIL() << "the display cannot be reached: " << guiWhy_;                                     \
-        case GuiApplication::Display::Ready:                                                                   \
-            break;                                                                                             \
-        }                                                                                                      \
+#define BRELLOW_REQUIRE_GUI()                                                                                          \
+    do {                                                                                                               \
+        std::string guiWhy_;                                                                                           \
+        switch (GuiApplication::Require(guiWhy_)) {                                                                    \
+        case GuiApplication::Display::Absent:                                                                          \
+            GTEST_SKIP() << "no display for a window: " << guiWhy_;                                                    \
+        case GuiApplication::Display::Unreachable:                                                                     \
+            GTEST_FAIL() << "the display cannot be reached: " << guiWhy_;                                              \
+        case GuiApplication::Display::Ready:                                                                           \
+            break;                                                                                                     \
+        }                                                                                                              \
     } while (false)

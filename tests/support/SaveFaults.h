@@ -24,12 +24,12 @@
 // The step of a save that fails while a SaveFault lives.
 enum class SaveStep
 {
-    Create,    // the temporary file cannot be made
-    Write,     // a write fails at once
+    Create,     // the temporary file cannot be made
+    Write,      // a write fails at once
     ShortWrite, // the disk fills up part way: some bytes go, then no room
-    Flush,     // the flush to the disk fails
-    Close,     // the close reports a failed write
-    Rename,    // the temporary file cannot replace the target
+    Flush,      // the flush to the disk fails
+    Close,      // the close reports a failed write
+    Rename,     // the temporary file cannot replace the target
 };
 
 class SaveFault
@@ -109,12 +109,18 @@ public:
     static const char* Name(SaveStep s)
     {
         switch (s) {
-        case SaveStep::Create: return "create";
-        case SaveStep::Write: return "write";
-        case SaveStep::ShortWrite: return "short write (disk full)";
-        case SaveStep::Flush: return "flush";
-        case SaveStep::Close: return "close";
-        case SaveStep::Rename: return "rename";
+        case SaveStep::Create:
+            return "create";
+        case SaveStep::Write:
+            return "write";
+        case SaveStep::ShortWrite:
+            return "short write (disk full)";
+        case SaveStep::Flush:
+            return "flush";
+        case SaveStep::Close:
+            return "close";
+        case SaveStep::Rename:
+            return "rename";
         }
         return "?";
     }
@@ -194,8 +200,8 @@ inline void CheckFailedSavesKeepTheOldFile(const std::filesystem::path& target, 
     writeOld();
     const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(target,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(folder, readOnly);
     EXPECT_TRUE(RunUnprivileged([&] { return !save(); }));
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);

@@ -34,7 +34,10 @@ bool TestControl::Took(const char* event)
     return takesEvents;
 }
 
-void TestControl::Draw(DrawContext&) { journal.push_back(name + ":Draw"); }
+void TestControl::Draw(DrawContext&)
+{
+    journal.push_back(name + ":Draw");
+}
 
 void TestControl::Update()
 {
@@ -43,18 +46,54 @@ void TestControl::Update()
         onUpdate(*this);
 }
 
-void TestControl::ReleaseDeviceObjects() { journal.push_back(name + ":Release"); }
-void TestControl::RestoreDeviceObjects() { journal.push_back(name + ":Restore"); }
-bool TestControl::OnLButtonDown(const ScreenPoint&) { return Took("LButtonDown"); }
-bool TestControl::OnLButtonUp(const ScreenPoint&) { return Took("LButtonUp"); }
-bool TestControl::OnMButtonDown(const ScreenPoint&) { return Took("MButtonDown"); }
-bool TestControl::OnMButtonUp(const ScreenPoint&) { return Took("MButtonUp"); }
-bool TestControl::OnRButtonDown(const ScreenPoint&) { return Took("RButtonDown"); }
-bool TestControl::OnRButtonUp(const ScreenPoint&) { return Took("RButtonUp"); }
-bool TestControl::OnMouseWheel(int) { return Took("MouseWheel"); }
-bool TestControl::OnMouseMove(const ScreenPoint&) { return Took("MouseMove"); }
-bool TestControl::OnKeyDown(int) { return Took("KeyDown"); }
-bool TestControl::OnKeyUp(int) { return Took("KeyUp"); }
+void TestControl::ReleaseDeviceObjects()
+{
+    journal.push_back(name + ":Release");
+}
+void TestControl::RestoreDeviceObjects()
+{
+    journal.push_back(name + ":Restore");
+}
+bool TestControl::OnLButtonDown(const ScreenPoint&)
+{
+    return Took("LButtonDown");
+}
+bool TestControl::OnLButtonUp(const ScreenPoint&)
+{
+    return Took("LButtonUp");
+}
+bool TestControl::OnMButtonDown(const ScreenPoint&)
+{
+    return Took("MButtonDown");
+}
+bool TestControl::OnMButtonUp(const ScreenPoint&)
+{
+    return Took("MButtonUp");
+}
+bool TestControl::OnRButtonDown(const ScreenPoint&)
+{
+    return Took("RButtonDown");
+}
+bool TestControl::OnRButtonUp(const ScreenPoint&)
+{
+    return Took("RButtonUp");
+}
+bool TestControl::OnMouseWheel(int)
+{
+    return Took("MouseWheel");
+}
+bool TestControl::OnMouseMove(const ScreenPoint&)
+{
+    return Took("MouseMove");
+}
+bool TestControl::OnKeyDown(int)
+{
+    return Took("KeyDown");
+}
+bool TestControl::OnKeyUp(int)
+{
+    return Took("KeyUp");
+}
 
 void TestControl::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)
 {

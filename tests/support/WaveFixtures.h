@@ -7,8 +7,7 @@
 // The wave files of the sound tests, written by Python's wave module (see
 // tests/platform/sound/wave_fixtures.py for the list) into a fresh folder once
 // per test program.
-namespace WaveFixtures
-{
+namespace WaveFixtures {
 // The folder of the files, or empty when /usr/bin/python3 could not write
 // them (why then says what happened).
 const std::string& Folder(std::string* why = nullptr);

@@ -232,15 +232,14 @@ void DecodeRows(const uint8_t* d, const BmpLayout& l, const std::vector<uint32_t
 }
 
 // Run-length encoded 8- and 4-bit pictures. Pixels the runs skip keep palette entry 0.
-GfxResult DecodeRle(const uint8_t* d, size_t n, const BmpLayout& l, const std::vector<uint32_t>& palette,
-                    Image32& img, std::string* error)
+GfxResult DecodeRle(const uint8_t* d, size_t n, const BmpLayout& l, const std::vector<uint32_t>& palette, Image32& img,
+                    std::string* error)
 {
     const bool four = l.compression == kRle4;
     uint64_t x = 0, y = 0;
     auto put = [&](uint32_t index) {
         if (x < l.width && y < l.height)
-            img.At(static_cast<uint32_t>(x), static_cast<uint32_t>(l.topDown ? y : l.height - 1 - y)) =
-                palette[index];
+            img.At(static_cast<uint32_t>(x), static_cast<uint32_t>(l.topDown ? y : l.height - 1 - y)) = palette[index];
         ++x;
     };
     size_t p = l.pixelOffset;
@@ -314,8 +313,8 @@ GfxResult BmpCodec::ReadInfo(const uint8_t* data, size_t size, bool packed, Imag
     return D3D_OK;
 }
 
-GfxResult BmpCodec::Decode(const uint8_t* data, size_t size, bool packed, const ImageLimits& limits,
-                           Image32& image, std::string* error)
+GfxResult BmpCodec::Decode(const uint8_t* data, size_t size, bool packed, const ImageLimits& limits, Image32& image,
+                           std::string* error)
 {
     BmpLayout l;
     GfxResult r = ParseLayout(data, size, packed, l, error);

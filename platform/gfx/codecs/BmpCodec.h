@@ -22,12 +22,10 @@ public:
     static bool IsDib(const uint8_t* data, size_t size);
 
     // `packed`: the data is a DIB without file header.
-    static GfxResult ReadInfo(const uint8_t* data, size_t size, bool packed, ImageInfo& info,
-                              std::string* error);
-    static GfxResult Decode(const uint8_t* data, size_t size, bool packed, const ImageLimits& limits,
-                            Image32& image, std::string* error);
+    static GfxResult ReadInfo(const uint8_t* data, size_t size, bool packed, ImageInfo& info, std::string* error);
+    static GfxResult Decode(const uint8_t* data, size_t size, bool packed, const ImageLimits& limits, Image32& image,
+                            std::string* error);
 
     // bits: 24 or 32.
-    static GfxResult Encode(const Image32& image, uint32_t bits, std::vector<uint8_t>& out,
-                            std::string* error);
+    static GfxResult Encode(const Image32& image, uint32_t bits, std::vector<uint8_t>& out, std::string* error);
 };

@@ -159,8 +159,8 @@ uint32_t LoadPixel(const uint8_t* p, uint32_t bytes)
 void DecodeLevel(const DdsLayout& l, const uint8_t* bits, uint32_t width, uint32_t height, Image32& out)
 {
     if (!l.masked) {
-        const size_t pitch = l.blocks ? size_t((width + 3) / 4) * (l.format == D3DFMT_DXT1 ? 8 : 16)
-                                      : size_t(width) * (l.bitCount / 8);
+        const size_t pitch =
+            l.blocks ? size_t((width + 3) / 4) * (l.format == D3DFMT_DXT1 ? 8 : 16) : size_t(width) * (l.bitCount / 8);
         PixelConvert::ToArgb(l.format, bits, pitch, width, height, out);
         return;
     }
@@ -200,8 +200,8 @@ GfxResult DdsCodec::ReadInfo(const uint8_t* data, size_t size, ImageInfo& info, 
     return D3D_OK;
 }
 
-GfxResult DdsCodec::Decode(const uint8_t* data, size_t size, const ImageLimits& limits, bool firstOnly,
-                           ImageSet& set, std::string* error)
+GfxResult DdsCodec::Decode(const uint8_t* data, size_t size, const ImageLimits& limits, bool firstOnly, ImageSet& set,
+                           std::string* error)
 {
     DdsLayout l;
     GfxResult r = ParseLayout(data, size, l, error);

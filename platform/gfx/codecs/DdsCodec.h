@@ -18,6 +18,6 @@ public:
 
     static GfxResult ReadInfo(const uint8_t* data, size_t size, ImageInfo& info, std::string* error);
     // firstOnly: only level 0 of the first face (set.Faces and set.Levels are then 1).
-    static GfxResult Decode(const uint8_t* data, size_t size, const ImageLimits& limits, bool firstOnly,
-                            ImageSet& set, std::string* error);
+    static GfxResult Decode(const uint8_t* data, size_t size, const ImageLimits& limits, bool firstOnly, ImageSet& set,
+                            std::string* error);
 };

@@ -20,9 +20,9 @@ struct ImageDecodeOptions
 
 struct ImageEncodeOptions
 {
-    uint32_t BmpBits = 24;  // 24 (alpha dropped) or 32 (the words as they are, alpha included)
-    bool PngAlpha = false;  // PNG with an alpha channel, else RGB
-    int JpegQuality = 90;   // 1 .. 100
+    uint32_t BmpBits = 24; // 24 (alpha dropped) or 32 (the words as they are, alpha included)
+    bool PngAlpha = false; // PNG with an alpha channel, else RGB
+    int JpegQuality = 90;  // 1 .. 100
 };
 
 // The picture-file services: one entry for every reader and writer. Readers take the whole file
@@ -40,21 +40,20 @@ public:
     static GfxResult GetInfo(const void* data, size_t size, ImageInfo& info, std::string* error = nullptr);
 
     // Level 0 (of the first face) as 32-bit pixels.
-    static GfxResult Decode(const void* data, size_t size, Image32& image,
-                            const ImageDecodeOptions& options = {}, ImageInfo* info = nullptr,
-                            std::string* error = nullptr);
+    static GfxResult Decode(const void* data, size_t size, Image32& image, const ImageDecodeOptions& options = {},
+                            ImageInfo* info = nullptr, std::string* error = nullptr);
 
     // Level 0 scaled to width x height with the filter, as the texture loader's sized load: a side
     // of 0 keeps the file's own. The colour key is applied before scaling, so keyed pixels filter
     // as transparent black.
-    static GfxResult DecodeScaled(const void* data, size_t size, uint32_t width, uint32_t height,
-                                  ImageFilter filter, Image32& image, const ImageDecodeOptions& options = {},
-                                  ImageInfo* info = nullptr, std::string* error = nullptr);
+    static GfxResult DecodeScaled(const void* data, size_t size, uint32_t width, uint32_t height, ImageFilter filter,
+                                  Image32& image, const ImageDecodeOptions& options = {}, ImageInfo* info = nullptr,
+                                  std::string* error = nullptr);
 
     // Every surface: all mip levels a DDS file stores, all six faces of a cube map; other files
     // give their one picture.
-    static GfxResult DecodeAll(const void* data, size_t size, ImageSet& set,
-                               const ImageDecodeOptions& options = {}, std::string* error = nullptr);
+    static GfxResult DecodeAll(const void* data, size_t size, ImageSet& set, const ImageDecodeOptions& options = {},
+                               std::string* error = nullptr);
 
     // Writes a BMP, PNG or JPEG file into memory. Other kinds answer D3DERR_INVALIDCALL.
     static GfxResult Encode(const Image32& image, ImageFileFormat format, std::vector<uint8_t>& out,
@@ -68,8 +67,8 @@ public:
     // Whether a width x height picture (both 1 or more) whose surfaces hold totalPixels pixels
     // together fits the limits; D3DXERR_INVALIDDATA for a zero side, E_OUTOFMEMORY with a
     // reason for too much. The readers call it before taking pixel memory.
-    static GfxResult CheckSize(uint64_t width, uint64_t height, uint64_t totalPixels,
-                               const ImageLimits& limits, std::string* error);
+    static GfxResult CheckSize(uint64_t width, uint64_t height, uint64_t totalPixels, const ImageLimits& limits,
+                               std::string* error);
 
     // Stores the reason (when asked for) and answers D3DXERR_INVALIDDATA.
     static GfxResult Invalid(std::string* error, const char* reason);

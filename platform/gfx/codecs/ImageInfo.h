@@ -31,8 +31,8 @@ struct ImageInfo
 {
     uint32_t Width = 0;
     uint32_t Height = 0;
-    uint32_t Depth = 1;      // slices of a volume texture, else 1
-    uint32_t MipLevels = 1;  // levels stored in the file (DDS), else 1
+    uint32_t Depth = 1;     // slices of a volume texture, else 1
+    uint32_t MipLevels = 1; // levels stored in the file (DDS), else 1
     // The format the pixels are stored in, or the nearest one the layer knows: palette pictures
     // and 16-bit channels report X8R8G8B8 (A8R8G8B8 when they carry alpha).
     GfxFormat Format = D3DFMT_UNKNOWN;

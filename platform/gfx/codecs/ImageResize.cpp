@@ -13,10 +13,10 @@ constexpr int32_t kOne = 1 << kShift;
 // The source pixels and weights that make each destination pixel along one axis.
 struct Taps
 {
-    uint32_t stride = 0;           // weights per destination pixel
-    std::vector<uint32_t> first;   // first source pixel
-    std::vector<uint32_t> count;   // number of source pixels
-    std::vector<int32_t> weights;  // stride entries per destination pixel
+    uint32_t stride = 0;          // weights per destination pixel
+    std::vector<uint32_t> first;  // first source pixel
+    std::vector<uint32_t> count;  // number of source pixels
+    std::vector<int32_t> weights; // stride entries per destination pixel
 };
 
 Taps MakeTaps(uint32_t sourceSize, uint32_t destSize, ImageFilter filter)

@@ -36,6 +36,5 @@ public:
     // Levels 0 .. levels-1 (levels 0 means the full chain): level 0 is a copy of the source,
     // every further level is filtered from level 0 itself, not from the level above, so no
     // filter error builds up.
-    static std::vector<Image32> BuildMipChain(const Image32& level0, ImageFilter filter,
-                                              uint32_t levels = 0);
+    static std::vector<Image32> BuildMipChain(const Image32& level0, ImageFilter filter, uint32_t levels = 0);
 };

@@ -102,8 +102,8 @@ uint32_t CmykToArgb(uint32_t c, uint32_t m, uint32_t y, uint32_t k, bool inverte
     return Image32::Argb(255, (c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
 }
 
-GfxResult ReadPixels(DecodeState& s, const uint8_t* data, size_t size, const ImageLimits& limits,
-                     Image32& image, std::string* error)
+GfxResult ReadPixels(DecodeState& s, const uint8_t* data, size_t size, const ImageLimits& limits, Image32& image,
+                     std::string* error)
 {
     s.cinfo.err = &s.errors.manager;
     InstallErrors(s.errors);
@@ -132,8 +132,7 @@ GfxResult ReadPixels(DecodeState& s, const uint8_t* data, size_t size, const Ima
     const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&s.cinfo);
-    if (s.cinfo.output_width != width || s.cinfo.output_height != height ||
-        s.cinfo.output_components != 4) {
+    if (s.cinfo.output_width != width || s.cinfo.output_height != height || s.cinfo.output_components != 4) {
         jpeg_destroy_decompress(&s.cinfo);
         return ImageCodec::Invalid(error, "JPEG: unexpected output layout");
     }

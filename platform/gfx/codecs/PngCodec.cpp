@@ -139,8 +139,8 @@ GfxFormat FormatOf(const Header& h)
 }
 
 // The libpng part of Decode. Everything that outlives a jump is owned by the caller.
-GfxResult ReadPixels(PngState& state, const ImageLimits& limits, Image32& image,
-                     std::vector<png_bytep>& rows, std::string* error)
+GfxResult ReadPixels(PngState& state, const ImageLimits& limits, Image32& image, std::vector<png_bytep>& rows,
+                     std::string* error)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (!png)
@@ -175,7 +175,7 @@ GfxResult ReadPixels(PngState& state, const ImageLimits& limits, Image32& image,
         return result;
     }
 
-    png_set_expand(png);      // palette and low-bit grey to 8 bits, transparency chunk to alpha
+    png_set_expand(png); // palette and low-bit grey to 8 bits, transparency chunk to alpha
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);

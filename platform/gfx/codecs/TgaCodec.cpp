@@ -34,9 +34,9 @@ struct TgaLayout
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t type = 0;        // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length encoded
-    uint32_t depth = 0;       // bits per stored pixel
-    uint32_t alphaBits = 0;   // attribute bits of the descriptor
+    uint32_t type = 0;      // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length encoded
+    uint32_t depth = 0;     // bits per stored pixel
+    uint32_t alphaBits = 0; // attribute bits of the descriptor
     AttributeUse attributes = AttributeUse::Alpha;
     bool topDown = false;
     bool rightToLeft = false;

@@ -13,16 +13,26 @@ constexpr uint32_t kIndexMask = 0x00FFFFFFu;
 const char* GlslType(GfxEffectValueType type)
 {
     switch (type) {
-    case GfxEffectValueType::Bool: return "bool";
-    case GfxEffectValueType::Int: return "int";
-    case GfxEffectValueType::Float: return "float";
-    case GfxEffectValueType::Float2: return "vec2";
-    case GfxEffectValueType::Float3: return "vec3";
-    case GfxEffectValueType::Float4: return "vec4";
-    case GfxEffectValueType::Matrix: return "mat4";
-    case GfxEffectValueType::Sampler2D: return "sampler2D";
-    case GfxEffectValueType::SamplerCube: return "samplerCube";
-    default: return nullptr;
+    case GfxEffectValueType::Bool:
+        return "bool";
+    case GfxEffectValueType::Int:
+        return "int";
+    case GfxEffectValueType::Float:
+        return "float";
+    case GfxEffectValueType::Float2:
+        return "vec2";
+    case GfxEffectValueType::Float3:
+        return "vec3";
+    case GfxEffectValueType::Float4:
+        return "vec4";
+    case GfxEffectValueType::Matrix:
+        return "mat4";
+    case GfxEffectValueType::Sampler2D:
+        return "sampler2D";
+    case GfxEffectValueType::SamplerCube:
+        return "samplerCube";
+    default:
+        return nullptr;
     }
 }
 
@@ -163,8 +173,8 @@ GfxEffect::~GfxEffect()
 }
 
 GfxResult GfxEffect::Create(GfxDevice* device, const void* data, size_t size, const char* fileName,
-                         GfxEffectInclude* include, uint32_t /*flags*/, GfxEffectPool* pool, GfxEffect** effect,
-                         std::string* errors)
+                            GfxEffectInclude* include, uint32_t /*flags*/, GfxEffectPool* pool, GfxEffect** effect,
+                            std::string* errors)
 {
     if (!effect)
         return D3DERR_INVALIDCALL;
@@ -191,7 +201,7 @@ GfxResult GfxEffect::Create(GfxDevice* device, const void* data, size_t size, co
 }
 
 GfxResult GfxEffect::Build(GfxDevice* targetDevice, const GfxEffectSource& source, GfxEffectPool* effectPool,
-                        std::string* errors)
+                           std::string* errors)
 {
     device = targetDevice;
     device->AddRef();
@@ -216,8 +226,9 @@ GfxResult GfxEffect::Build(GfxDevice* targetDevice, const GfxEffectSource& sourc
         if (decl.shared && pool) {
             p.value = pool->Share(decl.name, decl.type, decl.arraySize, decl.initial);
             if (!p.value)
-                return fail(files[decl.place.file] + "(" + std::to_string(decl.place.line) + "): error: shared parameter '" +
-                            decl.name + "' differs from the pool's parameter of that name");
+                return fail(files[decl.place.file] + "(" + std::to_string(decl.place.line) +
+                            "): error: shared parameter '" + decl.name +
+                            "' differs from the pool's parameter of that name");
         } else {
             p.value = std::make_shared<GfxEffectParameterValue>();
             p.value->name = decl.name;
@@ -658,8 +669,8 @@ GfxResult GfxEffect::SendParameter(uint32_t index, GfxEffectStage stage)
 GfxResult GfxEffect::SendSampler(uint32_t index)
 {
     const Sampler& s = samplers[index];
-    GfxBaseTexture* texture = s.textureParameter >= 0 ? parameters[static_cast<size_t>(s.textureParameter)].value->texture
-                                                      : nullptr;
+    GfxBaseTexture* texture =
+        s.textureParameter >= 0 ? parameters[static_cast<size_t>(s.textureParameter)].value->texture : nullptr;
     GfxResult r = SendTexture(index, texture);
     for (const auto& [type, value] : s.decl.states) {
         if (GfxFailed(r))
@@ -788,8 +799,8 @@ GfxResult GfxEffect::CommitChanges()
     GfxResult r = D3D_OK;
     for (uint32_t sampler : p.samplers) {
         const int32_t texture = samplers[sampler].textureParameter;
-        if (texture >= 0 && parameters[static_cast<size_t>(texture)].value->version !=
-                                sentVersions[static_cast<size_t>(texture)]) {
+        if (texture >= 0 &&
+            parameters[static_cast<size_t>(texture)].value->version != sentVersions[static_cast<size_t>(texture)]) {
             r = SendTexture(sampler, parameters[static_cast<size_t>(texture)].value->texture);
             if (GfxFailed(r))
                 return r;

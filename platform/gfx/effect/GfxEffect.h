@@ -185,9 +185,9 @@ private:
     void SaveState(const Technique& technique, uint32_t flags);
     void RestoreState();
 
-    GfxDevice* device = nullptr;         // counted
-    GfxEffectDevice* programs = nullptr;    // the device's program side, or null
-    GfxEffectPool* pool = nullptr;          // counted
+    GfxDevice* device = nullptr;                // counted
+    GfxEffectDevice* programs = nullptr;        // the device's program side, or null
+    GfxEffectPool* pool = nullptr;              // counted
     GfxEffectStateHook* stateManager = nullptr; // counted
     std::vector<std::string> files;
     std::vector<std::string> parameterNames;

@@ -79,16 +79,11 @@ constexpr StateName kRenderStates[] = {
 };
 
 constexpr StateName kSamplerStates[] = {
-    {"AddressU", D3DSAMP_ADDRESSU, ValueKind::Address},
-    {"AddressV", D3DSAMP_ADDRESSV, ValueKind::Address},
-    {"AddressW", D3DSAMP_ADDRESSW, ValueKind::Address},
-    {"BorderColor", D3DSAMP_BORDERCOLOR, ValueKind::Int},
-    {"MagFilter", D3DSAMP_MAGFILTER, ValueKind::Filter},
-    {"MinFilter", D3DSAMP_MINFILTER, ValueKind::Filter},
-    {"MipFilter", D3DSAMP_MIPFILTER, ValueKind::Filter},
-    {"MipMapLodBias", D3DSAMP_MIPMAPLODBIAS, ValueKind::Float},
-    {"MaxMipLevel", D3DSAMP_MAXMIPLEVEL, ValueKind::Int},
-    {"MaxAnisotropy", D3DSAMP_MAXANISOTROPY, ValueKind::Int},
+    {"AddressU", D3DSAMP_ADDRESSU, ValueKind::Address},   {"AddressV", D3DSAMP_ADDRESSV, ValueKind::Address},
+    {"AddressW", D3DSAMP_ADDRESSW, ValueKind::Address},   {"BorderColor", D3DSAMP_BORDERCOLOR, ValueKind::Int},
+    {"MagFilter", D3DSAMP_MAGFILTER, ValueKind::Filter},  {"MinFilter", D3DSAMP_MINFILTER, ValueKind::Filter},
+    {"MipFilter", D3DSAMP_MIPFILTER, ValueKind::Filter},  {"MipMapLodBias", D3DSAMP_MIPMAPLODBIAS, ValueKind::Float},
+    {"MaxMipLevel", D3DSAMP_MAXMIPLEVEL, ValueKind::Int}, {"MaxAnisotropy", D3DSAMP_MAXANISOTROPY, ValueKind::Int},
 };
 
 struct ValueName
@@ -99,35 +94,63 @@ struct ValueName
 };
 
 constexpr ValueName kValueNames[] = {
-    {ValueKind::Bool, "true", 1}, {ValueKind::Bool, "false", 0},
-    {ValueKind::Compare, "Never", D3DCMP_NEVER}, {ValueKind::Compare, "Less", D3DCMP_LESS},
-    {ValueKind::Compare, "Equal", D3DCMP_EQUAL}, {ValueKind::Compare, "LessEqual", D3DCMP_LESSEQUAL},
-    {ValueKind::Compare, "Greater", D3DCMP_GREATER}, {ValueKind::Compare, "NotEqual", D3DCMP_NOTEQUAL},
-    {ValueKind::Compare, "GreaterEqual", D3DCMP_GREATEREQUAL}, {ValueKind::Compare, "Always", D3DCMP_ALWAYS},
-    {ValueKind::Blend, "Zero", D3DBLEND_ZERO}, {ValueKind::Blend, "One", D3DBLEND_ONE},
-    {ValueKind::Blend, "SrcColor", D3DBLEND_SRCCOLOR}, {ValueKind::Blend, "InvSrcColor", D3DBLEND_INVSRCCOLOR},
-    {ValueKind::Blend, "SrcAlpha", D3DBLEND_SRCALPHA}, {ValueKind::Blend, "InvSrcAlpha", D3DBLEND_INVSRCALPHA},
-    {ValueKind::Blend, "DestAlpha", D3DBLEND_DESTALPHA}, {ValueKind::Blend, "InvDestAlpha", D3DBLEND_INVDESTALPHA},
-    {ValueKind::Blend, "DestColor", D3DBLEND_DESTCOLOR}, {ValueKind::Blend, "InvDestColor", D3DBLEND_INVDESTCOLOR},
-    {ValueKind::Blend, "SrcAlphaSat", 11}, {ValueKind::Blend, "BlendFactor", 14},
+    {ValueKind::Bool, "true", 1},
+    {ValueKind::Bool, "false", 0},
+    {ValueKind::Compare, "Never", D3DCMP_NEVER},
+    {ValueKind::Compare, "Less", D3DCMP_LESS},
+    {ValueKind::Compare, "Equal", D3DCMP_EQUAL},
+    {ValueKind::Compare, "LessEqual", D3DCMP_LESSEQUAL},
+    {ValueKind::Compare, "Greater", D3DCMP_GREATER},
+    {ValueKind::Compare, "NotEqual", D3DCMP_NOTEQUAL},
+    {ValueKind::Compare, "GreaterEqual", D3DCMP_GREATEREQUAL},
+    {ValueKind::Compare, "Always", D3DCMP_ALWAYS},
+    {ValueKind::Blend, "Zero", D3DBLEND_ZERO},
+    {ValueKind::Blend, "One", D3DBLEND_ONE},
+    {ValueKind::Blend, "SrcColor", D3DBLEND_SRCCOLOR},
+    {ValueKind::Blend, "InvSrcColor", D3DBLEND_INVSRCCOLOR},
+    {ValueKind::Blend, "SrcAlpha", D3DBLEND_SRCALPHA},
+    {ValueKind::Blend, "InvSrcAlpha", D3DBLEND_INVSRCALPHA},
+    {ValueKind::Blend, "DestAlpha", D3DBLEND_DESTALPHA},
+    {ValueKind::Blend, "InvDestAlpha", D3DBLEND_INVDESTALPHA},
+    {ValueKind::Blend, "DestColor", D3DBLEND_DESTCOLOR},
+    {ValueKind::Blend, "InvDestColor", D3DBLEND_INVDESTCOLOR},
+    {ValueKind::Blend, "SrcAlphaSat", 11},
+    {ValueKind::Blend, "BlendFactor", 14},
     {ValueKind::Blend, "InvBlendFactor", 15},
-    {ValueKind::BlendOp, "Add", D3DBLENDOP_ADD}, {ValueKind::BlendOp, "Subtract", D3DBLENDOP_SUBTRACT},
-    {ValueKind::BlendOp, "RevSubtract", D3DBLENDOP_REVSUBTRACT}, {ValueKind::BlendOp, "Min", D3DBLENDOP_MIN},
+    {ValueKind::BlendOp, "Add", D3DBLENDOP_ADD},
+    {ValueKind::BlendOp, "Subtract", D3DBLENDOP_SUBTRACT},
+    {ValueKind::BlendOp, "RevSubtract", D3DBLENDOP_REVSUBTRACT},
+    {ValueKind::BlendOp, "Min", D3DBLENDOP_MIN},
     {ValueKind::BlendOp, "Max", D3DBLENDOP_MAX},
-    {ValueKind::Cull, "None", D3DCULL_NONE}, {ValueKind::Cull, "CW", D3DCULL_CW}, {ValueKind::Cull, "CCW", D3DCULL_CCW},
-    {ValueKind::Fill, "Point", D3DFILL_POINT}, {ValueKind::Fill, "Wireframe", D3DFILL_WIREFRAME},
+    {ValueKind::Cull, "None", D3DCULL_NONE},
+    {ValueKind::Cull, "CW", D3DCULL_CW},
+    {ValueKind::Cull, "CCW", D3DCULL_CCW},
+    {ValueKind::Fill, "Point", D3DFILL_POINT},
+    {ValueKind::Fill, "Wireframe", D3DFILL_WIREFRAME},
     {ValueKind::Fill, "Solid", D3DFILL_SOLID},
-    {ValueKind::Shade, "Flat", D3DSHADE_FLAT}, {ValueKind::Shade, "Gouraud", D3DSHADE_GOURAUD},
-    {ValueKind::StencilOp, "Keep", 1}, {ValueKind::StencilOp, "Zero", 2}, {ValueKind::StencilOp, "Replace", 3},
-    {ValueKind::StencilOp, "IncrSat", 4}, {ValueKind::StencilOp, "DecrSat", 5}, {ValueKind::StencilOp, "Invert", 6},
-    {ValueKind::StencilOp, "Incr", 7}, {ValueKind::StencilOp, "Decr", 8},
-    {ValueKind::ColorMask, "Red", 1}, {ValueKind::ColorMask, "Green", 2}, {ValueKind::ColorMask, "Blue", 4},
+    {ValueKind::Shade, "Flat", D3DSHADE_FLAT},
+    {ValueKind::Shade, "Gouraud", D3DSHADE_GOURAUD},
+    {ValueKind::StencilOp, "Keep", 1},
+    {ValueKind::StencilOp, "Zero", 2},
+    {ValueKind::StencilOp, "Replace", 3},
+    {ValueKind::StencilOp, "IncrSat", 4},
+    {ValueKind::StencilOp, "DecrSat", 5},
+    {ValueKind::StencilOp, "Invert", 6},
+    {ValueKind::StencilOp, "Incr", 7},
+    {ValueKind::StencilOp, "Decr", 8},
+    {ValueKind::ColorMask, "Red", 1},
+    {ValueKind::ColorMask, "Green", 2},
+    {ValueKind::ColorMask, "Blue", 4},
     {ValueKind::ColorMask, "Alpha", 8},
-    {ValueKind::Address, "Wrap", D3DTADDRESS_WRAP}, {ValueKind::Address, "Mirror", D3DTADDRESS_MIRROR},
-    {ValueKind::Address, "Clamp", D3DTADDRESS_CLAMP}, {ValueKind::Address, "Border", D3DTADDRESS_BORDER},
+    {ValueKind::Address, "Wrap", D3DTADDRESS_WRAP},
+    {ValueKind::Address, "Mirror", D3DTADDRESS_MIRROR},
+    {ValueKind::Address, "Clamp", D3DTADDRESS_CLAMP},
+    {ValueKind::Address, "Border", D3DTADDRESS_BORDER},
     {ValueKind::Address, "MirrorOnce", 5},
-    {ValueKind::Filter, "None", D3DTEXF_NONE}, {ValueKind::Filter, "Point", D3DTEXF_POINT},
-    {ValueKind::Filter, "Linear", D3DTEXF_LINEAR}, {ValueKind::Filter, "Anisotropic", D3DTEXF_ANISOTROPIC},
+    {ValueKind::Filter, "None", D3DTEXF_NONE},
+    {ValueKind::Filter, "Point", D3DTEXF_POINT},
+    {ValueKind::Filter, "Linear", D3DTEXF_LINEAR},
+    {ValueKind::Filter, "Anisotropic", D3DTEXF_ANISOTROPIC},
 };
 
 bool EqualNoCase(const std::string& a, const char* b)
@@ -567,11 +590,11 @@ private:
     static bool TypeOf(const std::string& name, GfxEffectValueType* type)
     {
         static const std::pair<const char*, GfxEffectValueType> kTypes[] = {
-            {"bool", GfxEffectValueType::Bool},        {"int", GfxEffectValueType::Int},
-            {"float", GfxEffectValueType::Float},      {"float2", GfxEffectValueType::Float2},
-            {"float3", GfxEffectValueType::Float3},    {"float4", GfxEffectValueType::Float4},
-            {"float4x4", GfxEffectValueType::Matrix},  {"matrix", GfxEffectValueType::Matrix},
-            {"texture", GfxEffectValueType::Texture},  {"texture2D", GfxEffectValueType::Texture},
+            {"bool", GfxEffectValueType::Bool},           {"int", GfxEffectValueType::Int},
+            {"float", GfxEffectValueType::Float},         {"float2", GfxEffectValueType::Float2},
+            {"float3", GfxEffectValueType::Float3},       {"float4", GfxEffectValueType::Float4},
+            {"float4x4", GfxEffectValueType::Matrix},     {"matrix", GfxEffectValueType::Matrix},
+            {"texture", GfxEffectValueType::Texture},     {"texture2D", GfxEffectValueType::Texture},
             {"textureCube", GfxEffectValueType::Texture},
         };
         for (const auto& [n, t] : kTypes) {
@@ -924,8 +947,8 @@ private:
                 if (!found)
                     return FailAt(programOffset, "unknown program '" + program + "'");
                 if (found->stage != stage)
-                    return FailAt(programOffset, "'" + program + "' is not a " +
-                                                     (vertex ? "vertex" : "fragment") + " program");
+                    return FailAt(programOffset,
+                                  "'" + program + "' is not a " + (vertex ? "vertex" : "fragment") + " program");
                 (vertex ? p.vertexProgram : p.fragmentProgram) = program;
             } else {
                 const StateName* known = FindState(kRenderStates, state);
@@ -966,12 +989,18 @@ uint32_t GfxEffectParser::ElementBytes(GfxEffectValueType type)
     switch (type) {
     case GfxEffectValueType::Bool:
     case GfxEffectValueType::Int:
-    case GfxEffectValueType::Float: return 4;
-    case GfxEffectValueType::Float2: return 8;
-    case GfxEffectValueType::Float3: return 12;
-    case GfxEffectValueType::Float4: return 16;
-    case GfxEffectValueType::Matrix: return 64;
-    default: return 0;
+    case GfxEffectValueType::Float:
+        return 4;
+    case GfxEffectValueType::Float2:
+        return 8;
+    case GfxEffectValueType::Float3:
+        return 12;
+    case GfxEffectValueType::Float4:
+        return 16;
+    case GfxEffectValueType::Matrix:
+        return 64;
+    default:
+        return 0;
     }
 }
 
@@ -985,7 +1014,7 @@ const char* GfxEffectParser::RenderStateName(uint32_t state)
 }
 
 bool GfxEffectParser::Parse(const void* data, size_t size, const char* fileName, GfxEffectInclude* include,
-                         GfxEffectSource* out, std::string* error)
+                            GfxEffectSource* out, std::string* error)
 {
     std::string message;
     GfxEffectSource source;

@@ -83,8 +83,8 @@ struct GfxEffectSamplerDecl
 {
     std::string name;
     GfxEffectValueType type = GfxEffectValueType::Sampler2D; // or SamplerCube
-    std::string texture;                                // a texture parameter; empty: none
-    std::vector<std::pair<uint32_t, uint32_t>> states;  // sampler state number and value
+    std::string texture;                                     // a texture parameter; empty: none
+    std::vector<std::pair<uint32_t, uint32_t>> states;       // sampler state number and value
     GfxEffectSourcePlace place;
 };
 
@@ -129,18 +129,18 @@ class GfxEffectParser
 {
 public:
     // Limits that keep a broken or hostile file from taking the machine.
-    static constexpr size_t kMaxSourceBytes = 4u << 20;    // the file with its includes
+    static constexpr size_t kMaxSourceBytes = 4u << 20; // the file with its includes
     static constexpr uint32_t kMaxIncludeDepth = 16;
     static constexpr uint32_t kMaxIncludes = 256;
     static constexpr uint32_t kMaxArraySize = 256;
     static constexpr size_t kMaxNameLength = 128;
-    static constexpr uint32_t kMaxItems = 1024;           // of each kind
+    static constexpr uint32_t kMaxItems = 1024; // of each kind
 
     // Parses the file's bytes; fileName names it in messages. Includes need the include service
     // (null: an include is an error). False and one error line ("file(line): error: ...") when the
     // file is not a valid effect.
-    static bool Parse(const void* data, size_t size, const char* fileName, GfxEffectInclude* include, GfxEffectSource* out,
-                      std::string* error);
+    static bool Parse(const void* data, size_t size, const char* fileName, GfxEffectInclude* include,
+                      GfxEffectSource* out, std::string* error);
 
     // The bytes of a value of the type (one element).
     static uint32_t ElementBytes(GfxEffectValueType type);

@@ -25,7 +25,7 @@ GfxEffectPool* GfxEffectPool::Create()
 }
 
 std::shared_ptr<GfxEffectParameterValue> GfxEffectPool::Share(const std::string& name, GfxEffectValueType type,
-                                                        uint32_t arraySize, const std::vector<uint32_t>& initial)
+                                                              uint32_t arraySize, const std::vector<uint32_t>& initial)
 {
     auto found = values.find(name);
     if (found != values.end()) {

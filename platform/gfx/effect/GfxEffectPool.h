@@ -40,7 +40,7 @@ public:
     // The shared value of that name: found, or made (with the initial words) when new. Null when
     // the pool has the name with another type or array size.
     std::shared_ptr<GfxEffectParameterValue> Share(const std::string& name, GfxEffectValueType type, uint32_t arraySize,
-                                                const std::vector<uint32_t>& initial);
+                                                   const std::vector<uint32_t>& initial);
     // The shared value of that name, or null.
     std::shared_ptr<GfxEffectParameterValue> Find(const std::string& name) const;
     size_t Size() const { return values.size(); }

@@ -49,4 +49,3 @@ void GfxSetApiFactory(std::function<GfxApi*(GfxBackend)> factory)
 {
     ApiFactory() = std::move(factory);
 }
-

@@ -32,97 +32,142 @@ bool IsBackBufferFormat(GfxFormat format)
 
 bool IsDepthFormatOffered(GfxFormat format)
 {
-    return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 ||
-           format == D3DFMT_D24S8 || format == D3DFMT_D32;
+    return format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 ||
+           format == D3DFMT_D32;
 }
 
 // Colour formats a render target may have.
 bool IsRenderTargetFormat(GfxFormat format)
 {
     GlFormat gl;
-    return GlFormatOf(format, false, &gl) && !gl.depth && !gl.decode && !gl.compressed &&
-           gl.internalFormat == GL_RGBA8;
+    return GlFormatOf(format, false, &gl) && !gl.depth && !gl.decode && !gl.compressed && gl.internalFormat == GL_RGBA8;
 }
 
 GLenum CompareFunction(uint32_t d3d)
 {
     switch (d3d) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(uint32_t d3d)
 {
     switch (d3d) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
-    case 14: return GL_CONSTANT_COLOR;          // blend factor
-    case 15: return GL_ONE_MINUS_CONSTANT_COLOR; // inverse blend factor
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+        return GL_SRC_ALPHA_SATURATE;
+    case 14:
+        return GL_CONSTANT_COLOR; // blend factor
+    case 15:
+        return GL_ONE_MINUS_CONSTANT_COLOR; // inverse blend factor
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum BlendEquation(uint32_t d3d)
 {
     switch (d3d) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOperation(uint32_t d3d)
 {
     switch (d3d) {
-    case 2: return GL_ZERO;
-    case 3: return GL_REPLACE;
-    case 4: return GL_INCR;
-    case 5: return GL_DECR;
-    case 6: return GL_INVERT;
-    case 7: return GL_INCR_WRAP;
-    case 8: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case 2:
+        return GL_ZERO;
+    case 3:
+        return GL_REPLACE;
+    case 4:
+        return GL_INCR;
+    case 5:
+        return GL_DECR;
+    case 6:
+        return GL_INVERT;
+    case 7:
+        return GL_INCR_WRAP;
+    case 8:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
 GLenum AddressMode(uint32_t d3d)
 {
     switch (d3d) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case 5: return GL_MIRRORED_REPEAT; // mirror once: the nearest OpenGL 3.3 has
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case 5:
+        return GL_MIRRORED_REPEAT; // mirror once: the nearest OpenGL 3.3 has
+    default:
+        return GL_REPEAT;
     }
 }
 
 GLenum PrimitiveMode(GfxPrimitiveType type)
 {
     switch (type) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLE_FAN;
+    case D3DPT_POINTLIST:
+        return GL_POINTS;
+    case D3DPT_LINELIST:
+        return GL_LINES;
+    case D3DPT_LINESTRIP:
+        return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST:
+        return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return GL_TRIANGLE_FAN;
     }
 }
 
@@ -132,15 +177,24 @@ int AttributeLocation(uint8_t usage, uint8_t index)
 {
     switch (usage) {
     case D3DDECLUSAGE_POSITION:
-    case D3DDECLUSAGE_POSITIONT: return index == 0 ? 0 : -1;
-    case D3DDECLUSAGE_NORMAL: return index == 0 ? 1 : -1;
-    case D3DDECLUSAGE_COLOR: return index < 2 ? 2 + index : -1;
-    case D3DDECLUSAGE_TEXCOORD: return index < 8 ? 4 + index : -1;
-    case D3DDECLUSAGE_BLENDWEIGHT: return index == 0 ? 12 : -1;
-    case D3DDECLUSAGE_BLENDINDICES: return index == 0 ? 13 : -1;
-    case D3DDECLUSAGE_TANGENT: return index == 0 ? 14 : -1;
-    case D3DDECLUSAGE_BINORMAL: return index == 0 ? 15 : -1;
-    default: return -1;
+    case D3DDECLUSAGE_POSITIONT:
+        return index == 0 ? 0 : -1;
+    case D3DDECLUSAGE_NORMAL:
+        return index == 0 ? 1 : -1;
+    case D3DDECLUSAGE_COLOR:
+        return index < 2 ? 2 + index : -1;
+    case D3DDECLUSAGE_TEXCOORD:
+        return index < 8 ? 4 + index : -1;
+    case D3DDECLUSAGE_BLENDWEIGHT:
+        return index == 0 ? 12 : -1;
+    case D3DDECLUSAGE_BLENDINDICES:
+        return index == 0 ? 13 : -1;
+    case D3DDECLUSAGE_TANGENT:
+        return index == 0 ? 14 : -1;
+    case D3DDECLUSAGE_BINORMAL:
+        return index == 0 ? 15 : -1;
+    default:
+        return -1;
     }
 }
 
@@ -154,9 +208,15 @@ std::vector<GfxVertexElement> FvfElements(uint32_t vertexFvf)
         offset = static_cast<uint16_t>(offset + GfxDeclTypeSize(type));
     };
     switch (vertexFvf & 0x400E) {
-    case 0x2: add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0); break;
-    case 0x4: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0); break;
-    case 0x4002: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0); break;
+    case 0x2:
+        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+        break;
+    case 0x4:
+        add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
+        break;
+    case 0x4002:
+        add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
+        break;
     default:
         if ((vertexFvf & 0xE) >= 0x6) {
             add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
@@ -199,8 +259,7 @@ QWindow* WindowOf(GfxWindow window)
 // ---------------------------------------------------------------------------------------------
 // The API object.
 
-GlApi::GlApi(const GlApiOptions& apiOptions, const GlContextInfo& contextInfo)
-    : options(apiOptions), info(contextInfo)
+GlApi::GlApi(const GlApiOptions& apiOptions, const GlContextInfo& contextInfo) : options(apiOptions), info(contextInfo)
 {
 }
 
@@ -224,7 +283,8 @@ GfxCaps GlApi::Caps() const
     if (info.maxAnisotropy >= 2.0f)
         c.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
-    const auto side = static_cast<uint32_t>(std::clamp(info.maxTextureSize, 0, static_cast<int32_t>(kGfxMaxSurfaceSide)));
+    const auto side =
+        static_cast<uint32_t>(std::clamp(info.maxTextureSize, 0, static_cast<int32_t>(kGfxMaxSurfaceSide)));
     c.MaxTextureWidth = side;
     c.MaxTextureHeight = side;
     c.MaxAnisotropy = static_cast<uint32_t>(std::max(0.0f, info.maxAnisotropy));
@@ -303,8 +363,7 @@ GfxResult GlApi::GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode)
 }
 
 GfxResult GlApi::CheckDeviceMultiSampleType(uint32_t adapter, GfxDeviceType type, GfxFormat surfaceFormat,
-                                            bool /*windowed*/, GfxMultisampleType multisample,
-                                            uint32_t* qualityLevels)
+                                            bool /*windowed*/, GfxMultisampleType multisample, uint32_t* qualityLevels)
 {
     if (adapter != 0 || !GfxFormatIsSurfaceFormat(surfaceFormat) || GfxFormatIsBlockCompressed(surfaceFormat))
         return D3DERR_INVALIDCALL;
@@ -312,7 +371,8 @@ GfxResult GlApi::CheckDeviceMultiSampleType(uint32_t adapter, GfxDeviceType type
         return D3DERR_NOTAVAILABLE;
     if (multisample != D3DMULTISAMPLE_NONE) {
         const int32_t limit = GfxFormatIsDepth(surfaceFormat) ? info.maxDepthSamples : info.maxColorSamples;
-        if (multisample == D3DMULTISAMPLE_NONMASKABLE || static_cast<int32_t>(multisample) > std::min(limit, info.maxSamples))
+        if (multisample == D3DMULTISAMPLE_NONMASKABLE ||
+            static_cast<int32_t>(multisample) > std::min(limit, info.maxSamples))
             return D3DERR_NOTAVAILABLE;
     }
     if (GfxFormatIsDepth(surfaceFormat) && !IsDepthFormatOffered(surfaceFormat))
@@ -433,8 +493,8 @@ GfxResult GlApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow fo
         return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;
-    constexpr uint32_t kProcessing = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                     D3DCREATE_MIXED_VERTEXPROCESSING;
+    constexpr uint32_t kProcessing =
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
     const uint32_t processing = behaviorFlags & kProcessing;
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
@@ -658,8 +718,9 @@ GfxResult GlDevice::BuildSwapChain(const GfxPresentParameters& pp)
         ClearSurface(frontBuffer, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         ClearSurface(backBuffer, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         if (autoDepth)
-            ClearSurface(autoDepth, nullptr, D3DCLEAR_ZBUFFER | (GfxFormatHasStencil(autoDepth->desc.Format) ? D3DCLEAR_STENCIL : 0),
-                         0, 1.0f, 0);
+            ClearSurface(autoDepth, nullptr,
+                         D3DCLEAR_ZBUFFER | (GfxFormatHasStencil(autoDepth->desc.Format) ? D3DCLEAR_STENCIL : 0), 0,
+                         1.0f, 0);
     }
     return D3D_OK;
 }
@@ -809,8 +870,7 @@ GfxResult GlDevice::Reset(GfxPresentParameters* pp)
     ReleaseBindings();
     inScene = false;
     const bool chainHeld = (backBuffer && backBuffer->References() > 1) ||
-                           (frontBuffer && frontBuffer->References() > 1) ||
-                           (autoDepth && autoDepth->References() > 1);
+                           (frontBuffer && frontBuffer->References() > 1) || (autoDepth && autoDepth->References() > 1);
     if (core->defaultPoolObjects > 0 || chainHeld) {
         loss = LossState::NotReset;
         return D3DERR_INVALIDCALL;
@@ -1237,8 +1297,8 @@ bool GlDevice::ClearSurface(GlSurface* surface, const GfxRect* rect, uint32_t fl
     const bool depth = surface->IsDepth();
     f.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     f.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    const GLenum attachment = depth ? (surface->gl.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
-                                    : GL_COLOR_ATTACHMENT0;
+    const GLenum attachment =
+        depth ? (surface->gl.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT) : GL_COLOR_ATTACHMENT0;
     if (s.renderbuffer)
         f.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, s.name);
     else
@@ -1250,8 +1310,9 @@ bool GlDevice::ClearSurface(GlSurface* surface, const GfxRect* rect, uint32_t fl
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        f.glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                       static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+        f.glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                       static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                       static_cast<float>(color >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -1306,8 +1367,8 @@ GfxResult GlDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, G
     if (!MakeCurrent() || !src->Storage(&a) || !dst->Storage(&b))
         return D3D_OK;
     QOpenGLFunctions_3_3_Core& f = core->Gl();
-    const GLenum attachment = depth ? (src->gl.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
-                                    : GL_COLOR_ATTACHMENT0;
+    const GLenum attachment =
+        depth ? (src->gl.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT) : GL_COLOR_ATTACHMENT0;
     auto attach = [&](GLenum target, const GlStorage& st) {
         f.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         f.glFramebufferTexture2D(target, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
@@ -1535,8 +1596,9 @@ GfxResult GlDevice::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, 
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        f.glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                       static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+        f.glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                       static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                       static_cast<float>(color >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -1580,10 +1642,10 @@ GfxResult GlDevice::CreateShader(const GfxEffectShaderDesc& desc, GfxEffectShade
     *shader = nullptr;
     for (const GfxEffectConstant& c : desc.constants) {
         const uint64_t end = static_cast<uint64_t>(c.registerIndex) + c.registerCount;
-        const uint32_t limit = c.set == GfxEffectRegisterSet::Float   ? kEffectFloatRegisters
-                               : c.set == GfxEffectRegisterSet::Int   ? kEffectIntRegisters
-                               : c.set == GfxEffectRegisterSet::Bool  ? kEffectBoolRegisters
-                                                                   : kEffectSamplerStages;
+        const uint32_t limit = c.set == GfxEffectRegisterSet::Float  ? kEffectFloatRegisters
+                               : c.set == GfxEffectRegisterSet::Int  ? kEffectIntRegisters
+                               : c.set == GfxEffectRegisterSet::Bool ? kEffectBoolRegisters
+                                                                     : kEffectSamplerStages;
         if (end > limit)
             return D3DERR_INVALIDCALL;
     }
@@ -1602,8 +1664,8 @@ GfxResult GlDevice::ValidateShaders(GfxEffectShader* vertex, GfxEffectShader* fr
 {
     auto* vs = dynamic_cast<GlShader*>(vertex);
     auto* fs = dynamic_cast<GlShader*>(fragment);
-    if (!vs || !fs || !vs->BelongsTo(core.get()) || !fs->BelongsTo(core.get()) || vs->Stage() != GfxEffectStage::Vertex ||
-        fs->Stage() != GfxEffectStage::Fragment)
+    if (!vs || !fs || !vs->BelongsTo(core.get()) || !fs->BelongsTo(core.get()) ||
+        vs->Stage() != GfxEffectStage::Vertex || fs->Stage() != GfxEffectStage::Fragment)
         return D3DERR_INVALIDCALL;
     if (!MakeCurrent())
         return D3DERR_DEVICELOST;
@@ -1738,7 +1800,9 @@ void GlDevice::ApplyRenderStates()
     f.glDepthFunc(CompareFunction(rs(D3DRS_ZFUNC)));
 
     switch (rs(D3DRS_CULLMODE)) {
-    case D3DCULL_NONE: f.glDisable(GL_CULL_FACE); break;
+    case D3DCULL_NONE:
+        f.glDisable(GL_CULL_FACE);
+        break;
     case D3DCULL_CW:
         f.glEnable(GL_CULL_FACE);
         f.glCullFace(GL_FRONT);
@@ -1749,7 +1813,9 @@ void GlDevice::ApplyRenderStates()
         break;
     }
     const uint32_t fill = rs(D3DRS_FILLMODE);
-    f.glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    f.glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                       : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                   : GL_FILL);
 
     enable(GL_BLEND, rs(D3DRS_ALPHABLENDENABLE) != 0);
     const GLenum srcColor = BlendFactor(rs(D3DRS_SRCBLEND));
@@ -1764,8 +1830,9 @@ void GlDevice::ApplyRenderStates()
         f.glBlendEquation(opColor);
     }
     const uint32_t factor = rs(D3DRS_BLENDFACTOR);
-    f.glBlendColor(static_cast<float>((factor >> 16) & 0xFF) / 255.0f, static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
-                   static_cast<float>(factor & 0xFF) / 255.0f, static_cast<float>(factor >> 24) / 255.0f);
+    f.glBlendColor(static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
+                   static_cast<float>((factor >> 8) & 0xFF) / 255.0f, static_cast<float>(factor & 0xFF) / 255.0f,
+                   static_cast<float>(factor >> 24) / 255.0f);
 
     enable(GL_STENCIL_TEST, rs(D3DRS_STENCILENABLE) != 0);
     f.glStencilFunc(CompareFunction(rs(D3DRS_STENCILFUNC)), static_cast<GLint>(rs(D3DRS_STENCILREF) & 0xFF),
@@ -1821,7 +1888,8 @@ bool GlDevice::ApplyProgram()
             case GfxEffectValueType::Float2:
             case GfxEffectValueType::Float3:
             case GfxEffectValueType::Float4: {
-                const uint32_t components = 1 + static_cast<uint32_t>(c.type) - static_cast<uint32_t>(GfxEffectValueType::Float);
+                const uint32_t components =
+                    1 + static_cast<uint32_t>(c.type) - static_cast<uint32_t>(GfxEffectValueType::Float);
                 if (start + n > kEffectFloatRegisters)
                     break;
                 for (uint32_t i = 0; i < n; ++i)
@@ -1903,10 +1971,9 @@ void GlDevice::ApplySamplers()
         f.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])));
         f.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSW])));
         const uint32_t border = s[D3DSAMP_BORDERCOLOR];
-        const float borderColor[4] = {static_cast<float>((border >> 16) & 0xFF) / 255.0f,
-                                      static_cast<float>((border >> 8) & 0xFF) / 255.0f,
-                                      static_cast<float>(border & 0xFF) / 255.0f,
-                                      static_cast<float>(border >> 24) / 255.0f};
+        const float borderColor[4] = {
+            static_cast<float>((border >> 16) & 0xFF) / 255.0f, static_cast<float>((border >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
         f.glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
         const bool minLinear = s[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR || s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC;
         GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
@@ -1922,8 +1989,8 @@ void GlDevice::ApplySamplers()
         if (maxAnisotropy >= 1.0f) {
             const bool anisotropic =
                 s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-            const float amount = anisotropic ? std::clamp(static_cast<float>(s[D3DSAMP_MAXANISOTROPY]), 1.0f, maxAnisotropy)
-                                             : 1.0f;
+            const float amount =
+                anisotropic ? std::clamp(static_cast<float>(s[D3DSAMP_MAXANISOTROPY]), 1.0f, maxAnisotropy) : 1.0f;
             f.glSamplerParameterf(sampler, kTextureMaxAnisotropy, amount);
         }
     }
@@ -1972,17 +2039,36 @@ bool GlDevice::ApplyVertexInput(bool userStream0, uint32_t userStride)
         const auto loc = static_cast<GLuint>(location);
         const auto glStride = static_cast<GLsizei>(stride);
         switch (e.Type) {
-        case D3DDECLTYPE_FLOAT1: f.glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, glStride, pointer); break;
-        case D3DDECLTYPE_FLOAT2: f.glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, glStride, pointer); break;
-        case D3DDECLTYPE_FLOAT3: f.glVertexAttribPointer(loc, 3, GL_FLOAT, GL_FALSE, glStride, pointer); break;
-        case D3DDECLTYPE_FLOAT4: f.glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, glStride, pointer); break;
+        case D3DDECLTYPE_FLOAT1:
+            f.glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_FLOAT2:
+            f.glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_FLOAT3:
+            f.glVertexAttribPointer(loc, 3, GL_FLOAT, GL_FALSE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_FLOAT4:
+            f.glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, glStride, pointer);
+            break;
         // A packed colour word in memory is b, g, r, a: OpenGL's BGRA order gives (r, g, b, a).
-        case D3DDECLTYPE_D3DCOLOR: f.glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer); break;
-        case D3DDECLTYPE_UBYTE4: f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, glStride, pointer); break;
-        case D3DDECLTYPE_UBYTE4N: f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer); break;
-        case D3DDECLTYPE_SHORT2: f.glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, glStride, pointer); break;
-        case D3DDECLTYPE_SHORT4: f.glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, glStride, pointer); break;
-        default: continue;
+        case D3DDECLTYPE_D3DCOLOR:
+            f.glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_UBYTE4:
+            f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_UBYTE4N:
+            f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_SHORT2:
+            f.glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, glStride, pointer);
+            break;
+        case D3DDECLTYPE_SHORT4:
+            f.glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, glStride, pointer);
+            break;
+        default:
+            continue;
         }
         f.glEnableVertexAttribArray(loc);
         enabled |= 1u << loc;
@@ -2026,7 +2112,8 @@ GfxResult GlDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t startVertex, u
     if (GfxFailed(r))
         return r;
     if (PrepareDraw(false, 0)) {
-        core->Gl().glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+        core->Gl().glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex),
+                                static_cast<GLsizei>(vertexCount));
         Check("DrawPrimitive");
     }
     ++drawCalls;
@@ -2062,7 +2149,8 @@ GfxResult GlDevice::DrawIndexedPrimitive(GfxPrimitiveType type, int32_t baseVert
         if (ib) {
             f.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
             const GLenum indexType = indexBuffer->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexBuffer->IndexSize());
+            const auto offset =
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexBuffer->IndexSize());
             f.glDrawRangeElementsBaseVertex(PrimitiveMode(type), minIndex, static_cast<GLuint>(rangeEnd - 1),
                                             static_cast<GLsizei>(indexCount), indexType, const_cast<void*>(offset),
                                             baseVertexIndex);

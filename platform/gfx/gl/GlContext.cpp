@@ -16,9 +16,9 @@
 namespace {
 
 // Extension constants that the 3.3 headers may lack.
-constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;      // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
-constexpr GLenum kGpuMemoryTotalNvx = 0x9048;            // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX (KiB)
-constexpr GLenum kTextureFreeMemoryAti = 0x87FC;         // GL_TEXTURE_FREE_MEMORY_ATI (KiB, 4 values)
+constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
+constexpr GLenum kGpuMemoryTotalNvx = 0x9048;       // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX (KiB)
+constexpr GLenum kTextureFreeMemoryAti = 0x87FC;    // GL_TEXTURE_FREE_MEMORY_ATI (KiB, 4 values)
 
 QSurfaceFormat ContextFormat(bool checking)
 {
@@ -39,12 +39,18 @@ QSurfaceFormat ContextFormat(bool checking)
 const char* ErrorName(GLenum error)
 {
     switch (error) {
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-    default: return "GL error";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return "GL error";
     }
 }
 

@@ -20,15 +20,15 @@ struct GlContextInfo
     int32_t maxTextureSize = 0;
     int32_t maxCubeMapSize = 0;
     int32_t maxRenderbufferSize = 0;
-    int32_t maxSamples = 0;       // GL_MAX_SAMPLES
-    int32_t maxColorSamples = 0;  // of GL_RGBA8 renderbuffers
-    int32_t maxDepthSamples = 0;  // of depth renderbuffers
-    int32_t maxTextureUnits = 0;  // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS
+    int32_t maxSamples = 0;      // GL_MAX_SAMPLES
+    int32_t maxColorSamples = 0; // of GL_RGBA8 renderbuffers
+    int32_t maxDepthSamples = 0; // of depth renderbuffers
+    int32_t maxTextureUnits = 0; // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS
     int32_t maxVertexAttribs = 0;
-    float maxAnisotropy = 0.0f;   // 0 without anisotropic filtering
-    bool s3tc = false;            // DXT textures are uploaded as they are
-    bool debugOutput = false;     // KHR_debug messages reach us
-    uint64_t videoMemory = 0;     // bytes; 0 when the driver does not say
+    float maxAnisotropy = 0.0f; // 0 without anisotropic filtering
+    bool s3tc = false;          // DXT textures are uploaded as they are
+    bool debugOutput = false;   // KHR_debug messages reach us
+    uint64_t videoMemory = 0;   // bytes; 0 when the driver does not say
 };
 
 // The platform glue of the OpenGL backend: one OpenGL 3.3 core context over Qt, with an

@@ -603,8 +603,8 @@ bool GlSurface::ReadBack(std::vector<uint8_t>* bytes)
         f.glGenFramebuffers(1, &resolveFbo);
         f.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
         f.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, AttachmentOf(gl), GL_RENDERBUFFER, resolved);
-        const GLbitfield mask = gl.depth ? (GL_DEPTH_BUFFER_BIT | (gl.stencil ? GL_STENCIL_BUFFER_BIT : 0))
-                                         : GL_COLOR_BUFFER_BIT;
+        const GLbitfield mask =
+            gl.depth ? (GL_DEPTH_BUFFER_BIT | (gl.stencil ? GL_STENCIL_BUFFER_BIT : 0)) : GL_COLOR_BUFFER_BIT;
         f.glDisable(GL_SCISSOR_TEST);
         f.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
         f.glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
@@ -898,8 +898,7 @@ uint32_t GlBufferStore::Ensure()
     return name;
 }
 
-GlVertexBuffer::GlVertexBuffer(std::shared_ptr<GlCore> deviceCore, uint32_t usage, uint32_t vertexFormat,
-                               GfxPool pool)
+GlVertexBuffer::GlVertexBuffer(std::shared_ptr<GlCore> deviceCore, uint32_t usage, uint32_t vertexFormat, GfxPool pool)
     : store(std::move(deviceCore)), vertexFvf(vertexFormat)
 {
     store.usage = usage;

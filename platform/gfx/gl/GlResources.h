@@ -32,7 +32,7 @@ struct GlFormat
     bool decode = false;     // DXT without S3TC: decoded into 32-bit words on upload
     bool depth = false;
     bool stencil = false;
-    bool opaque = false;     // the format has no alpha: read-backs write it as all ones
+    bool opaque = false; // the format has no alpha: read-backs write it as all ones
 };
 // False for formats the backend cannot hold.
 bool GlFormatOf(GfxFormat format, bool s3tc, GlFormat* out);

@@ -133,20 +133,11 @@ struct MemoryPixels
     uint8_t* Row(uint32_t y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
     const uint8_t* Row(uint32_t y) const { return bytes.data() + static_cast<size_t>(y) * pitch; }
     uint8_t* At(uint32_t x, uint32_t y) { return Row(y) + static_cast<size_t>(x) * BytesPerPixel(format); }
-    const uint8_t* At(uint32_t x, uint32_t y) const
-    {
-        return Row(y) + static_cast<size_t>(x) * BytesPerPixel(format);
-    }
+    const uint8_t* At(uint32_t x, uint32_t y) const { return Row(y) + static_cast<size_t>(x) * BytesPerPixel(format); }
 
-    void FillDiscarded()
-    {
-        GfxFillDiscarded(bytes, format);
-    }
+    void FillDiscarded() { GfxFillDiscarded(bytes, format); }
 
-    void Fill(uint32_t argb)
-    {
-        FillRect(GfxFullRect(width, height), argb);
-    }
+    void Fill(uint32_t argb) { FillRect(GfxFullRect(width, height), argb); }
 
     void FillRect(const GfxRect& r, uint32_t argb)
     {
@@ -167,8 +158,7 @@ namespace {
 
 // Copies (and converts, and scales) a rectangle of colour pixels into another. Both formats are
 // convertible colour formats; the rectangles lie inside their surfaces.
-void CopyPixels(const MemoryPixels& src, const GfxRect& s, MemoryPixels& dst, const GfxRect& d,
-                GfxTextureFilter filter)
+void CopyPixels(const MemoryPixels& src, const GfxRect& s, MemoryPixels& dst, const GfxRect& d, GfxTextureFilter filter)
 {
     const uint32_t sw = static_cast<uint32_t>(s.right - s.left);
     const uint32_t sh = static_cast<uint32_t>(s.bottom - s.top);
@@ -617,8 +607,7 @@ public:
 class MemoryIndexBuffer final : public GfxIndexBuffer
 {
 public:
-    MemoryIndexBuffer(std::shared_ptr<MemoryDeviceCore> deviceCore, uint32_t usage, GfxFormat indexFormat,
-                      GfxPool pool)
+    MemoryIndexBuffer(std::shared_ptr<MemoryDeviceCore> deviceCore, uint32_t usage, GfxFormat indexFormat, GfxPool pool)
         : core(std::move(deviceCore)), format(indexFormat)
     {
         memory.usage = usage;
@@ -943,8 +932,8 @@ MemoryDevice* MemoryApi::NewDevice(uint32_t adapter, GfxDeviceType type, uint32_
     return new MemoryDevice(this, adapter, type, behaviorFlags);
 }
 
-GfxResult MemoryApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow focusWindow,
-                                  uint32_t behaviorFlags, GfxPresentParameters* presentParams, GfxDevice** device)
+GfxResult MemoryApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow focusWindow, uint32_t behaviorFlags,
+                                  GfxPresentParameters* presentParams, GfxDevice** device)
 {
     if (!device)
         return D3DERR_INVALIDCALL;
@@ -954,8 +943,8 @@ GfxResult MemoryApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindo
     MemoryAdapterConfig& a = settings.adapters[adapter];
     if (!DeviceTypeAvailable(a, type))
         return D3DERR_NOTAVAILABLE;
-    constexpr uint32_t kProcessing = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                     D3DCREATE_MIXED_VERTEXPROCESSING;
+    constexpr uint32_t kProcessing =
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
     const uint32_t processing = behaviorFlags & kProcessing;
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
@@ -988,8 +977,7 @@ GfxResult MemoryApi::CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindo
 
 MemoryDevice::MemoryDevice(MemoryApi* owner, uint32_t adapterIndex, GfxDeviceType type, uint32_t behaviorFlags)
     : ownerApi(owner), adapter(adapterIndex), deviceType(type), behavior(behaviorFlags),
-      core(std::make_shared<MemoryDeviceCore>()),
-      presenter(owner->Options().presenter)
+      core(std::make_shared<MemoryDeviceCore>()), presenter(owner->Options().presenter)
 {
     ownerApi->AddRef();
     core->device = this;
@@ -1180,9 +1168,12 @@ void MemoryDevice::EndDeviceLoss()
 GfxResult MemoryDevice::TestCooperativeLevel()
 {
     switch (loss) {
-    case LossState::Operational: return D3D_OK;
-    case LossState::Lost: return D3DERR_DEVICELOST;
-    case LossState::NotReset: return D3DERR_DEVICENOTRESET;
+    case LossState::Operational:
+        return D3D_OK;
+    case LossState::Lost:
+        return D3DERR_DEVICELOST;
+    case LossState::NotReset:
+        return D3DERR_DEVICENOTRESET;
     }
     return D3DERR_DEVICELOST;
 }
@@ -1216,7 +1207,8 @@ GfxResult MemoryDevice::GetDisplayMode(uint32_t swapChain, GfxDisplayMode* mode)
     if (presentParams.Windowed) {
         *mode = Config().displayMode;
     } else {
-        GfxFormat format = presentParams.BackBufferFormat == D3DFMT_A8R8G8B8 ? D3DFMT_X8R8G8B8 : presentParams.BackBufferFormat;
+        GfxFormat format =
+            presentParams.BackBufferFormat == D3DFMT_A8R8G8B8 ? D3DFMT_X8R8G8B8 : presentParams.BackBufferFormat;
         *mode = GfxDisplayMode{presentParams.BackBufferWidth, presentParams.BackBufferHeight,
                                presentParams.FullScreen_RefreshRateInHz, format};
     }
@@ -1312,8 +1304,7 @@ GfxResult MemoryDevice::Present(const GfxRect* sourceRect, const GfxRect* destRe
     return D3D_OK;
 }
 
-GfxResult MemoryDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type,
-                                      GfxSurface** surface)
+GfxResult MemoryDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type, GfxSurface** surface)
 {
     if (!surface)
         return D3DERR_INVALIDCALL;
@@ -1363,7 +1354,7 @@ GfxResult MemoryDevice::GetFrontBufferData(uint32_t swapChain, GfxSurface* desti
         for (int32_t x = shown.left; x < shown.right; ++x) {
             auto fx = static_cast<uint32_t>(static_cast<uint64_t>(x - client.left) * front.width / cw);
             PixelConvert::WritePixel(D3DFMT_A8R8G8B8, frontPixel(fx, fy),
-                          dst->pixels.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+                                     dst->pixels.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
         }
     }
     return D3D_OK;
@@ -1495,8 +1486,8 @@ GfxResult MemoryDevice::CreateDepthStencilSurface(uint32_t width, uint32_t heigh
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsDepth(format) || !HasDepthFormat(Config(), format) ||
-        quality != 0 || !HasMultisample(Config(), multisample))
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsDepth(format) ||
+        !HasDepthFormat(Config(), format) || quality != 0 || !HasMultisample(Config(), multisample))
         return D3DERR_INVALIDCALL;
     GfxSurfaceDesc d;
     d.Format = format;
@@ -1521,8 +1512,8 @@ GfxResult MemoryDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t hei
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) || GfxFormatIsDepth(format) ||
-        !GfxIsKnownPool(pool) || pool == D3DPOOL_MANAGED)
+    if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) ||
+        GfxFormatIsDepth(format) || !GfxIsKnownPool(pool) || pool == D3DPOOL_MANAGED)
         return D3DERR_INVALIDCALL;
     GfxSurfaceDesc d;
     d.Format = format;

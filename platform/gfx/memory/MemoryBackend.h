@@ -87,9 +87,8 @@ public:
     uint32_t GetAdapterModeCount(uint32_t adapter, GfxFormat format) override;
     GfxResult EnumAdapterModes(uint32_t adapter, GfxFormat format, uint32_t index, GfxDisplayMode* mode) override;
     GfxResult GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode) override;
-    GfxResult CheckDeviceMultiSampleType(uint32_t adapter, GfxDeviceType type, GfxFormat surfaceFormat,
-                                         bool windowed, GfxMultisampleType multisample,
-                                         uint32_t* qualityLevels) override;
+    GfxResult CheckDeviceMultiSampleType(uint32_t adapter, GfxDeviceType type, GfxFormat surfaceFormat, bool windowed,
+                                         GfxMultisampleType multisample, uint32_t* qualityLevels) override;
     GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps) override;
     GfxResult CreateDevice(uint32_t adapter, GfxDeviceType type, GfxWindow focusWindow, uint32_t behaviorFlags,
                            GfxPresentParameters* parameters, GfxDevice** device) override;
@@ -144,8 +143,7 @@ public:
     GfxResult GetDisplayMode(uint32_t swapChain, GfxDisplayMode* mode) override;
     GfxResult Reset(GfxPresentParameters* parameters) override;
     GfxResult Present(const GfxRect* sourceRect, const GfxRect* destRect, GfxWindow destWindow) override;
-    GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type,
-                            GfxSurface** surface) override;
+    GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type, GfxSurface** surface) override;
     GfxResult GetFrontBufferData(uint32_t swapChain, GfxSurface* destination) override;
     void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GfxGammaRamp* ramp) override;
     void GetGammaRamp(uint32_t swapChain, GfxGammaRamp* ramp) override;
@@ -165,8 +163,7 @@ public:
                                         GfxSurface** surface) override;
     GfxResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool,
                                           GfxSurface** surface) override;
-    GfxResult CreateVertexDeclaration(const GfxVertexElement* elements,
-                                      GfxVertexDeclaration** declaration) override;
+    GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) override;
 
     GfxResult StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
                           const GfxRect* destRect, GfxTextureFilter filter) override;
@@ -190,8 +187,8 @@ public:
                               uint32_t stride) override;
 
     // Test hooks and backend queries.
-    void SimulateDeviceLoss();  // -> Lost
-    void EndDeviceLoss();       // Lost -> NotReset: a Reset may now succeed
+    void SimulateDeviceLoss(); // -> Lost
+    void EndDeviceLoss();      // Lost -> NotReset: a Reset may now succeed
     void SetPresenter(MemoryPresenter hook) { presenter = std::move(hook); }
     uint64_t DrawnPrimitiveCount() const { return drawnPrimitives; }
     // Textures, buffers and surfaces of the default pool that are still held (the swap chain's

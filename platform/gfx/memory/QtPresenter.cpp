@@ -76,16 +76,12 @@ QImage ConvertedPart(const MemoryFrame& frame, const QRect& area, const GfxGamma
 class WindowWatch final : public QObject
 {
 public:
-    explicit WindowWatch(std::unordered_map<QWindow*, std::unique_ptr<QBackingStore>>* watched)
-        : stores(watched)
-    {
-    }
+    explicit WindowWatch(std::unordered_map<QWindow*, std::unique_ptr<QBackingStore>>* watched) : stores(watched) {}
 
     void Watch(QWindow* window)
     {
         window->installEventFilter(this);
-        QObject::connect(window, &QObject::destroyed, this,
-                         [this, window] { stores->erase(window); });
+        QObject::connect(window, &QObject::destroyed, this, [this, window] { stores->erase(window); });
     }
 
     bool eventFilter(QObject* object, QEvent* event) override
@@ -181,12 +177,12 @@ bool QtPresenter::Present(const MemoryFrame& frame)
     const int bh = static_cast<int>(frame.height);
     QRect target(QPoint(0, 0), windowSize);
     if (!frame.windowed) {
-        const double scale = std::min(static_cast<double>(windowSize.width()) / bw,
-                                      static_cast<double>(windowSize.height()) / bh);
+        const double scale =
+            std::min(static_cast<double>(windowSize.width()) / bw, static_cast<double>(windowSize.height()) / bh);
         const QSize shown(std::max(1, static_cast<int>(std::lround(bw * scale))),
                           std::max(1, static_cast<int>(std::lround(bh * scale))));
-        target = QRect(QPoint((windowSize.width() - shown.width()) / 2, (windowSize.height() - shown.height()) / 2),
-                       shown);
+        target =
+            QRect(QPoint((windowSize.width() - shown.width()) / 2, (windowSize.height() - shown.height()) / 2), shown);
     }
     const bool scaled = target.size() != QSize(bw, bh);
 

@@ -102,7 +102,9 @@ private:
 class RecordingResource : public Resource
 {
 public:
-    RecordingResource(std::string_view fileName, std::vector<std::string>& calls) : Resource(fileName), journal(calls) {}
+    RecordingResource(std::string_view fileName, std::vector<std::string>& calls) : Resource(fileName), journal(calls)
+    {
+    }
     void ReleaseDeviceObjects() override { journal.push_back("release " + name); }
     void RestoreDeviceObjects() override { journal.push_back("restore " + name); }
     void Load() override { lastUse = 1; }
@@ -276,8 +278,8 @@ TEST_F(AppResourcesTest, AssignResourceCountsReferences)
 
 TEST_F(AppResourcesTest, UITexturesAreHeldAndTheDetailTexturesMade)
 {
-    for (const char* name : {"default_white.jpg", "default_lmap.jpg", "default_near_detail.jpg",
-                             "default_far_detail.jpg"})
+    for (const char* name :
+         {"default_white.jpg", "default_lmap.jpg", "default_near_detail.jpg", "default_far_detail.jpg"})
         WritePng(std::string("data/default/") + name, Image32(16, 16, 0xFFFFFFFF));
     app.LoadUITextures();
     for (int i = 0; i < static_cast<int>(App::UITexture::Count); ++i) {

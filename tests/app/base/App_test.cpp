@@ -223,8 +223,8 @@ TEST_F(AppTest, DeviceResetReachesHooksThenEveryObjectOfTheTable)
                              [] { TestControl::journal.push_back("registries:Restore"); });
     app.ReleaseDeviceObjects();
     app.RestoreDeviceObjects();
-    EXPECT_EQ(TestControl::journal, (Journal{"registries:Release", "a:Release", "b:Release",
-                                             "registries:Restore", "a:Restore", "b:Restore"}));
+    EXPECT_EQ(TestControl::journal, (Journal{"registries:Release", "a:Release", "b:Release", "registries:Restore",
+                                             "a:Restore", "b:Restore"}));
 }
 
 // ---- Clock and generated names ----

@@ -38,8 +38,8 @@ struct Row
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
-    return out << "{" << row.category << " | " << row.name << " | " << row.customDescription << " | "
-               << row.unitPrice << "}";
+    return out << "{" << row.category << " | " << row.name << " | " << row.customDescription << " | " << row.unitPrice
+               << "}";
 }
 
 std::vector<Row> Rows(const PriceList& list)
@@ -143,9 +143,7 @@ TEST_F(PriceListTest, PriceLinesReadAsTheFileFormatSays)
         {"CR LF line ends and a last line without one",
          "Trees\tOak\t\t$1.25\r\nTrees\tElm\t\t2",
          {{"Trees", "Oak", "Oak", 125.0}, {"Trees", "Elm", "Elm", 200.0}}},
-        {"nothing is trimmed",
-         " Trees \t Oak \t\t 7\n",
-         {{" Trees ", " Oak ", " Oak ", 700.0}}},
+        {"nothing is trimmed", " Trees \t Oak \t\t 7\n", {{" Trees ", " Oak ", " Oak ", 700.0}}},
         {"a price that is no number is 0; cents round half away from zero",
          "A\tx\t\tabc\nA\ty\t\t$-1.5\nA\tz\t\t0.125\nA\tw\t\t-$3\n",
          {{"A", "x", "x", 0.0}, {"A", "y", "y", -150.0}, {"A", "z", "z", 13.0}, {"A", "w", "w", 0.0}}},
@@ -212,11 +210,11 @@ TEST_F(PriceListTest, ParsingReplacesTheListAndReadsFromTheStreamsPosition)
 TEST_F(PriceListTest, OnlyItemsThatCarryMoreThanTheirNameAreWritten)
 {
     PriceList list;
-    list.SetItem("Trees", "Oak", "Oak", 0.0);         // label equals name, no price: left out
-    list.SetItem("Trees", "Elm", "", 0.0);            // nothing: left out
-    list.SetItem("Trees", "Ash", "Ash", 1250.0);      // price only
-    list.SetItem("Shrubs", "Box", "Hedge box", 0.0);  // label only
-    list.SetItem("Shrubs", "Yew", "", -1234.0);       // negative price
+    list.SetItem("Trees", "Oak", "Oak", 0.0);        // label equals name, no price: left out
+    list.SetItem("Trees", "Elm", "", 0.0);           // nothing: left out
+    list.SetItem("Trees", "Ash", "Ash", 1250.0);     // price only
+    list.SetItem("Shrubs", "Box", "Hedge box", 0.0); // label only
+    list.SetItem("Shrubs", "Yew", "", -1234.0);      // negative price
     list.SetItem("Stone", "Slab", "Big slab", 99.0);
     EXPECT_EQ(Written(list), "Trees\tAsh\t\t$12.50\n"
                              "Shrubs\tBox\tHedge box\t$0.00\n"
@@ -462,11 +460,11 @@ TEST_F(PriceListTest, FencesArePricedByTheDisplayedLength)
         const char* money;
     };
     const Case cases[] = {
-        {false, 124.0f, 300.0, 3000.0, "$30.00"},  // 10'4" rounds to 10 ft
-        {false, 126.0f, 300.0, 3300.0, "$33.00"},  // 10'6" rounds up to 11 ft
-        {true, 124.0f, 300.0, 930.0, "$9.30"},     // 3.1496 m shows as 3.1 m
-        {true, 126.0f, 300.0, 960.0, "$9.60"},     // 3.2004 m shows as 3.2 m
-        {false, 5.0f, 300.0, 0.0, "$0.00"},        // under half a foot
+        {false, 124.0f, 300.0, 3000.0, "$30.00"}, // 10'4" rounds to 10 ft
+        {false, 126.0f, 300.0, 3300.0, "$33.00"}, // 10'6" rounds up to 11 ft
+        {true, 124.0f, 300.0, 930.0, "$9.30"},    // 3.1496 m shows as 3.1 m
+        {true, 126.0f, 300.0, 960.0, "$9.60"},    // 3.2004 m shows as 3.2 m
+        {false, 5.0f, 300.0, 0.0, "$0.00"},       // under half a foot
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.inches) + (c.metric ? " metric" : " imperial"));
@@ -489,10 +487,10 @@ TEST_F(PriceListTest, TotalsSumTheCostsOfEveryKind)
     Settings settings(store);
     PriceList prices = Parsed("Plants\tRose\t\t$5\nGround\tSod\t\t$0.50\nGround\tSoil\t\t$20\nFences\tRail\t\t$2\n");
     PriceList materials;
-    materials.AddMaterialItem(prices, "Plants", "Rose", 3.0f, 0);       // 3 pieces
+    materials.AddMaterialItem(prices, "Plants", "Rose", 3.0f, 0);        // 3 pieces
     materials.AddMaterialItem(prices, "Ground", "Sod", 144.0f * 100, 5); // 100 sq ft
     materials.AddMaterialItem(prices, "Ground", "Soil", 1728.0f * 2, 6); // 2 cu ft
-    materials.AddMaterialItem(prices, "Fences", "Rail", 12.0f * 7, 1);  // 7 ft
+    materials.AddMaterialItem(prices, "Fences", "Rail", 12.0f * 7, 1);   // 7 ft
     materials.ComputeTotals();
     const std::vector<PriceCategory>& categories = materials.GetCategories();
     EXPECT_EQ(categories[0].subtotal, 1500.0);

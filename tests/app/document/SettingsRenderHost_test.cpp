@@ -42,8 +42,8 @@ public:
         pp.BackBufferWidth = 64;
         pp.BackBufferHeight = 64;
         pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x100);
-        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &pp, &D3DDevice),
+        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                         &D3DDevice),
                   D3D_OK);
         CurrentDevice = this;
     }

@@ -356,7 +356,12 @@ TEST_F(SettingsTest, TheAutoSaveFrequencyIsStoredTruncatedTowardZero)
         float minutes;
         int32_t stored;
     } cases[] = {
-        {7.9f, 7}, {7.0f, 7}, {0.5f, 0}, {-2.5f, -2}, {1e20f, INT32_MAX}, {-1e20f, INT32_MIN},
+        {7.9f, 7},
+        {7.0f, 7},
+        {0.5f, 0},
+        {-2.5f, -2},
+        {1e20f, INT32_MAX},
+        {-1e20f, INT32_MIN},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const auto& c : cases) {
@@ -428,8 +433,8 @@ TEST_F(SettingsTest, LoadReadsEveryKeyInTheFilesOrderAndSaveWritesItBack)
         const std::string key = std::string(fixed).substr(0, std::string(fixed).find('='));
         const size_t at = expected.find(fixed);
         ASSERT_NE(at, std::string::npos);
-        const std::string written = key == "[Settings]" ? "[Settings]=0"
-                                    : key == "ShowGrid"   ? "ShowGrid=1"
+        const std::string written = key == "[Settings]"    ? "[Settings]=0"
+                                    : key == "ShowGrid"    ? "ShowGrid=1"
                                     : key == "PerspLocked" ? "PerspLocked=0"
                                                            : "GridColor=3237937152";
         expected.replace(at, std::string(fixed).size(), written);
@@ -465,11 +470,8 @@ TEST_F(SettingsTest, TheGridColourAlwaysHasTheAlphaByte0xC0)
         const char* stored;
         uint32_t read;
     } cases[] = {
-        {"4278190080", 0xC0000000u},
-        {"0", 0xC0000000u},
-        {"305419896", 0xC0345678u},
-        {"-1", 0xC0FFFFFFu},
-        {"3233340414", 0xC0B8DBFEu},
+        {"4278190080", 0xC0000000u}, {"0", 0xC0000000u},          {"305419896", 0xC0345678u},
+        {"-1", 0xC0FFFFFFu},         {"3233340414", 0xC0B8DBFEu},
     };
     for (const auto& c : cases) {
         Settings settings(store);
@@ -519,10 +521,18 @@ TEST_F(SettingsTest, ATimeOfDayOutsideTheSixPresetsReadsAsMorning)
         const char* stored;
         int32_t read;
     } cases[] = {
-        {"0", 0}, {"5", 5}, {"3", 3}, {"6", 1}, {"-1", 1}, {"100", 1}, {"2147483647", 1}, {"-2147483648", 1},
+        {"0", 0},
+        {"5", 5},
+        {"3", 3},
+        {"6", 1},
+        {"-1", 1},
+        {"100", 1},
+        {"2147483647", 1},
+        {"-2147483648", 1},
         {"4294967295", 1},
         // Text where a number belongs reads as the integer reader gives it.
-        {"abc", 0}, {"4abc", 4},
+        {"abc", 0},
+        {"4abc", 4},
     };
     for (const auto& c : cases) {
         Settings settings(store);
@@ -587,8 +597,8 @@ TEST_F(SettingsTest, WithoutASettingsSectionNothingChanges)
 TEST_F(SettingsTest, RandomBytesAsALandscapeNeverBreakTheSettings)
 {
     std::mt19937 random(77);
-    const std::string keys[] = {"[Settings]=", "TimeOfDay=", "WindAmt=", "GridColor=", "CompassPos=",
-                                "FullScreenRes=", "BackPicTex=", "\n", "\r\n", ",", "-", "9999999999"};
+    const std::string keys[] = {"[Settings]=", "TimeOfDay=", "WindAmt=", "GridColor=", "CompassPos=", "FullScreenRes=",
+                                "BackPicTex=", "\n",         "\r\n",     ",",          "-",           "9999999999"};
     for (int round = 0; round < 400; ++round) {
         std::string text = round % 2 ? "[Settings]=1\n" : "";
         const size_t pieces = random() % 60;
@@ -649,16 +659,11 @@ TEST_F(SettingsTest, TheSunIsTurnedByTheCompassAngle)
         float compass;
         Vec3 sun;
     } cases[] = {
-        {0, 0.0f, Vec3(-0.966f, -0.259f, 0.0f)},
-        {0, 90.0f, Vec3(0.0f, -0.259f, 0.966f)},
-        {0, 180.0f, Vec3(c15, -s15, 0.0f)},
-        {0, -90.0f, Vec3(0.0f, -s15, -c15)},
-        {2, 0.0f, Vec3(0.0f, -1.0f, 0.0f)},
-        {2, 90.0f, Vec3(0.0f, -1.0f, 0.0f)},
-        {2, 37.0f, Vec3(0.0f, -1.0f, 0.0f)},
-        {1, 0.0f, Vec3(-r2, -r2, 0.0f)},
-        {4, 0.0f, Vec3(c15, -s15, 0.0f)},
-        {5, 90.0f, Vec3(0.0f, -r2, -r2)},
+        {0, 0.0f, Vec3(-0.966f, -0.259f, 0.0f)}, {0, 90.0f, Vec3(0.0f, -0.259f, 0.966f)},
+        {0, 180.0f, Vec3(c15, -s15, 0.0f)},      {0, -90.0f, Vec3(0.0f, -s15, -c15)},
+        {2, 0.0f, Vec3(0.0f, -1.0f, 0.0f)},      {2, 90.0f, Vec3(0.0f, -1.0f, 0.0f)},
+        {2, 37.0f, Vec3(0.0f, -1.0f, 0.0f)},     {1, 0.0f, Vec3(-r2, -r2, 0.0f)},
+        {4, 0.0f, Vec3(c15, -s15, 0.0f)},        {5, 90.0f, Vec3(0.0f, -r2, -r2)},
     };
     Settings settings(store);
     for (const auto& c : cases) {

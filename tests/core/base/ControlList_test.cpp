@@ -41,9 +41,8 @@ TEST_F(ControlListTest, UpdateRunsFirstToLastAndDrawLastToFirst)
     list.Draw(Context());
     list.ReleaseDeviceObjects();
     list.RestoreDeviceObjects();
-    EXPECT_EQ(TestControl::journal,
-              (Journal{"view:Update", "scene:Update", "scene:Draw", "view:Draw", "view:Release",
-                       "scene:Release", "view:Restore", "scene:Restore"}));
+    EXPECT_EQ(TestControl::journal, (Journal{"view:Update", "scene:Update", "scene:Draw", "view:Draw", "view:Release",
+                                             "scene:Release", "view:Restore", "scene:Restore"}));
 }
 
 TEST_F(ControlListTest, AnEventNobodyTakesVisitsEveryMemberAndAnswersFalse)
@@ -59,12 +58,12 @@ TEST_F(ControlListTest, AnEventNobodyTakesVisitsEveryMemberAndAnswersFalse)
     EXPECT_FALSE(list.OnMouseMove(point));
     EXPECT_FALSE(list.OnKeyDown(13));
     EXPECT_FALSE(list.OnKeyUp(13));
-    EXPECT_EQ(TestControl::journal,
-              (Journal{"view:LButtonDown", "scene:LButtonDown", "view:LButtonUp", "scene:LButtonUp",
-                       "view:MButtonDown", "scene:MButtonDown", "view:MButtonUp", "scene:MButtonUp",
-                       "view:RButtonDown", "scene:RButtonDown", "view:RButtonUp", "scene:RButtonUp",
-                       "view:MouseWheel", "scene:MouseWheel", "view:MouseMove", "scene:MouseMove",
-                       "view:KeyDown", "scene:KeyDown", "view:KeyUp", "scene:KeyUp"}));
+    EXPECT_EQ(
+        TestControl::journal,
+        (Journal{"view:LButtonDown",  "scene:LButtonDown", "view:LButtonUp",  "scene:LButtonUp",  "view:MButtonDown",
+                 "scene:MButtonDown", "view:MButtonUp",    "scene:MButtonUp", "view:RButtonDown", "scene:RButtonDown",
+                 "view:RButtonUp",    "scene:RButtonUp",   "view:MouseWheel", "scene:MouseWheel", "view:MouseMove",
+                 "scene:MouseMove",   "view:KeyDown",      "scene:KeyDown",   "view:KeyUp",       "scene:KeyUp"}));
 }
 
 TEST_F(ControlListTest, TheFirstMemberThatTakesAnEventEndsTheWalk)

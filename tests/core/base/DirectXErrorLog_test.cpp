@@ -33,8 +33,7 @@ protected:
         pp.BackBufferWidth = 8;
         pp.BackBufferHeight = 8;
         pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x10);
-        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                    device.Put()),
+        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device.Put()),
                   D3D_OK);
     }
     void TearDown() override

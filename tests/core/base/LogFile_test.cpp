@@ -23,7 +23,10 @@ void FixedTime(int& hours, int& minutes, int& seconds)
     minutes = fixedMinutes;
     seconds = fixedSeconds;
 }
-bool Holding() { return holding; }
+bool Holding()
+{
+    return holding;
+}
 
 std::string ReadWholeFile(const std::string& path)
 {

@@ -17,8 +17,14 @@ bool FakeFrequency(uint64_t* ticksPerSecond)
     *ticksPerSecond = fakeFrequency;
     return fakeHasCounter;
 }
-uint64_t FakeCounter() { return fakeCounter; }
-uint32_t FakeSystemMs() { return fakeSystemMs; }
+uint64_t FakeCounter()
+{
+    return fakeCounter;
+}
+uint32_t FakeSystemMs()
+{
+    return fakeSystemMs;
+}
 
 const ClockSource kFakeClock = {&FakeFrequency, &FakeCounter, &FakeSystemMs};
 

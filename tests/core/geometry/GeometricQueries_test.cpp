@@ -92,7 +92,7 @@ TEST(GeometricQueriesTest, SegmentAndLineAgainstPlane)
     EXPECT_EQ(hit, Vec3(2, 0, 0));
     EXPECT_FALSE(IntersectSegmentPlane(Vec3(0, 2, 0), Vec3(0, 1, 0), ground, &hit));
     EXPECT_FALSE(IntersectSegmentPlane(Vec3(0, 1, 0), Vec3(5, 1, 0), ground, &hit)); // parallel
-    const Plane raised(0, 1, 0, -3); // y = 3
+    const Plane raised(0, 1, 0, -3);                                                 // y = 3
     EXPECT_TRUE(IntersectSegmentPlane(Vec3(0, 0, 0), Vec3(0, 6, 6), raised, &hit));
     EXPECT_EQ(hit, Vec3(0, 3, 3));
 
@@ -109,21 +109,17 @@ TEST(GeometricQueriesTest, LineLineClosestPoints)
     Vec3 pa, pb;
     float mua = -1, mub = -1;
     // Crossing lines.
-    EXPECT_TRUE(LineLineClosestPoints(Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, -1),
-                                      Vec3(0, 1, 1), pa, pb, mua, mub));
+    EXPECT_TRUE(LineLineClosestPoints(Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, -1), Vec3(0, 1, 1), pa, pb, mua, mub));
     ExpectVecNear(pa, Vec3(0, 0, 0));
     ExpectVecNear(pb, Vec3(0, 1, 0));
     EXPECT_NEAR(mua, 0.5f, 1e-6f);
     EXPECT_NEAR(mub, 0.5f, 1e-6f);
     // Parallel and degenerate segments.
-    EXPECT_FALSE(LineLineClosestPoints(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0),
-                                       Vec3(2, 1, 0), pa, pb, mua, mub));
-    EXPECT_FALSE(LineLineClosestPoints(Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(0, 1, 0),
-                                       Vec3(2, 1, 0), pa, pb, mua, mub));
+    EXPECT_FALSE(LineLineClosestPoints(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(2, 1, 0), pa, pb, mua, mub));
+    EXPECT_FALSE(LineLineClosestPoints(Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(2, 1, 0), pa, pb, mua, mub));
     // Skew segments whose line closest points lie outside both: the segment ends, each
     // parameter limited on its own.
-    EXPECT_TRUE(LineLineClosestPoints(Vec3(2, 0, 0), Vec3(3, 0, 0), Vec3(0, 1, 2),
-                                      Vec3(0, 1, 3), pa, pb, mua, mub));
+    EXPECT_TRUE(LineLineClosestPoints(Vec3(2, 0, 0), Vec3(3, 0, 0), Vec3(0, 1, 2), Vec3(0, 1, 3), pa, pb, mua, mub));
     EXPECT_EQ(mua, 0.0f);
     EXPECT_EQ(mub, 0.0f);
     EXPECT_EQ(pa, Vec3(2, 0, 0));
@@ -132,14 +128,18 @@ TEST(GeometricQueriesTest, LineLineClosestPoints)
 
 TEST(GeometricQueriesTest, SegmentsIntersectXZ)
 {
-    const struct { Vec3 p1, p2, p3, p4; bool crosses; } cases[] = {
+    const struct
+    {
+        Vec3 p1, p2, p3, p4;
+        bool crosses;
+    } cases[] = {
         {{0, 0, 0}, {2, 0, 2}, {0, 0, 2}, {2, 0, 0}, true},
-        {{0, 5, 0}, {2, -5, 2}, {0, 9, 2}, {2, 1, 0}, true},     // y is ignored
-        {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {3, 0, 0}, false},     // collinear, overlapping
-        {{0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {2, 0, 1}, false},     // parallel
-        {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 5}, true},      // touching at an end
-        {{0, 0, 0}, {1, 0, 1}, {10, 0, 10}, {11, 0, 9}, false},  // far apart
-        {{0, 0, 0}, {3, 0, 3}, {2, 0, 0}, {3, 0, 1}, false},     // lines cross outside
+        {{0, 5, 0}, {2, -5, 2}, {0, 9, 2}, {2, 1, 0}, true},    // y is ignored
+        {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {3, 0, 0}, false},    // collinear, overlapping
+        {{0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {2, 0, 1}, false},    // parallel
+        {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 5}, true},     // touching at an end
+        {{0, 0, 0}, {1, 0, 1}, {10, 0, 10}, {11, 0, 9}, false}, // far apart
+        {{0, 0, 0}, {3, 0, 3}, {2, 0, 0}, {3, 0, 1}, false},    // lines cross outside
         {{0, 0, 0}, {4, 0, 0}, {2, 0, -1}, {2, 0, 1}, true},
     };
     for (const auto& c : cases) {
@@ -244,8 +244,7 @@ TEST(GeometricQueriesTest, MoveAlongPolylineWalksIncrementally)
     start = 0;
     for (int d = 0; d <= 20; ++d) {
         MoveAlongPolyline(path, static_cast<float>(d), out, segment, start, false);
-        ExpectVecNear(out, d <= 10 ? Vec3(static_cast<float>(d), 0, 0)
-                                   : Vec3(10, 0, static_cast<float>(d - 10)));
+        ExpectVecNear(out, d <= 10 ? Vec3(static_cast<float>(d), 0, 0) : Vec3(10, 0, static_cast<float>(d - 10)));
     }
 
     // A zero-length segment counts as length 1; single points and empty lists are safe.
@@ -279,24 +278,17 @@ TEST(GeometricQueriesTest, SegmentAgainstPolylinesKeepsTheNearestCrossing)
     Vec3 point(1, 1, 1);
     float distSq = -1;
     // From outside through both x = 0 and x = 10 edges: the first crossing from a.
-    EXPECT_EQ(IntersectSegmentPolyline(Vec3(-5, 3, 5), Vec3(15, 3, 5), outline, point, distSq,
-                                       true),
-              3);
+    EXPECT_EQ(IntersectSegmentPolyline(Vec3(-5, 3, 5), Vec3(15, 3, 5), outline, point, distSq, true), 3);
     ExpectVecNear(point, Vec3(0, 0, 5)); // flattened to y = 0
     EXPECT_NEAR(distSq, 25.0f, 1e-4f);
-    EXPECT_EQ(IntersectSegmentPolyline(Vec3(15, 3, 5), Vec3(-5, 3, 5), outline, point, distSq,
-                                       true),
-              1);
+    EXPECT_EQ(IntersectSegmentPolyline(Vec3(15, 3, 5), Vec3(-5, 3, 5), outline, point, distSq, true), 1);
     ExpectVecNear(point, Vec3(10, 0, 5));
     // The closing edge is tested only for closed outlines.
-    EXPECT_EQ(IntersectSegmentPolyline(Vec3(-5, 0, 5), Vec3(5, 0, 5), outline, point, distSq,
-                                       false),
-              -1);
+    EXPECT_EQ(IntersectSegmentPolyline(Vec3(-5, 0, 5), Vec3(5, 0, 5), outline, point, distSq, false), -1);
     EXPECT_EQ(distSq, 1e14f);
     EXPECT_EQ(point, Vec3(10, 0, 5)); // kept
 
-    const std::vector<Vec3List> outlines{
-        outline, Vec3List{{20, 0, 0}, {30, 0, 0}, {30, 0, 10}, {20, 0, 10}}};
+    const std::vector<Vec3List> outlines{outline, Vec3List{{20, 0, 0}, {30, 0, 0}, {30, 0, 10}, {20, 0, 10}}};
     EXPECT_TRUE(IntersectSegmentPolylines(Vec3(25, 0, 5), Vec3(-5, 0, 5), outlines, point, distSq));
     ExpectVecNear(point, Vec3(20, 0, 5));
     EXPECT_NEAR(distSq, 25.0f, 1e-4f);
@@ -396,7 +388,8 @@ TEST(GeometricQueriesTest, RandomTurnDirectionKeepsLengthAndStaysInRange)
 // ---- Screen operations
 
 // A camera 100 units in front of the origin on -z, looking at it, 45 degrees vertical field.
-struct Camera {
+struct Camera
+{
     Camera()
     {
         Matrix::SetLookAt(view, Vec3(0, 0, -100), Vec3(0, 0, 0), Vec3(0, 1, 0));
@@ -426,12 +419,18 @@ TEST(GeometricQueriesTest, ProjectAndUnprojectRoundTrip)
     EXPECT_LT(s.y, 300.0f);
 
     // Clip flags.
-    const struct { Vec3 p; int flags; } cases[] = {
+    const struct
+    {
+        Vec3 p;
+        int flags;
+    } cases[] = {
         // Behind the camera w is negative, so every side test fails as well.
         {{0, 0, -200}, kClipNear | kClipLeft | kClipRight | kClipTop | kClipBottom},
         {{0, 0, 2000}, kClipFar},
-        {{-500, 0, 0}, kClipLeft},  {{500, 0, 0}, kClipRight},
-        {{0, 500, 0}, kClipTop},    {{0, -500, 0}, kClipBottom},
+        {{-500, 0, 0}, kClipLeft},
+        {{500, 0, 0}, kClipRight},
+        {{0, 500, 0}, kClipTop},
+        {{0, -500, 0}, kClipBottom},
         {{500, 500, 0}, kClipRight | kClipTop},
     };
     for (const auto& c : cases)
@@ -474,7 +473,11 @@ TEST(GeometricQueriesTest, ScreenRectOfPointsInView)
     EXPECT_FALSE(ScreenRectOfPointsInState(cam.state, identity, behind, 0, sizeof(Vec3), r));
 
     // Points in a strided vertex layout (position then two more floats).
-    struct Vertex { Vec3 p; float u, v; };
+    struct Vertex
+    {
+        Vec3 p;
+        float u, v;
+    };
     const Vertex verts[2] = {{{-10, -10, 0}, 0, 0}, {{10, 10, 0}, 1, 1}};
     EXPECT_TRUE(ScreenRectOfPointsInState(cam.state, identity, verts, 2, sizeof(Vertex), r));
     EXPECT_LT(r.left, 400);
@@ -491,7 +494,10 @@ TEST(GeometricQueriesTest, ScreenRectOfPointsInView)
     // Through the current view source.
     SetCurrentViewSource({});
     EXPECT_FALSE(ScreenRectOfPointsInView(identity, &centre, 1, sizeof(Vec3), r));
-    SetCurrentViewSource([&](CurrentViewState& out) { out = cam.state; return true; });
+    SetCurrentViewSource([&](CurrentViewState& out) {
+        out = cam.state;
+        return true;
+    });
     EXPECT_TRUE(ScreenRectOfPointsInView(identity, &centre, 1, sizeof(Vec3), r));
     EXPECT_EQ(r, ScreenRect(400, 300, 401, 301));
     SetCurrentViewSource({});
@@ -533,8 +539,7 @@ TEST(GeometricQueriesTest, FrameBoxInViewFitsTheBox)
     const Matrix vp = view * proj;
     for (const Vec3 c : {Vec3(-50, 0, 20), Vec3(50, 40, 20), Vec3(-50, 40, 20)}) {
         Vec2 s;
-        const int flags = ProjectToScreen(Matrix(), view, proj, vp, c * 0.999f + target * 0.001f,
-                                          s, rect);
+        const int flags = ProjectToScreen(Matrix(), view, proj, vp, c * 0.999f + target * 0.001f, s, rect);
         EXPECT_EQ(flags, 0);
     }
 

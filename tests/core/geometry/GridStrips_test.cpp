@@ -54,7 +54,10 @@ public:
         return D3D_OK;
     }
 
-    std::vector<uint16_t> Written(size_t count) const { return {data.begin(), data.begin() + static_cast<long>(count)}; }
+    std::vector<uint16_t> Written(size_t count) const
+    {
+        return {data.begin(), data.begin() + static_cast<long>(count)};
+    }
 
     std::vector<uint16_t> data;
     bool failLock = false;
@@ -131,8 +134,8 @@ TEST(GridStripsTest, AStripOverAWholeGridHasTheGridsTrianglesWithTheirWinding)
         BuildGridIndices(grid.data(), w, h);
         std::multiset<std::array<int, 3>> fromGrid;
         for (size_t t = 0; t < grid.size(); t += 3)
-            fromGrid.insert(Canonical(static_cast<int>(grid[t]), static_cast<int>(grid[t + 1]),
-                                      static_cast<int>(grid[t + 2])));
+            fromGrid.insert(
+                Canonical(static_cast<int>(grid[t]), static_cast<int>(grid[t + 1]), static_cast<int>(grid[t + 2])));
         EXPECT_EQ(fromStrip, fromGrid) << w << " x " << h;
     }
 }
@@ -183,7 +186,8 @@ TEST(GridStripsTest, TheFirstRowSeamSnapsToTheCoarseVertices)
 TEST(GridStripsTest, EverySeamStaysOnItsSideAndItsNextRing)
 {
     using Filler = void (*)(GfxIndexBuffer*, int, int, int);
-    struct Side {
+    struct Side
+    {
         const char* name;
         Filler fill;
         // Row and column of the edge ring and of the next ring, and the coordinate along the side.
@@ -202,8 +206,8 @@ TEST(GridStripsTest, EverySeamStaysOnItsSideAndItsNextRing)
         {"D", BuildSeamStripD, [](int, int c, int) { return c == 0; }, [](int, int c, int) { return c == 1; },
          [](int r, int, int n) { return n - 1 - r; }, true},
     };
-    const std::pair<int, int> sizes[] = {{5, 3}, {5, 2}, {9, 5}, {9, 3}, {9, 9}, {17, 17}, {17, 9},
-                                         {33, 33}, {33, 17}, {33, 9}};
+    const std::pair<int, int> sizes[] = {{5, 3},   {5, 2},  {9, 5},   {9, 3},   {9, 9},
+                                         {17, 17}, {17, 9}, {33, 33}, {33, 17}, {33, 9}};
     for (const Side& side : sides) {
         for (auto [n, m] : sizes) {
             const int count = SeamStripIndexCount(n, m);

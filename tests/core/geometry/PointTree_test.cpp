@@ -10,7 +10,8 @@ namespace {
 using Key = PointTree::Key;
 
 // A small generator of our own so the point sets are the same on every run.
-class Lcg {
+class Lcg
+{
 public:
     explicit Lcg(uint32_t seed) : state_(seed) {}
     float Next(float range)
@@ -54,7 +55,7 @@ TEST(PointTreeTest, EmptyTreeAnswersTheStartingDistanceAndLeavesOutAlone)
 TEST(PointTreeTest, OnePointAnswersEveryQuery)
 {
     PointTree tree;
-    tree.Build({{3.0f, 100.0f, 4.0f}}, true);   // y plays no part
+    tree.Build({{3.0f, 100.0f, 4.0f}}, true); // y plays no part
     for (Key q : {Key{0, 0}, Key{3, 4}, Key{-50, 20}, Key{1e6f, -1e6f}}) {
         Key out;
         float d = tree.FindNearest(q, &out);

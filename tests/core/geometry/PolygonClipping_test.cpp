@@ -13,10 +13,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const Plane kXAtLeast0(1, 0, 0, 0);   // x >= 0
-const Plane kXAtMost4(-1, 0, 0, 4);   // x <= 4
-const Plane kZAtLeast0(0, 0, 1, 0);   // z >= 0
-const Plane kZAtMost4(0, 0, -1, 4);   // z <= 4
+const Plane kXAtLeast0(1, 0, 0, 0); // x >= 0
+const Plane kXAtMost4(-1, 0, 0, 4); // x <= 4
+const Plane kZAtLeast0(0, 0, 1, 0); // z >= 0
+const Plane kZAtMost4(0, 0, -1, 4); // z <= 4
 
 std::vector<Vec3> Buffer(std::initializer_list<Vec3> points, size_t room)
 {
@@ -27,11 +27,22 @@ std::vector<Vec3> Buffer(std::initializer_list<Vec3> points, size_t room)
 
 TEST(PolygonClippingTest, SignWithToleranceHasADeadBandAroundZero)
 {
-    struct Case { float v; int sign; };
+    struct Case
+    {
+        float v;
+        int sign;
+    };
     const Case cases[] = {
-        {0.0f, 0}, {0.0000005f, 0}, {-0.0000005f, 0}, {0.000002f, 1}, {-0.000002f, -1},
-        {5.0f, 1}, {-5.0f, -1}, {std::numeric_limits<float>::quiet_NaN(), 0},
-        {std::numeric_limits<float>::infinity(), 1}, {-std::numeric_limits<float>::infinity(), -1},
+        {0.0f, 0},
+        {0.0000005f, 0},
+        {-0.0000005f, 0},
+        {0.000002f, 1},
+        {-0.000002f, -1},
+        {5.0f, 1},
+        {-5.0f, -1},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 1},
+        {-std::numeric_limits<float>::infinity(), -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SignWithTolerance(c.v), c.sign) << c.v;
@@ -272,8 +283,12 @@ TEST(PolygonClippingTest, PlanesOfARectBoundItsOwnCoordinatesMovedInwardByTheMar
     EXPECT_EQ(planes[1], Plane(0, 0, 1, -1));
     EXPECT_EQ(planes[2], Plane(1, 0, 0, -1));
     EXPECT_EQ(planes[3], Plane(-1, 0, 0, 31));
-    struct Probe { float x, z; bool inside; };
-    const Probe probes[] = {{1, 1, true}, {31, 31, true}, {16, 16, true}, {0.9f, 5, false},
+    struct Probe
+    {
+        float x, z;
+        bool inside;
+    };
+    const Probe probes[] = {{1, 1, true},      {31, 31, true},   {16, 16, true},   {0.9f, 5, false},
                             {31.1f, 5, false}, {5, 0.9f, false}, {5, 31.1f, false}};
     for (const Probe& probe : probes) {
         bool all = true;

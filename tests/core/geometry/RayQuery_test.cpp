@@ -11,14 +11,14 @@ namespace {
 
 // A stand-in scene object: answers the class test for one class (and Control) and may be the
 // terrain.
-class FakeObject : public Control {
+class FakeObject : public Control
+{
 public:
     explicit FakeObject(int pclassId = 0, bool pterrain = false)
-        : Control(ObjectHandle()), classId(pclassId), terrain(pterrain) {}
-    bool IsKindOf(int id) const override
+        : Control(ObjectHandle()), classId(pclassId), terrain(pterrain)
     {
-        return (classId != 0 && id == classId) || Control::IsKindOf(id);
     }
+    bool IsKindOf(int id) const override { return (classId != 0 && id == classId) || Control::IsKindOf(id); }
     bool IsTerrain() const override { return terrain; }
 
     int classId;
@@ -27,8 +27,7 @@ public:
 
 TEST(RayQueryTest, ConstructionSetsTheSegmentAndNoHit)
 {
-    const RayQuery q(Vec3(1, 10, 2), Vec3(1, 4, 2), 0x10004u, {}, {}, nullptr,
-                     RayQuery::kPurposeGround);
+    const RayQuery q(Vec3(1, 10, 2), Vec3(1, 4, 2), 0x10004u, {}, {}, nullptr, RayQuery::kPurposeGround);
     EXPECT_EQ(q.dir, Vec3(0, -1, 0));
     EXPECT_EQ(q.length, 6.0f);
     EXPECT_EQ(q.hitDistance, 9999999.0f);
@@ -56,8 +55,7 @@ TEST(RayQueryTest, RecordHitKeepsTheNearestWithinTheSegment)
 {
     FakeObject a, b;
     int notified = 0;
-    RayQuery q(Vec3(0, 0, 0), Vec3(0, 0, 10), RayQuery::kEverything, {},
-               [&](RayQuery&) { ++notified; });
+    RayQuery q(Vec3(0, 0, 0), Vec3(0, 0, 10), RayQuery::kEverything, {}, [&](RayQuery&) { ++notified; });
     q.RecordHit(&a, Vec3(0, 0, 10), Vec3(0, 0, -1), 10.0f, 1, 0); // equal to length: refused
     q.RecordHit(&a, Vec3(0, 0, -1), Vec3(0, 0, -1), -1.0f, 1, 0); // behind the start
     EXPECT_FALSE(q.HasHit());
@@ -113,7 +111,11 @@ TEST(RayQueryTest, AcceptsByFlags)
     FakeObject fence(ClassIds::Fence);
     ASSERT_GT(ClassIds::Patio, 0) << "the class table registers the classes at test start";
 
-    struct Case { uint32_t flags; bool terrain, patio, stairs, pond, stream, fence; };
+    struct Case
+    {
+        uint32_t flags;
+        bool terrain, patio, stairs, pond, stream, fence;
+    };
     const Case cases[] = {
         {0x10000u, true, false, false, false, false, false},
         {0x20000u, true, true, true, false, false, false},

@@ -22,7 +22,8 @@
 
 namespace {
 
-struct P2 {
+struct P2
+{
     double x;
     double z;
 };
@@ -60,14 +61,14 @@ std::vector<RoofPoint> ToRoof(const Outline& o, const std::vector<double>& pitch
     return r;
 }
 
-struct Face {
+struct Face
+{
     std::vector<const SkeletonVertex*> corners;
 };
 
 // Follows the face links from outline edge i round its face, as the house
 // builder does.
-bool ExtractFaces(const std::vector<SkeletonLine>& lines, size_t edgeCount, std::vector<Face>& faces,
-                  std::string& why)
+bool ExtractFaces(const std::vector<SkeletonLine>& lines, size_t edgeCount, std::vector<Face>& faces, std::string& why)
 {
     faces.clear();
     for (size_t i = 0; i < edgeCount; ++i) {
@@ -149,7 +150,7 @@ double DistanceToLine(const P2& p, const P2& a, const P2& b)
 
 // Checks that the faces tile the outline and lie on their roof planes.
 ::testing::AssertionResult RoofIsSound(const Outline& outline, const std::vector<RoofPoint>& roof,
-                                      const std::vector<SkeletonLine>& lines, double tolerance = 1e-6)
+                                       const std::vector<SkeletonLine>& lines, double tolerance = 1e-6)
 {
     if (lines.empty()) {
         return ::testing::AssertionFailure() << "no faces";
@@ -232,7 +233,8 @@ double DistanceToLine(const P2& p, const P2& a, const P2& b)
 }
 
 // A skeleton as a plane graph: nodes with heights, undirected edges.
-struct Graph {
+struct Graph
+{
     std::vector<P2> nodes;
     std::vector<double> heights;
     std::set<std::pair<int, int>> edges;
@@ -278,7 +280,8 @@ void DissolveStraightNodes(Graph& g)
             const P2& b = g.nodes[list[1]];
             const double la = std::hypot(a.x - p.x, a.z - p.z);
             const double lb = std::hypot(b.x - p.x, b.z - p.z);
-            if (std::fabs(Cross(p, a, b)) < 1e-6 * la * lb && ((a.x - p.x) * (b.x - p.x) + (a.z - p.z) * (b.z - p.z)) < 0) {
+            if (std::fabs(Cross(p, a, b)) < 1e-6 * la * lb &&
+                ((a.x - p.x) * (b.x - p.x) + (a.z - p.z) * (b.z - p.z)) < 0) {
                 g.edges.erase({std::min(n, list[0]), std::max(n, list[0])});
                 g.edges.erase({std::min(n, list[1]), std::max(n, list[1])});
                 AddEdge(g, list[0], list[1]);
@@ -320,7 +323,9 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
         }
         const auto& p = h->opposite()->vertex()->point();
         const auto& q = h->vertex()->point();
-        AddEdge(g, NodeOf(g, CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(h->opposite()->vertex()->time()), tol),
+        AddEdge(g,
+                NodeOf(g, CGAL::to_double(p.x()), CGAL::to_double(p.y()),
+                       CGAL::to_double(h->opposite()->vertex()->time()), tol),
                 NodeOf(g, CGAL::to_double(q.x()), CGAL::to_double(q.y()), CGAL::to_double(h->vertex()->time()), tol));
     }
     DissolveStraightNodes(g);
@@ -342,21 +347,24 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
     };
     for (const auto& [i, j] : ours.edges) {
         if (!find(cgal, ours.nodes[i], ours.nodes[j])) {
-            return ::testing::AssertionFailure() << "our line (" << ours.nodes[i].x << ", " << ours.nodes[i].z << ") - ("
-                                                 << ours.nodes[j].x << ", " << ours.nodes[j].z << ") is not in CGAL's skeleton";
+            return ::testing::AssertionFailure()
+                   << "our line (" << ours.nodes[i].x << ", " << ours.nodes[i].z << ") - (" << ours.nodes[j].x << ", "
+                   << ours.nodes[j].z << ") is not in CGAL's skeleton";
         }
     }
     for (const auto& [i, j] : cgal.edges) {
         if (!find(ours, cgal.nodes[i], cgal.nodes[j])) {
-            return ::testing::AssertionFailure() << "CGAL's line (" << cgal.nodes[i].x << ", " << cgal.nodes[i].z
-                                                 << ") - (" << cgal.nodes[j].x << ", " << cgal.nodes[j].z << ") is missing";
+            return ::testing::AssertionFailure()
+                   << "CGAL's line (" << cgal.nodes[i].x << ", " << cgal.nodes[i].z << ") - (" << cgal.nodes[j].x
+                   << ", " << cgal.nodes[j].z << ") is missing";
         }
     }
     for (size_t i = 0; i < ours.nodes.size(); ++i) {
         for (size_t k = 0; k < cgal.nodes.size(); ++k) {
             if (close(ours.nodes[i], cgal.nodes[k]) && std::fabs(ours.heights[i] - cgal.heights[k]) > tol) {
-                return ::testing::AssertionFailure() << "node (" << ours.nodes[i].x << ", " << ours.nodes[i].z << ") at height "
-                                                     << ours.heights[i] << ", CGAL's at " << cgal.heights[k];
+                return ::testing::AssertionFailure()
+                       << "node (" << ours.nodes[i].x << ", " << ours.nodes[i].z << ") at height " << ours.heights[i]
+                       << ", CGAL's at " << cgal.heights[k];
             }
         }
     }
@@ -400,7 +408,8 @@ Outline UShape()
 
 Outline HShape()
 {
-    return {{0, 0}, {0, 80}, {24, 80}, {24, 48}, {60, 48}, {60, 80}, {84, 80}, {84, 0}, {60, 0}, {60, 30}, {24, 30}, {24, 0}};
+    return {{0, 0},   {0, 80}, {24, 80}, {24, 48}, {60, 48}, {60, 80},
+            {84, 80}, {84, 0}, {60, 0},  {60, 30}, {24, 30}, {24, 0}};
 }
 
 // Random rectilinear outlines: a hole-free blob of grid cells, traced round.
@@ -474,10 +483,14 @@ Outline CellBlob(unsigned seed, int target, double cell)
             if (!at(x, z)) {
                 continue;
             }
-            if (!at(x - 1, z)) nextOf[{x, z}] = {x, z + 1};
-            if (!at(x, z + 1)) nextOf[{x, z + 1}] = {x + 1, z + 1};
-            if (!at(x + 1, z)) nextOf[{x + 1, z + 1}] = {x + 1, z};
-            if (!at(x, z - 1)) nextOf[{x + 1, z}] = {x, z};
+            if (!at(x - 1, z))
+                nextOf[{x, z}] = {x, z + 1};
+            if (!at(x, z + 1))
+                nextOf[{x, z + 1}] = {x + 1, z + 1};
+            if (!at(x + 1, z))
+                nextOf[{x + 1, z + 1}] = {x + 1, z};
+            if (!at(x, z - 1))
+                nextOf[{x + 1, z}] = {x, z};
         }
     }
     std::vector<std::pair<int, int>> loop;
@@ -533,7 +546,8 @@ Outline Star(unsigned seed, int n, double radius)
     return o;
 }
 
-struct Case {
+struct Case
+{
     std::string name;
     Outline outline;
 };
@@ -585,7 +599,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& param)
     return s;
 }
 
-struct Solved {
+struct Solved
+{
     std::vector<RoofPoint> roof;
     std::unique_ptr<RoofSkeleton> skeleton;
     std::vector<SkeletonLine> lines;
@@ -601,7 +616,9 @@ Solved Solve(const Outline& outline, const std::vector<double>& pitches = {})
     return s;
 }
 
-class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case> {};
+class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case>
+{
+};
 
 // Corners that events left at one point are one node, and no line is
 // left without length.
@@ -618,7 +635,8 @@ class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case> {};
     for (const SkeletonVertex* a : nodes) {
         for (const SkeletonVertex* b : nodes) {
             if (a != b && a->position.SamePoint(b->position)) {
-                return ::testing::AssertionFailure() << "two nodes at (" << a->position.x << ", " << a->position.z << ")";
+                return ::testing::AssertionFailure()
+                       << "two nodes at (" << a->position.x << ", " << a->position.z << ")";
             }
         }
     }
@@ -646,7 +664,7 @@ TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
 
 INSTANTIATE_TEST_SUITE_P(Outlines, RoofSkeletonEqualPitch, ::testing::ValuesIn(EqualPitchCases()), CaseName);
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -798,7 +816,8 @@ TEST(RoofSkeleton, NearlyDegenerateOutlinesGiveSoundRoofs)
     for (double c : {0.001, 0.01, 0.1, 2.0}) {
         outlines.push_back({{0, 0}, {0, 60}, {70 - c, 60}, {70, 60 - c}, {70, 0}});
         outlines.push_back({{0, 0}, {0, 60}, {30, 60}, {30, 25}, {70 - c, 25}, {70, 25 - c}, {70, 0}});
-        outlines.push_back({{0, 0}, {0, 40}, {40, 40}, {40, 40 + c}, {40 + c, 40 + c}, {40 + c, 40}, {80, 40}, {80, 0}});
+        outlines.push_back(
+            {{0, 0}, {0, 40}, {40, 40}, {40, 40 + c}, {40 + c, 40 + c}, {40 + c, 40}, {80, 40}, {80, 0}});
     }
     Outline far = HShape();
     for (P2& p : far) {
@@ -955,7 +974,8 @@ TEST(SkeletonRay, FacingBisectorsMeetWhereTheirHeightsAgree)
 TEST(SkeletonRay, CornerBisectorsKeepBothPlanesLevel)
 {
     const double deg = std::numbers::pi / 180.0;
-    struct Corner {
+    struct Corner
+    {
         SkeletonPoint p, prev, next;
         double prevPitch, nextPitch;
     };
@@ -991,4 +1011,4 @@ TEST(SkeletonRay, CornerBisectorsKeepBothPlanesLevel)
     }
 }
 
-}  // namespace
+} // namespace

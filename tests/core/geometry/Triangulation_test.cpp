@@ -26,7 +26,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---- The GLU tessellator as the outside judge
 
-struct GluTriangles {
+struct GluTriangles
+{
     std::deque<std::array<double, 3>> vertices; // stable addresses for the tessellator
     std::vector<Vec2> corners;                  // three per triangle
     bool failed = false;
@@ -39,7 +40,7 @@ void GLAPIENTRY GluVertex(void* vertex, void* data)
     const auto* v = static_cast<const double*>(vertex);
     static_cast<GluTriangles*>(data)->corners.emplace_back(static_cast<float>(v[0]), static_cast<float>(v[1]));
 }
-void GLAPIENTRY GluCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY GluCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     auto* result = static_cast<GluTriangles*>(data);
     result->vertices.push_back({coords[0], coords[1], coords[2]});
@@ -201,7 +202,8 @@ Vec3List WaveringEdge()
     return list;
 }
 
-struct PolygonCase {
+struct PolygonCase
+{
     std::string name;
     Vec3List outline;
 };
@@ -252,8 +254,8 @@ void ExpectMatchesGlu(const Vec3List& outline, const std::string& name)
         EXPECT_GT(n.y, 0.0f) << name << ": triangle " << t / 3 << " turns the wrong way";
         for (int k = 0; k < 3; ++k)
             corners.emplace_back(ours[t + k].x, ours[t + k].z);
-        ourArea += std::fabs(TwiceSignedArea(corners[corners.size() - 3], corners[corners.size() - 2],
-                                              corners.back())) / 2.0;
+        ourArea +=
+            std::fabs(TwiceSignedArea(corners[corners.size() - 3], corners[corners.size() - 2], corners.back())) / 2.0;
     }
 
     const GluTriangles glu = GluTriangulate(cleaned);
@@ -315,8 +317,9 @@ TEST(TriangulationTest, TrianglesTurnAboutTheNormalForEveryDominantAxis)
     // An L in the plane of each axis direction (and tilted normals near them): the corners of every
     // triangle turn about the normal, (b - a) x (c - a) pointing along it.
     const Vec2 shape[] = {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
-    const Vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
-                            {0.9f, 0.3f, 0.2f}, {-0.2f, -0.9f, 0.3f}, {0.3f, 0.2f, -0.9f}};
+    const Vec3 normals[] = {{1, 0, 0},          {-1, 0, 0}, {0, 1, 0},          {0, -1, 0},
+                            {0, 0, 1},          {0, 0, -1}, {0.9f, 0.3f, 0.2f}, {-0.2f, -0.9f, 0.3f},
+                            {0.3f, 0.2f, -0.9f}};
     for (const Vec3& normal : normals) {
         // Two unit vectors across the normal span the plane.
         const Vec3 helper = std::fabs(normal.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
@@ -409,8 +412,12 @@ TEST(TriangulationTest, SignedAreaIsNegativeCounterclockwise)
 TEST(TriangulationTest, PointInTriangleCountsTheEdgesAndCorners)
 {
     const Vec2 a(0, 0), b(4, 0), c(0, 4);
-    struct Case { Vec2 q; bool inside; };
-    const Case cases[] = {{{1, 1}, true}, {{0, 0}, true}, {{2, 0}, true}, {{2, 2}, true},
+    struct Case
+    {
+        Vec2 q;
+        bool inside;
+    };
+    const Case cases[] = {{{1, 1}, true},      {{0, 0}, true},       {{2, 0}, true},      {{2, 2}, true},
                           {{2.01f, 2}, false}, {{-0.01f, 1}, false}, {{1, -0.01f}, false}};
     for (const Case& k : cases)
         EXPECT_EQ(PointInTriangle2D(a, b, c, k.q), k.inside) << k.q.x << ", " << k.q.y;

@@ -153,8 +153,8 @@ TEST(ImageUtilsTest, BoxFilterEdgesStandInOrWrap)
     };
     // One row [A, K, K]: rows outside stand in as the own row.
     const Case cases[] = {
-        {false, {kA, kA, K}},  // the last pixel sees only keys
-        {true, {kA, kA, kA}},  // it sees A across the wrap; then left = right
+        {false, {kA, kA, K}}, // the last pixel sees only keys
+        {true, {kA, kA, kA}}, // it sees A across the wrap; then left = right
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> p{kA, K, K};
@@ -194,9 +194,9 @@ TEST(ImageUtilsTest, BoxFilterLeftColumnAveragesWithTheRightColumn)
     // 4 x 3 rectangle, horizontal wrap only: the left column's pixel at row 1 sees the right
     // column (A) and its own column (B).
     std::vector<uint32_t> p{
-        K, K, K, K,  //
+        K,  K, K, K,  //
         kB, K, K, kA, //
-        K, K, K, K,  //
+        K,  K, K, K,  //
     };
     KeyColorBoxFilter(p.data(), 4, 3, ScreenRect(0, 0, 4, 3), true, false, nullptr);
     // Before the left = right copy the left pixel was mean(A, B); after it, every row's left
@@ -233,8 +233,7 @@ protected:
                                     device.Put()),
                   D3D_OK);
         GfxRef<GfxSurface> surface;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      surface.Put()),
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, surface.Put()),
                   D3D_OK);
         GfxLockedRect locked;
         EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
@@ -263,10 +262,30 @@ TEST_F(ImageUtilsFileTest, CreateDibFlipsRowsAndBlackensTransparentPixels)
         ASSERT_EQ(dib->RowBytes(), 12u);
         const uint8_t blackened = black ? 0 : 1;
         const std::vector<uint8_t> expected{
-            0x0C, 0x0B, 0x0A, uint8_t(0x0F * blackened), uint8_t(0x0E * blackened), uint8_t(0x0D * blackened),
-            0x12, 0x11, 0x10, 0, 0, 0, //
-            0x03, 0x02, 0x01, uint8_t(0x06 * blackened), uint8_t(0x05 * blackened), uint8_t(0x04 * blackened),
-            0x09, 0x08, 0x07, 0, 0, 0, // alpha 32 is kept
+            0x0C,
+            0x0B,
+            0x0A,
+            uint8_t(0x0F * blackened),
+            uint8_t(0x0E * blackened),
+            uint8_t(0x0D * blackened),
+            0x12,
+            0x11,
+            0x10,
+            0,
+            0,
+            0, //
+            0x03,
+            0x02,
+            0x01,
+            uint8_t(0x06 * blackened),
+            uint8_t(0x05 * blackened),
+            uint8_t(0x04 * blackened),
+            0x09,
+            0x08,
+            0x07,
+            0,
+            0,
+            0, // alpha 32 is kept
         };
         EXPECT_EQ(dib->Bits(), expected) << "black " << black;
     }
@@ -338,9 +357,9 @@ TEST_F(ImageUtilsFileTest, SaveBitmapFileWritesAPaddedBmpThatPilReads)
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x) {
             uint8_t* p = dib->Row(y) + 3 * x;
-            p[0] = static_cast<uint8_t>(x);       // blue
-            p[1] = static_cast<uint8_t>(10 * y);  // green
-            p[2] = static_cast<uint8_t>(200);     // red
+            p[0] = static_cast<uint8_t>(x);      // blue
+            p[1] = static_cast<uint8_t>(10 * y); // green
+            p[2] = static_cast<uint8_t>(200);    // red
         }
     uint8_t invert[256];
     for (int i = 0; i < 256; ++i)
@@ -361,11 +380,12 @@ TEST_F(ImageUtilsFileTest, SaveBitmapFileWritesAPaddedBmpThatPilReads)
 
     if (!HavePil())
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
-    const std::string program =
-        "from PIL import Image\n"
-        "for f in ['" + folder.Path("plain.bmp") + "', '" + folder.Path("mapped.bmp") + "']:\n"
-        "    im = Image.open(f).convert('RGB')\n"
-        "    print(im.size, im.getpixel((4, 0)), im.getpixel((0, 2)))\n";
+    const std::string program = "from PIL import Image\n"
+                                "for f in ['" +
+                                folder.Path("plain.bmp") + "', '" + folder.Path("mapped.bmp") +
+                                "']:\n"
+                                "    im = Image.open(f).convert('RGB')\n"
+                                "    print(im.size, im.getpixel((4, 0)), im.getpixel((0, 2)))\n";
     EXPECT_EQ(RunPython(program), "(5, 3) (200, 0, 4) (200, 20, 0)\n"
                                   "(5, 3) (55, 255, 251) (55, 235, 255)\n");
 }
@@ -411,14 +431,13 @@ TEST(ImageUtilsTest, WrapCursorJumpsToTheOppositeEdge)
         ScreenPoint jump;
     };
     const Case cases[] = {
-        {{200, 100}, true, true, {0, 0}},     // inside
-        {{300, 100}, true, true, {-200, 0}},  // past the right onto the left column
-        {{99, 100}, true, true, {200, 0}},    // past the left onto the right column (299)
-        {{200, 150}, true, true, {0, -100}},  // past the bottom onto the top row
-        {{200, 49}, true, true, {0, 100}},    // past the top onto the bottom row (149)
-        {{300, 150}, true, true, {-200, -100}},
-        {{300, 100}, false, true, {0, 0}},    // horizontal wrapping off
-        {{200, 150}, true, false, {0, 0}},    // vertical wrapping off
+        {{200, 100}, true, true, {0, 0}},    // inside
+        {{300, 100}, true, true, {-200, 0}}, // past the right onto the left column
+        {{99, 100}, true, true, {200, 0}},   // past the left onto the right column (299)
+        {{200, 150}, true, true, {0, -100}}, // past the bottom onto the top row
+        {{200, 49}, true, true, {0, 100}},   // past the top onto the bottom row (149)
+        {{300, 150}, true, true, {-200, -100}}, {{300, 100}, false, true, {0, 0}}, // horizontal wrapping off
+        {{200, 150}, true, false, {0, 0}},                                         // vertical wrapping off
     };
     int expectedMoves = 0;
     for (const Case& c : cases) {

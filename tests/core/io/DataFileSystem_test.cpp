@@ -163,8 +163,8 @@ TEST_F(DataFileSystemTest, ListFilesAsksEverySource)
 
     StringList inFolder;
     files.ListFiles(FileKindModel, "data\\Plant", inFolder);
-    EXPECT_EQ(inFolder, StringList({"data\\Plant\\Rose.ism", home + "data\\plant\\b.ism",
-                                    home + "data\\plant\\rose.ism"}));
+    EXPECT_EQ(inFolder,
+              StringList({"data\\Plant\\Rose.ism", home + "data\\plant\\b.ism", home + "data\\plant\\rose.ism"}));
 
     StringList absolute;
     files.ListFiles(FileKindModel, MakeAbsolutePath("data\\plant\\"), absolute);
@@ -207,14 +207,13 @@ TEST_F(DataFileSystemTest, AliasesReplaceNames)
 {
     ScratchFolder folder;
     folder.MakeFolder("data/default");
-    folder.Write("data/default/ImportMNQ.txt",
-                 "  data\\old\\Rock.jpg\t  data\\rock\\rock30.jpg\r\n"
-                 "no tab here\r\n"
-                 "data\\old\\empty.jpg\t \r\n"
-                 "data\\old\\twice.jpg\tdata\\first.jpg\r\n"
-                 "data\\old\\twice.jpg\tdata\\second.jpg\r\n"
-                 "\r\n"
-                 "data\\old\\late.jpg\tdata\\late.jpg\r\n");
+    folder.Write("data/default/ImportMNQ.txt", "  data\\old\\Rock.jpg\t  data\\rock\\rock30.jpg\r\n"
+                                               "no tab here\r\n"
+                                               "data\\old\\empty.jpg\t \r\n"
+                                               "data\\old\\twice.jpg\tdata\\first.jpg\r\n"
+                                               "data\\old\\twice.jpg\tdata\\second.jpg\r\n"
+                                               "\r\n"
+                                               "data\\old\\late.jpg\tdata\\late.jpg\r\n");
     folder.Write("data/rock/rock30.jpg", "rock");
     DataFileSystem files(&NoInstallFolder);
     files.LoadAliases("data\\default\\importmnq.txt");

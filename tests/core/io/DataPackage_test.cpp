@@ -299,11 +299,11 @@ TEST_F(DataPackageTest, DamagedEntriesAreSkippedAndLogged)
     LogCapture log;
     // Data area: 64 bytes after the table; the table is 12 + 5 * 16 + names.
     const std::vector<RawEntry> entries = {
-        {"good\0"s, 4, 0},                  // offset fixed below
-        {"beyond\0"s, 100, 0},              // size past the end
-        {"unterminated"s, 1, 0},            // no zero at the end
-        {"\0"s, 1, 0},                      // empty name
-        {"far\0"s, 1, 0xFFFFFFF0u},         // offset past the end
+        {"good\0"s, 4, 0},          // offset fixed below
+        {"beyond\0"s, 100, 0},      // size past the end
+        {"unterminated"s, 1, 0},    // no zero at the end
+        {"\0"s, 1, 0},              // empty name
+        {"far\0"s, 1, 0xFFFFFFF0u}, // offset past the end
     };
     std::vector<uint8_t> probe = RawPackage(entries, 5);
     const auto dataStart = static_cast<uint32_t>(probe.size() - 64);

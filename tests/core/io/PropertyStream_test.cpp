@@ -112,27 +112,26 @@ TEST(PropertyStreamWrite, WritesKeyAndValueLines)
     out.props.WriteText("Note", "two\nlines");
     out.props.WriteValue("[Settings]", "");
     out.props.WriteFileVersion(7);
-    EXPECT_EQ(out.Text(),
-              "Height=1.500000\n"
-              "Neg=-0.250000\n"
-              "Int=-42\n"
-              "Min=-2147483648\n"
-              "Color=4294967295\n"
-              "On=1\n"
-              "Off=0\n"
-              "Pos=1.000000,-2.500000,0.125000\n"
-              "M=2.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
-              "0.000000,0.000000,1.000000,0.000000,0.000000,-0.500000,0.000000,1.000000\n"
-              "Name=Back yard\n"
-              "Note=two\blines\n"
-              "[Settings]=\n"
-              "FileVersion=7\n");
+    EXPECT_EQ(out.Text(), "Height=1.500000\n"
+                          "Neg=-0.250000\n"
+                          "Int=-42\n"
+                          "Min=-2147483648\n"
+                          "Color=4294967295\n"
+                          "On=1\n"
+                          "Off=0\n"
+                          "Pos=1.000000,-2.500000,0.125000\n"
+                          "M=2.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,"
+                          "0.000000,0.000000,1.000000,0.000000,0.000000,-0.500000,0.000000,1.000000\n"
+                          "Name=Back yard\n"
+                          "Note=two\blines\n"
+                          "[Settings]=\n"
+                          "FileVersion=7\n");
 }
 
 TEST(PropertyStreamWrite, FloatsAreWrittenAsTheCRuntimesPercentPointSixF)
 {
-    const float fixed[] = {0.0f, -0.0f, 1e-7f, 5e-7f, 0.0000005f, 123456.789f, 1e10f, -3.4028235e38f,
-                           0.1f, 2.5e-6f, 1.0f / 3.0f, 16777217.0f, 1e-45f};
+    const float fixed[] = {0.0f,           -0.0f, 1e-7f,   5e-7f,       0.0000005f,  123456.789f, 1e10f,
+                           -3.4028235e38f, 0.1f,  2.5e-6f, 1.0f / 3.0f, 16777217.0f, 1e-45f};
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> wide(-1e6f, 1e6f);
     std::vector<float> values(std::begin(fixed), std::end(fixed));
@@ -188,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndFile, PropertyStreamRead, testing::Values(fals
 TEST_P(PropertyStreamRead, EveryTypedValueRoundTrips)
 {
     Matrix m;
-    const float entries[16] = {1.5f, -2.0f, 0.25f, 0.0f, 3.0f, 4.125f, -5.0f, 0.0f,
-                               0.5f, 0.75f, 1.0f, 0.0f, 100.0f, -200.5f, 300.25f, 1.0f};
+    const float entries[16] = {1.5f, -2.0f, 0.25f, 0.0f, 3.0f,   4.125f,  -5.0f,   0.0f,
+                               0.5f, 0.75f, 1.0f,  0.0f, 100.0f, -200.5f, 300.25f, 1.0f};
     std::memcpy(&m._11, entries, sizeof(entries)); // the 16 floats are contiguous
     WrittenText out;
     out.props.WriteFileVersion(12);
@@ -473,10 +472,37 @@ TEST(PropertyStreamConversions, IntegersWrapModulo32Bits)
 
 TEST(PropertyStreamConversions, FloatsFollowTheCRuntimeInTheCLocale)
 {
-    const char* texts[] = {"1.5",   "  -2.25xyz", "abc",  "",     "1e3",   "0x10",   "0x1p-2", "0x",
-                           "inf",   "-Infinity",  "1e39", "-1e39", "1e-50", ".5",     "5.",     "+3",
-                           "+-3",   "1,5",        "-0",   "1e",   "3.4028235e38", "1e-40", "0.1", "   ", "3.40282356e38", "3.40282357e38", "-3.4028236e38",
-                           "123456.789062", "-0.000001", "7e+2", "NaN"};
+    const char* texts[] = {"1.5",
+                           "  -2.25xyz",
+                           "abc",
+                           "",
+                           "1e3",
+                           "0x10",
+                           "0x1p-2",
+                           "0x",
+                           "inf",
+                           "-Infinity",
+                           "1e39",
+                           "-1e39",
+                           "1e-50",
+                           ".5",
+                           "5.",
+                           "+3",
+                           "+-3",
+                           "1,5",
+                           "-0",
+                           "1e",
+                           "3.4028235e38",
+                           "1e-40",
+                           "0.1",
+                           "   ",
+                           "3.40282356e38",
+                           "3.40282357e38",
+                           "-3.4028236e38",
+                           "123456.789062",
+                           "-0.000001",
+                           "7e+2",
+                           "NaN"};
     for (const char* text : texts) {
         const float expected = static_cast<float>(std::strtod(text, nullptr));
         const float got = PropertyStream::ParseFloat(text);

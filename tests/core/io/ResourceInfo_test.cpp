@@ -32,9 +32,10 @@ protected:
     ResourceInfo info;
 };
 
-const char* const kPlants = "Name\tCategories\tBotanical\tZones\tAge\tHeight\n"
-                            "Rose Bush.ism\tShrubs,Flowering\tRosa\t4,5,6\t5\t48\n"
-                            "\"Blue Spruce.ism\"\t\"Trees, Evergreen\"\t\"Picea pungens\"\t1,2,3,4,5,6,7,8,9,10,11\t30\t720\n";
+const char* const kPlants =
+    "Name\tCategories\tBotanical\tZones\tAge\tHeight\n"
+    "Rose Bush.ism\tShrubs,Flowering\tRosa\t4,5,6\t5\t48\n"
+    "\"Blue Spruce.ism\"\t\"Trees, Evergreen\"\t\"Picea pungens\"\t1,2,3,4,5,6,7,8,9,10,11\t30\t720\n";
 
 TEST_F(ResourceInfoTest, ReadsItemsOfTheFilesFolderAndFirstKind)
 {
@@ -79,16 +80,16 @@ TEST_F(ResourceInfoTest, WrongFieldCountsAreLoggedAndSkipped)
 {
     LogCapture log;
     info.ReadText("h1\th2\th3\th4\r\n"
-                  "a.jpg\tt\tx\r\n"          // 3 fields
-                  "\r\n"                     // blank: skipped, counted, reading goes on
-                  "   \r\n"                  // blanks only
-                  "\"\"\tt\tx\ty\r\n"        // empty first field: skipped silently
+                  "a.jpg\tt\tx\r\n"   // 3 fields
+                  "\r\n"              // blank: skipped, counted, reading goes on
+                  "   \r\n"           // blanks only
+                  "\"\"\tt\tx\ty\r\n" // empty first field: skipped silently
                   "b.jpg\tt\tx\ty\r\n"
-                  "c.jpg\tt\tx\ty\tz\r\n",   // 5 fields
+                  "c.jpg\tt\tx\ty\tz\r\n", // 5 fields
                   "data\\p\\i.inf");
-    EXPECT_EQ(log.Lines(), std::vector<std::string>(
-                               {"Resource info file data\\p\\i.inf: ignoring line 2 (fields=3, expected=4)",
-                                "Resource info file data\\p\\i.inf: ignoring line 7 (fields=5, expected=4)"}));
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>({"Resource info file data\\p\\i.inf: ignoring line 2 (fields=3, expected=4)",
+                                        "Resource info file data\\p\\i.inf: ignoring line 7 (fields=5, expected=4)"}));
     const ResourceItemList* items = info.FindCategory("data\\p\\", FileKindPicture);
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 1u);

@@ -97,8 +97,9 @@ TEST_F(ResourceRegistryTest, FindIgnoresCaseAndPrefixes)
     ResourceRegistry registry;
     TestResource* added = AddTo(registry, "data\\default\\default.jpg");
     EXPECT_EQ(added->refCount, 1); // the registry's reference
-    for (const char* name : {"data\\default\\default.jpg", "DATA\\Default\\DEFAULT.JPG", ".\\data\\default\\default.jpg",
-                             "/opt/brellow/data/default/default.jpg", "c:\\qv\\data\\default\\default.jpg"})
+    for (const char* name :
+         {"data\\default\\default.jpg", "DATA\\Default\\DEFAULT.JPG", ".\\data\\default\\default.jpg",
+          "/opt/brellow/data/default/default.jpg", "c:\\qv\\data\\default\\default.jpg"})
         EXPECT_EQ(registry.Find(name), added) << name;
     EXPECT_EQ(registry.Find("data\\default\\other.jpg"), nullptr);
     EXPECT_EQ(registry.Find(""), nullptr);

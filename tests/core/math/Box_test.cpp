@@ -47,8 +47,8 @@ TEST(BoxTest, ExtendByBoxAndByPoints)
 TEST(BoxTest, IntersectsIncludesTouchingAndRefusesEmpty)
 {
     const Box unit(Vec3(0, 0, 0), Vec3(1, 1, 1));
-    EXPECT_TRUE(unit.Intersects(Box(Vec3(1, 0, 0), Vec3(2, 1, 1))));      // shared face
-    EXPECT_TRUE(unit.Intersects(Box(Vec3(1, 1, 1), Vec3(2, 2, 2))));      // shared corner
+    EXPECT_TRUE(unit.Intersects(Box(Vec3(1, 0, 0), Vec3(2, 1, 1)))); // shared face
+    EXPECT_TRUE(unit.Intersects(Box(Vec3(1, 1, 1), Vec3(2, 2, 2)))); // shared corner
     EXPECT_TRUE(unit.Intersects(Box(Vec3(0.2f, 0.2f, 0.2f), Vec3(0.3f, 0.3f, 0.3f))));
     EXPECT_FALSE(unit.Intersects(Box(Vec3(1.01f, 0, 0), Vec3(2, 1, 1))));
     EXPECT_FALSE(unit.Intersects(Box(Vec3(0, 0, -2), Vec3(1, 1, -0.5f))));

@@ -13,14 +13,31 @@ constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
 
 TEST(MathUtilTest, RoundToIntRoundsHalfAwayFromZeroAndSaturates)
 {
-    const struct { double x; int32_t expected; } cases[] = {
-        {2.5, 3}, {-2.5, -3}, {0.0, 0}, {-0.5, -1}, {0.49999, 0}, {-0.49999, 0},
-        {1.4, 1}, {-1.6, -2}, {2147483646.4, 2147483646},
+    const struct
+    {
+        double x;
+        int32_t expected;
+    } cases[] = {
+        {2.5, 3},
+        {-2.5, -3},
+        {0.0, 0},
+        {-0.5, -1},
+        {0.49999, 0},
+        {-0.49999, 0},
+        {1.4, 1},
+        {-1.6, -2},
+        {2147483646.4, 2147483646},
         // Values from files or typed text may be anything: saturate, NaN gives 0.
-        {1e20, kMaxInt}, {-1e20, kMinInt}, {INFINITY, kMaxInt}, {-INFINITY, kMinInt},
-        {std::nan(""), 0}, {2147483647.6, kMaxInt}, {-2147483648.6, kMinInt},
+        {1e20, kMaxInt},
+        {-1e20, kMinInt},
+        {INFINITY, kMaxInt},
+        {-INFINITY, kMinInt},
+        {std::nan(""), 0},
+        {2147483647.6, kMaxInt},
+        {-2147483648.6, kMinInt},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 }
 
 TEST(MathUtilTest, CheckedConversionsSaturateAndWrap)
@@ -40,16 +57,26 @@ TEST(MathUtilTest, CheckedConversionsSaturateAndWrap)
 
 TEST(MathUtilTest, NextPowerOfTwo)
 {
-    const struct { int size, start, max, expected; } cases[] = {
-        {3000, 4, 1024, 1024}, {600, 1, 1000, 1024}, {3, 4, 1024, 4}, {5, 4, 1024, 8},
-        {256, 4, 1024, 256}, {257, 4, 1024, 512}, {1, 8, 4, 8}, {100, 1024, 1024, 1024},
+    const struct
+    {
+        int size, start, max, expected;
+    } cases[] = {
+        {3000, 4, 1024, 1024},
+        {600, 1, 1000, 1024},
+        {3, 4, 1024, 4},
+        {5, 4, 1024, 8},
+        {256, 4, 1024, 256},
+        {257, 4, 1024, 512},
+        {1, 8, 4, 8},
+        {100, 1024, 1024, 1024},
         // A start that cannot grow by doubling gives the bound instead of looping for ever.
-        {5, 0, 1024, 1024}, {5, -4, 1024, 1024}, {-3, 0, 1024, 0},
+        {5, 0, 1024, 1024},
+        {5, -4, 1024, 1024},
+        {-3, 0, 1024, 0},
         {kMaxInt, 1 << 30, kMaxInt, kMaxInt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NextPowerOfTwo(c.size, c.start, c.max), c.expected)
-            << c.size << " " << c.start << " " << c.max;
+        EXPECT_EQ(NextPowerOfTwo(c.size, c.start, c.max), c.expected) << c.size << " " << c.start << " " << c.max;
 }
 
 TEST(MathUtilTest, Log2OfPowerOfTwoCountsTrailingZeros)
@@ -112,7 +139,12 @@ TEST(MathUtilTest, WrapAnglesOfHugeOrInfiniteAnglesEnd)
     EXPECT_EQ(WrapAngle2Pi(-INFINITY), 0.0f);
     EXPECT_TRUE(std::isnan(WrapAnglePi(std::nanf(""))));
     // Below the reduction threshold the stepping rule gives exactly its own result.
-    EXPECT_EQ(WrapAnglePi(1000.0f), [] { float a = 1000.0f; while (a >= kPi) a -= kTwoPi; return a; }());
+    EXPECT_EQ(WrapAnglePi(1000.0f), [] {
+        float a = 1000.0f;
+        while (a >= kPi)
+            a -= kTwoPi;
+        return a;
+    }());
 }
 
 TEST(MathUtilTest, AngleDifference)
@@ -128,16 +160,17 @@ TEST(MathUtilTest, AngleDifference)
 
 TEST(MathUtilTest, StepTowardsNeverPassesTarget)
 {
-    const struct { float value, target, step, expected; } cases[] = {
-        {10, 5, 1, 5},     // 11 passes 5 on the step's side
-        {0, 5, 1, 1},  {4.5f, 5, 1, 5}, {5, 5, 1, 5},
-        {0, -5, -1, -1}, {-4.5f, -5, -1, -5},
-        {-10, 5, -1, 5},   // value beyond target on the negative side
+    const struct
+    {
+        float value, target, step, expected;
+    } cases[] = {
+        {10, 5, 1, 5}, // 11 passes 5 on the step's side
+        {0, 5, 1, 1},    {4.5f, 5, 1, 5},     {5, 5, 1, 5},
+        {0, -5, -1, -1}, {-4.5f, -5, -1, -5}, {-10, 5, -1, 5}, // value beyond target on the negative side
         {3, 5, 0, 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StepTowards(c.value, c.target, c.step), c.expected)
-            << c.value << " " << c.target << " " << c.step;
+        EXPECT_EQ(StepTowards(c.value, c.target, c.step), c.expected) << c.value << " " << c.target << " " << c.step;
 }
 
 } // namespace

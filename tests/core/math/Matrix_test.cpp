@@ -23,7 +23,8 @@ float MaxDifference(const Matrix& a, const Matrix& b)
 {
     float worst = 0.0f;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(a.At(i, j) - b.At(i, j)));
+        for (int j = 0; j < 4; ++j)
+            worst = std::max(worst, std::fabs(a.At(i, j) - b.At(i, j)));
     return worst;
 }
 
@@ -37,7 +38,8 @@ TEST(MatrixTest, LayoutIsRowVectorWithTranslationInTheFourthRow)
     EXPECT_EQ(m.At(3, 2), 15.0f);
     float back[16];
     m.ToArray(back);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], entries[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(back[i], entries[i]);
 
     Matrix t;
     EXPECT_EQ(t, Matrix::Identity());
@@ -55,19 +57,24 @@ TEST(MatrixTest, LayoutIsRowVectorWithTranslationInTheFourthRow)
 TEST(MatrixTest, RotationsFollowTheLeftHandedConvention)
 {
     const float quarter = kHalfPi;
-    const struct { int axis; Vec3 in, out; } cases[] = {
-        {1, {1, 0, 0}, {0, 0, -1}}, // about y: +x turns toward -z
-        {1, {0, 0, 1}, {1, 0, 0}},
-        {0, {0, 1, 0}, {0, 0, 1}},  // about x: +y turns toward +z
-        {0, {0, 0, 1}, {0, -1, 0}},
-        {2, {1, 0, 0}, {0, 1, 0}},  // about z: +x turns toward +y
+    const struct
+    {
+        int axis;
+        Vec3 in, out;
+    } cases[] = {
+        {1, {1, 0, 0}, {0, 0, -1}},                            // about y: +x turns toward -z
+        {1, {0, 0, 1}, {1, 0, 0}},  {0, {0, 1, 0}, {0, 0, 1}}, // about x: +y turns toward +z
+        {0, {0, 0, 1}, {0, -1, 0}}, {2, {1, 0, 0}, {0, 1, 0}}, // about z: +x turns toward +y
         {2, {0, 1, 0}, {-1, 0, 0}},
     };
     for (const auto& c : cases) {
         Matrix m;
-        if (c.axis == 0) m.RotateX(quarter);
-        if (c.axis == 1) m.RotateY(quarter);
-        if (c.axis == 2) m.RotateZ(quarter);
+        if (c.axis == 0)
+            m.RotateX(quarter);
+        if (c.axis == 1)
+            m.RotateY(quarter);
+        if (c.axis == 2)
+            m.RotateZ(quarter);
         SCOPED_TRACE(c.axis);
         ExpectVecNear(c.in.TransformCoord(m), c.out);
     }
@@ -122,8 +129,10 @@ TEST(MatrixTest, InverseOfRandomMatricesGivesIdentity)
     for (int n = 0; n < 500; ++n) {
         Matrix m;
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) m.At(i, j) = entry(rng);
-        if (std::fabs(m.Determinant()) < 10.0f) continue; // keep well-conditioned ones
+            for (int j = 0; j < 4; ++j)
+                m.At(i, j) = entry(rng);
+        if (std::fabs(m.Determinant()) < 10.0f)
+            continue; // keep well-conditioned ones
         Matrix inv = m;
         ASSERT_TRUE(inv.TryInvert());
         EXPECT_LT(MaxDifference(inv * m, Matrix()), 2e-4f) << n;
@@ -214,8 +223,7 @@ TEST(MatrixTest, LookAtWithUpAlongTheViewDirectionStaysOrthonormal)
 {
     Matrix view;
     Matrix::SetLookAt(view, Vec3(0, 0, 0), Vec3(0, 5, 0), Vec3(0, 1, 0));
-    const Vec3 r(view._11, view._21, view._31), u(view._12, view._22, view._32),
-        f(view._13, view._23, view._33);
+    const Vec3 r(view._11, view._21, view._31), u(view._12, view._22, view._32), f(view._13, view._23, view._33);
     EXPECT_EQ(f, Vec3(0, 1, 0));
     EXPECT_EQ(u, Vec3(0, 0, 1)); // built from the rotated up vector (0, 0, 1)
     EXPECT_EQ(r, Vec3(-1, 0, 0));
@@ -292,16 +300,20 @@ TEST(MatrixTest, FaceProjectionRunsUAlongTheEdge)
 
 // GLU (loaded at run time; the test is skipped without it) judges the projection and the
 // inverse: OpenGL's column-vector matrices have the same memory order as ours.
-struct Glu {
-    using ProjectFn = int (*)(double, double, double, const double*, const double*, const int*,
-                              double*, double*, double*);
-    using UnProjectFn = int (*)(double, double, double, const double*, const double*,
-                                const int*, double*, double*, double*);
+struct Glu
+{
+    using ProjectFn = int (*)(double, double, double, const double*, const double*, const int*, double*, double*,
+                              double*);
+    using UnProjectFn = int (*)(double, double, double, const double*, const double*, const int*, double*, double*,
+                                double*);
     void* handle = dlopen("libGLU.so.1", RTLD_NOW | RTLD_LOCAL);
     ProjectFn project = handle ? reinterpret_cast<ProjectFn>(dlsym(handle, "gluProject")) : nullptr;
-    UnProjectFn unproject =
-        handle ? reinterpret_cast<UnProjectFn>(dlsym(handle, "gluUnProject")) : nullptr;
-    ~Glu() { if (handle) dlclose(handle); }
+    UnProjectFn unproject = handle ? reinterpret_cast<UnProjectFn>(dlsym(handle, "gluUnProject")) : nullptr;
+    ~Glu()
+    {
+        if (handle)
+            dlclose(handle);
+    }
     bool Ok() const { return project && unproject; }
 };
 
@@ -309,13 +321,15 @@ void ToDoubles(const Matrix& m, double out[16])
 {
     float f[16];
     m.ToArray(f);
-    for (int i = 0; i < 16; ++i) out[i] = f[i];
+    for (int i = 0; i < 16; ++i)
+        out[i] = f[i];
 }
 
 TEST(MatrixTest, ViewProjectionAgreesWithGlu)
 {
     Glu glu;
-    if (!glu.Ok()) GTEST_SKIP() << "libGLU not available";
+    if (!glu.Ok())
+        GTEST_SKIP() << "libGLU not available";
 
     Matrix view, proj;
     Matrix::SetLookAt(view, Vec3(300, 250, -400), Vec3(20, 0, 50), Vec3(0, 1, 0));

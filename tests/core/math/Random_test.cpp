@@ -8,7 +8,8 @@
 namespace {
 
 // Keeps the process-wide seed as other tests left it.
-class RandomTest : public ::testing::Test {
+class RandomTest : public ::testing::Test
+{
 protected:
     void SetUp() override { saved = RandomSeed; }
     void TearDown() override { RandomSeed = saved; }
@@ -18,7 +19,8 @@ protected:
     {
         // The multiplier is odd, so it has an inverse modulo 2^32 (Newton's iteration).
         uint32_t inv = 214013u;
-        for (int i = 0; i < 5; ++i) inv *= 2u - 214013u * inv;
+        for (int i = 0; i < 5; ++i)
+            inv *= 2u - 214013u * inv;
         return (next - 2531011u) * inv;
     }
 
@@ -74,7 +76,8 @@ TEST_F(RandomTest, IntStaysInRangeAndCoversIt)
         ASSERT_LE(v, 3);
         seen[v + 3] = true;
     }
-    for (bool s : seen) EXPECT_TRUE(s);
+    for (bool s : seen)
+        EXPECT_TRUE(s);
     // The whole int32 range has a span of 2^32, which must not divide by zero.
     RandomSeed = 0;
     EXPECT_EQ(RandomInt(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()),

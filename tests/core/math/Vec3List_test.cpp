@@ -14,7 +14,8 @@ TEST(Vec3ListTest, AddInsertRemoveKeepOrder)
     EXPECT_EQ(list.Insert(0, Vec3(0, 0, 0)), 0);
     EXPECT_EQ(list.Insert(list.Size(), Vec3(5, 0, 0)), 5);
     ASSERT_EQ(list.Size(), 6);
-    for (int i = 0; i < list.Size(); ++i) EXPECT_EQ(list[i].x, static_cast<float>(i));
+    for (int i = 0; i < list.Size(); ++i)
+        EXPECT_EQ(list[i].x, static_cast<float>(i));
 
     list.RemoveAt(2);
     ASSERT_EQ(list.Size(), 5);

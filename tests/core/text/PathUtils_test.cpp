@@ -34,13 +34,12 @@ TEST_P(FileKindTable, KindOfExtension)
 
 INSTANTIATE_TEST_SUITE_P(
     Extensions, FileKindTable,
-    testing::Values(KindCase{"a.tga", 0}, KindCase{"a.bmp", 0}, KindCase{"data\\x\\ROSE.JPG", 0},
-                    KindCase{"a.png", 0}, KindCase{"a.DiB", 0}, KindCase{"a.dds", 1}, KindCase{"a.prv", 2},
-                    KindCase{"a.ism", 3}, KindCase{"garden.qdt", 4}, KindCase{"a.inf", 5},
-                    KindCase{"a.txt", 6}, KindCase{"a.wav", 7}, KindCase{"a.isa", 8}, KindCase{"a.sty", 9},
-                    KindCase{"data\\shader\\model.Fx", 10}, KindCase{"a.3DS", 11}, KindCase{"a.avi", -1},
-                    KindCase{"a.mnq", -1}, KindCase{"a.qdy", -1}, KindCase{"a.qdn", -1},
-                    KindCase{"a.dat", -1}, KindCase{"a.lst", -1}, KindCase{"noextension", -1},
+    testing::Values(KindCase{"a.tga", 0}, KindCase{"a.bmp", 0}, KindCase{"data\\x\\ROSE.JPG", 0}, KindCase{"a.png", 0},
+                    KindCase{"a.DiB", 0}, KindCase{"a.dds", 1}, KindCase{"a.prv", 2}, KindCase{"a.ism", 3},
+                    KindCase{"garden.qdt", 4}, KindCase{"a.inf", 5}, KindCase{"a.txt", 6}, KindCase{"a.wav", 7},
+                    KindCase{"a.isa", 8}, KindCase{"a.sty", 9}, KindCase{"data\\shader\\model.Fx", 10},
+                    KindCase{"a.3DS", 11}, KindCase{"a.avi", -1}, KindCase{"a.mnq", -1}, KindCase{"a.qdy", -1},
+                    KindCase{"a.qdn", -1}, KindCase{"a.dat", -1}, KindCase{"a.lst", -1}, KindCase{"noextension", -1},
                     KindCase{"folder.jpg\\file", -1}, KindCase{"folder.jpg/file", -1}, KindCase{"", -1},
                     KindCase{"archive.tar.ism", 3}, KindCase{".jpg", 0}));
 
@@ -140,8 +139,12 @@ TEST(PathUtils, AppendBackslashKeepsTheSeparatorStyle)
     {
         const char* in;
         const char* out;
-    } cases[] = {{"data\\plant", "data\\plant\\"}, {"data\\plant\\", "data\\plant\\"}, {"/tmp/x", "/tmp/x/"},
-                 {"/tmp/x/", "/tmp/x/"},           {"plant", "plant\\"},               {"", ""}};
+    } cases[] = {{"data\\plant", "data\\plant\\"},
+                 {"data\\plant\\", "data\\plant\\"},
+                 {"/tmp/x", "/tmp/x/"},
+                 {"/tmp/x/", "/tmp/x/"},
+                 {"plant", "plant\\"},
+                 {"", ""}};
     for (const auto& c : cases) {
         std::string path = c.in;
         AppendBackslash(path);
@@ -159,7 +162,8 @@ TEST(PathUtils, NativePathMatchesFoldersWithoutCase)
     EXPECT_EQ(NativePath(".\\data\\shader\\model.fx"), "./data/shader/model.fx");
     // Missing names are kept as written from the first one that matches nothing.
     EXPECT_EQ(NativePath("data\\SHADER\\Missing\\x.fx"), "data/shader/Missing/x.fx");
-    EXPECT_EQ(NativePath(folder.root.string() + "/DATA/shader/MODEL.fx"), folder.root.string() + "/data/shader/model.fx");
+    EXPECT_EQ(NativePath(folder.root.string() + "/DATA/shader/MODEL.fx"),
+              folder.root.string() + "/data/shader/model.fx");
     EXPECT_EQ(NativePath("data\\shader\\"), "data/shader/");
 }
 

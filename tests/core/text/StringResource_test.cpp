@@ -24,7 +24,7 @@ TEST(StringResource, TextLineTable)
         const char* expected;
     } cases[] = {
         {"a\nb\nc\nd", 0, "a"}, {"a\nb\nc\nd", 1, "b"}, {"a\nb\nc\nd", 2, "c"}, {"a\nb", 2, "b"},
-        {"abc", 1, "abc"},      {"abc\n", 1, ""},       {"\nx", 0, ""},          {"", 2, ""},
+        {"abc", 1, "abc"},      {"abc\n", 1, ""},       {"\nx", 0, ""},         {"", 2, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextLine(c.text, c.line), c.expected) << c.text << " / " << c.line;

@@ -9,13 +9,21 @@
 
 namespace {
 
-enum class System { Imperial, Metric };
+enum class System
+{
+    Imperial,
+    Metric
+};
 
 bool g_metric = false;
-bool ReadMetric() { return g_metric; }
+bool ReadMetric()
+{
+    return g_metric;
+}
 
 // Installs a "Metric" setting the test controls and removes it afterwards.
-class UnitsTest : public ::testing::Test {
+class UnitsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -26,12 +34,15 @@ protected:
     static void Use(System system) { g_metric = system == System::Metric; }
 };
 
-const char* Name(System s) { return s == System::Metric ? "metric" : "imperial"; }
+const char* Name(System s)
+{
+    return s == System::Metric ? "metric" : "imperial";
+}
 
-constexpr UnitKind kUnknownKinds[] = {static_cast<UnitKind>(7), static_cast<UnitKind>(-1),
-                                      static_cast<UnitKind>(1000)};
+constexpr UnitKind kUnknownKinds[] = {static_cast<UnitKind>(7), static_cast<UnitKind>(-1), static_cast<UnitKind>(1000)};
 
-struct FormatCase {
+struct FormatCase
+{
     float value;
     System system;
     UnitKind kind;
@@ -46,8 +57,8 @@ const FormatCase kFormatCases[] = {
     {0.0f, System::Metric, UnitKind::Number, 2, "0"},
     {1200.0f, System::Imperial, UnitKind::Number, 0, "1200"},
     {-2.5f, System::Imperial, UnitKind::Number, 1, "-2.5"},
-    {0.125f, System::Imperial, UnitKind::Number, 2, "0.12"},    // exact tie: printf rounds to even
-    {1.5f, System::Imperial, UnitKind::Number, -1, "1.5"},      // negative precision is printf's 6
+    {0.125f, System::Imperial, UnitKind::Number, 2, "0.12"}, // exact tie: printf rounds to even
+    {1.5f, System::Imperial, UnitKind::Number, -1, "1.5"},   // negative precision is printf's 6
     // Feet and inches.
     {66.0f, System::Imperial, UnitKind::Length, 0, "5'-6\""},
     {60.0f, System::Imperial, UnitKind::Length, 0, "5'"},
@@ -56,14 +67,14 @@ const FormatCase kFormatCases[] = {
     {0.0f, System::Imperial, UnitKind::Length, 0, "0\""},
     {-0.3f, System::Imperial, UnitKind::Length, 0, "0\""},
     {-66.0f, System::Imperial, UnitKind::Length, 0, "-5'-6\""},
-    {71.6f, System::Imperial, UnitKind::Length, 0, "6'"},       // 11.6 inches round to 12: carried
+    {71.6f, System::Imperial, UnitKind::Length, 0, "6'"}, // 11.6 inches round to 12: carried
     {11.99f, System::Imperial, UnitKind::Length, 1, "1'"},
     {12.0f, System::Imperial, UnitKind::Length, 0, "1'"},
     {120.25f, System::Imperial, UnitKind::Length, 2, "10'-0.25\""},
     // Metres.
     {39.3700787f, System::Metric, UnitKind::Length, 0, "1m"},
     {66.0f, System::Metric, UnitKind::Length, 0, "1.68m"},
-    {66.0f, System::Metric, UnitKind::Length, 5, "1.68m"},      // always two decimals
+    {66.0f, System::Metric, UnitKind::Length, 5, "1.68m"}, // always two decimals
     {0.0f, System::Metric, UnitKind::Length, 2, "0m"},
     {-12.0f, System::Metric, UnitKind::Length, 2, "-0.3m"},
     // Angles: whole degrees are rounded half away from zero.
@@ -88,8 +99,8 @@ const FormatCase kFormatCases[] = {
 TEST_F(UnitsTest, FormatValueTable)
 {
     for (const FormatCase& c : kFormatCases) {
-        SCOPED_TRACE(testing::Message() << Name(c.system) << " kind " << static_cast<int>(c.kind)
-                                        << " value " << c.value << " precision " << c.precision);
+        SCOPED_TRACE(testing::Message() << Name(c.system) << " kind " << static_cast<int>(c.kind) << " value "
+                                        << c.value << " precision " << c.precision);
         Use(c.system);
         EXPECT_EQ(FormatValue(c.kind, c.value, c.precision), c.text);
     }
@@ -117,7 +128,8 @@ TEST_F(UnitsTest, FormatLengthFollowsTheSetting)
     EXPECT_EQ(FormatLength(66.0f, 0), "5'-6\"");
 }
 
-struct ParseCase {
+struct ParseCase
+{
     const char* text;
     System system;
     double inches;
@@ -136,7 +148,7 @@ const ParseCase kLengthCases[] = {
     {"5 FT 6 IN", System::Imperial, 66},
     {"6\"", System::Imperial, 6},
     {"6in", System::Imperial, 6},
-    {"6", System::Imperial, 72},                // a bare number is feet
+    {"6", System::Imperial, 72}, // a bare number is feet
     {"  6  ", System::Imperial, 72},
     {"-1'", System::Imperial, -12},
     {"+2'", System::Imperial, 24},
@@ -146,8 +158,8 @@ const ParseCase kLengthCases[] = {
     {"1 1/2'", System::Imperial, 18},
     {"1/2' 3\"", System::Imperial, 9},
     {".5'", System::Imperial, 6},
-    {"2m", System::Imperial, 2 * kMetre},       // metric as the fallback
-    {"5'6x", System::Imperial, 0},              // neither syntax takes the trailing text
+    {"2m", System::Imperial, 2 * kMetre}, // metric as the fallback
+    {"5'6x", System::Imperial, 0},        // neither syntax takes the trailing text
     {"5'6\"\"", System::Imperial, 0},
     {"1/0", System::Imperial, 0},
     {"1.2.3", System::Imperial, 0},
@@ -155,7 +167,7 @@ const ParseCase kLengthCases[] = {
     {"   ", System::Imperial, 0},
     {"'", System::Imperial, 0},
     {"5---6", System::Imperial, 0},
-    {"5\t6", System::Imperial, 0},              // only the space is a blank
+    {"5\t6", System::Imperial, 0}, // only the space is a blank
     {"1e2", System::Imperial, 0},
     {"0x10", System::Imperial, 0},
     {"1.5", System::Metric, 1.5 * kMetre},
@@ -164,7 +176,7 @@ const ParseCase kLengthCases[] = {
     {"2 M", System::Metric, 2 * kMetre},
     {"-1.5m", System::Metric, -1.5 * kMetre},
     {"1 1/2 m", System::Metric, 1.5 * kMetre},
-    {"5'", System::Metric, 60},                 // imperial as the fallback
+    {"5'", System::Metric, 60}, // imperial as the fallback
     {"5'-6\"", System::Metric, 66},
     {"1.5 m m", System::Metric, 0},
     {"1/0 cm", System::Metric, 0},
@@ -198,7 +210,8 @@ TEST_F(UnitsTest, LengthsReadBackWhatTheyShow)
 
 TEST_F(UnitsTest, OtherKindsParseTheLeadingNumber)
 {
-    struct Case {
+    struct Case
+    {
         UnitKind kind;
         const char* text;
         float value;
@@ -207,7 +220,7 @@ TEST_F(UnitsTest, OtherKindsParseTheLeadingNumber)
         {UnitKind::Number, "  -3", -3.0f},
         {UnitKind::Angle, "45\xC2\xB0", 45.0f},
         {UnitKind::Time, "2.5 s", 2.5f},
-        {UnitKind::Speed, "4 ft/s", 4.0f},      // no conversion: the number as typed
+        {UnitKind::Speed, "4 ft/s", 4.0f}, // no conversion: the number as typed
         {UnitKind::Area, "3e2", 300.0f},
         {UnitKind::Volume, "abc", 0.0f},
         {UnitKind::Number, "", 0.0f},
@@ -265,12 +278,13 @@ TEST_F(UnitsTest, NumbersIgnoreTheLocale)
 
 TEST_F(UnitsTest, FormatMoneyTable)
 {
-    struct Case {
+    struct Case
+    {
         double cents;
         bool dollar;
         const char* text;
     } cases[] = {
-        {1234.5, true, "$12.34"},               // fractions of a cent are dropped
+        {1234.5, true, "$12.34"}, // fractions of a cent are dropped
         {1234, false, "12.34"},
         {0, true, "$0.00"},
         {5, false, "0.05"},
@@ -281,7 +295,7 @@ TEST_F(UnitsTest, FormatMoneyTable)
         {-1234, true, "$-12.34"},
         {-1234, false, "-12.34"},
         {-5, false, "-0.05"},
-        {-0.4, true, "$0.00"},                  // no sign on an amount that shows as zero
+        {-0.4, true, "$0.00"}, // no sign on an amount that shows as zero
         {-1e12, false, "-9999999.99"},
         {std::numeric_limits<double>::quiet_NaN(), false, "0.00"},
     };
@@ -298,9 +312,9 @@ TEST_F(UnitsTest, ParseMoneyAndReadBack)
     EXPECT_EQ(ParseMoney("abc"), 0);
     EXPECT_EQ(ParseMoney(""), 0);
     EXPECT_EQ(ParseMoney("$-12.34"), -1234);
-    EXPECT_EQ(ParseMoney("12.345"), 1235);      // half a cent rounds away from zero
+    EXPECT_EQ(ParseMoney("12.345"), 1235); // half a cent rounds away from zero
     EXPECT_EQ(ParseMoney("-0.005"), -1);
-    EXPECT_EQ(ParseMoney("$$5"), 0);            // only one dollar sign is skipped
+    EXPECT_EQ(ParseMoney("$$5"), 0); // only one dollar sign is skipped
     EXPECT_EQ(ParseMoney("nan"), 0);
     // Above a float's whole numbers the cents stay exact.
     EXPECT_EQ(ParseMoney("$1677721.61"), 167772161);
@@ -315,14 +329,15 @@ TEST_F(UnitsTest, ParseMoneyAndReadBack)
 
 TEST_F(UnitsTest, QuantitiesForLists)
 {
-    struct Case {
+    struct Case
+    {
         System system;
         UnitKind kind;
         float value;
         double display;
         const char* text;
     } cases[] = {
-        {System::Imperial, UnitKind::Length, 66.0f, 6.0, "6 ft"},       // 5.5 ft rounds up
+        {System::Imperial, UnitKind::Length, 66.0f, 6.0, "6 ft"}, // 5.5 ft rounds up
         {System::Imperial, UnitKind::Length, 65.0f, 5.0, "5 ft"},
         {System::Imperial, UnitKind::Area, 1440.0f, 10.0, "10 sq ft"},
         {System::Imperial, UnitKind::Volume, 3456.0f, 2.0, "2 cu ft"},
@@ -343,14 +358,15 @@ TEST_F(UnitsTest, QuantitiesForLists)
 
 TEST_F(UnitsTest, FormatDurationTable)
 {
-    struct Case {
+    struct Case
+    {
         float months;
         float largest;
         const char* text;
     } cases[] = {
-        {1, 24, "1 month"},   {30, 24, "2+ years"}, {12, 24, "1 year"},  {18, 24, "2 years"},
-        {0.4f, 24, "0 months"}, {6, 24, "6 months"}, {11.6f, 24, "1 year"}, {5, 1, "1+ months"},
-        {13, 12, "1+ years"}, {-3, 24, "-3 months"}, {60, 120, "5 years"},
+        {1, 24, "1 month"},     {30, 24, "2+ years"},  {12, 24, "1 year"},    {18, 24, "2 years"},
+        {0.4f, 24, "0 months"}, {6, 24, "6 months"},   {11.6f, 24, "1 year"}, {5, 1, "1+ months"},
+        {13, 12, "1+ years"},   {-3, 24, "-3 months"}, {60, 120, "5 years"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.months << " of " << c.largest);
@@ -361,8 +377,7 @@ TEST_F(UnitsTest, FormatDurationTable)
 TEST_F(UnitsTest, ExtremeValuesFormatWithoutFailing)
 {
     const float extremes[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                              std::numeric_limits<float>::denorm_min(),
-                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN()};
     for (System system : {System::Imperial, System::Metric}) {
         Use(system);

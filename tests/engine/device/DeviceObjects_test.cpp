@@ -33,11 +33,7 @@ TEST_F(DeviceObjectsTest, AHookMayAddHooksWhileTheyRun)
 {
     int added = 0;
     for (int i = 0; i < 40; ++i) {
-        DeviceObjects::AddHooks(
-            [&] {
-                DeviceObjects::AddHooks([&] { ++added; }, {});
-            },
-            {});
+        DeviceObjects::AddHooks([&] { DeviceObjects::AddHooks([&] { ++added; }, {}); }, {});
     }
     DeviceObjects::Release();
     // The hooks added during the walk run in the same walk.

@@ -32,10 +32,10 @@ using testing::HasSubstr;
 TEST(RenderModeTable, HoldsTheModesInOrderWithTheirEffectFilesAndFormats)
 {
     const char* names[RenderModeCount] = {
-        "model",      "model_vlit",   "model_lmap", "modelenv",    "modelenv_lmap", "model_icon", "model_alpha",
-        "model_valpha", "terrain",    "terrain_lmap0", "terrain_lmap1", "region",   "regionz",    "water",
-        "fountain",   "heightmap",    "heightmapz", "text",        "skybox",        "sprite2d",   "sprite3d",
-        "line2d",     "line3d",       "corona",     "copytexture", "billboard",     "backpicture"};
+        "model",        "model_vlit", "model_lmap",    "modelenv",      "modelenv_lmap", "model_icon", "model_alpha",
+        "model_valpha", "terrain",    "terrain_lmap0", "terrain_lmap1", "region",        "regionz",    "water",
+        "fountain",     "heightmap",  "heightmapz",    "text",          "skybox",        "sprite2d",   "sprite3d",
+        "line2d",       "line3d",     "corona",        "copytexture",   "billboard",     "backpicture"};
     const int32_t formats[RenderModeCount] = {0, 1, 2, 0, 2, 0, 0, 1, 3, 3, 3, 3, 3, 1,
                                               1, 3, 3, 0, 0, 4, 6, 5, 5, 4, 4, 0, 0};
     for (int32_t mode = 0; mode < RenderModeCount; ++mode) {
@@ -63,12 +63,18 @@ TEST(RenderModeTable, VertexFormatsHaveTheirStreamStrides)
 
 TEST(RenderModeTable, SharedParametersAreNamedAsInTheEffects)
 {
-    const char* names[SharedParameterCount] = {
-        "tex0",         "tex1",          "tex2",         "tex3",           "emap",          "WaterAlpha",
-        "LightDir",     "LightAmbient",  "LightDiffuse", "EyePos",         "World",         "View",
-        "WorldView",    "WorldViewProj", "Projection",   "WorldToUV",      "WorldToMaskUV", "WorldToDetailUV",
-        "WorldToLMapUV", "DiffuseColor", "SimTime",      "NearDetailScale", "FarDetailScale",
-        "TerrainFarDetailScale"};
+    const char* names[SharedParameterCount] = {"tex0",           "tex1",
+                                               "tex2",           "tex3",
+                                               "emap",           "WaterAlpha",
+                                               "LightDir",       "LightAmbient",
+                                               "LightDiffuse",   "EyePos",
+                                               "World",          "View",
+                                               "WorldView",      "WorldViewProj",
+                                               "Projection",     "WorldToUV",
+                                               "WorldToMaskUV",  "WorldToDetailUV",
+                                               "WorldToLMapUV",  "DiffuseColor",
+                                               "SimTime",        "NearDetailScale",
+                                               "FarDetailScale", "TerrainFarDetailScale"};
     for (int i = 0; i < SharedParameterCount; ++i)
         EXPECT_STREQ(kSharedParameters[i].name, names[i]) << i;
     EXPECT_EQ(kSharedParameters[ParamLightAmbient].type, SharedParameterType::Float4);
@@ -204,44 +210,42 @@ GfxDisplayMode Mode(uint32_t w, uint32_t h, uint32_t hz = 60)
     return GfxDisplayMode{w, h, hz, D3DFMT_X8R8G8B8};
 }
 
-const std::vector<DisplayResolution> kAllUpTo1080 = {{640, 480},   {800, 600},  {1024, 768},
-                                                     {1280, 720},  {1280, 800}, {1280, 1024},
-                                                     {1366, 768},  {1600, 900}, {1920, 1080}};
+const std::vector<DisplayResolution> kAllUpTo1080 = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720}, {1280, 800},
+                                                     {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayModesTest,
-    testing::Values(
-        ModesCase{"desktop1024", 1024, 768, {}, false, false, {{640, 480}, {800, 600}, {1024, 768}}},
-        ModesCase{"lowMemory", 1920, 1080, {}, true, false, {{640, 480}, {800, 600}}},
-        ModesCase{"pow2Only", 1920, 1080, {}, false, true, {{640, 480}, {800, 600}, {1024, 768}}},
-        ModesCase{"wide", 1920, 1080, {}, false, false, kAllUpTo1080},
-        // The desktop size is offered too; sizes wider than 2048 never.
-        ModesCase{"oddDesktop",
-                  1680,
-                  1050,
-                  {},
-                  false,
-                  false,
-                  {{640, 480},
-                   {800, 600},
-                   {1024, 768},
-                   {1280, 720},
-                   {1280, 800},
-                   {1280, 1024},
-                   {1366, 768},
-                   {1600, 900},
-                   {1680, 1050}}},
-        ModesCase{"huge", 2560, 1440, {}, false, false, kAllUpTo1080},
-        // Modes the adapter lists twice (refresh rates) are offered once; sizes
-        // that are not usual are not offered.
-        ModesCase{"listed",
-                  1920,
-                  1080,
-                  {Mode(800, 600, 60), Mode(800, 600, 75), Mode(1152, 864), Mode(1280, 720)},
-                  false,
-                  false,
-                  {{800, 600}, {1280, 720}}},
-        ModesCase{"noneOffered", 1920, 1080, {Mode(1152, 864)}, false, false, {{640, 480}}}),
+    testing::Values(ModesCase{"desktop1024", 1024, 768, {}, false, false, {{640, 480}, {800, 600}, {1024, 768}}},
+                    ModesCase{"lowMemory", 1920, 1080, {}, true, false, {{640, 480}, {800, 600}}},
+                    ModesCase{"pow2Only", 1920, 1080, {}, false, true, {{640, 480}, {800, 600}, {1024, 768}}},
+                    ModesCase{"wide", 1920, 1080, {}, false, false, kAllUpTo1080},
+                    // The desktop size is offered too; sizes wider than 2048 never.
+                    ModesCase{"oddDesktop",
+                              1680,
+                              1050,
+                              {},
+                              false,
+                              false,
+                              {{640, 480},
+                               {800, 600},
+                               {1024, 768},
+                               {1280, 720},
+                               {1280, 800},
+                               {1280, 1024},
+                               {1366, 768},
+                               {1600, 900},
+                               {1680, 1050}}},
+                    ModesCase{"huge", 2560, 1440, {}, false, false, kAllUpTo1080},
+                    // Modes the adapter lists twice (refresh rates) are offered once; sizes
+                    // that are not usual are not offered.
+                    ModesCase{"listed",
+                              1920,
+                              1080,
+                              {Mode(800, 600, 60), Mode(800, 600, 75), Mode(1152, 864), Mode(1280, 720)},
+                              false,
+                              false,
+                              {{800, 600}, {1280, 720}}},
+                    ModesCase{"noneOffered", 1920, 1080, {Mode(1152, 864)}, false, false, {{640, 480}}}),
     [](const testing::TestParamInfo<ModesCase>& row) { return std::string(row.param.label); });
 
 // ---- Overlay text ----
@@ -311,10 +315,12 @@ TEST_F(DeviceTest, LossAndResetRunThroughTheApplication)
     ASSERT_NE(control, nullptr);
     std::vector<std::string> order;
     DeviceObjects::AddHooks(
-        [&] { order.push_back("release:" + std::to_string(device->resetDeviceCalls) + ":" +
-                              std::to_string(device->Lost)); },
-        [&] { order.push_back("restore:" + std::to_string(device->deviceResetCalls) + ":" +
-                              std::to_string(device->Lost)); });
+        [&] {
+            order.push_back("release:" + std::to_string(device->resetDeviceCalls) + ":" + std::to_string(device->Lost));
+        },
+        [&] {
+            order.push_back("restore:" + std::to_string(device->deviceResetCalls) + ":" + std::to_string(device->Lost));
+        });
 
     // A present that finds the device lost marks it once.
     device->Null()->SimulateDeviceLoss();
@@ -379,9 +385,9 @@ TEST_F(DeviceTest, AResetThatFailsLeavesTheDeviceLostUntilItCanBeReset)
     DeviceObjects::AddHooks([&] { ++releases; }, [&] { ++restores; });
     // A device object someone forgot to release blocks the reset.
     GfxRef<GfxTexture> held;
-    ASSERT_EQ(device->D3DDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                               held.Put()),
-              D3D_OK);
+    ASSERT_EQ(
+        device->D3DDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, held.Put()),
+        D3D_OK);
     device->Null()->SimulateDeviceLoss();
     device->Present();
     device->Null()->EndDeviceLoss();
@@ -589,10 +595,11 @@ PilPicture ReadWithPil(const std::string& path)
     PilPicture picture;
     const std::string info = path + ".info";
     const std::string raw = path + ".rgb";
-    const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
-                                "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())\" '" +
-                                path + "' '" + info + "' '" + raw + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
+        "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())\" '" +
+        path + "' '" + info + "' '" + raw + "'";
     if (std::system(command.c_str()) != 0)
         return picture;
     std::ifstream infoFile(info);

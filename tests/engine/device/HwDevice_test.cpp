@@ -43,14 +43,8 @@ constexpr const char* kWhiteTexture = "data\\default\\default_white.jpg";
 class HwDeviceTest : public EngineFixture
 {
 public:
-    static void SetUpTestSuite()
-    {
-        GuiApplication::Start("engine_tests");
-    }
-    static void TearDownTestSuite()
-    {
-        GuiApplication::Stop();
-    }
+    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
 
 protected:
     void SetUp() override
@@ -112,8 +106,10 @@ protected:
     Image32 DrawColoredQuad(uint32_t argb)
     {
         const LineVertex vertices[4] = {
-            {-0.5f, -0.5f, 0.5f, argb}, {-0.5f, 0.5f, 0.5f, argb},
-            {0.5f, 0.5f, 0.5f, argb},   {0.5f, -0.5f, 0.5f, argb},
+            {-0.5f, -0.5f, 0.5f, argb},
+            {-0.5f, 0.5f, 0.5f, argb},
+            {0.5f, 0.5f, 0.5f, argb},
+            {0.5f, -0.5f, 0.5f, argb},
         };
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         GfxRef<GfxVertexBuffer> vb;
@@ -187,7 +183,8 @@ TEST_F(HwDeviceTest, PackedColorsAreArgbWords)
     {
         uint32_t argb;
         uint32_t r, g, b;
-    } cases[] = {{0xFFFF0000u, 255, 0, 0}, {0xFF00FF00u, 0, 255, 0}, {0xFF0000FFu, 0, 0, 255}, {0xFF336699u, 0x33, 0x66, 0x99}};
+    } cases[] = {
+        {0xFFFF0000u, 255, 0, 0}, {0xFF00FF00u, 0, 255, 0}, {0xFF0000FFu, 0, 0, 255}, {0xFF336699u, 0x33, 0x66, 0x99}};
     for (const auto& c : cases) {
         const Image32 picture = DrawColoredQuad(c.argb);
         ASSERT_EQ(picture.Width(), kWidth);

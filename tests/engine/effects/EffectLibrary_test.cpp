@@ -21,10 +21,7 @@ namespace {
 class EffectLibraryTest : public SoundFixture
 {
 protected:
-    void Definition(const std::string& name, const std::string& text)
-    {
-        folder->Write("data/effect/" + name, text);
-    }
+    void Definition(const std::string& name, const std::string& text) { folder->Write("data/effect/" + name, text); }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
@@ -170,8 +167,7 @@ TEST_F(EffectLibraryTest, SoundDefinitionsTakeTheirKeysAndDefaults)
 
 TEST_F(EffectLibraryTest, ValuesThatAreNotNumbersReadAsTheTextConversionsGiveThem)
 {
-    Definition("odd.txt",
-               "Type=Sound\nMinDist=abc\nMaxDist=  250.5ft\nVolume=75%\nDuration=1.5 seconds\nLoop=yes\n");
+    Definition("odd.txt", "Type=Sound\nMinDist=abc\nMaxDist=  250.5ft\nVolume=75%\nDuration=1.5 seconds\nLoop=yes\n");
     Definition("odd2.txt", "Type=Sound\nVolume=-20\nDuration=-3\nLoop=2\nMinDist=1e3\n");
     ASSERT_TRUE(library.Load());
     auto* odd = static_cast<SoundEffect*>(library.CreateEffects("odd", Vec3(), Vec3()));

@@ -111,8 +111,8 @@ TEST_F(MeshDisplacerTest, SeamsStayClosedAndSmooth)
     // Vertex 3 lies where vertex 0 lies but with other texture coordinates
     // (a texture seam); vertex 4 too.
     const std::vector<MeshVertex> vertices = {
-        MeshVertex({0, 0, 0}, {0, 1, 0}, 0, 0),       MeshVertex({1, 0, 0}, {0, 1, 0}, 0.5f, 0),
-        MeshVertex({0, 0, 1}, {0, 1, 0}, 0, 0.5f),    MeshVertex({0, 0, 0}, {0, 1, 0}, 0.75f, 0.75f),
+        MeshVertex({0, 0, 0}, {0, 1, 0}, 0, 0),        MeshVertex({1, 0, 0}, {0, 1, 0}, 0.5f, 0),
+        MeshVertex({0, 0, 1}, {0, 1, 0}, 0, 0.5f),     MeshVertex({0, 0, 0}, {0, 1, 0}, 0.75f, 0.75f),
         MeshVertex({0, 0, 0}, {0, 1, 0}, 0.25f, 0.5f), MeshVertex({1, 0, 1}, {0, 1, 0}, 0.5f, 0.5f),
     };
     auto mesh = RawMesh(vertices, {0, 2, 1, 1, 2, 5, 3, 4, 5});

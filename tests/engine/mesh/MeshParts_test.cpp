@@ -53,8 +53,8 @@ TEST_F(MeshPartsTest, InterleavedQuadsBecomeContiguousParts)
     for (int q = 0; q < 3; ++q)
         AddUpQuad(vertices, quads, 2.0f * q, 0, 0);
     const std::vector<uint16_t> indices = {
-        quads[0], quads[1], quads[2],   quads[6], quads[7], quads[8],   quads[12], quads[13], quads[14],
-        quads[3], quads[4], quads[5],   quads[9], quads[10], quads[11], quads[15], quads[16], quads[17],
+        quads[0], quads[1], quads[2], quads[6], quads[7],  quads[8],  quads[12], quads[13], quads[14],
+        quads[3], quads[4], quads[5], quads[9], quads[10], quads[11], quads[15], quads[16], quads[17],
     };
     auto mesh = RawMesh(vertices, indices);
     const auto before = TrianglesOf(vertices, indices);
@@ -228,7 +228,7 @@ TEST_F(MeshPartsTest, DiscardingTheLightmapLeavesAWhiteColorStream)
 
 TEST_F(MeshPartsTest, ReleasingLightingGoesBackToTheBaseModeWithoutALightmapTexture)
 {
-    const std::pair<int32_t, int32_t> modes[] = {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {4, 3},
+    const std::pair<int32_t, int32_t> modes[] = {{0, 0}, {1, 0}, {2, 0},   {3, 3},  {4, 3},
                                                  {8, 8}, {9, 8}, {10, 10}, {13, 13}};
     for (const auto& [mode, base] : modes) {
         Texture sheet("data\\sheet.bmp");

@@ -35,7 +35,10 @@ protected:
         return RawMesh(vertices, indices, material);
     }
 
-    static Material Transparent() { return Material(Color4(1.0f, 1.0f, 1.0f, 0.5f), static_cast<Texture*>(nullptr), 0, 1, 0); }
+    static Material Transparent()
+    {
+        return Material(Color4(1.0f, 1.0f, 1.0f, 0.5f), static_cast<Texture*>(nullptr), 0, 1, 0);
+    }
 };
 
 // ---- Construction and buffers ----
@@ -177,9 +180,8 @@ TEST_F(MeshTest, EveryTriangleCountsTheSameInTheNormals)
 {
     // A large triangle facing +z and a tiny one facing +x share vertex 0.
     const std::vector<MeshVertex> vertices = {
-        MeshVertex({0, 0, 0}, {}, 0, 0),       MeshVertex({100, 0, 0}, {}, 0, 0),
-        MeshVertex({0, 100, 0}, {}, 0, 0),     MeshVertex({0, 0, 0.01f}, {}, 0, 0),
-        MeshVertex({0, 0.01f, 0}, {}, 0, 0),
+        MeshVertex({0, 0, 0}, {}, 0, 0),     MeshVertex({100, 0, 0}, {}, 0, 0),   MeshVertex({0, 100, 0}, {}, 0, 0),
+        MeshVertex({0, 0, 0.01f}, {}, 0, 0), MeshVertex({0, 0.01f, 0}, {}, 0, 0),
     };
     // The last triangle names a vertex the mesh does not have and is passed over.
     auto mesh = RawMesh(vertices, {0, 1, 2, 0, 4, 3, 0, 1, 9});

@@ -107,7 +107,7 @@ TEST_F(AnimationPlayerTest, KeysInterpolateAlongTheShorterArcAndHoldOutsideTheir
         float angle;
     };
     const Case cases[] = {
-        {0.25f, 2.5f, kHalfPi / 4}, {0.0f, 0.0f, 0.0f}, {0.999f, 9.99f, kHalfPi * 0.999f},
+        {0.25f, 2.5f, kHalfPi / 4}, {0.0f, 0.0f, 0.0f},     {0.999f, 9.99f, kHalfPi * 0.999f},
         {1.0f, 10.0f, kHalfPi},     {7.0f, 10.0f, kHalfPi}, {-1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -79,8 +79,8 @@ protected:
         auto* root = new ModelNode("Sample", &model);
         root->SetTransform(Translation(5, 0, 0));
         const Material bark(Color4(1, 1, 1, 1), "data\\tex\\bark.png", 0, 0);
-        root->AddMesh(MakeMesh({Vertex(Vec3(0, 0, 0), 0, 1), Vertex(Vec3(0, 10, 0), 0, 0), Vertex(Vec3(10, 10, 0), 1, 0),
-                                Vertex(Vec3(10, 0, 0), 1, 1)},
+        root->AddMesh(MakeMesh({Vertex(Vec3(0, 0, 0), 0, 1), Vertex(Vec3(0, 10, 0), 0, 0),
+                                Vertex(Vec3(10, 10, 0), 1, 0), Vertex(Vec3(10, 0, 0), 1, 1)},
                                {0, 1, 2, 0, 2, 3}, bark));
 
         auto* branch = new ModelNode("Branch_Wind1", &model);
@@ -350,8 +350,8 @@ TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
 
     int status = 0;
     const std::string out = RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" +
-                                    folder->Path("sample.ism") + "'",
-                                status);
+                                           folder->Path("sample.ism") + "'",
+                                       status);
     ASSERT_EQ(status, 0) << out;
     std::string expected = "file\t103\t0\t" + std::to_string(bytes.size()) + "\n";
     Describe(*model.root, 0, expected);
@@ -362,8 +362,8 @@ TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
     damaged.push_back(0);
     folder->WriteBytes("damaged.ism", damaged);
     RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" + folder->Path("damaged.ism") +
-            "' 2>/dev/null",
-        status);
+                   "' 2>/dev/null",
+               status);
     EXPECT_NE(status, 0);
 }
 
@@ -377,9 +377,15 @@ TEST_F(ModelFileTest, OnlyAMaterialNameEndingInShaderWaterGivesTheWaterMode)
         bool water;
     };
     const Case cases[] = {
-        {"shader_water", true},   {"Pond_SHADER_Water", true}, {"treeshader_WATER", true},
-        {"shader_waterx", false}, {"shader_", false},          {"water", false},
-        {"", false},              {"shader_ water", false},    {"shader_watershader_water", false},
+        {"shader_water", true},
+        {"Pond_SHADER_Water", true},
+        {"treeshader_WATER", true},
+        {"shader_waterx", false},
+        {"shader_", false},
+        {"water", false},
+        {"", false},
+        {"shader_ water", false},
+        {"shader_watershader_water", false},
     };
     for (const Case& c : cases) {
         uint8_t record[ModelFile::kMaterialRecordSize] = {};
@@ -536,8 +542,8 @@ TEST_F(ModelFileTest, AFailedReadLeavesTheDefaultModelInItsPlace)
         const char* name;
         bool invalidHeader;
     };
-    for (const Case& c : {Case{"data\\missing.ism", false}, Case{"data\\broken.ism", false},
-                          Case{"data\\v101.ism", true}}) {
+    for (const Case& c :
+         {Case{"data\\missing.ism", false}, Case{"data\\broken.ism", false}, Case{"data\\v101.ism", true}}) {
         Model* loaded = Resources::GetModel(c.name);
         EXPECT_EQ(LogCount(std::string("Model ") + c.name + " not found, loading .\\data\\default\\default.ism"), 1)
             << c.name;

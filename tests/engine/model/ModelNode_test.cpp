@@ -45,9 +45,9 @@ TEST_F(ModelNodeTest, WindIsReadOnlyFromTheFirstWindWordAndDrawsOnePhase)
         uint32_t strength;
     };
     const Case cases[] = {
-        {"Branch_Wind1", 500},  {"wind0", 300},        {"WIND2_leaf", 1000},  {"a_wind2x", 1000},
-        {"windy1", 0},          {"tailwind1", 0},      {"a_wind3", 0},        {"wind", 0},
-        {"x_windy_wind1", 0},   {"leaf", 0},           {"fx_wind1", 500},     {"Branch1_Wind1", 500},
+        {"Branch_Wind1", 500}, {"wind0", 300},   {"WIND2_leaf", 1000}, {"a_wind2x", 1000},
+        {"windy1", 0},         {"tailwind1", 0}, {"a_wind3", 0},       {"wind", 0},
+        {"x_windy_wind1", 0},  {"leaf", 0},      {"fx_wind1", 500},    {"Branch1_Wind1", 500},
     };
     for (const Case& c : cases) {
         RandomSeed = 12345;
@@ -114,7 +114,8 @@ TEST_F(ModelNodeTest, EveryTreeEditMarksTheBoundsDirty)
         {"SetTransform", [&] { root.SetTransform(Translation(1, 2, 3)); }},
         {"AddChild", [&] { root.AddChild(new ModelNode("c", nullptr)); }},
         {"AddMesh", [&] { root.AddMesh(Triangle(Vec3(), Vec3(0, 1, 0), Vec3(1, 0, 0))); }},
-        {"RemoveNode", [&] {
+        {"RemoveNode",
+         [&] {
              detached = root.children[0];
              EXPECT_TRUE(root.RemoveNode(detached));
          }},

@@ -70,10 +70,7 @@ protected:
         ModelFixture::TearDown();
     }
 
-    static Material Opaque()
-    {
-        return Material(Color4(1, 1, 1, 1), static_cast<const char*>(nullptr), 0, 0);
-    }
+    static Material Opaque() { return Material(Color4(1, 1, 1, 1), static_cast<const char*>(nullptr), 0, 0); }
 
     // A local model with a root "root" at the translation and one opaque
     // triangle (facing the camera) in a child node of that name.
@@ -113,10 +110,7 @@ protected:
         return device->CountOf("DrawIndexedTriList");
     }
 
-    void WriteModelFile(const std::string& relative, Model& source)
-    {
-        folder->WriteBytes(relative, Bytes(source));
-    }
+    void WriteModelFile(const std::string& relative, Model& source) { folder->WriteBytes(relative, Bytes(source)); }
 
     static constexpr ScreenRect kViewport{0, 0, 640, 480};
     ModelTestDevice* testDevice = nullptr;
@@ -517,8 +511,7 @@ TEST_F(ModelTest, SelectionsCanPickByTheScreenRectangle)
     const Vec3 eye(0, 0, -50);
     const Vec3 beside(8, 8, 0);
     const Vec3 start = eye + (beside - eye) * 0.1f;
-    RayQuery near(start, eye + (beside - eye) * 2.0f, RayQuery::kObjects, {}, {}, nullptr,
-                  RayQuery::kPurposeSelection);
+    RayQuery near(start, eye + (beside - eye) * 2.0f, RayQuery::kObjects, {}, {}, nullptr, RayQuery::kPurposeSelection);
     model.HitTest(near, false);
     ASSERT_TRUE(near.HasHit());
     EXPECT_NEAR(near.hitPoint.z, 0.0f, 1e-3f) << "on the plane through the centre facing the camera";

@@ -90,9 +90,8 @@ protected:
 TEST_F(DrawContextTest, ConstructionAppliesTheCameraLightAndEnvironment)
 {
     DrawContext context(camera, projection, rect);
-    EXPECT_THAT(device->CallNames(),
-                ElementsAre("SetDefaultStates", "SetTransforms", "SetEyePos", "SetLightDir", "SetLightAmbient",
-                            "SetLightDiffuse", "SetEnvironmentMap(Texture)"));
+    EXPECT_THAT(device->CallNames(), ElementsAre("SetDefaultStates", "SetTransforms", "SetEyePos", "SetLightDir",
+                                                 "SetLightAmbient", "SetLightDiffuse", "SetEnvironmentMap(Texture)"));
 
     const DeviceCall transforms = Last("SetTransforms");
     ASSERT_EQ(transforms.matrices.size(), 5u);
@@ -328,8 +327,7 @@ TEST_F(DrawMeshTest, StripsLeaveStreamsThatAreNotGiven)
     device->ClearCalls();
     context.DrawMeshStrip(material, vertices, indices, 20, 18, nullptr, nullptr);
     EXPECT_THAT(device->CallNames(), ElementsAre("SetVertexStream", "SetIndices", "SetMaterial", "SetTexture1",
-                                                 "SetTexture2", "SetTexture3", "SetRenderMode",
-                                                 "DrawIndexedTriStrip"));
+                                                 "SetTexture2", "SetTexture3", "SetRenderMode", "DrawIndexedTriStrip"));
     EXPECT_THAT(device->Calls().back().ints, ElementsAre(20, 18));
 
     device->ClearCalls();

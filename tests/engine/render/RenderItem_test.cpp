@@ -112,15 +112,13 @@ TEST_F(RenderItemTest, AFlushFromInsideAFlushReturnsAtOnce)
     }));
     context.AddRenderItem(new JournalItem("a", 1.0f));
     context.FlushRenderItems();
-    EXPECT_THAT(journal,
-                ElementsAre("draw b", "nested flush returned", "delete b", "draw a", "delete a"));
+    EXPECT_THAT(journal, ElementsAre("draw b", "nested flush returned", "delete b", "draw a", "delete a"));
 }
 
 TEST_F(RenderItemTest, EntriesPutBehindTheListDuringAFlushAreDrawnInTheSameFlush)
 {
-    context.AddRenderItem(new JournalItem("first", 1.0f, [](DrawContext&) {
-        RenderList::Get().items.Add(new JournalItem("behind", 7.0f));
-    }));
+    context.AddRenderItem(new JournalItem(
+        "first", 1.0f, [](DrawContext&) { RenderList::Get().items.Add(new JournalItem("behind", 7.0f)); }));
     context.FlushRenderItems();
     EXPECT_THAT(journal, ElementsAre("draw first", "delete first", "draw behind", "delete behind"));
     EXPECT_EQ(RenderList::Get().items.GetCount(), 0);

@@ -20,8 +20,8 @@ protected:
         Image32 grey(8, 8);
         for (uint32_t i = 0; i < 64; ++i)
             grey.Bits()[i] = Image32::Argb(255, 100 + i, 100 + i, 100 + i);
-        for (const char* name : {"default_white.jpg", "default_lmap.jpg", "default_near_detail.jpg",
-                                 "default_far_detail.jpg"})
+        for (const char* name :
+             {"default_white.jpg", "default_lmap.jpg", "default_near_detail.jpg", "default_far_detail.jpg"})
             WritePng(std::string("data/default/") + name, grey);
         Resources::Get().LoadUITextures();
     }

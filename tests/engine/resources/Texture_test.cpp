@@ -49,8 +49,8 @@ TEST_F(TextureTest, LoadedPicturesBecomePowersOfTwoWithinTheSizeLimit)
         uint16_t expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {300, 700, false, 512, 512},  {300, 700, true, 512, 1024}, {3, 3, false, 4, 4},
-        {64, 32, false, 64, 32},      {2000, 10, true, 1024, 16},  {1, 1024, false, 4, 512},
+        {300, 700, false, 512, 512}, {300, 700, true, 512, 1024}, {3, 3, false, 4, 4},
+        {64, 32, false, 64, 32},     {2000, 10, true, 1024, 16},  {1, 1024, false, 4, 512},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -100,8 +100,8 @@ TEST_F(TextureTest, MissingOrBrokenFilesLoadTheDefault)
     folder->Write("data/garbage.jpg", std::string(300, '\x5A'));
     folder->Write("data/empty.bmp", "");
     folder->Write("data/header.png", std::string(png.begin(), png.begin() + 8));
-    for (const char* name : {"data\\missing.png", "data\\truncated.png", "data\\garbage.jpg", "data\\empty.bmp",
-                             "data\\header.png"}) {
+    for (const char* name :
+         {"data\\missing.png", "data\\truncated.png", "data\\garbage.jpg", "data\\empty.bmp", "data\\header.png"}) {
         std::unique_ptr<Texture> texture = Load(name);
         EXPECT_FALSE(texture->IsFromFile()) << name;
         EXPECT_EQ(texture->Width, 16) << name;

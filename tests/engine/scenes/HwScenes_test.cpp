@@ -273,9 +273,8 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
     }
     std::string failures;
     if (differing > compared * check.outlierPermille / 1000)
-        failures += std::to_string(differing) + " of " + std::to_string(compared) +
-                    " pixels differ by more than " + std::to_string(kChannel) + " (largest " +
-                    std::to_string(largest) + "); ";
+        failures += std::to_string(differing) + " of " + std::to_string(compared) + " pixels differ by more than " +
+                    std::to_string(kChannel) + " (largest " + std::to_string(largest) + "); ";
     for (size_t i = 0; i < check.regions.size(); ++i) {
         const CheckedRegion& region = check.regions[i];
         const size_t area = static_cast<size_t>(region.right - region.left) * (region.bottom - region.top);
@@ -293,14 +292,8 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
 class HwScenesTest : public EngineFixture, public testing::WithParamInterface<DeviceScene>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        GuiApplication::Start("engine_tests");
-    }
-    static void TearDownTestSuite()
-    {
-        GuiApplication::Stop();
-    }
+    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
 
 protected:
     void SetUp() override

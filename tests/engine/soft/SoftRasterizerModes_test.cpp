@@ -104,7 +104,8 @@ TEST_F(SoftRasterizerModesTest, LitVerticesTakeDiffuseLightWhereTheyFaceItAndAmb
     s.ambient = {20.0f, 40.0f, 60.0f};
     s.lightDiffuse = {1.0f, 0.5f, 0.25f};
     s.diffuse = {200.0f, 200.0f, 255.0f, 77.0f};
-    std::vector<ModelVertex> vertices = {{0, 0, 0, 0, 0, -2, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0.6f, -0.8f, 0, 0}};
+    std::vector<ModelVertex> vertices = {
+        {0, 0, 0, 0, 0, -2, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0.6f, -0.8f, 0, 0}};
     s.modelVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 3};
     RasterVertex out;
     const SoftwareMode* model = GetSoftwareMode(0);

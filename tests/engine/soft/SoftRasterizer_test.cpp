@@ -330,8 +330,10 @@ TEST_F(SoftRasterizerTest, ADepthTestedLineShowsOnTheSurfaceItLiesOnButNotBehind
 
 TEST_F(SoftRasterizerTest, AClippedLineStaysInsideTheTarget)
 {
-    std::vector<LineVertex> lines = {{-3.0f, 0.1f, 0.5f, 0xFFFFFFFFu}, {3.0f, -0.2f, 0.5f, 0xFFFFFFFFu},
-                                     {0.0f, 0.0f, -2.0f, 0xFFFFFFFFu}, {0.0f, 0.9f, 0.5f, 0xFFFFFFFFu}};
+    std::vector<LineVertex> lines = {{-3.0f, 0.1f, 0.5f, 0xFFFFFFFFu},
+                                     {3.0f, -0.2f, 0.5f, 0xFFFFFFFFu},
+                                     {0.0f, 0.0f, -2.0f, 0xFFFFFFFFu},
+                                     {0.0f, 0.9f, 0.5f, 0xFFFFFFFFu}};
     TheRasterState.userLineVertices = {reinterpret_cast<const uint8_t*>(lines.data()), 4};
     TheRasterState.vertexCount = 4;
     DrawLineList(false);
@@ -352,7 +354,8 @@ TEST_F(SoftRasterizerTest, AClippedLineStaysInsideTheTarget)
 TEST_F(SoftRasterizerTest, PackedVertexColorsAreARGBWords)
 {
     SetSolidTexture(0, kWhite);
-    std::vector<LineVertex> terrain = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}};
+    std::vector<LineVertex> terrain = {
+        {-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}};
     std::vector<uint16_t> indices = {0, 1, 2};
     TheRasterState.lineVertices = {reinterpret_cast<const uint8_t*>(terrain.data()), 3};
     TheRasterState.indices = {indices.data(), 3};
@@ -497,15 +500,24 @@ TEST_F(SoftRasterizerTest, RandomBadVerticesNeverWriteOutsideTheTargets)
     const float inf = std::numeric_limits<float>::infinity();
     auto value = [&]() {
         switch (pick(random)) {
-        case 0: return nan;
-        case 1: return inf;
-        case 2: return -inf;
-        case 3: return 3e38f;
-        case 4: return -3e38f;
-        case 5: return 1e-30f;
-        case 6: return 0.0f;
-        case 7: return plain(random) * 1e6f;
-        default: return plain(random);
+        case 0:
+            return nan;
+        case 1:
+            return inf;
+        case 2:
+            return -inf;
+        case 3:
+            return 3e38f;
+        case 4:
+            return -3e38f;
+        case 5:
+            return 1e-30f;
+        case 6:
+            return 0.0f;
+        case 7:
+            return plain(random) * 1e6f;
+        default:
+            return plain(random);
         }
     };
     std::vector<uint32_t> texels(8 * 8, 0x80FFFFFFu);

@@ -315,8 +315,9 @@ TEST_F(SoftSpansTest, FastFormsMatchTheReferenceRoutines)
             std::vector<uint32_t> initialDepth(40 * 2);
             for (size_t i = 0; i < initialColor.size(); ++i) {
                 initialColor[i] = word(random);
-                initialDepth[i] = (trial % 3 == 0) ? start.z + static_cast<uint32_t>(start.zStep) * static_cast<uint32_t>(i)
-                                                   : word(random) % 4096;
+                initialDepth[i] = (trial % 3 == 0)
+                                      ? start.z + static_cast<uint32_t>(start.zStep) * static_cast<uint32_t>(i)
+                                      : word(random) % 4096;
             }
 
             auto runWith = [&](SpanRoutine routine, std::vector<uint32_t>& outColor, std::vector<uint32_t>& outDepth,

@@ -371,9 +371,9 @@ TEST_F(SwDeviceTest, DrawsThatNameMissingVerticesAreRefused)
     };
     const Case cases[] = {
         {{0, 1, 2, 0, 2, 3}, 4, 2, true},
-        {{0, 1, 2, 0, 2, 7}, 4, 2, false},       // an index beyond the vertices
-        {{0, 1, 2, 0, 2, 3}, 5, 2, false},       // more vertices than the buffer holds
-        {{0, 1, 2, 0, 2, 3}, 4, 3, false},       // more triangles than the indices
+        {{0, 1, 2, 0, 2, 7}, 4, 2, false}, // an index beyond the vertices
+        {{0, 1, 2, 0, 2, 3}, 5, 2, false}, // more vertices than the buffer holds
+        {{0, 1, 2, 0, 2, 3}, 4, 3, false}, // more triangles than the indices
         {{0, 1, 2, 0, 2, 3}, 4, 0xFFFFFFFFu, false},
         {{0, 1, 2, 0, 2, 3}, 0xFFFFFFFFu, 2, false},
     };
@@ -508,10 +508,9 @@ TEST_F(SwDeviceTest, AViewportLargerThanItsPicturesIsNotDrawnIntoBeforeTheReset)
     EXPECT_EQ(TheRasterState.width, 0);
     ASSERT_TRUE(sw->BeginScene());
     EXPECT_EQ(TheRasterState.width, 0);
-    const std::vector<MeshVertex> quad = {MeshVertex(Vec3(-1, 1, 0.5f), Vec3(0, 0, -1), 0, 0),
-                                          MeshVertex(Vec3(1, 1, 0.5f), Vec3(0, 0, -1), 1, 0),
-                                          MeshVertex(Vec3(1, -1, 0.5f), Vec3(0, 0, -1), 1, 1),
-                                          MeshVertex(Vec3(-1, -1, 0.5f), Vec3(0, 0, -1), 0, 1)};
+    const std::vector<MeshVertex> quad = {
+        MeshVertex(Vec3(-1, 1, 0.5f), Vec3(0, 0, -1), 0, 0), MeshVertex(Vec3(1, 1, 0.5f), Vec3(0, 0, -1), 1, 0),
+        MeshVertex(Vec3(1, -1, 0.5f), Vec3(0, 0, -1), 1, 1), MeshVertex(Vec3(-1, -1, 0.5f), Vec3(0, 0, -1), 0, 1)};
     sw->SetTexture0(red);
     sw->SetRenderMode(RenderModeSkybox);
     sw->DrawFan(quad.data(), 4);

@@ -59,7 +59,8 @@ TEST_F(SoundClipTest, MonoEightAndSixteenBitFilesLoad)
         uint16_t bits;
         float duration;
     };
-    const Case cases[] = {{"mono8.wav", 11025, 8, 0.2f}, {"mono16.wav", 22050, 16, 0.5f}, {"odd8.wav", 8000, 8, 3.0f / 8000}};
+    const Case cases[] = {
+        {"mono8.wav", 11025, 8, 0.2f}, {"mono16.wav", 22050, 16, 0.5f}, {"odd8.wav", 8000, 8, 3.0f / 8000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = UseFixture(c.name);

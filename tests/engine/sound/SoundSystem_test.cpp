@@ -26,8 +26,9 @@ TEST(VolumeToAttenuationTest, Table)
         int32_t attenuation;
     };
     const Case cases[] = {
-        {100, 0}, {150, 0},      {50, -602},        {10, -2000},      {1, -4000},
-        {0, -10000}, {-1, -10000}, {-2147483647 - 1, -10000}, {2147483647, 0}, {20, -1397},
+        {100, 0},        {150, 0},    {50, -602},   {10, -2000},
+        {1, -4000},      {0, -10000}, {-1, -10000}, {-2147483647 - 1, -10000},
+        {2147483647, 0}, {20, -1397},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VolumeToAttenuation(c.percent), c.attenuation) << c.percent;

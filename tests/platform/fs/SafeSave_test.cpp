@@ -35,10 +35,7 @@ protected:
     }
 
     std::string Target() const { return (folder / "target.bin").string(); }
-    void WriteOld(const std::string& bytes) const
-    {
-        std::ofstream(Target(), std::ios::binary) << bytes;
-    }
+    void WriteOld(const std::string& bytes) const { std::ofstream(Target(), std::ios::binary) << bytes; }
     std::string Read() const
     {
         std::ifstream in(Target(), std::ios::binary);
@@ -125,8 +122,8 @@ TEST_F(SafeSaveTest, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile)
     WriteOld("old bytes");
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+    fs::permissions(Target(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const std::string target = Target();
     // In a writable folder the same unprivileged save goes through...
     fs::permissions(folder, fs::perms::all);

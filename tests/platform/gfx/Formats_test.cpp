@@ -8,11 +8,11 @@ namespace {
 struct FormatCase
 {
     GfxFormat format;
-    uint32_t value;      // the fixed number
-    uint32_t bits;       // bits per pixel
-    uint32_t rowOf5;     // bytes of a row 5 texels wide
-    uint32_t rowsOf5;    // rows of a level 5 texels high
-    uint64_t bytes7x9;   // bytes of a 7 x 9 level
+    uint32_t value;    // the fixed number
+    uint32_t bits;     // bits per pixel
+    uint32_t rowOf5;   // bytes of a row 5 texels wide
+    uint32_t rowsOf5;  // rows of a level 5 texels high
+    uint64_t bytes7x9; // bytes of a 7 x 9 level
 };
 
 // Sizes a surface of each format has; the block formats count 4 x 4 blocks of 8 or 16 bytes.
@@ -83,8 +83,8 @@ TEST(Formats, Classes)
     EXPECT_TRUE(GfxFormatHasAlpha(D3DFMT_A4R4G4B4));
     EXPECT_FALSE(GfxFormatHasAlpha(D3DFMT_X8R8G8B8));
     // The display formats the software device accepts (20, 21, 22, 23, 32, 33), not X1R5G5B5.
-    for (GfxFormat f : {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A8B8G8R8,
-                        D3DFMT_X8B8G8R8})
+    for (GfxFormat f :
+         {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A8B8G8R8, D3DFMT_X8B8G8R8})
         EXPECT_TRUE(GfxFormatIsAcceptedDisplayFormat(f)) << f;
     EXPECT_FALSE(GfxFormatIsAcceptedDisplayFormat(D3DFMT_X1R5G5B5));
 }
@@ -124,8 +124,7 @@ TEST(Formats, OfferedDisplayModes)
         sizes.emplace_back(m.Width, m.Height);
         EXPECT_EQ(m.Format, D3DFMT_X8R8G8B8);
     }
-    std::vector<std::pair<uint32_t, uint32_t>> expected{{640, 480}, {800, 600}, {1024, 768}, {1280, 720},
-                                                        {1366, 768}};
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1366, 768}};
     EXPECT_EQ(sizes, expected);
     // An odd desktop size is offered too.
     modes = GfxOfferedDisplayModes(1000, 700, D3DFMT_R5G6B5);

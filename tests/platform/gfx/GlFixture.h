@@ -25,15 +25,9 @@ public:
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 48;
 
-    static void SetUpTestSuite()
-    {
-        GuiApplication::Start("platform_tests");
-    }
+    static void SetUpTestSuite() { GuiApplication::Start("platform_tests"); }
 
-    static void TearDownTestSuite()
-    {
-        GuiApplication::Stop();
-    }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
 
 protected:
     void SetUp() override
@@ -67,8 +61,8 @@ protected:
     {
         GfxPresentParameters pp = Parameters(multisample);
         GfxRef<GfxDevice> created;
-        GfxResult r = api->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                        created.Put());
+        GfxResult r =
+            api->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, created.Put());
         if (GfxSucceeded(r))
             device = GfxRef<GlDevice>(static_cast<GlDevice*>(created.Detach()));
         return r;
@@ -96,7 +90,7 @@ protected:
         GfxRef<GfxEffect> effect;
         std::string errors;
         const GfxResult r = GfxEffect::Create(device.Get(), text.data(), text.size(), "test.fx", nullptr, 0, pool,
-                                           effect.Put(), &errors);
+                                              effect.Put(), &errors);
         EXPECT_EQ(r, D3D_OK) << errors;
         if (GfxFailed(r))
             return nullptr;

@@ -24,8 +24,7 @@ protected:
         pp.hDeviceWindow = kWindow;
         pp.EnableAutoDepthStencil = true;
         pp.AutoDepthStencilFormat = D3DFMT_D24X8;
-        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                    device.Put()),
+        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, device.Put()),
                   D3D_OK);
         null = dynamic_cast<NullDevice*>(device.Get());
         ASSERT_NE(null, nullptr);

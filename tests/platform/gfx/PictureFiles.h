@@ -38,4 +38,3 @@ public:
     // "(x, y): ours 0x.., expected 0x.." for the first pixel that differs by more than tolerance.
     static std::string FirstDifference(const Image32& ours, const Image32& expected, int tolerance);
 };
-

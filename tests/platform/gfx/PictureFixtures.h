@@ -13,10 +13,10 @@ class PictureFixtures
 public:
     struct Entry
     {
-        std::string file;      // name in Folder()
+        std::string file; // name in Folder()
         uint32_t width = 0;
         uint32_t height = 0;
-        int tolerance = 0;     // largest allowed channel difference from PIL's pixels
+        int tolerance = 0; // largest allowed channel difference from PIL's pixels
     };
 
     // False when Python with PIL is missing or the generator failed (the reason in Problem()).

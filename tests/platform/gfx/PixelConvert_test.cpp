@@ -14,9 +14,14 @@ constexpr uint32_t kRed565 = 0xF800, kBlue565 = 0x001F;
 // One 8-byte DXT1 colour block: end points and 2-bit indices (texel 0 in the low bits).
 std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, uint32_t indices)
 {
-    return {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-            static_cast<uint8_t>(c1 >> 8), static_cast<uint8_t>(indices), static_cast<uint8_t>(indices >> 8),
-            static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
+    return {static_cast<uint8_t>(c0),
+            static_cast<uint8_t>(c0 >> 8),
+            static_cast<uint8_t>(c1),
+            static_cast<uint8_t>(c1 >> 8),
+            static_cast<uint8_t>(indices),
+            static_cast<uint8_t>(indices >> 8),
+            static_cast<uint8_t>(indices >> 16),
+            static_cast<uint8_t>(indices >> 24)};
 }
 
 TEST(PixelConvert, Dxt1FourAndThreeColorBlocks)

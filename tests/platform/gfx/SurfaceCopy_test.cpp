@@ -21,8 +21,7 @@ protected:
         pp.BackBufferHeight = 8;
         pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x30);
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                    device.Put()),
+        ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device.Put()),
                   D3D_OK);
     }
 
@@ -112,12 +111,9 @@ TEST_F(SurfaceCopyTest, RefusesWhatItCannotDo)
     const GfxRect outside{2, 2, 5, 5};
     EXPECT_EQ(SurfaceCopy::Copy(target.Get(), nullptr, source.Get(), nullptr, ImageFilter::Point),
               D3DERR_INVALIDCALL); // not lockable
-    EXPECT_EQ(SurfaceCopy::Copy(other.Get(), &outside, source.Get(), nullptr, ImageFilter::Point),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(SurfaceCopy::Copy(other.Get(), nullptr, source.Get(), &outside, ImageFilter::Point),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(SurfaceCopy::Copy(source.Get(), nullptr, source.Get(), nullptr, ImageFilter::Point),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(SurfaceCopy::Copy(other.Get(), &outside, source.Get(), nullptr, ImageFilter::Point), D3DERR_INVALIDCALL);
+    EXPECT_EQ(SurfaceCopy::Copy(other.Get(), nullptr, source.Get(), &outside, ImageFilter::Point), D3DERR_INVALIDCALL);
+    EXPECT_EQ(SurfaceCopy::Copy(source.Get(), nullptr, source.Get(), nullptr, ImageFilter::Point), D3DERR_INVALIDCALL);
     EXPECT_EQ(SurfaceCopy::Copy(other.Get(), nullptr, nullptr, nullptr, ImageFilter::Point), D3DERR_INVALIDCALL);
     EXPECT_EQ(SurfaceCopy::Copy(other.Get(), nullptr, source.Get(), nullptr, static_cast<ImageFilter>(9)),
               D3DERR_INVALIDCALL);

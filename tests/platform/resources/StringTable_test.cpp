@@ -7,7 +7,8 @@
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     int id;
     const char* text;
 };
@@ -90,14 +91,13 @@ TEST(StringTableTest, EmbeddedTableMatchesTheSourceFileWithoutProblems)
 
 TEST(StringTableTest, EscapesAndLineEnds)
 {
-    const char* file =
-        "# comment\r\n"
-        "\n"
-        "10\tone\\ntwo\\tthree\r\n"
-        "11\tback\\\\slash \\q kept\n"
-        "12\ttrailing  \n"
-        "13\t\n"
-        "14\tends with backslash\\";
+    const char* file = "# comment\r\n"
+                       "\n"
+                       "10\tone\\ntwo\\tthree\r\n"
+                       "11\tback\\\\slash \\q kept\n"
+                       "12\ttrailing  \n"
+                       "13\t\n"
+                       "14\tends with backslash\\";
     std::vector<std::string> problems;
     StringTable t = StringTable::Parse(file, &problems);
     EXPECT_TRUE(problems.empty());
@@ -112,16 +112,15 @@ TEST(StringTableTest, EscapesAndLineEnds)
 
 TEST(StringTableTest, MalformedLinesAreSkippedAndReported)
 {
-    const char* file =
-        "no tab here\n"
-        "x1\tbad id\n"
-        "12a\tbad id\n"
-        "-5\tnegative\n"
-        "70000\ttoo large\n"
-        " 7\tleading blank\n"
-        "7\tfirst\n"
-        "7\tsecond\n"
-        "8\tgood";
+    const char* file = "no tab here\n"
+                       "x1\tbad id\n"
+                       "12a\tbad id\n"
+                       "-5\tnegative\n"
+                       "70000\ttoo large\n"
+                       " 7\tleading blank\n"
+                       "7\tfirst\n"
+                       "7\tsecond\n"
+                       "8\tgood";
     std::vector<std::string> problems;
     StringTable t = StringTable::Parse(file, &problems);
     EXPECT_EQ(problems.size(), 7u);

@@ -76,8 +76,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         configHome = std::make_unique<EnvironmentValue>("XDG_CONFIG_HOME", (root / "config").string());
-        configDirs = std::make_unique<EnvironmentValue>(
-            "XDG_CONFIG_DIRS", (root / "etc1").string() + ":" + (root / "etc2").string());
+        configDirs = std::make_unique<EnvironmentValue>("XDG_CONFIG_DIRS",
+                                                        (root / "etc1").string() + ":" + (root / "etc2").string());
         home = std::make_unique<EnvironmentValue>("HOME", (root / "home").string());
         fs::create_directories(root / "home");
     }
@@ -97,8 +97,7 @@ protected:
     std::string RunPython(const std::string& program) const
     {
         WriteFile(root / "judge.py", program);
-        const std::string command =
-            "cd '" + root.string() + "' && /usr/bin/python3 judge.py > judge.out 2> judge.err";
+        const std::string command = "cd '" + root.string() + "' && /usr/bin/python3 judge.py > judge.out 2> judge.err";
         const int status = std::system(command.c_str());
         EXPECT_EQ(status, 0) << ReadFile(root / "judge.err");
         return ReadFile(root / "judge.out");
@@ -142,14 +141,13 @@ TEST_F(QtSettingsStoreTest, PythonsConfigParserReadsTheValuesWeSet)
         EXPECT_TRUE(store.SetString("Settings", "LastUsedDir_movie", "/tmp/Movies/"));
         EXPECT_TRUE(store.SetInt("Other", "Value", 12));
     }
-    const std::string out = RunPython(
-        "import configparser\n"
-        "p = configparser.ConfigParser(interpolation=None)\n"
-        "p.optionxform = str\n"
-        "p.read('config/Quillmoor/Brellow Tavik.ini', encoding='utf-8')\n"
-        "for section in ('Settings', 'Other'):\n"
-        "    for key, value in p.items(section):\n"
-        "        print(section + '|' + key + '|' + value)\n");
+    const std::string out = RunPython("import configparser\n"
+                                      "p = configparser.ConfigParser(interpolation=None)\n"
+                                      "p.optionxform = str\n"
+                                      "p.read('config/Quillmoor/Brellow Tavik.ini', encoding='utf-8')\n"
+                                      "for section in ('Settings', 'Other'):\n"
+                                      "    for key, value in p.items(section):\n"
+                                      "        print(section + '|' + key + '|' + value)\n");
     std::map<std::string, std::string> read;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {

@@ -89,8 +89,8 @@ TEST_F(SoundDeviceTest, DistanceAttenuatesAsAPowerOfTheMinimumDistance)
         double gain;
     };
     const Case cases[] = {
-        {0.0f, 1.0}, {24.0f, 1.0}, {48.0f, 1.0}, {96.0f, 1.0 / 16.0}, {67.882f, 0.25}, {144.0f, 1.0 / 81.0},
-        {192.0f, 1.0 / 256.0}, {193.0f, 0.0}, {100000.0f, 0.0},
+        {0.0f, 1.0},          {24.0f, 1.0},          {48.0f, 1.0},  {96.0f, 1.0 / 16.0}, {67.882f, 0.25},
+        {144.0f, 1.0 / 81.0}, {192.0f, 1.0 / 256.0}, {193.0f, 0.0}, {100000.0f, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -374,7 +374,8 @@ TEST_F(SoundDeviceTest, FormatsTheDeviceDoesNotPlayAreRefused)
     }
     EXPECT_FALSE(device->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), 1));
     EXPECT_FALSE(device->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), nullptr, 100));
-    std::unique_ptr<SoundBuffer> odd = device->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), 7);
+    std::unique_ptr<SoundBuffer> odd =
+        device->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), 7);
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->GetSize(), 6u);
 }
@@ -400,8 +401,8 @@ TEST_F(SoundDeviceTest, BuffersOutliveTheirDeviceSilently)
     // The other device still plays.
     LoopbackMeter otherMeter(*other);
     const std::vector<uint8_t> samples = Sine();
-    std::unique_ptr<SoundBuffer> fresh =
-        other->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), static_cast<uint32_t>(samples.size()));
+    std::unique_ptr<SoundBuffer> fresh = other->CreateSoundBuffer(
+        kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), static_cast<uint32_t>(samples.size()));
     ASSERT_TRUE(fresh->Play(true));
     otherMeter.Skip(2205);
     otherMeter.Render(4410);

@@ -70,7 +70,8 @@ TEST(WaveDataTest, ReadsTheFilesPythonWrites)
         ASSERT_EQ(ReadFixture(c.name, wave), WaveError::None);
         EXPECT_EQ(wave.GetFormat(), SoundFormat::Pcm(c.channels, c.rate, c.bits));
         EXPECT_EQ(wave.GetSize(), c.bytes);
-        EXPECT_FLOAT_EQ(wave.GetDuration(), static_cast<float>(c.bytes) / static_cast<float>(wave.GetFormat().avgBytesPerSec));
+        EXPECT_FLOAT_EQ(wave.GetDuration(),
+                        static_cast<float>(c.bytes) / static_cast<float>(wave.GetFormat().avgBytesPerSec));
     }
 
     WaveData mono;
@@ -78,7 +79,8 @@ TEST(WaveDataTest, ReadsTheFilesPythonWrites)
     EXPECT_FLOAT_EQ(mono.GetDuration(), 0.5f);
     // The samples are Python's sine, sample for sample.
     for (size_t i : {0u, 1u, 12u, 25u, 11024u})
-        EXPECT_EQ(Sample16(mono, i), static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * 441.0 * i / 22050.0))))
+        EXPECT_EQ(Sample16(mono, i),
+                  static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * 441.0 * i / 22050.0))))
             << i;
 
     WaveData odd;
@@ -177,9 +179,10 @@ TEST(WaveDataTest, PythonReadsWhatWeWrite)
         samples.push_back(static_cast<uint8_t>(v >> 8));
     }
     const std::vector<uint8_t> bytes = WaveData::Write(SoundFormat::Pcm(1, 16000, 16), samples.data(), samples.size());
-    const std::string path = (std::filesystem::temp_directory_path() / ("brellow-written-" + std::to_string(::getpid()) + ".wav")).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("brellow-written-" + std::to_string(::getpid()) + ".wav")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::string out = Output("/usr/bin/python3 -c \"import sys, wave, struct; w = wave.open(sys.argv[1]); "
                                    "f = w.readframes(w.getnframes()); "
                                    "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "

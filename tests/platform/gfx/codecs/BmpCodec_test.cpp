@@ -20,9 +20,9 @@ std::vector<uint8_t> Bitmap(uint32_t headerSize, uint16_t bits, uint32_t compres
     ByteOrder::Put32(out, 0);
     ByteOrder::Put32(out, 14 + headerSize);
     ByteOrder::Put32(out, headerSize);
-    ByteOrder::Put32(out, 8);  // width
-    ByteOrder::Put32(out, 4);  // height
-    ByteOrder::Put16(out, 1);  // planes
+    ByteOrder::Put32(out, 8); // width
+    ByteOrder::Put32(out, 4); // height
+    ByteOrder::Put16(out, 1); // planes
     ByteOrder::Put16(out, bits);
     ByteOrder::Put32(out, compression);
     ByteOrder::Put32(out, static_cast<uint32_t>(payload.size()));

@@ -14,11 +14,11 @@
 namespace {
 
 // Without PIL the fixture tests are skipped; with PIL, fixtures that cannot be made are a failure.
-#define REQUIRE_FIXTURES()                                                                 \
-    do {                                                                                   \
-        if (!PictureFiles::HavePil())                                                      \
-            GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";                  \
-        ASSERT_TRUE(PictureFixtures::Ready()) << PictureFixtures::Problem();               \
+#define REQUIRE_FIXTURES()                                                                                             \
+    do {                                                                                                               \
+        if (!PictureFiles::HavePil())                                                                                  \
+            GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";                                              \
+        ASSERT_TRUE(PictureFixtures::Ready()) << PictureFixtures::Problem();                                           \
     } while (0)
 
 Image32 Expected(const PictureFixtures::Entry& e)
@@ -406,13 +406,13 @@ TEST(ImageCodecWriters, BitmapHeaderCountsPaddedRows)
     ASSERT_EQ(bytes.size(), 54u + stride * 7);
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(ByteOrder::U32(&bytes[2]), 54u + stride * 7);   // file size
-    EXPECT_EQ(ByteOrder::U32(&bytes[10]), 54u);               // pixel offset
-    EXPECT_EQ(ByteOrder::U32(&bytes[14]), 40u);               // header size
-    EXPECT_EQ(ByteOrder::I32(&bytes[22]), 7);                 // bottom-up
+    EXPECT_EQ(ByteOrder::U32(&bytes[2]), 54u + stride * 7); // file size
+    EXPECT_EQ(ByteOrder::U32(&bytes[10]), 54u);             // pixel offset
+    EXPECT_EQ(ByteOrder::U32(&bytes[14]), 40u);             // header size
+    EXPECT_EQ(ByteOrder::I32(&bytes[22]), 7);               // bottom-up
     EXPECT_EQ(ByteOrder::U16(&bytes[28]), 24u);
-    EXPECT_EQ(ByteOrder::U32(&bytes[30]), 0u);                // uncompressed
-    EXPECT_EQ(ByteOrder::U32(&bytes[34]), stride * 7);        // image size: padded rows
+    EXPECT_EQ(ByteOrder::U32(&bytes[30]), 0u);         // uncompressed
+    EXPECT_EQ(ByteOrder::U32(&bytes[34]), stride * 7); // image size: padded rows
     // The first stored row is the bottom row.
     const uint32_t bottomLeft = image.At(0, 6);
     EXPECT_EQ(bytes[54], Image32::BlueOf(bottomLeft));
@@ -481,10 +481,10 @@ TEST(ImageCodecWriters, JpegIsCloseToTheSourceAndPilAgreesWithUs)
     std::vector<uint8_t> bytes;
     ASSERT_EQ(ImageCodec::Encode(source, ImageFileFormat::Jpg, bytes, options), D3D_OK);
     PictureFiles::WriteBytes(folder / "ours.jpg", bytes);
-    ASSERT_TRUE(PictureFiles::RunPython(
-        folder, "from PIL import Image\n"
-                "im = Image.open('ours.jpg'); assert im.format == 'JPEG' and im.mode == 'RGB'\n"
-                "open('ours.rgba', 'wb').write(im.convert('RGBA').tobytes())\n"));
+    ASSERT_TRUE(PictureFiles::RunPython(folder,
+                                        "from PIL import Image\n"
+                                        "im = Image.open('ours.jpg'); assert im.format == 'JPEG' and im.mode == 'RGB'\n"
+                                        "open('ours.rgba', 'wb').write(im.convert('RGBA').tobytes())\n"));
     const Image32 pil = PictureFiles::FromRgba(PictureFiles::ReadBytes(folder / "ours.rgba"), 64, 40);
     Image32 ours;
     ASSERT_EQ(DecodeBytes(bytes, ours), D3D_OK);
@@ -530,9 +530,9 @@ TEST(ImageCodecWriters, AFailedSaveKeepsTheOldPicture)
 TEST(ImageCodecBroken, TruncatedFilesFailAndLeaveTheOutputAlone)
 {
     REQUIRE_FIXTURES();
-    const char* files[] = {"rgba.png", "interlaced.png", "baseline.jpg", "progressive.jpg", "bmp24.bmp",
-                           "bmp8.bmp", "imrle8.bmp", "im_argb.bmp", "packed.dib", "tga24_bl.tga",
-                           "tga32_bl_rle.tga", "tga_cmap_rle.tga", "pil_rgba.dds", "im_dxt5.dds", "rand_dxt1.dds"};
+    const char* files[] = {"rgba.png",         "interlaced.png",   "baseline.jpg", "progressive.jpg", "bmp24.bmp",
+                           "bmp8.bmp",         "imrle8.bmp",       "im_argb.bmp",  "packed.dib",      "tga24_bl.tga",
+                           "tga32_bl_rle.tga", "tga_cmap_rle.tga", "pil_rgba.dds", "im_dxt5.dds",     "rand_dxt1.dds"};
     for (const char* file : files) {
         if (!PictureFixtures::Find(file))
             continue;
@@ -565,8 +565,8 @@ TEST(ImageCodecBroken, RandomDamageNeverCrashes)
             const int hits = 1 + static_cast<int>(random() % 4);
             for (int i = 0; i < hits; ++i) {
                 // Most damage goes to the headers, where it matters most.
-                const size_t at = random() % 2 ? random() % std::min<size_t>(bytes.size(), 160)
-                                               : random() % bytes.size();
+                const size_t at =
+                    random() % 2 ? random() % std::min<size_t>(bytes.size(), 160) : random() % bytes.size();
                 bytes[at] = static_cast<uint8_t>(random());
             }
             Image32 image;
@@ -720,8 +720,8 @@ TEST(ImageCodecBroken, HostileHeadersAreRefusedBeforeTakingMemory)
     dds.resize(dds.size() + 64); // level 0 only
     cases.push_back({"DDS claiming more levels than it holds", dds, D3DXERR_INVALIDDATA});
     dds = DdsHeader(4, 4, 1, 0x200000);
-    dds[10] |= 0x80;    // depth flag
-    dds[4 + 20] = 4;    // four slices
+    dds[10] |= 0x80; // depth flag
+    dds[4 + 20] = 4; // four slices
     dds.resize(dds.size() + 4096);
     cases.push_back({"DDS volume texture", dds, D3DXERR_INVALIDDATA});
     dds = DdsHeader(4, 4, 1, 0);
@@ -734,8 +734,8 @@ TEST(ImageCodecBroken, HostileHeadersAreRefusedBeforeTakingMemory)
     cases.push_back({"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, D3DXERR_INVALIDDATA});
 
     if (PictureFixtures::Ready() && PictureFixtures::Find("baseline.jpg")) {
-        cases.push_back({"JPEG too large", JpegWithSize(PictureFixtures::Bytes("baseline.jpg"), 60000, 60000),
-                         E_OUTOFMEMORY});
+        cases.push_back(
+            {"JPEG too large", JpegWithSize(PictureFixtures::Bytes("baseline.jpg"), 60000, 60000), E_OUTOFMEMORY});
         cases.push_back({"JPEG larger than its data could hold",
                          JpegWithSize(PictureFixtures::Bytes("baseline.jpg"), 8000, 8000), D3DXERR_INVALIDDATA});
     }
@@ -744,8 +744,7 @@ TEST(ImageCodecBroken, HostileHeadersAreRefusedBeforeTakingMemory)
         SCOPED_TRACE(c.what);
         Image32 image;
         std::string error;
-        EXPECT_EQ(ImageCodec::Decode(c.bytes.data(), c.bytes.size(), image, {}, nullptr, &error), c.expected)
-            << error;
+        EXPECT_EQ(ImageCodec::Decode(c.bytes.data(), c.bytes.size(), image, {}, nullptr, &error), c.expected) << error;
         EXPECT_TRUE(image.IsEmpty());
     }
     Image32 image;

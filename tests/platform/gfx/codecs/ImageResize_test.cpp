@@ -32,18 +32,12 @@ TEST(ImageResize, AgreesWithPil)
         int tolerance;
     };
     const Case cases[] = {
-        {37, 23, 64, 32, ImageFilter::Point, "NEAREST", 0},
-        {37, 23, 16, 16, ImageFilter::Point, "NEAREST", 0},
-        {37, 23, 12, 40, ImageFilter::Point, "NEAREST", 0},
-        {37, 23, 64, 32, ImageFilter::Linear, "BILINEAR", 1},
-        {37, 23, 74, 46, ImageFilter::Linear, "BILINEAR", 1},
-        {37, 23, 16, 16, ImageFilter::Linear, "BILINEAR", 1},
-        {37, 23, 5, 3, ImageFilter::Linear, "BILINEAR", 1},
-        {37, 23, 37, 9, ImageFilter::Linear, "BILINEAR", 1},
-        {36, 24, 18, 12, ImageFilter::Box, "BOX", 1},
-        {36, 24, 12, 8, ImageFilter::Box, "BOX", 1},
-        {36, 24, 9, 6, ImageFilter::Box, "BOX", 1},
-        {36, 24, 4, 3, ImageFilter::Box, "BOX", 1},
+        {37, 23, 64, 32, ImageFilter::Point, "NEAREST", 0},   {37, 23, 16, 16, ImageFilter::Point, "NEAREST", 0},
+        {37, 23, 12, 40, ImageFilter::Point, "NEAREST", 0},   {37, 23, 64, 32, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 74, 46, ImageFilter::Linear, "BILINEAR", 1}, {37, 23, 16, 16, ImageFilter::Linear, "BILINEAR", 1},
+        {37, 23, 5, 3, ImageFilter::Linear, "BILINEAR", 1},   {37, 23, 37, 9, ImageFilter::Linear, "BILINEAR", 1},
+        {36, 24, 18, 12, ImageFilter::Box, "BOX", 1},         {36, 24, 12, 8, ImageFilter::Box, "BOX", 1},
+        {36, 24, 9, 6, ImageFilter::Box, "BOX", 1},           {36, 24, 4, 3, ImageFilter::Box, "BOX", 1},
         {36, 24, 1, 1, ImageFilter::Box, "BOX", 1},
     };
     const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-resize");
@@ -52,8 +46,8 @@ TEST(ImageResize, AgreesWithPil)
     for (const Case& c : cases) {
         const std::string name = "case" + std::to_string(n++);
         PictureFiles::WriteBytes(folder / (name + ".src"), PictureFiles::ToRgba(Noise(c.sw, c.sh, n)));
-        program += "im = Image.frombytes('RGBA', (" + std::to_string(c.sw) + ", " + std::to_string(c.sh) +
-                   "), open('" + name + ".src', 'rb').read()).convert('RGB')\n";
+        program += "im = Image.frombytes('RGBA', (" + std::to_string(c.sw) + ", " + std::to_string(c.sh) + "), open('" +
+                   name + ".src', 'rb').read()).convert('RGB')\n";
         program += "open('" + name + ".out', 'wb').write(im.resize((" + std::to_string(c.dw) + ", " +
                    std::to_string(c.dh) + "), Image.Resampling." + c.pilFilter + ").convert('RGBA').tobytes())\n";
     }

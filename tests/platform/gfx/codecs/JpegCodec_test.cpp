@@ -146,8 +146,8 @@ TEST(JpegCodecDamage, FilesCutShortAreRefusedDamagedDataDecodesAsPilDoes)
         {"restart_cut.jpg", CutAt(restart, thirdRow), false, nullptr, 0, 0},
         {"progressive_cut.jpg", CutAt(progressive, lastScan.begin + 4), false, nullptr, 0, 0},
         // The segment ends at the stray end-of-picture marker: the rest of the picture is flat.
-        {"baseline_eoi_in_scan.jpg", WithMarkerAt(baseline, b.begin + (b.end - b.begin) * 3 / 4, 0xD9), true,
-         &intact, 16, height - 1},
+        {"baseline_eoi_in_scan.jpg", WithMarkerAt(baseline, b.begin + (b.end - b.begin) * 3 / 4, 0xD9), true, &intact,
+         16, height - 1},
         // A stray restart marker: the decoder finds its step again at the next true one. The row of
         // blocks it cut and the next (which reads the rest of the cut one) are lost; the smooth
         // chroma reaches one pixel row beyond them.

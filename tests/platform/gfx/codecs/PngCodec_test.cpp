@@ -109,8 +109,7 @@ bool ResetPeakMemory()
 TEST(PngCodecHostile, ChunksLongerThanTheFileAreRefusedBeforeTheirMemoryIsTaken)
 {
     ASSERT_TRUE(ResetPeakMemory()) << "the peak resident size cannot be reset here";
-    const std::filesystem::path corpus =
-        std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "image_png";
+    const std::filesystem::path corpus = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "image_png";
     for (const HostilePng& file : HostilePngs()) {
         SCOPED_TRACE(file.type);
         const std::vector<uint8_t> bytes = HostileBytes(file);

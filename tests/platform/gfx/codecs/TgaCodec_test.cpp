@@ -75,8 +75,8 @@ std::vector<uint8_t> RunLength(const std::vector<uint8_t>& pixels, size_t pixelB
 struct Kind
 {
     const char* what;
-    std::vector<uint8_t> file;  // without extension area
-    bool eightBitAlpha;         // alpha in a byte of its own (else one attribute bit)
+    std::vector<uint8_t> file; // without extension area
+    bool eightBitAlpha;        // alpha in a byte of its own (else one attribute bit)
     GfxFormat withAlpha;
     GfxFormat withoutAlpha;
 };
@@ -110,10 +110,8 @@ std::vector<Kind> Kinds()
     std::vector<uint8_t> mapped = Header(1, 8, 0x28, 32, 16);
     mapped.insert(mapped.end(), map32.begin(), map32.end());
     return {
-        {"16-bit, attribute bits clear", file(Header(2, 16, 0x21), clear16), false, D3DFMT_A1R5G5B5,
-         D3DFMT_X1R5G5B5},
-        {"16-bit, attribute bits mixed", file(Header(2, 16, 0x21), mixed16), false, D3DFMT_A1R5G5B5,
-         D3DFMT_X1R5G5B5},
+        {"16-bit, attribute bits clear", file(Header(2, 16, 0x21), clear16), false, D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5},
+        {"16-bit, attribute bits mixed", file(Header(2, 16, 0x21), mixed16), false, D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5},
         {"16-bit run-length", file(Header(10, 16, 0x21), RunLength(mixed16, 2)), false, D3DFMT_A1R5G5B5,
          D3DFMT_X1R5G5B5},
         {"32-bit", file(Header(2, 32, 0x28), pixels32), true, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8},
@@ -174,8 +172,7 @@ TEST(TgaCodecExtensionArea, TheSampleWithClearAttributeBitsIsOpaque)
         for (uint32_t x = 0; x < kWidth; ++x, words += 2) {
             const uint32_t w = ByteOrder::U16(words);
             auto five = [](uint32_t v) { return (v * 255 + 15) / 31; };
-            ASSERT_EQ(image.At(x, y),
-                      Image32::Argb(255, five((w >> 10) & 31), five((w >> 5) & 31), five(w & 31)))
+            ASSERT_EQ(image.At(x, y), Image32::Argb(255, five((w >> 10) & 31), five((w >> 5) & 31), five(w & 31)))
                 << x << ", " << y;
         }
     // Without the extension area the same pixels are all transparent.

@@ -111,9 +111,8 @@ TEST(GfxEffectParser, ReadsParametersSamplersProgramsAndTechniques)
     uint32_t biasBits;
     std::memcpy(&biasBits, &bias, 4);
     const std::vector<std::pair<uint32_t, uint32_t>> samplerStates = {
-        {D3DSAMP_MINFILTER, D3DTEXF_LINEAR}, {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
-        {D3DSAMP_MIPFILTER, D3DTEXF_POINT},  {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
-        {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP}, {D3DSAMP_BORDERCOLOR, 0xFF00FF00u},
+        {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},  {D3DSAMP_MIPFILTER, D3DTEXF_POINT},
+        {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP}, {D3DSAMP_BORDERCOLOR, 0xFF00FF00u},
         {D3DSAMP_MIPMAPLODBIAS, biasBits},
     };
     EXPECT_EQ(sampler.states, samplerStates);
@@ -204,9 +203,8 @@ TEST(GfxEffectParser, ErrorsNameTheLine)
     // Two passes of one name, programs that exist: the error is on the second pass's line.
     std::string error;
     GfxEffectSource source;
-    EXPECT_FALSE(Parse(std::string(kPrograms) +
-                           "technique T {\n pass P { VertexProgram = V; FragmentProgram = F; }\n"
-                           " pass P { VertexProgram = V; FragmentProgram = F; } }",
+    EXPECT_FALSE(Parse(std::string(kPrograms) + "technique T {\n pass P { VertexProgram = V; FragmentProgram = F; }\n"
+                                                " pass P { VertexProgram = V; FragmentProgram = F; } }",
                        &source, &error));
     EXPECT_EQ(error, "model.fx(5): error: pass 'P' is declared twice");
 }

@@ -108,7 +108,7 @@ TEST_F(EffectOnMemoryDevice, ConflictingSharedParametersAndBadValuesAreRefused)
     const float v[5] = {};
     EXPECT_EQ(first->SetValue(tint, v, 20), D3DERR_INVALIDCALL); // larger than the parameter
     EXPECT_EQ(first->SetValue(tint, v, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(first->SetValue(tint, v, 12), D3D_OK);             // its first components
+    EXPECT_EQ(first->SetValue(tint, v, 12), D3D_OK); // its first components
     EXPECT_EQ(first->SetMatrix(tint, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(first->SetTexture(tint, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(first->SetFloat(kNoEffectHandle, 1), D3DERR_INVALIDCALL);
@@ -214,8 +214,8 @@ protected:
 
     void Draw() const
     {
-        const GlTestVertex quad[] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 1, 0}, {-1, -1, 0.5f, 0, 0, 1},
-                                     {1, -1, 0.5f, 0, 1, 1}};
+        const GlTestVertex quad[] = {
+            {-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 1, 0}, {-1, -1, 0.5f, 0, 0, 1}, {1, -1, 0.5f, 0, 1, 1}};
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GlTestVertex)), D3D_OK);
     }
 

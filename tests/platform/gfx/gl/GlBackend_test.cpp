@@ -14,11 +14,12 @@ int ChannelDistance(uint32_t a, uint32_t b)
 {
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        worst =
+            std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
     return worst;
 }
 
-#define EXPECT_COLOR_NEAR(actual, expected)                                                                          \
+#define EXPECT_COLOR_NEAR(actual, expected)                                                                            \
     EXPECT_LE(ChannelDistance((actual), (expected)), 1) << std::hex << "0x" << (actual) << " != 0x" << (expected)
 
 const std::string kColorEffect = std::string(kGlPassThroughProgram) + R"(
@@ -124,8 +125,8 @@ TEST_F(GlBackend, ClearHonoursViewportAndRectangles)
     const GfxRect rects[] = {{0, 0, 20, 12}};
     ASSERT_EQ(device->Clear(1, rects, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
     const Image32 image = Target();
-    EXPECT_EQ(image.At(0, 0), 0xFF0000FFu);   // outside the viewport
-    EXPECT_EQ(image.At(16, 8), 0xFFFF0000u);  // viewport and rectangle
+    EXPECT_EQ(image.At(0, 0), 0xFF0000FFu);  // outside the viewport
+    EXPECT_EQ(image.At(16, 8), 0xFFFF0000u); // viewport and rectangle
     EXPECT_EQ(image.At(19, 11), 0xFFFF0000u);
     EXPECT_EQ(image.At(20, 8), 0xFF0000FFu);  // right of the rectangle
     EXPECT_EQ(image.At(16, 12), 0xFF0000FFu); // below it
@@ -154,8 +155,8 @@ technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = ColorFS; ZE
     GfxEffect* effect = Compile(effectText);
     ASSERT_TRUE(effect);
     // Clockwise on the screen: top-left, top-right, bottom-left.
-    const GlTestVertex clockwise[] = {{-1, 1, 0.5f, 0xFF00FF00u, 0, 0}, {1, 1, 0.5f, 0xFF00FF00u, 0, 0},
-                                      {-1, -1, 0.5f, 0xFF00FF00u, 0, 0}};
+    const GlTestVertex clockwise[] = {
+        {-1, 1, 0.5f, 0xFF00FF00u, 0, 0}, {1, 1, 0.5f, 0xFF00FF00u, 0, 0}, {-1, -1, 0.5f, 0xFF00FF00u, 0, 0}};
     const GlTestVertex counter[] = {clockwise[0], clockwise[2], clockwise[1]};
     struct Case
     {
@@ -238,19 +239,17 @@ TEST_P(GlTextureFormats, RoundTripThroughADraw)
                 << GfxFormatName(param.format) << " texel " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, GlTextureFormats,
-                         testing::Values(FormatCase{D3DFMT_A8R8G8B8, true}, FormatCase{D3DFMT_X8R8G8B8, true},
-                                         FormatCase{D3DFMT_R8G8B8, true}, FormatCase{D3DFMT_R5G6B5, true},
-                                         FormatCase{D3DFMT_A1R5G5B5, true}, FormatCase{D3DFMT_X1R5G5B5, true},
-                                         FormatCase{D3DFMT_A4R4G4B4, true}, FormatCase{D3DFMT_A8, true},
-                                         FormatCase{D3DFMT_L8, true}, FormatCase{D3DFMT_A8L8, true},
-                                         FormatCase{D3DFMT_A8B8G8R8, true}, FormatCase{D3DFMT_DXT1, true},
-                                         FormatCase{D3DFMT_DXT3, true}, FormatCase{D3DFMT_DXT5, true},
-                                         FormatCase{D3DFMT_DXT1, false}, FormatCase{D3DFMT_DXT5, false}),
-                         [](const testing::TestParamInfo<FormatCase>& param) {
-                             return std::string(GfxFormatName(param.param.format) + 7) +
-                                    (param.param.s3tc ? "" : "_decoded");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GlTextureFormats,
+    testing::Values(FormatCase{D3DFMT_A8R8G8B8, true}, FormatCase{D3DFMT_X8R8G8B8, true},
+                    FormatCase{D3DFMT_R8G8B8, true}, FormatCase{D3DFMT_R5G6B5, true}, FormatCase{D3DFMT_A1R5G5B5, true},
+                    FormatCase{D3DFMT_X1R5G5B5, true}, FormatCase{D3DFMT_A4R4G4B4, true}, FormatCase{D3DFMT_A8, true},
+                    FormatCase{D3DFMT_L8, true}, FormatCase{D3DFMT_A8L8, true}, FormatCase{D3DFMT_A8B8G8R8, true},
+                    FormatCase{D3DFMT_DXT1, true}, FormatCase{D3DFMT_DXT3, true}, FormatCase{D3DFMT_DXT5, true},
+                    FormatCase{D3DFMT_DXT1, false}, FormatCase{D3DFMT_DXT5, false}),
+    [](const testing::TestParamInfo<FormatCase>& param) {
+        return std::string(GfxFormatName(param.param.format) + 7) + (param.param.s3tc ? "" : "_decoded");
+    });
 
 TEST_F(GlBackend, IndexedDrawsFromBuffersWithBaseVertexAndBothIndexSizes)
 {
@@ -429,9 +428,9 @@ technique Main
 
     // Capture the depth buffer, wipe it, bring it back: a farther quad stays hidden.
     GfxRef<GfxSurface> capture;
-    ASSERT_EQ(device->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
-                                                capture.Put()),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false, capture.Put()),
+        D3D_OK);
     ASSERT_EQ(device->StretchRect(depth.Get(), nullptr, capture.Get(), nullptr, D3DTEXF_NONE), D3D_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->StretchRect(capture.Get(), nullptr, depth.Get(), nullptr, D3DTEXF_NONE), D3D_OK);
@@ -467,8 +466,9 @@ TEST_F(GlBackend, PresentKeepsThePictureForTheFrontBufferRead)
     GfxLockedRect locked;
     ASSERT_EQ(shot->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     uint32_t inside;
-    std::memcpy(&inside, static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(client.top + 5) * locked.Pitch +
-                             static_cast<size_t>(client.left + 5) * 4,
+    std::memcpy(&inside,
+                static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(client.top + 5) * locked.Pitch +
+                    static_cast<size_t>(client.left + 5) * 4,
                 4);
     EXPECT_EQ(inside, 0xFF336699u);
     ASSERT_EQ(shot->UnlockRect(), D3D_OK);
@@ -633,7 +633,8 @@ technique Main { pass P0 { VertexProgram = ScreenVS; FragmentProgram = ColorFS; 
                                  {15.5f, 11.5f, 0.5f, 1, c, 0, 0}};
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
-    Run(effect, [&] { EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK); });
+    Run(effect,
+        [&] { EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK); });
     ASSERT_EQ(device->EndScene(), D3D_OK);
     const Image32 image = Target();
     for (uint32_t y = 2; y < 14; ++y) {
@@ -667,9 +668,11 @@ technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = CubeFS; ZEn
         ASSERT_EQ(cube->UnlockRect(static_cast<GfxCubeFace>(face), 0), D3D_OK);
     }
     ASSERT_EQ(effect->SetTexture(effect->GetParameterByName(kNoEffectHandle, "emap"), cube.Get()), D3D_OK);
-    const float directions[6][4] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+    const float directions[6][4] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                    {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
     for (uint32_t face = 0; face < 6; ++face) {
-        ASSERT_EQ(effect->SetVector(effect->GetParameterByName(kNoEffectHandle, "Direction"), directions[face]), D3D_OK);
+        ASSERT_EQ(effect->SetVector(effect->GetParameterByName(kNoEffectHandle, "Direction"), directions[face]),
+                  D3D_OK);
         ASSERT_EQ(device->BeginScene(), D3D_OK);
         DrawQuad(effect, Quad(0));
         ASSERT_EQ(device->EndScene(), D3D_OK);
@@ -704,7 +707,8 @@ TEST_F(GlBackend, ArgumentsAreCheckedBeforeTheGpuSeesThem)
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     // Drawing outside a scene is refused.
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad(0).data(), sizeof(GlTestVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad(0).data(), sizeof(GlTestVertex)),
+              D3DERR_INVALIDCALL);
 }
 
 } // namespace

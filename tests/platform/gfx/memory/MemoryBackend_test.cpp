@@ -57,9 +57,9 @@ protected:
         GfxSurfaceDesc desc;
         EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
         GfxRef<GfxSurface> copy;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                      copy.Put()),
-                  D3D_OK);
+        EXPECT_EQ(
+            device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.Put()),
+            D3D_OK);
         EXPECT_EQ(device->GetRenderTargetData(target, copy.Get()), D3D_OK);
         GfxLockedRect locked;
         EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -111,14 +111,14 @@ TEST_F(MemoryDeviceTest, AdapterQueries)
     EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
     EXPECT_EQ(api->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, D3DMULTISAMPLE_NONE, nullptr),
               D3D_OK);
-    EXPECT_EQ(api->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, D3DMULTISAMPLE_4_SAMPLES,
-                                              nullptr),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        api->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, D3DMULTISAMPLE_4_SAMPLES, nullptr),
+        D3DERR_NOTAVAILABLE);
     api->Adapter(0).multisampleTypes = {D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES};
     uint32_t quality = 0;
-    EXPECT_EQ(api->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24X8, false, D3DMULTISAMPLE_4_SAMPLES,
-                                              &quality),
-              D3D_OK);
+    EXPECT_EQ(
+        api->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24X8, false, D3DMULTISAMPLE_4_SAMPLES, &quality),
+        D3D_OK);
     EXPECT_EQ(quality, 1u);
 
     api->Adapter(0).displayModeFails = true;
@@ -192,10 +192,10 @@ TEST_F(MemoryDeviceTest, CreationRefusals)
          [](GfxPresentParameters& p, MemoryAdapterConfig&) { p.BackBufferFormat = D3DFMT_L8; }, D3DERR_INVALIDCALL},
         {"a back buffer beyond any size",
          [](GfxPresentParameters& p, MemoryAdapterConfig&) { p.BackBufferWidth = 100000; }, D3DERR_INVALIDCALL},
-        {"no window at all",
-         [](GfxPresentParameters& p, MemoryAdapterConfig&) { p.hDeviceWindow = nullptr; }, D3DERR_INVALIDCALL},
-        {"the next creation fails",
-         [](GfxPresentParameters&, MemoryAdapterConfig& a) { a.failingCreateDevices = 1; }, D3DERR_NOTAVAILABLE},
+        {"no window at all", [](GfxPresentParameters& p, MemoryAdapterConfig&) { p.hDeviceWindow = nullptr; },
+         D3DERR_INVALIDCALL},
+        {"the next creation fails", [](GfxPresentParameters&, MemoryAdapterConfig& a) { a.failingCreateDevices = 1; },
+         D3DERR_NOTAVAILABLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,12 +254,10 @@ TEST_F(MemoryDeviceTest, TextureLevelsSizesAndPitch)
         uint32_t pitch0, pitchLast;
     };
     const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 65, 33, 7, 260, 4},  // 65x33 .. 1x1
-        {D3DFMT_A4R4G4B4, 256, 4, 9, 512, 2},  // 256x4 .. 1x1
-        {D3DFMT_R5G6B5, 3, 3, 2, 6, 2},
-        {D3DFMT_DXT1, 16, 16, 5, 32, 8},       // 4 blocks of 8 bytes .. 1 block
-        {D3DFMT_DXT5, 8, 8, 4, 32, 16},
-        {D3DFMT_L8, 1, 1, 1, 1, 1},
+        {D3DFMT_A8R8G8B8, 65, 33, 7, 260, 4},                                  // 65x33 .. 1x1
+        {D3DFMT_A4R4G4B4, 256, 4, 9, 512, 2},                                  // 256x4 .. 1x1
+        {D3DFMT_R5G6B5, 3, 3, 2, 6, 2},       {D3DFMT_DXT1, 16, 16, 5, 32, 8}, // 4 blocks of 8 bytes .. 1 block
+        {D3DFMT_DXT5, 8, 8, 4, 32, 16},       {D3DFMT_L8, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(GfxFormatName(c.format));
@@ -431,9 +429,9 @@ TEST_F(MemoryDeviceTest, BufferLocksNestAndStayInRange)
     EXPECT_EQ(desc.Pool, D3DPOOL_SYSTEMMEM);
 
     GfxRef<GfxIndexBuffer> ib;
-    ASSERT_EQ(device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                        ib.Put()),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, ib.Put()),
+        D3D_OK);
     ASSERT_EQ(ib->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
     EXPECT_EQ(static_cast<uint8_t*>(data)[11], 0xCD); // discarded memory
     EXPECT_EQ(ib->Unlock(), D3D_OK);
@@ -450,10 +448,10 @@ TEST_F(MemoryDeviceTest, ClearOfRectanglesStaysInTheViewport)
     GfxViewport viewport{8, 4, 40, 30, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
     const GfxRect rects[] = {
-        {0, 0, 12, 10},    // cut by the viewport's top-left corner to 8..12 x 4..10
-        {30, 20, 60, 40},  // cut by its bottom-right corner to 30..48 x 20..34
-        {50, 0, 64, 48},   // outside the viewport: nothing
-        {20, 20, 20, 25},  // empty: nothing
+        {0, 0, 12, 10},   // cut by the viewport's top-left corner to 8..12 x 4..10
+        {30, 20, 60, 40}, // cut by its bottom-right corner to 30..48 x 20..34
+        {50, 0, 64, 48},  // outside the viewport: nothing
+        {20, 20, 20, 25}, // empty: nothing
     };
     ASSERT_EQ(device->Clear(4, rects, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
     std::vector<uint32_t> pixels = ReadTarget(back.Get());
@@ -512,8 +510,7 @@ TEST_F(MemoryDeviceTest, ClearOfDepthAndStencil)
 TEST_F(MemoryDeviceTest, OffscreenRenderingAndCapture)
 {
     GfxRef<GfxSurface> target, depth, saved;
-    ASSERT_EQ(device->CreateRenderTarget(20, 10, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, true, target.Put()),
-              D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(20, 10, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, true, target.Put()), D3D_OK);
     ASSERT_EQ(device->CreateDepthStencilSurface(20, 10, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, false, depth.Put()),
               D3D_OK);
     ASSERT_EQ(device->GetRenderTarget(0, saved.Put()), D3D_OK);
@@ -590,8 +587,7 @@ TEST_F(MemoryDeviceTest, StretchRectScalesAndCopiesDepth)
     const GfxRect outside{3, 3, 5, 5};
     EXPECT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->StretchRect(small.Get(), nullptr, small.Get(), nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), nullptr, D3DTEXF_ANISOTROPIC),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(small.Get(), nullptr, big.Get(), nullptr, D3DTEXF_ANISOTROPIC), D3DERR_INVALIDCALL);
     GfxRef<GfxSurface> system;
     ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Put()), D3D_OK);
     EXPECT_EQ(device->StretchRect(system.Get(), nullptr, big.Get(), nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
@@ -657,8 +653,7 @@ TEST_F(MemoryDeviceTest, PresentShowsTheWindowOnTheDesktop)
     GfxRef<GfxSurface> small;
     ASSERT_EQ(device->CreateOffscreenPlainSurface(640, 480, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, small.Put()), D3D_OK);
     EXPECT_EQ(device->GetFrontBufferData(0, small.Get()), D3DERR_INVALIDCALL);
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(1024, 768, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, small.Put()),
-              D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(1024, 768, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, small.Put()), D3D_OK);
     EXPECT_EQ(device->GetFrontBufferData(0, small.Get()), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->GetFrontBufferData(1, desktop.Get()), D3DERR_INVALIDCALL);
 }
@@ -668,7 +663,7 @@ TEST_F(MemoryDeviceTest, SwapEffects)
     struct Case
     {
         GfxSwapEffect effect;
-        bool backKept;      // the back buffer still holds the presented picture
+        bool backKept;       // the back buffer still holds the presented picture
         bool backIsOldFront; // the back buffer holds what was shown before
     };
     for (Case c : {Case{D3DSWAPEFFECT_DISCARD, false, false}, Case{D3DSWAPEFFECT_FLIP, false, true},
@@ -872,8 +867,7 @@ TEST_F(MemoryDeviceTest, BadCreationArgumentsAreRefused)
     GfxRef<GfxSurface> surface;
     EXPECT_EQ(device->CreateRenderTarget(100000, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, surface.Put()),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateRenderTarget(16384, 16384, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false,
-                                         surface.Put()),
+    EXPECT_EQ(device->CreateRenderTarget(16384, 16384, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, surface.Put()),
               E_OUTOFMEMORY); // 1 GiB of pixels is more than one resource may take
     EXPECT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_DXT1, D3DMULTISAMPLE_NONE, 0, false, surface.Put()),
               D3DERR_INVALIDCALL);
@@ -912,8 +906,7 @@ TEST_F(MemoryDeviceTest, BadStateArgumentsAreRefused)
     GfxRef<MemoryApi> otherApi(GfxCreateMemoryApi());
     GfxPresentParameters pp = Windowed(8, 8);
     GfxRef<GfxDevice> other;
-    ASSERT_EQ(otherApi->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                     other.Put()),
+    ASSERT_EQ(otherApi->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, other.Put()),
               D3D_OK);
     GfxRef<GfxTexture> foreignTexture, scratch;
     ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, foreignTexture.Put()), D3D_OK);
@@ -1026,10 +1019,10 @@ const GfxVertexElement kModel[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_PO
                                    {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                    D3DDECL_END};
 const GfxVertexElement kModelColor[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                         {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
-                                         {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                         {1, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-                                         D3DDECL_END};
+                                        {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+                                        {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                        {1, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                        D3DDECL_END};
 const GfxVertexElement kModelLightmap[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                            {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
                                            {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
@@ -1043,9 +1036,9 @@ const GfxVertexElement kScreen[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_P
                                     {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                     D3DDECL_END};
 const GfxVertexElement kColorUv[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                      {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-                                      {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                      D3DDECL_END};
+                                     {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                     {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                     D3DDECL_END};
 
 TEST_F(MemoryDeviceTest, VertexDeclarations)
 {
@@ -1106,7 +1099,7 @@ TEST_F(MemoryDeviceTest, DrawingChecksBuffersAndRanges)
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL); // past the buffer
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);                // past the buffer
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL); // index 3
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL); // base 1
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL); // 9 indices
@@ -1179,9 +1172,9 @@ TEST(GfxApi, FactoryAndVersion)
     GfxPresentParameters pp;
     pp.hDeviceWindow = kWindow;
     GfxRef<GfxDevice> device;
-    EXPECT_EQ(hardware->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                     device.Put()),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        hardware->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, device.Put()),
+        D3DERR_NOTAVAILABLE);
     // A test can stand in its own API objects.
     int asked = 0;
     GfxSetApiFactory([&](GfxBackend) -> GfxApi* {

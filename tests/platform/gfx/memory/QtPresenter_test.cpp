@@ -37,15 +37,9 @@ void ProcessEventsFor(int milliseconds)
 class QtPresenterTest : public testing::Test
 {
 public:
-    static void SetUpTestSuite()
-    {
-        GuiApplication::Start("platform_tests");
-    }
+    static void SetUpTestSuite() { GuiApplication::Start("platform_tests"); }
 
-    static void TearDownTestSuite()
-    {
-        GuiApplication::Stop();
-    }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
 
 protected:
     void SetUp() override
@@ -117,10 +111,7 @@ protected:
         return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    static uint32_t Pixel(const QImage& image, int x, int y)
-    {
-        return image.pixel(x, y) | 0xFF000000u;
-    }
+    static uint32_t Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
 
     std::shared_ptr<QtPresenter> presenter;
     GfxRef<MemoryApi> api;
@@ -135,8 +126,8 @@ TEST_F(QtPresenterTest, PresentShowsThePictureInTheWindow)
         GfxFormat format;
         int scale; // the window is this many times the picture
     };
-    for (Case c : {Case{D3DFMT_X8R8G8B8, 1}, Case{D3DFMT_A8R8G8B8, 1}, Case{D3DFMT_R5G6B5, 1},
-                   Case{D3DFMT_R8G8B8, 1}, Case{D3DFMT_X8R8G8B8, 2}}) {
+    for (Case c : {Case{D3DFMT_X8R8G8B8, 1}, Case{D3DFMT_A8R8G8B8, 1}, Case{D3DFMT_R5G6B5, 1}, Case{D3DFMT_R8G8B8, 1},
+                   Case{D3DFMT_X8R8G8B8, 2}}) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << ", scale " << c.scale);
         std::unique_ptr<QWindow> window = ShownWindow(64 * c.scale, 48 * c.scale);
         if (!window)
@@ -288,9 +279,9 @@ TEST_F(QtPresenterTest, MemoryDevicesPresentIntoTheirWindowOnTheScreenByDefault)
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
     pp.hDeviceWindow = window.get();
     pp.Windowed = true;
-    ASSERT_EQ(plain->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                  device.Put()),
-              D3D_OK);
+    ASSERT_EQ(
+        plain->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device.Put()),
+        D3D_OK);
     const GfxRect rect{16, 8, 40, 32};
     Paint(kBlue, &rect, kRed);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
