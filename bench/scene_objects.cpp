@@ -64,14 +64,21 @@ private:
     Matrix transform;
 };
 
-// The view above the middle of the grid, looking down at it at an angle.
+// The view above the middle of the grid, looking down at it at an angle; the source copies it, as the view's
+// source copies its stored matrices.
 bool CurrentView(CurrentViewState& out)
 {
-    const float middle = kSide * kSpacing * 0.5f;
-    Matrix::SetLookAt(out.view, Vec3(middle, 6000.0f, middle - 6000.0f), Vec3(middle, 0.0f, middle), Vec3(0, 1, 0));
-    Matrix::SetPerspective(out.projection, 0.8f, static_cast<float>(kWidth) / kHeight, 10.0f, 100000.0f);
-    out.viewRect = ScreenRect(0, 0, kWidth, kHeight);
-    out.clientRect = out.viewRect;
+    static const CurrentViewState state = [] {
+        CurrentViewState made;
+        const float middle = kSide * kSpacing * 0.5f;
+        Matrix::SetLookAt(made.view, Vec3(middle, 6000.0f, middle - 6000.0f), Vec3(middle, 0.0f, middle),
+                          Vec3(0, 1, 0));
+        Matrix::SetPerspective(made.projection, 0.8f, static_cast<float>(kWidth) / kHeight, 10.0f, 100000.0f);
+        made.viewRect = ScreenRect(0, 0, kWidth, kHeight);
+        made.clientRect = made.viewRect;
+        return made;
+    }();
+    out = state;
     return true;
 }
 

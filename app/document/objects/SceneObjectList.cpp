@@ -7,6 +7,7 @@
 #include "engine/render/LightingJob.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -35,13 +36,50 @@ bool IsTerrainObject(const Object* object)
 
 // ---- Membership and order
 
-void SceneObjectList::Insert(std::vector<Entry>& list, Object* object, uint32_t priority)
+namespace {
+
+bool ByPriority(const SceneObjectList::Entry& a, const SceneObjectList::Entry& b)
 {
-    // The order is sorted by the kept priorities, so the first entry whose priority is greater than or equal to
-    // the new one is found by bisection.
-    auto position =
-        std::partition_point(list.begin(), list.end(), [priority](const Entry& e) { return e.priority < priority; });
-    list.insert(position, Entry{priority, object});
+    return a.priority < b.priority;
+}
+
+} // namespace
+
+void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>& pending)
+{
+    if (pending.empty())
+        return;
+    if (pending.size() == 1) {
+        // One object (the usual frame's addition): in front of the first entry whose priority is greater than or
+        // equal to its own, found by bisection of the sorted order.
+        const Entry entry = pending.front();
+        pending.clear();
+        auto position = std::partition_point(order.begin(), order.end(),
+                                             [&entry](const Entry& e) { return e.priority < entry.priority; });
+        order.insert(position, entry);
+        return;
+    }
+    // Many at once (a landscape loading): the result of inserting them one after the other, in one merge. Among
+    // equal priorities the later insertion comes first, and every new entry in front of the old ones.
+    std::reverse(pending.begin(), pending.end());
+    std::stable_sort(pending.begin(), pending.end(), ByPriority);
+    std::vector<Entry> merged;
+    merged.reserve(order.size() + pending.size());
+    std::merge(pending.begin(), pending.end(), order.begin(), order.end(), std::back_inserter(merged), ByPriority);
+    order.swap(merged);
+    pending.clear();
+}
+
+const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
+{
+    MergePending(updateList, pendingUpdates);
+    return updateList;
+}
+
+const std::vector<SceneObjectList::Entry>& SceneObjectList::Renders() const
+{
+    MergePending(renderList, pendingRenders);
+    return renderList;
 }
 
 void SceneObjectList::RemoveFrom(std::vector<Entry>& list, const Object* object)
@@ -62,28 +100,45 @@ void SceneObjectList::Add(Object* object)
 void SceneObjectList::InsertByUpdatePriority(Object* object)
 {
     if (object)
-        Insert(updateList, object, object->GetUpdatePriority());
+        pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object});
 }
 
 void SceneObjectList::InsertByRenderPriority(Object* object)
 {
     if (object)
-        Insert(renderList, object, object->GetRenderPriority());
+        pendingRenders.push_back(Entry{object->GetRenderPriority(), object});
 }
 
 void SceneObjectList::Remove(Object* object)
 {
     if (!object)
         return;
+    Updates();
+    Renders();
     RemoveFrom(updateList, object);
     RemoveFrom(renderList, object);
+}
+
+int SceneObjectList::GetCount() const
+{
+    return static_cast<int>(Updates().size());
+}
+
+Object* SceneObjectList::GetUpdateObject(int index) const
+{
+    return Updates()[static_cast<size_t>(index)].object;
+}
+
+Object* SceneObjectList::GetRenderObject(int index) const
+{
+    return Renders()[static_cast<size_t>(index)].object;
 }
 
 int SceneObjectList::IndexOf(const Object* object) const
 {
     if (!object)
         return -1;
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (updateList[i].object == object)
             return static_cast<int>(i);
     }
@@ -92,26 +147,27 @@ int SceneObjectList::IndexOf(const Object* object) const
 
 void SceneObjectList::SortByUpdatePriority()
 {
+    Updates();
     for (Entry& entry : updateList)
         entry.priority = entry.object ? entry.object->GetUpdatePriority() : 0;
-    std::stable_sort(updateList.begin(), updateList.end(),
-                     [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
+    std::stable_sort(updateList.begin(), updateList.end(), ByPriority);
 }
 
 void SceneObjectList::SortByRenderPriority()
 {
+    Renders();
     for (Entry& entry : renderList)
         entry.priority = entry.object ? entry.object->GetRenderPriority() : 0;
-    std::stable_sort(renderList.begin(), renderList.end(),
-                     [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
+    std::stable_sort(renderList.begin(), renderList.end(), ByPriority);
 }
 
 void SceneObjectList::DeleteAll()
 {
     // The orders are emptied first, so no deletion finds a freed object in them.
+    Updates();
     std::vector<Entry> objects;
     objects.swap(updateList);
-    renderList.clear();
+    Clear();
     for (const Entry& entry : objects) {
         if (entry.object)
             ObjectTable::Get().DeleteObject(entry.object);
@@ -122,6 +178,8 @@ void SceneObjectList::Clear()
 {
     updateList.clear();
     renderList.clear();
+    pendingUpdates.clear();
+    pendingRenders.clear();
 }
 
 // ---- Hidden classes
@@ -152,7 +210,7 @@ Object* SceneObjectList::FilterVisible(Object* object) const
 
 void SceneObjectList::MoveAll(const Vec3& displacement)
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         Object* object = updateList[i].object;
         if (!object)
             continue;
@@ -169,7 +227,7 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
 
 void SceneObjectList::UpdateAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = updateList[i].object)
             object->Update();
     }
@@ -177,7 +235,7 @@ void SceneObjectList::UpdateAll()
 
 void SceneObjectList::UpdateIfDirtyAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = updateList[i].object)
             object->UpdateIfDirty();
     }
@@ -185,7 +243,7 @@ void SceneObjectList::UpdateIfDirtyAll()
 
 void SceneObjectList::DeselectAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = updateList[i].object)
             object->SetSelected(false);
     }
@@ -193,7 +251,7 @@ void SceneObjectList::DeselectAll()
 
 void SceneObjectList::AddToMaterialList()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = updateList[i].object)
             object->AddToMaterialList();
     }
@@ -201,7 +259,7 @@ void SceneObjectList::AddToMaterialList()
 
 void SceneObjectList::DrawAll(DrawContext& context)
 {
-    for (size_t i = 0; i < renderList.size(); ++i) {
+    for (size_t i = 0; i < Renders().size(); ++i) {
         if (Object* object = FilterVisible(renderList[i].object))
             object->Draw(context);
     }
@@ -209,7 +267,7 @@ void SceneObjectList::DrawAll(DrawContext& context)
 
 void SceneObjectList::DrawLightPassAll(DrawContext& context, const LightEffect& light)
 {
-    for (size_t i = 0; i < renderList.size(); ++i) {
+    for (size_t i = 0; i < Renders().size(); ++i) {
         if (Object* object = FilterVisible(renderList[i].object))
             object->DrawLightPass(context, light);
     }
@@ -217,7 +275,7 @@ void SceneObjectList::DrawLightPassAll(DrawContext& context, const LightEffect& 
 
 void SceneObjectList::BeginLiveviewAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = FilterVisible(updateList[i].object))
             object->BeginLiveview();
     }
@@ -225,7 +283,7 @@ void SceneObjectList::BeginLiveviewAll()
 
 void SceneObjectList::PrepareLiveviewAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = FilterVisible(updateList[i].object))
             object->PrepareLiveview();
     }
@@ -233,7 +291,7 @@ void SceneObjectList::PrepareLiveviewAll()
 
 void SceneObjectList::EndLiveviewAll()
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         if (Object* object = FilterVisible(updateList[i].object))
             object->EndLiveview();
     }
@@ -241,7 +299,7 @@ void SceneObjectList::EndLiveviewAll()
 
 void SceneObjectList::ReleaseLightingAll()
 {
-    for (size_t i = 0; i < renderList.size(); ++i) {
+    for (size_t i = 0; i < Renders().size(); ++i) {
         if (Object* object = renderList[i].object)
             object->ReleaseLighting();
     }
@@ -256,7 +314,7 @@ void SceneObjectList::ComputeLightingAll(LightingJob& job)
         flag = Object::kFlagReceivesLightmaps;
     else
         return;
-    for (size_t i = 0; i < renderList.size(); ++i) {
+    for (size_t i = 0; i < Renders().size(); ++i) {
         Object* object = FilterVisible(renderList[i].object);
         if (!object || !object->HasFlag(flag))
             continue;
@@ -271,8 +329,8 @@ void SceneObjectList::ComputeLightingAll(LightingJob& job)
 void SceneObjectList::GetSelection(std::vector<Object*>& out, bool includeExcluded) const
 {
     out.clear();
-    for (const Entry& entry : updateList) {
-        Object* object = entry.object;
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = updateList[i].object;
         if (object && object->IsSelected() && (includeExcluded || !object->HasFlag(Object::kFlagExcluded)))
             out.push_back(object);
     }
@@ -281,8 +339,8 @@ void SceneObjectList::GetSelection(std::vector<Object*>& out, bool includeExclud
 int SceneObjectList::CountSelected(bool includeExcluded) const
 {
     int count = 0;
-    for (const Entry& entry : updateList) {
-        const Object* object = entry.object;
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        const Object* object = updateList[i].object;
         if (object && object->IsSelected() && (includeExcluded || !object->HasFlag(Object::kFlagExcluded)))
             ++count;
     }
@@ -292,8 +350,8 @@ int SceneObjectList::CountSelected(bool includeExcluded) const
 void SceneObjectList::GetSelectedPoints(std::vector<ControlPointRef>& out) const
 {
     out.clear();
-    for (const Entry& entry : updateList) {
-        Object* object = FilterVisible(entry.object);
+    for (size_t e = 0; e < Updates().size(); ++e) {
+        Object* object = FilterVisible(updateList[e].object);
         if (!object || !object->IsSelected())
             continue;
         const int count = object->GetNumPoints();
@@ -306,7 +364,7 @@ void SceneObjectList::GetSelectedPoints(std::vector<ControlPointRef>& out) const
 
 void SceneObjectList::ClearPointSelection()
 {
-    for (size_t e = 0; e < updateList.size(); ++e) {
+    for (size_t e = 0; e < Updates().size(); ++e) {
         Object* object = FilterVisible(updateList[e].object);
         if (!object || !object->IsSelected())
             continue;
@@ -319,7 +377,7 @@ void SceneObjectList::ClearPointSelection()
 void SceneObjectList::Pick(RayQuery& query)
 {
     const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         Object* object = FilterVisible(updateList[i].object);
         if (!object)
             continue;
@@ -331,7 +389,7 @@ void SceneObjectList::Pick(RayQuery& query)
 
 void SceneObjectList::PickSelectedPoints(RayQuery& query)
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         Object* object = FilterVisible(updateList[i].object);
         if (object && object->IsSelected())
             object->HitTestPoints(query);
@@ -340,7 +398,7 @@ void SceneObjectList::PickSelectedPoints(RayQuery& query)
 
 void SceneObjectList::PickSelectedOutlines(RayQuery& query)
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         Object* object = FilterVisible(updateList[i].object);
         if (object && object->IsSelected())
             object->HitTestOutline(query);
@@ -349,7 +407,7 @@ void SceneObjectList::PickSelectedOutlines(RayQuery& query)
 
 void SceneObjectList::PickSelectedSegments(RayQuery& query)
 {
-    for (size_t i = 0; i < updateList.size(); ++i) {
+    for (size_t i = 0; i < Updates().size(); ++i) {
         Object* object = FilterVisible(updateList[i].object);
         if (object && object->IsSelected())
             object->HitTestSegments(query);
@@ -358,8 +416,8 @@ void SceneObjectList::PickSelectedSegments(RayQuery& query)
 
 void SceneObjectList::SelectInRect(const ScreenRect& rect, std::vector<Object*>& out) const
 {
-    for (const Entry& entry : updateList) {
-        Object* object = FilterVisible(entry.object);
+    for (size_t e = 0; e < Updates().size(); ++e) {
+        Object* object = FilterVisible(updateList[e].object);
         if (!object)
             continue;
         ScreenRect objectRect = kUnsetRect;
@@ -387,8 +445,8 @@ void SceneObjectList::GetPointsInRect(const ScreenRect& rect, std::vector<Contro
 void SceneObjectList::GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const
 {
     out.Reset();
-    for (const Entry& entry : renderList) {
-        Object* object = entry.object;
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        Object* object = renderList[i].object;
         if (!object)
             continue;
         if (!includeTerrain && IsTerrainObject(object))

@@ -52,11 +52,11 @@ public:
     // Forgets every object (deletes none); the hidden classes stay.
     void Clear();
 
-    int GetCount() const { return static_cast<int>(updateList.size()); }
-    bool IsEmpty() const { return updateList.empty(); }
+    int GetCount() const;
+    bool IsEmpty() const { return GetCount() == 0; }
     // The object at a position of each order (no range check).
-    Object* GetUpdateObject(int index) const { return updateList[static_cast<size_t>(index)].object; }
-    Object* GetRenderObject(int index) const { return renderList[static_cast<size_t>(index)].object; }
+    Object* GetUpdateObject(int index) const;
+    Object* GetRenderObject(int index) const;
 
     // ---- Hidden classes ----
 
@@ -123,18 +123,27 @@ public:
     // 0.000001 on every axis (the empty box among them).
     void GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const;
 
-private:
+    // An object in one order, with the priority it was inserted or last sorted by.
     struct Entry
     {
         uint32_t priority;
         Object* object;
     };
 
-    static void Insert(std::vector<Entry>& list, Object* object, uint32_t priority);
+private:
+    // Merges the entries inserted since the order was last read into it, as inserting them one by one would.
+    static void MergePending(std::vector<Entry>& order, std::vector<Entry>& pending);
     static void RemoveFrom(std::vector<Entry>& list, const Object* object);
+    // Each order, with every insertion merged in: everything that reads an order reads it through these.
+    const std::vector<Entry>& Updates() const;
+    const std::vector<Entry>& Renders() const;
     bool IsVisible(const Object* object) const;
 
-    std::vector<Entry> updateList;
-    std::vector<Entry> renderList;
+    // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
+    // objects go in with one merge instead of one move of the order's tail each.
+    mutable std::vector<Entry> updateList;
+    mutable std::vector<Entry> renderList;
+    mutable std::vector<Entry> pendingUpdates;
+    mutable std::vector<Entry> pendingRenders;
     std::vector<int32_t> hiddenClasses;
 };

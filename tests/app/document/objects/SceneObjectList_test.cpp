@@ -88,6 +88,10 @@ TEST_F(SceneObjectListTest, OrdersMatchTheirDefinitionOverRandomInsertions)
         const uint32_t render = static_cast<uint32_t>(random() % 4) * 0x40000000u;
         inserted.push_back({update, render, i, "o" + std::to_string(i)});
         Add(inserted.back().name, update, render);
+        // Reading the list now and then: objects go in one at a time, in runs, and all at once.
+        if (random() % 8 == 0) {
+            EXPECT_EQ(list.GetCount(), i + 1);
+        }
     }
     auto expected = [&](bool byUpdate) {
         std::vector<Inserted> sorted = inserted;
