@@ -65,25 +65,28 @@ std::string Written(MemoryDataStream& memory)
     return std::string(reinterpret_cast<const char*>(memory.GetData()), memory.Tell());
 }
 
+// The block our writer writes for the sets as they are now. The stream is made once: ten records of at most a
+// full line each fit.
+std::string Saved()
+{
+    static MemoryDataStream memory;
+    static const bool allocated = memory.Allocate(1u << 16);
+    Check(allocated);
+    memory.Seek(0);
+    PropertyStream writer(&memory);
+    Check(SaveDefaultProps(writer));
+    return Written(memory);
+}
+
 // The sets written, read back and written again give the same text.
 void CheckRoundTrip()
 {
-    MemoryDataStream first;
-    Check(first.Allocate(1u << 20));
-    PropertyStream firstWriter(&first);
-    Check(SaveDefaultProps(firstWriter));
-    const std::string text = Written(first);
-
+    const std::string text = Saved();
     MemoryDataStream reading;
     Check(reading.SetData(text.data(), static_cast<uint32_t>(text.size())));
     PropertyStream reader(&reading);
     Check(LoadDefaultProps(reader));
-
-    MemoryDataStream second;
-    Check(second.Allocate(1u << 20));
-    PropertyStream secondWriter(&second);
-    Check(SaveDefaultProps(secondWriter));
-    Check(Written(second) == text);
+    Check(Saved() == text);
 }
 
 } // namespace

@@ -265,7 +265,7 @@ TEST(Prop, SplitOptionsDropsLeadingBlanksAndEmptyItems)
 TEST(Prop, LoadValueReadsItsOwnKeyOrEmpties)
 {
     MemoryText text;
-    text.Read("ID7=first line\x08second\nID8=x\n");
+    text.Read("ID7=first line\x08second\r\r\nID8=x\n");
     Prop seven(7, "old", Prop::kTypeMultiLine, "", "");
     Prop eight(8, "old", Prop::kTypeString, "", "");
     eight.LoadValue(text.in);
