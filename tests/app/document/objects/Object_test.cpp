@@ -57,7 +57,7 @@ void ExpectNear(const Matrix& actual, const Matrix& expected)
 
 using ObjectTest = ObjectFixture;
 
-TEST_F(ObjectTest, NewObjectHasTheDesignedState)
+TEST_F(ObjectTest, ANewObjectIsPersistentLitUnselectedAndWithoutParent)
 {
     PlainObject object(ObjectHandle(7, 1234));
     EXPECT_EQ(object.GetFlags(), 0x2Cu);

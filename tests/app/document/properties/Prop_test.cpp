@@ -83,7 +83,7 @@ std::string CFloatParams(int unit, int decimals, float min, float max, float sli
     return text;
 }
 
-TEST(Prop, FloatNumberParamsAreTheDesignedFormat)
+TEST(Prop, FloatNumberParamsAreWhatThePanelsRead)
 {
     const struct
     {
