@@ -30,7 +30,7 @@ FontCache::FontCache() : fonts{PointFont("Arial", 14), PointFont("Arial", 10)} {
 FontCache::~FontCache()
 {
     index.clear();
-    for (Slot& slot : slots) {
+    for (Slot& slot : textSlots) {
         AssignResource(slot.texture, static_cast<Texture*>(nullptr));
         slot.text.clear();
     }
@@ -54,7 +54,7 @@ Texture* FontCache::TextTexture(std::string_view text, int32_t font, TextExtent&
         return nullptr;
     Key key(std::string(text), font);
     if (const auto found = index.find(key); found != index.end()) {
-        Slot& slot = slots[static_cast<size_t>(found->second)];
+        Slot& slot = textSlots[static_cast<size_t>(found->second)];
         slot.texture->Use();
         size = TextExtent{slot.textWidth, slot.textHeight};
         return slot.texture;
@@ -70,21 +70,22 @@ Texture* FontCache::TextTexture(std::string_view text, int32_t font, TextExtent&
     const int32_t textureHeight = NextPowerOfTwo(height, kMinTextureSide, kMaxTextureSide);
 
     const int32_t slotNumber = ChooseSlot();
-    Slot& slot = slots[static_cast<size_t>(slotNumber)];
+    Slot& slot = textSlots[static_cast<size_t>(slotNumber)];
     slot.text = key.first;
     slot.font = font;
     slot.textWidth = width;
     slot.textHeight = height;
     const std::string name = SlotTextureName(slotNumber);
     ResourceRegistry* registry = Resources::Get().GetRegistry(Resources::RegistryKind::Textures);
+    // A8R8G8B8 with its mip levels: the text is drawn at every size.
     if (auto* registered = static_cast<Texture*>(registry->Find(name))) {
         AssignResource(slot.texture, registered);
-        slot.texture->Create(static_cast<uint32_t>(textureWidth), static_cast<uint32_t>(textureHeight), 1,
-                             D3DFMT_X8R8G8B8);
+        slot.texture->Create(static_cast<uint32_t>(textureWidth), static_cast<uint32_t>(textureHeight), 0,
+                             D3DFMT_A8R8G8B8);
     } else {
         AssignResource(slot.texture,
                        Resources::CreateTexture(name, static_cast<uint32_t>(textureWidth),
-                                                static_cast<uint32_t>(textureHeight), 1, D3DFMT_X8R8G8B8));
+                                                static_cast<uint32_t>(textureHeight), 0, D3DFMT_A8R8G8B8));
     }
     Paint(*slot.texture, slot.text, font, textureWidth, textureHeight);
 
@@ -99,7 +100,7 @@ int32_t FontCache::ChooseSlot()
     int32_t chosen = -1;
     uint32_t oldestAge = 0;
     for (int32_t i = 0; i < kSlotCount; ++i) {
-        const Slot& slot = slots[static_cast<size_t>(i)];
+        const Slot& slot = textSlots[static_cast<size_t>(i)];
         if (!slot.texture)
             return i;
         // Ages by the wrapping difference, so the order holds across the
@@ -110,7 +111,7 @@ int32_t FontCache::ChooseSlot()
             oldestAge = age;
         }
     }
-    Slot& evicted = slots[static_cast<size_t>(chosen)];
+    Slot& evicted = textSlots[static_cast<size_t>(chosen)];
     index.erase(Key(evicted.text, evicted.font));
     return chosen;
 }
@@ -119,6 +120,13 @@ void FontCache::Paint(Texture& texture, const std::string& text, int32_t font, i
 {
     Image32 picture(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0xFF000000u);
     QtTextPainter::Draw(fonts[static_cast<size_t>(font)], text, picture, 0, 0, 0xFFFFFFFFu, TextTarget::Opaque);
+    // The background and any pure black pixel become transparent; the text's
+    // grey edge pixels stay opaque.
+    for (size_t i = 0; i < picture.PixelCount(); ++i) {
+        uint32_t& pixel = picture.Bits()[i];
+        if ((pixel & 0xFFFFFFu) == 0)
+            pixel = 0;
+    }
     {
         TextureLock lock(texture, 0, 0);
         auto* bits = static_cast<uint8_t*>(lock.Bits());
@@ -127,8 +135,6 @@ void FontCache::Paint(Texture& texture, const std::string& text, int32_t font, i
                 std::memcpy(bits + static_cast<size_t>(y) * lock.Pitch(), picture.Row(y), picture.Width() * 4);
         }
     }
-    // The background and any pure black pixel become transparent; the text's
-    // grey edge pixels stay opaque.
-    texture.Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height), D3DFMT_A8R8G8B8, false, true);
-    texture.SetAlpha(0, 0xFF000000u, true);
+    texture.BuildMipmaps(ImageFilter::Linear);
+    texture.DetectTransparency();
 }

@@ -83,7 +83,7 @@ private:
     // transparent.
     void Paint(Texture& texture, const std::string& text, int32_t font, int32_t width, int32_t height);
 
-    std::array<Slot, kSlotCount> slots;
+    std::array<Slot, kSlotCount> textSlots;
     std::array<TextFont, 2> fonts;
     // Ordered by the text's bytes (case counts), then the font number.
     std::map<Key, int32_t, std::less<>> index;
