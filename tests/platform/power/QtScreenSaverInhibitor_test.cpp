@@ -148,6 +148,9 @@ public:
                               << "</listen><auth>EXTERNAL</auth>"
                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        // Everything the child needs is made before the fork: the test
+        // program has threads, so the child only calls what is safe there.
+        const std::string option = "--config-file=" + config;
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return;
@@ -155,7 +158,6 @@ public:
         if (daemon == 0) {
             ::dup2(pipeEnds[1], 1);
             ::close(pipeEnds[0]);
-            const std::string option = "--config-file=" + config;
             ::execlp("dbus-daemon", "dbus-daemon", option.c_str(), "--nofork", "--print-address=1",
                      static_cast<char*>(nullptr));
             ::_exit(127);
