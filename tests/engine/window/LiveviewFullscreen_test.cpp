@@ -35,6 +35,7 @@
 #include "platform/gfx/memory/QtPresenter.h"
 #include "support/GuiApplication.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/window/FullscreenTurn.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ protected:
     {
         EngineFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        previousHome = HomeFolder();
+        turn = std::make_unique<FullscreenTurn>();
         // The hardware device compiles the repository's effects.
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
         files = std::make_unique<DataFileSystem>();
@@ -152,6 +153,7 @@ protected:
         RenderHost::Install(nullptr);
         files.reset();
         SetHomeFolder(previousHome);
+        turn.reset();
         EngineFixture::TearDown();
     }
 
@@ -199,7 +201,8 @@ protected:
         return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    std::string previousHome;
+    std::unique_ptr<FullscreenTurn> turn;
+    std::string previousHome = HomeFolder();
     std::unique_ptr<DataFileSystem> files;
     WalkthroughHost host;
     std::shared_ptr<QtPresenter> presenter;

@@ -28,6 +28,7 @@
 #include "support/FatalError.h"
 #include "support/GuiApplication.h"
 #include "tests/engine/DeviceFixture.h"
+#include "tests/engine/window/FullscreenTurn.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ protected:
     {
         DeviceFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
+        turn = std::make_unique<FullscreenTurn>();
         previousTarget = InputTarget::Install(&target);
         previousLines = QtWheelSteps::SetScrollLinesQuery({});
         QGuiApplication::styleHints()->setWheelScrollLines(3);
@@ -104,6 +106,7 @@ protected:
         LiveviewWin::GetHooks() = LiveviewWin::Hooks{};
         QtWheelSteps::SetScrollLinesQuery(std::move(previousLines));
         InputTarget::Install(previousTarget);
+        turn.reset();
         DeviceFixture::TearDown();
     }
 
@@ -135,6 +138,7 @@ protected:
         QCoreApplication::sendEvent(window, &event);
     }
 
+    std::unique_ptr<FullscreenTurn> turn;
     RecordingTarget target;
     InputTarget* previousTarget = nullptr;
     QtWheelSteps::ScrollLinesQuery previousLines;
