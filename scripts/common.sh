@@ -52,7 +52,9 @@ with_display() {
   fi
   local numfile xvfb_pid num="" rc=0
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -maxclients 2048 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  # -noreset: a server left without clients resets itself, and a client that connects during the reset is
+  # cut off; test programs come and go, so without it the display drops connections now and then.
+  Xvfb -displayfd 3 -noreset -maxclients 2048 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   xvfb_pid=$!
   # shellcheck disable=SC2064  # the values are meant to be fixed now
   trap "kill $xvfb_pid 2>/dev/null; rm -f '$numfile'" EXIT
