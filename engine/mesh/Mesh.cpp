@@ -10,9 +10,14 @@
 #include "core/math/Matrix.h"
 #include "core/math/Plane.h"
 #include "engine/device/Device.h"
+#include "engine/draw/DrawHost.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/model/Model.h"
 
 namespace {
+
+// The colour of the pick normals of the debug overlay.
+constexpr uint32_t kHitNormalColor = 0xFFFFFF00u;
 
 // Whole vertices (or indices) that both the count and the buffer hold.
 uint32_t Usable(int32_t count, uint32_t held)
@@ -314,8 +319,10 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
         const MeshVertex& v2 = vertices[i2];
         Vec3 h;
         Vec2 weights;
+        ++TrianglesTested;
         if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
             continue;
+        ++TrianglesHit;
 
         const Vec3 hitPoint = h.TransformCoord(world);
         const float distance = (hitPoint - query.start).Length();
@@ -329,6 +336,8 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
         query.hitDistance = distance;
         query.hitData = Material.IsWater;
         query.hitNode = node;
+        if (Model::DebugFlags & kDebugRayHitNormals)
+            DrawHost::Get().AddLine(hitPoint, hitPoint + normal * 20.0f, kHitNormalColor);
         if (query.flags & RayQuery::kFirstHit)
             return;
         // Only nearer triangles can still hit.

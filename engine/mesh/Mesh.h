@@ -42,6 +42,17 @@ public:
     // late when the material is transparent; any other value draws at once.
     static constexpr int32_t kSortAlways = 1;
     static constexpr int32_t kSortWhenTransparent = 2;
+    // The debug-flags bits (the settings' word, as models read it: Model::DebugFlags) that meshes
+    // answer: bounds as a white box and vertex normals after drawing at once, and each pick hit's
+    // normal as a yellow overlay line.
+    static constexpr uint32_t kDebugBounds = 4;
+    static constexpr uint32_t kDebugVertexNormals = 32;
+    static constexpr uint32_t kDebugRayHitNormals = 64;
+
+    // The program's counts of the triangles picks tested and hit; they only grow (the status line
+    // shows them).
+    static inline uint32_t TrianglesTested = 0;
+    static inline uint32_t TrianglesHit = 0;
 
     // Empty: no buffers, counts 0, default material, owning, sort mode 2.
     Mesh();

@@ -5,13 +5,17 @@
 
 #include "core/math/Matrix.h"
 #include "engine/device/Device.h"
+#include "engine/draw/LineDrawing.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/MeshRenderItem.h"
+#include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 
 namespace {
+
+constexpr uint32_t kBoundsColor = 0xFFFFFFFFu;
 
 uint32_t Usable(int32_t count, uint32_t held)
 {
@@ -108,4 +112,9 @@ void Mesh::Draw(DrawContext& context)
         Skin(context);
     context.DrawMesh(Material, VertexBuffer, IndexBuffer, static_cast<uint32_t>(VertexCount),
                      static_cast<uint32_t>(IndexCount / 3), LightmapUVs, Colors);
+    // Only a mesh drawn at once shows the debug overlays; a queued one never does.
+    if (Model::DebugFlags & kDebugVertexNormals)
+        DrawVertexNormals(context, VertexBuffer);
+    if (Model::DebugFlags & kDebugBounds)
+        DrawBoxWireframe(Bounds, kBoundsColor);
 }

@@ -16,6 +16,7 @@
 #include "core/text/PathUtils.h"
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
+#include "engine/draw/LineDrawing.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/ModelFile.h"
 #include "engine/model/ModelHighlightItem.h"
@@ -30,68 +31,6 @@ namespace {
 
 // The rectangle that any projected point makes non-empty.
 constexpr ScreenRect kEmptyScreenRect{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};
-
-// The 12 edges of the box as one line list.
-void DrawBoxWireframe(const Box& box, uint32_t color)
-{
-    Device* device = CurrentDevice;
-    if (!device)
-        return;
-    const Vec3 c[8] = {
-        {box.min.x, box.min.y, box.min.z}, {box.max.x, box.min.y, box.min.z}, {box.max.x, box.min.y, box.max.z},
-        {box.min.x, box.min.y, box.max.z}, {box.min.x, box.max.y, box.min.z}, {box.max.x, box.max.y, box.min.z},
-        {box.max.x, box.max.y, box.max.z}, {box.min.x, box.max.y, box.max.z},
-    };
-    static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                          {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    LineVertex lines[24];
-    for (int e = 0; e < 12; ++e) {
-        for (int end = 0; end < 2; ++end) {
-            const Vec3& p = c[kEdges[e][end]];
-            lines[2 * e + end] = LineVertex{p.x, p.y, p.z, color};
-        }
-    }
-    device->SetRenderMode(RenderModeLine2D);
-    device->DrawLineList(lines, 24);
-}
-
-// The outline of a screen rectangle, its corners taken back into the world
-// through the context; edges that lie on the screen border are left out.
-void DrawScreenRectOutline(DrawContext& context, const ScreenRect& rect, uint32_t color)
-{
-    Device* device = CurrentDevice;
-    if (!device)
-        return;
-    Matrix inverse = context.worldViewProj;
-    if (!inverse.TryInvert())
-        return;
-    const ScreenPoint corners[5] = {{rect.left, rect.top},
-                                    {rect.right - 1, rect.top},
-                                    {rect.right - 1, rect.bottom - 1},
-                                    {rect.left, rect.bottom - 1},
-                                    {rect.left, rect.top}};
-    Vec3 world[5];
-    for (int i = 0; i < 5; ++i)
-        UnprojectScreenPoint(world[i], inverse, corners[i], context.viewport);
-    GfxRect back{};
-    device->GetViewportRect(back);
-    const int32_t width = back.right - back.left;
-    const int32_t height = back.bottom - back.top;
-    // Edges in corner order: top, right, bottom, left.
-    const bool keep[4] = {rect.top > 0, rect.right < width - 1, rect.bottom<height - 1, rect.left> 0};
-    LineVertex lines[8];
-    uint32_t count = 0;
-    for (int e = 0; e < 4; ++e) {
-        if (!keep[e])
-            continue;
-        lines[count++] = LineVertex{world[e].x, world[e].y, world[e].z, color};
-        lines[count++] = LineVertex{world[e + 1].x, world[e + 1].y, world[e + 1].z, color};
-    }
-    if (count == 0)
-        return;
-    device->SetRenderMode(RenderModeLine2D);
-    device->DrawLineList(lines, count);
-}
 
 std::unique_ptr<MemoryDataStream> OpenDataFile(std::string_view fileName)
 {

@@ -296,6 +296,8 @@ void TestDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
     DeviceCall& call = Record("DrawFanColorUV");
     call.objects = {vertices};
     call.ints = {count};
+    if (vertices)
+        call.colorUVVertices.assign(vertices, vertices + count);
 }
 
 void TestDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
@@ -303,6 +305,8 @@ void TestDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
     DeviceCall& call = Record("DrawFanScreen");
     call.objects = {vertices};
     call.ints = {count};
+    if (vertices)
+        call.screenVertices.assign(vertices, vertices + count);
 }
 
 void TestDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
@@ -310,6 +314,8 @@ void TestDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
     DeviceCall& call = Record("DrawLineList");
     call.objects = {vertices};
     call.ints = {count};
+    if (vertices)
+        call.lineVertices.assign(vertices, vertices + count);
 }
 
 void TestDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
@@ -317,6 +323,8 @@ void TestDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
     DeviceCall& call = Record("DrawLineStrip");
     call.objects = {vertices};
     call.ints = {count};
+    if (vertices)
+        call.lineVertices.assign(vertices, vertices + count);
 }
 
 std::unique_ptr<DibSection> TestDevice::RenderToImage(const ViewMatrix&, Model* object, uint32_t width, uint32_t height,

@@ -20,6 +20,10 @@ struct DeviceCall
     std::vector<int64_t> ints;
     std::vector<float> floats;
     std::vector<Matrix> matrices;
+    // Copies of the vertices of the line, screen and colour-uv draws.
+    std::vector<LineVertex> lineVertices;
+    std::vector<ScreenVertex> screenVertices;
+    std::vector<ColorUVVertex> colorUVVertices;
 };
 
 // A Device for tests: the base class runs as it does in the program on the graphics

@@ -11,7 +11,9 @@
 #include "core/math/Matrix.h"
 #include "core/math/Plane.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/draw/DrawHost.h"
 #include "engine/mesh/MeshRenderItem.h"
+#include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "support/FatalError.h"
@@ -519,6 +521,99 @@ TEST_F(MeshTest, ColorAndLightmapStreamsComeOnceAndOnlyWithVertices)
     EXPECT_EQ(mesh->LightmapUVs, nullptr);
     EXPECT_EQ(mesh->Parts, nullptr);
     EXPECT_EQ(VerticesOf(*mesh).size(), 3u);
+}
+
+
+// ---- Debug overlays and pick counters ----
+
+// Records the overlay lines the meshes add.
+class OverlayLines : public DrawHost
+{
+public:
+    OverlayLines() { previous = Install(this); }
+    ~OverlayLines() override { Install(previous); }
+    void AddLine(const Vec3& from, const Vec3& to, uint32_t color) override { lines.push_back({from, to, color}); }
+
+    struct Line
+    {
+        Vec3 from, to;
+        uint32_t color;
+    };
+    std::vector<Line> lines;
+
+private:
+    DrawHost* previous = nullptr;
+};
+
+class MeshDebugTest : public MeshDrawTest
+{
+protected:
+    void TearDown() override
+    {
+        Model::DebugFlags = 0;
+        MeshDrawTest::TearDown();
+    }
+};
+
+TEST_F(MeshDebugTest, MeshesDrawnAtOnceShowTheirBoundsAndNormalsAndQueuedOnesNone)
+{
+    OverlayLines overlay;
+    auto mesh = TwoFloors(0, 1);
+    auto late = TwoFloors(0, 1, Transparent());
+    Model::DebugFlags = Mesh::kDebugBounds | Mesh::kDebugVertexNormals;
+    device->ClearCalls();
+    mesh->Draw(context);
+    const std::vector<DeviceCall> boxes = device->CallsNamed("DrawLineList");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].ints.at(0), 24);
+    for (const LineVertex& v : boxes[0].lineVertices)
+        EXPECT_EQ(v.color, 0xFFFFFFFFu);
+    EXPECT_EQ(overlay.lines.size(), 8u) << "one normal per vertex";
+    EXPECT_EQ(overlay.lines.at(0).color, 0xFFFFFF00u);
+    ExpectVec3Near(overlay.lines.at(0).to - overlay.lines.at(0).from, Vec3(0, 3, 0));
+
+    overlay.lines.clear();
+    device->ClearCalls();
+    late->Draw(context);
+    context.FlushRenderItems();
+    EXPECT_EQ(device->CountOf("DrawIndexedTriList"), 1);
+    EXPECT_EQ(device->CountOf("DrawLineList"), 0) << "a queued mesh draws no overlay, also when drawn later";
+    EXPECT_TRUE(overlay.lines.empty());
+
+    Model::DebugFlags = 0;
+    device->ClearCalls();
+    mesh->Draw(context);
+    EXPECT_EQ(device->CountOf("DrawLineList"), 0);
+    EXPECT_TRUE(overlay.lines.empty());
+}
+
+TEST_F(MeshDebugTest, PickHitsAddYellowNormalsAndTheCountersGrowByTheTrianglesTestedAndHit)
+{
+    OverlayLines overlay;
+    auto mesh = TwoFloors(0, 5);
+    const uint32_t tested = Mesh::TrianglesTested;
+    const uint32_t hit = Mesh::TrianglesHit;
+    RayQuery query(Vec3(0.25f, 10, 0.25f), Vec3(0.25f, -10, 0.25f), 0);
+    mesh->RayTest(Matrix(), query, nullptr);
+    EXPECT_EQ(Mesh::TrianglesTested - tested, 4u);
+    // The first triangle of the lower floor (distance 10), then the nearer one of the upper floor; the
+    // floors' second triangles are missed.
+    EXPECT_EQ(Mesh::TrianglesHit - hit, 2u);
+    EXPECT_TRUE(overlay.lines.empty()) << "without the flag";
+
+    Model::DebugFlags = Mesh::kDebugRayHitNormals;
+    RayQuery again(Vec3(0.25f, 10, 0.25f), Vec3(0.25f, -10, 0.25f), 0);
+    mesh->RayTest(Matrix(), again, nullptr);
+    ASSERT_EQ(overlay.lines.size(), 2u) << "a line at each hit taken";
+    EXPECT_EQ(overlay.lines[1].color, 0xFFFFFF00u);
+    ExpectVec3Near(overlay.lines[1].from, Vec3(0.25f, 5, 0.25f));
+    ExpectVec3Near(overlay.lines[1].to, Vec3(0.25f, 25, 0.25f));
+
+    // A ray missing the bounds tests nothing.
+    const uint32_t before = Mesh::TrianglesTested;
+    RayQuery miss(Vec3(50, 10, 50), Vec3(50, -10, 50), 0);
+    mesh->RayTest(Matrix(), miss, nullptr);
+    EXPECT_EQ(Mesh::TrianglesTested, before);
 }
 
 } // namespace

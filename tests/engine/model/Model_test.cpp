@@ -3,6 +3,7 @@
 
 #include "engine/model/Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -312,8 +313,18 @@ TEST_F(ModelTest, TheBoundingBoxDebugFlagOutlinesEveryVisibleModel)
     Model::DebugFlags = Model::kDebugBoundingBoxes;
     Draws(model);
     const std::vector<DeviceCall> lines = device->CallsNamed("DrawLineList");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].ints.at(0), 24);
+    // The mesh drawn at once outlines its own bounds, then the model its box.
+    ASSERT_EQ(lines.size(), 2u);
+    for (const DeviceCall& list : lines) {
+        EXPECT_EQ(list.ints.at(0), 24);
+        for (const LineVertex& v : list.lineVertices)
+            EXPECT_EQ(v.color, Model::kBoundsColor);
+    }
+    const Box bounds = model.GetBounds();
+    float lowestY = 1e9f;
+    for (const LineVertex& v : lines[1].lineVertices)
+        lowestY = std::min(lowestY, v.y);
+    EXPECT_EQ(lowestY, bounds.min.y);
 }
 
 TEST_F(ModelTest, TheWalkthroughCaptureLeavesOutWhatMovesAndKeepsWhatStands)

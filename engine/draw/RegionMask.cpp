@@ -1,0 +1,211 @@
+#include "engine/draw/RegionMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/image/ImageUtils.h"
+#include "core/math/MathUtil.h"
+#include "engine/device/Device.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "platform/gfx/Formats.h"
+
+namespace {
+
+constexpr uint16_t kInside = 0xFFFF;
+constexpr int32_t kMinSide = 64;
+constexpr int32_t kMaxSide = 512;
+constexpr int32_t kTexelsPerUnit = 4;
+
+struct ActiveEdge
+{
+    float x;
+    float dx;
+    int first; // the edge runs from point `first` to the next point
+};
+
+int32_t SideFor(float extent)
+{
+    return NextPowerOfTwo(SaturateToInt32(static_cast<double>(kTexelsPerUnit) * extent), kMinSide, kMaxSide);
+}
+
+// A span end limited to 0..width (an edge far outside, or one whose steps overflowed, stops at the
+// texture's side).
+int32_t TexelLimit(double x, int32_t width)
+{
+    if (!(x > 0.0))
+        return 0;
+    if (!(x < static_cast<double>(width)))
+        return width;
+    return static_cast<int32_t>(x);
+}
+
+bool HasExtent(float extent)
+{
+    return std::isfinite(extent) && extent >= kEpsilon;
+}
+
+// Clears the one-texel frame of every level; a level of two or fewer texels a row is cleared whole.
+void ClearFrames(Texture& mask)
+{
+    const uint32_t levels = mask.GetLevelCount();
+    const int32_t width = mask.GetWidth();
+    const int32_t height = mask.GetHeight();
+    for (uint32_t level = 0; level < levels; ++level) {
+        const int32_t w = std::max(width >> level, 1);
+        const int32_t h = std::max(height >> level, 1);
+        TextureLock lock(mask, 0, level);
+        auto* bits = static_cast<uint8_t*>(lock.Bits());
+        const uint32_t pitch = lock.Pitch();
+        if (!bits)
+            continue;
+        if (pitch / 2 <= 2) {
+            std::memset(bits, 0, static_cast<size_t>(pitch) * static_cast<size_t>(h));
+            continue;
+        }
+        std::memset(bits, 0, static_cast<size_t>(w) * 2);
+        std::memset(bits + static_cast<size_t>(pitch) * static_cast<size_t>(h - 1), 0, static_cast<size_t>(w) * 2);
+        for (int32_t y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(pitch) * static_cast<size_t>(y));
+            row[0] = 0;
+            row[w - 1] = 0;
+        }
+    }
+}
+
+} // namespace
+
+void CreateRegionMaskTexture(Texture*& mask)
+{
+    const int32_t number = Resources::Get().NextGeneratedNameNumber();
+    const std::string name = "__RegionMask" + std::to_string(number) + "__";
+    Texture* texture = Resources::CreateTexture(name, 4, 4, 0, D3DFMT_A4R4G4B4);
+    AssignResource(mask, texture);
+}
+
+void RegionMaskSetup(RegionMaskLayout& layout, const Vec3List&, const Box& bounds)
+{
+    const float dx = bounds.max.x - bounds.min.x;
+    const float dz = bounds.max.z - bounds.min.z;
+    layout.width = SideFor(dx);
+    layout.height = SideFor(dz);
+    if (CurrentDevice && CurrentDevice->LowMemory) {
+        layout.width /= 2;
+        layout.height /= 2;
+    }
+    Matrix m;
+    m.TranslateXYZ(-bounds.min.x, 0.0f, -bounds.min.z);
+    Matrix scale;
+    scale.SetDiagonal(HasExtent(dx) ? static_cast<float>(layout.width - 2) / dx : 0.0f, 0.0f,
+                      HasExtent(dz) ? static_cast<float>(layout.height - 2) / dz : 0.0f);
+    Matrix shift;
+    shift.TranslateXYZ(1.5f, 0.0f, 1.5f);
+    layout.toTexels = m * scale * shift;
+}
+
+void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds, int smoothingPasses)
+{
+    if (!mask)
+        return;
+    RegionMaskLayout layout;
+    RegionMaskSetup(layout, outline, bounds);
+    mask->Create(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 0, D3DFMT_A4R4G4B4);
+
+    std::vector<Vec2> points;
+    const bool hasExtent = HasExtent(bounds.max.x - bounds.min.x) && HasExtent(bounds.max.z - bounds.min.z);
+    if (hasExtent) {
+        points.reserve(static_cast<size_t>(outline.Size()));
+        for (const Vec3& p : outline) {
+            const Vec3 t = p.TransformCoord(layout.toTexels);
+            points.emplace_back(t.x, t.z);
+        }
+    }
+    ScanConvertPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses);
+    if (CurrentDevice && !CurrentDevice->IsSoftware())
+        mask->BuildMipmaps(ImageFilter::Linear);
+    ClearFrames(*mask);
+}
+
+void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses)
+{
+    const int32_t width = mask.GetWidth();
+    const int32_t height = mask.GetHeight();
+    TextureLock lock(mask, 0, 0);
+    auto* bits = static_cast<uint8_t*>(lock.Bits());
+    const uint32_t pitch = lock.Pitch();
+    if (!bits)
+        return;
+    std::memset(bits, 0, static_cast<size_t>(pitch) * static_cast<size_t>(height));
+    if (!p || n < 3)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y))
+            return;
+
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [p](int a, int b) { return p[a].y < p[b].y; });
+
+    // Rows whose centres lie between the lowest and the highest point, within the texture; the
+    // limits are taken in double so that far-off points convert safely.
+    const double top = std::ceil(static_cast<double>(p[order.front()].y) - 0.5);
+    const double bottom = std::floor(static_cast<double>(p[order.back()].y) - 0.5);
+    const int32_t y0 = static_cast<int32_t>(std::clamp(top, 0.0, static_cast<double>(height)));
+    const int32_t y1 = static_cast<int32_t>(std::clamp(bottom, -1.0, static_cast<double>(height - 1)));
+
+    std::vector<ActiveEdge> active;
+    size_t k = 0;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const float centre = static_cast<float>(y) + 0.5f;
+        const float above = static_cast<float>(y) - 0.5f;
+        for (; k < order.size() && p[order[k]].y <= centre; ++k) {
+            const int i = order[k];
+            // The edge before the point (from j to i), then the edge after it (from i to j).
+            for (int side = 0; side < 2; ++side) {
+                const int j = side == 0 ? (i == 0 ? n - 1 : i - 1) : (i == n - 1 ? 0 : i + 1);
+                const int edge = side == 0 ? j : i;
+                if (p[j].y <= above) {
+                    active.erase(std::remove_if(active.begin(), active.end(),
+                                                [edge](const ActiveEdge& e) { return e.first == edge; }),
+                                 active.end());
+                } else if (p[j].y > centre) {
+                    const Vec2& lower = p[i].y < p[j].y ? p[i] : p[j];
+                    const Vec2& upper = p[i].y < p[j].y ? p[j] : p[i];
+                    const float dx = (upper.x - lower.x) / (upper.y - lower.y);
+                    active.push_back(ActiveEdge{dx * (centre - lower.y) + lower.x, dx, edge});
+                }
+            }
+        }
+        std::sort(active.begin(), active.end(), [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
+        auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(pitch) * static_cast<size_t>(y));
+        for (size_t e = 0; e + 1 < active.size(); e += 2) {
+            // Texels whose centres lie in [left, right): the left edge counts, the right one does not.
+            const int32_t left = TexelLimit(std::ceil(static_cast<double>(active[e].x) - 0.5), width);
+            const int32_t right = TexelLimit(std::ceil(static_cast<double>(active[e + 1].x) - 0.5), width);
+            for (int32_t x = left; x < right; ++x)
+                row[x] = kInside;
+            active[e].x += active[e].dx;
+            active[e + 1].x += active[e + 1].dx;
+        }
+    }
+
+    if (smoothingPasses > 0) {
+        if (pitch == static_cast<uint32_t>(width) * 2) {
+            SmoothImage16(reinterpret_cast<uint16_t*>(bits), width, height, smoothingPasses, 0);
+        } else {
+            std::vector<uint16_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(&texels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                            bits + static_cast<size_t>(pitch) * y, static_cast<size_t>(width) * 2);
+            SmoothImage16(texels.data(), width, height, smoothingPasses, 0);
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(bits + static_cast<size_t>(pitch) * y,
+                            &texels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                            static_cast<size_t>(width) * 2);
+        }
+    }
+}

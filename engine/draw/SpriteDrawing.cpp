@@ -1,0 +1,150 @@
+#include "engine/draw/SpriteDrawing.h"
+
+#include <cmath>
+
+#include "core/geometry/GeometricQueries.h"
+#include "core/math/Color4.h"
+#include "core/math/Matrix.h"
+#include "engine/device/Device.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Texture.h"
+
+namespace {
+
+bool IsFinite(const Vec3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The four corners of a screen quad around the centre, turned about it by the angle.
+void ScreenQuad(ScreenVertex quad[4], float x, float y, float halfWidth, float halfHeight, uint32_t color, float u1,
+                float v1, float angle)
+{
+    const float dx[4] = {-halfWidth, halfWidth, halfWidth, -halfWidth};
+    const float dy[4] = {-halfHeight, -halfHeight, halfHeight, halfHeight};
+    const float u[4] = {0.0f, u1, u1, 0.0f};
+    const float v[4] = {0.0f, 0.0f, v1, v1};
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    for (int i = 0; i < 4; ++i) {
+        float px = dx[i];
+        float py = dy[i];
+        if (angle != 0.0f) {
+            const float rx = px * c - py * s;
+            py = px * s + py * c;
+            px = rx;
+        }
+        quad[i] = ScreenVertex{x + px, y + py, 1.0f, 1.0f, color, u[i], v[i]};
+    }
+}
+
+} // namespace
+
+void DrawTexturedFan(const MeshVertex* vertices, int count, Texture* texture, int32_t renderMode)
+{
+    Device* device = CurrentDevice;
+    if (!device || !vertices || count < 3)
+        return;
+    Material material(Color4(1.0f, 1.0f, 1.0f, 1.0f), texture, renderMode, 0, 0);
+    device->SetMaterial(material);
+    device->SetRenderMode(renderMode);
+    device->DrawFan(vertices, static_cast<uint32_t>(count));
+}
+
+void DrawSprite(DrawContext& context, const Vec3& position, Texture* texture, float halfWidth, float halfHeight,
+                int32_t renderMode, uint32_t color, float angle)
+{
+    Device* device = CurrentDevice;
+    if (!device || !IsFinite(position))
+        return;
+    Vec2 screen;
+    const int outcode = ProjectToScreen(context.world, context.view, context.projection, context.worldViewProj,
+                                        position, screen, context.viewport);
+    if (outcode & (kClipNear | kClipFar))
+        return;
+    if (!std::isfinite(screen.x) || !std::isfinite(screen.y))
+        return;
+    if (outcode & (kClipLeft | kClipRight | kClipTop | kClipBottom)) {
+        GfxRect back{};
+        device->GetViewportRect(back);
+        const float width = static_cast<float>(back.right - back.left);
+        const float height = static_cast<float>(back.bottom - back.top);
+        // The half width serves for both directions.
+        const bool reachesBack = ((outcode & kClipLeft) && screen.x + halfWidth > 0.0f) ||
+                                 ((outcode & kClipRight) && screen.x - halfWidth < width) ||
+                                 ((outcode & kClipTop) && screen.y + halfWidth > 0.0f) ||
+                                 ((outcode & kClipBottom) && screen.y - halfWidth < height);
+        if (!reachesBack)
+            return;
+    }
+    ScreenVertex quad[4];
+    ScreenQuad(quad, screen.x, screen.y, halfWidth, halfHeight, color, 1.0f, 1.0f, angle);
+    device->SetTexture0(texture);
+    device->SetRenderMode(renderMode);
+    device->DrawFanScreen(quad, 4);
+}
+
+void DrawBillboard(DrawContext& context, const Vec3& position, Texture* texture, float halfSize, float angle,
+                   float alpha)
+{
+    Device* device = CurrentDevice;
+    if (!device || !IsFinite(position))
+        return;
+    Matrix toWorld = context.view;
+    if (!toWorld.TryInvert())
+        return;
+    const Vec3 centre = position.TransformCoord(context.view);
+    const float dx[4] = {-halfSize, halfSize, halfSize, -halfSize};
+    const float dy[4] = {halfSize, halfSize, -halfSize, -halfSize};
+    const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const uint32_t color = Color4(1.0f, 1.0f, 1.0f, alpha).Float4ToColor();
+    ColorUVVertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        float px = dx[i];
+        float py = dy[i];
+        if (angle != 0.0f) {
+            const float rx = px * c - py * s;
+            py = px * s + py * c;
+            px = rx;
+        }
+        const Vec3 world = Vec3(centre.x + px, centre.y + py, centre.z).TransformCoord(toWorld);
+        quad[i] = ColorUVVertex{world.x, world.y, world.z, color, u[i], v[i]};
+    }
+    device->SetTexture0(texture);
+    device->DrawFanColorUV(quad, 4);
+}
+
+void DrawScreenImage(Texture* texture, const ScreenRect& source, const ScreenRect& destination, int32_t renderMode,
+                     uint32_t color)
+{
+    Device* device = CurrentDevice;
+    if (!device || !texture)
+        return;
+    texture->Use();
+    const float width = texture->GetWidth();
+    const float height = texture->GetHeight();
+    if (width <= 0.0f || height <= 0.0f)
+        return;
+    const float u0 = static_cast<float>(source.left) / width;
+    const float v0 = static_cast<float>(source.top) / height;
+    const float u1 = static_cast<float>(source.right) / width;
+    const float v1 = static_cast<float>(source.bottom) / height;
+    const float left = static_cast<float>(destination.left) - 0.5f;
+    const float top = static_cast<float>(destination.top) - 0.5f;
+    const float right = static_cast<float>(destination.right) - 0.5f;
+    const float bottom = static_cast<float>(destination.bottom) - 0.5f;
+    const ScreenVertex quad[4] = {
+        {left, top, 1.0f, 1.0f, color, u0, v0},
+        {right, top, 1.0f, 1.0f, color, u1, v0},
+        {right, bottom, 1.0f, 1.0f, color, u1, v1},
+        {left, bottom, 1.0f, 1.0f, color, u0, v1},
+    };
+    device->SetTexture0(texture);
+    device->SetRenderMode(renderMode);
+    device->DrawFanScreen(quad, 4);
+}

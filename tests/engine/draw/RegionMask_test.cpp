@@ -1,0 +1,246 @@
+#include "engine/draw/RegionMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/math/MathUtil.h"
+#include "engine/device/Device.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "tests/engine/TextureFixture.h"
+
+namespace {
+
+class RegionMaskTest : public TextureFixture
+{
+protected:
+    // The texels of a level, rows top to bottom.
+    static std::vector<std::vector<uint16_t>> Texels(Texture& mask, uint32_t level = 0)
+    {
+        const int32_t w = std::max(mask.GetWidth() >> level, 1);
+        const int32_t h = std::max(mask.GetHeight() >> level, 1);
+        std::vector<std::vector<uint16_t>> rows(static_cast<size_t>(h), std::vector<uint16_t>(static_cast<size_t>(w)));
+        TextureLock lock(mask, 1, level);
+        const auto* bits = static_cast<const uint8_t*>(lock.Bits());
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(rows[static_cast<size_t>(y)].data(), bits + static_cast<size_t>(y) * lock.Pitch(),
+                        static_cast<size_t>(w) * 2);
+        return rows;
+    }
+
+    static Box Bounds(float width, float depth) { return Box(Vec3(10, 0, 20), Vec3(10 + width, 5, 20 + depth)); }
+};
+
+TEST_F(RegionMaskTest, SizesFollowTheExtentAtFourTexelsAUnit)
+{
+    struct Case
+    {
+        float width;
+        bool reduced;
+        int32_t side;
+    };
+    const Case cases[] = {{10, false, 64},   {16, false, 64},  {17, false, 128}, {100, false, 512},
+                          {130, false, 512}, {100, true, 256}, {10, true, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        device->LowMemory = c.reduced;
+        RegionMaskLayout layout;
+        RegionMaskSetup(layout, Vec3List{}, Bounds(c.width, c.width));
+        EXPECT_EQ(layout.width, c.side);
+        EXPECT_EQ(layout.height, c.side);
+    }
+}
+
+TEST_F(RegionMaskTest, TheMappingPutsTheBoundsOnTexelPointsOneAndAHalfToSideLessAHalf)
+{
+    device->LowMemory = false;
+    RegionMaskLayout layout;
+    RegionMaskSetup(layout, Vec3List{}, Bounds(100, 10));
+    ASSERT_EQ(layout.width, 512);
+    ASSERT_EQ(layout.height, 64);
+    const Vec3 low = Vec3(10, 3, 20).TransformCoord(layout.toTexels);
+    const Vec3 high = Vec3(110, 3, 30).TransformCoord(layout.toTexels);
+    EXPECT_NEAR(low.x, 1.5f, 1e-4f);
+    EXPECT_NEAR(low.z, 1.5f, 1e-4f);
+    EXPECT_NEAR(high.x, 511.5f, 1e-3f);
+    EXPECT_NEAR(high.z, 63.5f, 1e-3f);
+}
+
+TEST_F(RegionMaskTest, SuccessiveMasksGetConsecutiveNames)
+{
+    Texture* first = nullptr;
+    Texture* second = nullptr;
+    CreateRegionMaskTexture(first);
+    CreateRegionMaskTexture(second);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const int32_t counter = Resources::Get().GetGeneratedNameCounter();
+    EXPECT_EQ(first->GetName(), "__RegionMask" + std::to_string(counter - 1) + "__");
+    EXPECT_EQ(second->GetName(), "__RegionMask" + std::to_string(counter) + "__");
+    EXPECT_EQ(first->refCount, 2) << "the registry's and the region's";
+    EXPECT_EQ(first->GetLevelCount(), 3u) << "4 x 4 with its full chain";
+    AssignResource(first, static_cast<Texture*>(nullptr));
+    AssignResource(second, static_cast<Texture*>(nullptr));
+}
+
+TEST_F(RegionMaskTest, AQuadOverTheWholeTextureFillsAllButTheLastColumnAndRow)
+{
+    Texture* mask = Resources::CreateTexture("mask", 64, 32, 1, D3DFMT_A4R4G4B4);
+    const Vec2 quad[4] = {{1.5f, 1.5f}, {63.5f, 1.5f}, {63.5f, 31.5f}, {1.5f, 31.5f}};
+    ScanConvertPolygon(*mask, quad, 4, 0);
+    const auto texels = Texels(*mask);
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const bool inside = x >= 1 && x <= 62 && y >= 1 && y <= 30;
+            ASSERT_EQ(texels[y][x], inside ? 0xFFFF : 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RegionMaskTest, AnLShapesNotchStaysClearAndEveryLevelsFrameIsClear)
+{
+    const Vec3List outline{{0, 0, 0}, {20, 0, 0}, {20, 0, 10}, {10, 0, 10}, {10, 0, 20}, {0, 0, 20}};
+    Texture* mask = nullptr;
+    CreateRegionMaskTexture(mask);
+    device->LowMemory = false;
+    RenderRegionMask(mask, outline, Box(Vec3(0, 0, 0), Vec3(20, 0, 20)), 4);
+    ASSERT_EQ(mask->GetWidth(), 128);
+    ASSERT_EQ(mask->GetHeight(), 128);
+    const auto level0 = Texels(*mask);
+    EXPECT_EQ(level0[100][100], 0) << "the notch";
+    EXPECT_EQ(level0[30][30], 0xFFFF) << "the body";
+    EXPECT_EQ(level0[30][100], 0xFFFF) << "the arm";
+    // Smoothing softens the alpha along the edge and keeps the colour bits.
+    const uint16_t edge = level0[63][100];
+    EXPECT_EQ(edge & 0x0FFF, 0x0FFF);
+    EXPECT_LT(edge >> 12, 15);
+    EXPECT_GT(edge >> 12, 0);
+
+    const uint32_t levels = mask->GetLevelCount();
+    ASSERT_EQ(levels, 8u);
+    for (uint32_t level = 0; level < levels; ++level) {
+        SCOPED_TRACE(level);
+        const auto texels = Texels(*mask, level);
+        const size_t h = texels.size();
+        const size_t w = texels[0].size();
+        for (size_t y = 0; y < h; ++y) {
+            for (size_t x = 0; x < w; ++x) {
+                const bool frame = x == 0 || y == 0 || x == w - 1 || y == h - 1 || w <= 2;
+                if (frame)
+                    ASSERT_EQ(texels[y][x], 0) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_NE(Texels(*mask, 1)[20][20], 0) << "the lower levels are rebuilt on this device";
+    AssignResource(mask, static_cast<Texture*>(nullptr));
+}
+
+TEST_F(RegionMaskTest, OutlinesOnALineOrWithBrokenPointsLeaveTheMaskClear)
+{
+    Texture* mask = nullptr;
+    CreateRegionMaskTexture(mask);
+    const std::vector<Vec3List> outlines = {
+        {{0, 0, 5}, {10, 0, 5}, {20, 0, 5}},                         // no depth
+        {{3, 0, 0}, {3, 0, 10}, {3, 0, 20}},                         // no width
+        {{0, 0, 0}, {20, 0, 0}, {std::nanf(""), 0, 10}, {0, 0, 20}}, // not a number
+        {{0, 0, 0}, {20, 0, 0}},                                     // two points
+    };
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        SCOPED_TRACE(i);
+        Box bounds;
+        for (const Vec3& p : outlines[i])
+            if (std::isfinite(p.x))
+                bounds.Extend(p);
+        RenderRegionMask(mask, outlines[i], bounds, 4);
+        for (const auto& row : Texels(*mask))
+            for (uint16_t texel : row)
+                ASSERT_EQ(texel, 0);
+    }
+    AssignResource(mask, static_cast<Texture*>(nullptr));
+}
+
+// ---- The shapely judge: the filled texels of random simple polygons against shapely's containment of
+// the texel centres; centres within 0.001 of an edge are left to either side.
+
+constexpr const char* kJudge = R"PY(
+import json, sys
+import numpy as np
+from shapely.geometry import Polygon, Point
+from shapely import vectorized
+
+bad = 0
+for case in json.load(open('cases.json')):
+    polygon = Polygon(case['points'])
+    if not polygon.is_valid:
+        print(case['name'], 'is not a simple polygon'); sys.exit(2)
+    w, h = case['width'], case['height']
+    xs, ys = np.meshgrid(np.arange(w) + 0.5, np.arange(h) + 0.5)
+    inside = vectorized.contains(polygon, xs, ys)
+    filled = np.array([[c == '1' for c in row] for row in case['rows']])
+    for y, x in zip(*np.nonzero(inside != filled)):
+        if polygon.boundary.distance(Point(x + 0.5, y + 0.5)) < 1e-3:
+            continue
+        bad += 1
+        if bad < 20:
+            print(case['name'], 'texel', x, y, 'filled' if filled[y, x] else 'clear', 'inside' if inside[y, x] else 'outside')
+print('mismatches', bad)
+sys.exit(0 if bad == 0 else 1)
+)PY";
+
+TEST_F(RegionMaskTest, FilledTexelsAreThoseWhoseCentresShapelyFindsInside)
+{
+    Texture* mask = Resources::CreateTexture("judged", 128, 96, 1, D3DFMT_A4R4G4B4);
+    std::mt19937 random(122);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::string json = "[";
+    for (int c = 0; c < 16; ++c) {
+        // A star-shaped polygon around a centre (simple by construction), partly off the texture for some.
+        const int n = 3 + c * 3;
+        std::vector<float> angles;
+        for (int i = 0; i < n; ++i)
+            angles.push_back(unit(random) * kTwoPi);
+        std::sort(angles.begin(), angles.end());
+        const Vec2 centre(20.0f + unit(random) * 88.0f, 20.0f + unit(random) * 56.0f);
+        const float reach = c % 4 == 3 ? 120.0f : 50.0f;
+        std::vector<Vec2> points;
+        for (float a : angles) {
+            const float r = 3.0f + unit(random) * reach;
+            points.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+        }
+        ScanConvertPolygon(*mask, points.data(), n, 0);
+        std::string pointsJson, rows;
+        for (size_t i = 0; i < points.size(); ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s[%.9g,%.9g]", i ? "," : "", static_cast<double>(points[i].x),
+                          static_cast<double>(points[i].y));
+            pointsJson += text;
+        }
+        const auto texels = Texels(*mask);
+        for (size_t y = 0; y < texels.size(); ++y) {
+            rows += y ? ",\"" : "\"";
+            for (uint16_t texel : texels[y]) {
+                ASSERT_TRUE(texel == 0 || texel == 0xFFFF);
+                rows += texel ? '1' : '0';
+            }
+            rows += '"';
+        }
+        json += (c ? "," : "") + std::string("{\"name\":\"polygon-") + std::to_string(c) + "\",\"width\":128," +
+                "\"height\":96,\"points\":[" + pointsJson + "],\"rows\":[" + rows + "]}";
+    }
+    json += "]";
+    ScratchFolder judge;
+    judge.Write("cases.json", json);
+    judge.Write("judge.py", kJudge);
+    const std::string command = "cd '" + judge.Path() + "' && /usr/bin/python3 judge.py > judge.out 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << judge.Read("judge.out");
+}
+
+} // namespace
