@@ -8,7 +8,13 @@
 //   xvfb-run -a build/release/bench/bench_devices                    (its default threads)
 // Each run labels the hardware results with the renderer and the thread
 // setting it saw.
+//
+// Beside the scenes, "labels-and-sprites" is a frame of what the outline
+// objects and tools draw most: 200 labels from the font cache (100 texts, each
+// twice, so every frame after the first finds its texts painted) and 1,000
+// sprites at projected points.
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,13 +27,19 @@
 #include <QWindow>
 
 #include "core/io/DataFileSystem.h"
+#include "core/math/Matrix.h"
+#include "core/math/ViewMatrix.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
+#include "engine/draw/DrawHost.h"
+#include "engine/draw/SpriteDrawing.h"
+#include "engine/draw/TextDrawing.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
+#include "engine/text/FontCache.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 // The scenes are test code outside the libraries; the benchmark builds them in.
@@ -57,6 +69,60 @@ public:
         return true;
     }
 };
+
+// The font cache of the label frame: kept from frame to frame as the program
+// keeps it, let go before the registries that hold its textures.
+class BenchDrawHost : public DrawHost
+{
+public:
+    FontCache* GetFontCache() override
+    {
+        if (!cache)
+            cache = std::make_unique<FontCache>();
+        return cache.get();
+    }
+    std::unique_ptr<FontCache> cache;
+};
+
+BenchDrawHost& LabelHost()
+{
+    static BenchDrawHost host;
+    return host;
+}
+
+void ReleaseLabelCache()
+{
+    LabelHost().cache.reset();
+}
+
+Image32 LabelsAndSprites(SceneRun& run)
+{
+    Texture* dot = run.MakeTexture("bench_dot", 16, 16, 1, D3DFMT_A8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+        const int dx = static_cast<int>(x) - 8;
+        const int dy = static_cast<int>(y) - 8;
+        return dx * dx + dy * dy < 49 ? 0xFFFFD040u : 0x00000000u;
+    });
+    ViewMatrix view;
+    view.LookAt(Vec3(0, 30, -40), Vec3(0, 0, 0), Vec3(0, 1, 0));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.0f, static_cast<float>(run.width) / static_cast<float>(run.height), 0.5f,
+                           200.0f);
+    DrawHost* previous = DrawHost::Install(&LabelHost());
+    Image32 picture = run.Frame(view, projection, [&](DrawContext& context) {
+        for (int i = 0; i < 1000; ++i) {
+            const Vec3 at(static_cast<float>(i % 40) - 20.0f, 0.0f, static_cast<float>(i / 40) * 1.5f - 18.0f);
+            DrawSprite(context, at, dot, 4, 4, RenderModeSprite2D, 0xFFFFFFFFu, 0.0f);
+        }
+        char text[32];
+        for (int i = 0; i < 200; ++i) {
+            std::snprintf(text, sizeof text, "%d'-%d\"", i % 100, (i * 7) % 12);
+            const ScreenPoint at(40 + (i % 10) * 95, 30 + (i / 10) * 36);
+            DrawScreenLabel(at, text, 0xFFFFFFFFu, i % 2);
+        }
+    });
+    DrawHost::Install(previous);
+    return picture;
+}
 
 // The hardware device reads every finished frame back from its render target
 // (the scene runner's surface lock cannot read an OpenGL back buffer), which
@@ -107,6 +173,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
+    ReleaseLabelCache();
     Resources::Get().DeleteRegistries();
     GfxSetApiFactory({});
 }
@@ -148,6 +215,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                 }
             }
             HwDevice::options = HwDevice::Options{};
+            ReleaseLabelCache();
             device.reset();
         }
         Resources::Get().DeleteRegistries();
@@ -160,7 +228,9 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
 
 void RegisterScenes()
 {
-    for (const DeviceScene& original : DeviceScenes()) {
+    std::vector<DeviceScene> scenes = DeviceScenes();
+    scenes.push_back(DeviceScene{"labels-and-sprites", kWidth, kHeight, LabelsAndSprites});
+    for (const DeviceScene& original : scenes) {
         const DeviceScene scene = AtBenchSize(original);
         benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(), [scene](benchmark::State& state) {
             BM_SoftwareDevice(state, scene);

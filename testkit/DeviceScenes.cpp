@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/FrameClock.h"
@@ -13,6 +14,10 @@
 #include "core/math/ScreenRect.h"
 #include "core/math/ViewMatrix.h"
 #include "engine/device/Device.h"
+#include "engine/draw/DrawHost.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/draw/SpriteDrawing.h"
+#include "engine/draw/TextDrawing.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/model/AnimationClip.h"
@@ -23,6 +28,8 @@
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
+#include "engine/outline/Polyline.h"
+#include "engine/text/FontCache.h"
 #include "platform/gfx/SurfaceCopy.h"
 
 // ---- SceneRun ----
@@ -1030,6 +1037,112 @@ Image32 OverlayText(SceneRun& run)
     });
 }
 
+// The drawing functions' lines in a perspective view: a long strip (drawn in
+// three batches), a box wireframe, a closed outline, a slope arrow, a direction
+// marker and two screen rectangle outlines, one of them covering the whole
+// screen (which draws nothing).
+Image32 DrawingLines(SceneRun& run)
+{
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 20, 30, 20), Argb(255, 30, 45, 30));
+    const Camera camera = PerspectiveCamera(run, Vec3(0, 7, -12), Vec3(0, 0, 0));
+    return run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+        DrawBackground(run, context, back);
+        context.ApplyWorld(Matrix());
+        std::vector<Vec3> spiral;
+        for (int i = 0; i < 250; ++i) {
+            const float a = static_cast<float>(i) * 0.1f;
+            const float r = 1.0f + static_cast<float>(i) * 0.012f;
+            spiral.emplace_back(-2.5f + r * std::cos(a), 0.0f, 1.0f + r * std::sin(a));
+        }
+        DrawLineStrip3D(spiral.data(), static_cast<int>(spiral.size()), Argb(255, 255, 230, 0), RenderModeLine2D);
+        DrawBoxWireframe(Box(Vec3(2, 0, 0), Vec3(4, 2, 2)), Argb(255, 255, 255, 255));
+        Polyline outline;
+        Vec3List pentagon;
+        for (int i = 0; i < 5; ++i) {
+            const float a = static_cast<float>(i) * 1.2566371f;
+            pentagon.PushBack(Vec3(3.0f + 1.2f * std::cos(a), 0.0f, -2.5f + 1.2f * std::sin(a)));
+        }
+        outline.Build(pentagon, Matrix(), true);
+        outline.Draw(context, Argb(255, 0, 230, 255));
+        DrawSlopeArrow(context, Vec3(-4, 0, -3), Vec3(0, 0, -3), 0.05f, Argb(255, 255, 60, 60), 0);
+        DrawDirectionMarker(context, Vec3(-1, 0.5f, 4), Vec3(1.5f, 0.5f, 4), 0.4f, Argb(255, 80, 255, 80));
+        DrawScreenRectOutline(context, ScreenRect(8, 6, 40, 30), Argb(255, 255, 0, 255));
+        DrawScreenRectOutline(context,
+                              ScreenRect(0, 0, static_cast<int32_t>(run.width), static_cast<int32_t>(run.height)),
+                              Argb(255, 255, 0, 0));
+    });
+}
+
+// Sprites at projected points (one cut by the left edge, one turned, one at
+// its colour), camera-facing billboards (one turned, one half transparent), a
+// part of a texture copied to the screen and a textured fan.
+Image32 DrawingSprites(SceneRun& run)
+{
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 40, 40, 60), Argb(255, 55, 55, 80));
+    Texture* disc = MakeDisc(run, "scene_disc");
+    Texture* checker = MakeChecker(run, "scene_checker", Argb(255, 250, 250, 250), Argb(255, 60, 90, 200));
+    const Camera camera = PerspectiveCamera(run, Vec3(0, 3, -10), Vec3(0, 0, 0));
+    return run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+        DrawBackground(run, context, back);
+        context.ApplyWorld(Matrix());
+        DrawSprite(context, Vec3(-2, 1, 0), disc, 8, 8, RenderModeSprite2D, Argb(255, 255, 255, 255), 0.0f);
+        DrawSprite(context, Vec3(-6.2f, 0, 0), disc, 10, 10, RenderModeSprite2D, Argb(255, 255, 255, 255), 0.0f);
+        DrawSprite(context, Vec3(0, 2.5f, 0), checker, 10, 5, RenderModeSprite2D, Argb(255, 255, 255, 255), 0.7853982f);
+        DrawSprite(context, Vec3(2, 1, 0), disc, 6, 6, RenderModeSprite2D, Argb(255, 255, 120, 40), 0.0f);
+        // Behind the eye: not drawn.
+        DrawSprite(context, Vec3(0, 3, -20), disc, 30, 30, RenderModeSprite2D, Argb(255, 255, 0, 0), 0.0f);
+        run.device.SetRenderMode(RenderModeSprite3D);
+        DrawBillboard(context, Vec3(-1.5f, -1, 2), checker, 1.0f, 0.0f, 1.0f);
+        run.device.SetRenderMode(RenderModeSprite3D);
+        DrawBillboard(context, Vec3(1.5f, -1, 2), checker, 1.0f, 0.5f, 0.5f);
+        DrawScreenImage(checker, ScreenRect(0, 0, 32, 16), ScreenRect(88, 70, 120, 86), RenderModeSprite2D,
+                        Argb(255, 255, 255, 255));
+        const MeshVertex fan[4] = {
+            MeshVertex(Vec3(-4, -2, 0), Vec3(0, 0, -1), 0, 1), MeshVertex(Vec3(-4, 0, 0), Vec3(0, 0, -1), 0, 0),
+            MeshVertex(Vec3(-2, 0, 0), Vec3(0, 0, -1), 1, 0), MeshVertex(Vec3(-2, -2, 0), Vec3(0, 0, -1), 1, 1)};
+        DrawTexturedFan(fan, 4, checker, RenderModeText);
+    });
+}
+
+// What the drawing functions need of the application for labels: its font
+// cache, for the length of one scene.
+class SceneDrawHost : public DrawHost
+{
+public:
+    SceneDrawHost() : previous(Install(this)) {}
+    ~SceneDrawHost() override { Install(previous); }
+    FontCache* GetFontCache() override { return &cache; }
+
+private:
+    DrawHost* previous;
+    FontCache cache;
+};
+
+// Labels from the font cache (plain, on a box, turned along an edge, the edge
+// lengths of an outline) and lines of the overlay font (the frame rate).
+Image32 DrawingLabels(SceneRun& run)
+{
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 60, 80, 60), Argb(255, 75, 100, 75));
+    const Camera camera = PerspectiveCamera(run, Vec3(0, 9, -6), Vec3(0, 0, 0));
+    SceneDrawHost host;
+    return run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+        DrawBackground(run, context, back);
+        context.ApplyWorld(Matrix());
+        const Vec3List outline{{-3, 0, -1}, {3, 0, -1}, {3, 0, 2}, {-3, 0, 2}};
+        Polyline line;
+        line.Build(outline, Matrix(), true);
+        line.Draw(context, Argb(255, 255, 255, 0));
+        DrawEdgeLengths(context, outline, Matrix(), true, false);
+        DrawScreenLabel(ScreenPoint(30, 12), "Label", Argb(255, 255, 255, 255), FontCache::kLargeFont);
+        DrawScreenTextBox("Box", ScreenPoint(100, 14), Argb(255, 255, 255, 255), Argb(255, 20, 20, 120));
+        DrawRotatedLabel(context, "turned", ScreenPoint(20, 90), ScreenPoint(60, 60), Argb(255, 255, 200, 80));
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.1f fps", 59.94);
+        run.device.AddOverlayText(ScreenPoint(70, 80), rate, Argb(255, 255, 255, 255));
+        DrawScreenText("Now", ScreenPoint(4, 80), Argb(255, 255, 220, 0));
+    });
+}
+
 } // namespace
 
 const std::vector<DeviceScene>& DeviceScenes()
@@ -1045,6 +1158,9 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"render-to-image", 64, 48, RenderToImageScene},
         {"model", 128, 96, ModelScene},
         {"overlay-text", 128, 96, OverlayText},
+        {"drawing-lines", 128, 96, DrawingLines},
+        {"drawing-sprites", 128, 96, DrawingSprites},
+        {"drawing-labels", 128, 96, DrawingLabels},
     };
     return scenes;
 }

@@ -174,6 +174,9 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"render-to-image", {}},
         {"model", {}},
         {"overlay-text", {}},
+        {"drawing-lines", {}},
+        {"drawing-sprites", {}},
+        {"drawing-labels", {}},
     };
     return checks;
 }

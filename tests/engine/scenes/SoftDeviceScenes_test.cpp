@@ -17,11 +17,12 @@ void PrintTo(const DeviceScene& scene, std::ostream* out)
 
 namespace {
 
-// The overlay text is painted by the text layer, which needs the GUI
-// application; the other scenes draw without it.
+// The overlay text and the labels are painted by the text layer, which needs
+// the GUI application; the other scenes draw without it.
 bool NeedsTextLayer(const DeviceScene& scene)
 {
-    return std::string(scene.name) == "overlay-text";
+    const std::string name = scene.name;
+    return name == "overlay-text" || name == "drawing-labels";
 }
 
 // Every device scene on the software device against its golden picture. The
