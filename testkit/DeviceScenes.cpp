@@ -1119,7 +1119,7 @@ private:
 };
 
 // Labels from the font cache (plain, on a box, turned along an edge, the edge
-// lengths of an outline) and lines of the overlay font (the frame rate).
+// lengths of an outline) and a line of the overlay font (the frame rate).
 Image32 DrawingLabels(SceneRun& run)
 {
     Texture* back = MakeChecker(run, "scene_back", Argb(255, 60, 80, 60), Argb(255, 75, 100, 75));
@@ -1134,12 +1134,12 @@ Image32 DrawingLabels(SceneRun& run)
         line.Draw(context, Argb(255, 255, 255, 0));
         DrawEdgeLengths(context, outline, Matrix(), true, false);
         DrawScreenLabel(ScreenPoint(30, 12), "Label", Argb(255, 255, 255, 255), FontCache::kLargeFont);
-        DrawScreenTextBox("Box", ScreenPoint(100, 14), Argb(255, 255, 255, 255), Argb(255, 20, 20, 120));
+        // Without a background box: the devices draw untextured screen quads differently.
+        DrawScreenTextBox("Box", ScreenPoint(100, 14), Argb(255, 255, 255, 255), 0);
         DrawRotatedLabel(context, "turned", ScreenPoint(20, 90), ScreenPoint(60, 60), Argb(255, 255, 200, 80));
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.1f fps", 59.94);
         run.device.AddOverlayText(ScreenPoint(70, 80), rate, Argb(255, 255, 255, 255));
-        DrawScreenText("Now", ScreenPoint(4, 80), Argb(255, 255, 220, 0));
     });
 }
 

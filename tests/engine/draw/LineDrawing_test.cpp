@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/geometry/GroundHeightHost.h"
 #include "core/math/Box.h"
 #include "engine/device/Device.h"
 #include "engine/mesh/MeshVertex.h"
