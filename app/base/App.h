@@ -27,7 +27,6 @@ class Shader;
 class SoundClip;
 class SoundSystem;
 class Texture;
-class UndoAction;
 
 // The one application object. It offers input to its control list [view,
 // scene] and is where the shell and everything above it reach the program's

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class UndoAction;
+#include "app/base/UndoAction.h"
 
 // The steps the user can take back and do again: an ordered list of actions and a position, the index of the
 // last performed action (-1: nothing to undo). There is no size limit and no grouping. The application holds the
