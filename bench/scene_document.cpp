@@ -103,7 +103,9 @@ void BM_CommitAdditions(benchmark::State& state)
         landscape->Queue();
         state.ResumeTiming();
         landscape->scene->CommitChanges(true);
+        // Both orders read once, so the insertions they hold back are merged within the time.
         benchmark::DoNotOptimize(landscape->scene->GetObjects().GetUpdateObject(0));
+        benchmark::DoNotOptimize(landscape->scene->GetObjects().GetRenderObject(0));
         state.PauseTiming();
         if (landscape->scene->GetObjects().GetCount() != kObjects)
             state.SkipWithError("not every object was added");
@@ -121,6 +123,7 @@ void RunDeletion(benchmark::State& state, int timedStep)
         auto landscape = std::make_unique<Landscape>();
         landscape->Queue();
         landscape->scene->CommitChanges(true);
+        benchmark::DoNotOptimize(landscape->scene->GetObjects().GetRenderObject(0));
         App& app = App::Get();
         for (int step = 0; step <= timedStep; ++step) {
             if (step == timedStep)

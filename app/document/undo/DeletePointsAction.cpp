@@ -7,8 +7,7 @@
 #include "app/document/objects/Object.h"
 #include "core/base/ObjectTable.h"
 
-DeletePointsAction::DeletePointsAction(const std::vector<ControlPointRef>& selectedPoints)
-    : UndoAction(kNameStringId)
+DeletePointsAction::DeletePointsAction(const std::vector<ControlPointRef>& selectedPoints) : UndoAction(kNameStringId)
 {
     std::vector<ControlPointRef> sorted;
     for (const ControlPointRef& point : selectedPoints) {

@@ -6,13 +6,44 @@
 #include <gtest/gtest.h>
 
 #include "app/document/SceneObjectIterator.h"
+#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "tests/app/document/SceneTestSupport.h"
 
 namespace {
 
+// Wildlife and a camera path as far as the class filters ask.
+template <int& Kind>
+class KindObject : public TestObject
+{
+public:
+    explicit KindObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+    static int classId;
+    static int Register(const char* name)
+    {
+        static ClassTableEntry entry(name, classId, CreateInstance<KindObject>);
+        if (classId == 0)
+            entry.SetClassId(ClassRegistry::Get().Register(&entry));
+        return classId;
+    }
+    bool IsKindOf(int id) const override { return id == classId || id == Kind || TestObject::IsKindOf(id); }
+    int GetClassId() const override { return classId; }
+};
+template <int& Kind>
+int KindObject<Kind>::classId = 0;
+
+using TestActor = KindObject<ClassIds::Actor>;
+using TestCamera = KindObject<ClassIds::LiveviewCamera>;
+
 class SceneObjectIteratorTest : public SceneFixture
 {
+protected:
+    static void SetUpTestSuite()
+    {
+        SceneFixture::SetUpTestSuite();
+        TestActor::Register("TestActor");
+        TestCamera::Register("TestCamera");
+    }
 };
 
 TEST_F(SceneObjectIteratorTest, AnEmptySceneYieldsNothingAndKeepsYieldingNothing)
@@ -60,19 +91,38 @@ TEST_F(SceneObjectIteratorTest, RemovingTheCurrentObjectSkipsTheOneThatMovesInto
 TEST_F(SceneObjectIteratorTest, TheClassFiltersPassOverOtherObjects)
 {
     Add("a");
-    TestGroup* group = Add<TestGroup>("g");
+    TestActor* bird = Add<TestActor>("bird");
+    TestCamera* path = Add<TestCamera>("path");
     Add("b");
-    // The test group counts as a group; as no built class counts as an actor or a camera path, neither finds any.
+    TestActor* fish = Add<TestActor>("fish");
+
     SceneObjectIterator actors;
+    EXPECT_EQ(actors.NextActor(), bird);
+    EXPECT_EQ(actors.NextActor(), fish);
     EXPECT_EQ(actors.NextActor(), nullptr);
     SceneObjectIterator cameras;
+    EXPECT_EQ(cameras.NextLiveviewCamera(), path);
     EXPECT_EQ(cameras.NextLiveviewCamera(), nullptr);
     SceneObjectIterator all;
     int count = 0;
     while (all.NextSceneObject())
         ++count;
-    EXPECT_EQ(count, 3);
-    (void)group;
+    EXPECT_EQ(count, 5);
+}
+
+TEST_F(SceneObjectIteratorTest, RemoveActorsQueuesEveryWildlifeObjectOfTheProgramForDeletion)
+{
+    TestActor* bird = Add<TestActor>("bird");
+    // An actor outside the scene (held by an undo step) goes too.
+    TestActor* loose = Make<TestActor>("loose");
+    TestObject* a = Add("a");
+    const ObjectHandle birdHandle = bird->handle;
+    const ObjectHandle looseHandle = loose->handle;
+    scene->RemoveActors();
+    EXPECT_EQ(Names(), std::vector<std::string>({"a"}));
+    EXPECT_EQ(birdHandle.Resolve(), nullptr);
+    EXPECT_EQ(looseHandle.Resolve(), nullptr);
+    EXPECT_NE(a->handle.Resolve(), nullptr);
 }
 
 } // namespace

@@ -243,7 +243,9 @@ TEST_F(UndoActionsTest, PasteAddsThePastedObjectsSelectedAndAPasteNeverPushedDel
 
     TestObject* q = Make("q");
     const ObjectHandle handle = q->handle;
-    { PasteAction unused(Objects{}, Objects{q}); }
+    {
+        PasteAction unused(Objects{}, Objects{q});
+    }
     EXPECT_EQ(handle.Resolve(), nullptr);
 }
 
