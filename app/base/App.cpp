@@ -20,6 +20,8 @@ App::~App()
     if (&InputTarget::Get() == this)
         InputTarget::Install(nullptr);
     Program::SetTerminating(true);
+    // The actions first: those whose step is undone give their objects to the deletion below.
+    undoStack.Clear();
     ObjectTable::Get().DeleteAllObjects();
     // Sounds still held by the registries go quiet with the device.
     soundSystem.reset();
@@ -130,6 +132,8 @@ void App::AddDeviceObjectHooks(std::function<void()> release, std::function<void
 
 void App::ResetForTests()
 {
+    undoStack.Clear();
+    undoStack.SetStepHook(nullptr);
     ObjectTable::Get().Reset();
     controlList.Clear();
     Resources::Get().ResetGeneratedNames();

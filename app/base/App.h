@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "core/base/ObjectHandle.h"
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
+#include "app/base/UndoStack.h"
 #include "core/math/ScreenPoint.h"
 #include "engine/resources/Resources.h"
 #include "engine/window/InputTarget.h"
@@ -74,6 +76,17 @@ public:
     void RunPendingDeletions() { ObjectTable::Get().RunPendingDeletions(); }
     const ControlList& GetObjectTable() const { return ObjectTable::Get().GetObjects(); }
     int GetPendingDeletionCount() const { return ObjectTable::Get().GetPendingDeletionCount(); }
+
+    // ---- Undo (UndoStack) ----
+
+    // Pushes the action: the redo entries go, the action is performed and the document hears of the step.
+    void AddUndoAction(std::unique_ptr<UndoAction> action) { undoStack.Add(std::move(action)); }
+    void Undo() { undoStack.Undo(); }
+    void Redo() { undoStack.Redo(); }
+    std::optional<std::string> GetUndoName() const { return undoStack.GetUndoName(); }
+    std::optional<std::string> GetRedoName() const { return undoStack.GetRedoName(); }
+    void ClearUndo() { undoStack.Clear(); }
+    UndoStack& GetUndoStack() { return undoStack; }
 
     // ---- Control list and input ----
 
@@ -171,6 +184,7 @@ public:
     void ResetForTests();
 
 private:
+    UndoStack undoStack;
     ControlList controlList;
     std::unique_ptr<SoundSystem> soundSystem;
     std::unique_ptr<PowerSaveGuard> powerSaveGuard;
