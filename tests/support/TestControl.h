@@ -40,6 +40,8 @@ public:
     bool OnKeyDown(int virtualKey) override;
     bool OnKeyUp(int virtualKey) override;
     void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c) override;
+    // Journals "name:Request <code> <value>", then runs onRequest.
+    void HandleRequest(const ControlMessage& message) override;
     bool IsKindOf(int id) const override;
 
     // Name used in the journal.
@@ -47,6 +49,8 @@ public:
     // Input events answer this.
     bool takesEvents = false;
     std::function<void(TestControl& self)> onUpdate;
+    std::function<void(DrawContext& context)> onDraw;
+    std::function<void(const ControlMessage& message)> onRequest;
     std::function<void(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)> onNotify;
     std::function<void()> onDestroy;
 

@@ -1,0 +1,10 @@
+// The window libraries' test program creates the classes of its layers and those below as the program does.
+
+#include "app/view/ViewClasses.h"
+#include "engine/EngineClasses.h"
+
+void InstallTestedClasses()
+{
+    InstallEngineClasses();
+    InstallViewClasses();
+}
