@@ -204,8 +204,9 @@ bool PrivateDisplay::StartServer(int width, int height)
 
 bool PrivateDisplay::StartWindowManager()
 {
-    windowManagerPid =
-        Spawn("openbox", {"--sm-disable"}, {"DISPLAY=" + name}, "", ::open("/dev/null", O_WRONLY | O_CLOEXEC), -1);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    windowManagerPid = Spawn("openbox", {"--sm-disable"}, {"DISPLAY=" + name}, "", quiet, -1);
+    ::close(quiet);
     if (windowManagerPid <= 0) {
         why = "openbox could not be started";
         return false;
