@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "app/base/App.h"
+#include "app/document/DocumentClasses.h"
 #include "app/shell/AppCommandLineInfo.h"
 #include "app/shell/FatalBox.h"
 #include "app/view/ViewClasses.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     InstallFatalBox();
 
     InstallEngineClasses();
+    InstallDocumentClasses();
     InstallViewClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();

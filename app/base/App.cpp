@@ -13,6 +13,9 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/text/FontCache.h"
+#include "platform/power/PowerSaveGuard.h"
+#include "platform/power/QtScreenSaverInhibitor.h"
 
 namespace {
 
@@ -29,18 +32,22 @@ App::MessageBoxHandler& InstalledMessageBoxHandler()
 
 App::ShellParts::~ShellParts() = default;
 
-App::App()
+App::App() : powerSaveGuard(std::make_unique<PowerSaveGuard>(std::make_unique<QtScreenSaverInhibitor>()))
 {
     // The table is made first, so it outlives the application object and the
     // teardown below still finds it.
     ObjectTable::Get();
+    InputTarget::Install(this);
 }
 
 App::~App()
 {
+    if (&InputTarget::Get() == this)
+        InputTarget::Install(nullptr);
     // What the teardown has not done (it did not run when a fatal error ended
     // the program): the objects, the shell's parts, sound and the device.
     Program::SetTerminating(true);
+    fontCache.reset();
     ObjectTable::Get().DeleteAllObjects();
     shellParts.reset();
     // Sounds still held by the registries go quiet with the device.
@@ -264,6 +271,11 @@ void App::DestroyCursors()
         cursor.reset();
 }
 
+void App::SetFontCache(std::unique_ptr<FontCache> cache)
+{
+    fontCache = std::move(cache);
+}
+
 void App::SetResourceInfo(std::unique_ptr<ResourceInfo> info)
 {
     resourceInfo = std::move(info);
@@ -298,5 +310,7 @@ void App::ResetForTests()
     scene = nullptr;
     viewHandle = ObjectHandle();
     device.reset();
+    fontCache.reset();
     commandLine = CommandLine();
+    activeFlag = false;
 }

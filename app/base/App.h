@@ -18,12 +18,15 @@
 #include "core/base/Program.h"
 #include "core/math/ScreenPoint.h"
 #include "engine/resources/Resources.h"
+#include "engine/window/InputTarget.h"
 #include "platform/gfx/GfxResult.h"
 
 class AnimationClip;
 class Control;
+class PowerSaveGuard;
 class CubeTexture;
 class Device;
+class FontCache;
 class MainFrame;
 class Model;
 class QCursor;
@@ -48,18 +51,21 @@ class Texture;
 // loop (Run, FrameTick, Render, Housekeeping, DeliverRequests) and the teardown
 // live with the shell (app/shell), the only library that builds the program's
 // windows; programs that link only the layers below never call them.
-class App
+// The application is the windows' input target from its construction on.
+class App : public InputTarget
 {
 public:
     using FatalHandler = Program::FatalHandler;
     using RegistryKind = Resources::RegistryKind;
     using UITexture = Resources::UITexture;
 
+    // Installs itself as the windows' input target and takes the power-save
+    // guard (over the desktop's screen-saver inhibitor).
     App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
     // Teardown: sets terminating, then deletes every object still in the table.
-    ~App();
+    ~App() override;
 
     // The application object, made on first use.
     static App& Get();
@@ -95,17 +101,29 @@ public:
 
     // Each offers the event to the control list and answers whether a control
     // took it. Points are in the viewport's client pixels.
-    bool OnLButtonDown(const ScreenPoint& point);
-    bool OnLButtonUp(const ScreenPoint& point);
-    bool OnMButtonDown(const ScreenPoint& point);
-    bool OnMButtonUp(const ScreenPoint& point);
-    bool OnRButtonDown(const ScreenPoint& point);
-    bool OnRButtonUp(const ScreenPoint& point);
-    bool OnMouseWheel(int lines);
+    bool OnLButtonDown(const ScreenPoint& point) override;
+    bool OnLButtonUp(const ScreenPoint& point) override;
+    bool OnMButtonDown(const ScreenPoint& point) override;
+    bool OnMButtonUp(const ScreenPoint& point) override;
+    bool OnRButtonDown(const ScreenPoint& point) override;
+    bool OnRButtonUp(const ScreenPoint& point) override;
+    bool OnMouseWheel(int lines) override;
     // Swallowed (true) while terminating.
-    bool OnMouseMove(const ScreenPoint& point);
-    bool OnKeyDown(int virtualKey);
-    bool OnKeyUp(int virtualKey);
+    bool OnMouseMove(const ScreenPoint& point) override;
+    bool OnKeyDown(int virtualKey) override;
+    bool OnKeyUp(int virtualKey) override;
+
+    // The program is the active application: the main frame sets and clears
+    // the flag as the program is activated and deactivated; false after
+    // construction. The frame tick runs only while it is set.
+    bool IsActive() const override;
+    void SetActive(bool active) { activeFlag = active; }
+
+    // ---- Power saving ----
+
+    // The one guard of the run: the walkthrough and the finishing of a
+    // recorded movie hold it.
+    PowerSaveGuard& GetPowerSaveGuard() { return *powerSaveGuard; }
 
     // ---- Device reset (DeviceObjects) ----
 
@@ -281,9 +299,6 @@ public:
 
     // ---- The program's state ----
 
-    // The program is the active application (the frame tick runs only then).
-    bool IsActive() const;
-    void SetActive(bool active) { activeFlag = active; }
     // Tests: replaces the activation the frame tick looks at (the active flag
     // and the active window) with a fixed answer; empty: the real state again.
     void SetActivationForTests(std::optional<bool> active) { activationForTests = active; }
@@ -316,6 +331,11 @@ public:
     void SetCursor(int index, std::unique_ptr<QCursor> cursor);
     void DestroyCursors();
 
+    // The cache of the texts drawn in the 3D view (made at start-up, deleted by
+    // the teardown while the texture registry still exists).
+    FontCache* GetFontCache() const { return fontCache.get(); }
+    void SetFontCache(std::unique_ptr<FontCache> cache);
+
     // The descriptions of the content folders (made at start-up).
     ResourceInfo* GetResourceInfo() const { return resourceInfo.get(); }
     void SetResourceInfo(std::unique_ptr<ResourceInfo> info);
@@ -343,13 +363,14 @@ public:
 
     // Deletes every object of the table and returns the application to its
     // state after construction: empty table and control list, serial numbers
-    // from 1, counters and clock at 0, not terminating, no hooks, no requests,
-    // no main frame, scene or device, the main loop's clocks at 0.
+    // from 1, counters and clock at 0, not terminating, no hooks, inactive, no
+    // requests, no main frame, scene or device, the main loop's clocks at 0.
     void ResetForTests();
 
 private:
     ControlList controlList;
     std::unique_ptr<SoundSystem> soundSystem;
+    std::unique_ptr<PowerSaveGuard> powerSaveGuard;
 
     CommandLine commandLine;
     FrameStatistics frameStatistics;
@@ -369,6 +390,7 @@ private:
     ObjectHandle viewHandle;
     std::unique_ptr<Device> device;
     std::array<std::unique_ptr<QCursor>, kCursorCount> cursors;
+    std::unique_ptr<FontCache> fontCache;
     std::unique_ptr<ResourceInfo> resourceInfo;
     std::vector<std::string> fontFamilies;
     std::string fontListText;

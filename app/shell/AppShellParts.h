@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/base/App.h"
+#include "engine/device/ScreenFont.h"
 #include "platform/process/InstanceLock.h"
 
 class AppRenderHost;
@@ -37,6 +38,9 @@ public:
     std::unique_ptr<AppWin> frame;
     // The program's options.
     std::unique_ptr<Settings> settings;
+    // The overlay-font factory installed before start-up, put back by the
+    // teardown.
+    ScreenFont::Factory previousScreenFontFactory;
     // The interface font's line height.
     int uiLineHeight = 0;
 };

@@ -29,9 +29,14 @@
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
+#include "engine/device/ScreenFont.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/text/FontCache.h"
+#include "engine/text/GlyphScreenFont.h"
+#include "platform/power/PowerSaveGuard.h"
 #include "platform/resources/StringTable.h"
+#include "platform/text/FontFamilies.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
 
@@ -96,6 +101,19 @@ void InstallDeviceHooks()
     // The scene's drawing hooks (drawScene, drawObjectOrScene) come with the scene document.
 }
 
+Control* CreateScene(App& app)
+{
+    // The one place start-up makes the scene document: allocate a handle,
+    // create the "Scene" class through the class registry with it, keep it in
+    // the object table and as the application's scene (SetScene), and append
+    // it to the control list after the view; then its new landscape (step 29)
+    // and the command line's file or the welcome menu (step 31) follow from
+    // here. Until the scene document exists start-up goes on without one and
+    // the view presents cleared frames.
+    (void)app;
+    return nullptr;
+}
+
 void RemoveDeviceHooks()
 {
     SwDevice::Hooks& software = SwDevice::GetHooks();
@@ -145,11 +163,10 @@ bool App::InitInstance()
 
     // 11. The font families and the font list text.
     fontFamilies.clear();
+    ListFontFamilies(fontFamilies);
     fontListText = LoadString(kFontListString);
-    for (const QString& family : ListFontFamilies()) {
-        fontFamilies.push_back(family.toStdString());
-        fontListText += "," + fontFamilies.back();
-    }
+    for (const std::string& family : fontFamilies)
+        fontListText += "," + family;
 
     // 12. The cursors.
     CursorTable::Load(*this);
@@ -177,7 +194,10 @@ bool App::InitInstance()
     // 17. Every class's initialisation.
     ClassRegistry::Get().InitClasses();
 
-    // 18. The font cache is made here once the text layer provides it.
+    // 18. The font cache, and the device's overlay fonts over the same text
+    // layer (before the device exists).
+    SetFontCache(std::make_unique<FontCache>());
+    parts.previousScreenFontFactory = ScreenFont::SetFactory(GlyphScreenFont::Factory());
 
     // 19. The effect pool shared by every shader.
     if (!FrameworkEffect::Pool())
@@ -217,13 +237,13 @@ bool App::InitInstance()
     // 26. The textures the program keeps for the whole run.
     LoadUITextures();
 
-    // 27. The scene is made here, by its class, once the scene document exists;
-    // it joins the control list after the view.
+    // 27. The scene, after the view in the control list.
+    AppStartup::CreateScene(*this);
 
     // 28.
     Log("Welcome to %s, version %d.%02d (build %s)", kProductName, kVersionMajor, kVersionMinor, buildStamp.c_str());
 
-    // 29. A new landscape comes with the scene document.
+    // 29. A new landscape (with the scene document).
 
     // 30. The desktop must hold the fixed layouts; then the frame is shown where
     // it was left.
@@ -233,7 +253,7 @@ bool App::InitInstance()
     parts.frame->RestorePlacement();
 
     // 31. The command line's landscape is opened, or the welcome menu shown
-    // ("ShowIntro"), with the scene document and the menus.
+    // ("ShowIntro"), with the scene document and the menus (see CreateScene).
 
     // 32.
     QApplication::restoreOverrideCursor();
@@ -264,7 +284,8 @@ void App::Teardown()
     SetMainFrame(nullptr);
     if (parts)
         parts->frame.reset();
-    // 4, 5. The undo actions and the font cache go here once they exist.
+    // 4. The undo actions go here once they exist. 5. The font cache.
+    SetFontCache(nullptr);
     // 7. Every object left, the queued ones first.
     ObjectTable::Get().DeleteAllObjects();
     controlList.Clear();
@@ -288,6 +309,8 @@ void App::Teardown()
     if (graphicsApi)
         graphicsApi->AddRef();
     device.reset();
+    if (parts)
+        ScreenFont::SetFactory(std::move(parts->previousScreenFontFactory));
     DeleteResourceRegistries();
     if (graphicsDevice)
         graphicsDevice->Release();
@@ -305,8 +328,10 @@ void App::Teardown()
     DestroyCursors();
     SetCursorMover(nullptr);
     SetMessageBoxHandler(nullptr);
-    // 15. The power-save settings are restored here once the guard exists; the
-    // settings file last.
+    // 15. The screen saver and power saving may run again; the settings file
+    // last.
+    while (GetPowerSaveGuard().IsHolding())
+        GetPowerSaveGuard().Release();
     if (parts) {
         if (&SettingsStore::Get() == parts->settingsStore.get())
             SettingsStore::Install(nullptr);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+class App;
+class Control;
+
 // The shell's part of the start-up that the program's entry and the tests
 // share: the order is App::InitInstance's (app/shell/AppStartup.cpp).
 namespace AppStartup {
@@ -31,5 +34,10 @@ QSize DesktopSize();
 void InstallDeviceHooks();
 // Empties them again (teardown, tests).
 void RemoveDeviceHooks();
+
+// Start-up's step for the scene document: makes the scene, joins it to the
+// control list after the view and answers it (null while the program has no
+// scene document).
+Control* CreateScene(App& app);
 
 } // namespace AppStartup

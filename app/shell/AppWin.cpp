@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app/base/App.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/document/Settings.h"
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
@@ -15,6 +16,7 @@
 #include "core/base/TimeMs.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
+#include "engine/window/LiveviewWin.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
@@ -69,10 +71,16 @@ AppWin::AppWin()
         App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     }
     App::Get().SetMainFrame(this);
+    // The file dialogs belong to the frame; the walkthrough window's system
+    // keys minimise it.
+    SetFileDialogMainWindow(this);
+    LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
 }
 
 AppWin::~AppWin()
 {
+    LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
+    SetFileDialogMainWindow(nullptr);
     if (App::Get().GetMainFrame() == this)
         App::Get().SetMainFrame(nullptr);
     if (g_appWin == this)
@@ -254,8 +262,13 @@ void AppWin::OnDeactivated()
     // device shows the walkthrough in becomes the active window again.
     activateWindow();
     if (View* view = View::Current()) {
-        if (Viewport* viewport = view->GetViewport())
-            viewport->requestActivate();
+        if (Viewport* viewport = view->GetViewport()) {
+            LiveviewWin* liveview = viewport->GetLiveviewWindow();
+            if (liveview && liveview->IsShown())
+                liveview->GetWindow()->requestActivate();
+            else
+                viewport->requestActivate();
+        }
     }
 }
 

@@ -5,5 +5,6 @@
 // a Qt Widgets application (or with an empty message) nothing is shown; the
 // message is then written to the error output.
 void ShowFatalBox(const char* message);
-// Makes ShowFatalBox the program's fatal-error handler.
+// Makes the program's fatal-error handler ShowFatalBox followed by the end of
+// the process with exit code 1 (the log closed, without the teardown).
 void InstallFatalBox();

@@ -22,6 +22,8 @@
 #include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
+#include "engine/window/LiveviewWin.h"
+#include "platform/input/QtKeyTable.h"
 #include "platform/widgets/WindowUtils.h"
 
 namespace {
@@ -30,8 +32,6 @@ namespace {
 constexpr int kNoDeviceMessage = 3519;
 // The client area is never reported smaller than this.
 constexpr int32_t kMinClientSide = 8;
-// Wheel deltas are in eighths of a degree; a notch is 120.
-constexpr int kWheelNotch = 120;
 
 ScreenPoint ClientPoint(const QPointF& position)
 {
@@ -54,22 +54,28 @@ Viewport::Viewport(const QSize& size)
         SetCursor(arrow);
 }
 
-Viewport::~Viewport() = default;
+Viewport::~Viewport()
+{
+    // The device outlives the viewport until the teardown deletes it: it must
+    // not reach the walkthrough window that goes with the viewport.
+    if (device && App::Get().GetDevice() == device)
+        device->LiveviewWindow = nullptr;
+}
 
 void Viewport::CreateDevice()
 {
     App& app = App::Get();
-    // The walkthrough window is made here and handed to the device once it exists.
-    LiveviewWin* liveview = nullptr;
+    // The walkthrough window, hidden until the device goes full screen.
+    liveview = std::make_unique<LiveviewWin>();
     std::unique_ptr<Device> made;
     if (!app.GetCommandLine().softwareRendering) {
         auto hardware = std::make_unique<HwDevice>();
-        if (hardware->Init(this, liveview))
+        if (hardware->Init(this, liveview.get()))
             made = std::move(hardware);
     }
     if (!made) {
         auto software = std::make_unique<SwDevice>();
-        if (!software->Init(this, liveview))
+        if (!software->Init(this, liveview.get()))
             App::FatalById(kNoDeviceMessage, "");
         made = std::move(software);
     }
@@ -156,36 +162,72 @@ void Viewport::CheckLostDevice()
 
 // ---- Geometry, cursor and capture ----
 
+bool Viewport::FullscreenChild() const
+{
+    return device && device->Fullscreen && liveview && liveview->IsShown();
+}
+
+QSize Viewport::ClientSize() const
+{
+    // While full screen the walkthrough window shows the back buffer, and its
+    // points reach the application in the back buffer's pixels.
+    if (FullscreenChild())
+        return QSize(static_cast<int>(device->Viewport.Width), static_cast<int>(device->Viewport.Height));
+    return size();
+}
+
 ScreenRect Viewport::GetClientRect() const
 {
-    // The walkthrough window takes over from here while the device is full screen.
-    return ScreenRect(0, 0, std::max(kMinClientSide, width()), std::max(kMinClientSide, height()));
+    const QSize client = ClientSize();
+    return ScreenRect(0, 0, std::max(kMinClientSide, client.width()), std::max(kMinClientSide, client.height()));
 }
 
 ScreenPoint Viewport::GetCursorPos() const
 {
+    if (FullscreenChild()) {
+        const QPoint point = liveview->GetWindow()->mapFromGlobal(QCursor::pos());
+        return liveview->ToBackBuffer(point.x(), point.y());
+    }
     const QPoint point = mapFromGlobal(QCursor::pos());
     return ScreenPoint(point.x(), point.y());
 }
 
 void Viewport::SetCursorPos(const ScreenPoint& point)
 {
+    if (FullscreenChild()) {
+        // The back-buffer point's place in the walkthrough window: the picture
+        // is shown whole, its aspect kept, centred between bars.
+        const QWindow* window = liveview->GetWindow();
+        const QSize back = ClientSize().expandedTo(QSize(1, 1));
+        const double scale = std::min(static_cast<double>(std::max(1, window->width())) / back.width(),
+                                      static_cast<double>(std::max(1, window->height())) / back.height());
+        const int left = (window->width() - static_cast<int>(std::lround(back.width() * scale))) / 2;
+        const int top = (window->height() - static_cast<int>(std::lround(back.height() * scale))) / 2;
+        QCursor::setPos(window->mapToGlobal(QPoint(left + static_cast<int>(std::lround(point.x * scale)),
+                                                   top + static_cast<int>(std::lround(point.y * scale)))));
+        return;
+    }
     QCursor::setPos(mapToGlobal(QPoint(point.x, point.y)));
 }
 
 ScreenPoint Viewport::KeepPointInside(const ScreenPoint& point) const
 {
-    const QPoint inside = FitPopupInWindow(size(), QPoint(point.x, point.y), 1, 1);
+    const QPoint inside = FitPopupInWindow(ClientSize(), QPoint(point.x, point.y), 1, 1);
     return ScreenPoint(inside.x(), inside.y());
 }
 
 void Viewport::SetCapture()
 {
-    setMouseGrabEnabled(true);
+    if (FullscreenChild())
+        liveview->GetWindow()->setMouseGrabEnabled(true);
+    else
+        setMouseGrabEnabled(true);
 }
 
 void Viewport::ReleaseCapture()
 {
+    if (liveview && liveview->GetWindow())
+        liveview->GetWindow()->setMouseGrabEnabled(false);
     setMouseGrabEnabled(false);
 }
 
@@ -201,14 +243,6 @@ void Viewport::SetCursor(const QCursor* newCursor)
     cursor = newCursor;
     if (cursor && QRect(QPoint(0, 0), size()).contains(mapFromGlobal(QCursor::pos())))
         setCursor(*cursor);
-}
-
-int Viewport::WheelSteps(int delta, int lines, int& remainder)
-{
-    const long long total = static_cast<long long>(delta) * lines + remainder;
-    const long long steps = total / kWheelNotch;
-    remainder = static_cast<int>(total - steps * kWheelNotch);
-    return static_cast<int>(steps);
 }
 
 // ---- Events ----
@@ -327,20 +361,32 @@ void Viewport::mouseMoveEvent(QMouseEvent* e)
 
 void Viewport::wheelEvent(QWheelEvent* e)
 {
-    const int steps = WheelSteps(e->angleDelta().y(), QApplication::wheelScrollLines(), wheelRemainder);
-    if (steps != 0)
-        App::Get().OnMouseWheel(steps);
+    int32_t lines = 0;
+    if (wheel.Take(e->angleDelta().y(), QtWheelSteps::ScrollLines(), lines))
+        App::Get().OnMouseWheel(lines);
     e->accept();
 }
 
 void Viewport::keyPressEvent(QKeyEvent* e)
 {
-    // The key reaches the application as its virtual-key number through the
-    // platform's one Qt-key table, joined here with the walkthrough window's input.
-    QWindow::keyPressEvent(e);
+    // Keys reach the application as the same virtual-key numbers as from the
+    // walkthrough window; a key without a number goes to Qt's own handling.
+    const int32_t virtualKey = QtKeyTable::VirtualKeyOf(e->key(), e->modifiers().toInt());
+    if (virtualKey == 0) {
+        QWindow::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    App::Get().OnKeyDown(virtualKey);
 }
 
 void Viewport::keyReleaseEvent(QKeyEvent* e)
 {
-    QWindow::keyReleaseEvent(e);
+    const int32_t virtualKey = QtKeyTable::VirtualKeyOf(e->key(), e->modifiers().toInt());
+    if (virtualKey == 0) {
+        QWindow::keyReleaseEvent(e);
+        return;
+    }
+    e->accept();
+    App::Get().OnKeyUp(virtualKey);
 }

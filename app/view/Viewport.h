@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QWindow>
 
 #include "core/math/ScreenPoint.h"
 #include "core/math/ScreenRect.h"
+#include "platform/input/QtWheelSteps.h"
 
 class Device;
+class LiveviewWin;
 class DrawContext;
 class QCursor;
 
@@ -34,8 +37,8 @@ public:
     };
     static SceneHooks& GetSceneHooks();
 
-    // The render surface at size and the device. "Viewport: Creating device"
-    // goes to the log; a hardware device that fails to start gives way to the
+    // The render surface at size, the walkthrough window and the device.
+    // "Viewport: Creating device" goes to the log; a hardware device that fails to start gives way to the
     // software device silently; when neither starts the program ends with
     // string 3519. The device belongs to the application (App::AdoptDevice).
     explicit Viewport(const QSize& size);
@@ -43,6 +46,9 @@ public:
 
     // The device made here (the current device).
     Device* GetDevice() const { return device; }
+    // The window the device presents into while the walkthrough runs full
+    // screen (made with the viewport, hidden while the program edits).
+    LiveviewWin* GetLiveviewWindow() const { return liveview.get(); }
 
     // Once per frame tick: renders through App::Render when the surface needs
     // it (dirty, or shown again) and the frame counter moved on since the last
@@ -62,7 +68,7 @@ public:
     bool IsDirty() const { return dirty; }
     uint32_t GetLastRenderedFrame() const { return lastRenderedFrame; }
 
-    // The client rectangle, at least 8 x 8.
+    // The client rectangle (of the back buffer while full screen), at least 8 x 8.
     ScreenRect GetClientRect() const;
     // The cursor in client coordinates, and moving it to a client point.
     ScreenPoint GetCursorPos() const;
@@ -78,10 +84,6 @@ public:
     void SetCursor(const QCursor* cursor);
     const QCursor* GetRememberedCursor() const { return cursor; }
 
-    // The wheel: whole steps for a wheel delta (1/120 notch units) with lines
-    // per notch, the remainder of delta x lines carried to the next event.
-    static int WheelSteps(int delta, int lines, int& remainder);
-
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
@@ -96,6 +98,11 @@ protected:
 
 private:
     void CreateDevice();
+    // The device is full screen: the walkthrough window stands in for the
+    // viewport in the client-space operations.
+    bool FullscreenChild() const;
+    // The client size of the window the client-space operations work on.
+    QSize ClientSize() const;
     // The walkthrough runs (the cursor hides, paints wait for the frame tick).
     static bool WalkthroughRunning();
 
@@ -105,6 +112,8 @@ private:
     bool exposed = false;
     bool firstFramePresented = false;
     uint32_t lastRenderedFrame = 0xFFFFFFFFu;
-    int wheelRemainder = 0;
+    // The walkthrough window's rule for wheel steps, with this window's carry.
+    QtWheelSteps wheel;
+    std::unique_ptr<LiveviewWin> liveview;
     Device* device = nullptr;
 };

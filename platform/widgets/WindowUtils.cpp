@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -71,16 +70,4 @@ QPoint FitPopupInWindow(const QSize& clientSize, const QPoint& point, int width,
 {
     auto fit = [](int position, int size, int extent) { return std::max(0, std::min(position, extent - size)); };
     return QPoint(fit(point.x(), width, clientSize.width()), fit(point.y(), height, clientSize.height()));
-}
-
-QStringList ListFontFamilies()
-{
-    QStringList families = QFontDatabase::families();
-    std::sort(families.begin(), families.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    families.erase(
-        std::unique(families.begin(), families.end(),
-                    [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }),
-        families.end());
-    return families;
 }

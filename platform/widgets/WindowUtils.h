@@ -5,7 +5,6 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 
 class QFont;
 class QImage;
@@ -49,6 +48,3 @@ bool IsLogicalButtonDown(MouseButton button);
 // coordinates: each coordinate is moved only as far as needed (left and top
 // win over right and bottom when the rectangle is larger than the window).
 QPoint FitPopupInWindow(const QSize& clientSize, const QPoint& point, int width, int height);
-
-// The installed font families, sorted (case ignored), each once.
-QStringList ListFontFamilies();

@@ -64,6 +64,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid > 0; }
+    int Pid() const { return pid; }
     // Waits up to timeoutMs for the end; true when it ended (its status is then known).
     bool Wait(int timeoutMs);
     bool Running();

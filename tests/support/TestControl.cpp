@@ -89,20 +89,23 @@ bool TestControl::OnRButtonUp(const ScreenPoint&)
 {
     return Took("RButtonUp");
 }
-bool TestControl::OnMouseWheel(int)
+bool TestControl::OnMouseWheel(int lines)
 {
+    values.push_back(lines);
     return Took("MouseWheel");
 }
 bool TestControl::OnMouseMove(const ScreenPoint&)
 {
     return Took("MouseMove");
 }
-bool TestControl::OnKeyDown(int)
+bool TestControl::OnKeyDown(int virtualKey)
 {
+    values.push_back(virtualKey);
     return Took("KeyDown");
 }
-bool TestControl::OnKeyUp(int)
+bool TestControl::OnKeyUp(int virtualKey)
 {
+    values.push_back(virtualKey);
     return Took("KeyUp");
 }
 

@@ -48,6 +48,8 @@ public:
     std::string name = "?";
     // Input events answer this.
     bool takesEvents = false;
+    // The lines of each wheel event and the virtual key of each key event, in order.
+    std::vector<int> values;
     std::function<void(TestControl& self)> onUpdate;
     std::function<void(DrawContext& context)> onDraw;
     std::function<void(const ControlMessage& message)> onRequest;

@@ -286,7 +286,9 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     // A resize makes the frame sizing until its events settle.
     frame->showNormal();
     frame->resize(frame->width() - 40, frame->height() - 30);
-    Pump();
+    // The window system answers the resize when it gets to it.
+    for (int i = 0; i < 400 && !frame->IsSizing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(frame->IsSizing());
     EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
     View::Current()->GetViewport()->SetDirty();
@@ -297,6 +299,9 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     frame->EndSizing();
     EXPECT_FALSE(frame->IsSizing());
     EXPECT_TRUE(View::Current()->GetViewport()->IsDirty());
+    // The window manager may still place the frame anew; its sizing ends the same way.
+    Pump(2 * AppWin::kSizingSettleMs);
+    frame->EndSizing();
     clock.Advance(16);
     app.FrameTick();
     clock.Advance(16);

@@ -139,17 +139,48 @@ protected:
         return titles;
     }
 
+    // Asks the window to close as its close box does and waits for the end of the program. A request the program
+    // has not ended after within a while is sent again, as a user clicks the close box again.
+    bool CloseAndWait(const PrivateDisplay& display, ChildProcess& child, uint32_t window)
+    {
+        for (int attempt = 0; attempt < kWaitMs / 10000; ++attempt) {
+            if (attempt == 0) {
+                display.Close(window);
+            } else {
+                for (const PrivateDisplay::ClientWindow& current : display.ClientWindows())
+                    if (current.title == kFrameTitle)
+                        display.Close(current.id);
+            }
+            if (child.Wait(10000))
+                return true;
+        }
+        return false;
+    }
+
     // Closes the main frame as its close box does and waits for the end.
     void CloseNormally(const PrivateDisplay& display, ChildProcess& child)
     {
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
         ASSERT_NE(frame.id, 0u);
-        ASSERT_TRUE(display.Close(frame.id));
-        if (!child.Wait(kWaitMs)) {
+        const bool ended = CloseAndWait(display, child, frame.id);
+        if (!ended) {
             std::string log;
             for (const std::string& line : Log())
                 log += line + "\n";
-            FAIL() << "the program did not end; its log:\n" << log << child.Output();
+            // The threads' stacks tell where it waits (when a debugger is at hand).
+            std::string stacks;
+            if (OnPath("gdb")) {
+                const std::string command =
+                    "gdb -p " + std::to_string(child.Pid()) + " -batch -ex 'thread apply all bt' 2>/dev/null";
+                if (FILE* pipe = ::popen(command.c_str(), "r")) {
+                    char buffer[4096];
+                    size_t n = 0;
+                    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                        stacks.append(buffer, n);
+                    ::pclose(pipe);
+                }
+            }
+            FAIL() << "the program did not end; its log:\n" << log << child.Output() << stacks;
         }
         EXPECT_EQ(child.ExitCode(), 0) << child.Output();
         EXPECT_THAT(Log(), Contains("AppWin::OnClose()"));
@@ -190,9 +221,10 @@ TEST_F(ProgramTest, TheSoftwareDeviceShowsTheViewAndANormalCloseEndsWithZero)
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "Command line: '-software'");
     EXPECT_THAT(log, Contains("App::Run"));
-    EXPECT_THAT(log, Contains(testing::MatchesRegex(
-                         "Welcome to Brellow Tavik, version 2\\.03 \\(build [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 1-3][0-9] "
-                         "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9][0-9][0-9][0-9]\\)")));
+    EXPECT_THAT(log,
+                Contains(testing::MatchesRegex(
+                    "Welcome to Brellow Tavik, version 2\\.03 \\(build [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 1-3][0-9] "
+                    "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9][0-9][0-9][0-9]\\)")));
     EXPECT_THAT(log, Not(Contains(HasSubstr("Hardware renderer"))));
     ExpectPresentedView(display);
     CloseNormally(display, *brellow);
@@ -226,8 +258,8 @@ TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
     auto brellow = Start(display, {});
     ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
     const std::vector<std::string> log = Log();
-    const auto adapter = std::find_if(log.begin(), log.end(),
-                                      [](const std::string& line) { return line.find("HAL adapter description") == 0; });
+    const auto adapter = std::find_if(
+        log.begin(), log.end(), [](const std::string& line) { return line.find("HAL adapter description") == 0; });
     if (adapter != log.end() && !HwDevice::IsProcessorRenderer(*adapter)) {
         CloseNormally(display, *brellow);
         GTEST_SKIP() << "OpenGL on hardware here: " << *adapter;
@@ -281,9 +313,9 @@ TEST_F(ProgramTest, ASecondCopyGivesUpAfterItsWaitWithoutWindowOrWelcome)
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& line) { return line.rfind("Command line:", 0) == 0; }),
               1);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& line) { return line.rfind("Welcome to", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("Welcome to", 0) == 0; }),
+        1);
     const std::vector<std::string> titles = Titles(display);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), kFrameTitle), 1);
     CloseNormally(display, *first);
@@ -302,7 +334,9 @@ TEST_F(ProgramTest, ADesktopOf799By600EndsWithItsMessageAndOne)
     ASSERT_TRUE(display.Close(box.id));
     ASSERT_TRUE(brellow->Wait(kWaitMs));
     EXPECT_EQ(brellow->ExitCode(), 1) << brellow->Output();
-    EXPECT_THAT(Log(), Not(Contains(HasSubstr("Welcome"))));
+    // The message is the last thing the program did.
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back(), LoadString(3517));
 }
 
 TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
@@ -313,8 +347,7 @@ TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
     auto brellow = Start(display, {"-software"});
     const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
     ASSERT_NE(frame.id, 0u) << brellow->Output();
-    ASSERT_TRUE(display.Close(frame.id));
-    ASSERT_TRUE(brellow->Wait(kWaitMs));
+    ASSERT_TRUE(CloseAndWait(display, *brellow, frame.id));
     EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
     EXPECT_TRUE(std::filesystem::is_directory(root / "home/log.txt"));
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWheelEvent>
@@ -36,6 +37,8 @@
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/memory/QtPresenter.h"
+#include "platform/input/QtKeyTable.h"
+#include "platform/input/QtWheelSteps.h"
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
 #include "support/GuiApplication.h"
@@ -194,7 +197,8 @@ TEST_F(ViewportTest, TheSoftwareFlagNeverMakesTheHardwareDevice)
 
 TEST_F(ViewportTest, WithoutUsableOpenGlTheSoftwareDeviceTakesOver)
 {
-    UseApis([](GfxBackend backend) { return backend == GfxBackend::OpenGL ? ApiWithoutDevice() : PresentingMemoryApi(); });
+    UseApis(
+        [](GfxBackend backend) { return backend == GfxBackend::OpenGL ? ApiWithoutDevice() : PresentingMemoryApi(); });
     MakeView();
     ASSERT_NE(app.GetDevice(), nullptr);
     EXPECT_TRUE(app.GetDevice()->IsSoftware());
@@ -462,9 +466,9 @@ TEST_F(ViewportSoftwareTest, MouseEventsReachTheApplication)
     send(QEvent::MouseButtonRelease, Qt::RightButton);
     send(QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(QEvent::MouseMove, Qt::NoButton);
-    EXPECT_THAT(TestControl::journal, ElementsAre("view:LButtonDown", "view:LButtonUp", "view:MButtonDown",
-                                                  "view:MButtonUp", "view:RButtonDown", "view:RButtonUp",
-                                                  "view:LButtonDown", "view:MouseMove"));
+    EXPECT_THAT(TestControl::journal,
+                ElementsAre("view:LButtonDown", "view:LButtonUp", "view:MButtonDown", "view:MButtonUp",
+                            "view:RButtonDown", "view:RButtonUp", "view:LButtonDown", "view:MouseMove"));
     // A full-screen device takes the mouse itself.
     TestControl::journal.clear();
     app.GetDevice()->Fullscreen = true;
@@ -473,48 +477,93 @@ TEST_F(ViewportSoftwareTest, MouseEventsReachTheApplication)
     EXPECT_TRUE(TestControl::journal.empty());
 }
 
-TEST_F(ViewportSoftwareTest, WheelNotchesBecomeLines)
+TEST_F(ViewportSoftwareTest, WheelDeltasBecomeLinesWithTheWalkthroughWindowsRule)
 {
     TestControl* taker = MakeControl("view");
     taker->takesEvents = true;
     app.GetControlList().Add(taker);
     Viewport* viewport = view->GetViewport();
-    const int lines = QApplication::wheelScrollLines();
-    QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(viewport, &event);
-    EXPECT_EQ(TestControl::journal.size(), lines == 0 ? 0u : 1u);
-}
-
-TEST(ViewportWheelTest, StepsOfTheNotchesWithTheRemainderCarried)
-{
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
     struct Case
     {
-        int delta;
-        int lines;
-        int steps;
+        uint32_t scrollLines;
+        std::vector<int> deltas;
+        std::vector<int> lines;
     };
     const Case cases[] = {
-        {120, 3, 3}, {40, 3, 1}, {20, 3, 0}, {-120, 3, -3}, {-40, 3, -1}, {240, 1, 2}, {120, 0, 0}, {360, 5, 15},
+        // A notch scrolls the desktop's lines either way.
+        {3, {120}, {3}},
+        {3, {-120}, {-3}},
+        {1, {240}, {2}},
+        {5, {360}, {15}},
+        // Part of a notch is carried until a whole one has gathered: touchpads zoom too.
+        {3, {20}, {}},
+        {3, {30, 30, 30, 30}, {3}},
+        {3, {-30, -30, -30, -30}, {-3}},
+        {3, {40, 40, 40}, {3}},
+        // A turn the other way starts afresh.
+        {3, {90, -120}, {-3}},
+        // No lines a notch: nothing; a page a notch: ten lines.
+        {0, {120}, {}},
+        {QtWheelSteps::kPageScroll, {40}, {10}},
+        {QtWheelSteps::kPageScroll, {-120}, {-10}},
     };
     for (const Case& c : cases) {
-        int remainder = 0;
-        EXPECT_EQ(Viewport::WheelSteps(c.delta, c.lines, remainder), c.steps) << c.delta << " x " << c.lines;
+        SCOPED_TRACE(testing::PrintToString(c.deltas) + " with " + std::to_string(c.scrollLines));
+        // Each case starts with nothing carried: a setting of no lines forgets it.
+        const auto previous = QtWheelSteps::SetScrollLinesQuery([] { return 0u; });
+        wheel(120);
+        QtWheelSteps::SetScrollLinesQuery([&] { return c.scrollLines; });
+        taker->values.clear();
+        for (int delta : c.deltas)
+            wheel(delta);
+        QtWheelSteps::SetScrollLinesQuery(previous);
+        EXPECT_EQ(taker->values, c.lines);
     }
-    // Small touchpad deltas add up: four deltas of 30 with 3 lines give 3 lines in all, the first none.
-    int remainder = 0;
-    std::vector<int> steps;
-    for (int i = 0; i < 4; ++i)
-        steps.push_back(Viewport::WheelSteps(30, 3, remainder));
-    EXPECT_EQ(steps.front(), 0);
-    EXPECT_EQ(steps[0] + steps[1] + steps[2] + steps[3], 3);
-    EXPECT_EQ(remainder, 0);
-    // The same downwards.
-    remainder = 0;
-    int down = 0;
-    for (int i = 0; i < 4; ++i)
-        down += Viewport::WheelSteps(-30, 3, remainder);
-    EXPECT_EQ(down, -3);
+}
+
+TEST_F(ViewportSoftwareTest, KeysReachTheApplicationAsVirtualKeys)
+{
+    TestControl* taker = MakeControl("view");
+    taker->takesEvents = true;
+    app.GetControlList().Add(taker);
+    Viewport* viewport = view->GetViewport();
+    struct Case
+    {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, 'A'},       {Qt::Key_7, Qt::NoModifier, '7'},
+        {Qt::Key_Delete, Qt::NoModifier, 0x2E}, {Qt::Key_Escape, Qt::NoModifier, 0x1B},
+        {Qt::Key_Left, Qt::NoModifier, 0x25},   {Qt::Key_Shift, Qt::ShiftModifier, 0x10},
+        {Qt::Key_F5, Qt::NoModifier, 0x74},     {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+        {Qt::Key_Space, Qt::NoModifier, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qtKey);
+        // The viewport hands on what the walkthrough window's table answers.
+        ASSERT_EQ(QtKeyTable::VirtualKeyOf(c.qtKey, c.modifiers.toInt()), c.virtualKey);
+        TestControl::journal.clear();
+        taker->values.clear();
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers);
+        QCoreApplication::sendEvent(viewport, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.qtKey, c.modifiers);
+        QCoreApplication::sendEvent(viewport, &release);
+        EXPECT_THAT(TestControl::journal, ElementsAre("view:KeyDown", "view:KeyUp"));
+        EXPECT_THAT(taker->values, ElementsAre(c.virtualKey, c.virtualKey));
+    }
+    // A key the program has no number for reaches no control.
+    TestControl::journal.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    EXPECT_TRUE(TestControl::journal.empty());
 }
 
 TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
@@ -522,9 +571,7 @@ TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
     ASSERT_TRUE(ShowAndExpose());
     Viewport* viewport = view->GetViewport();
     bool stall = false;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) {
-        clock.Advance(stall ? 2500 : 3);
-    };
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { clock.Advance(stall ? 2500 : 3); };
     clock.Set(10000);
     for (int i = 0; i < 5; ++i) {
         viewport->SetDirty();

@@ -97,22 +97,13 @@ TEST(FitPopupInWindowTest, TheRectangleStaysInside)
     };
     const QSize client(320, 240);
     const Case cases[] = {
-        {QPoint(10, 10), 1, 1, QPoint(10, 10)},       {QPoint(320, 10), 1, 1, QPoint(319, 10)},
-        {QPoint(319, 239), 1, 1, QPoint(319, 239)},   {QPoint(300, 200), 50, 60, QPoint(270, 180)},
-        {QPoint(-20, -1), 10, 10, QPoint(0, 0)},      {QPoint(100, 100), 400, 300, QPoint(0, 0)},
+        {QPoint(10, 10), 1, 1, QPoint(10, 10)},      {QPoint(320, 10), 1, 1, QPoint(319, 10)},
+        {QPoint(319, 239), 1, 1, QPoint(319, 239)},  {QPoint(300, 200), 50, 60, QPoint(270, 180)},
+        {QPoint(-20, -1), 10, 10, QPoint(0, 0)},     {QPoint(100, 100), 400, 300, QPoint(0, 0)},
         {QPoint(5000, -5000), 1, 1, QPoint(319, 0)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitPopupInWindow(client, c.point, c.width, c.height), c.fitted) << c.point.x() << "," << c.point.y();
-}
-
-TEST_F(WindowUtilsTest, FontFamiliesSortedAndOnce)
-{
-    const QStringList families = ListFontFamilies();
-    ASSERT_FALSE(families.isEmpty());
-    EXPECT_TRUE(families.contains("DejaVu Sans"));
-    for (qsizetype i = 1; i < families.size(); ++i)
-        EXPECT_LT(families[i - 1].compare(families[i], Qt::CaseInsensitive), 0) << families[i].toStdString();
 }
 
 } // namespace
