@@ -123,6 +123,9 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
         DataFileSystem files;
         BenchHost host;
         RenderHost::Install(&host);
+        // The scenes run on whatever OpenGL the machine has, Mesa's processor
+        // renderer included (the variable is kept when set).
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
         Resources::Get().CreateRegistries();
         QWindow window;

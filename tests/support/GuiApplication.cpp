@@ -23,6 +23,7 @@ namespace {
 std::optional<Display> probed;
 std::string probedWhy;
 QGuiApplication* ownApp = nullptr;
+Factory factory = nullptr;
 
 std::string Env(const char* name)
 {
@@ -142,7 +143,12 @@ void Start(const char* programName)
     static char* argv[] = {nullptr, nullptr};
     name = programName;
     argv[0] = name.data();
-    ownApp = new QGuiApplication(argc, argv);
+    ownApp = factory ? factory(argc, argv) : new QGuiApplication(argc, argv);
+}
+
+void SetFactory(Factory newFactory)
+{
+    factory = newFactory;
 }
 
 void Stop()

@@ -72,6 +72,9 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
             options.checking = true;
             return GlApi::Create(options);
         });
+        // The scenes run on whatever OpenGL the machine has, Mesa's processor
+        // renderer included (the variable is kept when set).
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         Resources::Get().CreateRegistries();
         ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
         QWindow window;

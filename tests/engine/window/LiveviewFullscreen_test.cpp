@@ -126,6 +126,9 @@ protected:
                 options.checking = true;
                 return GlApi::Create(options);
             });
+            // The walkthrough window runs on whatever OpenGL the machine has, Mesa's processor renderer included
+            // (the variable is kept when set).
+            ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         }
         Resources::Get().CreateRegistries();
         view = std::make_unique<QWindow>();
