@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -332,10 +334,56 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
     return g;
 }
 
+// Splits the lines of g at the nodes of other that lie on them, with the
+// height that the line has there. Two events that nearly coincide (one corner
+// passing within a micrometre of where another meets an edge) give one node
+// in one skeleton and a node beside a line in the other: drawn, both are the
+// same lines.
+Graph SplitAtNodesOf(Graph g, const Graph& other, double tol)
+{
+    auto close = [tol](const P2& a, const P2& b) { return std::fabs(a.x - b.x) < tol && std::fabs(a.z - b.z) < tol; };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const auto& [a, b] : g.edges) {
+            const P2 pa = g.nodes[a];
+            const P2 pb = g.nodes[b];
+            const double len = std::hypot(pb.x - pa.x, pb.z - pa.z);
+            for (size_t k = 0; k < other.nodes.size() && !changed; ++k) {
+                const P2& q = other.nodes[k];
+                if (close(q, pa) || close(q, pb) || len == 0.0) {
+                    continue;
+                }
+                const double t = ((q.x - pa.x) * (pb.x - pa.x) + (q.z - pa.z) * (pb.z - pa.z)) / (len * len);
+                if (t <= 0.0 || t >= 1.0 || DistanceToLine(q, pa, pb) >= tol) {
+                    continue;
+                }
+                const double h = g.heights[a] + t * (g.heights[b] - g.heights[a]);
+                const int mid = NodeOf(g, q.x, q.z, h, tol);
+                if (mid == a || mid == b) {
+                    continue;
+                }
+                const int ea = a;
+                const int eb = b;
+                g.edges.erase({ea, eb});
+                AddEdge(g, ea, mid);
+                AddEdge(g, mid, eb);
+                changed = true;
+            }
+            if (changed) {
+                break;
+            }
+        }
+    }
+    return g;
+}
+
 // Every ridge line of one graph is a ridge line of the other, and the nodes
 // agree in height.
-::testing::AssertionResult SameSkeleton(const Graph& ours, const Graph& cgal, double tol)
+::testing::AssertionResult SameSkeleton(const Graph& oursWhole, const Graph& cgalWhole, double tol)
 {
+    const Graph ours = SplitAtNodesOf(oursWhole, cgalWhole, tol);
+    const Graph cgal = SplitAtNodesOf(cgalWhole, oursWhole, tol);
     auto close = [tol](const P2& a, const P2& b) { return std::fabs(a.x - b.x) < tol && std::fabs(a.z - b.z) < tol; };
     auto find = [&](const Graph& g, const P2& a, const P2& b) {
         for (const auto& [i, j] : g.edges) {
@@ -546,6 +594,105 @@ Outline Star(unsigned seed, int n, double radius)
     return o;
 }
 
+// ---- real outlines ----
+
+// Building footprints from OpenStreetMap in metres (see data/README.md): one
+// line "name n", then n lines "x z".
+struct Footprint
+{
+    std::string name;
+    Outline outline;
+};
+
+const std::vector<Footprint>& Footprints()
+{
+    static const std::vector<Footprint> footprints = [] {
+        std::vector<Footprint> list;
+        std::ifstream in(BRELLOW_SOURCE_DIR "/tests/core/geometry/data/house-footprints.txt");
+        std::string name;
+        size_t n = 0;
+        while (in >> name >> n) {
+            Footprint f{name, {}};
+            for (size_t i = 0; i < n && in; ++i) {
+                P2 p{};
+                in >> p.x >> p.z;
+                f.outline.push_back(p);
+            }
+            list.push_back(std::move(f));
+        }
+        return list;
+    }();
+    return footprints;
+}
+
+const Outline& FootprintNamed(const std::string& name)
+{
+    for (const Footprint& f : Footprints()) {
+        if (f.name == name) {
+            return f.outline;
+        }
+    }
+    static const Outline none;
+    ADD_FAILURE() << "no footprint " << name;
+    return none;
+}
+
+// How the footprints are varied: as mapped, rounded to millimetres or to
+// centimetres, or with every corner moved by up to a millimetre.
+enum class Variant
+{
+    AsMapped,
+    Millimetres,
+    Centimetres,
+    Wobbled,
+};
+
+Outline Varied(const Outline& o, Variant variant, unsigned seed)
+{
+    Outline out;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> wobble(-0.001, 0.001);
+    for (P2 p : o) {
+        switch (variant) {
+        case Variant::AsMapped:
+            break;
+        case Variant::Millimetres:
+            p = {std::round(p.x * 1000.0) / 1000.0, std::round(p.z * 1000.0) / 1000.0};
+            break;
+        case Variant::Centimetres:
+            p = {std::round(p.x * 100.0) / 100.0, std::round(p.z * 100.0) / 100.0};
+            break;
+        case Variant::Wobbled:
+            p = {p.x + wobble(rng), p.z + wobble(rng)};
+            break;
+        }
+        // Rounding can make neighbours one point: the house builder's
+        // outline never repeats a point.
+        if (out.empty() || out.back().x != p.x || out.back().z != p.z) {
+            out.push_back(p);
+        }
+    }
+    while (out.size() > 1 && out.back().x == out.front().x && out.back().z == out.front().z) {
+        out.pop_back();
+    }
+    return out;
+}
+
+// Simple by CGAL's exact predicates: no two edges meet except neighbours at
+// their shared corner.
+bool IsSimple(const Outline& o)
+{
+    using K = CGAL::Exact_predicates_exact_constructions_kernel;
+    if (o.size() < 3) {
+        return false;
+    }
+    CGAL::Polygon_2<K> poly;
+    for (const P2& p : o) {
+        poly.push_back(K::Point_2(p.x, p.z));
+    }
+    return poly.is_simple();
+}
+
 struct Case
 {
     std::string name;
@@ -621,12 +768,16 @@ class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case>
 };
 
 // Corners that events left at one point are one node, and no line is
-// left without length.
-::testing::AssertionResult NodesAreDistinct(const std::vector<SkeletonLine>& lines)
+// left without length: nothing closer than the given distance (by default the
+// skeleton's own point tolerance).
+::testing::AssertionResult NodesAreDistinct(const std::vector<SkeletonLine>& lines, double apart = kSkeletonEpsilon)
 {
+    auto same = [apart](const SkeletonVertex* a, const SkeletonVertex* b) {
+        return std::fabs(a->position.x - b->position.x) < apart && std::fabs(a->position.z - b->position.z) < apart;
+    };
     std::set<const SkeletonVertex*> nodes;
     for (const SkeletonLine& line : lines) {
-        if (line.lower->position.SamePoint(line.higher->position)) {
+        if (same(line.lower, line.higher)) {
             return ::testing::AssertionFailure() << "line " << line.id << " has no length";
         }
         nodes.insert(line.lower);
@@ -634,7 +785,7 @@ class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case>
     }
     for (const SkeletonVertex* a : nodes) {
         for (const SkeletonVertex* b : nodes) {
-            if (a != b && a->position.SamePoint(b->position)) {
+            if (a != b && same(a, b)) {
                 return ::testing::AssertionFailure()
                        << "two nodes at (" << a->position.x << ", " << a->position.z << ")";
             }
@@ -663,6 +814,66 @@ TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outlines, RoofSkeletonEqualPitch, ::testing::ValuesIn(EqualPitchCases()), CaseName);
+
+// Every simple footprint, as mapped and varied, gets a sound roof with CGAL's
+// ridges. The counts go to the test's log.
+class RoofSkeletonFootprints : public ::testing::TestWithParam<Variant>
+{
+};
+
+TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
+{
+    const double tol = 1e-3;
+    size_t simple = 0;
+    size_t roofed = 0;
+    std::string failures;
+    unsigned seed = 0;
+    for (const Footprint& f : Footprints()) {
+        const Outline o = Clockwise(Varied(f.outline, GetParam(), ++seed));
+        if (!IsSimple(o)) {
+            continue;
+        }
+        ++simple;
+        const Solved s = Solve(o);
+        ::testing::AssertionResult result = RoofIsSound(o, s.roof, s.lines);
+        // Mapped outlines have events micrometres apart, as CGAL's skeleton
+        // shows: distinct nodes, however close.
+        if (result) {
+            result = NodesAreDistinct(s.lines, 1e-8);
+        }
+        if (result) {
+            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol), CgalSkeleton(o, tol), tol);
+        }
+        if (result) {
+            ++roofed;
+        } else {
+            failures += "\n  " + f.name + " (" + std::to_string(o.size()) + " corners): " + result.message();
+        }
+    }
+    std::printf("%zu of %zu simple footprints roofed\n", roofed, simple);
+    EXPECT_GE(simple, 300u);
+    EXPECT_EQ(roofed, simple) << failures;
+}
+
+std::string VariantName(const ::testing::TestParamInfo<Variant>& param)
+{
+    switch (param.param) {
+    case Variant::AsMapped:
+        return "AsMapped";
+    case Variant::Millimetres:
+        return "Millimetres";
+    case Variant::Centimetres:
+        return "Centimetres";
+    case Variant::Wobbled:
+        return "Wobbled";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RoofSkeletonFootprints,
+                         ::testing::Values(Variant::AsMapped, Variant::Millimetres, Variant::Centimetres,
+                                           Variant::Wobbled),
+                         VariantName);
 
 } // namespace
 
