@@ -29,6 +29,13 @@ constexpr double kParallel = 1e-9;
 // happen in the order and on the side that they truly happen.
 constexpr double kRelativeTolerance = 1e-9;
 
+// Events whose heights differ by more than this, relative to the outline's
+// size, happen in the order of their heights; closer ones are simultaneous
+// (their heights differ by rounding alone). A mapped outline with nearly
+// parallel walls has events all along its ridge within a ten-millionth of a
+// metre of one height, and which comes first decides the roof.
+constexpr double kRelativeOrder = 1e-12;
+
 SkeletonPoint PointOf(const RoofPoint& p)
 {
     return {p.x, p.y, p.z};
@@ -218,10 +225,10 @@ bool RoofSkeleton::ComesAfter(const SkeletonEvent& a, const SkeletonEvent& b) co
     // ridge all at one height, and the corner running along that ridge must
     // meet what lies nearest first: taking a farther event of the same
     // height first would carry the corner past a meeting it should have had.
-    if (a.height > b.height + tolerance) {
+    if (a.height > b.height + order) {
         return true;
     }
-    return std::fabs(a.height - b.height) <= tolerance && Travel(a) > Travel(b) + tolerance;
+    return std::fabs(a.height - b.height) <= order && Travel(a) > Travel(b) + tolerance;
 }
 
 void RoofSkeleton::AppendArc(SkeletonVertex* lower, SkeletonVertex* higher)
@@ -306,7 +313,7 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
                 continue;
             }
             const SkeletonPoint x = SplitCandidate(*r, *a, *a->next);
-            if (!x.IsNone() && x.y < queuedHeight[static_cast<size_t>(r->id)] - tolerance) {
+            if (!x.IsNone() && x.y < queuedHeight[static_cast<size_t>(r->id)] - order) {
                 QueueEventOf(*r);
                 break;
             }
@@ -414,6 +421,7 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
         return;
     }
     tolerance = kRelativeTolerance * std::max({1.0, maxX - minX, maxZ - minZ});
+    order = kRelativeOrder * std::max({1.0, maxX - minX, maxZ - minZ});
 
     for (const std::vector<SkeletonVertex*>& cycle : cycles) {
         const size_t n = cycle.size();
@@ -501,10 +509,10 @@ SkeletonEvent RoofSkeleton::ComputeEvent(SkeletonVertex& v, Split& split)
         if (ha == kInfinity) {
             return false;
         }
-        if (hb == kInfinity || ha < hb - tolerance) {
+        if (hb == kInfinity || ha < hb - order) {
             return true;
         }
-        return ha <= hb + tolerance && da <= db + tolerance;
+        return ha <= hb + order && da <= db + tolerance;
     };
     if (notAfter(hp, dp, hn, dn) && notAfter(hp, dp, hs, ds)) {
         event.point = xp;
@@ -619,7 +627,7 @@ RoofSkeleton::Split RoofSkeleton::NearestSplit(SkeletonVertex& v)
         if (x.IsNone()) {
             continue;
         }
-        if (best.u == nullptr || x.y < best.point.y - tolerance) {
+        if (best.u == nullptr || x.y < best.point.y - order) {
             best.point = x;
             best.u = u;
             best.distance = v.position.DistanceTo(x);
@@ -766,13 +774,16 @@ bool RoofSkeleton::Arrives(const SkeletonVertex& u, const SkeletonPoint& p, doub
 bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at) const
 {
     const Motion& m = motion[static_cast<size_t>(u.id)];
-    if (std::fabs(u.position.y - h) <= tolerance) {
+    if (m.level) {
+        // Only at the height of its ridge.
         at = u.position;
-        return true;
+        return std::fabs(u.position.y - h) <= tolerance;
     }
-    if (m.level || h < u.position.y) {
+    if (h < u.position.y - tolerance) {
         return false;
     }
+    // Even within the tolerance of its own height a corner between nearly
+    // parallel edges has moved on: it races along them.
     const double rise = h - u.position.y;
     at = {u.position.x + rise * m.vx, h, u.position.z + rise * m.vz};
     return std::isfinite(at.x) && std::isfinite(at.z);
@@ -811,7 +822,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
         v = v->next;
     } while (v != e.vertexA && v != nullptr && cycle.size() <= vertices.size());
     if (v != e.vertexA) {
-        failed = true;
+        failed = true; DBG("cycle open\n");
         return;
     }
     const size_t n = cycle.size();
@@ -872,6 +883,14 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
         k = j;
     }
 
+#ifdef DEBUGSK
+    if (getenv("EVENTS")) {
+        for (size_t i = 0; i < n; ++i)
+            if (arriving[i]) DBG("  arriving v%d\n", cycle[i]->id);
+        for (const Chain& c : chains)
+            DBG("  chain left v%d right v%d before v%d after v%d in %.9f out %.9f\n", c.left->id, c.right->id, c.before->id, c.after->id, c.in, c.out);
+    }
+#endif
     // The wavefront after the event bounds what the wedges have in common:
     // each wedge's start pairs with the nearest wedge end ahead of it.
     const size_t m = chains.size();
@@ -894,7 +913,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
             }
         }
         if (used[pairOf[i]]) {
-            failed = true;
+            failed = true; DBG("pairing clash\n");
             return;
         }
         used[pairOf[i]] = 1;

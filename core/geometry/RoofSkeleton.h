@@ -165,6 +165,7 @@ private:
     std::vector<uint64_t> cycleMark; // per vertex id: the stamp of the last cycle walk that met it
     uint64_t cycleStamp = 0;
     double tolerance = 0.0; // the wavefront's tolerance for this outline
+    double order = 0.0;     // events closer in height than this are simultaneous
     int32_t outlineVertexCount = 0;
     bool solved = false;
     bool failed = false;

@@ -294,10 +294,67 @@ void DissolveStraightNodes(Graph& g)
     }
 }
 
-Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol)
+// Two outline edges on one line, running the same way: with equal pitches
+// their roof faces lie in one plane, and the line between those faces is a
+// seam, no ridge. Where it runs is a matter of convention (a corner between
+// edges on one line moves straight in; CGAL computes such a corner, a
+// rounding error away from straight, as a true one and may send it aslant),
+// and the roof is the same either way.
+bool OnOneLine(const P2& a0, const P2& a1, const P2& b0, const P2& b1)
 {
+    const double la = std::hypot(a1.x - a0.x, a1.z - a0.z);
+    const double lb = std::hypot(b1.x - b0.x, b1.z - b0.z);
+    const double ax = (a1.x - a0.x) / la;
+    const double az = (a1.z - a0.z) / la;
+    const double bx = (b1.x - b0.x) / lb;
+    const double bz = (b1.z - b0.z) / lb;
+    const double scale = 1.0 + std::max({std::fabs(a0.x), std::fabs(a0.z), std::fabs(b0.x), std::fabs(b0.z)});
+    return ax * bx + az * bz > 0.0 && std::fabs(ax * bz - az * bx) < 1e-9 &&
+           std::fabs(ax * (b0.z - a0.z) - az * (b0.x - a0.x)) < 1e-9 * scale;
+}
+
+// The two faces (outline edges) on either side of each of our lines, by id.
+std::map<int32_t, std::vector<size_t>> FacesOfLines(const std::vector<SkeletonLine>& lines, size_t edgeCount)
+{
+    std::map<int32_t, std::vector<size_t>> faces;
+    for (size_t i = 0; i < edgeCount && i < lines.size(); ++i) {
+        const SkeletonLine* start = &lines[i];
+        const SkeletonVertex* at = start->higher;
+        const SkeletonLine* next = start->higherRight;
+        size_t guard = 0;
+        while (next != nullptr && next->id != start->id && ++guard <= lines.size()) {
+            faces[next->id].push_back(i);
+            if (next->lower == at) {
+                at = next->higher;
+                next = next->higherRight;
+            } else if (next->higher == at) {
+                at = next->lower;
+                next = next->lowerLeft;
+            } else {
+                break;
+            }
+        }
+    }
+    return faces;
+}
+
+// Our skeleton's lines as a graph; with the outline, the seams between
+// coplanar faces are left out.
+Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol, const Outline* seamsOf = nullptr)
+{
+    std::map<int32_t, std::vector<size_t>> faces;
+    if (seamsOf != nullptr) {
+        faces = FacesOfLines(lines, edgeCount);
+    }
     Graph g;
     for (size_t i = edgeCount; i < lines.size(); ++i) {
+        if (seamsOf != nullptr) {
+            const std::vector<size_t>& f = faces[lines[i].id];
+            const Outline& o = *seamsOf;
+            if (f.size() == 2 && OnOneLine(o[f[0]], o[(f[0] + 1) % o.size()], o[f[1]], o[(f[1] + 1) % o.size()])) {
+                continue;
+            }
+        }
         const SkeletonVertex* a = lines[i].lower;
         const SkeletonVertex* b = lines[i].higher;
         AddEdge(g, NodeOf(g, a->position.x, a->position.z, a->position.y, tol),
@@ -307,7 +364,7 @@ Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, doub
     return g;
 }
 
-Graph CgalSkeleton(const Outline& clockwise, double tol)
+Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = false)
 {
     using K = CGAL::Exact_predicates_exact_constructions_kernel;
     CGAL::Polygon_2<K> poly;
@@ -319,9 +376,23 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
     if (!ss) {
         return g;
     }
+    auto ends = [](const auto& contour, P2& a, P2& b) {
+        const auto& p = contour->opposite()->vertex()->point();
+        const auto& q = contour->vertex()->point();
+        a = {CGAL::to_double(p.x()), CGAL::to_double(p.y())};
+        b = {CGAL::to_double(q.x()), CGAL::to_double(q.y())};
+    };
     for (auto h = ss->halfedges_begin(); h != ss->halfedges_end(); ++h) {
         if (!h->is_bisector() || &*h > &*h->opposite()) {
             continue;
+        }
+        if (withoutSeams) {
+            P2 a0, a1, b0, b1;
+            ends(h->defining_contour_edge(), a0, a1);
+            ends(h->opposite()->defining_contour_edge(), b0, b1);
+            if (OnOneLine(a0, a1, b0, b1)) {
+                continue;
+            }
         }
         const auto& p = h->opposite()->vertex()->point();
         const auto& q = h->vertex()->point();
@@ -342,6 +413,13 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
 Graph SplitAtNodesOf(Graph g, const Graph& other, double tol)
 {
     auto close = [tol](const P2& a, const P2& b) { return std::fabs(a.x - b.x) < tol && std::fabs(a.z - b.z) < tol; };
+    // Only nodes that lines still meet at (dissolved straight nodes are no
+    // nodes).
+    std::set<size_t> used;
+    for (const auto& [a, b] : other.edges) {
+        used.insert(static_cast<size_t>(a));
+        used.insert(static_cast<size_t>(b));
+    }
     bool changed = true;
     while (changed) {
         changed = false;
@@ -349,7 +427,10 @@ Graph SplitAtNodesOf(Graph g, const Graph& other, double tol)
             const P2 pa = g.nodes[a];
             const P2 pb = g.nodes[b];
             const double len = std::hypot(pb.x - pa.x, pb.z - pa.z);
-            for (size_t k = 0; k < other.nodes.size() && !changed; ++k) {
+            for (size_t k : used) {
+                if (changed) {
+                    break;
+                }
                 const P2& q = other.nodes[k];
                 if (close(q, pa) || close(q, pb) || len == 0.0) {
                     continue;
@@ -823,7 +904,9 @@ class RoofSkeletonFootprints : public ::testing::TestWithParam<Variant>
 
 TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
 {
-    const double tol = 1e-3;
+    // Mapped outlines have events micrometres apart; the graphs compare
+    // nodes at a hundredth of a millimetre.
+    const double tol = 1e-5;
     size_t simple = 0;
     size_t roofed = 0;
     std::string failures;
@@ -842,7 +925,7 @@ TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
             result = NodesAreDistinct(s.lines, 1e-8);
         }
         if (result) {
-            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol), CgalSkeleton(o, tol), tol);
+            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol, &o), CgalSkeleton(o, tol, true), tol);
         }
         if (result) {
             ++roofed;
