@@ -405,6 +405,108 @@ Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = fal
     return g;
 }
 
+// A roof face in plan: its polygon and the wall (two points) whose plane it
+// lies in.
+struct PlanFace
+{
+    P2 wall0;
+    P2 wall1;
+    Outline polygon;
+};
+
+std::vector<PlanFace> OurPlanFaces(const Outline& outline, const std::vector<SkeletonLine>& lines)
+{
+    std::vector<Face> faces;
+    std::string why;
+    std::vector<PlanFace> plan;
+    if (!ExtractFaces(lines, outline.size(), faces, why)) {
+        return plan;
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        PlanFace f{outline[i], outline[(i + 1) % outline.size()], {}};
+        for (const SkeletonVertex* v : faces[i].corners) {
+            f.polygon.push_back({v->position.x, v->position.z});
+        }
+        plan.push_back(f);
+    }
+    return plan;
+}
+
+std::vector<PlanFace> CgalPlanFaces(const Outline& clockwise)
+{
+    using K = CGAL::Exact_predicates_exact_constructions_kernel;
+    CGAL::Polygon_2<K> poly;
+    for (auto it = clockwise.rbegin(); it != clockwise.rend(); ++it) {
+        poly.push_back(K::Point_2(it->x, it->z));
+    }
+    std::vector<PlanFace> plan;
+    auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
+    if (!ss) {
+        return plan;
+    }
+    auto point = [](const auto& p) { return P2{CGAL::to_double(p.x()), CGAL::to_double(p.y())}; };
+    for (auto face = ss->faces_begin(); face != ss->faces_end(); ++face) {
+        PlanFace f{};
+        auto h = face->halfedge();
+        do {
+            if (!h->is_bisector()) {
+                f.wall0 = point(h->opposite()->vertex()->point());
+                f.wall1 = point(h->vertex()->point());
+            }
+            f.polygon.push_back(point(h->vertex()->point()));
+            h = h->next();
+        } while (h != face->halfedge());
+        plan.push_back(f);
+    }
+    return plan;
+}
+
+// The roof as a surface: at points inside the outline, the height of the face
+// that holds the point (its wall's plane there, all walls at 45 degrees).
+::testing::AssertionResult SameRoofSurface(const Outline& outline, const std::vector<PlanFace>& ours,
+                                           const std::vector<PlanFace>& cgal)
+{
+    double minX = 1e300, maxX = -1e300, minZ = 1e300, maxZ = -1e300;
+    for (const P2& p : outline) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+    }
+    const double scale = std::max({1.0, maxX - minX, maxZ - minZ});
+    auto height = [](const std::vector<PlanFace>& faces, double x, double z, double& h) {
+        for (const PlanFace& f : faces) {
+            if (PointInPolygon(f.polygon, x, z)) {
+                h = DistanceToLine({x, z}, f.wall0, f.wall1);
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> rx(minX, maxX);
+    std::uniform_real_distribution<double> rz(minZ, maxZ);
+    int compared = 0;
+    for (int k = 0; k < 4000 && compared < 400; ++k) {
+        const double x = rx(rng);
+        const double z = rz(rng);
+        double ho = 0.0;
+        double hc = 0.0;
+        if (!PointInPolygon(outline, x, z) || !height(ours, x, z, ho) || !height(cgal, x, z, hc)) {
+            continue;
+        }
+        ++compared;
+        if (std::fabs(ho - hc) > 1e-7 * scale) {
+            return ::testing::AssertionFailure()
+                   << "at (" << x << ", " << z << ") our roof is " << ho << " high, CGAL's " << hc;
+        }
+    }
+    if (compared < 100) {
+        return ::testing::AssertionFailure() << "only " << compared << " points compared";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Splits the lines of g at the nodes of other that lie on them, with the
 // height that the line has there. Two events that nearly coincide (one corner
 // passing within a micrometre of where another meets an edge) give one node
@@ -706,17 +808,6 @@ const std::vector<Footprint>& Footprints()
     return footprints;
 }
 
-const Outline& FootprintNamed(const std::string& name)
-{
-    for (const Footprint& f : Footprints()) {
-        if (f.name == name) {
-            return f.outline;
-        }
-    }
-    static const Outline none;
-    ADD_FAILURE() << "no footprint " << name;
-    return none;
-}
 
 // How the footprints are varied: as mapped, rounded to millimetres or to
 // centimetres, or with every corner moved by up to a millimetre.
@@ -759,6 +850,35 @@ Outline Varied(const Outline& o, Variant variant, unsigned seed)
     return out;
 }
 
+// A footprint by name, varied as in the census of all footprints (which
+// wobbles the n-th footprint with seed n).
+Outline FootprintAs(const std::string& name, Variant variant)
+{
+    unsigned seed = 0;
+    for (const Footprint& f : Footprints()) {
+        ++seed;
+        if (f.name == name) {
+            return Varied(f.outline, variant, seed);
+        }
+    }
+    ADD_FAILURE() << "no footprint " << name;
+    return {};
+}
+
+// A 20 x 10 m rectangle whose long walls wobble by a millimetre: 20 points
+// along each.
+Outline WobblingRectangle()
+{
+    Outline o;
+    for (int k = 0; k < 20; ++k) {
+        o.push_back({20.0 * k / 19.0, (k % 2 == 1 && k < 19) ? 0.001 : 0.0});
+    }
+    for (int k = 19; k >= 0; --k) {
+        o.push_back({20.0 * k / 19.0, 10.0 + ((k % 2 == 1 && k < 19) ? 0.001 : 0.0)});
+    }
+    return o;
+}
+
 // Simple by CGAL's exact predicates: no two edges meet except neighbours at
 // their shared corner.
 bool IsSimple(const Outline& o)
@@ -778,6 +898,10 @@ struct Case
 {
     std::string name;
     Outline outline;
+    // A mapped outline: events micrometres apart, walls a rounding error
+    // away from one line. Judged at a hundredth of a millimetre, with the
+    // roof surface and the ridges (not the seams between coplanar faces).
+    bool mapped = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -813,6 +937,37 @@ std::vector<Case> EqualPitchCases()
     }
     cases.push_back({"comb", Comb(25, 12, 12, 24)});
     cases.push_back({"uneven comb", Comb(26, 10, 14, 30)});
+
+    // Real footprints that once got no roof or a wrong one: as mapped,
+    // rounded to millimetres or centimetres, or with their corners moved by
+    // up to a millimetre.
+    cases.push_back({"seven corners",
+                     {{0, 0}, {5.86, -21.87}, {23.89, -17.05}, {21.85, -9.38}, {23.08, -0.61}, {19.73, -1.51}, {18.04, 4.83}},
+                     true});
+    cases.push_back({"wobbling rectangle", WobblingRectangle(), true});
+    const std::pair<Variant, std::vector<std::string>> mapped[] = {
+        {Variant::AsMapped,
+         {"osm100931769-w100931769", "osm115666345-w115666345", "osm139460727-w139460727", "osm165543217-w165543217",
+          "osm23903743-w23903743", "osm25129860-w25129860", "osm28254109-w28254109", "osm32060794-w32060794",
+          "osm347644317-w347644317", "osm363564481-w363564481", "osm4804904-w4804904", "osm51340792-w51340792",
+          "osm601569601-w601569601", "osm660450005-w660450005", "osm7877140-r7877140", "osm87810109-w87810109",
+          "osm208859160-w208859160", "mumbai-48", "mumbai-72"}},
+        {Variant::Millimetres,
+         {"osm358979837-w358979837", "osm364777587-w364777587", "osm37971965-w37971965", "osm397525624-w397525624",
+          "osm64137211-w64137211", "osm89014707-w89014707", "mumbai-39", "mumbai-132"}},
+        {Variant::Centimetres,
+         {"osm102735465-w102735465", "osm120504917-w120504917", "osm157988389-w157988389", "osm6195528-r6195528",
+          "osm67783340-w67783340", "osm791437437-w791437437", "osm97212106-w97212106"}},
+        {Variant::Wobbled,
+         {"osm185366002-w185366002", "osm37058081-w37058081", "osm416388092-w416388092", "osm52964943-w52964943",
+          "osm6013146-r6013146"}},
+    };
+    const char* variantNames[] = {"", " in millimetres", " in centimetres", " wobbled"};
+    for (const auto& [variant, names] : mapped) {
+        for (const std::string& name : names) {
+            cases.push_back({name + variantNames[static_cast<int>(variant)], FootprintAs(name, variant), true});
+        }
+    }
     return cases;
 }
 
@@ -880,9 +1035,16 @@ TEST_P(RoofSkeletonEqualPitch, FacesTileTheOutlineAndRidgesMatchCgal)
     const Outline outline = Clockwise(GetParam().outline);
     const Solved s = Solve(outline);
     ASSERT_TRUE(RoofIsSound(outline, s.roof, s.lines));
-    EXPECT_TRUE(NodesAreDistinct(s.lines));
-    const double tol = 1e-3;
-    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol), CgalSkeleton(outline, tol), tol));
+    if (!GetParam().mapped) {
+        EXPECT_TRUE(NodesAreDistinct(s.lines));
+        const double tol = 1e-3;
+        EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol), CgalSkeleton(outline, tol), tol));
+        return;
+    }
+    EXPECT_TRUE(NodesAreDistinct(s.lines, 1e-8));
+    EXPECT_TRUE(SameRoofSurface(outline, OurPlanFaces(outline, s.lines), CgalPlanFaces(outline)));
+    const double tol = 1e-5;
+    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol, &outline), CgalSkeleton(outline, tol, true), tol));
 }
 
 TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
@@ -896,8 +1058,20 @@ TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
 
 INSTANTIATE_TEST_SUITE_P(Outlines, RoofSkeletonEqualPitch, ::testing::ValuesIn(EqualPitchCases()), CaseName);
 
+// Rounded to centimetres, two walls of this footprint fall on one line and the
+// corner between two other walls passes exactly through the point where the
+// wall between them vanishes. Our solver ends the vanishing wall there (the
+// corner joins the event, and the two walls on one line meet in a straight
+// corner); CGAL lets the corner pass and keeps the wall's face on as a face of
+// no width along the corner's way, drawing that way twice as a ridge. The roof
+// surfaces are the same, the drawn lines not.
+bool ZeroWidthFaceInCgal(const std::string& name, Variant variant)
+{
+    return variant == Variant::Centimetres && name == "osm100931769-w100931769";
+}
+
 // Every simple footprint, as mapped and varied, gets a sound roof with CGAL's
-// ridges. The counts go to the test's log.
+// surface and ridges. The counts go to the test's log.
 class RoofSkeletonFootprints : public ::testing::TestWithParam<Variant>
 {
 };
@@ -925,6 +1099,9 @@ TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
             result = NodesAreDistinct(s.lines, 1e-8);
         }
         if (result) {
+            result = SameRoofSurface(o, OurPlanFaces(o, s.lines), CgalPlanFaces(o));
+        }
+        if (result && !ZeroWidthFaceInCgal(f.name, GetParam())) {
             result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol, &o), CgalSkeleton(o, tol, true), tol);
         }
         if (result) {
