@@ -364,7 +364,24 @@ Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, doub
     return g;
 }
 
-Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = false)
+// A roof face in plan: its polygon and the wall (two points) whose plane it
+// lies in.
+struct PlanFace
+{
+    P2 wall0;
+    P2 wall1;
+    Outline polygon;
+};
+
+// CGAL's straight skeleton of the outline: its lines as a graph (without the
+// seams between coplanar faces when asked) and its faces in plan.
+struct CgalRoof
+{
+    Graph graph;
+    std::vector<PlanFace> faces;
+};
+
+CgalRoof CgalSolve(const Outline& clockwise, double tol, bool withoutSeams)
 {
     using K = CGAL::Exact_predicates_exact_constructions_kernel;
     CGAL::Polygon_2<K> poly;
@@ -372,16 +389,16 @@ Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = fal
         poly.push_back(K::Point_2(it->x, it->z));
     }
     auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
-    Graph g;
+    CgalRoof roof;
     if (!ss) {
-        return g;
+        return roof;
     }
-    auto ends = [](const auto& contour, P2& a, P2& b) {
-        const auto& p = contour->opposite()->vertex()->point();
-        const auto& q = contour->vertex()->point();
-        a = {CGAL::to_double(p.x()), CGAL::to_double(p.y())};
-        b = {CGAL::to_double(q.x()), CGAL::to_double(q.y())};
+    auto point = [](const auto& p) { return P2{CGAL::to_double(p.x()), CGAL::to_double(p.y())}; };
+    auto ends = [&point](const auto& contour, P2& a, P2& b) {
+        a = point(contour->opposite()->vertex()->point());
+        b = point(contour->vertex()->point());
     };
+    Graph& g = roof.graph;
     for (auto h = ss->halfedges_begin(); h != ss->halfedges_end(); ++h) {
         if (!h->is_bisector() || &*h > &*h->opposite()) {
             continue;
@@ -394,25 +411,31 @@ Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = fal
                 continue;
             }
         }
-        const auto& p = h->opposite()->vertex()->point();
-        const auto& q = h->vertex()->point();
-        AddEdge(g,
-                NodeOf(g, CGAL::to_double(p.x()), CGAL::to_double(p.y()),
-                       CGAL::to_double(h->opposite()->vertex()->time()), tol),
-                NodeOf(g, CGAL::to_double(q.x()), CGAL::to_double(q.y()), CGAL::to_double(h->vertex()->time()), tol));
+        const P2 p = point(h->opposite()->vertex()->point());
+        const P2 q = point(h->vertex()->point());
+        AddEdge(g, NodeOf(g, p.x, p.z, CGAL::to_double(h->opposite()->vertex()->time()), tol),
+                NodeOf(g, q.x, q.z, CGAL::to_double(h->vertex()->time()), tol));
     }
     DissolveStraightNodes(g);
-    return g;
+    for (auto face = ss->faces_begin(); face != ss->faces_end(); ++face) {
+        PlanFace f{};
+        auto h = face->halfedge();
+        do {
+            if (!h->is_bisector()) {
+                ends(h, f.wall0, f.wall1);
+            }
+            f.polygon.push_back(point(h->vertex()->point()));
+            h = h->next();
+        } while (h != face->halfedge());
+        roof.faces.push_back(f);
+    }
+    return roof;
 }
 
-// A roof face in plan: its polygon and the wall (two points) whose plane it
-// lies in.
-struct PlanFace
+Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = false)
 {
-    P2 wall0;
-    P2 wall1;
-    Outline polygon;
-};
+    return CgalSolve(clockwise, tol, withoutSeams).graph;
+}
 
 std::vector<PlanFace> OurPlanFaces(const Outline& outline, const std::vector<SkeletonLine>& lines)
 {
@@ -427,35 +450,6 @@ std::vector<PlanFace> OurPlanFaces(const Outline& outline, const std::vector<Ske
         for (const SkeletonVertex* v : faces[i].corners) {
             f.polygon.push_back({v->position.x, v->position.z});
         }
-        plan.push_back(f);
-    }
-    return plan;
-}
-
-std::vector<PlanFace> CgalPlanFaces(const Outline& clockwise)
-{
-    using K = CGAL::Exact_predicates_exact_constructions_kernel;
-    CGAL::Polygon_2<K> poly;
-    for (auto it = clockwise.rbegin(); it != clockwise.rend(); ++it) {
-        poly.push_back(K::Point_2(it->x, it->z));
-    }
-    std::vector<PlanFace> plan;
-    auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
-    if (!ss) {
-        return plan;
-    }
-    auto point = [](const auto& p) { return P2{CGAL::to_double(p.x()), CGAL::to_double(p.y())}; };
-    for (auto face = ss->faces_begin(); face != ss->faces_end(); ++face) {
-        PlanFace f{};
-        auto h = face->halfedge();
-        do {
-            if (!h->is_bisector()) {
-                f.wall0 = point(h->opposite()->vertex()->point());
-                f.wall1 = point(h->vertex()->point());
-            }
-            f.polygon.push_back(point(h->vertex()->point()));
-            h = h->next();
-        } while (h != face->halfedge());
         plan.push_back(f);
     }
     return plan;
@@ -1042,9 +1036,10 @@ TEST_P(RoofSkeletonEqualPitch, FacesTileTheOutlineAndRidgesMatchCgal)
         return;
     }
     EXPECT_TRUE(NodesAreDistinct(s.lines, 1e-8));
-    EXPECT_TRUE(SameRoofSurface(outline, OurPlanFaces(outline, s.lines), CgalPlanFaces(outline)));
     const double tol = 1e-5;
-    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol, &outline), CgalSkeleton(outline, tol, true), tol));
+    const CgalRoof cgal = CgalSolve(outline, tol, true);
+    EXPECT_TRUE(SameRoofSurface(outline, OurPlanFaces(outline, s.lines), cgal.faces));
+    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol, &outline), cgal.graph, tol));
 }
 
 TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
@@ -1098,11 +1093,12 @@ TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
         if (result) {
             result = NodesAreDistinct(s.lines, 1e-8);
         }
+        const CgalRoof cgal = result ? CgalSolve(o, tol, true) : CgalRoof{};
         if (result) {
-            result = SameRoofSurface(o, OurPlanFaces(o, s.lines), CgalPlanFaces(o));
+            result = SameRoofSurface(o, OurPlanFaces(o, s.lines), cgal.faces);
         }
         if (result && !ZeroWidthFaceInCgal(f.name, GetParam())) {
-            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol, &o), CgalSkeleton(o, tol, true), tol);
+            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol, &o), cgal.graph, tol);
         }
         if (result) {
             ++roofed;
