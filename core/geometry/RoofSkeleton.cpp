@@ -5,13 +5,6 @@
 #include <limits>
 #include <numbers>
 #include <utility>
-#ifdef DEBUGSK
-#include <cstdio>
-#include <cstdlib>
-#define DBG(...) (getenv("EVENTS") ? fprintf(stderr, __VA_ARGS__) : 0)
-#else
-#define DBG(...) ((void)0)
-#endif
 
 namespace {
 
@@ -446,17 +439,6 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
         const SkeletonEvent e = PopEvent();
         SkeletonVertex* a = e.vertexA;
         SkeletonVertex* b = e.vertexB;
-#ifdef DEBUGSK
-        if (getenv("EVENTS"))
-            fprintf(stderr, "event k%d h%.12f at (%.9f %.9f) A v%d%s B v%d%s\n", e.kind, e.height, e.point.x,
-                    e.point.z, a->id, a->done ? "(done)" : "", b->id, b->done ? "(done)" : "");
-        if (getenv("EVENTS"))
-            for (SkeletonVertex* q : {a, b})
-                fprintf(stderr, "    v%d at (%.9f %.9f h%.9f) v (%.6g %.6g)%s edges %d %d prev v%d next v%d\n", q->id, q->position.x,
-                        q->position.z, q->position.y, motion[q->id].vx, motion[q->id].vz,
-                        motion[q->id].level ? " level" : "", motion[q->id].left, motion[q->id].right,
-                        q->prev ? q->prev->id : -1, q->next ? q->next->id : -1);
-#endif
         if (!a->done && !b->done) {
             if (e.kind == 0) {
                 HandleEdgeEvent(e);
@@ -822,7 +804,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
         v = v->next;
     } while (v != e.vertexA && v != nullptr && cycle.size() <= vertices.size());
     if (v != e.vertexA) {
-        failed = true; DBG("cycle open\n");
+        failed = true;
         return;
     }
     const size_t n = cycle.size();
@@ -883,14 +865,6 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
         k = j;
     }
 
-#ifdef DEBUGSK
-    if (getenv("EVENTS")) {
-        for (size_t i = 0; i < n; ++i)
-            if (arriving[i]) DBG("  arriving v%d\n", cycle[i]->id);
-        for (const Chain& c : chains)
-            DBG("  chain left v%d right v%d before v%d after v%d in %.9f out %.9f\n", c.left->id, c.right->id, c.before->id, c.after->id, c.in, c.out);
-    }
-#endif
     // The wavefront after the event bounds what the wedges have in common:
     // each wedge's start pairs with the nearest wedge end ahead of it.
     const size_t m = chains.size();
@@ -913,7 +887,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
             }
         }
         if (used[pairOf[i]]) {
-            failed = true; DBG("pairing clash\n");
+            failed = true;
             return;
         }
         used[pairOf[i]] = 1;
@@ -1053,7 +1027,7 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
     for (size_t i = 0; i < n; ++i) {
         SkeletonLine* start = FindEdgeLine(PointOf(outline[i]), PointOf(outline[(i + 1) % n]));
         if (start == nullptr) {
-            { DBG("fail at line 999\n", 999); return false; }
+            return false;
         }
         double area = cross(start->lower->position, start->higher->position);
         const SkeletonVertex* at = start->higher;
@@ -1061,7 +1035,7 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
         size_t steps = 0;
         while (next != start) {
             if (next == nullptr || ++steps > arcs.size()) {
-                { DBG("fail at line 1007\n", 1007); return false; }
+                return false;
             }
             const SkeletonVertex* from = at;
             if (next->lower == at) {
@@ -1071,13 +1045,13 @@ bool RoofSkeleton::FacesTileOutline(const std::vector<RoofPoint>& outline)
                 at = next->lower;
                 next = next->lowerLeft;
             } else {
-                { DBG("fail at line 1017\n", 1017); return false; }
+                return false;
             }
             area += cross(from->position, at->position);
         }
         // Every face runs round the same way as the outline.
         if (area * outlineArea < 0.0 && std::fabs(area) > 1e-9 * std::fabs(outlineArea)) {
-            { DBG("fail at line 1023\n", 1023); return false; }
+            return false;
         }
         total += std::fabs(area);
     }
@@ -1099,7 +1073,7 @@ bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
         const SkeletonPoint to = PointOf(outline[(i + 1) % n]);
         SkeletonLine* cur = FindEdgeLine(PointOf(outline[i]), to);
         if (cur == nullptr) {
-            { DBG("fail at line 1045\n", 1045); return false; }
+            return false;
         }
         SkeletonVertex* const home = cur->higher;
         SkeletonVertex* end = cur->higher;
@@ -1107,13 +1081,12 @@ bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
             SkeletonVertex* entered = nullptr;
             SkeletonLine* nxt = NextFaceLine(cur, end, &entered);
             if (nxt == nullptr) {
-                { DBG("fail at line 1052\n", 1052); return false; }
+                return false;
             }
-            DBG("  face %zu: at v%d take line v%d-v%d\n", i, end->id, nxt->lower->id, nxt->higher->id);
             SkeletonLine*& leave = end == cur->lower ? cur->lowerLeft : cur->higherRight;
             SkeletonLine*& enter = entered == nxt->higher ? nxt->higherLeft : nxt->lowerRight;
             if (leave != nullptr || enter != nullptr) {
-                { DBG("fail at line 1057\n", 1057); return false; }
+                return false;
             }
             leave = nxt;
             enter = cur;

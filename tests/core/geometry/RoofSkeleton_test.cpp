@@ -340,7 +340,8 @@ std::map<int32_t, std::vector<size_t>> FacesOfLines(const std::vector<SkeletonLi
 
 // Our skeleton's lines as a graph; with the outline, the seams between
 // coplanar faces are left out.
-Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol, const Outline* seamsOf = nullptr)
+Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol,
+                  const Outline* seamsOf = nullptr)
 {
     std::map<int32_t, std::vector<size_t>> faces;
     if (seamsOf != nullptr) {
@@ -802,7 +803,6 @@ const std::vector<Footprint>& Footprints()
     return footprints;
 }
 
-
 // How the footprints are varied: as mapped, rounded to millimetres or to
 // centimetres, or with every corner moved by up to a millimetre.
 enum class Variant
@@ -935,9 +935,10 @@ std::vector<Case> EqualPitchCases()
     // Real footprints that once got no roof or a wrong one: as mapped,
     // rounded to millimetres or centimetres, or with their corners moved by
     // up to a millimetre.
-    cases.push_back({"seven corners",
-                     {{0, 0}, {5.86, -21.87}, {23.89, -17.05}, {21.85, -9.38}, {23.08, -0.61}, {19.73, -1.51}, {18.04, 4.83}},
-                     true});
+    cases.push_back(
+        {"seven corners",
+         {{0, 0}, {5.86, -21.87}, {23.89, -17.05}, {21.85, -9.38}, {23.08, -0.61}, {19.73, -1.51}, {18.04, 4.83}},
+         true});
     cases.push_back({"wobbling rectangle", WobblingRectangle(), true});
     const std::pair<Variant, std::vector<std::string>> mapped[] = {
         {Variant::AsMapped,
