@@ -22,15 +22,15 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
     return {-d.z, 0.0f, d.x};
 }
 
-
 // Whether point j may go: the segment from point i to point k (j's neighbours in the list as it is)
 // passes within the tolerance of j and of every point dropped for lying on the line between i and
 // j (or, over the closing line, between j and k), so that no dropped point ends farther than the
 // tolerance from the outline that remains. A run of two or more dropped points must also be
-// straight: the area between it and the shortcut, over the shortcut's length (how far the outline
-// moves on average), stays below half the tolerance shared among the run's points. A single
-// point can move it by up to half the tolerance; points that keep bending one way are a curve,
-// and dropping them would flatten it by nearly the whole tolerance.
+// straight: how far it bulges from the shortcut on the whole (the area between them, offsets to
+// either side cancelling, over the shortcut's length) stays below half the tolerance over the
+// square root of the number of points dropped. Noise on a straight wall mostly cancels out (its
+// sum grows like that square root); points that keep bending one way are a curve, whose bulge
+// grows with every point, and dropping them would flatten it by nearly the whole tolerance.
 bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
 {
     const Vec3& a = points[i];
@@ -40,36 +40,43 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
     const int n = points.Size();
-    const Vec3 ab = b - a;
-    const double length = ab.Length();
-    // Along the shortcut and away from it, for each point of the run in turn.
-    double area = 0.0;
+    const double length = (b - a).Length();
+    // The area between the run and the shortcut as a vector (offsets times lengths along it).
+    double bulge[3] = {0.0, 0.0, 0.0};
     double previousAlong = 0.0;
-    double previousAway = 0.0;
+    Vec3 previousAway;
     int dropped = 0;
+    bool pastJ = false;
     for (int q = i + 1 == n ? 0 : i + 1;; q = q + 1 == n ? 0 : q + 1) {
         double along = length;
-        double away = 0.0;
+        Vec3 away;
         if (q != k) {
-            if (q != j && !onLine[static_cast<size_t>(q)]) {
-                // Dropped as a repeat of its neighbour: it stays within the tolerance of a kept point.
+            if (q != j && !onLine[static_cast<size_t>(q)] && !pastJ) {
+                // Dropped as a repeat of point i, which stays: it is within the tolerance of it.
                 continue;
             }
+            // Past j (over the closing line) the repeats were of j, which goes now.
+            pastJ = pastJ || q == j;
             float t = 0.0f;
             ClosestPointOnSegment(nearest, points[q], a, b, &t);
-            away = (points[q] - nearest).Length();
-            if (!(away < tolerance))
+            away = points[q] - nearest;
+            if (!(away.Length() < tolerance))
                 return false;
             along = static_cast<double>(t) * length;
             ++dropped;
         }
-        area += 0.5 * (away + previousAway) * std::fabs(along - previousAlong);
+        const double step = 0.5 * std::fabs(along - previousAlong);
+        bulge[0] += step * (static_cast<double>(away.x) + previousAway.x);
+        bulge[1] += step * (static_cast<double>(away.y) + previousAway.y);
+        bulge[2] += step * (static_cast<double>(away.z) + previousAway.z);
         previousAlong = along;
         previousAway = away;
         if (q == k)
             break;
     }
-    return dropped < 2 || 2.0 * area * dropped < static_cast<double>(tolerance) * length;
+    const double area = std::sqrt(bulge[0] * bulge[0] + bulge[1] * bulge[1] + bulge[2] * bulge[2]);
+    return dropped < 2 ||
+           2.0 * area * std::sqrt(static_cast<double>(dropped)) < static_cast<double>(tolerance) * length;
 }
 
 } // namespace
