@@ -18,6 +18,8 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear in a grid instead of
 // going through all of them.
 constexpr int kGridFrom = 48;
+// Above this many corners the check for crossings looks up the edges near each edge in a grid.
+constexpr int kCrossingGridFrom = 24;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -121,6 +123,7 @@ struct SelfContact
 SelfContact CrossesItself(const std::vector<Vec2>& p)
 {
     SelfContact contact;
+    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
     const int n = static_cast<int>(p.size());
     auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
     // Edge e runs from point e to point e + 1.
@@ -129,6 +132,15 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
         const Vec2& b = at(e + 1);
         const Vec2& c = at(f);
         const Vec2& d = at(f + 1);
+        // Edges whose boxes are apart neither cross nor touch.
+        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+            return false;
+        // Ends of the two edges at one place (other than the point two neighbouring edges share).
+        for (int x : {e, e + 1})
+            for (int y : {f, f + 1})
+                if (at(x) == at(y) && x % n != y % n)
+                    shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
         const double c1 = Orientation(a, b, c);
         const double c2 = Orientation(a, b, d);
         const double c3 = Orientation(c, d, a);
@@ -155,7 +167,7 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
         return passesThrough(f, e, a, b) || passesThrough(f + 1, e, a, b) || passesThrough(e, f, c, d) ||
                passesThrough(e + 1, f, c, d);
     };
-    if (n <= kGridFrom) {
+    if (n <= kCrossingGridFrom) {
         for (int e = 0; e < n; ++e)
             for (int f = e + 1; f < n; ++f)
                 if (edgesCross(e, f))
@@ -182,13 +194,9 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
     // Points the outline passes more than once: it crosses itself there when the two visits'
     // pairs of edges alternate around the point.
-    std::vector<int> byPlace(static_cast<size_t>(n));
-    std::iota(byPlace.begin(), byPlace.end(), 0);
-    std::sort(byPlace.begin(), byPlace.end(), [&p](int i, int j) {
-        const Vec2& a = p[static_cast<size_t>(i)];
-        const Vec2& b = p[static_cast<size_t>(j)];
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    contact.touches = !shared.empty();
     // The angle of the direction from the point to another, in [0, 2pi) (-1 for none).
     auto direction = [&](int from, int to) {
         const Vec2 d = at(to) - at(from);
@@ -203,25 +211,14 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
         const double offset = angle >= from ? angle - from : angle - from + 2.0 * std::numbers::pi;
         return offset > 0.0 && offset < span;
     };
-    for (size_t first = 0; first < byPlace.size();) {
-        size_t last = first + 1;
-        while (last < byPlace.size() && p[static_cast<size_t>(byPlace[last])] == p[static_cast<size_t>(byPlace[first])])
-            ++last;
-        contact.touches = contact.touches || last > first + 1;
-        for (size_t x = first; x < last; ++x) {
-            const int i = byPlace[x];
-            const double in = direction(i, i + n - 1), out = direction(i, i + 1);
-            for (size_t y = x + 1; y < last; ++y) {
-                const int j = byPlace[y];
-                const double otherIn = direction(j, j + n - 1), otherOut = direction(j, j + 1);
-                if (in < 0.0 || out < 0.0 || otherIn < 0.0 || otherOut < 0.0 || otherIn == in || otherIn == out ||
-                    otherOut == in || otherOut == out)
-                    continue;
-                if (between(in, out, otherIn) != between(in, out, otherOut))
-                    return {true, true, {}};
-            }
-        }
-        first = last;
+    for (const auto& [i, j] : shared) {
+        const double in = direction(i, i + n - 1), out = direction(i, i + 1);
+        const double otherIn = direction(j, j + n - 1), otherOut = direction(j, j + 1);
+        if (in < 0.0 || out < 0.0 || otherIn < 0.0 || otherOut < 0.0 || otherIn == in || otherIn == out ||
+            otherOut == in || otherOut == out)
+            continue;
+        if (between(in, out, otherIn) != between(in, out, otherOut))
+            return {true, true, {}};
     }
     return contact;
 }
@@ -248,13 +245,13 @@ public:
                 const Vec2& q = points[static_cast<size_t>(i)];
                 add(frame.Row(q.y) * frame.columns + frame.Column(q.x));
             });
-            float largest = 0.0f;
-            for (const Vec2& q : points)
-                largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
-            // A point outside an ear's box by more than the rounding of the coordinates cannot
-            // test as inside it.
-            margin = largest * 1e-6f;
         }
+        float largest = 0.0f;
+        for (const Vec2& q : points)
+            largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
+        // A point outside an ear's box by more than the rounding of the coordinates cannot test
+        // as inside it.
+        margin = largest * 1e-6f;
     }
 
     int Remaining() const { return remaining; }
@@ -284,13 +281,20 @@ public:
         const Vec2& c = At(w);
         if (!(Cross(b - a, c - a) >= kMinEarCross))
             return false;
+        const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+        const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
         auto blocks = [&](int q) {
+            const Vec2& point = At(q);
+            // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
+            if (point.x < minX - margin || point.x > maxX + margin || point.y < minY - margin ||
+                point.y > maxY + margin)
+                return false;
             if (q == u || q == v || q == w)
                 return false;
-            const Vec2& point = At(q);
             if (point == a || point == b || point == c)
                 return false;
-            return PointInTriangle2D(a, b, c, point);
+            return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
+                   Cross(a - c, point - c) >= 0.0f;
         };
         if (cells.start.empty()) {
             for (int q = Next(w); q != u; q = Next(q))
@@ -298,10 +302,10 @@ public:
                     return false;
             return true;
         }
-        const int c0 = frame.Column(std::min({a.x, b.x, c.x}) - margin);
-        const int c1 = frame.Column(std::max({a.x, b.x, c.x}) + margin);
-        const int r0 = frame.Row(std::min({a.y, b.y, c.y}) - margin);
-        const int r1 = frame.Row(std::max({a.y, b.y, c.y}) + margin);
+        const int c0 = frame.Column(minX - margin);
+        const int c1 = frame.Column(maxX + margin);
+        const int r0 = frame.Row(minY - margin);
+        const int r1 = frame.Row(maxY + margin);
         for (int r = r0; r <= r1; ++r) {
             const size_t row = static_cast<size_t>(r * frame.columns);
             for (int i = cells.start[row + static_cast<size_t>(c0)]; i < cells.start[row + static_cast<size_t>(c1) + 1];
