@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -167,6 +168,37 @@ void BM_ReadFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// The reference for reading a file: the same file read by a plain C loop,
+// fgets per line and strtod per number, with no key checks and no going back.
+void BM_ReadFileFgetsStrtod(benchmark::State& state)
+{
+    const std::string path = TempPath();
+    {
+        FileDataStream file;
+        file.Open(path.c_str(), "wb");
+        MemoryDataStream& memory = Written();
+        file.Write(memory.GetData(), memory.GetSize());
+    }
+    char line[PropertyStream::kLineSize];
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        int64_t lines = 0;
+        double sum = 0;
+        while (std::fgets(line, sizeof line, file)) {
+            const char* value = std::strchr(line, '=');
+            if (value)
+                sum += std::strtod(value + 1, nullptr);
+            ++lines;
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(sum);
+        if (lines != kKeys)
+            state.SkipWithError("a line was not read");
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
 // A section key at the very end: SeekKey scans every line before it.
 void BM_SeekLastKeyMemory(benchmark::State& state)
 {
@@ -187,6 +219,7 @@ BENCHMARK(BM_WriteMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileFgetsStrtod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekLastKeyMemory)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
