@@ -35,12 +35,25 @@ SceneRun::SceneRun(Device& sceneDevice, uint32_t sceneWidth, uint32_t sceneHeigh
 
 SceneRun::~SceneRun()
 {
-    ReleaseMade();
+    indexBuffers.clear();
+    vertexBuffers.clear();
+    textures.clear();
     readBackCopy = GfxRef<GfxSurface>();
 }
 
 void SceneRun::ReleaseMade()
 {
+    // The device keeps what was bound last without a reference of its own:
+    // nothing made here may stay bound once it is gone.
+    device.SetVertexStream(nullptr);
+    device.SetLineStream(nullptr);
+    device.SetColorStream(nullptr);
+    device.SetLightmapStream(nullptr);
+    device.SetIndices(nullptr);
+    device.SetTexture0(nullptr);
+    device.SetTexture1(nullptr);
+    device.SetTexture2(nullptr);
+    device.SetTexture3(nullptr);
     indexBuffers.clear();
     vertexBuffers.clear();
     textures.clear();

@@ -58,8 +58,9 @@ public:
     // surface it is copied through is made once and kept while the back
     // buffer keeps its size and format.
     Image32 ReadBackBuffer();
-    // Lets go of the textures and buffers made so far, so that a scene can be
-    // rendered again and again through one run (the benchmarks).
+    // Unbinds the device's streams, indices and textures and lets go of the
+    // textures and buffers made so far, so that a scene can be rendered again
+    // and again through one run (the benchmarks).
     void ReleaseMade();
 
     // The time Frame spent drawing (BeginScene to the end of EndScene and the
