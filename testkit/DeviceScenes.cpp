@@ -1,6 +1,7 @@
 #include "testkit/DeviceScenes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,25 @@ SceneRun::SceneRun(Device& sceneDevice, uint32_t sceneWidth, uint32_t sceneHeigh
 
 SceneRun::~SceneRun()
 {
+    indexBuffers.clear();
+    vertexBuffers.clear();
+    textures.clear();
+    readBackCopy = GfxRef<GfxSurface>();
+}
+
+void SceneRun::ReleaseMade()
+{
+    // The device keeps what was bound last without a reference of its own:
+    // nothing made here may stay bound once it is gone.
+    device.SetVertexStream(nullptr);
+    device.SetLineStream(nullptr);
+    device.SetColorStream(nullptr);
+    device.SetLightmapStream(nullptr);
+    device.SetIndices(nullptr);
+    device.SetTexture0(nullptr);
+    device.SetTexture1(nullptr);
+    device.SetTexture2(nullptr);
+    device.SetTexture3(nullptr);
     indexBuffers.clear();
     vertexBuffers.clear();
     textures.clear();
@@ -140,10 +160,16 @@ Image32 SceneRun::ReadBackBuffer()
             return picture;
         source = resolved;
     }
-    GfxRef<GfxSurface> copy;
-    if (GfxFailed(
-            gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.Put())) ||
-        GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
+    if (!readBackCopy || readBackDesc.Width != desc.Width || readBackDesc.Height != desc.Height ||
+        readBackDesc.Format != desc.Format) {
+        readBackCopy = GfxRef<GfxSurface>();
+        if (GfxFailed(gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                       readBackCopy.Put())))
+            return picture;
+        readBackDesc = desc;
+    }
+    GfxRef<GfxSurface> copy = readBackCopy;
+    if (GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
         return picture;
     const GfxRect area{0, 0, static_cast<int32_t>(std::min(width, desc.Width)),
                        static_cast<int32_t>(std::min(height, desc.Height))};
@@ -155,6 +181,8 @@ Image32 SceneRun::ReadBackBuffer()
 
 Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const std::function<void(DrawContext&)>& draw)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     if (!device.BeginScene())
         return Image32();
     Image32 picture;
@@ -165,7 +193,13 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
         context.FlushRenderItems();
         device.EndScene(context);
     }
+    if (waitForDevice)
+        waitForDevice();
+    const Clock::time_point drawn = Clock::now();
     picture = ReadBackBuffer();
+    times.drawSeconds += std::chrono::duration<double>(drawn - start).count();
+    times.readBackSeconds += std::chrono::duration<double>(Clock::now() - drawn).count();
+    ++times.frames;
     device.Present();
     return picture;
 }
