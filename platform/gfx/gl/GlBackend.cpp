@@ -564,6 +564,7 @@ GlDevice::~GlDevice()
         GLuint fbos[3] = {objects->drawFbo, objects->readFbo, objects->blitFbo};
         f.glDeleteFramebuffers(3, fbos);
         f.glDeleteBuffers(1, &objects->streamVbo);
+        gammaPass.Release(f, objects->generation);
         f.glDeleteSamplers(static_cast<GLsizei>(kSamplers), objects->samplers.data());
     }
     core->device = nullptr;
@@ -962,13 +963,20 @@ void GlDevice::PresentToWindow(GfxWindow window)
     f.glViewport(0, 0, ww, wh);
     f.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     f.glClear(GL_COLOR_BUFFER_BIT);
-    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, objects->readFbo);
-    f.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front.target, front.name, front.level);
-    f.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    // Row 0 of the picture is its top; the window counts rows from the bottom.
     const bool scaled = (x1 - x0) != bw || (y1 - y0) != bh;
-    f.glBlitFramebuffer(0, 0, bw, bh, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // Full screen, the picture goes through the gamma ramp (the desktop's own ramp is never changed).
+    const bool throughRamp = !presentParams.Windowed && !GlGammaPass::IsIdentity(gamma) && !front.renderbuffer &&
+                             front.target == GL_TEXTURE_2D && front.level == 0;
+    if (!throughRamp ||
+        !gammaPass.Draw(f, core->generation, front.name, gamma, x0, wh - y1, x1 - x0, y1 - y0, scaled)) {
+        f.glBindFramebuffer(GL_READ_FRAMEBUFFER, objects->readFbo);
+        f.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front.target, front.name, front.level);
+        f.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        // Row 0 of the picture is its top; the window counts rows from the bottom.
+        f.glBlitFramebuffer(0, 0, bw, bh, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
+                            scaled ? GL_LINEAR : GL_NEAREST);
+        f.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
     Check("Present (window)");
     core->context->SwapBuffers(w);
     core->context->MakeCurrent();

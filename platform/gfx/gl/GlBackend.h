@@ -13,6 +13,7 @@
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/gl/GlContext.h"
+#include "platform/gfx/gl/GlGammaPass.h"
 
 // The OpenGL backend of the graphics layer: the hardware device, on OpenGL 3.3 core through a Qt
 // OpenGL context (GlContext). It keeps the rules of Gfx.h and the memory backend's argument
@@ -33,9 +34,9 @@
 //   transforms, lighting and fog states are kept and answered, and have no effect on drawing.
 // - Windows: a GfxWindow of this backend is a QWindow (OpenGL surface; the backend sets the
 //   surface type of a window that is not created yet). Present blits the back buffer into it,
-//   stretched to the window when windowed and aspect-kept with black bars when full screen; a
-//   window that is not exposed gets nothing, and the presented picture is still kept for
-//   GetFrontBufferData.
+//   stretched to the window when windowed and aspect-kept with black bars when full screen (then
+//   through the device's gamma ramp); a window that is not exposed gets nothing, and the presented
+//   picture is still kept for GetFrontBufferData (without the ramp).
 // - Loss: a context the driver lost, or a full-screen window that is no longer exposed, makes the
 //   device lost; Reset (with every default-pool resource released) builds it again.
 //
@@ -239,6 +240,8 @@ private:
     GlSurface* currentTarget = nullptr;
     GlSurface* depthStencil = nullptr;
     GfxGammaRamp gamma{};
+    // Full-screen presents show the picture through the ramp.
+    GlGammaPass gammaPass;
     GlShader* vertexShader = nullptr;
     GlShader* pixelShader = nullptr;
     // The constant registers of the two stages.
