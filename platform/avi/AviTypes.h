@@ -14,6 +14,10 @@ constexpr uint32_t AviFourCC(char a, char b, char c, char d)
            (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
+// The largest frames a movie may have: a side and the pixels of one frame.
+constexpr uint32_t kAviMaxSide = 16384;
+constexpr uint64_t kAviMaxPixels = uint64_t(1) << 25;
+
 // How the frames of the video stream are stored.
 enum class AviCodec
 {

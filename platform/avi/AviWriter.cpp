@@ -14,7 +14,6 @@ namespace {
 constexpr uint64_t kMoviOffset = 9216;
 constexpr uint64_t kHeaderArea = kMoviOffset - 12;
 
-constexpr uint32_t kMaxSide = 16384;
 // Flags of the main header and of "idx1" entries.
 constexpr uint32_t kHasIndex = 0x10;
 constexpr uint32_t kTrustChunkType = 0x800;
@@ -140,7 +139,8 @@ bool AviWriter::Open(const std::string& target, const AviVideoFormat& videoForma
     videoSuper.clear();
     audioSuper.clear();
 
-    if (format.width == 0 || format.height == 0 || format.width > kMaxSide || format.height > kMaxSide)
+    if (format.width == 0 || format.height == 0 || format.width > kAviMaxSide || format.height > kAviMaxSide ||
+        uint64_t(format.width) * format.height > kAviMaxPixels)
         return Fail("the frame size " + std::to_string(format.width) + " x " + std::to_string(format.height) +
                     " cannot be stored");
     if (format.rate == 0 || format.scale == 0)

@@ -39,7 +39,7 @@ public:
     // A writer not closed discards its file.
     ~AviWriter();
 
-    // Starts a movie at path. False (with the error) for a size of 0 or above 16384 pixels a side,
+    // Starts a movie at path. False (with the error) for a size of 0 or above the limits of AviTypes.h,
     // a frame rate of 0, or a file that cannot be created.
     bool Open(const std::string& path, const AviVideoFormat& format);
 
