@@ -33,6 +33,11 @@ public:
     // The machine-wide file of the first system config folder that has one;
     // when none has, the path in the first folder.
     static std::string DefaultMachineFile();
+    // The same for another edition of the product ("Brellow Ondra"): the machine-wide file the
+    // installer of that edition writes.
+    static std::string DefaultMachineFile(std::string_view product);
+    // A machine-wide text of the named file; empty when the file or the value is missing.
+    static std::string ReadMachineString(const std::string& machineFile, std::string_view key);
 
     const std::string& GetUserFile() const { return userFile; }
     const std::string& GetMachineFile() const { return machineFile; }
