@@ -132,6 +132,11 @@ void KeepGraphicsDriversLoaded()
 
 void Start(const char* programName)
 {
+    Start(programName, [](int& argc, char** argv) { return new QGuiApplication(argc, argv); });
+}
+
+void Start(const char* programName, QGuiApplication* (*make)(int& argc, char** argv))
+{
     if (QCoreApplication::instance())
         return;
     DisplayConnectLock lock;
@@ -142,7 +147,7 @@ void Start(const char* programName)
     static char* argv[] = {nullptr, nullptr};
     name = programName;
     argv[0] = name.data();
-    ownApp = new QGuiApplication(argc, argv);
+    ownApp = make(argc, argv);
 }
 
 void Stop()

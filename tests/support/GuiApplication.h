@@ -24,6 +24,9 @@ Display Probe(std::string* why = nullptr);
 // Makes the application when the display is ready and none exists yet; a suite that made it ends it
 // with Stop, so later suites of the same program see no GUI unless they ask for one.
 void Start(const char* programName);
+// The same with the application made by make (a QApplication for the tests of Qt Widgets, see
+// WidgetsApplication.h).
+void Start(const char* programName, QGuiApplication* (*make)(int& argc, char** argv));
 void Stop();
 
 // The state to act on in a test's SetUp, with the reason when it is not Ready.
