@@ -181,6 +181,15 @@ bool QtSettingsStore::SetString(std::string_view section, std::string_view key, 
     return Commit();
 }
 
+bool QtSettingsStore::RemoveValue(std::string_view section, std::string_view key)
+{
+    const QString path = KeyPath(section, key);
+    if (path.isEmpty() || !user->contains(path))
+        return false;
+    user->remove(path);
+    return Commit();
+}
+
 bool QtSettingsStore::GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value)
 {
     value.clear();
