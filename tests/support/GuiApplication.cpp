@@ -133,6 +133,11 @@ void KeepGraphicsDriversLoaded()
 
 void Start(const char* programName)
 {
+    Start(programName, factory);
+}
+
+void Start(const char* programName, Factory make)
+{
     if (QCoreApplication::instance())
         return;
     DisplayConnectLock lock;
@@ -143,7 +148,7 @@ void Start(const char* programName)
     static char* argv[] = {nullptr, nullptr};
     name = programName;
     argv[0] = name.data();
-    ownApp = factory ? factory(argc, argv) : new QGuiApplication(argc, argv);
+    ownApp = make ? make(argc, argv) : new QGuiApplication(argc, argv);
 }
 
 void SetFactory(Factory newFactory)

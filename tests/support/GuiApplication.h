@@ -28,6 +28,8 @@ void Start(const char* programName);
 // through WidgetsApplication.
 using Factory = QGuiApplication* (*)(int& argc, char** argv);
 void SetFactory(Factory factory);
+// The same with the application made by make (null: as Start without it).
+void Start(const char* programName, Factory make);
 void Stop();
 
 // The state to act on in a test's SetUp, with the reason when it is not Ready.

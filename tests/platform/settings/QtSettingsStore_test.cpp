@@ -278,4 +278,20 @@ TEST_F(QtSettingsStoreTest, UserFoldersFollowTheDesktopsUserDirectoriesOrAQuery)
     EXPECT_EQ(GetUserFolder(UserFolder::Documents), (root / "home" / "Dokumente").string());
 }
 
+TEST_F(QtSettingsStoreTest, RemovedValuesLeaveTheFile)
+{
+    {
+        QtSettingsStore store;
+        ASSERT_TRUE(store.SetString("Screensaver", "File 0", "/a.avi"));
+        ASSERT_TRUE(store.SetString("Screensaver", "File 1", "/b.avi"));
+        EXPECT_TRUE(store.RemoveValue("Screensaver", "File 1"));
+        EXPECT_FALSE(store.RemoveValue("Screensaver", "File 1"));
+        EXPECT_FALSE(store.RemoveValue("Screensaver", ""));
+    }
+    QtSettingsStore again;
+    EXPECT_EQ(again.GetString("Screensaver", "File 0", ""), "/a.avi");
+    EXPECT_EQ(again.GetString("Screensaver", "File 1", "none"), "none");
+    EXPECT_EQ(ReadFile(UserFile()).find("File%201"), std::string::npos) << ReadFile(UserFile());
+}
+
 } // namespace
