@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "reporter/ReportContentsDialog.h"
+#include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "screensaver/SaverSettingsDialog.h"
 #include "screensaver/SaverWindow.h"
+#include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 
 #include <QCheckBox>
