@@ -462,7 +462,7 @@ TEST_F(GlBackend, PresentKeepsThePictureForTheFrontBufferRead)
               D3D_OK);
     ASSERT_EQ(device->GetFrontBufferData(0, shot.Get()), D3D_OK);
     GfxRect client;
-    ASSERT_TRUE(GlApi::WindowRect(window.get(), &client));
+    ASSERT_TRUE(api->WindowRect(window.get(), &client));
     GfxLockedRect locked;
     ASSERT_EQ(shot->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     uint32_t inside;
