@@ -29,28 +29,44 @@ public:
 
     static void TearDownTestSuite() { GuiApplication::Stop(); }
 
+    // The API object every GL test uses: checking mode, so that every GL error is seen; null (and
+    // why) when no OpenGL 3.3 core context can be made.
+    static GfxRef<GlApi> CheckingApi(std::string* why)
+    {
+        GlApiOptions options;
+        options.checking = true;
+        return GfxRef<GlApi>(GlApi::Create(options, why));
+    }
+    // A window for a device, not shown, of the test pictures' size.
+    static std::unique_ptr<QWindow> TestWindow()
+    {
+        auto made = std::make_unique<QWindow>();
+        made->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        return made;
+    }
+    // The GL errors a device saw, each a failure of the test.
+    static void ExpectNoGlErrors(GlDevice* glDevice)
+    {
+        for (const std::string& e : glDevice->TakeGlErrors())
+            ADD_FAILURE() << e;
+    }
+
 protected:
     void SetUp() override
     {
         BRELLOW_REQUIRE_GUI();
-        GlApiOptions options;
-        options.checking = true;
         std::string why;
-        api = GfxRef<GlApi>(GlApi::Create(options, &why));
+        api = CheckingApi(&why);
         if (!api)
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-        window = std::make_unique<QWindow>();
-        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        window = TestWindow();
         ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_NONE), D3D_OK);
     }
 
     void TearDown() override
     {
-        if (device) {
-            std::vector<std::string> errors = device->TakeGlErrors();
-            for (const std::string& e : errors)
-                ADD_FAILURE() << e;
-        }
+        if (device)
+            ExpectNoGlErrors(device.Get());
         effects.clear();
         device.Reset();
         api.Reset();
