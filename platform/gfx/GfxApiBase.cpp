@@ -29,6 +29,44 @@ bool IsPresentationInterval(uint32_t interval)
 
 } // namespace
 
+GfxCaps GfxApiBase::CommonCaps()
+{
+    GfxCaps c;
+    c.DeviceType = D3DDEVTYPE_HAL;
+    c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+    c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
+    c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
+    c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
+                          D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    c.CubeTextureFilterCaps = c.TextureFilterCaps;
+    c.MaxTextureBlendStages = 8;
+    c.MaxVertexIndex = 0xFFFFFF;
+    c.MaxStreams = 16;
+    c.MaxStreamStride = 255;
+    c.VertexShaderVersion = GfxVertexShaderVersion(3, 0);
+    c.PixelShaderVersion = GfxPixelShaderVersion(3, 0);
+    c.NumSimultaneousRTs = 1;
+    return c;
+}
+
+GfxResult GfxApiBase::GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode)
+{
+    if (adapter >= GetAdapterCount() || !mode)
+        return D3DERR_INVALIDCALL;
+    *mode = DesktopOf(adapter);
+    return D3D_OK;
+}
+
+GfxResult GfxApiBase::GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps)
+{
+    if (adapter >= GetAdapterCount() || !caps)
+        return D3DERR_INVALIDCALL;
+    if (!DeviceTypeAvailable(adapter, type))
+        return D3DERR_NOTAVAILABLE;
+    *caps = CapsOf(adapter, type);
+    return D3D_OK;
+}
+
 uint32_t GfxApiBase::GetAdapterModeCount(uint32_t adapter, GfxFormat format)
 {
     if (adapter >= GetAdapterCount())

@@ -12,6 +12,9 @@
 class GfxApiBase : public GfxApi
 {
 public:
+    // The adapter's desktop.
+    GfxResult GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode) override;
+    GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps) override;
     uint32_t GetAdapterModeCount(uint32_t adapter, GfxFormat format) override;
     GfxResult EnumAdapterModes(uint32_t adapter, GfxFormat format, uint32_t index, GfxDisplayMode* mode) override;
     GfxResult CheckDeviceMultiSampleType(uint32_t adapter, GfxDeviceType type, GfxFormat surfaceFormat, bool windowed,
@@ -36,11 +39,18 @@ public:
     virtual bool OffersMultisample(uint32_t adapter, GfxFormat format, GfxMultisampleType type) const = 0;
     virtual bool OffersDepthFormat(uint32_t adapter, GfxFormat format) const = 0;
 
+    // What every adapter of the layer has: a hardware device with transform and lighting, mip
+    // maps and cube maps, point and linear filtering, 16 streams of vertices up to 255 bytes, one
+    // render target and programs of version 3.
+    static GfxCaps CommonCaps();
+
 protected:
     GfxApiBase() = default;
     ~GfxApiBase() override = default;
 
     virtual bool DeviceTypeAvailable(uint32_t adapter, GfxDeviceType type) const = 0;
+    // The caps of an available device type.
+    virtual GfxCaps CapsOf(uint32_t adapter, GfxDeviceType type) const = 0;
     // The largest side of a back buffer.
     virtual uint32_t MaxBackBufferSide(uint32_t adapter) const;
     // Makes the device for checked arguments and completed parameters.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "platform/gfx/GfxResourceChecks.h"
 
@@ -17,12 +16,7 @@ GfxBuffer<Interface>::GfxBuffer(std::shared_ptr<GfxDeviceCore> deviceCore, uint3
 template <class Interface>
 GfxResult GfxBuffer<Interface>::Allocate(uint32_t length)
 {
-    try {
-        bytes.assign(length, 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+    return GfxAllocate(bytes, length);
 }
 
 template <class Interface>

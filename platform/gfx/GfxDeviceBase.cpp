@@ -39,15 +39,9 @@ GfxResult GfxDeviceBase::Initialize(const GfxPresentParameters& completed)
 
 GfxResult GfxDeviceBase::BuildSwapChain(const GfxPresentParameters& pp)
 {
-    GfxSurfaceDesc d;
-    d.Format = pp.BackBufferFormat;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Usage = D3DUSAGE_RENDERTARGET;
-    d.Pool = D3DPOOL_DEFAULT;
-    d.MultiSampleType = pp.MultiSampleType;
+    GfxSurfaceDesc d = GfxSurfaceDescOf(pp.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, pp.BackBufferWidth,
+                                        pp.BackBufferHeight, pp.MultiSampleType);
     d.MultiSampleQuality = pp.MultiSampleQuality;
-    d.Width = pp.BackBufferWidth;
-    d.Height = pp.BackBufferHeight;
     const bool lockable = (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     bool made = true;
     for (uint32_t i = 0; i < pp.BackBufferCount && made; ++i) {
@@ -462,14 +456,8 @@ GfxResult GfxDeviceBase::CreateRenderTarget(uint32_t width, uint32_t height, Gfx
         return D3DERR_INVALIDCALL;
     if (!ownerApi->OffersMultisample(adapter, format, multisample) || (lockable && multisample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
-    GfxSurfaceDesc d;
-    d.Format = format;
-    d.Usage = D3DUSAGE_RENDERTARGET;
-    d.Pool = D3DPOOL_DEFAULT;
-    d.MultiSampleType = multisample;
-    d.Width = width;
-    d.Height = height;
-    return HandSurface(d, lockable, true, surface);
+    return HandSurface(GfxSurfaceDescOf(format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, width, height, multisample),
+                       lockable, true, surface);
 }
 
 GfxResult GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, GfxFormat format,
@@ -483,14 +471,8 @@ GfxResult GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t heig
         !ownerApi->OffersDepthFormat(adapter, format) || quality != 0 ||
         !ownerApi->OffersMultisample(adapter, format, multisample))
         return D3DERR_INVALIDCALL;
-    GfxSurfaceDesc d;
-    d.Format = format;
-    d.Usage = D3DUSAGE_DEPTHSTENCIL;
-    d.Pool = D3DPOOL_DEFAULT;
-    d.MultiSampleType = multisample;
-    d.Width = width;
-    d.Height = height;
-    return HandSurface(d, GfxFormatIsLockableDepth(format), true, surface);
+    return HandSurface(GfxSurfaceDescOf(format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, width, height, multisample),
+                       GfxFormatIsLockableDepth(format), true, surface);
 }
 
 GfxResult GfxDeviceBase::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GfxFormat format, GfxPool pool,
@@ -502,13 +484,7 @@ GfxResult GfxDeviceBase::CreateOffscreenPlainSurface(uint32_t width, uint32_t he
     if (!GfxSurfaceSizeOk(width, height, kGfxMaxSurfaceSide) || !GfxFormatIsSurfaceFormat(format) ||
         GfxFormatIsDepth(format) || !GfxIsKnownPool(pool) || pool == D3DPOOL_MANAGED || !CanHoldPlain(format, pool))
         return D3DERR_INVALIDCALL;
-    GfxSurfaceDesc d;
-    d.Format = format;
-    d.Usage = 0;
-    d.Pool = pool;
-    d.Width = width;
-    d.Height = height;
-    return HandSurface(d, true, pool == D3DPOOL_DEFAULT, surface);
+    return HandSurface(GfxSurfaceDescOf(format, 0, pool, width, height), true, pool == D3DPOOL_DEFAULT, surface);
 }
 
 GfxResult GfxDeviceBase::CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration)

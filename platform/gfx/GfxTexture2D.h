@@ -2,15 +2,11 @@
 
 #include "platform/gfx/GfxTextureBase.h"
 
-// The plain textures of every backend.
+// The plain textures of every backend: one face of levels.
 class GfxTexture2D final : public GfxTextureBase<GfxTexture>
 {
 public:
-    GfxTexture2D(std::shared_ptr<GfxDeviceCore> deviceCore, const GfxTextureShape& textureShape,
-                 std::unique_ptr<GfxBacking> textureBacking)
-        : GfxTextureBase<GfxTexture>(std::move(deviceCore), textureShape, std::move(textureBacking))
-    {
-    }
+    using GfxTextureBase<GfxTexture>::GfxTextureBase;
 
     GfxResourceType GetType() const override { return D3DRTYPE_TEXTURE; }
     GfxResult GetSurfaceLevel(uint32_t level, GfxSurface** surface) override { return HandLevel(0, level, surface); }

@@ -27,13 +27,8 @@ GfxResult GfxTextureBase<Interface>::Build(const GfxLevelMaker& make)
     const bool lockable = GfxTextureLevelsLockable(shape.usage, shape.pool);
     for (uint32_t face = 0; face < kFaces; ++face) {
         for (uint32_t i = 0; i < shape.levels; ++i) {
-            GfxSurfaceDesc d;
-            d.Format = shape.format;
-            d.Type = D3DRTYPE_SURFACE;
-            d.Usage = shape.usage;
-            d.Pool = shape.pool;
-            d.Width = std::max(1u, shape.width >> i);
-            d.Height = std::max(1u, shape.height >> i);
+            const GfxSurfaceDesc d = GfxSurfaceDescOf(shape.format, shape.usage, shape.pool,
+                                                      std::max(1u, shape.width >> i), std::max(1u, shape.height >> i));
             std::unique_ptr<GfxSurfaceBase> level = make(this, backing.get(), face, i, d, lockable);
             if (!level)
                 return E_OUTOFMEMORY;

@@ -39,6 +39,9 @@ public:
     uint32_t GetLevelCount() override { return levelCount; }
     GfxResult GetLevelDesc(uint32_t level, GfxSurfaceDesc* desc) override;
 
+    GfxTextureBase(std::shared_ptr<GfxDeviceCore> deviceCore, const GfxTextureShape& textureShape,
+                   std::unique_ptr<GfxBacking> textureBacking);
+
     // Makes every level of every face; E_OUTOFMEMORY when one cannot be made.
     GfxResult Build(const GfxLevelMaker& make);
 
@@ -49,8 +52,6 @@ public:
     GfxSurfaceBase* Level(uint32_t face, uint32_t level) const;
 
 protected:
-    GfxTextureBase(std::shared_ptr<GfxDeviceCore> deviceCore, const GfxTextureShape& textureShape,
-                   std::unique_ptr<GfxBacking> textureBacking);
     ~GfxTextureBase() override;
 
     // GetSurfaceLevel and GetCubeMapSurface: the level with a reference.

@@ -2,15 +2,11 @@
 
 #include "platform/gfx/GfxTextureBase.h"
 
-// The cube textures of every backend: six faces of square levels.
+// The cube textures of every backend: six faces of square levels, in the order of GfxCubeFace.
 class GfxTextureCube final : public GfxTextureBase<GfxCubeTexture>
 {
 public:
-    GfxTextureCube(std::shared_ptr<GfxDeviceCore> deviceCore, const GfxTextureShape& textureShape,
-                   std::unique_ptr<GfxBacking> textureBacking)
-        : GfxTextureBase<GfxCubeTexture>(std::move(deviceCore), textureShape, std::move(textureBacking))
-    {
-    }
+    using GfxTextureBase<GfxCubeTexture>::GfxTextureBase;
 
     GfxResourceType GetType() const override { return D3DRTYPE_CUBETEXTURE; }
     GfxResult GetCubeMapSurface(GfxCubeFace face, uint32_t level, GfxSurface** surface) override

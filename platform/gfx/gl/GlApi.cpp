@@ -24,13 +24,7 @@ GlApi* GlApi::Create(const GlApiOptions& apiOptions, std::string* error)
 
 GfxCaps GlApi::Caps() const
 {
-    GfxCaps c;
-    c.DeviceType = D3DDEVTYPE_HAL;
-    c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
-    c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
-    c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
-                          D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    GfxCaps c = CommonCaps();
     if (info.maxAnisotropy >= 2.0f)
         c.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
@@ -39,16 +33,14 @@ GfxCaps GlApi::Caps() const
     c.MaxTextureWidth = side;
     c.MaxTextureHeight = side;
     c.MaxAnisotropy = static_cast<uint32_t>(std::max(0.0f, info.maxAnisotropy));
-    c.MaxTextureBlendStages = 8;
     c.MaxSimultaneousTextures = static_cast<uint32_t>(std::clamp(info.maxTextureUnits, 0, 16));
     c.MaxPrimitiveCount = 0xFFFFFF;
-    c.MaxVertexIndex = 0xFFFFFF;
-    c.MaxStreams = 16;
-    c.MaxStreamStride = 255;
-    c.VertexShaderVersion = GfxVertexShaderVersion(3, 0);
-    c.PixelShaderVersion = GfxPixelShaderVersion(3, 0);
-    c.NumSimultaneousRTs = 1;
     return c;
+}
+
+GfxCaps GlApi::CapsOf(uint32_t /*adapter*/, GfxDeviceType /*type*/) const
+{
+    return Caps();
 }
 
 GfxDisplayMode GlApi::DesktopOf(uint32_t /*adapter*/) const
@@ -86,14 +78,6 @@ GfxResult GlApi::GetAdapterIdentifier(uint32_t adapter, uint32_t /*flags*/, GfxA
     return D3D_OK;
 }
 
-GfxResult GlApi::GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode)
-{
-    if (adapter != 0 || !mode)
-        return D3DERR_INVALIDCALL;
-    *mode = DesktopOf(adapter);
-    return D3D_OK;
-}
-
 bool GlApi::DeviceTypeAvailable(uint32_t /*adapter*/, GfxDeviceType type) const
 {
     return type == D3DDEVTYPE_HAL;
@@ -117,16 +101,6 @@ uint32_t GlApi::MaxBackBufferSide(uint32_t /*adapter*/) const
 {
     return static_cast<uint32_t>(std::clamp(std::min(info.maxTextureSize, info.maxRenderbufferSize), 1,
                                             static_cast<int32_t>(kGfxMaxSurfaceSide)));
-}
-
-GfxResult GlApi::GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps)
-{
-    if (adapter != 0 || !caps)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeAvailable(adapter, type))
-        return D3DERR_NOTAVAILABLE;
-    *caps = Caps();
-    return D3D_OK;
 }
 
 bool GlApi::WindowRect(GfxWindow window, GfxRect* rect) const

@@ -28,8 +28,6 @@ public:
 
     uint32_t GetAdapterCount() override;
     GfxResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags, GfxAdapterIdentifier* identifier) override;
-    GfxResult GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode) override;
-    GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps) override;
 
     GfxDisplayMode DesktopOf(uint32_t adapter) const override;
     std::vector<GfxDisplayMode> ModesOf(uint32_t adapter) const override;
@@ -45,6 +43,7 @@ public:
 
 protected:
     bool DeviceTypeAvailable(uint32_t adapter, GfxDeviceType type) const override;
+    GfxCaps CapsOf(uint32_t adapter, GfxDeviceType type) const override;
     uint32_t MaxBackBufferSide(uint32_t adapter) const override;
     GfxResult MakeDevice(uint32_t adapter, GfxDeviceType type, uint32_t behaviorFlags,
                          const GfxPresentParameters& completed, GfxDevice** device) override;

@@ -278,10 +278,8 @@ void GlDevice::BindingsReleased()
 
 void GlDevice::ReleaseShaders()
 {
-    if (vertexShader)
-        std::exchange(vertexShader, nullptr)->Release();
-    if (pixelShader)
-        std::exchange(pixelShader, nullptr)->Release();
+    vertexShader.Reset();
+    pixelShader.Reset();
 }
 
 // ---- Programs ----
@@ -321,80 +319,38 @@ GfxResult GlDevice::ValidateShaders(GfxEffectShader* vertex, GfxEffectShader* fr
         return D3DERR_DEVICELOST;
     return GlLinkProgram(glCore, vs, fs, log) ? D3D_OK : E_FAIL;
 }
+GfxResult GlDevice::BindShader(GfxRef<GlShader>& slot, GfxEffectShader* shader, GfxEffectStage stage)
+{
+    GfxRef<GlShader> bound;
+    if (shader) {
+        auto* s = dynamic_cast<GlShader*>(shader);
+        if (!s || !s->BelongsTo(&glCore) || s->Stage() != stage)
+            return D3DERR_INVALIDCALL;
+        s->AddRef();
+        bound = GfxRef<GlShader>(s);
+    }
+    slot = std::move(bound);
+    return D3D_OK;
+}
+
 GfxResult GlDevice::SetVertexShader(GfxEffectShader* shader)
 {
-    GlShader* s = nullptr;
-    if (shader) {
-        s = dynamic_cast<GlShader*>(shader);
-        if (!s || !s->BelongsTo(&glCore) || s->Stage() != GfxEffectStage::Vertex)
-            return D3DERR_INVALIDCALL;
-        s->AddRef();
-    }
-    if (vertexShader)
-        vertexShader->Release();
-    vertexShader = s;
-    return D3D_OK;
+    return BindShader(vertexShader, shader, GfxEffectStage::Vertex);
 }
+
 GfxResult GlDevice::GetVertexShader(GfxEffectShader** shader)
 {
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = vertexShader;
-    if (vertexShader)
-        vertexShader->AddRef();
-    return D3D_OK;
+    return Hand<GfxEffectShader>(vertexShader.Get(), shader);
 }
+
 GfxResult GlDevice::SetPixelShader(GfxEffectShader* shader)
 {
-    GlShader* s = nullptr;
-    if (shader) {
-        s = dynamic_cast<GlShader*>(shader);
-        if (!s || !s->BelongsTo(&glCore) || s->Stage() != GfxEffectStage::Fragment)
-            return D3DERR_INVALIDCALL;
-        s->AddRef();
-    }
-    if (pixelShader)
-        pixelShader->Release();
-    pixelShader = s;
-    return D3D_OK;
+    return BindShader(pixelShader, shader, GfxEffectStage::Fragment);
 }
+
 GfxResult GlDevice::GetPixelShader(GfxEffectShader** shader)
 {
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = pixelShader;
-    if (pixelShader)
-        pixelShader->AddRef();
-    return D3D_OK;
-}
-GfxResult GlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
-{
-    return constants.SetFloat(true, start, data, count);
-}
-
-GfxResult GlDevice::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
-{
-    return constants.SetInt(true, start, data, count);
-}
-
-GfxResult GlDevice::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
-{
-    return constants.SetBool(true, start, data, count);
-}
-
-GfxResult GlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
-{
-    return constants.SetFloat(false, start, data, count);
-}
-
-GfxResult GlDevice::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
-{
-    return constants.SetInt(false, start, data, count);
-}
-
-GfxResult GlDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
-{
-    return constants.SetBool(false, start, data, count);
+    return Hand<GfxEffectShader>(pixelShader.Get(), shader);
 }
 
 // ---- Drawing ----
@@ -402,7 +358,7 @@ GfxResult GlDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data,
 bool GlDevice::ApplyProgram()
 {
     std::string log;
-    GlProgram* program = GlLinkProgram(glCore, vertexShader, pixelShader, &log);
+    GlProgram* program = GlLinkProgram(glCore, vertexShader.Get(), pixelShader.Get(), &log);
     if (!program)
         return false;
     QOpenGLFunctions_3_3_Core& f = glCore.Gl();

@@ -9,6 +9,7 @@
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/effect/GfxEffectDevice.h"
 #include "platform/gfx/gl/GlContext.h"
+#include "platform/gfx/gl/GlShader.h"
 #include "platform/gfx/gl/GlShaderConstants.h"
 
 // The device of the OpenGL backend: the hardware device, on OpenGL 3.3 core through a Qt OpenGL
@@ -41,7 +42,6 @@
 
 class GlApi;
 class GlDeviceObjects;
-class GlShader;
 struct GlCore;
 
 class GlDevice : public GfxDeviceBase, public GfxEffectDevice
@@ -57,12 +57,31 @@ public:
     GfxResult GetVertexShader(GfxEffectShader** shader) override;
     GfxResult SetPixelShader(GfxEffectShader* shader) override;
     GfxResult GetPixelShader(GfxEffectShader** shader) override;
-    GfxResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
-    GfxResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
-    GfxResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
-    GfxResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
-    GfxResult SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
-    GfxResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+    // The constant registers of the two stages.
+    GfxResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override
+    {
+        return constants.SetFloat(true, start, data, count);
+    }
+    GfxResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override
+    {
+        return constants.SetInt(true, start, data, count);
+    }
+    GfxResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override
+    {
+        return constants.SetBool(true, start, data, count);
+    }
+    GfxResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override
+    {
+        return constants.SetFloat(false, start, data, count);
+    }
+    GfxResult SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override
+    {
+        return constants.SetInt(false, start, data, count);
+    }
+    GfxResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override
+    {
+        return constants.SetBool(false, start, data, count);
+    }
 
     // Test hooks and backend queries.
     // Ends the GL context as a driver reset would (every GL object is gone) -> Lost.
@@ -123,12 +142,14 @@ private:
     bool ApplyProgram();
     bool ApplyVertexInput(bool userStream0, uint32_t userStride);
     void ReleaseShaders();
+    // Binds a program of the stage (null: none) into the slot.
+    GfxResult BindShader(GfxRef<GlShader>& slot, GfxEffectShader* shader, GfxEffectStage stage);
 
     GlApi* glApi;
     GlCore& glCore;
     std::unique_ptr<GlDeviceObjects> objects;
-    GlShader* vertexShader = nullptr;
-    GlShader* pixelShader = nullptr;
+    GfxRef<GlShader> vertexShader;
+    GfxRef<GlShader> pixelShader;
     GlShaderConstants constants;
     bool simulatedLoss = false;
 };

@@ -1,5 +1,8 @@
 #include "platform/gfx/gl/GlFormat.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QOpenGLFunctions_3_3_Core>
 
 namespace {
@@ -11,82 +14,69 @@ constexpr GLenum kCompressedDxt5 = 0x83F3;
 
 } // namespace
 
+namespace {
+
+// How the channels are read when sampled.
+enum class Swizzle
+{
+    Rgba,      // as stored
+    AlphaOnly, // A8: black with the alpha
+    Luminance, // L8: grey, opaque
+    LumAlpha,  // A8L8: grey with the alpha
+};
+
+// One layer format as OpenGL holds it. Colour formats that may be drawn into are held as RGBA8
+// (always renderable); the client format and type describe the layer's memory, so OpenGL
+// converts on upload and read-back.
+struct FormatRow
+{
+    GfxFormat format;
+    GLenum internalFormat;
+    GLenum clientFormat;
+    GLenum type;
+    Swizzle swizzle;
+    bool opaque;
+    bool depth;
+    bool stencil;
+};
+
+constexpr FormatRow kFormats[] = {
+    {D3DFMT_A8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, Swizzle::Rgba, false, false, false},
+    {D3DFMT_X8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, Swizzle::Rgba, true, false, false},
+    {D3DFMT_A8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, Swizzle::Rgba, false, false, false},
+    {D3DFMT_X8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, Swizzle::Rgba, true, false, false},
+    {D3DFMT_R8G8B8, GL_RGBA8, GL_BGR, GL_UNSIGNED_BYTE, Swizzle::Rgba, true, false, false},
+    {D3DFMT_R5G6B5, GL_RGBA8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, Swizzle::Rgba, true, false, false},
+    {D3DFMT_X1R5G5B5, GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, Swizzle::Rgba, true, false, false},
+    {D3DFMT_A1R5G5B5, GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, Swizzle::Rgba, false, false, false},
+    {D3DFMT_A4R4G4B4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, Swizzle::Rgba, false, false, false},
+    {D3DFMT_X4R4G4B4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, Swizzle::Rgba, true, false, false},
+    {D3DFMT_A8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, Swizzle::AlphaOnly, false, false, false},
+    {D3DFMT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, Swizzle::Luminance, false, false, false},
+    {D3DFMT_A8L8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, Swizzle::LumAlpha, false, false, false},
+    {D3DFMT_D16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, Swizzle::Rgba, false, true, false},
+    {D3DFMT_D16_LOCKABLE, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, Swizzle::Rgba, false, true,
+     false},
+    {D3DFMT_D24X8, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, Swizzle::Rgba, false, true, false},
+    {D3DFMT_D24S8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, Swizzle::Rgba, false, true, true},
+    {D3DFMT_D32, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, Swizzle::Rgba, false, true, false},
+};
+
+void SetSwizzle(GlFormat& f, GLint r, GLint g, GLint b, GLint a)
+{
+    f.swizzle[0] = r;
+    f.swizzle[1] = g;
+    f.swizzle[2] = b;
+    f.swizzle[3] = a;
+}
+
+} // namespace
+
 bool GlFormatOf(GfxFormat format, bool s3tc, GlFormat* out)
 {
     GlFormat f;
-    auto swizzle = [&](GLint r, GLint g, GLint b, GLint a) {
-        f.swizzle[0] = r;
-        f.swizzle[1] = g;
-        f.swizzle[2] = b;
-        f.swizzle[3] = a;
-    };
-    swizzle(GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA);
-    // Colour formats that may be drawn into are held as RGBA8 (always renderable); the client
-    // format and type describe the layer's memory, so OpenGL converts on upload and read-back.
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_BGRA;
-        f.type = GL_UNSIGNED_BYTE;
-        f.opaque = format == D3DFMT_X8R8G8B8;
-        break;
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_RGBA;
-        f.type = GL_UNSIGNED_BYTE;
-        f.opaque = format == D3DFMT_X8B8G8R8;
-        break;
-    case D3DFMT_R8G8B8:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_BGR;
-        f.type = GL_UNSIGNED_BYTE;
-        f.opaque = true;
-        break;
-    case D3DFMT_R5G6B5:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_RGB;
-        f.type = GL_UNSIGNED_SHORT_5_6_5;
-        f.opaque = true;
-        break;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_BGRA;
-        f.type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
-        f.opaque = format == D3DFMT_X1R5G5B5;
-        break;
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-        f.internalFormat = GL_RGBA8;
-        f.format = GL_BGRA;
-        f.type = GL_UNSIGNED_SHORT_4_4_4_4_REV;
-        f.opaque = format == D3DFMT_X4R4G4B4;
-        break;
-    case D3DFMT_A8:
-        f.internalFormat = GL_R8;
-        f.format = GL_RED;
-        f.type = GL_UNSIGNED_BYTE;
-        swizzle(GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
-        break;
-    case D3DFMT_L8:
-        f.internalFormat = GL_R8;
-        f.format = GL_RED;
-        f.type = GL_UNSIGNED_BYTE;
-        swizzle(GL_RED, GL_RED, GL_RED, GL_ONE);
-        break;
-    case D3DFMT_A8L8:
-        f.internalFormat = GL_RG8;
-        f.format = GL_RG;
-        f.type = GL_UNSIGNED_BYTE;
-        swizzle(GL_RED, GL_RED, GL_RED, GL_GREEN);
-        break;
-    case D3DFMT_DXT1:
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
+    SetSwizzle(f, GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA);
+    if (GfxFormatIsBlockCompressed(format)) {
         if (s3tc) {
             f.compressed = true;
             f.internalFormat = format == D3DFMT_DXT1   ? kCompressedDxt1
@@ -98,35 +88,30 @@ bool GlFormatOf(GfxFormat format, bool s3tc, GlFormat* out)
             f.format = GL_BGRA;
             f.type = GL_UNSIGNED_BYTE;
         }
-        break;
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-        f.internalFormat = GL_DEPTH_COMPONENT16;
-        f.format = GL_DEPTH_COMPONENT;
-        f.type = GL_UNSIGNED_SHORT;
-        f.depth = true;
-        break;
-    case D3DFMT_D24X8:
-        f.internalFormat = GL_DEPTH_COMPONENT24;
-        f.format = GL_DEPTH_COMPONENT;
-        f.type = GL_UNSIGNED_INT;
-        f.depth = true;
-        break;
-    case D3DFMT_D24S8:
-        f.internalFormat = GL_DEPTH24_STENCIL8;
-        f.format = GL_DEPTH_STENCIL;
-        f.type = GL_UNSIGNED_INT_24_8;
-        f.depth = true;
-        f.stencil = true;
-        break;
-    case D3DFMT_D32:
-        f.internalFormat = GL_DEPTH_COMPONENT32F;
-        f.format = GL_DEPTH_COMPONENT;
-        f.type = GL_UNSIGNED_INT;
-        f.depth = true;
-        break;
-    default:
-        return false;
+    } else {
+        const auto row = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                      [&](const FormatRow& r) { return r.format == format; });
+        if (row == std::end(kFormats))
+            return false;
+        f.internalFormat = row->internalFormat;
+        f.format = row->clientFormat;
+        f.type = row->type;
+        f.opaque = row->opaque;
+        f.depth = row->depth;
+        f.stencil = row->stencil;
+        switch (row->swizzle) {
+        case Swizzle::AlphaOnly:
+            SetSwizzle(f, GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
+            break;
+        case Swizzle::Luminance:
+            SetSwizzle(f, GL_RED, GL_RED, GL_RED, GL_ONE);
+            break;
+        case Swizzle::LumAlpha:
+            SetSwizzle(f, GL_RED, GL_RED, GL_RED, GL_GREEN);
+            break;
+        case Swizzle::Rgba:
+            break;
+        }
     }
     if (f.opaque && f.swizzle[3] == GL_ALPHA)
         f.swizzle[3] = GL_ONE;

@@ -1,7 +1,6 @@
 #include "platform/gfx/gl/GlSurface.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include <QOpenGLFunctions_3_3_Core>
@@ -83,14 +82,7 @@ GfxResult GlSurface::Allocate()
     if (kind != Kind::Memory)
         return D3D_OK; // the GL side is made on first use
     const uint64_t size = GfxFormatLevelBytes(desc.Format, desc.Width, desc.Height);
-    if (size == 0 || size > kGfxMaxResourceBytes)
-        return E_OUTOFMEMORY;
-    try {
-        memory.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+    return size == 0 ? E_OUTOFMEMORY : GfxAllocate(memory, size);
 }
 
 std::vector<uint8_t>* GlSurface::BytesToLock(uint32_t /*flags*/)

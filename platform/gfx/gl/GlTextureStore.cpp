@@ -1,10 +1,9 @@
 #include "platform/gfx/gl/GlTextureStore.h"
 
-#include <new>
-
 #include <QOpenGLFunctions_3_3_Core>
 
 #include "platform/gfx/Image32.h"
+#include "platform/gfx/GfxResourceChecks.h"
 #include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/gl/GlCore.h"
 
@@ -40,14 +39,14 @@ GfxResult GlTextureStore::Allocate()
     anyDirty = true;
     if (!shadowed)
         return D3D_OK;
-    try {
-        shadow.resize(count);
-        for (uint32_t f = 0; f < shape.faces; ++f)
-            for (uint32_t l = 0; l < shape.levels; ++l)
-                shadow[f * shape.levels + l].assign(
-                    static_cast<size_t>(GfxFormatLevelBytes(shape.format, LevelWidth(l), LevelHeight(l))), 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    shadow.resize(count);
+    for (uint32_t f = 0; f < shape.faces; ++f) {
+        for (uint32_t l = 0; l < shape.levels; ++l) {
+            const GfxResult r = GfxAllocate(shadow[f * shape.levels + l],
+                                            GfxFormatLevelBytes(shape.format, LevelWidth(l), LevelHeight(l)));
+            if (GfxFailed(r))
+                return r;
+        }
     }
     return D3D_OK;
 }

@@ -31,6 +31,37 @@ int AttributeLocation(uint8_t usage, uint8_t index)
     }
 }
 
+// How an element type reaches its attribute.
+struct AttributeLayout
+{
+    uint8_t declType;
+    GLint components;
+    GLenum type;
+    bool normalized;
+};
+
+constexpr AttributeLayout kLayouts[] = {
+    {D3DDECLTYPE_FLOAT1, 1, GL_FLOAT, false},
+    {D3DDECLTYPE_FLOAT2, 2, GL_FLOAT, false},
+    {D3DDECLTYPE_FLOAT3, 3, GL_FLOAT, false},
+    {D3DDECLTYPE_FLOAT4, 4, GL_FLOAT, false},
+    // A packed colour word in memory is b, g, r, a: OpenGL's BGRA order gives (r, g, b, a).
+    {D3DDECLTYPE_D3DCOLOR, GL_BGRA, GL_UNSIGNED_BYTE, true},
+    {D3DDECLTYPE_UBYTE4, 4, GL_UNSIGNED_BYTE, false},
+    {D3DDECLTYPE_UBYTE4N, 4, GL_UNSIGNED_BYTE, true},
+    {D3DDECLTYPE_SHORT2, 2, GL_SHORT, false},
+    {D3DDECLTYPE_SHORT4, 4, GL_SHORT, false},
+};
+
+const AttributeLayout* LayoutOf(uint8_t declType)
+{
+    for (const AttributeLayout& layout : kLayouts) {
+        if (layout.declType == declType)
+            return &layout;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::vector<GfxVertexElement> GlVertexInput::FvfElements(uint32_t vertexFvf)
@@ -83,50 +114,17 @@ bool GlVertexInput::Bind(QOpenGLFunctions_3_3_Core& f, uint32_t vertexArray, con
     for (size_t i = 0; i < count; ++i) {
         const GfxVertexElement& e = elements[i];
         const int location = AttributeLocation(e.Usage, e.UsageIndex);
-        if (location < 0)
+        const AttributeLayout* layout = LayoutOf(e.Type);
+        if (location < 0 || !layout)
             continue;
         Source source;
         if (!sourceOf(e.Stream, &source) || !source.buffer)
             return false;
-        const GLuint buffer = source.buffer;
-        const uint32_t offset = source.offset;
-        const uint32_t stride = source.stride;
-        f.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        const auto pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + e.Offset));
+        f.glBindBuffer(GL_ARRAY_BUFFER, source.buffer);
         const auto loc = static_cast<GLuint>(location);
-        const auto glStride = static_cast<GLsizei>(stride);
-        switch (e.Type) {
-        case D3DDECLTYPE_FLOAT1:
-            f.glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_FLOAT2:
-            f.glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_FLOAT3:
-            f.glVertexAttribPointer(loc, 3, GL_FLOAT, GL_FALSE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_FLOAT4:
-            f.glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, glStride, pointer);
-            break;
-        // A packed colour word in memory is b, g, r, a: OpenGL's BGRA order gives (r, g, b, a).
-        case D3DDECLTYPE_D3DCOLOR:
-            f.glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_UBYTE4:
-            f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_UBYTE4N:
-            f.glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_SHORT2:
-            f.glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, glStride, pointer);
-            break;
-        case D3DDECLTYPE_SHORT4:
-            f.glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, glStride, pointer);
-            break;
-        default:
-            continue;
-        }
+        f.glVertexAttribPointer(loc, layout->components, layout->type, layout->normalized ? GL_TRUE : GL_FALSE,
+                                static_cast<GLsizei>(source.stride),
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(source.offset + e.Offset)));
         f.glEnableVertexAttribArray(loc);
         enabled |= 1u << loc;
     }

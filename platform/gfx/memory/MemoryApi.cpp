@@ -5,27 +5,14 @@
 
 GfxCaps MemoryDefaultCaps()
 {
-    GfxCaps c;
-    c.DeviceType = D3DDEVTYPE_HAL;
-    c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
-    c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
-    c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MINFANISOTROPIC |
-                          D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
-                          D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+    GfxCaps c = GfxApiBase::CommonCaps();
+    c.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
     c.MaxTextureWidth = 8192;
     c.MaxTextureHeight = 8192;
     c.MaxAnisotropy = 16;
-    c.MaxTextureBlendStages = 8;
     c.MaxSimultaneousTextures = 8;
     c.MaxPrimitiveCount = 0xFFFFF;
-    c.MaxVertexIndex = 0xFFFFFF;
-    c.MaxStreams = 16;
-    c.MaxStreamStride = 255;
-    c.VertexShaderVersion = GfxVertexShaderVersion(3, 0);
-    c.PixelShaderVersion = GfxPixelShaderVersion(3, 0);
-    c.NumSimultaneousRTs = 1;
     return c;
 }
 
@@ -66,12 +53,9 @@ std::vector<GfxDisplayMode> MemoryApi::ModesOf(uint32_t adapter) const
 
 GfxResult MemoryApi::GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode)
 {
-    if (adapter >= settings.adapters.size() || !mode)
-        return D3DERR_INVALIDCALL;
-    if (settings.adapters[adapter].displayModeFails)
+    if (adapter < settings.adapters.size() && mode && settings.adapters[adapter].displayModeFails)
         return D3DERR_NOTAVAILABLE;
-    *mode = settings.adapters[adapter].displayMode;
-    return D3D_OK;
+    return GfxApiBase::GetAdapterDisplayMode(adapter, mode);
 }
 
 bool MemoryApi::DeviceTypeAvailable(uint32_t adapter, GfxDeviceType type) const
@@ -92,16 +76,12 @@ bool MemoryApi::OffersDepthFormat(uint32_t adapter, GfxFormat format) const
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
-GfxResult MemoryApi::GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps)
+GfxCaps MemoryApi::CapsOf(uint32_t adapter, GfxDeviceType type) const
 {
-    if (adapter >= settings.adapters.size() || !caps)
-        return D3DERR_INVALIDCALL;
-    if (!DeviceTypeAvailable(adapter, type))
-        return D3DERR_NOTAVAILABLE;
-    *caps = settings.adapters[adapter].caps;
-    caps->DeviceType = type;
-    caps->AdapterOrdinal = adapter;
-    return D3D_OK;
+    GfxCaps caps = Adapter(adapter).caps;
+    caps.DeviceType = type;
+    caps.AdapterOrdinal = adapter;
+    return caps;
 }
 
 bool MemoryApi::WindowRect(GfxWindow window, GfxRect* rect) const

@@ -58,8 +58,8 @@ public:
 
     uint32_t GetAdapterCount() override;
     GfxResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags, GfxAdapterIdentifier* identifier) override;
+    // The desktop, unless the adapter is set to fail.
     GfxResult GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode) override;
-    GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceType type, GfxCaps* caps) override;
 
     GfxDisplayMode DesktopOf(uint32_t adapter) const override;
     // The adapter's list, or the offered modes of its desktop.
@@ -77,6 +77,7 @@ public:
 protected:
     ~MemoryApi() override = default;
     bool DeviceTypeAvailable(uint32_t adapter, GfxDeviceType type) const override;
+    GfxCaps CapsOf(uint32_t adapter, GfxDeviceType type) const override;
     GfxResult MakeDevice(uint32_t adapter, GfxDeviceType type, uint32_t behaviorFlags,
                          const GfxPresentParameters& completed, GfxDevice** device) override;
     // Makes the device object of a successful CreateDevice; the null device makes its own kind.

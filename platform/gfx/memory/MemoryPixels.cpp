@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "platform/gfx/Formats.h"
 #include "platform/gfx/GfxResourceChecks.h"
@@ -66,15 +65,9 @@ GfxResult MemoryPixels::Allocate(GfxFormat f, uint32_t w, uint32_t h)
     height = h;
     pitch = GfxFormatRowBytes(f, w);
     rows = GfxFormatRowCount(f, h);
-    const uint64_t size = static_cast<uint64_t>(pitch) * rows;
-    if (pitch == 0 || size > kGfxMaxResourceBytes)
+    if (pitch == 0)
         return E_OUTOFMEMORY;
-    try {
-        bytes.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+    return GfxAllocate(bytes, static_cast<uint64_t>(pitch) * rows);
 }
 
 uint8_t* MemoryPixels::At(uint32_t x, uint32_t y)

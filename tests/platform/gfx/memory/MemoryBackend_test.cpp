@@ -52,26 +52,6 @@ protected:
         return r;
     }
 
-    // The render target's pixels, read back the usual way (GetRenderTargetData).
-    std::vector<uint32_t> ReadTarget(GfxSurface* target)
-    {
-        GfxSurfaceDesc desc;
-        EXPECT_EQ(target->GetDesc(&desc), D3D_OK);
-        GfxRef<GfxSurface> copy;
-        EXPECT_EQ(
-            device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.Put()),
-            D3D_OK);
-        EXPECT_EQ(device->GetRenderTargetData(target, copy.Get()), D3D_OK);
-        GfxLockedRect locked;
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-        for (uint32_t y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
-                        static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, desc.Width * 4u);
-        EXPECT_EQ(copy->UnlockRect(), D3D_OK);
-        return pixels;
-    }
-
     GfxRef<GfxSurface> BackBuffer()
     {
         GfxRef<GfxSurface> back;
