@@ -13,12 +13,14 @@
 #include "platform/gfx/NullDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TestDevice.h"
+#include "engine/device/HeadlessDevice.h"
+#include "tests/engine/TestRenderHost.h"
+#include "tests/engine/TestScreenFont.h"
 
-// A fresh application with a TestDevice on the graphics layer's null device:
-// the API object comes from a NullApi over `options` (set them before
-// InitDevice), screen fonts record what they draw, the render host is a
-// TestRenderHost, and the log goes to a file of its own.
+// A fresh application with a headless device (keeping its journal) on the
+// graphics layer's null device: the API object comes from a NullApi over
+// `options` (set them before InitDevice), screen fonts record what they draw,
+// the render host is a TestRenderHost, and the log goes to a file of its own.
 class DeviceFixture : public EngineFixture
 {
 protected:
@@ -36,7 +38,7 @@ protected:
             api = new NullApi(options);
             return api;
         });
-        device = std::make_unique<TestDevice>();
+        device = std::make_unique<HeadlessDevice>(true);
     }
 
     void TearDown() override
@@ -78,5 +80,5 @@ protected:
     NullApi* api = nullptr; // the device holds the reference
     bool noApi = false;
     GfxBackend requestedBackend = GfxBackend::Memory;
-    std::unique_ptr<TestDevice> device;
+    std::unique_ptr<HeadlessDevice> device;
 };

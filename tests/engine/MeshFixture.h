@@ -74,7 +74,7 @@ struct MeshTestData
     }
 };
 
-// A test device on the null graphics device, ready to make meshes.
+// A headless device on the null graphics device, ready to make meshes.
 class MeshFixture : public DeviceFixture, public MeshTestData
 {
 protected:

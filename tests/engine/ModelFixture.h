@@ -20,7 +20,7 @@
 #include "engine/resources/Resources.h"
 #include "tests/engine/TextureFixture.h"
 
-// Textures on the test device with a scratch data folder that also holds the
+// Textures on the headless device with a scratch data folder that also holds the
 // default model (a root "default" with one triangle) and the default clip (one
 // second, no tracks), both written by our writers. Models and clips are made
 // and read here in memory; every registered model is emptied before the

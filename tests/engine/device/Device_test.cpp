@@ -20,7 +20,9 @@
 #include "engine/render/DrawContext.h"
 #include "support/FatalError.h"
 #include "tests/engine/DeviceFixture.h"
-#include "tests/engine/TestDevice.h"
+#include "engine/device/HeadlessDevice.h"
+#include "tests/engine/TestRenderHost.h"
+#include "tests/engine/TestScreenFont.h"
 
 namespace {
 
@@ -136,9 +138,10 @@ TEST_F(DeviceTest, InitCreatesResetsAndBecomesTheCurrentDevice)
 
 TEST_F(DeviceTest, TheSoftwareDeviceAsksForTheMemoryBackend)
 {
-    class SoftwareTestDevice : public TestDevice
+    class SoftwareTestDevice : public HeadlessDevice
     {
     public:
+        SoftwareTestDevice() : HeadlessDevice(true) {}
         bool IsSoftware() const override { return true; }
     };
     device = std::make_unique<SoftwareTestDevice>();
@@ -485,14 +488,14 @@ TEST_F(FullscreenTest, TheSameValueStillResetsALostDevice)
 
 // ---- Gamma ----
 
-GfxGammaRamp RampOf(TestDevice& device)
+GfxGammaRamp RampOf(HeadlessDevice& device)
 {
     GfxGammaRamp ramp;
     device.Null()->GetGammaRamp(0, &ramp);
     return ramp;
 }
 
-void ExpectIdentity(TestDevice& device)
+void ExpectIdentity(HeadlessDevice& device)
 {
     const GfxGammaRamp ramp = RampOf(device);
     for (int i = 0; i < 256; ++i) {

@@ -1,5 +1,5 @@
 // Models: loading and the registry getters, private copies, bounds, drawing
-// through the test device, wind, skinning, picking and lighting blocks.
+// through the headless device, wind, skinning, picking and lighting blocks.
 
 #include "engine/model/Model.h"
 
@@ -23,10 +23,11 @@
 
 namespace {
 
-// The test device with a walkthrough capture state and a software switch.
-class ModelTestDevice : public TestDevice
+// The headless device with a walkthrough capture state and a software switch.
+class ModelTestDevice : public HeadlessDevice
 {
 public:
+    ModelTestDevice() : HeadlessDevice(true) {}
     CaptureState GetCaptureState() const override { return capture; }
     bool IsSoftware() const override { return software; }
 

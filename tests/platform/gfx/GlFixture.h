@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/gfx/effect/GfxEffect.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "support/GuiApplication.h"
 
@@ -37,11 +38,17 @@ public:
         options.checking = true;
         return GfxRef<GlApi>(GlApi::Create(options, why));
     }
-    // A window for a device, not shown, of the test pictures' size.
-    static std::unique_ptr<QWindow> TestWindow()
+    // From now until the factory is emptied, every API object asked for (GfxCreateApi) is an
+    // OpenGL one in checking mode.
+    static void InstallCheckingApiFactory()
+    {
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* { return CheckingApi(nullptr).Detach(); });
+    }
+    // A window for a device, not shown, of the test pictures' size unless asked otherwise.
+    static std::unique_ptr<QWindow> TestWindow(uint32_t width = kWidth, uint32_t height = kHeight)
     {
         auto made = std::make_unique<QWindow>();
-        made->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        made->resize(static_cast<int>(width), static_cast<int>(height));
         return made;
     }
     // The GL errors a device saw, each a failure of the test.
