@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/App.h"
+#include "app/document/DocumentClasses.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     InstallEngineClasses();
+    InstallDocumentClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
     App::Get();

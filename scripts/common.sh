@@ -9,8 +9,8 @@ BRELLOW_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
-  libpng-dev libjpeg-dev zlib1g-dev libopenal-dev
-  xvfb xauth libxcb1-dev
+  libpng-dev libjpeg-dev zlib1g-dev libopenal-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  xvfb xauth libxcb1-dev dbus-daemon
   python3 python3-pil imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales
 )
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1008,6 +1008,28 @@ Image32 ModelScene(SceneRun& run)
     return picture;
 }
 
+// The device's overlay text, drawn by its overlay font at the end of the
+// frame over the scene: opaque and half-transparent lines, one cut by the
+// left edge and one by the right edge, and a ninth line the queue drops.
+Image32 OverlayText(SceneRun& run)
+{
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 30, 60, 110), Argb(255, 60, 90, 140));
+    const Camera camera = FlatCamera();
+    return run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+        Device& d = run.device;
+        DrawBackground(run, context, back);
+        d.AddOverlayText(ScreenPoint(4, 2), "Overlay 0123", Argb(255, 255, 255, 255));
+        d.AddOverlayText(ScreenPoint(4, 18), "Walkthrough", Argb(255, 255, 220, 0));
+        d.AddOverlayText(ScreenPoint(4, 34), "Half seen", Argb(128, 255, 255, 255));
+        d.AddOverlayText(ScreenPoint(-12, 50), "Left cut", Argb(255, 0, 255, 120));
+        d.AddOverlayText(ScreenPoint(80, 50), "Right cut", Argb(255, 255, 80, 80));
+        d.AddOverlayText(ScreenPoint(4, 66), "", Argb(255, 255, 255, 255));
+        d.AddOverlayText(ScreenPoint(4, 66), "gjpqy |{}", Argb(255, 0, 0, 0));
+        d.AddOverlayText(ScreenPoint(70, 82), "8th", Argb(255, 200, 200, 255));
+        d.AddOverlayText(ScreenPoint(4, 82), "dropped", Argb(255, 255, 0, 255));
+    });
+}
+
 } // namespace
 
 const std::vector<DeviceScene>& DeviceScenes()
@@ -1022,6 +1044,7 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"capture", 128, 96, Capture},
         {"render-to-image", 64, 48, RenderToImageScene},
         {"model", 128, 96, ModelScene},
+        {"overlay-text", 128, 96, OverlayText},
     };
     return scenes;
 }

@@ -1,7 +1,9 @@
 #include "testkit/SoftSceneRunner.h"
 
+#include "engine/device/ScreenFont.h"
 #include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
+#include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 
@@ -23,6 +25,8 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
     // Fresh resource registries, as the hardware runner gives its scenes: the
     // model scene registers its textures and its model there.
     Resources::Get().CreateRegistries();
+    // The device's overlay font is the text layer's, as in the program.
+    ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
     Image32 picture;
     {
         SwDevice device;
@@ -40,6 +44,7 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
+    ScreenFont::SetFactory(std::move(previousFont));
     Resources::Get().DeleteRegistries();
     GfxSetApiFactory({});
     return picture;

@@ -9,12 +9,19 @@
 //
 // The scenes are the test suite's own (testkit/), built into this
 // program from their sources, so the pictures are the ones the tests compare.
+// The overlay text is painted through Qt, so the program makes a Qt GUI
+// application: on the display when there is one (scripts/bless-goldens runs it
+// on the tests' display), else on Qt's off-screen platform.
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <QGuiApplication>
 
 #include "testkit/DeviceScenes.h"
 #include "testkit/EngineState.h"
@@ -41,6 +48,13 @@ int main(int argc, char** argv)
             wanted.push_back(arg);
         }
     }
+
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
+    std::setlocale(LC_NUMERIC, "C");
 
     int failures = 0;
     int written = 0;

@@ -4,16 +4,21 @@
 
 #include "engine/device/DeviceObjects.h"
 #include "engine/sound/SoundSystem.h"
+#include "platform/power/PowerSaveGuard.h"
+#include "platform/power/QtScreenSaverInhibitor.h"
 
-App::App()
+App::App() : powerSaveGuard(std::make_unique<PowerSaveGuard>(std::make_unique<QtScreenSaverInhibitor>()))
 {
     // The table is made first, so it outlives the application object and the
     // teardown below still finds it.
     ObjectTable::Get();
+    InputTarget::Install(this);
 }
 
 App::~App()
 {
+    if (&InputTarget::Get() == this)
+        InputTarget::Install(nullptr);
     Program::SetTerminating(true);
     ObjectTable::Get().DeleteAllObjects();
     // Sounds still held by the registries go quiet with the device.
@@ -131,4 +136,5 @@ void App::ResetForTests()
     FrameClock::Reset();
     DeviceObjects::ClearHooks();
     Program::SetTerminating(false);
+    active = false;
 }

@@ -14,9 +14,11 @@
 #include "core/base/Program.h"
 #include "core/math/ScreenPoint.h"
 #include "engine/resources/Resources.h"
+#include "engine/window/InputTarget.h"
 
 class AnimationClip;
 class Control;
+class PowerSaveGuard;
 class CubeTexture;
 class Model;
 class Shader;
@@ -30,18 +32,21 @@ class Texture;
 // object table (ObjectTable), the frame clock (FrameClock), the resources and
 // generated names (Resources) and the device-object hooks (DeviceObjects).
 // Those services live in the layers below; the methods here forward to them.
-class App
+// The application is the windows' input target from its construction on.
+class App : public InputTarget
 {
 public:
     using FatalHandler = Program::FatalHandler;
     using RegistryKind = Resources::RegistryKind;
     using UITexture = Resources::UITexture;
 
+    // Installs itself as the windows' input target and takes the power-save
+    // guard (over the desktop's screen-saver inhibitor).
     App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
     // Teardown: sets terminating, then deletes every object still in the table.
-    ~App();
+    ~App() override;
 
     // The application object, made on first use.
     static App& Get();
@@ -77,17 +82,29 @@ public:
 
     // Each offers the event to the control list and answers whether a control
     // took it. Points are in the viewport's client pixels.
-    bool OnLButtonDown(const ScreenPoint& point);
-    bool OnLButtonUp(const ScreenPoint& point);
-    bool OnMButtonDown(const ScreenPoint& point);
-    bool OnMButtonUp(const ScreenPoint& point);
-    bool OnRButtonDown(const ScreenPoint& point);
-    bool OnRButtonUp(const ScreenPoint& point);
-    bool OnMouseWheel(int lines);
+    bool OnLButtonDown(const ScreenPoint& point) override;
+    bool OnLButtonUp(const ScreenPoint& point) override;
+    bool OnMButtonDown(const ScreenPoint& point) override;
+    bool OnMButtonUp(const ScreenPoint& point) override;
+    bool OnRButtonDown(const ScreenPoint& point) override;
+    bool OnRButtonUp(const ScreenPoint& point) override;
+    bool OnMouseWheel(int lines) override;
     // Swallowed (true) while terminating.
-    bool OnMouseMove(const ScreenPoint& point);
-    bool OnKeyDown(int virtualKey);
-    bool OnKeyUp(int virtualKey);
+    bool OnMouseMove(const ScreenPoint& point) override;
+    bool OnKeyDown(int virtualKey) override;
+    bool OnKeyUp(int virtualKey) override;
+
+    // The program is the active application: the main frame sets and clears
+    // the flag as the program is activated and deactivated; false after
+    // construction.
+    bool IsActive() const override { return active; }
+    void SetActive(bool on) { active = on; }
+
+    // ---- Power saving ----
+
+    // The one guard of the run: the walkthrough and the finishing of a
+    // recorded movie hold it.
+    PowerSaveGuard& GetPowerSaveGuard() { return *powerSaveGuard; }
 
     // ---- Device reset (DeviceObjects) ----
 
@@ -150,10 +167,12 @@ public:
 
     // Deletes every object of the table and returns the application to its
     // state after construction: empty table and control list, serial numbers
-    // from 1, counters and clock at 0, not terminating, no hooks.
+    // from 1, counters and clock at 0, not terminating, no hooks, inactive.
     void ResetForTests();
 
 private:
     ControlList controlList;
     std::unique_ptr<SoundSystem> soundSystem;
+    std::unique_ptr<PowerSaveGuard> powerSaveGuard;
+    bool active = false;
 };

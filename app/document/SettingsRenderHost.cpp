@@ -48,3 +48,13 @@ void SettingsRenderHost::GetEnvironmentMap(CubeTexture*& cube, Texture*& texture
     else
         RenderHost::GetEnvironmentMap(cube, texture);
 }
+
+bool SettingsRenderHost::GetFullscreenResolution(int32_t& width, int32_t& height) const
+{
+    const Settings* settings = Settings::Get();
+    if (!settings)
+        return RenderHost::GetFullscreenResolution(width, height);
+    width = settings->fullScreenRes.x;
+    height = settings->fullScreenRes.y;
+    return true;
+}

@@ -3,8 +3,9 @@
 #include "engine/device/RenderHost.h"
 
 // The part of the application's render host that the settings answer: the
-// gamma option and points, the sun, the light colours, the environment maps
-// and the background picture of the program's settings (Settings::Get) as
+// gamma option and points, the sun, the light colours, the environment maps,
+// the background picture and the full-screen resolution of the program's
+// settings (Settings::Get) as
 // they are at each call. Without settings it answers as the default host.
 // The shell's host derives from it and adds the answers of the scene and the
 // main frame.
@@ -18,4 +19,5 @@ public:
     bool IsBackPictureEnabled() const override;
     void GetLightColors(float ambient[3], float diffuse[3]) const override;
     void GetEnvironmentMap(CubeTexture*& cube, Texture*& texture) const override;
+    bool GetFullscreenResolution(int32_t& width, int32_t& height) const override;
 };

@@ -67,7 +67,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
         {"Light",                 ClassIds::Light},                   // not built yet
         {"LotBoundary",           ClassIds::LotBoundary},             // not built yet
-        {"Object",                ClassIds::Object},                  // abstract; not built yet
+        {"Object",                ClassIds::Object},                  // abstract
         {"Overlay",               ClassIds::Overlay},                 // not built yet
         {"Path",                  ClassIds::Path},                    // not built yet
         {"PathGrader",            ClassIds::PathGrader},              // not built yet

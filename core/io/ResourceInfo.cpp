@@ -8,41 +8,6 @@
 #include "core/text/StringList.h"
 #include "core/text/TextUtils.h"
 
-namespace {
-
-bool IsTrimmed(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string Trim(std::string_view text)
-{
-    while (!text.empty() && IsTrimmed(text.back()))
-        text.remove_suffix(1);
-    while (!text.empty() && IsTrimmed(text.front()))
-        text.remove_prefix(1);
-    return std::string(text);
-}
-
-// Splits at every separator (an empty text gives one empty field) and trims
-// white space from both ends of every field.
-std::vector<std::string> SplitTrimmed(std::string_view text, char separator)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            fields.push_back(Trim(text.substr(start)));
-            return fields;
-        }
-        fields.push_back(Trim(text.substr(start, end - start)));
-        start = end + 1;
-    }
-}
-
-} // namespace
-
 const std::string& ResourceItem::Value(std::size_t position) const
 {
     static const std::string empty;
@@ -110,7 +75,8 @@ void ResourceInfo::ReadText(std::string_view text, std::string_view path)
         const std::size_t start = line.find_first_not_of(' ');
         if (start == std::string::npos)
             continue;
-        const std::vector<std::string> fields = SplitTrimmed(std::string_view(line).substr(start), '\t');
+        std::vector<std::string> fields;
+        SplitFields(std::string_view(line).substr(start), fields, '\t');
 
         if (lineNumber == 1) {
             if (fields.size() < 2) {
@@ -144,7 +110,7 @@ void ResourceInfo::ReadText(std::string_view text, std::string_view path)
 
         ResourceItem item;
         item.name = FileTitle(fields[0]);
-        item.tags = SplitTrimmed(fields[1], ',');
+        SplitFields(fields[1], item.tags, ',');
         item.values.assign(fields.begin() + 2, fields.end());
         categories[categoryIndex].items.push_back(std::move(item));
     }

@@ -112,3 +112,50 @@ void SplitString(std::string_view text, std::vector<std::string>& parts, char se
         text.remove_prefix(at + 1);
     }
 }
+
+namespace {
+
+bool IsFieldBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void TrimField(std::string& field)
+{
+    std::size_t end = field.size();
+    while (end > 0 && IsFieldBlank(field[end - 1]))
+        --end;
+    std::size_t start = 0;
+    while (start < end && IsFieldBlank(field[start]))
+        ++start;
+    field = field.substr(start, end - start);
+}
+
+} // namespace
+
+void SplitFields(std::string_view text, std::vector<std::string>& fields, char separator)
+{
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        fields.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + 1);
+    }
+    for (std::string& field : fields)
+        TrimField(field);
+}
+
+int SplitLines(std::string_view text, std::vector<std::string>& lines)
+{
+    int count = 0;
+    while (!text.empty()) {
+        const std::size_t at = text.find('\n');
+        lines.emplace_back(text.substr(0, at));
+        ++count;
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + 1);
+    }
+    return count;
+}

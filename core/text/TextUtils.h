@@ -47,3 +47,14 @@ void CopyStringLimited(char* destination, const char* source, std::size_t size);
 // empty text gives no parts ("a,,b" gives "a", "" and "b"; "a," gives "a"
 // and ""). The parts replace what the list held.
 void SplitString(std::string_view text, std::vector<std::string>& parts, char separator);
+
+// Appends the parts of text between the separators (an empty text gives one
+// empty part), then removes white space (space, tab, line feed, vertical tab,
+// form feed, carriage return) from both ends of every entry of the list,
+// those it held before included: " a , b,,c" gives "a", "b", "" and "c". The
+// resource information files split their tab-separated lines with it.
+void SplitFields(std::string_view text, std::vector<std::string>& fields, char separator);
+// Appends the lines of text, each without its line feed, and answers how many
+// were appended: an empty text gives none, a last line feed no empty last
+// line, two line feeds in a row an empty line; carriage returns stay.
+int SplitLines(std::string_view text, std::vector<std::string>& lines);

@@ -10,6 +10,7 @@
 #include "engine/device/DeviceObjects.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
+#include "engine/window/LiveviewWin.h"
 #include "platform/gfx/SurfaceCopy.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
@@ -183,6 +184,8 @@ bool Device::Init(GfxWindow viewWindow, LiveviewWin* liveviewWindow)
     CurrentDevice = this;
     ViewWindow = viewWindow;
     LiveviewWindow = liveviewWindow;
+    if (LiveviewWindow)
+        LiveviewWindow->UseOpenGLSurface(!IsSoftware());
 
     Direct3D = GfxCreateApi(IsSoftware() ? GfxBackend::Memory : GfxBackend::OpenGL, D3D_SDK_VERSION);
     if (!Direct3D)
@@ -251,6 +254,43 @@ void Device::CollectDisplayModes(GfxFormat format)
     }
     if (DisplayModes.empty())
         DisplayModes.push_back({640, 480});
+}
+
+GfxWindow Device::PresentationWindow(uint32_t& width, uint32_t& height)
+{
+    width = 0;
+    height = 0;
+    if (Fullscreen) {
+        const DisplayResolution size = FullscreenResolution();
+        width = static_cast<uint32_t>(size.width);
+        height = static_cast<uint32_t>(size.height);
+        if (!LiveviewWindow)
+            return ViewWindow;
+        LiveviewWindow->ShowFullscreen(size.width, size.height);
+        return LiveviewWindow->GetWindowHandle();
+    }
+    if (LiveviewWindow)
+        LiveviewWindow->Hide();
+    GfxRect client;
+    if (RenderHost::Get().GetWindowScreenRect(ViewWindow, client) && client.right > client.left &&
+        client.bottom > client.top) {
+        width = static_cast<uint32_t>(client.right - client.left);
+        height = static_cast<uint32_t>(client.bottom - client.top);
+    }
+    return ViewWindow;
+}
+
+DisplayResolution Device::FullscreenResolution() const
+{
+    DisplayResolution wanted;
+    const bool asked =
+        RenderHost::Get().GetFullscreenResolution(wanted.width, wanted.height) && wanted.width > 0 && wanted.height > 0;
+    if (asked &&
+        (DisplayModes.empty() || std::find(DisplayModes.begin(), DisplayModes.end(), wanted) != DisplayModes.end()))
+        return wanted;
+    if (!DisplayModes.empty())
+        return DisplayModes.back();
+    return DisplayResolution{640, 480};
 }
 
 void Device::SetDefaultStates() {}

@@ -383,6 +383,16 @@ protected:
     void DrawScreenTextLine(const char* text, int32_t x, int32_t y, uint32_t color);
     // Rebuilds DisplayModes from the modes adapter 0 offers in the format.
     void CollectDisplayModes(GfxFormat format);
+    // The window to present into and the back buffer's size, for the
+    // presentation parameters of creation and every reset. Full screen: the
+    // walkthrough window, shown over the screen, and the full-screen
+    // resolution. Windowed: the walkthrough window hidden, and the view window
+    // at its client size (0 x 0 when the size is not known: the graphics
+    // layer takes the window's).
+    GfxWindow PresentationWindow(uint32_t& width, uint32_t& height);
+    // The settings' full-screen resolution when the device offers it, else
+    // the largest it offers.
+    DisplayResolution FullscreenResolution() const;
     // Writes the pending screen shot and empties its name.
     void WriteScreenshot();
 };

@@ -253,17 +253,16 @@ int32_t HwDevice::CheckMultisample(bool fullscreen)
 GfxPresentParameters HwDevice::BuildPresentParameters(uint32_t* behavior)
 {
     Capture = CaptureNone;
-    // The walkthrough window presents full screen; windowed, the view window does.
-    GfxWindow window = ViewWindow;
-    GfxRect client{};
-    if (Fullscreen && LiveviewWindow)
-        window = reinterpret_cast<GfxWindow>(LiveviewWindow);
-    const bool clientKnown = RenderHost::Get().GetWindowScreenRect(window, client);
+    // The walkthrough window presents full screen at the full-screen
+    // resolution; windowed, the view window does at its own size.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const GfxWindow window = PresentationWindow(width, height);
     MultisampleType = options.antiAliasing ? CheckMultisample(Fullscreen) : 0;
 
     GfxPresentParameters parameters;
-    parameters.BackBufferWidth = Fullscreen && clientKnown ? static_cast<uint32_t>(client.right - client.left) : 0;
-    parameters.BackBufferHeight = Fullscreen && clientKnown ? static_cast<uint32_t>(client.bottom - client.top) : 0;
+    parameters.BackBufferWidth = Fullscreen ? width : 0;
+    parameters.BackBufferHeight = Fullscreen ? height : 0;
     parameters.BackBufferFormat = DisplayFormat;
     parameters.BackBufferCount = 1;
     parameters.MultiSampleType = static_cast<GfxMultisampleType>(MultisampleType);
@@ -287,9 +286,8 @@ GfxPresentParameters HwDevice::BuildPresentParameters(uint32_t* behavior)
         *behavior = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
         Program::Log("Using software vertex processing");
     }
-    if (clientKnown)
-        SetViewportSize(static_cast<uint32_t>(client.right - client.left),
-                        static_cast<uint32_t>(client.bottom - client.top));
+    if (width > 0 && height > 0)
+        SetViewportSize(width, height);
     return parameters;
 }
 

@@ -75,3 +75,8 @@ bool RenderHost::GetWindowScreenRect(GfxWindow, GfxRect&) const
 {
     return false;
 }
+
+bool RenderHost::GetFullscreenResolution(int32_t&, int32_t&) const
+{
+    return false;
+}

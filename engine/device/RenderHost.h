@@ -56,4 +56,9 @@ public:
     // The client rectangle of a window in desktop pixels; false when the
     // window is not known.
     virtual bool GetWindowScreenRect(GfxWindow window, GfxRect& rect) const;
+    // The settings' full-screen resolution ("FullScreenRes"): the size of the
+    // back buffer while the walkthrough runs full screen. False without
+    // settings (the default host); the device then takes the largest
+    // resolution it offers.
+    virtual bool GetFullscreenResolution(int32_t& width, int32_t& height) const;
 };

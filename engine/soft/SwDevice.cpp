@@ -708,32 +708,19 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
 GfxPresentParameters SwDevice::BuildPresentParameters()
 {
     GfxPresentParameters pp;
-    // The walkthrough window shows the picture full screen at the desktop's
-    // size; windowed, the view window does, at its client size (filled in by
-    // the graphics layer when it is not known here).
+    // The walkthrough window shows the picture full screen at the full-screen
+    // resolution; windowed, the view window does, at its client size (filled
+    // in by the graphics layer when it is not known here).
     uint32_t width = 0;
     uint32_t height = 0;
-    if (Fullscreen) {
-        GfxDisplayMode desktop;
-        if (Direct3D && GfxSucceeded(Direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) {
-            width = desktop.Width;
-            height = desktop.Height;
-        }
-    } else {
-        GfxRect client;
-        if (RenderHost::Get().GetWindowScreenRect(ViewWindow, client) && client.right > client.left &&
-            client.bottom > client.top) {
-            width = static_cast<uint32_t>(client.right - client.left);
-            height = static_cast<uint32_t>(client.bottom - client.top);
-        }
-    }
+    const GfxWindow window = PresentationWindow(width, height);
     pp.BackBufferWidth = width;
     pp.BackBufferHeight = height;
     pp.BackBufferFormat = displayFormat;
     pp.BackBufferCount = 1;
     pp.MultiSampleType = D3DMULTISAMPLE_NONE;
     pp.SwapEffect = D3DSWAPEFFECT_FLIP;
-    pp.hDeviceWindow = ViewWindow;
+    pp.hDeviceWindow = window;
     pp.Windowed = !Fullscreen;
     pp.EnableAutoDepthStencil = false;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -106,4 +107,21 @@ bool DiskFiles::Touch(const std::string& path)
 bool DiskFiles::Remove(const std::string& path)
 {
     return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool DiskFiles::CopyFile(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (from.empty() || to.empty() || !IsFile(from))
+        return false;
+    const auto writable = fs::perms::owner_read | fs::perms::owner_write;
+    if (IsFile(to))
+        fs::permissions(to, writable, fs::perm_options::add, error);
+    error.clear();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (error)
+        return false;
+    fs::permissions(to, writable, fs::perm_options::add, error);
+    return true;
 }

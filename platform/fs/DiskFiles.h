@@ -61,4 +61,8 @@ public:
     static bool Touch(const std::string& path);
     // Removes a file; false when it cannot.
     static bool Remove(const std::string& path);
+    // Copies the file from over the file to (replacing it, a read-only one
+    // too) and leaves the copy writable by its owner; false when the copy
+    // could not be made.
+    static bool CopyFile(const std::string& from, const std::string& to);
 };

@@ -1,8 +1,10 @@
-// The application test program creates the classes of the layers below it as the program does.
+// The application test program creates the classes of its layers and those below them as the program does.
 
+#include "app/document/DocumentClasses.h"
 #include "engine/EngineClasses.h"
 
 void InstallTestedClasses()
 {
     InstallEngineClasses();
+    InstallDocumentClasses();
 }

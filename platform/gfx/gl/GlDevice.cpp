@@ -248,7 +248,7 @@ void GlDevice::ShowFront(GfxSurfaceBase* front, GfxWindow window, const GfxRect&
 {
     if (!MakeCurrent())
         return;
-    objects->Show(Gl(front), WindowOf(window), presentParams.Windowed);
+    objects->Show(Gl(front), WindowOf(window), presentParams.Windowed, gamma);
     MarkGlStateDirty();
 }
 

@@ -31,9 +31,9 @@
 //   transforms, lighting and fog states are kept and answered, and have no effect on drawing.
 // - Windows: a GfxWindow of this backend is a QWindow (OpenGL surface; the backend sets the
 //   surface type of a window that is not created yet). Present blits the front buffer into it,
-//   stretched to the window when windowed and aspect-kept with black bars when full screen; a
-//   window that is not exposed gets nothing, and the presented picture is still kept for
-//   GetFrontBufferData.
+//   stretched to the window when windowed and aspect-kept with black bars when full screen (then
+//   through the device's gamma ramp); a window that is not exposed gets nothing, and the presented
+//   picture is still kept for GetFrontBufferData (without the ramp).
 // - Loss: a context the driver lost, or a full-screen window that is no longer exposed, makes the
 //   device lost; Reset (with every default-pool resource released) builds it again.
 //

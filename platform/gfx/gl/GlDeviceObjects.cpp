@@ -17,6 +17,7 @@ GlDeviceObjects::~GlDeviceObjects()
     GLuint fbos[3] = {drawFbo, readFbo, blitFbo};
     f.glDeleteFramebuffers(3, fbos);
     f.glDeleteBuffers(1, &streamVbo);
+    gammaPass.Release(f, generation);
     f.glDeleteSamplers(static_cast<GLsizei>(kSamplers), samplers.data());
 }
 
@@ -191,7 +192,7 @@ void GlDeviceObjects::Copy(GlSurface* src, const GfxRect& s, GlSurface* dst, con
     core.Check("StretchRect");
 }
 
-void GlDeviceObjects::Show(GlSurface* picture, QWindow* w, bool windowed)
+void GlDeviceObjects::Show(GlSurface* picture, QWindow* w, bool windowed, const GfxGammaRamp& ramp)
 {
     if (!w)
         return;
@@ -226,13 +227,18 @@ void GlDeviceObjects::Show(GlSurface* picture, QWindow* w, bool windowed)
     f.glViewport(0, 0, ww, wh);
     f.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     f.glClear(GL_COLOR_BUFFER_BIT);
-    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-    f.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front.target, front.name, front.level);
-    f.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    // Row 0 of the picture is its top; the window counts rows from the bottom.
     const bool scaled = (x1 - x0) != bw || (y1 - y0) != bh;
-    f.glBlitFramebuffer(0, 0, bw, bh, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    f.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const bool throughRamp = !windowed && !GlGammaPass::IsIdentity(ramp) && !front.renderbuffer &&
+                             front.target == GL_TEXTURE_2D && front.level == 0;
+    if (!throughRamp || !gammaPass.Draw(f, core.generation, front.name, ramp, x0, wh - y1, x1 - x0, y1 - y0, scaled)) {
+        f.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+        f.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, front.target, front.name, front.level);
+        f.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        // Row 0 of the picture is its top; the window counts rows from the bottom.
+        f.glBlitFramebuffer(0, 0, bw, bh, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
+                            scaled ? GL_LINEAR : GL_NEAREST);
+        f.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
     core.Check("Present (window)");
     core.context->SwapBuffers(w);
     core.context->MakeCurrent();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/gl/GlGammaPass.h"
 #include "platform/gfx/gl/GlSurface.h"
 
 struct GlCore;
@@ -40,8 +41,9 @@ public:
     // Copies a rectangle between two surfaces (depth surfaces whole), scaling with the filter.
     void Copy(GlSurface* source, const GfxRect& s, GlSurface* destination, const GfxRect& d, GfxTextureFilter filter);
     // Blits the picture into the window: filling it when windowed, aspect kept between black bars
-    // in full screen. Nothing when the window cannot show it.
-    void Show(GlSurface* picture, QWindow* window, bool windowed);
+    // in full screen, there through the gamma ramp (the desktop's own ramp is never changed).
+    // Nothing when the window cannot show it.
+    void Show(GlSurface* picture, QWindow* window, bool windowed, const GfxGammaRamp& ramp);
 
     uint32_t VertexArray() const { return vao; }
     uint32_t StreamBuffer() const { return streamVbo; }
@@ -63,4 +65,6 @@ private:
     GlStorage boundColor{};
     GlStorage boundDepth{};
     bool boundHasDepth = false;
+    // Full-screen pictures are shown through the ramp.
+    GlGammaPass gammaPass;
 };

@@ -12,6 +12,7 @@
 #include "engine/sound/SoundSystem.h"
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
+#include "platform/power/PowerSaveGuard.h"
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
 #include "tests/app/base/AppFixture.h"
@@ -212,6 +213,32 @@ TEST_F(AppTest, InputGoesToTheControlListUntilOneTakesIt)
     EXPECT_FALSE(app.OnKeyUp(27));
     EXPECT_FALSE(app.OnMouseMove(ScreenPoint(1, 2)));
     EXPECT_EQ(TestControl::journal, (Journal{"view:KeyUp", "scene:KeyUp", "view:MouseMove", "scene:MouseMove"}));
+}
+
+TEST_F(AppTest, TheWindowsInputReachesTheApplication)
+{
+    EXPECT_EQ(&InputTarget::Get(), &app) << "the application installs itself";
+    TestControl* view = MakeControl("view");
+    app.GetControlList().Add(view);
+    view->takesEvents = true;
+    InputTarget& target = InputTarget::Get();
+    EXPECT_TRUE(target.OnRButtonDown(ScreenPoint(5, 6)));
+    EXPECT_TRUE(target.OnMouseWheel(3));
+    EXPECT_TRUE(target.OnKeyDown(0x25));
+    EXPECT_EQ(TestControl::journal, (Journal{"view:RButtonDown", "view:MouseWheel", "view:KeyDown"}));
+
+    EXPECT_FALSE(target.IsActive()) << "inactive until the main frame says otherwise";
+    app.SetActive(true);
+    EXPECT_TRUE(target.IsActive());
+    app.ResetForTests();
+    EXPECT_FALSE(target.IsActive());
+}
+
+TEST_F(AppTest, ThePowerSaveGuardIsTheApplicationsForTheRun)
+{
+    PowerSaveGuard& guard = app.GetPowerSaveGuard();
+    EXPECT_EQ(&guard, &App::Get().GetPowerSaveGuard());
+    EXPECT_EQ(guard.GetCount(), 0);
 }
 
 TEST_F(AppTest, DeviceResetReachesHooksThenEveryObjectOfTheTable)

@@ -191,7 +191,17 @@ TEST_F(SettingsOnADeviceTest, TheRenderHostForwardsTheCurrentPresetOfThePrograms
         settings.SetBackPicture(picture);
         EXPECT_TRUE(asked.IsBackPictureEnabled());
         EXPECT_FALSE(asked.IsWalkthroughRunning()) << "not the settings' to answer";
+
+        settings.fullScreenRes = ScreenPoint(1024, 768);
+        int32_t width = 0;
+        int32_t height = 0;
+        EXPECT_TRUE(asked.GetFullscreenResolution(width, height));
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 768);
     }
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_FALSE(asked.GetFullscreenResolution(width, height)) << "no settings, no resolution";
     EXPECT_FALSE(asked.HasSettings());
     EXPECT_FALSE(asked.IsGammaEnabled());
     EXPECT_FALSE(asked.IsBackPictureEnabled());

@@ -91,6 +91,58 @@ TEST(TextUtils, SplitStringGivesThePartsBetweenTheSeparators)
     }
 }
 
+TEST(TextUtils, SplitFieldsAppendsTrimmedFields)
+{
+    const struct
+    {
+        const char* text;
+        char separator;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {" a , b,,c", ',', {"a", "b", "", "c"}},
+        {"", ',', {""}},
+        {"   ", ',', {""}},
+        {"one", ',', {"one"}},
+        {",", ',', {"", ""}},
+        {"a,", ',', {"a", ""}},
+        {"\t x\r\n\v\f\ty ", '\t', {"", "x", "y"}},
+        {"Trees\tOak\t\t$12.50\r", '\t', {"Trees", "Oak", "", "$12.50"}},
+        {"in  side ,  spaces", ',', {"in  side", "spaces"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fields;
+        SplitFields(c.text, fields, c.separator);
+        EXPECT_EQ(fields, c.fields) << "'" << c.text << "'";
+    }
+}
+
+TEST(TextUtils, SplitFieldsAppendsAndTrimsWhatTheListHeld)
+{
+    std::vector<std::string> fields{"  kept  ", "\tfirst"};
+    SplitFields("x ,y", fields, ',');
+    EXPECT_EQ(fields, (std::vector<std::string>{"kept", "first", "x", "y"}));
+}
+
+TEST(TextUtils, SplitLinesAppendsLinesWithoutTheirLineFeeds)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},     {"a\nb\n", {"a", "b"}}, {"a\n\nb", {"a", "", "b"}}, {"a\r\nb", {"a\r", "b"}},
+        {"\n", {""}}, {"\n\n", {"", ""}},     {"last", {"last"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"before"};
+        const int count = SplitLines(c.text, lines);
+        EXPECT_EQ(count, static_cast<int>(c.lines.size())) << "'" << c.text << "'";
+        std::vector<std::string> expected{"before"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, expected) << "'" << c.text << "'";
+    }
+}
+
 TEST(StringList, SearchesIgnoreCase)
 {
     StringList list;

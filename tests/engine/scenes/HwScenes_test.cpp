@@ -17,7 +17,9 @@
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
+#include "engine/device/ScreenFont.h"
 #include "engine/render/DrawContext.h"
+#include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
@@ -54,7 +56,8 @@ struct HwSceneResult
 
 // Renders a scene on a fresh hardware device (OpenGL backend in checking
 // mode) over a hidden window of the scene's size, with the repository's data
-// folder (its effects) and fresh resource registries.
+// folder (its effects), fresh resource registries and the text layer's
+// overlay font.
 HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
 {
     HwSceneResult result;
@@ -67,6 +70,7 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
         RenderHost::Install(&host);
         GlFixture::InstallCheckingApiFactory();
         Resources::Get().CreateRegistries();
+        ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
         const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
         {
             auto device = std::make_unique<HwDevice>();
@@ -90,6 +94,7 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
             // The device lets go of its shaders before the registry deletes them.
             device.reset();
         }
+        ScreenFont::SetFactory(std::move(previousFont));
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
@@ -164,6 +169,7 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"capture", {}},
         {"render-to-image", {}},
         {"model", {}},
+        {"overlay-text", {}},
     };
     return checks;
 }

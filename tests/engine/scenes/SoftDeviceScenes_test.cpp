@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GuiApplication.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
@@ -16,11 +17,29 @@ void PrintTo(const DeviceScene& scene, std::ostream* out)
 
 namespace {
 
+// The overlay text is painted by the text layer, which needs the GUI
+// application; the other scenes draw without it.
+bool NeedsTextLayer(const DeviceScene& scene)
+{
+    return std::string(scene.name) == "overlay-text";
+}
+
 // Every device scene on the software device against its golden picture. The
 // software device is exact: the small tolerance only absorbs floating-point
 // differences between compilers and builds at triangle edges.
 class SoftDeviceScenesTest : public EngineFixture, public testing::WithParamInterface<DeviceScene>
 {
+public:
+    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
+
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (NeedsTextLayer(GetParam()))
+            BRELLOW_REQUIRE_GUI();
+    }
 };
 
 TEST_P(SoftDeviceScenesTest, MatchesItsGoldenPicture)
@@ -37,6 +56,9 @@ TEST_P(SoftDeviceScenesTest, MatchesItsGoldenPicture)
 
 class SoftDeviceSceneRepeatTest : public EngineFixture
 {
+public:
+    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
 };
 
 // The same scene twice gives the same picture: no state carried over.

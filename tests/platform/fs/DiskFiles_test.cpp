@@ -107,4 +107,24 @@ TEST_F(DiskFilesTest, FoldersCurrentFolderTouchAndRemove)
     EXPECT_FALSE(DiskFiles::Remove(At("t.txt")));
 }
 
+TEST_F(DiskFilesTest, CopyFileReplacesEvenAReadOnlyCopyAndLeavesItWritable)
+{
+    Write("from.jpg", "new bytes");
+    Write("to.jpg", "old");
+    fs::permissions(At("to.jpg"), fs::perms::owner_read, fs::perm_options::replace);
+    EXPECT_TRUE(DiskFiles::CopyFile(At("from.jpg"), At("to.jpg")));
+    std::ifstream in(At("to.jpg"), std::ios::binary);
+    std::string bytes;
+    std::getline(in, bytes);
+    EXPECT_EQ(bytes, "new bytes");
+    EXPECT_NE(fs::status(At("to.jpg")).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    EXPECT_TRUE(DiskFiles::CopyFile(At("from.jpg"), At("fresh.jpg")));
+    EXPECT_EQ(DiskFiles::Stat(At("fresh.jpg")).size, 9u);
+    EXPECT_FALSE(DiskFiles::CopyFile(At("missing.jpg"), At("other.jpg")));
+    EXPECT_FALSE(DiskFiles::Exists(At("other.jpg")));
+    EXPECT_FALSE(DiskFiles::CopyFile(At("from.jpg"), At("no/folder/x.jpg")));
+    EXPECT_FALSE(DiskFiles::CopyFile(At(""), At("x.jpg"))) << "a folder is not a file";
+}
+
 } // namespace

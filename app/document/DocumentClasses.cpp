@@ -1,0 +1,11 @@
+#include "app/document/DocumentClasses.h"
+
+#include "app/document/objects/Object.h"
+#include "core/base/ClassTable.h"
+
+void InstallDocumentClasses()
+{
+    // The base of every scene object is abstract: its row creates nothing, but its class initialisation builds the
+    // default list every object class starts its own from.
+    ClassTable::Install("Object", nullptr, Object::InitClass);
+}

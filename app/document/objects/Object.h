@@ -1,0 +1,275 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document/objects/ShapePoint.h"
+#include "core/base/Control.h"
+#include "core/base/ObjectHandle.h"
+#include "core/math/Box.h"
+#include "core/math/Matrix.h"
+#include "core/math/ScreenRect.h"
+#include "core/math/Vec3.h"
+
+class CustomMaterialList;
+class DataStream;
+class DrawContext;
+class LightEffect;
+class LightingJob;
+class PropBlob;
+class PropList;
+class PropertyPanel;
+class PropertyStream;
+class Shape;
+struct Prop;
+struct RayQuery;
+
+// The base of every scene object: terrain, ground areas and paths, plants and models, houses, fences, water,
+// annotations, groups, wildlife and camera paths. On top of Control (its handle, dependents, input, drawing and
+// class test) an object has the state the scene, the tools and the panels rely on: a flag word (selection, change
+// marking, lighting, persistence), an edit counter, and the handle of the group or other container it belongs to.
+// Its virtual operations each have a working default here; a class overrides what it needs. A class with an
+// editable outline gets the point editing by answering its Shape from GetShape.
+//
+// Object is abstract: its row in the class table creates nothing. Concrete classes are created by the object table
+// through their class descriptor, by class id (the add tools) or by class name (loading a landscape).
+class Object : public Control
+{
+public:
+    // The flag word's bits.
+    static constexpr uint32_t kFlagSelected = 0x01;
+    // Changed since the scene was last told (SetDirty, the end of Load; UpdateIfDirty tells the scene).
+    static constexpr uint32_t kFlagDirty = 0x02;
+    // Takes part in the receiver passes (1 and 3) of the lightmap bake.
+    static constexpr uint32_t kFlagReceivesLightmaps = 0x04;
+    // Takes part in the caster passes (0 and 2) of the lightmap bake.
+    static constexpr uint32_t kFlagCastsShadows = 0x08;
+    // Left out of selection lists, selection counts and scene bounds unless the caller asks for it.
+    static constexpr uint32_t kFlagExcluded = 0x10;
+    // Written into the landscape's object block.
+    static constexpr uint32_t kFlagPersistent = 0x20;
+    // One per scene: a second object of the class is dropped when an object block is loaded.
+    static constexpr uint32_t kFlagOnePerScene = 0x40;
+    // Highlighted under the mouse (the scene keeps at most one).
+    static constexpr uint32_t kFlagHighlighted = 0x80;
+    // A new object's flags: receives lightmaps, casts shadows, persistent.
+    static constexpr uint32_t kDefaultFlags = kFlagReceivesLightmaps | kFlagCastsShadows | kFlagPersistent;
+
+    // The default update and render priorities; the top byte is the band.
+    static constexpr uint32_t kDefaultUpdatePriority = 0x0E000000u;
+    static constexpr uint32_t kDefaultRenderPriority = 0x07000000u;
+    static constexpr uint32_t kBandMask = 0xFF000000u;
+
+    // String ids of the panel titles and of the base's display name.
+    static constexpr int kAddTitleStringId = 1619;   // "Add %s"
+    static constexpr int kObjectNameStringId = 1620; // "Object"
+
+    // handle: the object's own, from the object table. Flags kDefaultFlags, edit counter 0, no parent.
+    explicit Object(const ObjectHandle& handle);
+    ~Object() override;
+
+    // The class initialisation of the Object row: builds Object's default list (DefaultProps) when it is empty.
+    // Every concrete class's initialisation calls it first (InitClassDefaults does).
+    static void InitClass();
+    // Object's default list: the title record "Add Object" (id 1, type 0).
+    static PropList& DefaultProps();
+
+    // ---- Control ----
+
+    // True for the Object and Control ids; each class adds its own and its bases' ids.
+    bool IsKindOf(int classId) const override;
+    bool IsSceneObject() const override;
+    bool IsTerrain() const override;
+    // Reads the parent handle ("Index", "Magic"; a missing word reads 0 and so never resolves), then SetDirty.
+    // Every class's Load calls this first, then reads its own keys.
+    void Load(PropertyStream& stream) override;
+    // Writes the parent handle as "Index" and "Magic". Every class's Save calls this first.
+    void Save(PropertyStream& stream) override;
+
+    // ---- Class identity ----
+
+    virtual int GetClassId() const;
+    virtual const char* GetClassName() const;
+
+    // ---- Loading ----
+
+    // After a block of objects was loaded: the parent becomes the object the stream's remap table gives for the
+    // saved parent handle, or none ({-1, 0}) when it gives none.
+    virtual void ResolveReferences(PropertyStream& stream);
+
+    // ---- Picking and the screen ----
+
+    // Records the object's hits in the query. Base: nothing.
+    virtual void HitTest(RayQuery& query);
+    // The outline's control points, curve and segments; nothing without an outline.
+    virtual void HitTestPoints(RayQuery& query);
+    virtual void HitTestOutline(RayQuery& query);
+    virtual void HitTestSegments(RayQuery& query);
+    // The object's rectangle on screen; false when it has none (base).
+    virtual bool GetScreenRect(ScreenRect& rect);
+    // The screen rectangle of one outline point; false without an outline.
+    virtual bool GetPointScreenRect(int index, ScreenRect& rect);
+
+    // ---- Changes and order ----
+
+    // When the object is dirty: clears the mark and tells the scene the object changed.
+    virtual void UpdateIfDirty();
+    // Order keys, compared unsigned; the top byte is the band.
+    virtual uint32_t GetUpdatePriority() const;
+    virtual uint32_t GetRenderPriority() const;
+    // Base: nothing (the base priorities are fixed).
+    virtual void SetUpdatePriority(uint32_t priority);
+    virtual void SetRenderPriority(uint32_t priority);
+    virtual uint32_t GetUpdateBand() const;
+    virtual uint32_t GetRenderBand() const;
+
+    // The object's box in world coordinates.
+    virtual const Box& GetBounds() = 0;
+
+    // Called after the object entered the scene's list, and after it left it. Base: nothing.
+    virtual void OnAddedToScene();
+    virtual void OnRemovedFromScene();
+    // Appends the objects that go wherever this one goes (copied and deleted with it) for the mode; base: none.
+    virtual void CollectDependents(std::vector<Object*>& out, int mode);
+    // The object an attached object hangs on (stairs on a deck, a gate in a fence); null for the base.
+    virtual Object* GetHost();
+    virtual bool IsAttached() const;
+
+    // ---- Walkthrough ----
+
+    virtual void BeginLiveview();
+    virtual void PrepareLiveview();
+    virtual void EndLiveview();
+
+    // ---- Panels, terrain, parents ----
+
+    // A new property panel over the selection, made by the interface layer's factory; null without one.
+    virtual std::unique_ptr<PropertyPanel> CreatePanel(const std::vector<Object*>& selection);
+    // A terrain modifier adds its effect to the terrain's height samples (signed sixteenths of a unit, rows of the
+    // terrain's width). Base: nothing.
+    virtual void ApplyToTerrain(int16_t* heights);
+    // Non-zero for a terrain modifier; 0 for the base.
+    virtual int ModifiesTerrain() const;
+    // Stores the control's handle as the parent (none for null).
+    virtual void SetParent(Control* parent);
+
+    // ---- Lightmap bake ----
+
+    // One pass of the bake for this object. Base: nothing.
+    virtual void ComputeLighting(LightingJob& job);
+    virtual void ReleaseLighting();
+    virtual void DrawLightPass(DrawContext& context, const LightEffect& light);
+    virtual void SaveLighting(DataStream& stream);
+    // Base: true (nothing to read).
+    virtual bool LoadLighting(DataStream& stream);
+
+    // ---- Selection and editing ----
+
+    // Selects or deselects the object. Nothing happens when it already is in that state. Otherwise the flag
+    // changes, a parent group follows (selecting a member selects its group, deselecting deselects it) and the
+    // scene hears that the selection changed.
+    virtual void SetSelected(bool select);
+    virtual bool IsSelected() const;
+    // True while an interactive edit is in progress (the edit counter is above 0).
+    virtual bool IsBeingEdited() const;
+    // An interactive edit begins or ends; the kind (0 the panel, 1 the transform and point tools, 2 an add tool's
+    // preview) is for classes that tell them apart.
+    virtual void BeginEdit(int kind);
+    virtual void EndEdit();
+    virtual bool IsDirty() const;
+    virtual void SetDirty();
+    virtual void ClearDirty();
+
+    // ---- Placement ----
+
+    // The centre of GetBounds.
+    virtual Vec3 GetPosition();
+    // (1, 1, 1) for the base.
+    virtual Vec3 GetSize();
+    // The angle about the vertical axis in radians; 0 for the base.
+    virtual float GetAngle();
+    // Move, Rotate and Scale always start from the matrix handed in (the transform at the start of a drag), never
+    // from the current one, so a tool can call them every frame with the change so far. The base sets:
+    // Move: start translated by the displacement (the position is not used);
+    virtual void Move(const Matrix& start, const Vec3& position, const Vec3& displacement);
+    // Rotate: start moved by -centre, turned about the vertical axis by angle + extraAngle, moved back;
+    virtual void Rotate(const Matrix& start, const Vec3& centre, const Vec3& position, float angle, float extraAngle);
+    // Scale: start moved by -centre, scaled per axis by factors + extraFactors, moved back.
+    virtual void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
+                       const Vec3& extraFactors);
+    virtual Matrix GetTransform() = 0;
+    virtual void SetTransform(const Matrix& transform) = 0;
+
+    // ---- Control points of an outline ----
+
+    // The object's editable outline, or null (base).
+    virtual Shape* GetShape();
+    // Called by the point operations after they changed the outline.
+    virtual void OnShapeChanged();
+    // Without an outline each of these changes nothing and answers its neutral value (false, 0, -1, null or the
+    // zero vector).
+    virtual void SetPointSelected(int index, bool select);
+    virtual bool IsPointSelected(int index);
+    virtual int GetNumPoints();
+    // 3 for a closed outline, 2 for an open one, 0 without one.
+    virtual int GetMinPoints();
+    virtual void ClearPointSelection();
+    // The point's world position.
+    virtual Vec3 GetPoint(int index);
+    // Moves the point; when it moved and notify is set, OnShapeChanged. Answers whether it moved.
+    virtual bool SetPoint(int index, const Vec3& position, bool notify);
+    // Inserts the whole record at index; OnShapeChanged when notify is set.
+    virtual void InsertPoint(int index, const ShapePoint& point, bool notify);
+    // Inserts a point where the pick ray meets the outline and answers its index, -1 when it misses.
+    virtual int InsertPointAt(RayQuery& query, int mode);
+    // Deletes the point unless the outline would fall below its minimum; answers whether it did.
+    virtual bool DeletePoint(int index, bool notify);
+    // A full record of the point (for undo); null without an outline.
+    virtual std::unique_ptr<ShapePoint> CopyPoint(int index);
+    // Control points are dragged on the ground plane (base: true), or vertically (base: false).
+    virtual bool PointsMoveInPlane();
+    virtual bool PointsMoveVertically();
+
+    // ---- Properties ----
+
+    // One property by id: its value text, and an exact raw value beside it where the text would lose something
+    // (blob may be null). Base: nothing.
+    virtual void SetPropertyText(int id, const std::string& text, const PropBlob* blob);
+    virtual void GetPropertyText(int id, std::string& text, PropBlob* blob);
+    // Fills the list with the object's property records. Base: nothing.
+    virtual void GetProps(PropList& list);
+    virtual void SetCustomMaterials(const CustomMaterialList& materials);
+    virtual void GetCustomMaterials(CustomMaterialList& materials);
+    // Adds the object's items to the scene's material list. Base: nothing.
+    virtual void AddToMaterialList();
+
+    // ---- State ----
+
+    uint32_t GetFlags() const { return flags; }
+    void SetFlags(uint32_t value) { flags = value; }
+    bool HasFlag(uint32_t mask) const { return (flags & mask) != 0; }
+    void SetFlag(uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+    int32_t GetEditCounter() const { return editCounter; }
+    // The group or other container the object belongs to; {-1, 0} for none.
+    const ObjectHandle& GetParent() const { return parent; }
+    // No parent and persistent: an object the user sees as one of the landscape's own.
+    bool IsTopLevel() const;
+
+    // The merged property list of a selection, as its panel shows it: the first object's records, each further
+    // object merged in (PropList::Merge with its class name), then FinishMerge. An empty selection gives an empty
+    // list.
+    static void MergeProps(const std::vector<Object*>& selection, PropList& out);
+
+protected:
+    // The class initialisation of a concrete class: Object's first, then, when the class's list is still empty,
+    // the title record (id 1, type 0, "Add %s" with the text of displayNameId) followed by count records of the
+    // table; then the list is registered as the class's default set.
+    static void InitClassDefaults(int classId, PropList& list, int displayNameId, const Prop* records, int count);
+
+private:
+    uint32_t flags = kDefaultFlags;
+    int32_t editCounter = 0;
+    ObjectHandle parent;
+};

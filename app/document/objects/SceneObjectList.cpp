@@ -1,0 +1,462 @@
+#include "app/document/objects/SceneObjectList.h"
+
+#include "app/document/objects/Object.h"
+#include "core/base/ClassTable.h"
+#include "core/base/ObjectTable.h"
+#include "core/geometry/RayQuery.h"
+#include "engine/render/LightingJob.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The screen rectangle an object or point fills in before it is asked: inverted, so that an answer that leaves
+// it alone lies inside no selection rectangle.
+constexpr ScreenRect kUnsetRect{0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000001u),
+                                static_cast<int32_t>(0x80000001u)};
+
+// Left and top edges inside, right and bottom edges outside.
+bool PointInRect(const ScreenRect& rect, int32_t x, int32_t y)
+{
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+bool RectInside(const ScreenRect& inner, const ScreenRect& outer)
+{
+    return PointInRect(outer, inner.left, inner.top) && PointInRect(outer, inner.right, inner.bottom);
+}
+
+bool IsTerrainObject(const Object* object)
+{
+    return object->IsTerrain() || (ClassIds::Terrain != 0 && object->IsKindOf(ClassIds::Terrain));
+}
+
+} // namespace
+
+// ---- Membership and order
+
+namespace {
+
+bool ByPriority(const SceneObjectList::Entry& a, const SceneObjectList::Entry& b)
+{
+    return a.priority < b.priority;
+}
+
+} // namespace
+
+void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>& pending)
+{
+    if (pending.empty())
+        return;
+    if (pending.size() == 1) {
+        // One object (the usual frame's addition): in front of the first entry whose priority is greater than or
+        // equal to its own, found by bisection of the sorted order.
+        const Entry entry = pending.front();
+        pending.clear();
+        auto position = std::partition_point(order.begin(), order.end(),
+                                             [&entry](const Entry& e) { return e.priority < entry.priority; });
+        order.insert(position, entry);
+        return;
+    }
+    // Many at once (a landscape loading): the result of inserting them one after the other, in one merge. Among
+    // equal priorities the later insertion comes first, and every new entry in front of the old ones.
+    std::reverse(pending.begin(), pending.end());
+    std::stable_sort(pending.begin(), pending.end(), ByPriority);
+    std::vector<Entry> merged;
+    merged.reserve(order.size() + pending.size());
+    std::merge(pending.begin(), pending.end(), order.begin(), order.end(), std::back_inserter(merged), ByPriority);
+    order.swap(merged);
+    pending.clear();
+}
+
+const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
+{
+    MergePending(updateList, pendingUpdates);
+    return updateList;
+}
+
+const std::vector<SceneObjectList::Entry>& SceneObjectList::Renders() const
+{
+    MergePending(renderList, pendingRenders);
+    return renderList;
+}
+
+void SceneObjectList::RemoveFrom(std::vector<Entry>& list, const Object* object)
+{
+    auto found = std::find_if(list.begin(), list.end(), [object](const Entry& e) { return e.object == object; });
+    if (found != list.end())
+        list.erase(found);
+}
+
+void SceneObjectList::Add(Object* object)
+{
+    if (!object)
+        return;
+    InsertByUpdatePriority(object);
+    InsertByRenderPriority(object);
+}
+
+void SceneObjectList::InsertByUpdatePriority(Object* object)
+{
+    if (object)
+        pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object});
+}
+
+void SceneObjectList::InsertByRenderPriority(Object* object)
+{
+    if (object)
+        pendingRenders.push_back(Entry{object->GetRenderPriority(), object});
+}
+
+void SceneObjectList::Remove(Object* object)
+{
+    if (!object)
+        return;
+    Updates();
+    Renders();
+    RemoveFrom(updateList, object);
+    RemoveFrom(renderList, object);
+}
+
+int SceneObjectList::GetCount() const
+{
+    return static_cast<int>(Updates().size());
+}
+
+Object* SceneObjectList::GetUpdateObject(int index) const
+{
+    return Updates()[static_cast<size_t>(index)].object;
+}
+
+Object* SceneObjectList::GetRenderObject(int index) const
+{
+    return Renders()[static_cast<size_t>(index)].object;
+}
+
+int SceneObjectList::IndexOf(const Object* object) const
+{
+    if (!object)
+        return -1;
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (updateList[i].object == object)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void SceneObjectList::SortByUpdatePriority()
+{
+    Updates();
+    for (Entry& entry : updateList)
+        entry.priority = entry.object ? entry.object->GetUpdatePriority() : 0;
+    std::stable_sort(updateList.begin(), updateList.end(), ByPriority);
+}
+
+void SceneObjectList::SortByRenderPriority()
+{
+    Renders();
+    for (Entry& entry : renderList)
+        entry.priority = entry.object ? entry.object->GetRenderPriority() : 0;
+    std::stable_sort(renderList.begin(), renderList.end(), ByPriority);
+}
+
+void SceneObjectList::DeleteAll()
+{
+    // The orders are emptied first, so no deletion finds a freed object in them.
+    Updates();
+    std::vector<Entry> objects;
+    objects.swap(updateList);
+    Clear();
+    for (const Entry& entry : objects) {
+        if (entry.object)
+            ObjectTable::Get().DeleteObject(entry.object);
+    }
+}
+
+void SceneObjectList::Clear()
+{
+    updateList.clear();
+    renderList.clear();
+    pendingUpdates.clear();
+    pendingRenders.clear();
+}
+
+// ---- Hidden classes
+
+void SceneObjectList::SetClassHidden(int32_t classId, bool hidden)
+{
+    auto found = std::find(hiddenClasses.begin(), hiddenClasses.end(), classId);
+    if (hidden && found == hiddenClasses.end())
+        hiddenClasses.push_back(classId);
+    else if (!hidden && found != hiddenClasses.end())
+        hiddenClasses.erase(found);
+}
+
+bool SceneObjectList::IsClassHidden(int32_t classId) const
+{
+    return std::find(hiddenClasses.begin(), hiddenClasses.end(), classId) != hiddenClasses.end();
+}
+
+bool SceneObjectList::IsVisible(const Object* object) const
+{
+    return hiddenClasses.empty() || !IsClassHidden(object->GetClassId());
+}
+
+Object* SceneObjectList::FilterVisible(Object* object) const
+{
+    return object && IsVisible(object) ? object : nullptr;
+}
+
+void SceneObjectList::MoveAll(const Vec3& displacement)
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = updateList[i].object;
+        if (!object)
+            continue;
+        if (object->IsAttached()) {
+            Object* host = object->GetHost();
+            if (host && IndexOf(host) >= 0)
+                continue;
+        }
+        object->Move(object->GetTransform(), object->GetPosition(), displacement);
+    }
+}
+
+// ---- Passes
+
+void SceneObjectList::UpdateAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = updateList[i].object)
+            object->Update();
+    }
+}
+
+void SceneObjectList::UpdateIfDirtyAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = updateList[i].object)
+            object->UpdateIfDirty();
+    }
+}
+
+void SceneObjectList::DeselectAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = updateList[i].object)
+            object->SetSelected(false);
+    }
+}
+
+void SceneObjectList::AddToMaterialList()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = updateList[i].object)
+            object->AddToMaterialList();
+    }
+}
+
+void SceneObjectList::DrawAll(DrawContext& context)
+{
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        if (Object* object = FilterVisible(renderList[i].object))
+            object->Draw(context);
+    }
+}
+
+void SceneObjectList::DrawLightPassAll(DrawContext& context, const LightEffect& light)
+{
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        if (Object* object = FilterVisible(renderList[i].object))
+            object->DrawLightPass(context, light);
+    }
+}
+
+void SceneObjectList::BeginLiveviewAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = FilterVisible(updateList[i].object))
+            object->BeginLiveview();
+    }
+}
+
+void SceneObjectList::PrepareLiveviewAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = FilterVisible(updateList[i].object))
+            object->PrepareLiveview();
+    }
+}
+
+void SceneObjectList::EndLiveviewAll()
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        if (Object* object = FilterVisible(updateList[i].object))
+            object->EndLiveview();
+    }
+}
+
+void SceneObjectList::ReleaseLightingAll()
+{
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        if (Object* object = renderList[i].object)
+            object->ReleaseLighting();
+    }
+}
+
+void SceneObjectList::ComputeLightingAll(LightingJob& job)
+{
+    uint32_t flag = 0;
+    if (job.IsCasterPass())
+        flag = Object::kFlagCastsShadows;
+    else if (job.IsReceiverPass())
+        flag = Object::kFlagReceivesLightmaps;
+    else
+        return;
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        Object* object = FilterVisible(renderList[i].object);
+        if (!object || !object->HasFlag(flag))
+            continue;
+        object->ComputeLighting(job);
+        if (job.IsCancelled())
+            return;
+    }
+}
+
+// ---- Selection and picking
+
+void SceneObjectList::GetSelection(std::vector<Object*>& out, bool includeExcluded) const
+{
+    out.clear();
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = updateList[i].object;
+        if (object && object->IsSelected() && (includeExcluded || !object->HasFlag(Object::kFlagExcluded)))
+            out.push_back(object);
+    }
+}
+
+int SceneObjectList::CountSelected(bool includeExcluded) const
+{
+    int count = 0;
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        const Object* object = updateList[i].object;
+        if (object && object->IsSelected() && (includeExcluded || !object->HasFlag(Object::kFlagExcluded)))
+            ++count;
+    }
+    return count;
+}
+
+void SceneObjectList::GetSelectedPoints(std::vector<ControlPointRef>& out) const
+{
+    out.clear();
+    for (size_t e = 0; e < Updates().size(); ++e) {
+        Object* object = FilterVisible(updateList[e].object);
+        if (!object || !object->IsSelected())
+            continue;
+        const int count = object->GetNumPoints();
+        for (int i = 0; i < count; ++i) {
+            if (object->IsPointSelected(i))
+                out.emplace_back(object, i);
+        }
+    }
+}
+
+void SceneObjectList::ClearPointSelection()
+{
+    for (size_t e = 0; e < Updates().size(); ++e) {
+        Object* object = FilterVisible(updateList[e].object);
+        if (!object || !object->IsSelected())
+            continue;
+        const int count = object->GetNumPoints();
+        for (int i = 0; i < count; ++i)
+            object->SetPointSelected(i, false);
+    }
+}
+
+void SceneObjectList::Pick(RayQuery& query)
+{
+    const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = FilterVisible(updateList[i].object);
+        if (!object)
+            continue;
+        object->HitTest(query);
+        if (firstHit && query.HasHit())
+            return;
+    }
+}
+
+void SceneObjectList::PickSelectedPoints(RayQuery& query)
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = FilterVisible(updateList[i].object);
+        if (object && object->IsSelected())
+            object->HitTestPoints(query);
+    }
+}
+
+void SceneObjectList::PickSelectedOutlines(RayQuery& query)
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = FilterVisible(updateList[i].object);
+        if (object && object->IsSelected())
+            object->HitTestOutline(query);
+    }
+}
+
+void SceneObjectList::PickSelectedSegments(RayQuery& query)
+{
+    for (size_t i = 0; i < Updates().size(); ++i) {
+        Object* object = FilterVisible(updateList[i].object);
+        if (object && object->IsSelected())
+            object->HitTestSegments(query);
+    }
+}
+
+void SceneObjectList::SelectInRect(const ScreenRect& rect, std::vector<Object*>& out) const
+{
+    for (size_t e = 0; e < Updates().size(); ++e) {
+        Object* object = FilterVisible(updateList[e].object);
+        if (!object)
+            continue;
+        ScreenRect objectRect = kUnsetRect;
+        if (object->GetScreenRect(objectRect) && RectInside(objectRect, rect))
+            out.push_back(object);
+    }
+}
+
+void SceneObjectList::GetPointsInRect(const ScreenRect& rect, std::vector<ControlPointRef>& out) const
+{
+    std::vector<Object*> selection;
+    GetSelection(selection, true);
+    for (Object* object : selection) {
+        if (!IsVisible(object))
+            continue;
+        const int count = object->GetNumPoints();
+        for (int i = 0; i < count; ++i) {
+            ScreenRect pointRect = kUnsetRect;
+            if (object->GetPointScreenRect(i, pointRect) && RectInside(pointRect, rect))
+                out.emplace_back(object, i);
+        }
+    }
+}
+
+void SceneObjectList::GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const
+{
+    out.Reset();
+    for (size_t i = 0; i < Renders().size(); ++i) {
+        Object* object = renderList[i].object;
+        if (!object)
+            continue;
+        if (!includeTerrain && IsTerrainObject(object))
+            continue;
+        if (!includeExcluded && (object->HasFlag(Object::kFlagExcluded) || !object->HasFlag(Object::kFlagPersistent)))
+            continue;
+        const Box& box = object->GetBounds();
+        const Vec3 size = box.max - box.min;
+        if (size.x < 1e-6f && size.y < 1e-6f && size.z < 1e-6f)
+            continue;
+        out.Extend(box);
+    }
+}

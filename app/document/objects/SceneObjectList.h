@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/document/objects/ControlPointRef.h"
+#include "core/math/Box.h"
+#include "core/math/ScreenRect.h"
+#include "core/math/Vec3.h"
+
+class DrawContext;
+class LightEffect;
+class LightingJob;
+class Object;
+struct RayQuery;
+
+// The objects of one landscape, held twice: once in update order and once in render order, with the classes the
+// user has hidden. The scene owns one; copy, paste and the wizards build temporary ones. Every pass over the
+// objects (update, change notification, drawing, walkthrough preparation, the lightmap bake), every pick and
+// rectangle selection goes through it.
+//
+// The list does not own its objects (the object table does). An object is in both orders or in neither. Each
+// order is ascending by the object's priority (unsigned); an object goes in front of the objects of equal
+// priority already there, so of two equal ones the later added comes first. The list keeps, with every entry, the
+// priority the object had when it was inserted or last sorted: after priorities change, SortByUpdatePriority and
+// SortByRenderPriority put the orders right again. An object counts as visible when its class is not hidden. The
+// passes skip null entries and read the length at every step.
+class SceneObjectList
+{
+public:
+    SceneObjectList() = default;
+    SceneObjectList(const SceneObjectList&) = delete;
+    SceneObjectList& operator=(const SceneObjectList&) = delete;
+
+    // ---- Membership and order ----
+
+    // Inserts into both orders (null: nothing).
+    void Add(Object* object);
+    // Inserts before the first object whose priority is greater than or equal to the object's, else at the end.
+    void InsertByUpdatePriority(Object* object);
+    void InsertByRenderPriority(Object* object);
+    // Removes the object's first entry from each order; an object that is not there is ignored.
+    void Remove(Object* object);
+    // The object's position in the update order, or -1.
+    int IndexOf(const Object* object) const;
+    // Re-reads every object's priority and sorts the order by it (objects of equal priority keep their order).
+    void SortByUpdatePriority();
+    void SortByRenderPriority();
+    // Deletes every object through the object table at once and empties both orders; the hidden classes stay.
+    void DeleteAll();
+    // Forgets every object (deletes none); the hidden classes stay.
+    void Clear();
+
+    int GetCount() const;
+    bool IsEmpty() const { return GetCount() == 0; }
+    // The object at a position of each order (no range check).
+    Object* GetUpdateObject(int index) const;
+    Object* GetRenderObject(int index) const;
+
+    // ---- Hidden classes ----
+
+    const std::vector<int32_t>& GetHiddenClasses() const { return hiddenClasses; }
+    void SetHiddenClasses(std::vector<int32_t> classIds) { hiddenClasses = std::move(classIds); }
+    // Hides or shows a class; hiding a hidden class or showing a shown one changes nothing.
+    void SetClassHidden(int32_t classId, bool hidden);
+    bool IsClassHidden(int32_t classId) const;
+    // The object when its class is visible; null otherwise and for null.
+    Object* FilterVisible(Object* object) const;
+
+    // Moves every object by the displacement (Object::Move from its current transform and position), except an
+    // attached object whose host is in this list: its host moves it.
+    void MoveAll(const Vec3& displacement);
+
+    // ---- Passes ----
+
+    // Update order, every object.
+    void UpdateAll();
+    void UpdateIfDirtyAll();
+    void DeselectAll();
+    void AddToMaterialList();
+    // Render order, visible classes.
+    void DrawAll(DrawContext& context);
+    void DrawLightPassAll(DrawContext& context, const LightEffect& light);
+    // Update order, visible classes.
+    void BeginLiveviewAll();
+    void PrepareLiveviewAll();
+    void EndLiveviewAll();
+    // Render order, every object.
+    void ReleaseLightingAll();
+    // One pass of the lightmap bake, in render order over the visible classes: passes 0 and 2 take the objects
+    // that cast shadows, passes 1 and 3 those that receive lightmaps, any other pass none. Stops at once when the
+    // job is cancelled after an object.
+    void ComputeLightingAll(LightingJob& job);
+
+    // ---- Selection and picking ----
+
+    // Empties out, then appends the selected objects in update order, leaving out the excluded ones unless
+    // includeExcluded is set. Hidden classes are not filtered.
+    void GetSelection(std::vector<Object*>& out, bool includeExcluded) const;
+    // How many objects GetSelection would give.
+    int CountSelected(bool includeExcluded) const;
+    // Empties out, then appends every selected point of the selected objects of visible classes, by object in
+    // update order and by point in point order.
+    void GetSelectedPoints(std::vector<ControlPointRef>& out) const;
+    // Deselects every point of the selected objects of visible classes.
+    void ClearPointSelection();
+    // Hit tests of the visible objects in update order; the query keeps the nearest hit. With the query's
+    // first-hit flag the pass stops after the first object that recorded a hit.
+    void Pick(RayQuery& query);
+    // The same over the selected objects of visible classes: their control points, outlines or segments.
+    void PickSelectedPoints(RayQuery& query);
+    void PickSelectedOutlines(RayQuery& query);
+    void PickSelectedSegments(RayQuery& query);
+    // Appends (out is not emptied) every visible object whose screen rectangle lies inside rect: both its
+    // top-left and its bottom-right corner inside (left and top edges inside, right and bottom edges outside).
+    void SelectInRect(const ScreenRect& rect, std::vector<Object*>& out) const;
+    // Appends every point of the selected objects of visible classes (excluded ones too) whose screen rectangle
+    // lies inside rect by the same rule.
+    void GetPointsInRect(const ScreenRect& rect, std::vector<ControlPointRef>& out) const;
+    // The box around the objects in render order, starting from the empty box. Left out: terrain objects unless
+    // includeTerrain; excluded or non-persistent objects unless includeExcluded; objects whose box is smaller than
+    // 0.000001 on every axis (the empty box among them).
+    void GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const;
+
+    // An object in one order, with the priority it was inserted or last sorted by.
+    struct Entry
+    {
+        uint32_t priority;
+        Object* object;
+    };
+
+private:
+    // Merges the entries inserted since the order was last read into it, as inserting them one by one would.
+    static void MergePending(std::vector<Entry>& order, std::vector<Entry>& pending);
+    static void RemoveFrom(std::vector<Entry>& list, const Object* object);
+    // Each order, with every insertion merged in: everything that reads an order reads it through these.
+    const std::vector<Entry>& Updates() const;
+    const std::vector<Entry>& Renders() const;
+    bool IsVisible(const Object* object) const;
+
+    // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
+    // objects go in with one merge instead of one move of the order's tail each.
+    mutable std::vector<Entry> updateList;
+    mutable std::vector<Entry> renderList;
+    mutable std::vector<Entry> pendingUpdates;
+    mutable std::vector<Entry> pendingRenders;
+    std::vector<int32_t> hiddenClasses;
+};

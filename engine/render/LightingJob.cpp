@@ -1,0 +1,8 @@
+#include "engine/render/LightingJob.h"
+
+LightingJob::~LightingJob() = default;
+
+bool LightingJob::IsCancelled() const
+{
+    return cancelled;
+}

@@ -1,0 +1,3 @@
+#include "platform/power/ScreenSaverInhibitor.h"
+
+ScreenSaverInhibitor::~ScreenSaverInhibitor() = default;

@@ -1,0 +1,255 @@
+#include "tests/app/document/objects/TestObjects.h"
+
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
+#include "engine/render/LightingJob.h"
+
+int TestObject::classId = 0;
+int TestGroup::classId = 0;
+int TestTerrain::classId = 0;
+std::vector<std::string> TestObject::journal;
+
+namespace {
+
+template <class T>
+int RegisterClass(const char* name, int& id)
+{
+    static ClassTableEntry entry(name, id, CreateInstance<T>);
+    if (id == 0)
+        entry.SetClassId(ClassRegistry::Get().Register(&entry));
+    return id;
+}
+
+} // namespace
+
+TestObject::TestObject(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+
+int TestObject::Register()
+{
+    return RegisterClass<TestObject>("TestObject", classId);
+}
+
+void TestObject::Record(const char* event) const
+{
+    journal.push_back(name + ":" + event);
+}
+
+bool TestObject::IsKindOf(int id) const
+{
+    return id == classId || Object::IsKindOf(id);
+}
+
+int TestObject::GetClassId() const
+{
+    return classId;
+}
+
+const char* TestObject::GetClassName() const
+{
+    return "TestObject";
+}
+
+void TestObject::Update()
+{
+    Record("Update");
+}
+
+void TestObject::Draw(DrawContext&)
+{
+    Record("Draw");
+}
+
+void TestObject::UpdateIfDirty()
+{
+    Record("UpdateIfDirty");
+    Object::UpdateIfDirty();
+}
+
+void TestObject::HitTest(RayQuery& query)
+{
+    Record("HitTest");
+    if (!query.Accepts(this))
+        return;
+    Vec3 point;
+    if (IntersectRayBox(bounds, query.start, query.dir, query.length, &point))
+        query.RecordHit(this, point, Vec3(0, 1, 0), (point - query.start).Length(), 0, 0);
+}
+
+void TestObject::HitTestPoints(RayQuery&)
+{
+    Record("HitTestPoints");
+}
+
+void TestObject::HitTestOutline(RayQuery&)
+{
+    Record("HitTestOutline");
+}
+
+void TestObject::HitTestSegments(RayQuery&)
+{
+    Record("HitTestSegments");
+}
+
+bool TestObject::GetScreenRect(ScreenRect& rect)
+{
+    if (!hasScreenRect)
+        return false;
+    rect = screenRect;
+    return true;
+}
+
+uint32_t TestObject::GetUpdatePriority() const
+{
+    return updatePriority;
+}
+
+uint32_t TestObject::GetRenderPriority() const
+{
+    return renderPriority;
+}
+
+void TestObject::SetUpdatePriority(uint32_t priority)
+{
+    updatePriority = priority;
+}
+
+void TestObject::SetRenderPriority(uint32_t priority)
+{
+    renderPriority = priority;
+}
+
+const Box& TestObject::GetBounds()
+{
+    return bounds;
+}
+
+Matrix TestObject::GetTransform()
+{
+    return transform;
+}
+
+void TestObject::SetTransform(const Matrix& matrix)
+{
+    transform = matrix;
+}
+
+Object* TestObject::GetHost()
+{
+    return host;
+}
+
+bool TestObject::IsAttached() const
+{
+    return host != nullptr;
+}
+
+void TestObject::BeginLiveview()
+{
+    Record("BeginLiveview");
+}
+
+void TestObject::PrepareLiveview()
+{
+    Record("PrepareLiveview");
+}
+
+void TestObject::EndLiveview()
+{
+    Record("EndLiveview");
+}
+
+void TestObject::ComputeLighting(LightingJob& job)
+{
+    Record(("Lighting" + std::to_string(job.GetPass())).c_str());
+    if (cancelLighting)
+        job.Cancel();
+}
+
+void TestObject::ReleaseLighting()
+{
+    Record("ReleaseLighting");
+}
+
+void TestObject::AddToMaterialList()
+{
+    Record("AddToMaterialList");
+}
+
+void TestObject::GetProps(PropList& list)
+{
+    list = props;
+}
+
+int TestObject::GetNumPoints()
+{
+    return static_cast<int>(pointSelected.size());
+}
+
+bool TestObject::IsPointSelected(int index)
+{
+    return pointSelected.at(static_cast<size_t>(index));
+}
+
+void TestObject::SetPointSelected(int index, bool select)
+{
+    pointSelected.at(static_cast<size_t>(index)) = select;
+}
+
+bool TestObject::GetPointScreenRect(int index, ScreenRect& rect)
+{
+    if (static_cast<size_t>(index) >= pointRects.size())
+        return false;
+    rect = pointRects[static_cast<size_t>(index)];
+    return true;
+}
+
+TestGroup::TestGroup(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+
+int TestGroup::Register()
+{
+    return RegisterClass<TestGroup>("TestGroup", classId);
+}
+
+bool TestGroup::IsKindOf(int id) const
+{
+    return id == classId || id == ClassIds::Group || TestObject::IsKindOf(id);
+}
+
+int TestGroup::GetClassId() const
+{
+    return classId;
+}
+
+const char* TestGroup::GetClassName() const
+{
+    return "TestGroup";
+}
+
+TestTerrain::TestTerrain(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+
+int TestTerrain::Register()
+{
+    return RegisterClass<TestTerrain>("TestTerrain", classId);
+}
+
+bool TestTerrain::IsKindOf(int id) const
+{
+    return id == classId || id == ClassIds::Terrain || TestObject::IsKindOf(id);
+}
+
+bool TestTerrain::IsTerrain() const
+{
+    return true;
+}
+
+int TestTerrain::GetClassId() const
+{
+    return classId;
+}
+
+const char* TestTerrain::GetClassName() const
+{
+    return "TestTerrain";
+}

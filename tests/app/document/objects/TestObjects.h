@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/document/objects/Object.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/PropList.h"
+#include "core/math/Box.h"
+#include "core/math/Matrix.h"
+#include "core/math/ScreenRect.h"
+#include "support/ObjectTableFixture.h"
+
+// Scene object classes for the document's tests. They are registered after the program's classes (as the tests'
+// TestControl is), so the program's class ids stay as they are, and are created through the object table like any
+// other object. Each records the calls it gets in one shared journal ("name:Event").
+
+// A concrete object with a box, a transform, priorities and a screen rectangle the test sets.
+class TestObject : public Object
+{
+public:
+    explicit TestObject(const ObjectHandle& handle);
+
+    static int Register();
+    static int classId;
+    static std::vector<std::string> journal;
+
+    bool IsKindOf(int id) const override;
+    int GetClassId() const override;
+    const char* GetClassName() const override;
+
+    void Update() override;
+    void Draw(DrawContext& context) override;
+    void UpdateIfDirty() override;
+    void HitTest(RayQuery& query) override;
+    void HitTestPoints(RayQuery& query) override;
+    void HitTestOutline(RayQuery& query) override;
+    void HitTestSegments(RayQuery& query) override;
+    bool GetScreenRect(ScreenRect& rect) override;
+    uint32_t GetUpdatePriority() const override;
+    uint32_t GetRenderPriority() const override;
+    void SetUpdatePriority(uint32_t priority) override;
+    void SetRenderPriority(uint32_t priority) override;
+    const Box& GetBounds() override;
+    Matrix GetTransform() override;
+    void SetTransform(const Matrix& matrix) override;
+    Object* GetHost() override;
+    bool IsAttached() const override;
+    void BeginLiveview() override;
+    void PrepareLiveview() override;
+    void EndLiveview() override;
+    void ComputeLighting(LightingJob& job) override;
+    void ReleaseLighting() override;
+    void AddToMaterialList() override;
+    void GetProps(PropList& list) override;
+    // Control points without an outline: a selection flag and a screen rectangle per point.
+    int GetNumPoints() override;
+    bool IsPointSelected(int index) override;
+    void SetPointSelected(int index, bool select) override;
+    bool GetPointScreenRect(int index, ScreenRect& rect) override;
+
+    std::string name = "?";
+    Box bounds{Vec3(0, 0, 0), Vec3(1, 1, 1)};
+    Matrix transform;
+    uint32_t updatePriority = kDefaultUpdatePriority;
+    uint32_t renderPriority = kDefaultRenderPriority;
+    // GetScreenRect answers screenRect when hasScreenRect is set.
+    bool hasScreenRect = false;
+    ScreenRect screenRect;
+    Object* host = nullptr;
+    // GetProps copies these.
+    PropList props;
+    // Cancels the job after this object's ComputeLighting.
+    bool cancelLighting = false;
+    // One entry per control point.
+    std::vector<bool> pointSelected;
+    std::vector<ScreenRect> pointRects;
+
+private:
+    void Record(const char* event) const;
+};
+
+// A container that counts as a group for selection (the program's group class comes with the landscape file).
+class TestGroup : public TestObject
+{
+public:
+    explicit TestGroup(const ObjectHandle& handle);
+
+    static int Register();
+    static int classId;
+
+    bool IsKindOf(int id) const override;
+    int GetClassId() const override;
+    const char* GetClassName() const override;
+};
+
+// A terrain as far as the object list asks.
+class TestTerrain : public TestObject
+{
+public:
+    explicit TestTerrain(const ObjectHandle& handle);
+
+    static int Register();
+    static int classId;
+
+    bool IsKindOf(int id) const override;
+    bool IsTerrain() const override;
+    int GetClassId() const override;
+    const char* GetClassName() const override;
+};
+
+// A scene host that counts what objects tell it.
+class RecordingSceneHost : public SceneHost
+{
+public:
+    void SelectionChanged() override { ++selectionChanges; }
+    void ObjectChanged(Object& object) override { changed.push_back(&object); }
+
+    int selectionChanges = 0;
+    std::vector<Object*> changed;
+};
+
+// A fresh object table per test with the recording scene host installed and the journal empty.
+class ObjectFixture : public ObjectTableFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TestObject::Register();
+        TestGroup::Register();
+        TestTerrain::Register();
+    }
+    void SetUp() override
+    {
+        ObjectTableFixture::SetUp();
+        TestObject::journal.clear();
+        previousHost = SceneHost::Install(&host);
+    }
+    void TearDown() override
+    {
+        SceneHost::Install(previousHost);
+        ObjectTableFixture::TearDown();
+    }
+
+    template <class T = TestObject>
+    T* Make(const std::string& name)
+    {
+        auto* object = static_cast<T*>(table.CreateObject(T::classId));
+        object->name = name;
+        return object;
+    }
+
+    RecordingSceneHost host;
+    SceneHost* previousHost = nullptr;
+};
