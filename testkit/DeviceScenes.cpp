@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/base/FrameClock.h"
 #include "core/image/DibSection.h"
@@ -880,7 +881,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
 {
     Model model("scene_lamp.ism");
     model.MakeEmpty();
-    auto* root = new ModelNode("lamp", &model);
+    auto root = std::make_unique<ModelNode>("lamp", &model);
     root->AddMesh(
         BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
     root->AddMesh(
@@ -900,7 +901,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
         BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
     armNode->AddChild(signNode);
     root->AddChild(armNode);
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
     ByteSink sink;
     if (!model.Write(sink))
         return {};

@@ -41,7 +41,7 @@ protected:
             model.MakeEmpty();
             auto* root = new ModelNode("default", &model);
             root->AddMesh(Triangle(Vec3(0, 0, 0), Vec3(0, 10, 0), Vec3(10, 0, 0)));
-            model.SetRootNode(root);
+            model.SetRootNode(std::unique_ptr<ModelNode>(root));
             folder->WriteBytes("data/default/default.ism", Bytes(model));
         }
         AnimationClip clip(AnimationClip::kDefaultFile);

@@ -1,6 +1,7 @@
 #include "tests/engine/TestScreenFont.h"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -27,15 +28,16 @@ void TestScreenFont::Install()
     nextResult = D3D_OK;
     created = 0;
     failNextCreate = D3D_OK;
-    previousFontFactory = ScreenFont::SetFactory([](GfxDevice*, const ScreenFontDesc& desc, ScreenFont** font) {
-        if (GfxFailed(failNextCreate))
-            return std::exchange(failNextCreate, D3D_OK);
-        if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
-            return D3DERR_INVALIDCALL;
-        ++created;
-        *font = new TestScreenFont;
-        return D3D_OK;
-    });
+    previousFontFactory =
+        ScreenFont::SetFactory([](GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) {
+            if (GfxFailed(failNextCreate))
+                return std::exchange(failNextCreate, D3D_OK);
+            if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
+                return D3DERR_INVALIDCALL;
+            ++created;
+            *font = std::make_unique<TestScreenFont>();
+            return D3D_OK;
+        });
 }
 
 void TestScreenFont::Uninstall()

@@ -100,15 +100,17 @@ protected:
 
         auto* skin = new ModelNode("skin", &model);
         Mesh* mesh = Triangle(Vec3(0, 0, 0), Vec3(0, 8, 0), Vec3(2, 0, 0));
-        mesh->SkinWeights = new std::vector<SkinWeight>(3);
-        mesh->BindPose = new std::vector<MeshVertex>(3);
         {
+            auto pose = std::make_shared<std::vector<MeshVertex>>(3);
             MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, D3DLOCK_READONLY);
-            std::copy_n(lock.As<MeshVertex>(), 3, mesh->BindPose->begin());
+            std::copy_n(lock.As<MeshVertex>(), 3, pose->begin());
+            mesh->BindPose = std::move(pose);
         }
-        (*mesh->SkinWeights)[0] = SkinWeight{1, 0, 0, 1, 0, 0, 0};
-        (*mesh->SkinWeights)[1] = SkinWeight{0.25f, 0, 0, 1, 0, 0, 2};
-        (*mesh->SkinWeights)[2] = SkinWeight{0, 0, 0, 0, 0, 0, 2};
+        mesh->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(std::vector<SkinWeight>{
+            SkinWeight{1, 0, 0, 1, 0, 0, 0},
+            SkinWeight{0.25f, 0, 0, 1, 0, 0, 2},
+            SkinWeight{0, 0, 0, 0, 0, 0, 2},
+        });
         skin->AddMesh(mesh);
         BoneRecord b;
         b.paletteIndex = 1;
@@ -121,7 +123,7 @@ protected:
         root->AddChild(skin);
 
         root->AddChild(new ModelNode("fx_Marker", &model));
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
         skin->BindBones({"bone_b", "bone_a"});
         skin->SortBones();
     }
@@ -217,7 +219,7 @@ TEST_F(ModelFileTest, RecordsFollowEachOtherWithoutPadding)
     auto* root = new ModelNode("root", &model);
     root->AddMesh(Triangle(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0)));
     root->AddChild(new ModelNode("child", &model));
-    model.SetRootNode(root);
+    model.SetRootNode(std::unique_ptr<ModelNode>(root));
     const std::vector<uint8_t> bytes = Bytes(model);
     // Header, root record, mesh header, material, 3 vertices, 3 indices (an
     // odd number of 16-bit values), then the child's record at once.
@@ -464,15 +466,15 @@ TEST_F(ModelFileTest, CountsAndIndicesThatDoNotFitTheDataFailTheRead)
     model.MakeEmpty();
     auto* root = new ModelNode("root", &model);
     Mesh* mesh = Triangle(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0));
-    mesh->SkinWeights = new std::vector<SkinWeight>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
-    mesh->BindPose = new std::vector<MeshVertex>(3);
+    mesh->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
+    mesh->BindPose = std::make_shared<const std::vector<MeshVertex>>(3);
     root->AddMesh(mesh);
     root->AddChild(new ModelNode("leaf", &model));
     BoneRecord bone;
     bone.paletteIndex = 1;
     bone.name = "root";
     root->bones = {bone};
-    model.SetRootNode(root);
+    model.SetRootNode(std::unique_ptr<ModelNode>(root));
     const std::vector<uint8_t> good = Bytes(model);
     ASSERT_EQ(good.size(), 1702u);
     ASSERT_TRUE(ReadModel(good));
