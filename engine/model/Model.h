@@ -62,7 +62,7 @@ public:
     static inline uint32_t DebugFlags = 0;
 
     explicit Model(std::string_view fileName);
-    // Unload, delete the root, release the source. Copies of this model are
+    // Unload, free the root, release the source. Copies of this model are
     // emptied first, since their meshes share this model's buffers.
     ~Model() override;
 

@@ -90,11 +90,7 @@ protected:
         return picture;
     }
 
-    int LogCount(const std::string& line) const
-    {
-        const std::vector<std::string> lines = log->Lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
+    int LogCount(const std::string& line) const { return log->CountLines(line); }
 
     // An 8 x 8 grey picture with a magenta pixel at (3, 4).
     void WriteSprite(const std::string& relative)

@@ -19,6 +19,7 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
 #include "support/FatalError.h"
+#include "support/OutsideJudge.h"
 #include "tests/engine/DeviceFixture.h"
 #include "engine/device/HeadlessDevice.h"
 #include "tests/engine/TestRenderHost.h"
@@ -588,22 +589,17 @@ struct PilPicture
     }
 };
 
-bool HavePil()
-{
-    return std::system("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
-}
-
 PilPicture ReadWithPil(const std::string& path)
 {
     PilPicture picture;
     const std::string info = path + ".info";
     const std::string raw = path + ".rgb";
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-        "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
-        "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())\" '" +
-        path + "' '" + info + "' '" + raw + "'";
-    if (std::system(command.c_str()) != 0)
+    const JudgeRun run =
+        OutsideJudge::Run("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                          "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
+                          "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())",
+                          {path, info, raw});
+    if (!run.Ok())
         return picture;
     std::ifstream infoFile(info);
     infoFile >> picture.width >> picture.height >> picture.mode >> picture.format;
@@ -621,7 +617,7 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        if (!HavePil())
+        if (!OutsideJudge::Has("PIL"))
             GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
         shotPath = testing::TempDir() + "brellow_shot_" + std::to_string(getpid()) + ".bmp";
         std::remove(shotPath.c_str());

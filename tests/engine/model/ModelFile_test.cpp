@@ -16,6 +16,7 @@
 #include "engine/mesh/SkinWeight.h"
 #include "engine/resources/Resources.h"
 #include "support/FatalError.h"
+#include "support/OutsideJudge.h"
 #include "support/SaveFaults.h"
 #include "tests/engine/ModelFixture.h"
 
@@ -41,21 +42,6 @@ std::string Numbers(const Matrix& m)
     float entries[16];
     m.ToArray(entries);
     return Numbers(entries, 16);
-}
-
-// The output of a program, or "" when it cannot run.
-std::string RunProgram(const std::string& command, int& status)
-{
-    std::string out;
-    status = -1;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        status = ::pclose(pipe);
-    }
-    return out;
 }
 
 class ModelFileTest : public ModelFixture
@@ -343,18 +329,17 @@ TEST_F(ModelFileTest, SkinnedMeshesWriteTheirBindPoseNotTheLastDrawnPose)
 
 TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
 {
-    if (std::system("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") != 0)
+    if (!OutsideJudge::Has())
         GTEST_SKIP() << "/usr/bin/python3 is not available";
     Model model("sample");
     BuildSample(model);
     const std::vector<uint8_t> bytes = Bytes(model);
     folder->WriteBytes("sample.ism", bytes);
 
-    int status = 0;
-    const std::string out = RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" +
-                                           folder->Path("sample.ism") + "'",
-                                       status);
-    ASSERT_EQ(status, 0) << out;
+    const std::filesystem::path reader = BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py";
+    const JudgeRun run = OutsideJudge::RunFile(reader, {folder->Path("sample.ism")});
+    ASSERT_TRUE(run.Ok()) << run.output << run.errors;
+    const std::string& out = run.output;
     std::string expected = "file\t103\t0\t" + std::to_string(bytes.size()) + "\n";
     Describe(*model.root, 0, expected);
     EXPECT_EQ(out, expected);
@@ -363,10 +348,7 @@ TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
     std::vector<uint8_t> damaged = bytes;
     damaged.push_back(0);
     folder->WriteBytes("damaged.ism", damaged);
-    RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" + folder->Path("damaged.ism") +
-                   "' 2>/dev/null",
-               status);
-    EXPECT_NE(status, 0);
+    EXPECT_FALSE(OutsideJudge::RunFile(reader, {folder->Path("damaged.ism")}).Ok());
 }
 
 // ---- Materials ----
