@@ -171,6 +171,11 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
     return picture;
 }
 
+void PrintTo(const DeviceScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
 std::string GoldenFileName(const std::string& deviceName, const DeviceScene& scene)
 {
     return deviceName + "-" + scene.name + ".png";

@@ -194,6 +194,11 @@ struct ModesCase
     std::vector<DisplayResolution> expected;
 };
 
+void PrintTo(const ModesCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class DisplayModesTest : public DeviceFixture, public testing::WithParamInterface<ModesCase>
 {
 };

@@ -184,6 +184,11 @@ struct FormatCase
     bool s3tc;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out)
+{
+    *out << GfxFormatName(c.format);
+}
+
 class GlTextureFormats : public GlBackend, public testing::WithParamInterface<FormatCase>
 {
 };
