@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/base/FrameClock.h"
 #include "core/image/DibSection.h"
@@ -202,6 +203,11 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
     ++times.frames;
     device.Present();
     return picture;
+}
+
+void PrintTo(const DeviceScene& scene, std::ostream* out)
+{
+    *out << scene.name;
 }
 
 std::string GoldenFileName(const std::string& deviceName, const DeviceScene& scene)
@@ -914,7 +920,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
 {
     Model model("scene_lamp.ism");
     model.MakeEmpty();
-    auto* root = new ModelNode("lamp", &model);
+    auto root = std::make_unique<ModelNode>("lamp", &model);
     root->AddMesh(
         BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
     root->AddMesh(
@@ -934,7 +940,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
         BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
     armNode->AddChild(signNode);
     root->AddChild(armNode);
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
     ByteSink sink;
     if (!model.Write(sink))
         return {};

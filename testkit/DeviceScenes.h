@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ struct DeviceScene
 
 // Every scene, in a fixed order.
 const std::vector<DeviceScene>& DeviceScenes();
+
+// Writes the scene's name (test names and messages show it).
+void PrintTo(const DeviceScene& scene, std::ostream* out);
 
 // The golden picture's file name for a device: "software-textured-mesh.png".
 std::string GoldenFileName(const std::string& device, const DeviceScene& scene);

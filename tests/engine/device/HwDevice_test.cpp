@@ -31,6 +31,7 @@
 #include "tests/core/DataTestSupport.h"
 #include "tests/engine/DeviceFixture.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ protected:
         EngineFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         std::string why;
-        GlApiOptions probeOptions;
-        GfxRef<GlApi> probe(GlApi::Create(probeOptions, &why));
-        if (!probe)
+        if (!GlFixture::CheckingApi(&why))
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
         previousHome = HomeFolder();
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
@@ -67,14 +66,9 @@ protected:
         ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
         RenderHost::Install(&host);
-        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-            GlApiOptions options;
-            options.checking = true;
-            return GlApi::Create(options);
-        });
+        GlFixture::InstallCheckingApiFactory();
         Resources::Get().CreateRegistries();
-        window = std::make_unique<QWindow>();
-        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        window = GlFixture::TestWindow(kWidth, kHeight);
         device = std::make_unique<HwDevice>();
         ready = true;
     }
@@ -107,8 +101,7 @@ protected:
     void ExpectNoGlErrors()
     {
         if (device && device->D3DDevice)
-            for (const std::string& error : Gl()->TakeGlErrors())
-                ADD_FAILURE() << error;
+            GlFixture::ExpectNoGlErrors(Gl());
     }
 
     // A quad over the middle of the view in the terrain mode: white ground

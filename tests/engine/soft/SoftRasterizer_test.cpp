@@ -395,7 +395,7 @@ TEST_F(SoftRasterizerTest, VerticesThatAreNotNumbersOrHugeDrawNothingWrong)
         }
     }
     // Huge texture coordinates still draw inside the target.
-    EXPECT_LE(CountChanged(), static_cast<int>(w * h));
+    EXPECT_TRUE(GuardsIntact());
 }
 
 TEST_F(SoftRasterizerTest, HugeTrianglesAreClippedToTheTarget)
@@ -411,7 +411,12 @@ TEST_F(SoftRasterizerTest, HugeTrianglesAreClippedToTheTarget)
     TheRasterState.worldViewProj = m;
     std::fill(color.begin(), color.end(), kBackground);
     DrawModel(kCopyMode, {atEye, At(0.5f, 0.5f, 0.5f), At(0.5f, -0.5f, -0.5f)}, {0, 1, 2});
-    SUCCEED();
+    EXPECT_TRUE(GuardsIntact());
+    // A triangle wholly at or behind the eye (w of 0 or below) draws nothing.
+    std::fill(color.begin(), color.end(), kBackground);
+    DrawModel(kCopyMode, {atEye, At(0.5f, 0.5f, -0.5f), At(-0.5f, 0.5f, -1.0f)}, {0, 1, 2, 0, 2, 1});
+    EXPECT_EQ(CountChanged(), 0);
+    EXPECT_TRUE(GuardsIntact());
 }
 
 TEST_F(SoftRasterizerTest, AnEmptyViewportDrawsNothing)

@@ -93,6 +93,11 @@ enum class Kind
     Hardware,
 };
 
+void PrintTo(Kind kind, std::ostream* out)
+{
+    *out << (kind == Kind::Software ? "Software" : "Hardware");
+}
+
 class LiveviewFullscreenTest : public EngineFixture, public testing::WithParamInterface<Kind>
 {
 public:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "support/OutsideJudge.h"
 #include "tests/platform/gfx/PictureFiles.h"
 
 namespace {
@@ -24,7 +25,7 @@ Image32 Noise(uint32_t width, uint32_t height, uint32_t seed)
 // PIL filters RGBA pictures premultiplied, so the pictures are opaque.
 TEST(ImageResize, AgreesWithPil)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     struct Case
     {
@@ -53,7 +54,8 @@ TEST(ImageResize, AgreesWithPil)
         program += "open('" + name + ".out', 'wb').write(im.resize((" + std::to_string(c.dw) + ", " +
                    std::to_string(c.dh) + "), Image.Resampling." + c.pilFilter + ").convert('RGBA').tobytes())\n";
     }
-    ASSERT_TRUE(PictureFiles::RunPython(folder, program)) << "see " << folder;
+    const JudgeRun run = OutsideJudge::Run(program, {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors;
     n = 0;
     for (const Case& c : cases) {
         const std::string name = "case" + std::to_string(n++);

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/math/Matrix.h"
 #include "engine/device/Device.h"
-#include "engine/device/RenderHost.h"
-#include "engine/device/ScreenFont.h"
-#include "platform/gfx/NullDevice.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
 
-// One call the test device received: its name, the objects it was given (as
+class NullDevice;
+
+// One operation the headless device was asked for: its name, the objects it was given (as
 // addresses), its integer and float arguments and the matrices, in order.
 struct DeviceCall
 {
@@ -22,19 +22,33 @@ struct DeviceCall
     std::vector<Matrix> matrices;
 };
 
-// A Device for tests: the base class runs as it does in the program on the graphics
-// layer's null device (which records what reaches the graphics device and
-// fails calls on request), and every operation the base leaves to an
-// implementation is recorded here instead of drawing. The API object comes
-// from the factory the fixture installs (GfxSetApiFactory).
-class TestDevice : public Device
+// The Device of everything that runs without a window or a rasterizer: the programs that build
+// data at build time, the benchmarks, the fuzz targets and the engine's tests. The base class runs
+// as it does in the program over a graphics device of the memory backend (or its null device,
+// which records what reaches the graphics layer and fails calls on request): meshes, textures and
+// their buffers work in system memory. Every operation the base leaves to a rasterizer draws
+// nothing; with a journal each is recorded instead, so that tests see what drawing code asked.
+class HeadlessDevice : public Device
 {
 public:
-    TestDevice() = default;
-    ~TestDevice() override = default;
+    // The graphics API the device opens in Start.
+    enum class Api
+    {
+        Memory, // the memory backend
+        Null,   // the null device over it, which records the graphics calls
+    };
 
-    // The null device under this device; null before CreateDevice.
-    NullDevice* Null() const { return static_cast<NullDevice*>(D3DDevice); }
+    // journal: every operation is recorded (tests); the programs go without.
+    explicit HeadlessDevice(bool journal = false);
+    ~HeadlessDevice() override;
+
+    // Makes this the current device over a fresh API object of that kind with those adapters, for
+    // programs and tests that have no API factory of their own (the factory is used for the call
+    // and emptied). False when the device cannot be made.
+    bool Start(Api api = Api::Memory, const MemoryApiOptions& options = {});
+
+    // The null device under this device; null before CreateDevice or over the memory backend.
+    NullDevice* Null() const;
 
     const std::vector<DeviceCall>& Calls() const { return calls; }
     void ClearCalls() { calls.clear(); }
@@ -42,8 +56,8 @@ public:
     std::vector<DeviceCall> CallsNamed(const std::string& name) const;
     int CountOf(const std::string& name) const;
 
-    // What CreateDevice does: fail, and the memory flags it sets (as the real
-    // devices' capability checks do).
+    // What CreateDevice does: fail, and the memory flags it sets (as the real devices' capability
+    // checks do).
     bool failCreate = false;
     bool createLowMemory = false;
     bool createPow2Only = false;
@@ -106,85 +120,15 @@ public:
     void DeviceReset() override;
 
 private:
+    // The journal's new entry (a scratch entry without a journal).
     DeviceCall& Record(const char* name);
+    // Records a call with objects and integers.
+    void RecordObjects(const char* name, std::vector<const void*> objects, std::vector<int64_t> ints = {});
     GfxPresentParameters PresentParameters() const;
 
+    bool keepJournal;
     std::vector<DeviceCall> calls;
+    DeviceCall scratch;
     float waterAlpha = 0.0f;
     bool inPass = false;
-};
-
-// A screen font that writes what it is asked to draw into a shared journal
-// ("text@x,y#colour"), installed with TestScreenFont::Install.
-class TestScreenFont : public ScreenFont
-{
-public:
-    GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) override;
-
-    // Installs the recording factory and empties the journal; the previous
-    // factory is restored by Uninstall.
-    static void Install();
-    static void Uninstall();
-
-    static inline std::vector<std::string> journal;
-    // The next draw answers this result (then D3D_OK again).
-    static inline GfxResult nextResult = D3D_OK;
-    // Fonts made so far.
-    static inline int created = 0;
-    // The next creation fails with this result (then succeeds again).
-    static inline GfxResult failNextCreate = D3D_OK;
-};
-
-// A render host whose answers the test sets.
-class TestRenderHost : public RenderHost
-{
-public:
-    bool walkthrough = false;
-    bool sizing = false;
-    bool settings = true;
-    bool gamma = false;
-    float blackPoint = 0.0f;
-    float whitePoint = 1.0f;
-    Vec3 sun{0.0f, -1.0f, 0.0f};
-    bool backPicture = false;
-    float ambient[3] = {0.25f, 0.5f, 0.75f};
-    float diffuse[3] = {1.0f, 0.9f, 0.8f};
-    CubeTexture* cube = nullptr;
-    Texture* environment = nullptr;
-    // The view window's client rectangle on the desktop (any window when
-    // anyWindow is set, else only the window named here).
-    GfxRect windowRect{0, 0, 640, 480};
-    GfxWindow knownWindow = nullptr;
-    bool anyWindow = true;
-
-    bool IsWalkthroughRunning() const override { return walkthrough; }
-    bool IsFrameSizingOrMoving() const override { return sizing; }
-    bool HasSettings() const override { return settings; }
-    bool IsGammaEnabled() const override { return gamma; }
-    void GetGammaPoints(float& lo, float& hi) const override
-    {
-        lo = blackPoint;
-        hi = whitePoint;
-    }
-    Vec3 GetSunDirection() const override { return sun; }
-    bool IsBackPictureEnabled() const override { return backPicture; }
-    void GetLightColors(float a[3], float d[3]) const override
-    {
-        for (int i = 0; i < 3; ++i) {
-            a[i] = ambient[i];
-            d[i] = diffuse[i];
-        }
-    }
-    void GetEnvironmentMap(CubeTexture*& c, Texture*& t) const override
-    {
-        c = cube;
-        t = environment;
-    }
-    bool GetWindowScreenRect(GfxWindow window, GfxRect& rect) const override
-    {
-        if (!anyWindow && window != knownWindow)
-            return false;
-        rect = windowRect;
-        return true;
-    }
 };
