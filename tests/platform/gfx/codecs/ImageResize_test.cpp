@@ -201,7 +201,7 @@ TEST(ImageResize, BoxChainIsTheAreaAverageOfLevelZero)
 // where PIL's box is the area average; BILINEAR also 5 x 3 from 10 x 6.
 TEST(ImageResize, MipChainsAgreeWithPil)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     struct Case
     {
@@ -240,7 +240,8 @@ TEST(ImageResize, MipChainsAgreeWithPil)
             program += "open('" + name + "." + std::to_string(level) + "', 'wb').write(rounded(above))\n";
         }
     }
-    ASSERT_TRUE(PictureFiles::RunPython(folder, program)) << "see " << folder;
+    const JudgeRun run = OutsideJudge::Run(program, {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors << "see " << folder;
     n = 0;
     for (const Case& c : cases) {
         const std::string name = "chain" + std::to_string(n++);
