@@ -203,8 +203,12 @@ TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
     QWindow host;
     host.setGeometry(40, 40, 320, 240);
     host.show();
-    for (int i = 0; i < 500 && !host.isExposed(); ++i)
+    // The window manager maps the window when it gets to it: wait up to five seconds.
+    for (int i = 0; i < 500 && !host.isExposed(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!host.isExposed())
+            ::usleep(10000);
+    }
     ASSERT_TRUE(host.isExposed());
     const std::string id = std::to_string(static_cast<unsigned long long>(host.winId()));
     ::setenv("XSCREENSAVER_WINDOW", id.c_str(), 1);

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppShellParts.h"
@@ -69,6 +70,19 @@ protected:
         store.SetInt("Settings", key, value);
     }
 };
+
+// Start-up makes the scene document; the cases about the shell alone take it
+// out of the frame loop again (it stays in the object table to the end).
+void LeaveWithoutScene(App& app)
+{
+    Control* scene = app.GetScene();
+    if (!scene)
+        return;
+    const int position = app.GetControlList().IndexOf(scene);
+    if (position >= 0)
+        app.GetControlList().SetAt(position, nullptr);
+    app.SetScene(nullptr);
+}
 
 TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
 {
@@ -273,6 +287,7 @@ TEST_F(AppStartupTest, ACursorThatDoesNotLoadIsLoggedAndTheOthersLoad)
 TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
 {
     ASSERT_TRUE(app.InitInstance());
+    LeaveWithoutScene(app);
     AppWin* frame = AppWin::Get();
     Pump(100);
     frame->EndSizing();
@@ -375,9 +390,27 @@ TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBac
     app.SetScene(nullptr);
 }
 
+TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
+{
+    ASSERT_TRUE(app.InitInstance());
+    Scene* scene = Scene::Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(app.GetScene(), scene);
+    const int scenePosition = app.GetControlList().IndexOf(scene);
+    const int viewPosition = app.GetControlList().IndexOf(View::Current());
+    ASSERT_GE(viewPosition, 0);
+    EXPECT_GT(scenePosition, viewPosition) << "the view takes input before the scene";
+    EXPECT_FALSE(scene->IsModified()) << "a new landscape";
+    EXPECT_TRUE(scene->IsPristine());
+    // The viewport draws the scene through its hooks.
+    ASSERT_TRUE(Viewport::GetSceneHooks().drawScene);
+    EXPECT_TRUE(Viewport::GetSceneHooks().afterFrame);
+}
+
 TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)
 {
     ASSERT_TRUE(app.InitInstance());
+    LeaveWithoutScene(app);
     AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(app.IsActive());
     AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationActive);
