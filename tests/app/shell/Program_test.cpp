@@ -141,14 +141,15 @@ protected:
 
     // Asks the window to close as its close box does and waits for the end of the program. A request the program
     // has not ended after within a while is sent again, as a user clicks the close box again.
-    bool CloseAndWait(const PrivateDisplay& display, ChildProcess& child, uint32_t window)
+    bool CloseAndWait(const PrivateDisplay& display, ChildProcess& child, uint32_t window,
+                      const std::string& title = kFrameTitle)
     {
         for (int attempt = 0; attempt < kWaitMs / 10000; ++attempt) {
             if (attempt == 0) {
                 display.Close(window);
             } else {
                 for (const PrivateDisplay::ClientWindow& current : display.ClientWindows())
-                    if (current.title == kFrameTitle)
+                    if (current.title == title)
                         display.Close(current.id);
             }
             if (child.Wait(10000))
@@ -331,8 +332,8 @@ TEST_F(ProgramTest, ADesktopOf799By600EndsWithItsMessageAndOne)
     // No frame was shown: only the message.
     EXPECT_THAT(Titles(display), Not(Contains(kFrameTitle)));
     EXPECT_THAT(Log(), Contains(LoadString(3517)));
-    ASSERT_TRUE(display.Close(box.id));
-    ASSERT_TRUE(brellow->Wait(kWaitMs));
+    // A close sent while the box is still being set up may go unseen: it is sent again, as for the frame.
+    ASSERT_TRUE(CloseAndWait(display, *brellow, box.id, "Error")) << brellow->Output();
     EXPECT_EQ(brellow->ExitCode(), 1) << brellow->Output();
     // The message is the last thing the program did.
     ASSERT_FALSE(Log().empty());
