@@ -25,6 +25,8 @@
 #include <QWindow>
 
 #include "engine/device/FrameworkEffect.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
@@ -64,6 +66,10 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
     }
     // OpenGL on the processor counts as hardware here, so both devices are measured on this machine.
     ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
+    // The hardware device compiles its effects from the bundled data.
+    const std::string previousHome = HomeFolder();
+    SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
+    DataFileSystem files;
     QWindow window;
     window.setSurfaceType(hardware ? QSurface::OpenGLSurface : QSurface::RasterSurface);
     window.resize(kWidth, kHeight);
@@ -91,13 +97,14 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
                     device->Present();
                 }
             }
-            state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+            state.counters["fps"] =
+                benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         }
         device.reset();
     }
     Resources::Get().DeleteRegistries();
     FrameworkEffect::ReleasePool();
+    SetHomeFolder(previousHome);
     RenderHost::Install(nullptr);
 }
 
@@ -231,8 +238,8 @@ void BM_IdleProcessorTime(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleProcessorTime)->Arg(15)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
