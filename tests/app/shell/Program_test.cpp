@@ -240,7 +240,12 @@ TEST_F(ProgramTest, TheHardwareDeviceShowsTheView)
 {
     PrivateDisplay display(1024, 768);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {}, {"BRELLOW_SOFTWARE_GL=1"});
+    std::vector<std::string> environment = {"BRELLOW_SOFTWARE_GL=1"};
+    // Under the leak checker: the OpenGL driver, unloaded as the program ends, leaves its start-up blocks
+    // without a name to tell them by; the program's own memory is checked by the software-device cases.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    auto brellow = Start(display, {}, environment);
     ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
     const std::vector<std::string> log = Log();
     if (!std::count(log.begin(), log.end(), "Hardware device created successfully")) {

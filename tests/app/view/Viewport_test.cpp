@@ -20,6 +20,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "app/view/View.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
@@ -602,8 +604,12 @@ TEST_F(ViewportSoftwareTest, APaintWithASceneRendersAtOnceWithoutOneItWaitsForTh
     app.SetScene(scene);
     view->GetViewport()->hide();
     view->GetViewport()->show();
-    for (int i = 0; i < 200 && draws == 0; ++i)
+    // The window system exposes the window again when it gets to it: wait up to two seconds.
+    for (int i = 0; i < 200 && draws == 0; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (draws == 0)
+            ::usleep(10000);
+    }
     EXPECT_GE(draws, 1);
     // While the walkthrough runs every frame is drawn by the frame tick.
     host.walkthrough = true;

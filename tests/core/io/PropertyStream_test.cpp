@@ -437,7 +437,9 @@ TEST(PropertyStreamFile, ReadingKeysFromAFileMakesNoSystemCallPerKey)
         for (int i = 0; i < kKeys; ++i)
             props.WriteInt(("Key" + std::to_string(i)).c_str(), i);
     }
-    const std::string command = "BRELLOW_PROPERTY_FILE_CHILD='" + data + "' strace -f -e trace=lseek,read -o '" +
+    // The leak checker cannot stop a traced process's threads: the traced child runs without it.
+    const std::string command = "BRELLOW_PROPERTY_FILE_CHILD='" + data +
+                                "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -e trace=lseek,read -o '" +
                                 trace + "' /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter=PropertyStreamFile.ReadingKeysFromAFileMakesNoSystemCallPerKey "
                                 ">/dev/null 2>&1";
