@@ -1,40 +1,49 @@
-// The main program's entry. The application shell (main frame, views, main
-// loop) is not part of it yet: it registers the classes, starts the clock,
-// fixes the home folder, opens the log, records the command line and ends.
+// The main program's entry: the Qt application first (on X11, unless the user
+// chose another platform), numbers in the "C" rules, the class table, the
+// clock, the command line, then the application's start-up, its main loop and
+// its teardown.
 
 #include <clocale>
-#include <string>
+#include <cstdlib>
+
+#include <QApplication>
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "app/shell/AppCommandLineInfo.h"
+#include "app/shell/FatalBox.h"
+#include "app/view/ViewClasses.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
-#include "core/base/LogFile.h"
 #include "core/base/TimeMs.h"
-#include "core/io/DataFileSystem.h"
 #include "engine/EngineClasses.h"
+#include "platform/process/Process.h"
 
 int main(int argc, char** argv)
 {
+    // The cursor moves of the navigation need X11 (on Wayland desktops the
+    // program runs through XWayland); the fixed pixel layouts need one logical
+    // pixel a device pixel.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication application(argc, argv);
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
+    InstallFatalBox();
 
     InstallEngineClasses();
     InstallDocumentClasses();
+    InstallViewClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
-    App::Get();
 
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
-    // The data file system fixes the home folder (the program's folder when the
-    // current one holds no data); the log is written there.
-    DataFileSystem dataFiles;
-    LogFile::Get().Open(nullptr);
-    App::Log("Command line: '%s'", commandLine.c_str());
-    return 0;
+    App& app = App::Get();
+    app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
+    AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
+
+    if (!app.InitInstance())
+        return 0;
+    const int exitCode = app.Run();
+    app.Teardown();
+    return exitCode;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,32 @@ void BM_FindEntry(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindEntry);
+
+// The reference for a look-up: a binary search over names folded to lower case
+// in advance, the wanted names folded in advance too.
+void BM_FindEntryPrefolded(benchmark::State& state)
+{
+    BenchHome& home = Home();
+    auto fold = [](std::string name) {
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::vector<std::string> stored;
+    std::vector<std::string> wanted;
+    for (const std::string& name : home.names) {
+        stored.push_back(fold(name));
+        wanted.push_back(fold(name));
+    }
+    std::sort(stored.begin(), stored.end());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::binary_search(stored.begin(), stored.end(), wanted[i]));
+        i = (i + 1) % wanted.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindEntryPrefolded);
 
 void BM_OpenEntry(benchmark::State& state)
 {

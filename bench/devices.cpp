@@ -1,29 +1,44 @@
 // The device scenes at 1024 x 768 through both devices in one program: the
 // software device on the memory backend and the hardware device on OpenGL
-// (Mesa's llvmpipe under Xvfb). Each iteration renders the whole scene (its
-// textures and buffers made, the frame drawn and read back), as the scene
-// tests do. llvmpipe takes its thread count from LP_NUM_THREADS when the GL
-// context is made, so the comparison runs the program twice:
-//   LP_NUM_THREADS=0 xvfb-run -a build/release/bench/bench_devices   (one thread)
-//   xvfb-run -a build/release/bench/bench_devices                    (its default threads)
-// Each run labels the hardware results with the renderer and the thread
-// setting it saw.
+// (Mesa's llvmpipe under Xvfb). Each device and its targets are made once per
+// benchmark; an iteration renders the whole scene (its textures and buffers
+// made, the frames drawn and read back, what it made let go), and the time
+// reported is the drawing alone: BeginScene to the end of EndScene, for the
+// hardware device until OpenGL has finished the frame. Read-back and the
+// rest are counters beside it.
+//
+// llvmpipe takes its thread count from LP_NUM_THREADS when the GL context is
+// made, once per process, so the program runs itself a second time with
+// LP_NUM_THREADS=0 (no worker threads: one core) and ends with a table of the
+// drawing times and the ratio of the software device's time to llvmpipe's,
+// with one thread and with its default threads:
+//   xvfb-run -a build/bench/bench/bench_devices
 //
 // Beside the scenes, "labels-and-sprites" is a frame of what the outline
 // objects and tools draw most: 200 labels from the font cache (100 texts, each
 // twice, so every frame after the first finds its texts painted) and 1,000
 // sprites at projected points.
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QWindow>
 
 #include "core/io/DataFileSystem.h"
@@ -124,20 +139,48 @@ Image32 LabelsAndSprites(SceneRun& run)
     return picture;
 }
 
-// The hardware device reads every finished frame back from its render target
-// (the scene runner's surface lock cannot read an OpenGL back buffer), which
-// also waits for the frame to be drawn.
-class BenchHwDevice : public HwDevice
+// Drawing times per benchmark name (milliseconds per iteration, the last run
+// of each benchmark), for the closing table.
+std::map<std::string, double>& DrawTimes()
 {
-public:
-    void EndScene(DrawContext& context) override
-    {
-        HwDevice::EndScene(context);
-        if (Capture != CaptureCapturing)
-            GlDevice::ReadSurface(RenderTarget, &lastFrame);
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Renders the scene once per iteration through one run; the iteration's time
+// is its drawing.
+void RenderIterations(benchmark::State& state, SceneRun& run, const DeviceScene& scene, const std::string& name)
+{
+    // Once untimed: llvmpipe compiles its shaders at their first draws.
+    benchmark::DoNotOptimize(scene.render(run));
+    run.ReleaseMade();
+    double draw = 0;
+    double readBack = 0;
+    double total = 0;
+    bool whole = false;
+    for (auto _ : state) {
+        run.times = SceneRun::FrameTimes{};
+        const auto start = std::chrono::steady_clock::now();
+        Image32 picture = scene.render(run);
+        benchmark::DoNotOptimize(picture);
+        run.ReleaseMade();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A scene that draws no frame of its own (an off-screen picture the
+        // device renders and reads itself) counts as drawing as a whole.
+        whole = run.times.frames == 0;
+        const double drawn = whole ? seconds : run.times.drawSeconds;
+        state.SetIterationTime(drawn);
+        total += seconds;
+        draw += drawn;
+        readBack += run.times.readBackSeconds;
     }
-    Image32 lastFrame;
-};
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["readback_ms"] = readBack / n * 1000.0;
+    state.counters["rest_ms"] = (total - draw - readBack) / n * 1000.0;
+    if (whole)
+        state.counters["whole_render"] = 1;
+    DrawTimes()[name] = draw / n * 1000.0;
+}
 
 void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
 {
@@ -166,10 +209,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
             run.setImageContent = [](std::function<void(DrawContext&)> draw) {
                 SwDevice::GetHooks().drawScene = std::move(draw);
             };
-            for (auto _ : state) {
-                Image32 picture = scene.render(run);
-                benchmark::DoNotOptimize(picture);
-            }
+            RenderIterations(state, run, scene, std::string("Software/") + scene.name);
         }
         SwDevice::GetHooks() = SwDevice::Hooks{};
     }
@@ -190,12 +230,15 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
         DataFileSystem files;
         BenchHost host;
         RenderHost::Install(&host);
+        // The scenes run on whatever OpenGL the machine has, Mesa's processor
+        // renderer included (the variable is kept when set).
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
         Resources::Get().CreateRegistries();
         QWindow window;
         window.resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
         {
-            auto device = std::make_unique<BenchHwDevice>();
+            auto device = std::make_unique<HwDevice>();
             if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) || device->Viewport.Width != kWidth) {
                 state.SkipWithError("no OpenGL 3.3 hardware device");
             } else {
@@ -208,11 +251,13 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                 run.setImageContent = [](std::function<void(DrawContext&)> draw) {
                     HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
                 };
-                for (auto _ : state) {
-                    Image32 picture = scene.render(run);
-                    benchmark::DoNotOptimize(picture);
-                    benchmark::DoNotOptimize(device->lastFrame);
-                }
+                // OpenGL draws after the calls return: the frame counts as
+                // drawn once the context has finished it.
+                run.waitForDevice = [] {
+                    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+                        context->functions()->glFinish();
+                };
+                RenderIterations(state, run, scene, std::string("Llvmpipe/") + scene.name);
             }
             HwDevice::options = HwDevice::Options{};
             ReleaseLabelCache();
@@ -232,13 +277,84 @@ void RegisterScenes()
     scenes.push_back(DeviceScene{"labels-and-sprites", kWidth, kHeight, LabelsAndSprites});
     for (const DeviceScene& original : scenes) {
         const DeviceScene scene = AtBenchSize(original);
-        benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(), [scene](benchmark::State& state) {
-            BM_SoftwareDevice(state, scene);
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Llvmpipe/") + scene.name).c_str(), [scene](benchmark::State& state) {
-            BM_HardwareDevice(state, scene);
-        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(),
+                                     [scene](benchmark::State& state) { BM_SoftwareDevice(state, scene); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark((std::string("Llvmpipe/") + scene.name).c_str(),
+                                     [scene](benchmark::State& state) { BM_HardwareDevice(state, scene); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
+}
+
+// The drawing times of this run written for the run that started it.
+void WriteDrawTimes(const char* path)
+{
+    std::ofstream out(path);
+    for (const auto& [name, ms] : DrawTimes())
+        out << name << ' ' << ms << '\n';
+}
+
+// Runs the llvmpipe benchmarks again in a child with LP_NUM_THREADS=0 and
+// returns their drawing times; empty when that fails.
+std::map<std::string, double> OneThreadDrawTimes(const std::string& filter)
+{
+    std::map<std::string, double> times;
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return times;
+    self[length] = '\0';
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("brellow-bench-devices-" + std::to_string(::getpid()) + ".txt"))
+            .string();
+    const std::string command = "LP_NUM_THREADS=0 BRELLOW_BENCH_DRAW_TIMES='" + file + "' '" + std::string(self) +
+                                "' --benchmark_filter='" + filter + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(file);
+        std::string name;
+        double ms = 0;
+        while (in >> name >> ms)
+            times[name] = ms;
+    }
+    std::remove(file.c_str());
+    return times;
+}
+
+// The closing table: per scene the drawing times and software / llvmpipe.
+void PrintRatios(const std::map<std::string, double>& oneThread)
+{
+    const auto& mine = DrawTimes();
+    bool header = false;
+    double productOne = 1;
+    double productDefault = 1;
+    int count = 0;
+    for (const DeviceScene& scene : DeviceScenes()) {
+        const auto sw = mine.find(std::string("Software/") + scene.name);
+        const auto hw = mine.find(std::string("Llvmpipe/") + scene.name);
+        const auto one = oneThread.find(std::string("Llvmpipe/") + scene.name);
+        if (sw == mine.end() || hw == mine.end() || one == oneThread.end() || sw->second <= 0 || hw->second <= 0 ||
+            one->second <= 0)
+            continue;
+        if (!header) {
+            std::printf("\nDrawing alone, ms per scene at %ux%u; ratio = software time / llvmpipe time\n", kWidth,
+                        kHeight);
+            std::printf("%-18s %10s %14s %14s %12s %12s\n", "scene", "software", "llvmpipe 1 thr", "llvmpipe dflt",
+                        "sw/1 thread", "sw/default");
+            header = true;
+        }
+        const double r1 = sw->second / one->second;
+        const double rd = sw->second / hw->second;
+        std::printf("%-18s %10.3f %14.3f %14.3f %12.3f %12.3f\n", scene.name, sw->second, one->second, hw->second, r1,
+                    rd);
+        productOne *= r1;
+        productDefault *= rd;
+        ++count;
+    }
+    if (count > 0)
+        std::printf("%-18s %10s %14s %14s %12.3f %12.3f\n", "geometric mean", "", "", "",
+                    std::pow(productOne, 1.0 / count), std::pow(productDefault, 1.0 / count));
 }
 
 } // namespace
@@ -261,6 +377,15 @@ int main(int argc, char** argv)
         return 1;
     RegisterScenes();
     benchmark::RunSpecifiedBenchmarks();
+    if (const char* path = std::getenv("BRELLOW_BENCH_DRAW_TIMES")) {
+        WriteDrawTimes(path);
+    } else if (gui) {
+        // The one-thread llvmpipe run of the same scenes, then the table.
+        std::string filter = "^Llvmpipe/";
+        if (const std::string asked = benchmark::GetBenchmarkFilter(); !asked.empty() && asked != "." && asked != "all")
+            filter = asked;
+        PrintRatios(OneThreadDrawTimes(filter));
+    }
     benchmark::Shutdown();
     return 0;
 }

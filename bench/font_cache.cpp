@@ -15,7 +15,7 @@
 #include "core/base/FrameClock.h"
 #include "engine/resources/Resources.h"
 #include "engine/text/FontCache.h"
-#include "testkit/HeadlessDevice.h"
+#include "engine/device/HeadlessDevice.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
-#include "testkit/HeadlessDevice.h"
+#include "engine/device/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 

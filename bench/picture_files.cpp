@@ -103,6 +103,55 @@ BENCHMARK(BM_MipChain1024)
     ->Arg(static_cast<int>(ImageFilter::Box))
     ->Unit(benchmark::kMillisecond);
 
+void BM_MipChain2048(benchmark::State& state)
+{
+    static const Image32 level0 = Photo(2048, 2048);
+    const auto filter = static_cast<ImageFilter>(state.range(0));
+    for (auto _ : state) {
+        std::vector<Image32> chain = ImageResize::BuildMipChain(level0, filter);
+        benchmark::DoNotOptimize(chain.data());
+    }
+}
+BENCHMARK(BM_MipChain2048)
+    ->ArgName("filter")
+    ->Arg(static_cast<int>(ImageFilter::Linear))
+    ->Arg(static_cast<int>(ImageFilter::Box))
+    ->Unit(benchmark::kMillisecond);
+
+// The reference for a chain: the plainest level-by-level box build, each level
+// the rounded mean of each two-by-two of the level above, into the same kind of
+// chain (level 0 copied, one picture per level).
+void BM_MipChain2048BoxReference(benchmark::State& state)
+{
+    static const Image32 level0 = Photo(2048, 2048);
+    for (auto _ : state) {
+        std::vector<Image32> chain;
+        chain.reserve(12);
+        chain.push_back(level0);
+        while (chain.back().Width() > 1) {
+            const Image32& above = chain.back();
+            Image32 level(above.Width() / 2, above.Height() / 2);
+            for (uint32_t y = 0; y < level.Height(); ++y) {
+                const uint32_t* row0 = above.Row(2 * y);
+                const uint32_t* row1 = above.Row(2 * y + 1);
+                uint32_t* out = level.Row(y);
+                for (uint32_t x = 0; x < level.Width(); ++x) {
+                    uint32_t pixel = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t sum = ((row0[2 * x] >> shift) & 0xFF) + ((row0[2 * x + 1] >> shift) & 0xFF) +
+                                             ((row1[2 * x] >> shift) & 0xFF) + ((row1[2 * x + 1] >> shift) & 0xFF);
+                        pixel |= ((sum + 2) / 4) << shift;
+                    }
+                    out[x] = pixel;
+                }
+            }
+            chain.push_back(std::move(level));
+        }
+        benchmark::DoNotOptimize(chain.data());
+    }
+}
+BENCHMARK(BM_MipChain2048BoxReference)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

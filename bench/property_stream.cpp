@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr int kKeys = 100000;
+// The file benchmarks also run at 10,000 and 1,000,000 keys: the time per key
+// stays the same.
+constexpr int kMostKeys = 1000000;
 
 // The keys, and one value of each kind: a quarter floats, ints, vectors and
 // strings, as an object block mixes them.
@@ -25,18 +29,18 @@ const std::vector<std::string>& Keys()
 {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> names;
-        names.reserve(kKeys);
-        for (int i = 0; i < kKeys; ++i)
+        names.reserve(kMostKeys);
+        for (int i = 0; i < kMostKeys; ++i)
             names.push_back("Property" + std::to_string(i));
         return names;
     }();
     return keys;
 }
 
-void WriteAll(PropertyStream& props)
+void WriteAll(PropertyStream& props, int count = kKeys)
 {
     const auto& keys = Keys();
-    for (int i = 0; i < kKeys; ++i) {
+    for (int i = 0; i < count; ++i) {
         const char* key = keys[static_cast<size_t>(i)].c_str();
         switch (i % 4) {
         case 0:
@@ -55,7 +59,7 @@ void WriteAll(PropertyStream& props)
     }
 }
 
-int64_t ReadAll(PropertyStream& props)
+int64_t ReadAll(PropertyStream& props, int count = kKeys)
 {
     const auto& keys = Keys();
     int64_t found = 0;
@@ -63,7 +67,7 @@ int64_t ReadAll(PropertyStream& props)
     int32_t n = 0;
     Vec3 v;
     std::string s;
-    for (int i = 0; i < kKeys; ++i) {
+    for (int i = 0; i < count; ++i) {
         const char* key = keys[static_cast<size_t>(i)].c_str();
         switch (i % 4) {
         case 0:
@@ -108,6 +112,23 @@ std::string TempPath()
     return (std::filesystem::temp_directory_path() / ("brellow-bench-props-" + std::to_string(getpid()))).string();
 }
 
+// A property file of count keys on disk, removed when it goes.
+struct KeyFile
+{
+    explicit KeyFile(int count) : path(TempPath())
+    {
+        MemoryDataStream memory;
+        memory.Allocate(64u << 20);
+        PropertyStream props(&memory);
+        WriteAll(props, count);
+        FileDataStream file;
+        file.Open(path.c_str(), "wb");
+        file.Write(memory.GetData(), memory.Tell());
+    }
+    ~KeyFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
 void BM_WriteMemory(benchmark::State& state)
 {
     MemoryDataStream memory;
@@ -147,24 +168,44 @@ void BM_WriteFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// Argument: the number of keys.
 void BM_ReadFile(benchmark::State& state)
 {
-    const std::string path = TempPath();
-    {
-        FileDataStream file;
-        file.Open(path.c_str(), "wb");
-        MemoryDataStream& memory = Written();
-        file.Write(memory.GetData(), memory.GetSize());
-    }
+    const int count = static_cast<int>(state.range(0));
+    const KeyFile keys(count);
     for (auto _ : state) {
         FileDataStream file;
-        file.Open(path.c_str(), "rb");
+        file.Open(keys.path.c_str(), "rb");
         PropertyStream props(&file);
-        if (ReadAll(props) != kKeys)
+        if (ReadAll(props, count) != count)
             state.SkipWithError("a key was not read back");
     }
-    std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The reference for reading a file: the same file read by a plain C loop,
+// fgets per line and strtod per number, with no key checks and no going back.
+void BM_ReadFileFgetsStrtod(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const KeyFile keys(count);
+    char line[PropertyStream::kLineSize];
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(keys.path.c_str(), "rb");
+        int64_t lines = 0;
+        double sum = 0;
+        while (std::fgets(line, sizeof line, file)) {
+            const char* value = std::strchr(line, '=');
+            if (value)
+                sum += std::strtod(value + 1, nullptr);
+            ++lines;
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(sum);
+        if (lines != count)
+            state.SkipWithError("a line was not read");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // A section key at the very end: SeekKey scans every line before it.
@@ -186,7 +227,8 @@ void BM_SeekLastKeyMemory(benchmark::State& state)
 BENCHMARK(BM_WriteMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile)->Arg(10000)->Arg(kKeys)->Arg(kMostKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileFgetsStrtod)->Arg(10000)->Arg(kKeys)->Arg(kMostKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekLastKeyMemory)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
 // The roof skeleton per outline, beside CGAL's straight skeleton (inexact
 // constructions kernel) on the same outlines in the same run: a rectangle,
 // rectilinear staircases of 22 and 102 corners (every event of a staircase
-// is simultaneous with others) and star-shaped outlines in general position.
+// is simultaneous with others) and star-shaped outlines in general position;
+// and real building footprints from OpenStreetMap (the tests' data), in
+// buckets by corner count, one iteration roofing every footprint of the
+// bucket.
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +12,12 @@
 #include <CGAL/Polygon_2.h>
 #include <CGAL/create_straight_skeleton_2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/geometry/RoofSkeleton.h"
@@ -105,8 +111,105 @@ void Outlines(benchmark::internal::Benchmark* b)
     }
 }
 
+struct Bucket
+{
+    int from;
+    int to;
+};
+constexpr Bucket kBuckets[] = {{3, 6}, {7, 12}, {13, 30}, {31, 1000}};
+
+// The footprints of a bucket, clockwise in x right, z up, as the roof builder hands them over.
+const std::vector<std::vector<P2>>& Footprints(int bucket)
+{
+    static const std::vector<std::vector<std::vector<P2>>> buckets = [] {
+        std::vector<std::vector<std::vector<P2>>> sorted(std::size(kBuckets));
+        std::ifstream in(std::string(BRELLOW_SOURCE_DIR) + "/tests/core/geometry/data/house-footprints.txt");
+        std::string name;
+        int n = 0;
+        while (in >> name >> n) {
+            std::vector<P2> o(static_cast<size_t>(n));
+            for (P2& p : o) {
+                in >> p.x >> p.z;
+            }
+            double area = 0.0;
+            for (size_t i = 0, j = o.size() - 1; i < o.size(); j = i++) {
+                area += o[j].x * o[i].z - o[j].z * o[i].x;
+            }
+            if (area > 0.0) {
+                std::reverse(o.begin(), o.end());
+            }
+            for (size_t b = 0; b < std::size(kBuckets); ++b) {
+                if (n >= kBuckets[b].from && n <= kBuckets[b].to) {
+                    sorted[b].push_back(o);
+                }
+            }
+        }
+        return sorted;
+    }();
+    return buckets[static_cast<size_t>(bucket)];
+}
+
+void OursOnFootprints(benchmark::State& state)
+{
+    std::vector<std::vector<RoofPoint>> roofs;
+    for (const std::vector<P2>& o : Footprints(static_cast<int>(state.range(0)))) {
+        roofs.emplace_back();
+        for (const P2& p : o) {
+            roofs.back().push_back({p.x, 0.0, p.z, 0.5});
+        }
+    }
+    int64_t unroofed = 0;
+    for (auto _ : state) {
+        for (const std::vector<RoofPoint>& roof : roofs) {
+            RoofSkeleton skeleton;
+            skeleton.Run(roof);
+            std::vector<SkeletonLine> lines = skeleton.BuildFaces(roof);
+            unroofed += lines.empty() ? 1 : 0;
+            benchmark::DoNotOptimize(lines.data());
+        }
+    }
+    state.counters["footprints"] = static_cast<double>(roofs.size());
+    state.counters["unroofed"] = static_cast<double>(unroofed) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * roofs.size()));
+}
+
+void CgalOnFootprints(benchmark::State& state)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    std::vector<CGAL::Polygon_2<K>> polygons;
+    for (const std::vector<P2>& o : Footprints(static_cast<int>(state.range(0)))) {
+        polygons.emplace_back();
+        for (auto it = o.rbegin(); it != o.rend(); ++it) {
+            polygons.back().push_back(K::Point_2(it->x, it->z));
+        }
+    }
+    int64_t unroofed = 0;
+    for (auto _ : state) {
+        for (const CGAL::Polygon_2<K>& polygon : polygons) {
+            auto skeleton =
+                CGAL::create_interior_straight_skeleton_2(polygon.vertices_begin(), polygon.vertices_end(), K());
+            unroofed += skeleton ? 0 : 1;
+            benchmark::DoNotOptimize(skeleton.get());
+        }
+    }
+    state.counters["footprints"] = static_cast<double>(polygons.size());
+    state.counters["unroofed"] = static_cast<double>(unroofed) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygons.size()));
+}
+
+void FootprintBuckets(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("bucket");
+    for (int i = 0; i < static_cast<int>(std::size(kBuckets)); ++i) {
+        b->Arg(i);
+    }
+}
+
 } // namespace
 
+// Footprint buckets: 0 = 3 to 6 corners, 1 = 7 to 12, 2 = 13 to 30, 3 = 31 and more.
+BENCHMARK(OursOnFootprints)->Apply(FootprintBuckets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CgalOnFootprints)->Apply(FootprintBuckets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours)->Apply(Outlines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Cgal)->Apply(Outlines)->Unit(benchmark::kMicrosecond);
 

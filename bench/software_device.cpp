@@ -17,6 +17,7 @@
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
+#include "engine/soft/SoftRasterizer.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
@@ -245,6 +246,81 @@ void BM_SmallTriangles(benchmark::State& state)
     state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
+
+// A terrain of 256 x 256 cells (131,072 triangles) under a perspective
+// camera that sees all of it, textured with a 256 x 256 texture and its mip
+// levels: the triangles of a landscape's ground, a few pixels each.
+void BM_TerrainGrid(benchmark::State& state)
+{
+    Bench bench;
+    if (!bench.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 1.0f, 500.0f);
+    ViewMatrix camera;
+    camera.LookAt(Vec3(0, 70, -95), Vec3(0, 0, 5), Vec3(0, 1, 0));
+    DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
+    constexpr uint32_t kCells = 256;
+    constexpr uint32_t kSide = kCells + 1;
+    auto height = [](float x, float z) { return 3.0f * std::sin(x * 0.11f) * std::cos(z * 0.07f); };
+    // 16-bit indices: bands of 64 rows of cells.
+    constexpr uint32_t kBandRows = 64;
+    std::vector<GfxRef<GfxVertexBuffer>> vbs;
+    std::vector<GfxRef<GfxIndexBuffer>> ibs;
+    std::vector<uint32_t> vertexCounts;
+    std::vector<uint32_t> triangleCounts;
+    for (uint32_t band = 0; band < kCells / kBandRows; ++band) {
+        std::vector<MeshVertex> v;
+        for (uint32_t row = band * kBandRows; row <= (band + 1) * kBandRows; ++row) {
+            for (uint32_t column = 0; column < kSide; ++column) {
+                const float x = (static_cast<float>(column) - kCells / 2.0f) * 0.5f;
+                const float z = (static_cast<float>(row) - kCells / 2.0f) * 0.5f;
+                v.emplace_back(Vec3(x, height(x, z), z), Vec3(0, 1, 0), static_cast<float>(column) / 16.0f,
+                               static_cast<float>(row) / 16.0f);
+            }
+        }
+        std::vector<uint16_t> idx;
+        for (uint32_t y = 0; y < kBandRows; ++y) {
+            for (uint32_t x = 0; x < kCells; ++x) {
+                const auto a = static_cast<uint16_t>(y * kSide + x);
+                const auto b = static_cast<uint16_t>(a + 1);
+                const auto c = static_cast<uint16_t>(a + kSide);
+                const auto d = static_cast<uint16_t>(c + 1);
+                for (uint16_t i : {a, c, d, a, d, b})
+                    idx.push_back(i);
+            }
+        }
+        bench.SetMesh(v, idx);
+        vbs.push_back(bench.vertices);
+        ibs.push_back(bench.indices);
+        vertexCounts.push_back(static_cast<uint32_t>(v.size()));
+        triangleCounts.push_back(static_cast<uint32_t>(idx.size() / 3));
+    }
+    bench.device->SetTexture0(bench.MakeTexture(256, true));
+    bench.device->SetRenderMode(RenderModeModel);
+    bench.device->BeginPass(0);
+    auto drawAll = [&] {
+        for (size_t i = 0; i < vbs.size(); ++i) {
+            bench.device->SetVertexStream(vbs[i].Get());
+            bench.device->SetIndices(ibs[i].Get());
+            bench.device->DrawIndexedTriList(vertexCounts[i], triangleCounts[i]);
+        }
+    };
+    const RasterCounters before = TheRasterState.counters;
+    drawAll();
+    const RasterCounters after = TheRasterState.counters;
+    for (auto _ : state)
+        drawAll();
+    bench.device->EndPass();
+    state.counters["drawn"] = static_cast<double>(after.drawn - before.drawn);
+    state.counters["culled"] = static_cast<double>(after.culled - before.culled);
+    state.counters["triangles"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                         static_cast<double>(after.submitted - before.submitted),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TerrainGrid)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -84,3 +84,15 @@ extern const std::string_view ${symbol} = R\"brellow_strings(@_text@)brellow_str
 ")
   target_sources(${target} PRIVATE ${_out})
 endfunction()
+
+# brellow_qt_resources(target name folder): every picture under folder (PNG files of the cursor and icon
+# subfolders) built into target through the Qt resource system, found as ":/<path below folder's parent>"
+# (":/brellow/cursors/201.png"). CMake re-runs when a picture is added or removed.
+function(brellow_qt_resources target name folder)
+  file(GLOB_RECURSE _pictures CONFIGURE_DEPENDS ${folder}/*.png)
+  if(NOT _pictures)
+    return()
+  endif()
+  get_filename_component(_base ${folder} DIRECTORY)
+  qt_add_resources(${target} ${name} PREFIX "/" BASE ${_base} FILES ${_pictures})
+endfunction()

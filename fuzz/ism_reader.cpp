@@ -13,7 +13,7 @@
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
-#include "testkit/HeadlessDevice.h"
+#include "engine/device/HeadlessDevice.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,8 +10,9 @@ BRELLOW_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg-dev zlib1g-dev libopenal-dev libfontconfig-dev fontconfig fonts-dejavu-core
-  xvfb xauth libxcb1-dev dbus-daemon
-  python3 python3-pil python3-scipy python3-shapely imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales
+  xvfb xauth openbox libxcb1-dev dbus-daemon
+  python3 python3-pil imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales strace
+  python3-scipy python3-shapely python3-mapbox-earcut python3-numpy ffmpeg libzip-dev unzip
 )
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -68,7 +69,16 @@ with_display() {
     echo "Xvfb did not start: the display tests cannot run" >&2
     return 1
   fi
+  # A small window manager, as on a desktop: the window tests see frames placed, maximised and activated by it.
+  local wm_pid=""
+  if command -v openbox >/dev/null 2>&1; then
+    DISPLAY=":$num" openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    # shellcheck disable=SC2064
+    trap "kill $wm_pid $xvfb_pid 2>/dev/null; rm -f '$numfile'" EXIT
+  fi
   DISPLAY=":$num" "$@" || rc=$?
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null || true; }
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null || true
   rm -f "$numfile"

@@ -1,9 +1,11 @@
 #include "testkit/DeviceScenes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/base/FrameClock.h"
 #include "core/image/DibSection.h"
@@ -41,6 +43,25 @@ SceneRun::SceneRun(Device& sceneDevice, uint32_t sceneWidth, uint32_t sceneHeigh
 
 SceneRun::~SceneRun()
 {
+    indexBuffers.clear();
+    vertexBuffers.clear();
+    textures.clear();
+    readBackCopy = GfxRef<GfxSurface>();
+}
+
+void SceneRun::ReleaseMade()
+{
+    // The device keeps what was bound last without a reference of its own:
+    // nothing made here may stay bound once it is gone.
+    device.SetVertexStream(nullptr);
+    device.SetLineStream(nullptr);
+    device.SetColorStream(nullptr);
+    device.SetLightmapStream(nullptr);
+    device.SetIndices(nullptr);
+    device.SetTexture0(nullptr);
+    device.SetTexture1(nullptr);
+    device.SetTexture2(nullptr);
+    device.SetTexture3(nullptr);
     indexBuffers.clear();
     vertexBuffers.clear();
     textures.clear();
@@ -147,10 +168,16 @@ Image32 SceneRun::ReadBackBuffer()
             return picture;
         source = resolved;
     }
-    GfxRef<GfxSurface> copy;
-    if (GfxFailed(
-            gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.Put())) ||
-        GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
+    if (!readBackCopy || readBackDesc.Width != desc.Width || readBackDesc.Height != desc.Height ||
+        readBackDesc.Format != desc.Format) {
+        readBackCopy = GfxRef<GfxSurface>();
+        if (GfxFailed(gfx->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                       readBackCopy.Put())))
+            return picture;
+        readBackDesc = desc;
+    }
+    GfxRef<GfxSurface> copy = readBackCopy;
+    if (GfxFailed(gfx->GetRenderTargetData(source.Get(), copy.Get())))
         return picture;
     const GfxRect area{0, 0, static_cast<int32_t>(std::min(width, desc.Width)),
                        static_cast<int32_t>(std::min(height, desc.Height))};
@@ -162,6 +189,8 @@ Image32 SceneRun::ReadBackBuffer()
 
 Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const std::function<void(DrawContext&)>& draw)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     if (!device.BeginScene())
         return Image32();
     Image32 picture;
@@ -172,9 +201,20 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
         context.FlushRenderItems();
         device.EndScene(context);
     }
+    if (waitForDevice)
+        waitForDevice();
+    const Clock::time_point drawn = Clock::now();
     picture = ReadBackBuffer();
+    times.drawSeconds += std::chrono::duration<double>(drawn - start).count();
+    times.readBackSeconds += std::chrono::duration<double>(Clock::now() - drawn).count();
+    ++times.frames;
     device.Present();
     return picture;
+}
+
+void PrintTo(const DeviceScene& scene, std::ostream* out)
+{
+    *out << scene.name;
 }
 
 std::string GoldenFileName(const std::string& deviceName, const DeviceScene& scene)
@@ -887,7 +927,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
 {
     Model model("scene_lamp.ism");
     model.MakeEmpty();
-    auto* root = new ModelNode("lamp", &model);
+    auto root = std::make_unique<ModelNode>("lamp", &model);
     root->AddMesh(
         BoxMesh(Vec3(0, 0.1f, 0), Vec3(1.1f, 0.1f, 0.8f), Material(Color4(1, 1, 1, 1), slab, RenderModeModel, 0, 0)));
     root->AddMesh(
@@ -907,7 +947,7 @@ std::vector<uint8_t> WriteLampModel(Texture* slab, Texture* post, Texture* arm, 
         BoxMesh(Vec3(0, 0, 0), Vec3(0.3f, 0.3f, 0.04f), Material(Color4(1, 1, 1, 1), sign, RenderModeModel, 0, 0)));
     armNode->AddChild(signNode);
     root->AddChild(armNode);
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
     ByteSink sink;
     if (!model.Write(sink))
         return {};

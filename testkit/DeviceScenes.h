@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,25 @@ public:
     // One frame: BeginScene, a draw context over the camera, the drawing, the
     // render items, EndScene; the picture shown, then Present.
     Image32 Frame(const ViewMatrix& view, const Matrix& projection, const std::function<void(DrawContext&)>& draw);
-    // The device's back buffer as a picture (opaque).
+    // The device's back buffer as a picture (opaque). The system-memory
+    // surface it is copied through is made once and kept while the back
+    // buffer keeps its size and format.
     Image32 ReadBackBuffer();
+    // Unbinds the device's streams, indices and textures and lets go of the
+    // textures and buffers made so far, so that a scene can be rendered again
+    // and again through one run (the benchmarks).
+    void ReleaseMade();
+
+    // The time Frame spent drawing (BeginScene to the end of EndScene and the
+    // runner's waitForDevice) and reading the picture back, summed over the
+    // frames since the last reset; for the benchmarks.
+    struct FrameTimes
+    {
+        double drawSeconds = 0.0;
+        double readBackSeconds = 0.0;
+        uint32_t frames = 0;
+    };
+    FrameTimes times;
 
     Device& device;
     uint32_t width;
@@ -65,8 +83,13 @@ public:
     // walkthrough background, and the content of images it renders.
     std::function<void(std::function<void()>)> setFrameRenderer;
     std::function<void(std::function<void(DrawContext&)>)> setImageContent;
+    // Set by a runner whose device draws behind the caller's back (OpenGL):
+    // returns once the frame's drawing is done, so that it counts as drawing.
+    std::function<void()> waitForDevice;
 
 private:
+    GfxRef<GfxSurface> readBackCopy;
+    GfxSurfaceDesc readBackDesc{};
     std::vector<std::unique_ptr<Texture>> textures;
     std::vector<GfxRef<GfxVertexBuffer>> vertexBuffers;
     std::vector<GfxRef<GfxIndexBuffer>> indexBuffers;
@@ -82,6 +105,9 @@ struct DeviceScene
 
 // Every scene, in a fixed order.
 const std::vector<DeviceScene>& DeviceScenes();
+
+// Writes the scene's name (test names and messages show it).
+void PrintTo(const DeviceScene& scene, std::ostream* out);
 
 // The golden picture's file name for a device: "software-textured-mesh.png".
 std::string GoldenFileName(const std::string& device, const DeviceScene& scene);

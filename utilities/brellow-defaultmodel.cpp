@@ -28,7 +28,7 @@
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
-#include "testkit/HeadlessDevice.h"
+#include "engine/device/HeadlessDevice.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,10 +95,10 @@ Matrix Translation(float x, float y, float z)
 void BuildDefaultModel(Model& model)
 {
     model.MakeEmpty();
-    auto* root = new ModelNode("default", &model);
+    auto root = std::make_unique<ModelNode>("default", &model);
     const Material textured(Color4(1.0f, 1.0f, 1.0f, 1.0f), "data\\default\\default.jpg", 0, 0);
     root->AddMesh(BoxMesh(Vec3(-12, 0, -12), Vec3(12, 24, 12), textured, false));
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
 }
 
 // A tree of parts whose names carry meaning: a marker, a swaying branch, a
@@ -106,7 +106,7 @@ void BuildDefaultModel(Model& model)
 void BuildNamedTree(Model& model)
 {
     model.MakeEmpty();
-    auto* root = new ModelNode("plant", &model);
+    auto root = std::make_unique<ModelNode>("plant", &model);
     root->AddMesh(BoxMesh(Vec3(-2, 0, -2), Vec3(2, 40, 2), Plain(0.4f, 0.3f, 0.2f), false));
     auto* branch = new ModelNode("Branch1_Wind1", &model);
     branch->SetTransform(Translation(0, 30, 0));
@@ -118,7 +118,7 @@ void BuildNamedTree(Model& model)
     auto* marker = new ModelNode("fx_bell", &model);
     marker->SetTransform(Translation(0, 42, 0));
     root->AddChild(marker);
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
 }
 
 // A two-bone arm: a root, the upper and lower bone nodes and a skinned node
@@ -126,7 +126,7 @@ void BuildNamedTree(Model& model)
 void BuildSkinnedArm(Model& model)
 {
     model.MakeEmpty();
-    auto* root = new ModelNode("arm", &model);
+    auto root = std::make_unique<ModelNode>("arm", &model);
     auto* upper = new ModelNode("bone_upper", &model);
     auto* lower = new ModelNode("bone_lower", &model);
     lower->SetTransform(Translation(10, 0, 0));
@@ -134,19 +134,21 @@ void BuildSkinnedArm(Model& model)
     root->AddChild(upper);
     auto* skin = new ModelNode("skin", &model);
     Mesh* mesh = BoxMesh(Vec3(0, -1, -1), Vec3(20, 1, 1), Plain(0.8f, 0.7f, 0.6f), true);
-    mesh->SkinWeights = new std::vector<SkinWeight>(static_cast<size_t>(mesh->VertexCount));
-    mesh->BindPose = new std::vector<MeshVertex>(static_cast<size_t>(mesh->VertexCount));
+    auto weights = std::make_shared<std::vector<SkinWeight>>(static_cast<size_t>(mesh->VertexCount));
+    auto pose = std::make_shared<std::vector<MeshVertex>>(static_cast<size_t>(mesh->VertexCount));
     {
         MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, D3DLOCK_READONLY);
-        std::memcpy(mesh->BindPose->data(), lock.Data(), lock.Size());
+        std::memcpy(pose->data(), lock.Data(), lock.Size());
     }
-    for (size_t i = 0; i < mesh->SkinWeights->size(); ++i) {
-        SkinWeight& w = (*mesh->SkinWeights)[i];
-        const float x = (*mesh->BindPose)[i].position.x;
+    for (size_t i = 0; i < weights->size(); ++i) {
+        SkinWeight& w = (*weights)[i];
+        const float x = (*pose)[i].position.x;
         w.w0 = x < 10 ? 1.0f : 0.0f;
         w.b0 = 1;
         w.b3 = 2;
     }
+    mesh->SkinWeights = std::move(weights);
+    mesh->BindPose = std::move(pose);
     skin->AddMesh(mesh);
     BoneRecord first;
     first.paletteIndex = 1;
@@ -157,7 +159,7 @@ void BuildSkinnedArm(Model& model)
     second.offset = Translation(-10, 0, 0);
     skin->bones = {first, second};
     root->AddChild(skin);
-    model.SetRootNode(root);
+    model.SetRootNode(std::move(root));
     skin->BindBones({"bone_upper", "bone_lower"});
     skin->SortBones();
 }

@@ -1,11 +1,36 @@
 #include "app/base/App.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include <QCursor>
+
+#include "app/base/MainFrame.h"
+#include "core/base/DirectXErrorLog.h"
+#include "core/base/LogFile.h"
+#include "core/io/ResourceInfo.h"
+#include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/text/FontCache.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/power/QtScreenSaverInhibitor.h"
+
+namespace {
+
+// The longest time step: simulations stay stable after a stall.
+constexpr float kMaxTimeStep = 0.1f;
+
+App::MessageBoxHandler& InstalledMessageBoxHandler()
+{
+    static App::MessageBoxHandler handler;
+    return handler;
+}
+
+} // namespace
+
+App::ShellParts::~ShellParts() = default;
 
 App::App() : powerSaveGuard(std::make_unique<PowerSaveGuard>(std::make_unique<QtScreenSaverInhibitor>()))
 {
@@ -19,10 +44,17 @@ App::~App()
 {
     if (&InputTarget::Get() == this)
         InputTarget::Install(nullptr);
+    // What the teardown has not done (it did not run when a fatal error ended
+    // the program): the objects, the shell's parts, sound and the device.
     Program::SetTerminating(true);
+    // The actions first: those whose step is undone give their objects to the deletion below.
+    undoStack.Clear();
+    fontCache.reset();
     ObjectTable::Get().DeleteAllObjects();
+    shellParts.reset();
     // Sounds still held by the registries go quiet with the device.
     soundSystem.reset();
+    device.reset();
 }
 
 SoundSystem& App::GetSoundSystem()
@@ -30,6 +62,13 @@ SoundSystem& App::GetSoundSystem()
     if (!soundSystem)
         soundSystem = std::make_unique<SoundSystem>();
     return *soundSystem;
+}
+
+void App::DeleteSoundSystem()
+{
+    if (soundSystem)
+        soundSystem->Shutdown();
+    soundSystem.reset();
 }
 
 App& App::Get()
@@ -126,15 +165,156 @@ void App::AddDeviceObjectHooks(std::function<void()> release, std::function<void
     DeviceObjects::AddHooks(std::move(release), std::move(restore));
 }
 
+// ---- Message boxes ----
+
+App::MessageBoxHandler App::SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    return std::exchange(InstalledMessageBoxHandler(), std::move(handler));
+}
+
+int App::MessageBox(int id, const char* argument, uint32_t type, QWidget* parent)
+{
+    if (Program::IsTerminating())
+        return kIdCancel;
+    const std::string text = FormatStringResource(id, argument);
+    if (const MessageBoxHandler& handler = InstalledMessageBoxHandler())
+        return handler(text, type, parent);
+    Log("%s", text.c_str());
+    switch (type & 0x0Fu) {
+    case kMbOkCancel:
+    case kMbYesNoCancel:
+        return kIdCancel;
+    case kMbYesNo:
+        return kIdNo;
+    default:
+        return kIdOk;
+    }
+}
+
+void App::ErrorBox(int id, const char* argument, QWidget* parent)
+{
+    if (Program::IsTerminating())
+        return;
+    const std::string text = FormatStringResource(id, argument);
+    LogFile::Get().Write(text.c_str());
+    MessageBox(id, argument, kMbIconStop, parent);
+}
+
+GfxResult CheckHResult(GfxResult result)
+{
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    return result;
+}
+
+// ---- Main loop state ----
+
+float App::ComputeTimeStep(uint32_t frameStart, uint32_t lastTick, float fixedStep)
+{
+    if (fixedStep != 0.0f)
+        return fixedStep;
+    // The difference as a signed count, turned positive again when the clock
+    // wrapped in between.
+    double milliseconds = static_cast<int32_t>(frameStart - lastTick);
+    if (milliseconds < 0.0)
+        milliseconds += 4294967296.0;
+    const auto step = static_cast<float>(milliseconds * 0.001);
+    return step > kMaxTimeStep ? kMaxTimeStep : step;
+}
+
+void App::PostQuitMessage(int code)
+{
+    quitPosted = true;
+    exitCode = code;
+}
+
+bool App::IsActive() const
+{
+    return activationForTests ? *activationForTests : activeFlag;
+}
+
+void App::Sleep(uint32_t milliseconds)
+{
+    if (sleepForTests) {
+        sleepForTests(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// ---- Device, cursors and the shell's parts ----
+
+void App::AdoptDevice(std::unique_ptr<Device> newDevice)
+{
+    device = std::move(newDevice);
+}
+
+void App::DeleteDevice()
+{
+    device.reset();
+}
+
+const QCursor* App::GetCursor(int index) const
+{
+    if (index < 0 || index >= kCursorCount)
+        return nullptr;
+    return cursors[static_cast<size_t>(index)].get();
+}
+
+void App::SetCursor(int index, std::unique_ptr<QCursor> cursor)
+{
+    if (index >= 0 && index < kCursorCount)
+        cursors[static_cast<size_t>(index)] = std::move(cursor);
+}
+
+void App::DestroyCursors()
+{
+    for (auto& cursor : cursors)
+        cursor.reset();
+}
+
+void App::SetFontCache(std::unique_ptr<FontCache> cache)
+{
+    fontCache = std::move(cache);
+}
+
+void App::SetResourceInfo(std::unique_ptr<ResourceInfo> info)
+{
+    resourceInfo = std::move(info);
+}
+
+void App::SetShellParts(std::unique_ptr<ShellParts> parts)
+{
+    shellParts = std::move(parts);
+}
+
 // ---- Tests ----
 
 void App::ResetForTests()
 {
+    undoStack.Clear();
+    undoStack.SetStepHook(nullptr);
     ObjectTable::Get().Reset();
     controlList.Clear();
     Resources::Get().ResetGeneratedNames();
     FrameClock::Reset();
     DeviceObjects::ClearHooks();
     Program::SetTerminating(false);
-    active = false;
+    deferredRequests.Clear();
+    frameStatistics = FrameStatistics();
+    lastTickTime = 0;
+    fixedTimeStep = 0.0f;
+    lastHousekeepingTime = 0;
+    quitPosted = false;
+    exitCode = 0;
+    teardownDone = false;
+    activationForTests.reset();
+    sleepForTests = nullptr;
+    mainFrame = nullptr;
+    scene = nullptr;
+    viewHandle = ObjectHandle();
+    device.reset();
+    fontCache.reset();
+    commandLine = CommandLine();
+    activeFlag = false;
 }

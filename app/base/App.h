@@ -1,26 +1,38 @@
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/base/DeferredControlMessages.h"
 #include "core/base/ControlList.h"
 #include "core/base/FrameClock.h"
 #include "core/base/ObjectHandle.h"
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
+#include "app/base/UndoStack.h"
 #include "core/math/ScreenPoint.h"
 #include "engine/resources/Resources.h"
 #include "engine/window/InputTarget.h"
+#include "platform/gfx/GfxResult.h"
 
 class AnimationClip;
 class Control;
 class PowerSaveGuard;
 class CubeTexture;
+class Device;
+class FontCache;
+class MainFrame;
 class Model;
+class QCursor;
+class QWidget;
+class ResourceInfo;
 class Shader;
 class SoundClip;
 class SoundSystem;
@@ -32,6 +44,14 @@ class Texture;
 // object table (ObjectTable), the frame clock (FrameClock), the resources and
 // generated names (Resources) and the device-object hooks (DeviceObjects).
 // Those services live in the layers below; the methods here forward to them.
+//
+// It also holds what the program's start-up, main loop and teardown work on:
+// the command-line flags, the main loop's clocks and statistics, the requests
+// queued for the next frame, the cursors, the device and the pointers to the
+// main frame and the scene. The bodies of the start-up (InitInstance), the main
+// loop (Run, FrameTick, Render, Housekeeping, DeliverRequests) and the teardown
+// live with the shell (app/shell), the only library that builds the program's
+// windows; programs that link only the layers below never call them.
 // The application is the windows' input target from its construction on.
 class App : public InputTarget
 {
@@ -75,6 +95,17 @@ public:
     const ControlList& GetObjectTable() const { return ObjectTable::Get().GetObjects(); }
     int GetPendingDeletionCount() const { return ObjectTable::Get().GetPendingDeletionCount(); }
 
+    // ---- Undo (UndoStack) ----
+
+    // Pushes the action: the redo entries go, the action is performed and the document hears of the step.
+    void AddUndoAction(std::unique_ptr<UndoAction> action) { undoStack.Add(std::move(action)); }
+    void Undo() { undoStack.Undo(); }
+    void Redo() { undoStack.Redo(); }
+    std::optional<std::string> GetUndoName() const { return undoStack.GetUndoName(); }
+    std::optional<std::string> GetRedoName() const { return undoStack.GetRedoName(); }
+    void ClearUndo() { undoStack.Clear(); }
+    UndoStack& GetUndoStack() { return undoStack; }
+
     // ---- Control list and input ----
 
     // The top-level controls, [view, scene], offered every input event.
@@ -96,9 +127,9 @@ public:
 
     // The program is the active application: the main frame sets and clears
     // the flag as the program is activated and deactivated; false after
-    // construction.
-    bool IsActive() const override { return active; }
-    void SetActive(bool on) { active = on; }
+    // construction. The frame tick runs only while it is set.
+    bool IsActive() const override;
+    void SetActive(bool active) { activeFlag = active; }
 
     // ---- Power saving ----
 
@@ -162,17 +193,224 @@ public:
     // The program's sound system (made on first use; set up by start-up,
     // shut down by the teardown).
     SoundSystem& GetSoundSystem();
+    // Shuts the sound system down and deletes it (teardown).
+    void DeleteSoundSystem();
+
+    // ---- Message boxes ----
+
+    // Message box types: the low four bits choose the buttons, the next four
+    // the icon (any other icon value shows the exclamation mark).
+    static constexpr uint32_t kMbOk = 0x00;
+    static constexpr uint32_t kMbOkCancel = 0x01;
+    static constexpr uint32_t kMbYesNoCancel = 0x03;
+    static constexpr uint32_t kMbYesNo = 0x04;
+    static constexpr uint32_t kMbIconStop = 0x10;
+    static constexpr uint32_t kMbIconQuestion = 0x20;
+    static constexpr uint32_t kMbIconExclamation = 0x30;
+    static constexpr uint32_t kMbIconInformation = 0x40;
+    // The pressed button.
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdYes = 6;
+    static constexpr int kIdNo = 7;
+
+    // Shows a message and answers the pressed button; the interface installs
+    // its dialog, tests a recorder. The text is already formatted.
+    using MessageBoxHandler = std::function<int(const std::string& text, uint32_t type, QWidget* parent)>;
+    // Installs the handler (empty: none) and answers the one before.
+    static MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+    // The program's message box: string id formatted with argument (null: the
+    // empty text) shown with the type's buttons and icon, owned by parent;
+    // answers the pressed button. While terminating it answers kIdCancel and
+    // shows nothing. Without an installed handler (no interface yet) the text
+    // is logged and the answer is the button that changes nothing: Cancel
+    // where there is one, else No, else OK.
+    static int MessageBox(int id, const char* argument, uint32_t type, QWidget* parent = nullptr);
+    // An error the program goes on after: nothing while terminating, else the
+    // formatted text is logged and shown with the stop icon.
+    static void ErrorBox(int id, const char* argument, QWidget* parent = nullptr);
+
+    // ---- Command line ----
+
+    // The flags and the file of the command line (AppCommandLineInfo fills
+    // them before start-up).
+    struct CommandLine
+    {
+        // "software": never the hardware device ("HWAccelAllowed" 0 sets it too).
+        bool softwareRendering = false;
+        // "window": the walkthrough stays inside the main window.
+        bool walkthroughInWindow = false;
+        // "fps": the device shows the frame rate during the walkthrough.
+        bool showFrameRate = false;
+        // The landscape to open; empty when none was given.
+        std::string file;
+        // The whole command line as typed, for the log.
+        std::string text;
+    };
+    CommandLine& GetCommandLine() { return commandLine; }
+    const CommandLine& GetCommandLine() const { return commandLine; }
+
+    // ---- Start-up, main loop and teardown (bodies in app/shell) ----
+
+    // Start-up in the program's order; true when the main loop is to run, false
+    // when another running copy holds the instance lock (nothing else is done).
+    bool InitInstance();
+    // The main loop: pumps the window system's events and runs a frame tick 16
+    // ms after the end of the previous one, waiting for events in between;
+    // returns the exit code once the main frame has closed (PostQuitMessage).
+    int Run();
+    // One frame: requests, deletions, the clock step, the control list's
+    // update and at most one render; sleeps 100 ms instead while the program is
+    // not the active application, its main frame is minimised or it is
+    // terminating.
+    void FrameTick();
+    // Draws the control list into one frame (last to first); nothing without a
+    // device or while the main frame is being sized or moved.
+    void Render();
+    // Unloads the resources unused for more than a second (not before the
+    // clock passed 1000 ms; never shaders).
+    void Housekeeping();
+    // Hands the requests queued before this call to their targets, in order;
+    // requests queued meanwhile wait for the next frame.
+    void DeliverRequests();
+    // Teardown, in the program's order, after the main loop: windows, undo,
+    // fonts, objects, settings and effect pool, sound, UI textures, the device
+    // with the registries, the data file system, the cursors, the instance
+    // lock and the power-save settings. Running it twice does nothing more.
+    void Teardown();
+    // Ends the main loop with the exit code once the current event is done.
+    void PostQuitMessage(int exitCode);
+    bool IsQuitPosted() const { return quitPosted; }
+
+    // The requests queued for the next frame.
+    DeferredControlMessages& GetDeferredRequests() { return deferredRequests; }
+
+    // Frames counted in the current statistics window (at most 500 ms long),
+    // its start, and the update and render milliseconds summed over it.
+    struct FrameStatistics
+    {
+        uint32_t frames = 0;
+        uint32_t windowStart = 0;
+        uint32_t updateMs = 0;
+        uint32_t renderMs = 0;
+    };
+    const FrameStatistics& GetFrameStatistics() const { return frameStatistics; }
+    void ResetFrameCount() { frameStatistics.frames = 0; }
+
+    // Seconds of every frame when not 0 (a movie being recorded); 0: the clock.
+    float GetFixedTimeStep() const { return fixedTimeStep; }
+    void SetFixedTimeStep(float seconds) { fixedTimeStep = seconds; }
+    uint32_t GetLastTickTime() const { return lastTickTime; }
+    uint32_t GetLastHousekeepingTime() const { return lastHousekeepingTime; }
+
+    // The time step of a frame that starts at frameStart after a frame that
+    // started at lastTick: their difference in seconds (a clock that wrapped
+    // in between still gives the small positive difference), at most 0.1; a
+    // fixed step replaces it.
+    static float ComputeTimeStep(uint32_t frameStart, uint32_t lastTick, float fixedStep);
+
+    // ---- The program's state ----
+
+    // Tests: replaces the activation the frame tick looks at (the active flag
+    // and the active window) with a fixed answer; empty: the real state again.
+    void SetActivationForTests(std::optional<bool> active) { activationForTests = active; }
+    std::optional<bool> GetActivationForTests() const { return activationForTests; }
+    // How the frame tick sleeps while the program is inactive (tests count the
+    // sleeps instead); empty: the real sleep.
+    void SetSleepForTests(std::function<void(uint32_t milliseconds)> sleeper) { sleepForTests = std::move(sleeper); }
+    void Sleep(uint32_t milliseconds);
+
+    // The main frame while it exists (null before and after).
+    MainFrame* GetMainFrame() const { return mainFrame; }
+    void SetMainFrame(MainFrame* frame) { mainFrame = frame; }
+    // The scene while it exists (null before the scene document is made).
+    Control* GetScene() const { return scene; }
+    void SetScene(Control* sceneControl) { scene = sceneControl; }
+    // The view's handle ({-1, 0} when there is none).
+    ObjectHandle GetViewHandle() const { return viewHandle; }
+    void SetViewHandle(const ObjectHandle& handle) { viewHandle = handle; }
+
+    // The device made by the viewport, owned here until the teardown.
+    Device* GetDevice() const { return device.get(); }
+    void AdoptDevice(std::unique_ptr<Device> newDevice);
+    // Deletes the device (teardown and tests).
+    void DeleteDevice();
+
+    // The cursor table: 40 cursors selected by index; null for an index
+    // outside it or a cursor that did not load.
+    static constexpr int kCursorCount = 40;
+    const QCursor* GetCursor(int index) const;
+    void SetCursor(int index, std::unique_ptr<QCursor> cursor);
+    void DestroyCursors();
+
+    // The cache of the texts drawn in the 3D view (made at start-up, deleted by
+    // the teardown while the texture registry still exists).
+    FontCache* GetFontCache() const { return fontCache.get(); }
+    void SetFontCache(std::unique_ptr<FontCache> cache);
+
+    // The descriptions of the content folders (made at start-up).
+    ResourceInfo* GetResourceInfo() const { return resourceInfo.get(); }
+    void SetResourceInfo(std::unique_ptr<ResourceInfo> info);
+
+    // The installed font families and the font list text (string 1764, then
+    // "," and each family).
+    std::vector<std::string>& GetFontFamilies() { return fontFamilies; }
+    std::string& GetFontListText() { return fontListText; }
+    // The build date and time of the program, for the welcome line.
+    const std::string& GetBuildStamp() const { return buildStamp; }
+    void SetBuildStamp(std::string stamp) { buildStamp = std::move(stamp); }
+
+    // What the shell makes at start-up and takes down at the end (the settings,
+    // the data file system, the main frame's helpers): defined by the shell,
+    // owned here so that it lives as long as the application.
+    class ShellParts
+    {
+    public:
+        virtual ~ShellParts();
+    };
+    ShellParts* GetShellParts() const { return shellParts.get(); }
+    void SetShellParts(std::unique_ptr<ShellParts> parts);
 
     // ---- Tests ----
 
     // Deletes every object of the table and returns the application to its
     // state after construction: empty table and control list, serial numbers
-    // from 1, counters and clock at 0, not terminating, no hooks, inactive.
+    // from 1, counters and clock at 0, not terminating, no hooks, inactive, no
+    // requests, no main frame, scene or device, the main loop's clocks at 0.
     void ResetForTests();
 
 private:
+    UndoStack undoStack;
     ControlList controlList;
     std::unique_ptr<SoundSystem> soundSystem;
     std::unique_ptr<PowerSaveGuard> powerSaveGuard;
-    bool active = false;
+
+    CommandLine commandLine;
+    FrameStatistics frameStatistics;
+    uint32_t lastTickTime = 0;
+    float fixedTimeStep = 0.0f;
+    uint32_t lastHousekeepingTime = 0;
+    DeferredControlMessages deferredRequests;
+    bool quitPosted = false;
+    int exitCode = 0;
+    bool teardownDone = false;
+
+    bool activeFlag = false;
+    std::optional<bool> activationForTests;
+    std::function<void(uint32_t)> sleepForTests;
+    MainFrame* mainFrame = nullptr;
+    Control* scene = nullptr;
+    ObjectHandle viewHandle;
+    std::unique_ptr<Device> device;
+    std::array<std::unique_ptr<QCursor>, kCursorCount> cursors;
+    std::unique_ptr<FontCache> fontCache;
+    std::unique_ptr<ResourceInfo> resourceInfo;
+    std::vector<std::string> fontFamilies;
+    std::string fontListText;
+    std::string buildStamp;
+    std::unique_ptr<ShellParts> shellParts;
 };
+
+// Passes the result on; a failure code is a DirectX error, which is logged
+// ("DirectX error %XH: %s") and ends the program.
+GfxResult CheckHResult(GfxResult result);

@@ -1,6 +1,13 @@
 #include "app/document/SettingsRenderHost.h"
 
+#include "app/document/Scene.h"
 #include "app/document/Settings.h"
+
+bool SettingsRenderHost::IsWalkthroughRunning() const
+{
+    const Scene* scene = Scene::Get();
+    return scene && scene->IsLiveviewRunning();
+}
 
 bool SettingsRenderHost::HasSettings() const
 {

@@ -2,16 +2,16 @@
 
 #include "engine/device/RenderHost.h"
 
-// The part of the application's render host that the settings answer: the
-// gamma option and points, the sun, the light colours, the environment maps,
-// the background picture and the full-screen resolution of the program's
-// settings (Settings::Get) as
-// they are at each call. Without settings it answers as the default host.
-// The shell's host derives from it and adds the answers of the scene and the
-// main frame.
+// The part of the application's render host that the document answers: the scene's walkthrough flag (Scene::Get)
+// and, of the program's settings (Settings::Get) as they are at each call, the gamma option and points, the sun,
+// the light colours, the environment maps, the background picture and the full-screen resolution. Without a scene
+// or settings it answers as the default host. The shell's host derives from it and adds the answers of the main
+// frame.
 class SettingsRenderHost : public RenderHost
 {
 public:
+    // The scene's walkthrough flag (false without a scene).
+    bool IsWalkthroughRunning() const override;
     bool HasSettings() const override;
     bool IsGammaEnabled() const override;
     void GetGammaPoints(float& blackPoint, float& whitePoint) const override;

@@ -38,7 +38,7 @@ ClassTableEntry* ClassTable::GetEntries()
     // clang-format off
     static ClassTableEntry entries[kClassCount] = {
         {"Control",               ClassIds::Control},                 // abstract
-        {"Scene",                 ClassIds::Scene},                   // not built yet
+        {"Scene",                 ClassIds::Scene},
         {"View",                  ClassIds::View},                    // not built yet
         {"Effect",                ClassIds::Effect},                  // abstract
         {"LightEffect",           ClassIds::LightEffect},             // not built yet
@@ -149,7 +149,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"SubScaleTool",          ClassIds::SubScaleTool},            // not built yet
         {"SubSelectTool",         ClassIds::SubSelectTool},           // not built yet
         {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract; not built yet
-        {"Tool",                  ClassIds::Tool},                    // abstract; not built yet
+        {"Tool",                  ClassIds::Tool},                    // abstract
         {"TransformTool",         ClassIds::TransformTool},           // abstract; not built yet
         {"ZoomTool",              ClassIds::ZoomTool},                // not built yet
         {"SoundEffect",           ClassIds::SoundEffect},

@@ -83,6 +83,12 @@ void LogFile::Write(const char* text)
         std::fflush(file);
 }
 
+void LogFile::Flush()
+{
+    if (file)
+        std::fflush(file);
+}
+
 void LogFile::Close()
 {
     if (file) {

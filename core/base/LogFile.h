@@ -31,6 +31,8 @@ public:
     // Writes one stamped line and flushes it, unless lines are being held
     // (see SetHoldFlush).
     void Write(const char* text);
+    // Writes out the lines the C runtime still holds (those held while SetHoldFlush's query said so).
+    void Flush();
     void Close();
     bool IsOpen() const { return file != nullptr; }
 

@@ -22,6 +22,63 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
     return {-d.z, 0.0f, d.x};
 }
 
+// Whether point j may go: the segment from point i to point k (j's neighbours in the list as it is)
+// passes within the tolerance of j and of every point dropped for lying on the line between i and
+// j (or, over the closing line, between j and k), so that no dropped point ends farther than the
+// tolerance from the outline that remains. A run of two or more dropped points must also be
+// straight: how far it bulges from the shortcut on the whole (the area between them, offsets to
+// either side cancelling, over the shortcut's length) stays below half the tolerance over the
+// square root of the number of points dropped. Noise on a straight wall mostly cancels out (its
+// sum grows like that square root); points that keep bending one way are a curve, whose bulge
+// grows with every point, and dropping them would flatten it by nearly the whole tolerance.
+bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
+{
+    const Vec3& a = points[i];
+    const Vec3& b = points[k];
+    Vec3 nearest;
+    ClosestPointOnSegment(nearest, points[j], a, b);
+    if (!((points[j] - nearest).Length() < tolerance))
+        return false;
+    const int n = points.Size();
+    const double length = (b - a).Length();
+    // The area between the run and the shortcut as a vector (offsets times lengths along it).
+    double bulge[3] = {0.0, 0.0, 0.0};
+    double previousAlong = 0.0;
+    Vec3 previousAway;
+    int dropped = 0;
+    bool pastJ = false;
+    for (int q = i + 1 == n ? 0 : i + 1;; q = q + 1 == n ? 0 : q + 1) {
+        double along = length;
+        Vec3 away;
+        if (q != k) {
+            if (q != j && !onLine[static_cast<size_t>(q)] && !pastJ) {
+                // Dropped as a repeat of point i, which stays: it is within the tolerance of it.
+                continue;
+            }
+            // Past j (over the closing line) the repeats were of j, which goes now.
+            pastJ = pastJ || q == j;
+            float t = 0.0f;
+            ClosestPointOnSegment(nearest, points[q], a, b, &t);
+            away = points[q] - nearest;
+            if (!(away.Length() < tolerance))
+                return false;
+            along = static_cast<double>(t) * length;
+            ++dropped;
+        }
+        const double step = 0.5 * std::fabs(along - previousAlong);
+        bulge[0] += step * (static_cast<double>(away.x) + previousAway.x);
+        bulge[1] += step * (static_cast<double>(away.y) + previousAway.y);
+        bulge[2] += step * (static_cast<double>(away.z) + previousAway.z);
+        previousAlong = along;
+        previousAway = away;
+        if (q == k)
+            break;
+    }
+    const double area = std::sqrt(bulge[0] * bulge[0] + bulge[1] * bulge[1] + bulge[2] * bulge[2]);
+    return dropped < 2 ||
+           2.0 * area * std::sqrt(static_cast<double>(dropped)) < static_cast<double>(tolerance) * length;
+}
+
 } // namespace
 
 bool PointsNearlyEqual(const Vec3& a, const Vec3& b, float tolerance)
@@ -31,10 +88,29 @@ bool PointsNearlyEqual(const Vec3& a, const Vec3& b, float tolerance)
 
 void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* removed, float tolerance)
 {
-    int i = 0;
+    const int n = points.Size();
+    if (n == 0)
+        return;
+    // Two indices walk the list, i and j = i + 1, as positions in the list as it is at that moment:
+    // positions up to i are the points kept so far (`kept`, original indices, from `front` on),
+    // the later positions are the points not yet walked (original indices from `next` on).
+    std::vector<int> kept;
+    kept.reserve(static_cast<size_t>(n));
+    kept.push_back(0);
+    size_t front = 0;
+    int next = 1;
+    // The points dropped for lying on the line of their run; they must stay near every later
+    // shortcut of that run.
+    std::vector<char> onLine(static_cast<size_t>(n), 0);
+    auto original = [&](int position, int anchor) {
+        return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
+    };
     // Every round removes a point or moves i on, so the walk ends.
-    while (i < points.Size()) {
-        const int count = points.Size();
+    for (;;) {
+        const int i = static_cast<int>(kept.size() - front) - 1;
+        const int count = i + 1 + (n - next);
+        if (i < 0)
+            break;
         int j = i + 1;
         if (j == count) {
             if (!closed)
@@ -47,20 +123,36 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
                 break;
             k = 0;
         }
-        bool redundant = PointsNearlyEqual(points[i], points[j], tolerance);
-        if (!redundant) {
-            Vec3 nearest;
-            ClosestPointOnSegment(nearest, points[j], points[i], points[k]);
-            redundant = (points[j] - nearest).Length() < tolerance;
+        const int oi = original(i, i);
+        const int oj = original(j, i);
+        const int ok = original(k, i);
+        bool redundant = PointsNearlyEqual(points[oi], points[oj], tolerance);
+        if (!redundant && StraightRun(points, oi, oj, ok, onLine, tolerance)) {
+            redundant = true;
+            onLine[static_cast<size_t>(oj)] = 1;
         }
         if (redundant) {
-            points.RemoveAt(j);
             if (removed)
                 removed->push_back(j);
+            if (j == 0) {
+                // The first point went over the closing line; i now stands at the end.
+                ++front;
+                break;
+            }
+            ++next;
         } else {
-            ++i;
+            if (j == 0)
+                break;
+            kept.push_back(next++);
         }
     }
+    Vec3List result;
+    result.Reserve(static_cast<int>(kept.size() - front) + (n - next));
+    for (size_t p = front; p < kept.size(); ++p)
+        result.PushBack(points[kept[p]]);
+    for (int p = next; p < n; ++p)
+        result.PushBack(points[p]);
+    points = std::move(result);
 }
 
 void PolylineSideVectors(const Vec3List& points, const std::vector<float>* lengths, Vec3List& sides,

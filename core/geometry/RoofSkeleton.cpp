@@ -10,11 +10,24 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// x <= y within the tolerance.
-bool NotGreater(double x, double y)
-{
-    return !SkeletonGreater(x, y);
-}
+// Two edges whose directions differ by less than this (as the sine of the
+// angle between them) are parallel: the corner between them slides along a
+// level ridge or runs straight on.
+constexpr double kParallel = 1e-9;
+
+// The tolerance of the wavefront's decisions, relative to the outline's size:
+// two events this close in height, or points this close, are one. Far finer
+// than the point identity of the faces, so that events of a mapped outline
+// that nearly coincide (a corner passing a micrometre beside another event)
+// happen in the order and on the side that they truly happen.
+constexpr double kRelativeTolerance = 1e-9;
+
+// Events whose heights differ by more than this, relative to the outline's
+// size, happen in the order of their heights; closer ones are simultaneous
+// (their heights differ by rounding alone). A mapped outline with nearly
+// parallel walls has events all along its ridge within a ten-millionth of a
+// metre of one height, and which comes first decides the roof.
+constexpr double kRelativeOrder = 1e-12;
 
 SkeletonPoint PointOf(const RoofPoint& p)
 {
@@ -38,54 +51,6 @@ bool Usable(const RoofPoint& p)
            p.pitch < std::numbers::pi / 2.0;
 }
 
-// Where the roof planes of three edges meet, near the meeting point x of
-// height h found by following bisectors. Bisectors of corners born at
-// earlier events carry the rounding of those events; the planes come straight
-// from the outline, so the point where they meet stays exact however long the
-// chain of events. Returns x itself when the planes do not fix a point there.
-SkeletonPoint MeetOfPlanes(const SkeletonPoint& x, double h, const SkeletonRay& a, const SkeletonRay& b,
-                           const SkeletonRay& c)
-{
-    const SkeletonPoint fallback{x.x, h, x.z};
-    double m[3][4];
-    double scale = 1.0;
-    int row = 0;
-    for (const SkeletonRay* e : {&a, &b, &c}) {
-        // Each plane rises with the slope of its edge on the side of the
-        // outline's inside, where x lies.
-        const double nx = -e->DirZ();
-        const double nz = e->DirX();
-        const double side = nx * (x.x - e->x) + nz * (x.z - e->z);
-        const double k = std::tan(e->pitch);
-        if (!(std::fabs(side) > kSkeletonEpsilon) || !std::isfinite(k) || k <= 0.0) {
-            return fallback;
-        }
-        const double sk = side > 0.0 ? k : -k;
-        m[row][0] = sk * nx;
-        m[row][1] = sk * nz;
-        m[row][2] = -1.0;
-        m[row][3] = sk * (nx * e->x + nz * e->z);
-        scale *= std::sqrt(k * k + 1.0);
-        ++row;
-    }
-    auto det3 = [](double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1, double c2) {
-        return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
-    };
-    const double det = det3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
-    if (!(std::fabs(det) > 1e-9 * scale)) {
-        return fallback;
-    }
-    const double px = det3(m[0][3], m[0][1], m[0][2], m[1][3], m[1][1], m[1][2], m[2][3], m[2][1], m[2][2]) / det;
-    const double pz = det3(m[0][0], m[0][3], m[0][2], m[1][0], m[1][3], m[1][2], m[2][0], m[2][3], m[2][2]) / det;
-    const double ph = det3(m[0][0], m[0][1], m[0][3], m[1][0], m[1][1], m[1][3], m[2][0], m[2][1], m[2][3]) / det;
-    const double reach = 1e-3 * (1.0 + std::max({std::fabs(x.x), std::fabs(x.z), std::fabs(h)}));
-    if (!std::isfinite(px) || !std::isfinite(pz) || !std::isfinite(ph) || std::fabs(px - x.x) > reach ||
-        std::fabs(pz - x.z) > reach || std::fabs(ph - h) > reach) {
-        return fallback;
-    }
-    return {px, ph, pz};
-}
-
 // A bisector along which the height does not change: the ridge between two
 // parallel edges.
 bool IsLevel(const SkeletonRay& bisector)
@@ -106,17 +71,9 @@ double Travel(const SkeletonEvent& e)
     return travel;
 }
 
-// Queue order: by height; events of equal height by the distance their
-// corners travel. Two parallel edges of equal pitch meet along a level ridge
-// all at one height, and the corner running along that ridge must meet what
-// lies nearest first: taking a farther event of the same height first would
-// carry the corner past a meeting it should have had.
-bool ComesAfter(const SkeletonEvent& a, const SkeletonEvent& b)
+double Det3(double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1, double c2)
 {
-    if (SkeletonGreater(a.height, b.height)) {
-        return true;
-    }
-    return SkeletonEqual(a.height, b.height) && SkeletonGreater(Travel(a), Travel(b));
+    return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
 }
 
 } // namespace
@@ -173,7 +130,98 @@ SkeletonVertex& RoofSkeleton::AppendVertex(const SkeletonVertex& v)
     SkeletonVertex& added = vertices.back();
     added.id = static_cast<int32_t>(vertices.size() - 1);
     queuedHeight.push_back(kSkeletonNone);
+    motion.emplace_back();
     return added;
+}
+
+void RoofSkeleton::SetMotion(SkeletonVertex& v, int32_t left, int32_t right)
+{
+    Motion& m = motion[static_cast<size_t>(v.id)];
+    m.left = left;
+    m.right = right;
+    const EdgePlane& l = planes[static_cast<size_t>(left)];
+    const EdgePlane& r = planes[static_cast<size_t>(right)];
+    // The corner stays on both wavefront lines: n_l . p = c_l + run_l * h and
+    // n_r . p = c_r + run_r * h, so its travel per unit height v solves
+    // n_l . v = run_l and n_r . v = run_r.
+    const double det = l.nx * r.nz - l.nz * r.nx;
+    if (std::fabs(det) > kParallel) {
+        m.vx = (l.run * r.nz - l.nz * r.run) / det;
+        m.vz = (l.nx * r.run - r.nx * l.run) / det;
+        m.level = false;
+        const double speed = std::hypot(m.vx, m.vz);
+        v.bisector = SkeletonRay(v.position, std::atan2(m.vz, m.vx), std::atan2(1.0, speed), true);
+    } else if (l.nx * r.nx + l.nz * r.nz > 0.0 && std::fabs(l.run - r.run) <= 1e-12 * (l.run + r.run)) {
+        // Both edges run on in one direction at one speed: the corner moves
+        // straight in with them.
+        m.vx = l.run * l.nx;
+        m.vz = l.run * l.nz;
+        m.level = false;
+        v.bisector = SkeletonRay(v.position, std::atan2(l.nz, l.nx), std::atan2(1.0, l.run), true);
+    } else {
+        // Parallel edges whose wavefronts meet here: their roof planes meet
+        // along a level line, on which the corner slides. Facing each other,
+        // both its neighbours lie ahead in the direction of the edge after
+        // it. Running the same way at different speeds, the faster edge
+        // takes over beyond this line and the slower one's wavefront
+        // vanishes along it: the corner slides along the slower edge.
+        double sx = r.dx;
+        double sz = r.dz;
+        if (l.nx * r.nx + l.nz * r.nz > 0.0 && l.run < r.run) {
+            sx = -l.dx;
+            sz = -l.dz;
+        }
+        m.vx = sx;
+        m.vz = sz;
+        m.level = true;
+        v.bisector = SkeletonRay(v.position, std::atan2(sz, sx), 0.0, true);
+    }
+}
+
+double RoofSkeleton::Gap(int32_t edge, const SkeletonPoint& p, double h) const
+{
+    const EdgePlane& e = planes[static_cast<size_t>(edge)];
+    return e.nx * p.x + e.nz * p.z - e.c - e.run * h;
+}
+
+bool RoofSkeleton::MeetOfPlanes(int32_t a, int32_t b, int32_t c, const SkeletonPoint& near, double h,
+                                SkeletonPoint& at) const
+{
+    // Where the roof planes of three edges meet, near the point found by
+    // following the corners: the planes come straight from the outline, so
+    // the point where they meet stays exact however long the chain of
+    // events before it.
+    const EdgePlane& pa = planes[static_cast<size_t>(a)];
+    const EdgePlane& pb = planes[static_cast<size_t>(b)];
+    const EdgePlane& pc = planes[static_cast<size_t>(c)];
+    const double det = Det3(pa.nx, pa.nz, -pa.run, pb.nx, pb.nz, -pb.run, pc.nx, pc.nz, -pc.run);
+    const double scale = (1.0 + pa.run) * (1.0 + pb.run) * (1.0 + pc.run);
+    if (!(std::fabs(det) > 1e-9 * scale)) {
+        return false;
+    }
+    const double x = Det3(pa.c, pa.nz, -pa.run, pb.c, pb.nz, -pb.run, pc.c, pc.nz, -pc.run) / det;
+    const double z = Det3(pa.nx, pa.c, -pa.run, pb.nx, pb.c, -pb.run, pc.nx, pc.c, -pc.run) / det;
+    const double y = Det3(pa.nx, pa.nz, pa.c, pb.nx, pb.nz, pb.c, pc.nx, pc.nz, pc.c) / det;
+    const double reach = 1e3 * tolerance;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || std::fabs(x - near.x) > reach ||
+        std::fabs(z - near.z) > reach || std::fabs(y - h) > reach) {
+        return false;
+    }
+    at = {x, y, z};
+    return true;
+}
+
+bool RoofSkeleton::ComesAfter(const SkeletonEvent& a, const SkeletonEvent& b) const
+{
+    // Queue order: by height; events of equal height by the distance their
+    // corners travel. Two parallel edges of equal pitch meet along a level
+    // ridge all at one height, and the corner running along that ridge must
+    // meet what lies nearest first: taking a farther event of the same
+    // height first would carry the corner past a meeting it should have had.
+    if (a.height > b.height + order) {
+        return true;
+    }
+    return std::fabs(a.height - b.height) <= order && Travel(a) > Travel(b) + tolerance;
 }
 
 void RoofSkeleton::AppendArc(SkeletonVertex* lower, SkeletonVertex* higher)
@@ -246,8 +294,7 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
 {
     // The two edges at a new corner have new ends, so a reflex corner of the
     // same cycle may now reach one of them before its queued event: the edge
-    // it would cut was not between the old ends' bisectors when its event
-    // was computed.
+    // it would cut did not reach that far when its event was computed.
     SkeletonVertex* edges[2] = {w.prev, &w};
     size_t steps = 0;
     for (SkeletonVertex* r = w.next; r != &w && r != nullptr && steps < vertices.size(); r = r->next, ++steps) {
@@ -259,7 +306,7 @@ void RoofSkeleton::RecheckSplitsAgainst(SkeletonVertex& w)
                 continue;
             }
             const SkeletonPoint x = SplitCandidate(*r, *a, *a->next);
-            if (!x.IsNone() && SkeletonLess(x.y, queuedHeight[static_cast<size_t>(r->id)])) {
+            if (!x.IsNone() && x.y < queuedHeight[static_cast<size_t>(r->id)] - order) {
                 QueueEventOf(*r);
                 break;
             }
@@ -271,6 +318,8 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
 {
     queue.clear();
     queuedHeight.clear();
+    motion.clear();
+    planes.clear();
     vertices.clear();
     merged.clear();
     arcs.clear();
@@ -280,6 +329,10 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
     failed = false;
 
     std::vector<std::vector<SkeletonVertex*>> cycles; // the corners of each polygon
+    double minX = kInfinity;
+    double maxX = -kInfinity;
+    double minZ = kInfinity;
+    double maxZ = -kInfinity;
     for (const std::vector<RoofPoint>& polygon : polygons) {
         if (polygon.empty()) {
             break;
@@ -298,6 +351,25 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
         if (n < 3) {
             // Fewer than three corners enclose nothing.
             continue;
+        }
+        const int32_t firstPlane = static_cast<int32_t>(planes.size());
+        for (size_t i = 0; i < n; ++i) {
+            const RoofPoint& a = points[i];
+            const RoofPoint& b = points[(i + 1) % n];
+            const double length = std::hypot(b.x - a.x, b.z - a.z);
+            EdgePlane plane;
+            plane.dx = (b.x - a.x) / length;
+            plane.dz = (b.z - a.z) / length;
+            // The inside lies on the right of the edge.
+            plane.nx = plane.dz;
+            plane.nz = -plane.dx;
+            plane.c = plane.nx * a.x + plane.nz * a.z;
+            plane.run = 1.0 / std::tan(a.pitch);
+            planes.push_back(plane);
+            minX = std::min(minX, a.x);
+            maxX = std::max(maxX, a.x);
+            minZ = std::min(minZ, a.z);
+            maxZ = std::max(maxZ, a.z);
         }
         std::vector<SkeletonVertex*>& cycle = cycles.emplace_back();
         SkeletonVertex* before = nullptr;
@@ -324,12 +396,25 @@ void RoofSkeleton::Solve(const std::vector<std::vector<RoofPoint>>& polygons)
         closing.lower = cycle.back();
         closing.higher = cycle.front();
         contours.push_back(closing);
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t left = firstPlane + static_cast<int32_t>((i + n - 1) % n);
+            const int32_t right = firstPlane + static_cast<int32_t>(i);
+            SkeletonRay given = cycle[i]->bisector;
+            SetMotion(*cycle[i], left, right);
+            // The outline corners keep the bisector of their corner; the
+            // motion only decides how they move.
+            if (!motion[static_cast<size_t>(cycle[i]->id)].level) {
+                cycle[i]->bisector = given;
+            }
+        }
     }
 
     outlineVertexCount = static_cast<int32_t>(vertices.size());
     if (outlineVertexCount < 3) {
         return;
     }
+    tolerance = kRelativeTolerance * std::max({1.0, maxX - minX, maxZ - minZ});
+    order = kRelativeOrder * std::max({1.0, maxX - minX, maxZ - minZ});
 
     for (const std::vector<SkeletonVertex*>& cycle : cycles) {
         const size_t n = cycle.size();
@@ -379,51 +464,46 @@ SkeletonEvent RoofSkeleton::ComputeEvent(SkeletonVertex& v)
 SkeletonEvent RoofSkeleton::ComputeEvent(SkeletonVertex& v, Split& split)
 {
     SkeletonEvent event;
-
-    // Where the corner's bisector meets its neighbours' bisectors.
-    auto neighbourMeet = [&v](const SkeletonVertex& other, const SkeletonRay& edge, const SkeletonRay& third,
-                              double& height, double& distance) {
-        const bool facing = other.bisector.Contains(v.bisector.Origin()) &&
-                            v.bisector.Contains(other.bisector.Origin()) &&
-                            !v.bisector.Origin().SamePoint(other.bisector.Origin());
-        SkeletonPoint x = SkeletonPoint::None();
-        if (!facing) {
-            x = v.bisector.Intersect(other.bisector);
-        }
-        if (x.IsNone()) {
-            height = kSkeletonNone;
-            distance = kInfinity;
-        } else {
-            x = MeetOfPlanes(x, edge.HeightAt(x), v.prevEdge, v.nextEdge, third);
-            height = x.y;
-            distance = v.position.DistanceTo(x);
-        }
-        return x;
-    };
-
-    double hp = 0.0;
-    double dp = 0.0;
-    double hn = 0.0;
-    double dn = 0.0;
-    const SkeletonPoint xp = neighbourMeet(*v.prev, v.prevEdge, v.prev->prevEdge, hp, dp);
-    const SkeletonPoint xn = neighbourMeet(*v.next, v.nextEdge, v.next->nextEdge, hn, dn);
+    SkeletonPoint xp = SkeletonPoint::None();
+    SkeletonPoint xn = SkeletonPoint::None();
+    double hp = kInfinity;
+    double hn = kInfinity;
+    if (v.prev != nullptr && v.prev != &v && EdgeCollapse(*v.prev, v, xp)) {
+        hp = xp.y;
+    }
+    if (v.next != nullptr && v.next != &v && EdgeCollapse(v, *v.next, xn)) {
+        hn = xn.y;
+    }
 
     split = Split();
     if (CanSplit(v)) {
         split = NearestSplit(v);
     }
-    const double ds = split.distance;
+    const double hs = split.u != nullptr ? split.point.y : kInfinity;
 
-    // The nearest meeting wins; ties go to the previous neighbour, then to
-    // the next one, then to the split.
-    if (!xp.IsNone() && NotGreater(dp, dn) && NotGreater(dp, ds)) {
-        event.point = {xp.x, hp, xp.z};
+    // The lowest meeting wins; at one height the nearest (a corner sliding
+    // along a level ridge meets what lies nearest first); ties go to the
+    // previous neighbour, then to the next one, then to the split.
+    const double dp = hp != kInfinity ? v.position.DistanceTo(xp) : kInfinity;
+    const double dn = hn != kInfinity ? v.position.DistanceTo(xn) : kInfinity;
+    const double ds = hs != kInfinity ? v.position.DistanceTo(split.point) : kInfinity;
+    auto notAfter = [this](double ha, double da, double hb, double db) {
+        if (ha == kInfinity) {
+            return false;
+        }
+        if (hb == kInfinity || ha < hb - order) {
+            return true;
+        }
+        return ha <= hb + order && da <= db + tolerance;
+    };
+    if (notAfter(hp, dp, hn, dn) && notAfter(hp, dp, hs, ds)) {
+        event.point = xp;
         event.vertexA = v.prev;
         event.vertexB = &v;
         event.kind = 0;
         event.height = hp;
-    } else if (!xn.IsNone() && NotGreater(dn, dp) && NotGreater(dn, ds)) {
-        event.point = {xn.x, hn, xn.z};
+    } else if (notAfter(hn, dn, hp, dp) && notAfter(hn, dn, hs, ds)) {
+        event.point = xn;
         event.vertexA = &v;
         event.vertexB = v.next;
         event.kind = 0;
@@ -436,6 +516,72 @@ SkeletonEvent RoofSkeleton::ComputeEvent(SkeletonVertex& v, Split& split)
         event.height = split.point.y;
     }
     return event;
+}
+
+bool RoofSkeleton::EdgeCollapse(const SkeletonVertex& u, const SkeletonVertex& w, SkeletonPoint& at) const
+{
+    // The wavefront edge from u to w shrinks to nothing where its corners
+    // meet.
+    const Motion& mu = motion[static_cast<size_t>(u.id)];
+    const Motion& mw = motion[static_cast<size_t>(w.id)];
+    const int32_t edge = mu.right;
+    const EdgePlane& e = planes[static_cast<size_t>(edge)];
+    if (mu.level || mw.level) {
+        // A corner sliding along a level ridge meets its neighbour where the
+        // neighbour stands at the ridge's height, if that lies ahead of it.
+        SkeletonPoint pu;
+        SkeletonPoint pw;
+        if (mu.level && mw.level) {
+            if (std::fabs(u.position.y - w.position.y) > tolerance) {
+                return false;
+            }
+            at = w.position;
+            return true;
+        }
+        const double h = mu.level ? u.position.y : w.position.y;
+        if (!PositionAt(u, h, pu) || !PositionAt(w, h, pw)) {
+            return false;
+        }
+        const Motion& sliding = mu.level ? mu : mw;
+        const double ahead = mu.level ? (pw.x - pu.x) * sliding.vx + (pw.z - pu.z) * sliding.vz
+                                      : (pu.x - pw.x) * sliding.vx + (pu.z - pw.z) * sliding.vz;
+        if (ahead < -tolerance) {
+            return false;
+        }
+        at = mu.level ? pw : pu;
+        at.y = h;
+        return true;
+    }
+    const double h0 = std::max(u.position.y, w.position.y);
+    SkeletonPoint pu;
+    SkeletonPoint pw;
+    if (!PositionAt(u, h0, pu) || !PositionAt(w, h0, pw)) {
+        return false;
+    }
+    const double length = (pw.x - pu.x) * e.dx + (pw.z - pu.z) * e.dz;
+    const double rate = (mw.vx - mu.vx) * e.dx + (mw.vz - mu.vz) * e.dz;
+    double h = h0;
+    if (length > tolerance) {
+        if (!(rate < 0.0)) {
+            return false; // the edge grows
+        }
+        h = h0 + length / -rate;
+    }
+    if (!std::isfinite(h)) {
+        return false;
+    }
+    if (!PositionAt(u, h, pu) || !PositionAt(w, h, pw)) {
+        return false;
+    }
+    // The slower corner knows best where it is: a corner between nearly
+    // parallel edges races along them, and its position at a height is as
+    // uncertain as it is fast.
+    const bool slowerU = std::hypot(mu.vx, mu.vz) <= std::hypot(mw.vx, mw.vz);
+    const SkeletonPoint near{slowerU ? pu.x : pw.x, h, slowerU ? pu.z : pw.z};
+    if (!MeetOfPlanes(mu.left, edge, mw.right, near, h, at) || at.y < h0 - tolerance) {
+        at = near;
+    }
+    return std::isfinite(at.x) && std::isfinite(at.z);
 }
 
 RoofSkeleton::Split RoofSkeleton::NearestSplit(SkeletonVertex& v)
@@ -455,20 +601,18 @@ RoofSkeleton::Split RoofSkeleton::NearestSplit(SkeletonVertex& v)
     }
 
     Split best;
-    for (SkeletonVertex& u : vertices) {
-        if (u.done || u.next == nullptr || u.prev == nullptr || &u == &v || u.next == &v ||
-            cycleMark[static_cast<size_t>(u.id)] != cycleStamp) {
-            continue;
+    for (SkeletonVertex* u = v.next; u != nullptr && u != &v && u->next != nullptr; u = u->next) {
+        if (u->done || u->next == &v || cycleMark[static_cast<size_t>(u->id)] != cycleStamp) {
+            break;
         }
-        const SkeletonPoint x = SplitCandidate(v, u, *u.next);
+        const SkeletonPoint x = SplitCandidate(v, *u, *u->next);
         if (x.IsNone()) {
             continue;
         }
-        const double d = v.position.DistanceTo(x);
-        if (best.u == nullptr || SkeletonLess(d, best.distance)) {
+        if (best.u == nullptr || x.y < best.point.y - order) {
             best.point = x;
-            best.u = &u;
-            best.distance = d;
+            best.u = u;
+            best.distance = v.position.DistanceTo(x);
         }
     }
     return best;
@@ -477,51 +621,58 @@ RoofSkeleton::Split RoofSkeleton::NearestSplit(SkeletonVertex& v)
 SkeletonPoint RoofSkeleton::SplitCandidate(const SkeletonVertex& v, const SkeletonVertex& u,
                                            const SkeletonVertex& w) const
 {
-    if (v.bisector.Intersect(u.nextEdge).IsNone() && v.bisector.Intersect(w.prevEdge).IsNone()) {
-        return SkeletonPoint::None();
-    }
     const SkeletonPoint x = SplitPoint(v, u, w);
     if (x.IsNone()) {
         return x;
     }
-    // A split below the opposite edge's corners would lie in the wavefront's
-    // past: the edge has already moved beyond it.
-    if (SkeletonLess(x.y, std::max({v.position.y, u.position.y, w.position.y}))) {
+    // The point must lie on the opposite edge as it is at that height,
+    // between its two corners (or on one of them).
+    const EdgePlane& e = planes[static_cast<size_t>(motion[static_cast<size_t>(u.id)].right)];
+    SkeletonPoint pu;
+    SkeletonPoint pw;
+    if (!PositionAt(u, x.y, pu) || !PositionAt(w, x.y, pw)) {
         return SkeletonPoint::None();
     }
-    // The point must lie between the opposite edge and the bisectors of its
-    // two ends.
-    const double alpha1 = SkeletonNormalizeAngle(u.bisector.angle - u.nextEdge.angle);
-    const double beta1 = SkeletonNormalizeAngle(u.position.AngleTo(x) - u.nextEdge.angle);
-    const bool atU = (beta1 < kSkeletonEpsilon && beta1 > alpha1 - kSkeletonEpsilon) || SkeletonEqual(beta1, 0.0) ||
-                     SkeletonEqual(beta1, alpha1);
-    const double alpha2 = SkeletonNormalizeAngle(w.bisector.angle - w.prevEdge.angle);
-    const double beta2 = SkeletonNormalizeAngle(w.position.AngleTo(x) - w.prevEdge.angle);
-    const bool atW = (beta2 > -kSkeletonEpsilon && NotGreater(beta2, alpha2)) || SkeletonEqual(beta2, 0.0) ||
-                     SkeletonEqual(beta2, alpha2);
-    return atU && atW ? x : SkeletonPoint::None();
+    const double tu = (x.x - pu.x) * e.dx + (x.z - pu.z) * e.dz;
+    const double tw = (pw.x - x.x) * e.dx + (pw.z - x.z) * e.dz;
+    if (tu < -tolerance || tw < -tolerance) {
+        return SkeletonPoint::None();
+    }
+    return x;
 }
 
 SkeletonPoint RoofSkeleton::SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const
 {
-    const SkeletonPoint i1 = v.nextEdge.LineIntersect(w.prevEdge);
-    const SkeletonPoint i2 = v.prevEdge.LineIntersect(u.nextEdge);
-    if (!i1.IsNone() && !i2.IsNone() && (v.nextEdge.Contains(i1) || v.prevEdge.Contains(i2))) {
+    // Where the corner v, travelling on, reaches the wavefront line of the
+    // edge from u to w.
+    const Motion& mv = motion[static_cast<size_t>(v.id)];
+    const int32_t edge = motion[static_cast<size_t>(u.id)].right;
+    if (mv.level || edge == mv.left || edge == mv.right || motion[static_cast<size_t>(w.id)].left != edge) {
         return SkeletonPoint::None();
     }
-    const SkeletonPoint c = u.nextEdge.LineIntersect(v.bisector);
-    if (c.IsNone()) {
-        return c;
+    const EdgePlane& e = planes[static_cast<size_t>(edge)];
+    // A split below the opposite edge's corners would lie in the
+    // wavefront's past.
+    const double h0 = std::max({v.position.y, u.position.y, w.position.y});
+    SkeletonPoint p0;
+    if (!PositionAt(v, h0, p0)) {
+        return SkeletonPoint::None();
     }
-    // The opposite edge's roof plane, seen along the bisector's line.
-    SkeletonRay r(c, v.position, 0.0, true);
-    const double sine = u.nextEdge.DirZ() * r.DirX() - u.nextEdge.DirX() * r.DirZ(); // sin(edge angle - r angle)
-    r.pitch = std::atan(sine * std::tan(u.nextEdge.pitch));
-    const SkeletonPoint x = v.bisector.Intersect(r);
-    if (x.IsNone()) {
-        return x;
+    const double gap = Gap(edge, p0, h0);
+    const double rate = e.nx * mv.vx + e.nz * mv.vz - e.run;
+    if (gap < -tolerance || !(rate < 0.0)) {
+        return SkeletonPoint::None();
     }
-    return MeetOfPlanes(x, v.prevEdge.HeightAt(x), v.prevEdge, v.nextEdge, u.nextEdge);
+    const double h = h0 + std::max(gap, 0.0) / -rate;
+    SkeletonPoint x;
+    if (!std::isfinite(h) || !PositionAt(v, h, x)) {
+        return SkeletonPoint::None();
+    }
+    SkeletonPoint exact;
+    if (MeetOfPlanes(mv.left, mv.right, edge, x, h, exact) && exact.y >= h0 - tolerance) {
+        x = exact;
+    }
+    return x;
 }
 
 void RoofSkeleton::HandleEdgeEvent(const SkeletonEvent& e)
@@ -548,7 +699,10 @@ void RoofSkeleton::HandleSplitEvent(const SkeletonEvent& e)
     // corner, which still travels, gets its next event queued.
     Split split;
     const SkeletonEvent now = ComputeEvent(*v, split);
-    if (now.kind != 1 || now.height == kSkeletonNone || split.u == nullptr || !split.point.SamePoint(e.point)) {
+    const bool same = std::fabs(split.point.x - e.point.x) <= tolerance &&
+                      std::fabs(split.point.z - e.point.z) <= tolerance &&
+                      std::fabs(split.point.y - e.height) <= tolerance;
+    if (now.kind != 1 || now.height == kSkeletonNone || split.u == nullptr || !same) {
         queuedHeight[static_cast<size_t>(v->id)] = now.height;
         if (now.height != kSkeletonNone) {
             PushEvent(now);
@@ -571,60 +725,70 @@ void RoofSkeleton::HandlePeakEvent(const SkeletonEvent& e, const std::vector<Ske
     }
 }
 
-// The corner reaches point p at height h: it stands there, or its bisector
-// leads there and both its edges' planes have height h at p. (A corner
-// sliding along a level ridge takes part only in its own events.)
-bool RoofSkeleton::Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h)
+// The corner reaches point p at height h: it stands there, or it passes
+// through p at that height. (A corner sliding along a level ridge takes part
+// only in its own events.)
+bool RoofSkeleton::Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h) const
 {
-    if (SkeletonEqual(u.position.y, h) && u.position.SamePoint(p)) {
+    if (std::fabs(u.position.y - h) <= tolerance && std::fabs(u.position.x - p.x) <= tolerance &&
+        std::fabs(u.position.z - p.z) <= tolerance) {
         return true;
     }
-    if (!SkeletonLess(u.position.y, h) || !u.bisector.Contains(p)) {
+    const Motion& m = motion[static_cast<size_t>(u.id)];
+    if (m.level || u.position.y > h - tolerance) {
         return false;
     }
-    if (IsLevel(u.bisector)) {
+    // On both of its wavefront lines at that height, and where it is then:
+    // along its way, heights within the tolerance are positions within the
+    // tolerance times its speed.
+    if (std::fabs(Gap(m.left, p, h)) > tolerance || std::fabs(Gap(m.right, p, h)) > tolerance) {
         return false;
     }
-    return SkeletonEqual(u.prevEdge.HeightAt(p), h) && SkeletonEqual(u.nextEdge.HeightAt(p), h);
+    SkeletonPoint at;
+    if (!PositionAt(u, h, at)) {
+        return false;
+    }
+    const double reach = tolerance * (1.0 + std::hypot(m.vx, m.vz));
+    return std::fabs(at.x - p.x) <= reach && std::fabs(at.z - p.z) <= reach;
 }
 
 // Where the corner will be at height h, if it gets there.
-bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at)
+bool RoofSkeleton::PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at) const
 {
-    if (SkeletonEqual(u.position.y, h)) {
+    const Motion& m = motion[static_cast<size_t>(u.id)];
+    if (m.level) {
+        // Only at the height of its ridge.
         at = u.position;
-        return true;
+        return std::fabs(u.position.y - h) <= tolerance;
     }
-    if (IsLevel(u.bisector) || h < u.position.y) {
+    if (h < u.position.y - tolerance) {
         return false;
     }
-    const double run = (h - u.position.y) / std::tan(u.bisector.pitch);
-    at = {u.position.x + run * u.bisector.DirX(), h, u.position.z + run * u.bisector.DirZ()};
+    // Even within the tolerance of its own height a corner between nearly
+    // parallel edges has moved on: it races along them.
+    const double rise = h - u.position.y;
+    at = {u.position.x + rise * m.vx, h, u.position.z + rise * m.vz};
     return std::isfinite(at.x) && std::isfinite(at.z);
 }
 
 // The wavefront edge from u to w covers point p at height h (between its
 // corners' positions there): a corner arriving at p cuts it in two.
-bool RoofSkeleton::PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h)
+bool RoofSkeleton::PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p,
+                                 double h) const
 {
-    const SkeletonRay& edge = u.nextEdge;
-    if (!SkeletonEqual(edge.HeightAt(p), h)) {
+    const int32_t edge = motion[static_cast<size_t>(u.id)].right;
+    if (motion[static_cast<size_t>(w.id)].left != edge || std::fabs(Gap(edge, p, h)) > tolerance) {
         return false;
     }
-    const double dx = edge.DirX();
-    const double dz = edge.DirZ();
-    // The inside is on the right of the edge.
-    if (dx * (p.z - edge.z) - dz * (p.x - edge.x) >= 0.0) {
-        return false;
-    }
+    const EdgePlane& e = planes[static_cast<size_t>(edge)];
     SkeletonPoint pu;
     SkeletonPoint pw;
     if (!PositionAt(u, h, pu) || !PositionAt(w, h, pw)) {
         return false;
     }
-    const double tu = (pu.x - p.x) * dx + (pu.z - p.z) * dz;
-    const double tw = (pw.x - p.x) * dx + (pw.z - p.z) * dz;
-    return SkeletonLess(tu, 0.0) && SkeletonGreater(tw, 0.0);
+    const double tu = (pu.x - p.x) * e.dx + (pu.z - p.z) * e.dz;
+    const double tw = (pw.x - p.x) * e.dx + (pw.z - p.z) * e.dz;
+    return tu < -tolerance && tw > tolerance;
 }
 
 void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* splitEdge)
@@ -734,6 +898,7 @@ void RoofSkeleton::HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* sp
         const Chain& from = chains[i];
         const Chain& to = chains[pairOf[i]];
         SkeletonVertex& w = AppendVertex(SkeletonVertex::FromEvent({p.x, h, p.z}, from.left, to.right));
+        SetMotion(w, motion[static_cast<size_t>(from.left->id)].left, motion[static_cast<size_t>(to.right->id)].right);
         w.prev = from.before;
         w.next = to.after;
         made.push_back(&w);
@@ -783,13 +948,18 @@ std::vector<SkeletonLine> RoofSkeleton::BuildFaces(const std::vector<RoofPoint>&
     arcs.splice(arcs.begin(), contours);
 
     // Events that happened at one point (the two corners a split leaves
-    // behind, simultaneous events) become one skeleton node.
+    // behind, simultaneous events) become one skeleton node. "One point" is
+    // the wavefront's own tolerance: events of a mapped outline a few
+    // micrometres apart are distinct nodes, and merging them would turn the
+    // sliver faces between their lines inside out.
+    const double same = 16.0 * tolerance;
     auto start = vertices.begin();
     std::advance(start, outlineVertexCount);
     for (auto it = start; it != vertices.end(); ++it) {
         auto later = std::next(it);
         while (later != vertices.end()) {
-            if (!it->position.SamePoint(later->position)) {
+            if (std::fabs(it->position.x - later->position.x) > same ||
+                std::fabs(it->position.z - later->position.z) > same) {
                 ++later;
                 continue;
             }
@@ -905,6 +1075,7 @@ bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
         if (cur == nullptr) {
             return false;
         }
+        SkeletonVertex* const home = cur->higher;
         SkeletonVertex* end = cur->higher;
         for (;;) {
             SkeletonVertex* entered = nullptr;
@@ -920,7 +1091,7 @@ bool RoofSkeleton::LinkFaces(const std::vector<RoofPoint>& outline)
             leave = nxt;
             enter = cur;
             SkeletonVertex* far = entered == nxt->higher ? nxt->lower : nxt->higher;
-            if (far->position.SamePoint(to)) {
+            if (far == home) {
                 break;
             }
             cur = nxt;
@@ -937,7 +1108,10 @@ SkeletonLine* RoofSkeleton::NextFaceLine(SkeletonLine* cur, SkeletonVertex* end,
     // sharpest right turn: the line reached first when turning from the
     // direction back along cur toward increasing angle. The turn is measured
     // as an angle rather than by its cosine, which cannot tell apart lines
-    // that leave almost straight back (the slivers beside steep gable faces).
+    // that leave almost straight back (the slivers beside steep gable faces),
+    // and compared exactly: two lines that leave nearly the same way bound a
+    // sliver face (a reflex corner's arc passing a node of the wavefront a
+    // hair's breadth away), which only the exact order walks round.
     const double backX = other->position.x - end->position.x;
     const double backZ = other->position.z - end->position.z;
 
@@ -972,7 +1146,7 @@ SkeletonLine* RoofSkeleton::NextFaceLine(SkeletonLine* cur, SkeletonVertex* end,
         if (turn <= 0.0) {
             turn += 2.0 * std::numbers::pi; // (0, 2pi]: straight back along cur comes last
         }
-        if (best == nullptr || SkeletonLess(turn, bestTurn)) {
+        if (best == nullptr || turn < bestTurn) {
             best = &line;
             bestTurn = turn;
             *entered = end;

@@ -96,6 +96,32 @@ private:
         double distance = kSkeletonNone;
     };
 
+    // The roof plane of one outline edge: the edge's unit direction, the
+    // unit normal toward the inside and the inverse slope. At height h the
+    // wavefront of the edge is the line where nx * x + nz * z = c + run * h.
+    struct EdgePlane
+    {
+        double dx = 1.0;
+        double dz = 0.0;
+        double nx = 0.0;
+        double nz = -1.0;
+        double c = 0.0;
+        double run = 1.0;
+    };
+
+    // How a wavefront corner moves: the outline edges on its two sides and
+    // its horizontal travel per unit of height, or, between two parallel
+    // edges facing each other, along which direction it slides on the level
+    // ridge where their wavefronts meet.
+    struct Motion
+    {
+        int32_t left = -1;
+        int32_t right = -1;
+        double vx = 0.0;
+        double vz = 0.0;
+        bool level = false;
+    };
+
     SkeletonEvent ComputeEvent(SkeletonVertex& v);
     SkeletonEvent ComputeEvent(SkeletonVertex& v, Split& split);
     void HandleEdgeEvent(const SkeletonEvent& e);
@@ -104,12 +130,17 @@ private:
     void HandleEventCluster(const SkeletonEvent& e, SkeletonVertex* splitEdge);
     static bool CanSplit(const SkeletonVertex& v);
     void RecheckSplitsAgainst(SkeletonVertex& w);
-    static bool Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h);
-    static bool PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at);
-    static bool PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h);
+    bool Arrives(const SkeletonVertex& u, const SkeletonPoint& p, double h) const;
+    bool PositionAt(const SkeletonVertex& u, double h, SkeletonPoint& at) const;
+    bool PassesThrough(const SkeletonVertex& u, const SkeletonVertex& w, const SkeletonPoint& p, double h) const;
+    bool EdgeCollapse(const SkeletonVertex& u, const SkeletonVertex& w, SkeletonPoint& at) const;
     Split NearestSplit(SkeletonVertex& v);
     SkeletonPoint SplitCandidate(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
     SkeletonPoint SplitPoint(const SkeletonVertex& v, const SkeletonVertex& u, const SkeletonVertex& w) const;
+    void SetMotion(SkeletonVertex& v, int32_t left, int32_t right);
+    double Gap(int32_t edge, const SkeletonPoint& p, double h) const;
+    bool MeetOfPlanes(int32_t a, int32_t b, int32_t c, const SkeletonPoint& near, double h, SkeletonPoint& at) const;
+    bool ComesAfter(const SkeletonEvent& a, const SkeletonEvent& b) const;
 
     SkeletonVertex& AppendVertex(const SkeletonVertex& v);
     void AppendArc(SkeletonVertex* lower, SkeletonVertex* higher);
@@ -124,6 +155,8 @@ private:
 
     std::vector<SkeletonEvent> queue; // binary min-heap on height
     std::vector<double> queuedHeight; // per vertex id: the height of its last computed event
+    std::vector<Motion> motion;       // per vertex id
+    std::vector<EdgePlane> planes;    // per outline edge
     std::list<SkeletonVertex> vertices;
     std::list<SkeletonVertex> merged; // vertices merged away by BuildFaces, kept so no pointer dangles
     std::list<SkeletonLine> arcs;
@@ -131,6 +164,8 @@ private:
     std::unordered_map<const SkeletonVertex*, std::vector<SkeletonLine*>> linesAt; // face walk: lines by end
     std::vector<uint64_t> cycleMark; // per vertex id: the stamp of the last cycle walk that met it
     uint64_t cycleStamp = 0;
+    double tolerance = 0.0; // the wavefront's tolerance for this outline
+    double order = 0.0;     // events closer in height than this are simultaneous
     int32_t outlineVertexCount = 0;
     bool solved = false;
     bool failed = false;

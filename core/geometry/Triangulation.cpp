@@ -1,6 +1,8 @@
 #include "core/geometry/Triangulation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -13,6 +15,11 @@ namespace {
 constexpr float kRedundantTolerance = 0.1f;
 // The least doubled area of an ear.
 constexpr float kMinEarCross = 0.000001f;
+// Above this many corners the ear test looks up the points near the ear in a grid instead of
+// going through all of them.
+constexpr int kGridFrom = 48;
+// Above this many corners the check for crossings looks up the edges near each edge in a grid.
+constexpr int kCrossingGridFrom = 24;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -32,22 +39,393 @@ Vec2 Project(const Vec3& p, const Vec3& n)
     return n.z > 0.0f ? Vec2(p.y, p.x) : Vec2(p.x, p.y);
 }
 
-// Whether the corner u, v, w of the working polygon is an ear: convex (counterclockwise by at
-// least the least area) and holding no other remaining point inside or on it.
-bool IsEar(const std::vector<Vec2>& points, const std::vector<int>& order, int count, int u, int v, int w)
+// Twice the signed area of a, b, c in doubles (exact enough for float corners to tell the sides
+// of a line apart).
+double Orientation(const Vec2& a, const Vec2& b, const Vec2& c)
 {
-    const Vec2& a = points[static_cast<size_t>(order[static_cast<size_t>(u)])];
-    const Vec2& b = points[static_cast<size_t>(order[static_cast<size_t>(v)])];
-    const Vec2& c = points[static_cast<size_t>(order[static_cast<size_t>(w)])];
-    if (!(Cross(b - a, c - a) >= kMinEarCross))
-        return false;
-    for (int p = 0; p < count; ++p) {
-        if (p == u || p == v || p == w)
-            continue;
-        if (PointInTriangle2D(a, b, c, points[static_cast<size_t>(order[static_cast<size_t>(p)])]))
-            return false;
+    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+}
+
+bool OppositeSides(double s, double t)
+{
+    return (s > 0.0 && t < 0.0) || (s < 0.0 && t > 0.0);
+}
+
+// The box of the points and a grid of about one cell a point over it.
+struct GridFrame
+{
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float cellsPerUnit = 0.0f;
+    int columns = 1;
+    int rows = 1;
+
+    explicit GridFrame(const std::vector<Vec2>& points)
+    {
+        float maxX = points[0].x;
+        float maxY = points[0].y;
+        minX = maxX;
+        minY = maxY;
+        for (const Vec2& p : points) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        const float extent = std::max(maxX - minX, maxY - minY);
+        if (extent > 0.0f) {
+            const float side = std::ceil(std::sqrt(static_cast<float>(points.size())));
+            cellsPerUnit = side / extent;
+            columns = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxX - minX) * cellsPerUnit) + 1));
+            rows = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxY - minY) * cellsPerUnit) + 1));
+        }
     }
-    return true;
+
+    int Column(float x) const { return std::clamp(static_cast<int>((x - minX) * cellsPerUnit), 0, columns - 1); }
+    int Row(float y) const { return std::clamp(static_cast<int>((y - minY) * cellsPerUnit), 0, rows - 1); }
+};
+
+// Items in grid cells, filled in two passes (count, then place).
+struct CellLists
+{
+    std::vector<int> start; // per cell, then one past the end
+    std::vector<int> items;
+
+    template <typename Cells>
+    void Fill(const GridFrame& frame, int count, const Cells& cellsOf)
+    {
+        start.assign(static_cast<size_t>(frame.columns * frame.rows + 1), 0);
+        for (int item = 0; item < count; ++item)
+            cellsOf(item, [&](int cell) { ++start[static_cast<size_t>(cell) + 1]; });
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.assign(static_cast<size_t>(start.back()), 0);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int item = 0; item < count; ++item)
+            cellsOf(item, [&](int cell) { items[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = item; });
+    }
+};
+
+struct SelfContact
+{
+    bool crosses = false; // the outline crosses itself
+    bool touches = false; // it passes some point more than once
+    // Outline points lying inside another edge (touching it from one side), as pairs of the
+    // edge (from point e to e + 1) and the point.
+    std::vector<std::pair<int, int>> onEdges;
+};
+
+// Whether the closed outline crosses itself: two edges whose insides cross, an outline point on
+// another edge with its two edges on opposite sides of it, or a point the outline passes twice
+// going across its own way there. Touching itself (at shared points or points on edges, from one
+// side) is not crossing.
+SelfContact CrossesItself(const std::vector<Vec2>& p)
+{
+    SelfContact contact;
+    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
+    const int n = static_cast<int>(p.size());
+    auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
+    // Edge e runs from point e to point e + 1.
+    auto edgesCross = [&](int e, int f) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        const Vec2& c = at(f);
+        const Vec2& d = at(f + 1);
+        // Edges whose boxes are apart neither cross nor touch.
+        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+            return false;
+        // Ends of the two edges at one place (other than the point two neighbouring edges share).
+        for (int x : {e, e + 1})
+            for (int y : {f, f + 1})
+                if (at(x) == at(y) && x % n != y % n)
+                    shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
+        const double c1 = Orientation(a, b, c);
+        const double c2 = Orientation(a, b, d);
+        const double c3 = Orientation(c, d, a);
+        const double c4 = Orientation(c, d, b);
+        if (OppositeSides(c1, c2) && OppositeSides(c3, c4))
+            return true;
+        // A point of one edge inside the other: the outline passes through it there when its
+        // edges before and after the point lie on opposite sides.
+        auto passesThrough = [&](int point, int edge, const Vec2& u, const Vec2& w) {
+            const Vec2& q = at(point);
+            if (q == u || q == w || Orientation(u, w, q) != 0.0)
+                return false;
+            const double along = (static_cast<double>(q.x) - u.x) * (static_cast<double>(w.x) - u.x) +
+                                 (static_cast<double>(q.y) - u.y) * (static_cast<double>(w.y) - u.y);
+            const double length2 = (static_cast<double>(w.x) - u.x) * (static_cast<double>(w.x) - u.x) +
+                                   (static_cast<double>(w.y) - u.y) * (static_cast<double>(w.y) - u.y);
+            if (along <= 0.0 || along >= length2)
+                return false;
+            if (OppositeSides(Orientation(u, w, at(point + n - 1)), Orientation(u, w, at(point + 1))))
+                return true;
+            contact.onEdges.emplace_back(edge, point < n ? point : point - n);
+            return false;
+        };
+        return passesThrough(f, e, a, b) || passesThrough(f + 1, e, a, b) || passesThrough(e, f, c, d) ||
+               passesThrough(e + 1, f, c, d);
+    };
+    if (n <= kCrossingGridFrom) {
+        for (int e = 0; e < n; ++e)
+            for (int f = e + 1; f < n; ++f)
+                if (edgesCross(e, f))
+                    return {true, false, {}};
+    } else {
+        const GridFrame frame(p);
+        CellLists cells;
+        cells.Fill(frame, n, [&](int e, auto&& add) {
+            const Vec2& a = at(e);
+            const Vec2& b = at(e + 1);
+            const int c0 = frame.Column(std::min(a.x, b.x)), c1 = frame.Column(std::max(a.x, b.x));
+            const int r0 = frame.Row(std::min(a.y, b.y)), r1 = frame.Row(std::max(a.y, b.y));
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    add(r * frame.columns + c);
+        });
+        for (size_t cell = 0; cell + 1 < cells.start.size(); ++cell)
+            for (int x = cells.start[cell]; x < cells.start[cell + 1]; ++x)
+                for (int y = x + 1; y < cells.start[cell + 1]; ++y)
+                    if (edgesCross(cells.items[static_cast<size_t>(x)], cells.items[static_cast<size_t>(y)]))
+                        return {true, false, {}};
+    }
+    std::sort(contact.onEdges.begin(), contact.onEdges.end());
+    contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
+    // Points the outline passes more than once: it crosses itself there when the two visits'
+    // pairs of edges alternate around the point.
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    contact.touches = !shared.empty();
+    // The angle of the direction from the point to another, in [0, 2pi) (-1 for none).
+    auto direction = [&](int from, int to) {
+        const Vec2 d = at(to) - at(from);
+        if (d.x == 0.0f && d.y == 0.0f)
+            return -1.0;
+        const double angle = std::atan2(static_cast<double>(d.y), static_cast<double>(d.x));
+        return angle < 0.0 ? angle + 2.0 * std::numbers::pi : angle;
+    };
+    // Whether the angle lies strictly inside the turn from `from` counterclockwise to `to`.
+    auto between = [](double from, double to, double angle) {
+        const double span = to >= from ? to - from : to - from + 2.0 * std::numbers::pi;
+        const double offset = angle >= from ? angle - from : angle - from + 2.0 * std::numbers::pi;
+        return offset > 0.0 && offset < span;
+    };
+    for (const auto& [i, j] : shared) {
+        const double in = direction(i, i + n - 1), out = direction(i, i + 1);
+        const double otherIn = direction(j, j + n - 1), otherOut = direction(j, j + 1);
+        if (in < 0.0 || out < 0.0 || otherIn < 0.0 || otherOut < 0.0 || otherIn == in || otherIn == out ||
+            otherOut == in || otherOut == out)
+            continue;
+        if (between(in, out, otherIn) != between(in, out, otherOut))
+            return {true, true, {}};
+    }
+    return contact;
+}
+
+// The polygon being clipped: its corners in working order as a ring of links, and (for large
+// polygons) a grid of the corners to find those near an ear.
+class EarClipper
+{
+public:
+    explicit EarClipper(std::vector<Vec2> corners) : points(std::move(corners))
+    {
+        const int n = static_cast<int>(points.size());
+        next.resize(static_cast<size_t>(n));
+        previous.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            next[static_cast<size_t>(i)] = i + 1 < n ? i + 1 : 0;
+            previous[static_cast<size_t>(i)] = i > 0 ? i - 1 : n - 1;
+        }
+        alive.assign(static_cast<size_t>(n), 1);
+        remaining = n;
+        if (n > kGridFrom) {
+            frame = GridFrame(points);
+            cells.Fill(frame, n, [this](int i, auto&& add) {
+                const Vec2& q = points[static_cast<size_t>(i)];
+                add(frame.Row(q.y) * frame.columns + frame.Column(q.x));
+            });
+        }
+        float largest = 0.0f;
+        for (const Vec2& q : points)
+            largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
+        // A point outside an ear's box by more than the rounding of the coordinates cannot test
+        // as inside it.
+        margin = largest * 1e-6f;
+    }
+
+    int Remaining() const { return remaining; }
+    // A corner still in the polygon.
+    int AnyCorner() const { return static_cast<int>(std::find(alive.begin(), alive.end(), 1) - alive.begin()); }
+    int Next(int i) const { return next[static_cast<size_t>(i)]; }
+    int Previous(int i) const { return previous[static_cast<size_t>(i)]; }
+    const Vec2& At(int i) const { return points[static_cast<size_t>(i)]; }
+
+    void Remove(int i)
+    {
+        const int before = previous[static_cast<size_t>(i)];
+        const int after = next[static_cast<size_t>(i)];
+        next[static_cast<size_t>(before)] = after;
+        previous[static_cast<size_t>(after)] = before;
+        alive[static_cast<size_t>(i)] = 0;
+        --remaining;
+    }
+
+    // Whether the corner u, v, w is an ear: convex (counterclockwise by at least the least area)
+    // and holding no other remaining point inside or on it. A point where the outline touches
+    // itself at one of the ear's corners is that corner.
+    bool IsEar(int u, int v, int w) const
+    {
+        const Vec2& a = At(u);
+        const Vec2& b = At(v);
+        const Vec2& c = At(w);
+        if (!(Cross(b - a, c - a) >= kMinEarCross))
+            return false;
+        const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+        const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+        auto blocks = [&](int q) {
+            const Vec2& point = At(q);
+            // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
+            if (point.x < minX - margin || point.x > maxX + margin || point.y < minY - margin ||
+                point.y > maxY + margin)
+                return false;
+            if (q == u || q == v || q == w)
+                return false;
+            if (point == a || point == b || point == c)
+                return false;
+            return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
+                   Cross(a - c, point - c) >= 0.0f;
+        };
+        if (cells.start.empty()) {
+            for (int q = Next(w); q != u; q = Next(q))
+                if (blocks(q))
+                    return false;
+            return true;
+        }
+        const int c0 = frame.Column(minX - margin);
+        const int c1 = frame.Column(maxX + margin);
+        const int r0 = frame.Row(minY - margin);
+        const int r1 = frame.Row(maxY + margin);
+        for (int r = r0; r <= r1; ++r) {
+            const size_t row = static_cast<size_t>(r * frame.columns);
+            for (int i = cells.start[row + static_cast<size_t>(c0)]; i < cells.start[row + static_cast<size_t>(c1) + 1];
+                 ++i) {
+                const int q = cells.items[static_cast<size_t>(i)];
+                if (alive[static_cast<size_t>(q)] && blocks(q))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool Alive(int i) const { return alive[static_cast<size_t>(i)] != 0; }
+
+    // Takes out the corners left without area where the outline touches itself, once the part
+    // between two visits of a point has been clipped: a corner on the point after it, and the tip
+    // of a spike out and back along one line (whose foot points then fall together). Returns a
+    // corner still in the polygon at or before x.
+    int Settle(int x)
+    {
+        std::vector<int>& pending = settling;
+        pending.assign(1, x);
+        while (!pending.empty() && remaining > 2) {
+            const int y = pending.back();
+            pending.pop_back();
+            if (!Alive(y))
+                continue;
+            const int before = Previous(y);
+            const int after = Next(y);
+            if (At(y) == At(after) || At(before) == At(after)) {
+                Remove(y);
+                pending.push_back(after);
+                pending.push_back(before);
+                x = before;
+            }
+        }
+        while (!Alive(x))
+            x = previous[static_cast<size_t>(x)];
+        return x;
+    }
+
+    // Takes out the corners that hold no area: one on a point of its neighbour (where the outline
+    // touches itself, once the part between has been clipped) or on the straight line through its
+    // neighbours. Whether any went.
+    bool RemoveFlatCorners()
+    {
+        bool any = false;
+        for (int i = 0; i < static_cast<int>(points.size()) && remaining > 2; ++i) {
+            if (!alive[static_cast<size_t>(i)])
+                continue;
+            const Vec2& a = At(Previous(i));
+            const Vec2& b = At(i);
+            const Vec2& c = At(Next(i));
+            if (b == a || b == c || std::fabs(Cross(b - a, c - a)) < kMinEarCross) {
+                Remove(i);
+                any = true;
+            }
+        }
+        return any;
+    }
+
+private:
+    std::vector<Vec2> points;
+    std::vector<int> next;
+    std::vector<int> previous;
+    std::vector<char> alive;
+    std::vector<int> settling;
+    int remaining = 0;
+    GridFrame frame{std::vector<Vec2>{Vec2()}};
+    CellLists cells;
+    float margin = 0.0f;
+};
+
+// The outline without points equal to the one before them.
+Vec3List WithoutRepeats(const Vec3List& polygon)
+{
+    Vec3List list;
+    list.Reserve(polygon.Size());
+    for (int i = 0; i < polygon.Size(); ++i)
+        if (list.Empty() || !(polygon[i] == list.Back()))
+            list.PushBack(polygon[i]);
+    while (list.Size() > 1 && list.Back() == list[0])
+        list.RemoveAt(list.Size() - 1);
+    return list;
+}
+
+// The outline with a copy of every point that touches an edge put into that edge, so that it
+// touches itself at shared points only.
+Vec3List WithTouchesSplit(const Vec3List& outline, const std::vector<Vec2>& flat,
+                          const std::vector<std::pair<int, int>>& onEdges)
+{
+    Vec3List split;
+    split.Reserve(outline.Size() + static_cast<int>(onEdges.size()));
+    size_t at = 0;
+    std::vector<std::pair<double, int>> inside;
+    for (int e = 0; e < outline.Size(); ++e) {
+        split.PushBack(outline[e]);
+        inside.clear();
+        const Vec2& a = flat[static_cast<size_t>(e)];
+        const Vec2& b = flat[static_cast<size_t>(e + 1 < outline.Size() ? e + 1 : 0)];
+        for (; at < onEdges.size() && onEdges[at].first == e; ++at) {
+            const Vec2& q = flat[static_cast<size_t>(onEdges[at].second)];
+            inside.emplace_back((static_cast<double>(q.x) - a.x) * (static_cast<double>(b.x) - a.x) +
+                                    (static_cast<double>(q.y) - a.y) * (static_cast<double>(b.y) - a.y),
+                                onEdges[at].second);
+        }
+        std::sort(inside.begin(), inside.end());
+        for (const auto& [along, point] : inside)
+            if (!(outline[point] == split.Back()))
+                split.PushBack(outline[point]);
+    }
+    return split;
+}
+
+std::vector<Vec2> Projected(const Vec3List& outline, const Vec3& normal)
+{
+    std::vector<Vec2> flat(static_cast<size_t>(outline.Size()));
+    for (int i = 0; i < outline.Size(); ++i)
+        flat[static_cast<size_t>(i)] = Project(outline[i], normal);
+    return flat;
 }
 
 } // namespace
@@ -69,15 +447,32 @@ bool PointInTriangle2D(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& 
 
 bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& triangles)
 {
+    for (const Vec3& p : polygon)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
     Vec3List outline = polygon;
     RemoveRedundantPoints(outline, true, nullptr, kRedundantTolerance);
-    int n = outline.Size();
-    if (n < 3)
+    if (outline.Size() < 3)
         return false;
-
-    std::vector<Vec2> flat(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        flat[static_cast<size_t>(i)] = Project(outline[i], normal);
+    std::vector<Vec2> flat = Projected(outline, normal);
+    SelfContact contact = CrossesItself(flat);
+    if (contact.crosses) {
+        // The clean-up's shortcuts can cut across a narrow part of the outline; then it is kept as
+        // it was. An outline that crosses itself as given has no inside to cut into triangles.
+        outline = WithoutRepeats(polygon);
+        if (outline.Size() < 3)
+            return false;
+        flat = Projected(outline, normal);
+        contact = CrossesItself(flat);
+        if (contact.crosses)
+            return false;
+    }
+    if (!contact.onEdges.empty()) {
+        outline = WithTouchesSplit(outline, flat, contact.onEdges);
+        flat = Projected(outline, normal);
+        contact.touches = true;
+    }
+    int n = outline.Size();
 
     // The working order runs counterclockwise in (a, b).
     std::vector<int> order(static_cast<size_t>(n));
@@ -86,25 +481,47 @@ bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& t
             order[static_cast<size_t>(i)] = n - 1 - i;
     else
         std::iota(order.begin(), order.end(), 0);
+    std::vector<Vec2> working(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        working[static_cast<size_t>(i)] = flat[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    EarClipper polygonLeft(std::move(working));
 
+    const int firstCorner = triangles.Size();
     triangles.Reserve(triangles.Size() + 3 * (n - 2));
-    int tries = 2 * n;
-    for (int v = n - 1; n > 2;) {
-        // Once every corner has been tried twice without an ear the polygon is not simple (or too
-        // thin to cut).
-        if (tries-- <= 0)
-            return false;
-        int u = v < n ? v : 0;
-        v = u + 1 < n ? u + 1 : 0;
-        const int w = v + 1 < n ? v + 1 : 0;
-        if (IsEar(flat, order, n, u, v, w)) {
+    int start = n - 1;
+    if (contact.touches)
+        for (int i = n - 1; i >= 0; --i)
+            if (polygonLeft.Alive(i))
+                start = polygonLeft.Settle(i);
+    int tries = 2 * polygonLeft.Remaining();
+    for (int u = start; polygonLeft.Remaining() > 2;) {
+        // Once every corner has been tried twice without an ear, the corners without area go
+        // (those left where the outline touches itself); when there are none, the polygon is not
+        // simple (or too thin to cut).
+        if (tries-- <= 0) {
+            if (!polygonLeft.RemoveFlatCorners())
+                return false;
+            tries = 2 * polygonLeft.Remaining();
+            u = polygonLeft.AnyCorner();
+            continue;
+        }
+        const int v = polygonLeft.Next(u);
+        int w = polygonLeft.Next(v);
+        if (polygonLeft.IsEar(u, v, w)) {
             triangles.PushBack(outline[order[static_cast<size_t>(w)]]);
             triangles.PushBack(outline[order[static_cast<size_t>(v)]]);
             triangles.PushBack(outline[order[static_cast<size_t>(u)]]);
-            order.erase(order.begin() + v);
-            --n;
-            tries = 2 * n;
+            polygonLeft.Remove(v);
+            if (contact.touches) {
+                const int kept = polygonLeft.Settle(u);
+                w = polygonLeft.Alive(w) ? polygonLeft.Settle(w) : polygonLeft.Next(kept);
+            }
+            tries = 2 * polygonLeft.Remaining();
+            u = w;
+        } else {
+            u = v;
         }
     }
-    return true;
+    // An outline without area (all of it spikes and lines gone over twice) has nothing to fill.
+    return triangles.Size() > firstCorner;
 }

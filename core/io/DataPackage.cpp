@@ -29,9 +29,19 @@ uint16_t ReadU16(const uint8_t* bytes)
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-bool EntryLess(const PackageEntry& a, const PackageEntry& b)
+// ASCII letters only, as the case-blind compare of data names: byte order of
+// the folded names is the order CompareNoCase gives the names themselves.
+inline char FoldChar(char c)
 {
-    return CompareNoCase(a.name, b.name) < 0;
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FoldName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = FoldChar(c);
+    return folded;
 }
 
 } // namespace
@@ -75,6 +85,7 @@ bool DataPackage::Load(std::string_view packagePath)
     if (!stream->Open(native.c_str(), "rb")) {
         path.assign(packagePath);
         entries.clear();
+        foldedNames.clear();
         entryCount = 0;
         Program::Log("Package %s: cannot be opened", path.c_str());
         return false;
@@ -87,6 +98,7 @@ bool DataPackage::Load(std::unique_ptr<DataStream> stream, std::string_view pack
     path.assign(packagePath);
     file = std::move(stream);
     entries.clear();
+    foldedNames.clear();
     entryCount = 0;
     if (!file || !file->IsOpen())
         return false;
@@ -165,18 +177,39 @@ bool DataPackage::Load(std::unique_ptr<DataStream> stream, std::string_view pack
 
 void DataPackage::SortEntries()
 {
-    std::stable_sort(entries.begin(), entries.end(), EntryLess);
+    // Sorted by folded name, each name folded once; equal names keep their
+    // stored order, so a look-up finds the first of them.
+    std::vector<std::pair<std::string, uint32_t>> order;
+    order.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(FoldName(entries[i].name), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PackageEntry> sorted;
+    sorted.reserve(entries.size());
+    foldedNames.clear();
+    foldedNames.reserve(entries.size());
+    for (auto& [folded, index] : order) {
+        sorted.push_back(std::move(entries[index]));
+        foldedNames.push_back(std::move(folded));
+    }
+    entries = std::move(sorted);
 }
 
 const PackageEntry* DataPackage::FindEntry(std::string_view name) const
 {
-    const auto it =
-        std::lower_bound(entries.begin(), entries.end(), name, [](const PackageEntry& entry, std::string_view key) {
-            return CompareNoCase(entry.name, key) < 0;
-        });
-    if (it == entries.end() || CompareNoCase(it->name, name) != 0)
+    // No stored name is longer than a name field holds.
+    char folded[kMaxNameLength];
+    if (name.empty() || name.size() >= kMaxNameLength)
         return nullptr;
-    return &*it;
+    for (size_t i = 0; i < name.size(); ++i)
+        folded[i] = FoldChar(name[i]);
+    const std::string_view key(folded, name.size());
+    const auto it =
+        std::lower_bound(foldedNames.begin(), foldedNames.end(), key,
+                         [](const std::string& stored, std::string_view wanted) { return stored < wanted; });
+    if (it == foldedNames.end() || *it != key)
+        return nullptr;
+    return &entries[static_cast<size_t>(it - foldedNames.begin())];
 }
 
 std::unique_ptr<MemoryDataStream> DataPackage::Open(std::string_view name, bool /*binary*/)

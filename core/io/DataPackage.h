@@ -87,5 +87,8 @@ private:
     std::string path;
     std::unique_ptr<DataStream> file;
     std::vector<PackageEntry> entries;
+    // The entries' names in lower case, in the entries' order: a look-up folds
+    // the wanted name once and compares plain bytes.
+    std::vector<std::string> foldedNames;
     int32_t entryCount = 0;
 };

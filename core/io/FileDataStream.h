@@ -2,14 +2,24 @@
 
 #include "core/io/DataStream.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A stream over a C runtime file. Reads and writes go in chunks of 4096 bytes.
+//
+// A stream opened for reading only ("r", "rb") reads through a buffer of its
+// own: Tell, ReadLine and a Seek back into what was read cost no system call.
+// The property reader asks the position before every key and goes back after
+// every key that is not there; the C runtime answers both with a system call
+// (lseek) each time.
 class FileDataStream : public DataStream
 {
 public:
     static constexpr uint32_t kChunk = 4096;
+    // The read buffer of a stream opened for reading only.
+    static constexpr uint32_t kReadBuffer = 65536;
 
     FileDataStream() = default;
     ~FileDataStream() override;
@@ -36,7 +46,18 @@ public:
     const std::string& GetPath() const { return path; }
 
 private:
+    // Buffered reading: makes the next bytes available; false at the end.
+    bool Refill();
+
     std::FILE* file = nullptr;
     std::string path;
     bool textMode = false;
+    // Reading only: the buffer holds the file's bytes from bufferStart on,
+    // bufferLength of them, and the C runtime's position is just past them.
+    bool buffered = false;
+    std::unique_ptr<uint8_t[]> buffer;
+    uint64_t bufferStart = 0;
+    uint32_t bufferLength = 0;
+    // The stream's position (within the buffer or at its end).
+    uint64_t position = 0;
 };

@@ -500,11 +500,11 @@ void Device::DeviceReset()
     desc.height = kOverlayFontHeight;
     desc.weight = 400;
     desc.charSet = 1;
-    ScreenFont* font = nullptr;
+    std::unique_ptr<ScreenFont> font;
     result = ScreenFont::Create(D3DDevice, desc, &font);
     if (GfxFailed(result))
         LogDirectXError(result);
-    OverlayFont.reset(font);
+    OverlayFont = std::move(font);
     OverlayFontHeight = kOverlayFontHeight;
 
     ApplyGammaRamp(false);

@@ -1,6 +1,7 @@
 #include "engine/device/HwDevice.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/DirectXErrorLog.h"
@@ -185,7 +186,14 @@ bool HwDevice::CheckHardwareCaps()
         Program::Log("No hardware support");
         return false;
     }
-    Program::Log("HAL adapter description: %s", GetAdapterDescription().c_str());
+    const std::string description = GetAdapterDescription();
+    Program::Log("HAL adapter description: %s", description.c_str());
+    if (IsProcessorRenderer(description) && !ProcessorRendererAllowed()) {
+        // Such a renderer is much slower than the software device.
+        Program::Log("Hardware renderer: %s draws on the processor; the software renderer is faster",
+                     description.c_str());
+        return false;
+    }
     Pow2Only = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
     if (Pow2Only) {
         const bool conditional = (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) != 0;
@@ -234,6 +242,21 @@ bool HwDevice::CheckHardwareCaps()
     if (!D3DDevice)
         return true;
     return CheckTextureMemory();
+}
+
+bool HwDevice::IsProcessorRenderer(std::string_view renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (FindNoCase(renderer, name) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool HwDevice::ProcessorRendererAllowed()
+{
+    const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
+    return allowed && std::string_view(allowed) == "1";
 }
 
 int32_t HwDevice::CheckMultisample(bool fullscreen)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "engine/device/Device.h"
 #include "engine/device/Shader.h"
@@ -86,8 +87,16 @@ public:
     // samples, else 0.
     int32_t CheckMultisample(bool fullscreen);
     // Whether adapter 0 can run the program (logs why not); with a device,
-    // also whether it has enough texture memory.
+    // also whether it has enough texture memory. An OpenGL that draws on the
+    // processor counts as no hardware unless ProcessorRendererAllowed.
     bool CheckHardwareCaps();
+
+    // Whether the renderer name is one of an OpenGL that draws on the
+    // processor (llvmpipe, softpipe, swrast; case ignored).
+    static bool IsProcessorRenderer(std::string_view renderer);
+    // The environment lets such a renderer through (BRELLOW_SOFTWARE_GL=1: the
+    // tests of this device and the side-by-side comparisons).
+    static bool ProcessorRendererAllowed();
 
     // Hooks the shell fills (tests too); each answers "off" while unset.
     struct Options

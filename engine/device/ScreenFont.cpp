@@ -21,27 +21,25 @@ ScreenFont::Factory& InstalledFactory()
 
 ScreenFont::~ScreenFont() = default;
 
-GfxResult ScreenFont::Create(GfxDevice* device, const ScreenFontDesc& desc, ScreenFont** font)
+GfxResult ScreenFont::Create(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font)
 {
     if (!font)
         return D3DERR_INVALIDCALL;
-    *font = nullptr;
+    font->reset();
     if (!device)
         return D3DERR_INVALIDCALL;
     const Factory& factory = InstalledFactory();
     if (!factory) {
-        *font = new SilentFont;
+        *font = std::make_unique<SilentFont>();
         return D3D_OK;
     }
-    ScreenFont* made = nullptr;
+    std::unique_ptr<ScreenFont> made;
     const GfxResult result = factory(device, desc, &made);
-    if (GfxFailed(result)) {
-        delete made;
+    if (GfxFailed(result))
         return result;
-    }
     if (!made)
         return E_FAIL;
-    *font = made;
+    *font = std::move(made);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gfx/GfxResult.h"
@@ -29,7 +30,8 @@ struct ScreenFontDesc
 class ScreenFont
 {
 public:
-    using Factory = std::function<GfxResult(GfxDevice* device, const ScreenFontDesc& desc, ScreenFont** font)>;
+    using Factory =
+        std::function<GfxResult(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font)>;
 
     ScreenFont() = default;
     ScreenFont(const ScreenFont&) = delete;
@@ -42,7 +44,7 @@ public:
 
     // A new font for the device through the installed factory; on failure
     // *font is null and the result says why.
-    static GfxResult Create(GfxDevice* device, const ScreenFontDesc& desc, ScreenFont** font);
+    static GfxResult Create(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font);
     // Installs a factory (an empty function: the default again) and answers
     // the one installed before.
     static Factory SetFactory(Factory factory);

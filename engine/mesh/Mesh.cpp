@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "core/base/DirectXErrorLog.h"
 #include "core/geometry/GeometricQueries.h"
@@ -41,15 +42,6 @@ void FillWords(GfxVertexBuffer* buffer, uint32_t word)
     std::fill_n(lock.As<uint32_t>(), lock.CountOf<uint32_t>(), word);
 }
 
-// Releases a counted device object and empties the slot.
-template <class T>
-void ReleaseSlot(T*& slot)
-{
-    if (slot)
-        slot->Release();
-    slot = nullptr;
-}
-
 } // namespace
 
 Plane& PlaneFromTriangle(Plane& out, const Vec3& a, const Vec3& b, const Vec3& c)
@@ -67,8 +59,8 @@ Mesh::Mesh() = default;
 Mesh::Mesh(const Mesh& other)
     : VertexBuffer(other.VertexBuffer), IndexBuffer(other.IndexBuffer), Parts(other.Parts),
       SkinWeights(other.SkinWeights), BindPose(other.BindPose), VertexCount(other.VertexCount),
-      IndexCount(other.IndexCount), Material(other.Material), OwnsBuffers(0), SortMode(other.SortMode),
-      Bounds(other.Bounds)
+      IndexCount(other.IndexCount), Material(other.Material), SortMode(other.SortMode), Bounds(other.Bounds),
+      sharesBuffers(true)
 {
 }
 
@@ -95,69 +87,53 @@ Mesh::Mesh(const MeshVertex* vertices, const uint16_t* indices, uint16_t indexBa
         SortByParts();
 }
 
-Mesh::~Mesh()
-{
-    FreeOwned();
-    ReleaseSlot(Colors);
-    ReleaseSlot(LightmapUVs);
-}
+Mesh::~Mesh() = default;
 
-void Mesh::FreeOwned()
-{
-    if (OwnsBuffers) {
-        ReleaseSlot(VertexBuffer);
-        ReleaseSlot(IndexBuffer);
-        delete Parts;
-        delete SkinWeights;
-        delete BindPose;
-    }
-    VertexBuffer = nullptr;
-    IndexBuffer = nullptr;
-    Parts = nullptr;
-    SkinWeights = nullptr;
-    BindPose = nullptr;
-}
-
-GfxVertexBuffer* Mesh::NewVertexBuffer(uint32_t bytes)
+GfxRef<GfxVertexBuffer> Mesh::NewVertexBuffer(uint32_t bytes)
 {
     if (!CurrentDevice)
         LogDirectXError(D3DERR_INVALIDCALL);
-    GfxVertexBuffer* buffer = nullptr;
-    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, &buffer);
+    GfxRef<GfxVertexBuffer> buffer;
+    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, buffer.Put());
     if (GfxFailed(result))
         LogDirectXError(result);
     return buffer;
 }
 
-GfxIndexBuffer* Mesh::NewIndexBuffer(uint32_t bytes)
+GfxRef<GfxIndexBuffer> Mesh::NewIndexBuffer(uint32_t bytes)
 {
     if (!CurrentDevice)
         LogDirectXError(D3DERR_INVALIDCALL);
-    GfxIndexBuffer* buffer = nullptr;
-    const GfxResult result = CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &buffer);
+    GfxRef<GfxIndexBuffer> buffer;
+    const GfxResult result =
+        CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, buffer.Put());
     if (GfxFailed(result))
         LogDirectXError(result);
     return buffer;
 }
 
-GfxVertexBuffer* Mesh::NewColorStream() const
+GfxRef<GfxVertexBuffer> Mesh::NewColorStream() const
 {
-    GfxVertexBuffer* buffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(uint32_t)));
-    FillWords(buffer, 0xFFFFFFFFu);
+    GfxRef<GfxVertexBuffer> buffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(uint32_t)));
+    FillWords(buffer.Get(), 0xFFFFFFFFu);
     return buffer;
 }
 
 void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material)
 {
     // Whatever the mesh held belonged to other counts.
-    FreeOwned();
-    ReleaseSlot(Colors);
-    ReleaseSlot(LightmapUVs);
+    VertexBuffer.Reset();
+    IndexBuffer.Reset();
+    Parts.reset();
+    SkinWeights.reset();
+    BindPose.reset();
+    Colors.Reset();
+    LightmapUVs.Reset();
+    sharesBuffers = false;
     VertexCount = std::max(vertexCount, 0);
     IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
                                                         std::numeric_limits<int32_t>::max() / 3 * 3));
     Material = material;
-    OwnsBuffers = 1;
     if (VertexCount > 0)
         VertexBuffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(MeshVertex)));
     if (IndexCount > 0)
@@ -191,17 +167,14 @@ void Mesh::CreateGrid(int32_t w, int32_t h, const ::Material& material)
     }
 }
 
-void Mesh::SetIndexBuffer(GfxIndexBuffer* buffer)
+void Mesh::SetIndexBuffer(GfxRef<GfxIndexBuffer> buffer)
 {
-    // A borrowed index buffer belongs to the source mesh.
-    if (OwnsBuffers)
-        ReleaseSlot(IndexBuffer);
-    IndexBuffer = buffer;
+    IndexBuffer = std::move(buffer);
     IndexCount = 0;
-    if (!buffer)
+    if (!IndexBuffer)
         return;
     GfxIndexBufferDesc desc;
-    const GfxResult result = buffer->GetDesc(&desc);
+    const GfxResult result = IndexBuffer->GetDesc(&desc);
     if (GfxFailed(result))
         LogDirectXError(result);
     IndexCount = static_cast<int32_t>(std::min<uint32_t>(desc.Size / 2, std::numeric_limits<int32_t>::max()));
@@ -234,7 +207,7 @@ void Mesh::ExtendBounds(const Matrix& matrix, Box& box) const
 
 void Mesh::TransformVertices(const Matrix& matrix)
 {
-    if (VertexCount <= 0 || !OwnsBuffers)
+    if (VertexCount <= 0 || sharesBuffers)
         return;
     // Normals turn with the matrix without its translation (not the inverse
     // transpose): the program only transforms by rotations and uniform scales.
@@ -378,14 +351,12 @@ void Mesh::CreateColorStream()
 void Mesh::ResetColors()
 {
     if (Colors)
-        FillWords(Colors, 0xFFFFFFFFu);
+        FillWords(Colors.Get(), 0xFFFFFFFFu);
 }
 
 void Mesh::SetSinglePart(uint8_t wrapU, uint8_t wrapV)
 {
-    if (OwnsBuffers)
-        delete Parts;
-    Parts = new std::vector<MeshPart>{MeshPart{0, 0, wrapU, wrapV}};
+    Parts = std::make_shared<const std::vector<MeshPart>>(std::vector<MeshPart>{MeshPart{0, 0, wrapU, wrapV}});
 }
 
 void Mesh::CreateLightmapUVStream()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/Box.h"
@@ -9,11 +10,10 @@
 #include "engine/mesh/MeshVertex.h"
 #include "engine/mesh/SkinWeight.h"
 #include "engine/resources/Material.h"
+#include "platform/gfx/Gfx.h"
 
 class DataStream;
 class DrawContext;
-class GfxIndexBuffer;
-class GfxVertexBuffer;
 class ModelNode;
 struct Matrix;
 struct Plane;
@@ -25,9 +25,10 @@ struct RayQuery;
 // geometry. Buffers live in system memory, so bounds, normals, skinning and
 // picking lock and read them directly.
 //
-// A mesh either owns its buffers (OwnsBuffers 1) or, as a copy, borrows the
-// vertex and index buffers, Parts, SkinWeights and BindPose of its source,
-// which must outlive it. Colors and LightmapUVs are always the mesh's own.
+// A copy shares the vertex and index buffers, Parts, SkinWeights and BindPose
+// of its source (they live while any mesh holds them) and never changes them
+// (SharesBuffers); Colors and LightmapUVs are always the mesh's own. The lists
+// are never changed in place: a mesh that needs other parts makes a new list.
 //
 // Lighting state: unlit (no Colors, no LightmapUVs, a base render mode),
 // vertex-lit (Colors, the vertex-lit mode) or lightmapped (Parts,
@@ -54,9 +55,9 @@ public:
     static inline uint32_t TrianglesTested = 0;
     static inline uint32_t TrianglesHit = 0;
 
-    // Empty: no buffers, counts 0, default material, owning, sort mode 2.
+    // Empty: no buffers, counts 0, default material, sort mode 2.
     Mesh();
-    // Borrows the other mesh's buffers, parts, skin weights and bind pose;
+    // Shares the other mesh's buffers, parts, skin weights and bind pose;
     // copies counts, material, sort mode and bounds. Starts without Colors and
     // LightmapUVs.
     Mesh(const Mesh& other);
@@ -69,21 +70,25 @@ public:
     virtual ~Mesh();
 
     // Sets the counts and the material and creates empty buffers of those
-    // sizes (none for a count of 0); what the mesh held before is let go.
+    // sizes (none for a count of 0); what the mesh held before is let go, and
+    // the mesh shares nothing from then on.
     void Create(int32_t vertexCount, int32_t triangleCount, const ::Material& material);
     // A w x h grid: the vertex buffer is left for the caller to fill, the index
     // buffer holds two triangles per cell, row by row.
     void CreateGrid(int32_t w, int32_t h, const ::Material& material);
-    // Replaces the index buffer (taking over the caller's reference); the index
-    // count follows its size (0 for null).
-    void SetIndexBuffer(GfxIndexBuffer* buffer);
+    // Replaces the index buffer; the index count follows its size (0 for
+    // null).
+    void SetIndexBuffer(GfxRef<GfxIndexBuffer> buffer);
+    // Whether the vertex and index buffers are shared with the mesh this one
+    // was copied from (which then changes nothing in them).
+    bool SharesBuffers() const { return sharesBuffers; }
 
     // Bounds = the box of all vertex positions.
     void ComputeBounds();
     // Grows the box by every vertex position transformed by the matrix.
     void ExtendBounds(const Matrix& matrix, Box& box) const;
     // Positions by the matrix, normals by its rotation part (renormalised).
-    // Nothing on a borrowed mesh.
+    // Nothing on a copy (its buffers belong to its source as well).
     void TransformVertices(const Matrix& matrix);
     // Vertex normals as the sum of the unit normals of the triangles that use
     // the vertex, every triangle counting the same; scaled to unit length when
@@ -139,40 +144,40 @@ public:
 
     // ---- Fields ----
 
-    GfxVertexBuffer* VertexBuffer = nullptr;
-    GfxIndexBuffer* IndexBuffer = nullptr;
+    GfxRef<GfxVertexBuffer> VertexBuffer;
+    GfxRef<GfxIndexBuffer> IndexBuffer;
     // Present only on meshes prepared for a lightmap.
-    std::vector<MeshPart>* Parts = nullptr;
+    std::shared_ptr<const std::vector<MeshPart>> Parts;
     // 8 bytes per vertex: u, v in the lightmap sheet.
-    GfxVertexBuffer* LightmapUVs = nullptr;
+    GfxRef<GfxVertexBuffer> LightmapUVs;
     // One per vertex on skinned meshes.
-    std::vector<SkinWeight>* SkinWeights = nullptr;
+    std::shared_ptr<const std::vector<SkinWeight>> SkinWeights;
     // The vertices in their bind pose, kept for skinned meshes.
-    std::vector<MeshVertex>* BindPose = nullptr;
+    std::shared_ptr<const std::vector<MeshVertex>> BindPose;
     int32_t VertexCount = 0;
     // Always 3 x the triangle count.
     int32_t IndexCount = 0;
     ::Material Material;
     // 4 bytes per vertex (ARGB): the vertex-lit colour stream.
-    GfxVertexBuffer* Colors = nullptr;
-    uint8_t OwnsBuffers = 1;
+    GfxRef<GfxVertexBuffer> Colors;
     int32_t SortMode = kSortWhenTransparent;
     // Bounds of the vertex positions in the mesh's own space.
     Box Bounds;
 
 private:
     // Vertex and index buffers through the current device; fatal on failure.
-    static GfxVertexBuffer* NewVertexBuffer(uint32_t bytes);
-    static GfxIndexBuffer* NewIndexBuffer(uint32_t bytes);
+    static GfxRef<GfxVertexBuffer> NewVertexBuffer(uint32_t bytes);
+    static GfxRef<GfxIndexBuffer> NewIndexBuffer(uint32_t bytes);
     // A vertex-sized stream filled with one 32-bit word per vertex.
-    GfxVertexBuffer* NewColorStream() const;
+    GfxRef<GfxVertexBuffer> NewColorStream() const;
     // The screen rectangle of points under world x view x projection in the
     // viewport (the draw context's projection), or in the current view.
     static bool RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport,
                              const Matrix& world, const void* points, int count, ScreenRect& out);
     static bool RectOfPointsInView(const Matrix& world, const void* points, int count, ScreenRect& out);
-    // Frees what an owning mesh owns.
-    void FreeOwned();
+
+    // Set on copies: the buffers are the source's as well.
+    bool sharesBuffers = false;
 };
 
 // The plane through a, b and c: normal (c - a) x (a - b), unit length when it

@@ -30,6 +30,7 @@ public:
             LogDirectXError(result);
         size = data ? desc.Size : 0;
     }
+    MeshBufferLock(const GfxRef<Buffer>& lockedBuffer, uint32_t flags) : MeshBufferLock(lockedBuffer.Get(), flags) {}
     ~MeshBufferLock()
     {
         if (buffer && data)

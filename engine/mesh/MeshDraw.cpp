@@ -2,6 +2,7 @@
 // keys and screen rectangles through a draw context.
 
 #include <algorithm>
+#include <memory>
 
 #include "core/math/Matrix.h"
 #include "engine/device/Device.h"
@@ -105,13 +106,13 @@ void Mesh::Draw(DrawContext& context)
     // flush every mesh draws at once, in the flush's order.
     if (!SkinWeights && !RenderList::Get().flushing &&
         (SortMode == kSortAlways || (SortMode == kSortWhenTransparent && Material.IsTransparent()))) {
-        context.AddRenderItem(new MeshRenderItem(DepthIn(context), context, *this));
+        context.AddRenderItem(std::make_unique<MeshRenderItem>(DepthIn(context), context, *this));
         return;
     }
     if (SkinWeights && BindPose)
         Skin(context);
-    context.DrawMesh(Material, VertexBuffer, IndexBuffer, static_cast<uint32_t>(VertexCount),
-                     static_cast<uint32_t>(IndexCount / 3), LightmapUVs, Colors);
+    context.DrawMesh(Material, VertexBuffer.Get(), IndexBuffer.Get(), static_cast<uint32_t>(VertexCount),
+                     static_cast<uint32_t>(IndexCount / 3), LightmapUVs.Get(), Colors.Get());
     // Only a mesh drawn at once shows the debug overlays; a queued one never does.
     if (Model::DebugFlags & kDebugVertexNormals)
         DrawVertexNormals(context, VertexBuffer);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -59,20 +60,14 @@ void WriteStream(DataStream& stream, GfxVertexBuffer* buffer, uint32_t count, ui
     }
 }
 
-void ReleaseSlot(GfxVertexBuffer*& slot)
-{
-    if (slot)
-        slot->Release();
-    slot = nullptr;
-}
-
 } // namespace
 
 void Mesh::SortByParts()
 {
     if (Parts || VertexCount <= 0 || SkinWeights)
         return;
-    Parts = new std::vector<MeshPart>;
+    auto parts = std::make_shared<std::vector<MeshPart>>();
+    Parts = parts;
 
     MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, 0);
     MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, 0);
@@ -145,7 +140,7 @@ void Mesh::SortByParts()
         const uint32_t t = order[written];
         if (partOf[t] != currentPart) {
             currentPart = partOf[t];
-            Parts->push_back(MeshPart{static_cast<uint16_t>(written), static_cast<uint16_t>(newVertices.size()), 0, 0});
+            parts->push_back(MeshPart{static_cast<uint16_t>(written), static_cast<uint16_t>(newVertices.size()), 0, 0});
         }
         for (uint32_t corner = 0; corner < 3; ++corner) {
             const uint16_t vertex = indices[t * 3 + corner];
@@ -163,18 +158,19 @@ void Mesh::SortByParts()
 
     std::copy(newVertices.begin(), newVertices.end(), vertices);
     if (BindPose) {
-        const size_t n = std::min(newVertices.size(), BindPose->size());
-        std::copy_n(newVertices.begin(), n, BindPose->begin());
+        // The pose list may be shared: the reordered one is a new list.
+        auto pose = std::make_shared<std::vector<MeshVertex>>(*BindPose);
+        const size_t n = std::min(newVertices.size(), pose->size());
+        std::copy_n(newVertices.begin(), n, pose->begin());
+        BindPose = std::move(pose);
     }
     std::copy(newIndices.begin(), newIndices.end(), indices);
 }
 
 void Mesh::DiscardLightmap()
 {
-    if (OwnsBuffers)
-        delete Parts;
-    Parts = nullptr;
-    ReleaseSlot(LightmapUVs);
+    Parts.reset();
+    LightmapUVs.Reset();
     CreateColorStream();
 }
 
@@ -190,10 +186,10 @@ void Mesh::SaveLightmap(DataStream& stream) const
     WriteUInt32(stream, count);
     WriteUInt32(stream, Colors ? count : 0u);
     if (Colors)
-        WriteStream(stream, Colors, count, 4);
+        WriteStream(stream, Colors.Get(), count, 4);
     WriteUInt32(stream, LightmapUVs ? count : 0u);
     if (LightmapUVs)
-        WriteStream(stream, LightmapUVs, count, 8);
+        WriteStream(stream, LightmapUVs.Get(), count, 8);
     stream.WriteString(Material.LightmapTexture ? Material.LightmapTexture->GetName().c_str() : "");
     WriteUInt32(stream, static_cast<uint32_t>(Material.RenderMode));
 }
@@ -207,7 +203,7 @@ bool Mesh::LoadLightmap(DataStream& stream)
     if (!ReadUInt32(stream, value) || value != count || count > kMaxBlockVertices)
         return false;
 
-    ReleaseSlot(Colors);
+    Colors.Reset();
     if (!ReadUInt32(stream, value))
         return false;
     if (value > 0) {
@@ -219,7 +215,7 @@ bool Mesh::LoadLightmap(DataStream& stream)
             return false;
     }
 
-    ReleaseSlot(LightmapUVs);
+    LightmapUVs.Reset();
     if (!ReadUInt32(stream, value))
         return false;
     if (value >= 1) {

@@ -16,7 +16,8 @@ void MeshRenderItem::Draw(DrawContext& context)
     if (CurrentDevice)
         CurrentDevice->SetWaterAlpha(waterAlpha);
     context.PushTransform(world, true);
-    context.DrawMesh(mesh->Material, mesh->VertexBuffer, mesh->IndexBuffer, static_cast<uint32_t>(mesh->VertexCount),
-                     static_cast<uint32_t>(mesh->IndexCount / 3), mesh->LightmapUVs, mesh->Colors);
+    context.DrawMesh(mesh->Material, mesh->VertexBuffer.Get(), mesh->IndexBuffer.Get(),
+                     static_cast<uint32_t>(mesh->VertexCount), static_cast<uint32_t>(mesh->IndexCount / 3),
+                     mesh->LightmapUVs.Get(), mesh->Colors.Get());
     context.PopTransform();
 }

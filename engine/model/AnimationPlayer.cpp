@@ -27,33 +27,25 @@ AnimationPlayer::~AnimationPlayer()
 
 void AnimationPlayer::Play(AnimationClip& clip, bool looping, float blendTime)
 {
-    auto* c = new AnimationController(*model, clip, looping);
-    if (c->states.empty()) {
-        delete c;
+    auto c = std::make_unique<AnimationController>(*model, clip, looping);
+    if (c->states.empty())
         return;
-    }
     // Clips of different shape never blend.
     if (current && current->states.size() != c->states.size())
         blendTime = 0.0f;
-    if (!(blendTime >= kNoBlend)) {
-        delete current;
-        current = next;
-        next = nullptr;
-    }
+    if (!(blendTime >= kNoBlend))
+        current = std::move(next);
     if (!current) {
-        current = c;
-    } else {
-        // A fade in progress is cut short: its target becomes the clip faded from.
-        if (next) {
-            delete current;
-            current = next;
-        }
-        next = c;
-        blendStart = FrameClock::GetRunningTime();
-        blendDuration = std::min(blendTime, current->GetTimeLeft());
-    }
-    if (current == c)
+        current = std::move(c);
         Update();
+        return;
+    }
+    // A fade in progress is cut short: its target becomes the clip faded from.
+    if (next)
+        current = std::move(next);
+    next = std::move(c);
+    blendStart = FrameClock::GetRunningTime();
+    blendDuration = std::min(blendTime, current->GetTimeLeft());
 }
 
 bool AnimationPlayer::Update()
@@ -65,14 +57,10 @@ bool AnimationPlayer::Update()
     if (next && blendStart + blendDuration <= FrameClock::GetRunningTime())
         currentDone = true;
     Apply();
-    if (nextDone) {
-        delete next;
-        next = nullptr;
-    }
+    if (nextDone)
+        next.reset();
     if (currentDone) {
-        delete current;
-        current = next;
-        next = nullptr;
+        current = std::move(next);
         blendStart = 0.0f;
     }
     return current != nullptr;
@@ -125,7 +113,7 @@ bool AnimationPlayer::IsPlaying(const AnimationClip* clip) const
 {
     if (!clip)
         return false;
-    for (const AnimationController* c : {current, next}) {
+    for (const AnimationController* c : {current.get(), next.get()}) {
         if (c && c->clip && EqualsNoCase(c->clip->name, clip->name))
             return true;
     }
@@ -134,10 +122,8 @@ bool AnimationPlayer::IsPlaying(const AnimationClip* clip) const
 
 void AnimationPlayer::Stop()
 {
-    delete current;
-    current = nullptr;
-    delete next;
-    next = nullptr;
+    current.reset();
+    next.reset();
     blendStart = 0.0f;
     blendDuration = 0.0f;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/model/AnimationController.h"
 
 class AnimationClip;
@@ -15,7 +17,7 @@ public:
     explicit AnimationPlayer(Model& animated);
     AnimationPlayer(const AnimationPlayer&) = delete;
     AnimationPlayer& operator=(const AnimationPlayer&) = delete;
-    // Deletes both controllers, releases the model.
+    // Drops both controllers, releases the model.
     virtual ~AnimationPlayer();
 
     // Starts the clip, fading from what plays over at most blendTime seconds
@@ -37,8 +39,8 @@ public:
     void Apply();
 
     Model* model = nullptr;
-    AnimationController* current = nullptr;
-    AnimationController* next = nullptr;
+    std::unique_ptr<AnimationController> current;
+    std::unique_ptr<AnimationController> next;
     // Running time (seconds) when the fade began, and its length.
     float blendStart = 0.0f;
     float blendDuration = 0.0f;

@@ -46,21 +46,19 @@ uint32_t Model::Now()
     return now != 0 ? now : 1;
 }
 
-Model::Model(std::string_view fileName) : Resource(fileName), root(new ModelNode("", this)) {}
+Model::Model(std::string_view fileName) : Resource(fileName), root(std::make_unique<ModelNode>("", this)) {}
 
 Model::~Model()
 {
     Unload();
-    delete root;
-    root = nullptr;
+    root.reset();
 }
 
 // ---- Loading ----
 
 void Model::ResetTree()
 {
-    delete root;
-    root = new ModelNode("", this);
+    root = std::make_unique<ModelNode>("", this);
     SetBoundsDirty();
 }
 
@@ -142,7 +140,7 @@ bool Model::Read(DataStream& stream)
     for (Model* shared : sharing)
         shared->Unload();
     if (!root)
-        root = new ModelNode("", this);
+        root = std::make_unique<ModelNode>("", this);
     std::vector<BoneBindEntry> bindList;
     if (!root->Read(stream, version, bindList))
         return false;
@@ -204,27 +202,24 @@ bool Model::Save(const char* path) const
 
 // ---- The tree ----
 
-void Model::SetRootNode(ModelNode* node)
+void Model::SetRootNode(std::unique_ptr<ModelNode> node)
 {
     const std::vector<Model*> sharing = copies;
     for (Model* shared : sharing)
         shared->Unload();
-    if (node != root)
-        delete root;
-    root = node;
+    root = std::move(node);
     if (root)
         root->SetModel(this);
     SetBoundsDirty();
 }
 
-ModelNode* Model::ReleaseRootNode()
+std::unique_ptr<ModelNode> Model::ReleaseRootNode()
 {
     Use();
     const std::vector<Model*> sharing = copies;
     for (Model* shared : sharing)
         shared->Unload();
-    ModelNode* released = root;
-    root = nullptr;
+    std::unique_ptr<ModelNode> released = std::move(root);
     SetBoundsDirty();
     return released;
 }
@@ -232,7 +227,7 @@ ModelNode* Model::ReleaseRootNode()
 ModelNode* Model::GetRootNode()
 {
     Use();
-    return root;
+    return root.get();
 }
 
 const Box& Model::GetBounds()
@@ -276,7 +271,7 @@ void Model::DrawHighlight(DrawContext& context, uint32_t color)
     if (RenderList::Get().flushing)
         DrawSelectionMarks(context, color);
     else
-        context.AddRenderItem(new ModelHighlightItem(this, color));
+        context.AddRenderItem(std::make_unique<ModelHighlightItem>(this, color));
 }
 
 void Model::DrawSelectionMarks(DrawContext& context, uint32_t color)
@@ -321,7 +316,7 @@ ModelNode* Model::FindNode(std::string_view nodeName)
 bool Model::RemoveNode(ModelNode* node)
 {
     Use();
-    if (!root || !node || node == root)
+    if (!root || !node || node == root.get())
         return false;
     return root->RemoveNode(node);
 }
@@ -432,7 +427,7 @@ void Model::CopyFrom(Model& original)
     for (Model* shared : sharing)
         shared->Unload();
     if (!root)
-        root = new ModelNode("", this);
+        root = std::make_unique<ModelNode>("", this);
     std::vector<BoneBindEntry> bindList;
     if (original.root) {
         root->SetName(original.root->name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     static inline uint32_t DebugFlags = 0;
 
     explicit Model(std::string_view fileName);
-    // Unload, delete the root, release the source. Copies of this model are
+    // Unload, free the root, release the source. Copies of this model are
     // emptied first, since their meshes share this model's buffers.
     ~Model() override;
 
@@ -88,9 +89,9 @@ public:
     bool Save(const char* path) const;
 
     // Replaces the tree (ownership passes), marks the bounds dirty; no loading.
-    void SetRootNode(ModelNode* node);
+    void SetRootNode(std::unique_ptr<ModelNode> node);
     // Hands the root over and leaves the model without one until SetRootNode.
-    ModelNode* ReleaseRootNode();
+    std::unique_ptr<ModelNode> ReleaseRootNode();
     // The root after loading and stamping.
     ModelNode* GetRootNode();
 
@@ -147,8 +148,8 @@ public:
     uint32_t flags = BoundsDirty;
     // The model this one was copied from (counted), or null.
     Model* source = nullptr;
-    // Owned; null only between ReleaseRootNode and SetRootNode.
-    ModelNode* root = nullptr;
+    // Null only between ReleaseRootNode and SetRootNode.
+    std::unique_ptr<ModelNode> root;
     // Valid while BoundsDirty is clear.
     Box bounds;
 

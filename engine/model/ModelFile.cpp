@@ -174,8 +174,8 @@ bool ModelFile::ReadMesh(DataStream& stream, uint32_t version, Mesh& mesh, uint3
             MeshBufferLock<GfxVertexBuffer> lock(mesh.VertexBuffer, D3DLOCK_READONLY);
             std::memcpy(bindPose->data(), lock.Data(), static_cast<size_t>(vertexBytes));
         }
-        mesh.SkinWeights = weights.release();
-        mesh.BindPose = bindPose.release();
+        mesh.SkinWeights = std::move(weights);
+        mesh.BindPose = std::move(bindPose);
     }
     mesh.ComputeBounds();
     return true;

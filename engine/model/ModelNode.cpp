@@ -389,7 +389,7 @@ bool ModelNode::Write(DataStream& stream) const
 void ModelNode::BindBones(const std::vector<std::string>& names)
 {
     const size_t count = std::min(names.size(), bones.size());
-    ModelNode* treeRoot = model ? model->root : nullptr;
+    ModelNode* treeRoot = model ? model->root.get() : nullptr;
     for (size_t i = 0; i < count; ++i) {
         ModelNode* found = treeRoot ? treeRoot->FindNode(names[i]) : nullptr;
         if (!found) {
@@ -403,7 +403,7 @@ void ModelNode::BindBones(const std::vector<std::string>& names)
 
 void ModelNode::SortBones()
 {
-    ModelNode* treeRoot = model ? model->root : nullptr;
+    ModelNode* treeRoot = model ? model->root.get() : nullptr;
     if (!treeRoot || bones.empty())
         return;
     int32_t counter = 0;

@@ -167,17 +167,17 @@ void DrawContext::DrawMeshStrip(Material& material, GfxVertexBuffer* vertexBuffe
     device->DrawIndexedTriStrip(vertexCount, primitiveCount);
 }
 
-void DrawContext::AddRenderItem(RenderItem* item)
+void DrawContext::AddRenderItem(std::unique_ptr<RenderItem> item)
 {
     if (!item)
         return;
     RenderList& list = RenderList::Get();
     if (!list.flushing) {
-        list.items.Add(item);
+        // The list holds its items until a flush draws them (see RenderList).
+        list.items.Add(item.release());
         return;
     }
-    std::unique_ptr<RenderItem> owned(item);
-    owned->Draw(*this);
+    item->Draw(*this);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/geometry/GeometricQueries.h"
@@ -79,7 +80,7 @@ public:
 
     // Takes the item over. Outside a flush it is queued; during a flush it is
     // drawn at once with this context and deleted. A null item is ignored.
-    void AddRenderItem(RenderItem* item);
+    void AddRenderItem(std::unique_ptr<RenderItem> item);
     // Sorts the queued items by key and draws and deletes them from the
     // largest key to the smallest, all with this context. A flush started
     // from inside a flush returns at once.

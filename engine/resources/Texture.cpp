@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/FrameClock.h"
@@ -233,12 +234,18 @@ void Texture::BuildMipmaps(ImageFilter filter)
     const uint32_t levels = D3DTexture->GetLevelCount();
     if (levels > 1) {
         const Image32 level0 = ReadLevel(0);
+        // The chain is filtered level by level; a level the device sizes
+        // otherwise than by halving is filtered from level 0.
+        const std::vector<Image32> chain = ImageResize::BuildMipChain(level0, filter, levels);
         for (uint32_t level = 1; level < levels; ++level) {
             GfxSurfaceDesc desc;
             const GfxResult result = D3DTexture->GetLevelDesc(level, &desc);
             if (GfxFailed(result))
                 LogDirectXError(result);
-            WriteLevel(level, ImageResize::Resize(level0, desc.Width, desc.Height, filter));
+            if (level < chain.size() && chain[level].Width() == desc.Width && chain[level].Height() == desc.Height)
+                WriteLevel(level, chain[level]);
+            else
+                WriteLevel(level, ImageResize::Resize(level0, desc.Width, desc.Height, filter));
         }
     }
     FreeLockRecords();

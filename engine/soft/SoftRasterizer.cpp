@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "core/base/DirectXErrorLog.h"
 #include "engine/soft/SoftRasterizerModes.h"
@@ -323,28 +328,237 @@ int32_t RowOf(float y)
 }
 
 // The left side of a triangle from upper to lower, set at the centre of
-// row; attrs are the triangle's per-vertex attribute values.
+// row; attrs are the triangle's per-vertex attribute values. Every attribute
+// is set up, those the mode does not read as well (they are zero): without a
+// branch per attribute the compiler does them four at a time, with the same
+// arithmetic per attribute.
 void SetupEdge(RasterEdge& edge, const RasterVertex& upper, const RasterVertex& lower,
                const std::array<float, AttrCount>& upperAttrs, const std::array<float, AttrCount>& lowerAttrs,
-               int32_t row, uint32_t flags)
+               int32_t row)
 {
     const float dy = lower.y - upper.y;
     const float offset = static_cast<float>(row) + 0.5f - upper.y;
     edge.xStep = (lower.x - upper.x) / dy;
     edge.x = upper.x + offset * edge.xStep;
     for (size_t k = 0; k < AttrCount; ++k) {
-        if ((k == AttrU1 || k == AttrV1) && !(flags & kRasterUV1))
-            continue;
-        if ((k == AttrU2 || k == AttrV2) && !(flags & kRasterUV2))
-            continue;
-        if (k >= AttrR && !(flags & kRasterColor))
-            continue;
         edge.step[k] = (lowerAttrs[k] - upperAttrs[k]) / dy;
         edge.value[k] = upperAttrs[k] + offset * edge.step[k];
     }
 }
 
-void AdvanceEdge(RasterEdge& edge)
+// The flags a row's work depends on.
+constexpr uint32_t kRowFlags = kRasterUV1 | kRasterUV2 | kRasterColor;
+
+// kFixedScale / n for runs of n pixels, made once.
+struct PerPixelTable
+{
+    double scale[kMaxRun + 1] = {};
+    constexpr PerPixelTable()
+    {
+        for (uint32_t n = 1; n <= kMaxRun; ++n)
+            scale[n] = kFixedScale / n;
+    }
+};
+constexpr PerPixelTable kPerPixel;
+
+// One row of a triangle: from the left side's pixel to the right side's, in
+// runs of at most kMaxRun pixels. A template over the mode's flags, so that a
+// row does only the work its mode reads.
+template <uint32_t Flags>
+inline void ScanRow(RasterState& s, const RasterEdge& left, float rightX, int32_t y)
+{
+    constexpr bool uv1 = (Flags & kRasterUV1) != 0;
+    constexpr bool uv2 = (Flags & kRasterUV2) != 0;
+    constexpr bool color = (Flags & kRasterColor) != 0;
+    if (y < 0 || y >= s.height)
+        return;
+    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
+    const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+    if (first > last)
+        return;
+
+    const float dx = static_cast<float>(first) + 0.5f - left.x;
+    const std::array<float, AttrCount>& g = s.gradient;
+    auto at = [&](size_t k, float offset) { return left.value[k] + g[k] * (dx + offset); };
+
+    SpanRegisters& r = s.regs;
+    r.z = DepthFixed(at(AttrZ, 0.0f));
+    if constexpr (color) {
+        static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
+        for (size_t lane = 0; lane < 4; ++lane)
+            r.color[lane] = ColorFixed(at(kLaneAttr[lane], 0.0f));
+    } else {
+        r.color = {};
+        r.colorStep = {};
+    }
+    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
+    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+
+    // True texture coordinates at a pixel offset from the first pixel.
+    constexpr int kCoordinates = uv2 ? 6 : uv1 ? 4 : 2;
+    auto trueCoordinates = [&](float offset, float out[6]) {
+        const double w = at(AttrW, offset);
+        out[0] = static_cast<float>(at(AttrU0, offset) / w);
+        out[1] = static_cast<float>(at(AttrV0, offset) / w);
+        if constexpr (uv1) {
+            out[2] = static_cast<float>(at(AttrU1, offset) / w);
+            out[3] = static_cast<float>(at(AttrV1, offset) / w);
+        }
+        if constexpr (uv2) {
+            out[4] = static_cast<float>(at(AttrU2, offset) / w);
+            out[5] = static_cast<float>(at(AttrV2, offset) / w);
+        }
+    };
+
+    float start[6] = {};
+    float end[6] = {};
+    trueCoordinates(0.0f, start);
+    uint32_t done = 0;
+    const uint32_t total = static_cast<uint32_t>(last - first + 1);
+    const SpanRoutine span = s.span;
+    while (done < total) {
+        const uint32_t n = std::min(kMaxRun, total - done);
+        trueCoordinates(static_cast<float>(done + n), end);
+        const double perPixel = kPerPixel.scale[n];
+        r.u = static_cast<uint32_t>(RasterRound(start[0] * kFixedScale));
+        r.v = static_cast<uint32_t>(RasterRound(start[1] * kFixedScale));
+        r.uStep = RasterRound((static_cast<double>(end[0]) - start[0]) * perPixel);
+        r.vStep = RasterRound((static_cast<double>(end[1]) - start[1]) * perPixel);
+        if constexpr (uv1) {
+            r.u1 = static_cast<uint32_t>(RasterRound(start[2] * kFixedScale));
+            r.v1 = static_cast<uint32_t>(RasterRound(start[3] * kFixedScale));
+            r.u1Step = RasterRound((static_cast<double>(end[2]) - start[2]) * perPixel);
+            r.v1Step = RasterRound((static_cast<double>(end[3]) - start[3]) * perPixel);
+        }
+        if constexpr (uv2) {
+            r.u2 = static_cast<uint32_t>(RasterRound(start[4] * kFixedScale));
+            r.v2 = static_cast<uint32_t>(RasterRound(start[5] * kFixedScale));
+            r.u2Step = RasterRound((static_cast<double>(end[4]) - start[4]) * perPixel);
+            r.v2Step = RasterRound((static_cast<double>(end[5]) - start[5]) * perPixel);
+        }
+        r.count = n;
+        span(s);
+        std::copy(end, end + kCoordinates, start);
+        done += n;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRELLOW_FAST_ROWS 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+
+// RasterRound of four numbers at once: floor(x + 0.5) of each, saturated to
+// the 32-bit range, 0 for a value that is not a number. Every step is the
+// scalar form's exact operation (the sum in double, an exact floor).
+BRELLOW_AVX2 inline __m128i RoundLanes(__m256d x)
+{
+    const __m256d sum = _mm256_add_pd(x, _mm256_set1_pd(0.5));
+    __m256d down = _mm256_round_pd(sum, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    // max and min give their second operand for a NaN; the NaN lanes are
+    // cleared after.
+    down = _mm256_max_pd(down, _mm256_set1_pd(-2147483648.0));
+    down = _mm256_min_pd(down, _mm256_set1_pd(2147483647.0));
+    down = _mm256_and_pd(down, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
+    return _mm256_cvttpd_epi32(down);
+}
+
+// The true texture coordinates (u, v) of a row at two pixel offsets, four
+// divisions at once: u and v at `from`, then at `to`. values and gradients
+// hold the row's u, v, u, v and their gradients.
+BRELLOW_AVX2 inline __m128 TrueCoordinates(__m128 values, __m128 gradients, float valueW, float gradientW, float dx,
+                                           float from, float to)
+{
+    const float a = dx + from;
+    const float b = dx + to;
+    const __m128 at = _mm_add_ps(values, _mm_mul_ps(gradients, _mm_setr_ps(a, a, b, b)));
+    const double wa = valueW + gradientW * a;
+    const double wb = valueW + gradientW * b;
+    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(at), _mm256_setr_pd(wa, wa, wb, wb)));
+}
+
+// One row as ScanRow<Flags> sets it up, for the modes without the second and
+// third texture units, with the row's roundings and divisions four at a time.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline void ScanRowAvx2(RasterState& s, const RasterEdge& left, float rightX, int32_t y)
+{
+    static_assert((Flags & (kRasterUV1 | kRasterUV2)) == 0);
+    constexpr bool color = (Flags & kRasterColor) != 0;
+    if (y < 0 || y >= s.height)
+        return;
+    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
+    const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+    if (first > last)
+        return;
+
+    const float dx = static_cast<float>(first) + 0.5f - left.x;
+    const std::array<float, AttrCount>& g = s.gradient;
+    const float dx0 = dx + 0.0f;
+    SpanRegisters& r = s.regs;
+    r.z = DepthFixed(left.value[AttrZ] + g[AttrZ] * dx0);
+    if constexpr (color) {
+        // R, G, B, A at the first pixel, then as the colour fixed point, in
+        // the target's lane order (blue, green, red, alpha).
+        const __m128 values =
+            _mm_add_ps(_mm_loadu_ps(&left.value[AttrR]), _mm_mul_ps(_mm_loadu_ps(&g[AttrR]), _mm_set1_ps(dx0)));
+        const __m128i rounded = RoundLanes(_mm256_mul_pd(_mm256_cvtps_pd(values), _mm256_set1_pd(256.0)));
+        // Division by 4 toward zero.
+        const __m128i bias = _mm_and_si128(_mm_srai_epi32(rounded, 31), _mm_set1_epi32(3));
+        const __m128i quarter = _mm_srai_epi32(_mm_add_epi32(rounded, bias), 2);
+        const __m128i bgra = _mm_shuffle_epi32(quarter, _MM_SHUFFLE(3, 0, 1, 2));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r.color.data()), _mm_packs_epi32(bgra, bgra));
+    } else {
+        r.color = {};
+        r.colorStep = {};
+    }
+    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
+    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+
+    const __m128 values = _mm_setr_ps(left.value[AttrU0], left.value[AttrV0], left.value[AttrU0], left.value[AttrV0]);
+    const __m128 gradients = _mm_setr_ps(g[AttrU0], g[AttrV0], g[AttrU0], g[AttrV0]);
+    const float valueW = left.value[AttrW];
+    const float gradientW = g[AttrW];
+    uint32_t done = 0;
+    const uint32_t total = static_cast<uint32_t>(last - first + 1);
+    const SpanRoutine span = s.span;
+    uint32_t n = std::min(kMaxRun, total);
+    // (start u, start v, end u, end v) of the run.
+    __m128 coordinates = TrueCoordinates(values, gradients, valueW, gradientW, dx, 0.0f, static_cast<float>(n));
+    for (;;) {
+        const __m128 start = _mm_movelh_ps(coordinates, coordinates);
+        const __m256d startWide = _mm256_cvtps_pd(start);
+        // (start u, start v, end u - start u, end v - start v) in double.
+        const __m256d difference = _mm256_sub_pd(_mm256_cvtps_pd(coordinates), startWide);
+        const __m256d operand = _mm256_blend_pd(startWide, difference, 0b1100);
+        const double perPixel = kPerPixel.scale[n];
+        const __m128i registers =
+            RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
+        // u, v, uStep, vStep lie side by side.
+        static_assert(offsetof(SpanRegisters, v) == offsetof(SpanRegisters, u) + 4 &&
+                      offsetof(SpanRegisters, uStep) == offsetof(SpanRegisters, u) + 8 &&
+                      offsetof(SpanRegisters, vStep) == offsetof(SpanRegisters, u) + 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
+        r.count = n;
+        span(s);
+        done += n;
+        if (done >= total)
+            break;
+        n = std::min(kMaxRun, total - done);
+        // The next run starts where this one ended.
+        const float end = static_cast<float>(done + n);
+        const __m128 next = TrueCoordinates(values, gradients, valueW, gradientW, dx, end, end);
+        coordinates = _mm_movehl_ps(next, coordinates); // (this run's end, the next run's end)
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+// Steps the left side one row down.
+inline void AdvanceEdge(RasterEdge& edge)
 {
     edge.x += edge.xStep;
     for (size_t k = 0; k < AttrCount; ++k)
@@ -357,6 +571,25 @@ struct RightSide
     float step = 0.0f;
 };
 
+#ifdef BRELLOW_FAST_ROWS
+// The rows of one side of a triangle with the vector instructions: the rows'
+// work in one function, so that what stays the same from row to row is
+// loaded once.
+template <uint32_t Flags>
+BRELLOW_AVX2 void WalkRowsAvx2(RasterState& s, RasterEdge& left, RightSide& right, int32_t from, int32_t to)
+{
+    for (int32_t row = from; row < to; ++row) {
+        ScanRowAvx2<Flags>(s, left, right.x, row);
+        AdvanceEdge(left);
+        right.x += right.step;
+    }
+}
+#endif
+
+// Rows are set up with the vector instructions where the processor has them
+// (the tests switch this off to compare both forms).
+bool fastRows = true;
+
 RightSide SetupRight(const RasterVertex& upper, const RasterVertex& lower, int32_t row)
 {
     RightSide side;
@@ -365,14 +598,74 @@ RightSide SetupRight(const RasterVertex& upper, const RasterVertex& lower, int32
     return side;
 }
 
+template <uint32_t Flags>
 void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
 {
+    RasterState& s = S();
+#ifdef BRELLOW_FAST_ROWS
+    if constexpr ((Flags & (kRasterUV1 | kRasterUV2)) == 0) {
+        if (fastRows && HasAvx2()) {
+            WalkRowsAvx2<Flags>(s, left, right, from, to);
+            return;
+        }
+    }
+#endif
     for (int32_t row = from; row < to; ++row) {
-        RasterScanline(left, right.x, row);
+        ScanRow<Flags>(s, left, right.x, row);
         AdvanceEdge(left);
         right.x += right.step;
     }
 }
+
+// The rows of a triangle set up by RasterTriangle (p0 the upper vertex, rows
+// r0, r1, r2 of the three vertices).
+template <uint32_t Flags>
+void WalkTriangle(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex& p2,
+                  const std::array<float, AttrCount>& attrs0, const std::array<float, AttrCount>& attrs1,
+                  const std::array<float, AttrCount>& attrs2, int32_t r0, int32_t r1, int32_t r2)
+{
+    RasterEdge left;
+    RightSide right;
+    if (p1.y <= p2.y) {
+        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
+        if (r2 <= r0)
+            return;
+        SetupEdge(left, p0, p2, attrs0, attrs2, r0);
+        if (r1 > r0) {
+            right = SetupRight(p0, p1, r0);
+            WalkRows<Flags>(left, right, r0, r1);
+        }
+        if (r2 > r1) {
+            right = SetupRight(p1, p2, std::max(r1, r0));
+            WalkRows<Flags>(left, right, std::max(r1, r0), r2);
+        }
+    } else {
+        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
+        if (r1 <= r0)
+            return;
+        right = SetupRight(p0, p1, r0);
+        if (r2 > r0) {
+            SetupEdge(left, p0, p2, attrs0, attrs2, r0);
+            WalkRows<Flags>(left, right, r0, r2);
+        }
+        if (r1 > r2) {
+            const int32_t from = std::max(r2, r0);
+            SetupEdge(left, p2, p1, attrs2, attrs1, from);
+            WalkRows<Flags>(left, right, from, r1);
+        }
+    }
+}
+
+using TriangleWalker = void (*)(const RasterVertex&, const RasterVertex&, const RasterVertex&,
+                                const std::array<float, AttrCount>&, const std::array<float, AttrCount>&,
+                                const std::array<float, AttrCount>&, int32_t, int32_t, int32_t);
+
+// The walker of each combination of the row flags, by their value.
+constexpr TriangleWalker kTriangleWalkers[8] = {
+    WalkTriangle<0>, WalkTriangle<1>, WalkTriangle<2>, WalkTriangle<3>,
+    WalkTriangle<4>, WalkTriangle<5>, WalkTriangle<6>, WalkTriangle<7>,
+};
+static_assert(kRowFlags == 7, "the walkers are indexed by the row flags");
 
 } // namespace
 
@@ -682,6 +975,11 @@ void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVe
         s.current = RasterTextureLevel{};
         return;
     }
+    if (unit.levelCount == 1) {
+        // One level: whatever the ratio, it is the one.
+        s.current = unit.levels[0];
+        return;
+    }
     const RasterTextureLevel& base = unit.levels[0];
     const double texels =
         (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
@@ -713,7 +1011,12 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
     ++s.counters.drawn;
     SelectMipLevel(a, b, c);
 
+    // Attributes the mode does not read are zero: they are carried through
+    // the set-up with the others (see SetupEdge) and never read back.
     const RasterVertex* v[3] = {&a, &b, &c};
+    const bool uv1 = (s.flags & kRasterUV1) != 0;
+    const bool uv2 = (s.flags & kRasterUV2) != 0;
+    const bool color = (s.flags & kRasterColor) != 0;
     std::array<float, AttrCount> attrs[3];
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& p = *v[i];
@@ -722,14 +1025,14 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
         q[AttrW] = p.w;
         q[AttrU0] = p.u0 * p.w * s.current.width;
         q[AttrV0] = p.v0 * p.w * s.current.height;
-        q[AttrU1] = p.u1;
-        q[AttrV1] = p.v1;
-        q[AttrU2] = p.u2;
-        q[AttrV2] = p.v2;
-        q[AttrR] = p.r;
-        q[AttrG] = p.g;
-        q[AttrB] = p.b;
-        q[AttrA] = p.a;
+        q[AttrU1] = uv1 ? p.u1 : 0.0f;
+        q[AttrV1] = uv1 ? p.v1 : 0.0f;
+        q[AttrU2] = uv2 ? p.u2 : 0.0f;
+        q[AttrV2] = uv2 ? p.v2 : 0.0f;
+        q[AttrR] = color ? p.r : 0.0f;
+        q[AttrG] = color ? p.g : 0.0f;
+        q[AttrB] = color ? p.b : 0.0f;
+        q[AttrA] = color ? p.a : 0.0f;
     }
 
     // Gradients along x from the plane through the three vertices.
@@ -738,10 +1041,12 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
     for (size_t k = 0; k < AttrCount; ++k)
         s.gradient[k] = ((attrs[1][k] - attrs[0][k]) * y20 - (attrs[2][k] - attrs[0][k]) * y10) / area;
     s.regs.zStep = RasterRound(s.gradient[AttrZ] * kDepthScale);
-    // Lanes in the target's byte order: blue, green, red, alpha.
-    static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
-    for (size_t lane = 0; lane < 4; ++lane)
-        s.regs.colorStep[lane] = ColorFixed(s.gradient[kLaneAttr[lane]]);
+    if (color) {
+        // Lanes in the target's byte order: blue, green, red, alpha.
+        static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
+        for (size_t lane = 0; lane < 4; ++lane)
+            s.regs.colorStep[lane] = ColorFixed(s.gradient[kLaneAttr[lane]]);
+    }
 
     // The vertex with the smallest y first, cyclic order kept: with a positive
     // area (clockwise on a screen whose y grows downwards) the edge 0 -> 2 is
@@ -761,111 +1066,42 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
     const int32_t r1 = RowOf(p1.y);
     const int32_t r2 = RowOf(p2.y);
 
-    RasterEdge left;
-    RightSide right;
-    if (p1.y <= p2.y) {
-        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
-        if (r2 <= r0)
-            return;
-        SetupEdge(left, p0, p2, attrs[i0], attrs[i2], r0, s.flags);
-        if (r1 > r0) {
-            right = SetupRight(p0, p1, r0);
-            WalkRows(left, right, r0, r1);
-        }
-        if (r2 > r1) {
-            right = SetupRight(p1, p2, std::max(r1, r0));
-            WalkRows(left, right, std::max(r1, r0), r2);
-        }
-    } else {
-        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
-        if (r1 <= r0)
-            return;
-        right = SetupRight(p0, p1, r0);
-        if (r2 > r0) {
-            SetupEdge(left, p0, p2, attrs[i0], attrs[i2], r0, s.flags);
-            WalkRows(left, right, r0, r2);
-        }
-        if (r1 > r2) {
-            const int32_t from = std::max(r2, r0);
-            SetupEdge(left, p2, p1, attrs[i2], attrs[i1], from, s.flags);
-            WalkRows(left, right, from, r1);
-        }
-    }
+    // Without a span routine no row is drawn; the rows need not be walked.
+    if (!s.span)
+        return;
+    kTriangleWalkers[s.flags & kRowFlags](p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
 }
 
 void RasterScanline(const RasterEdge& left, float rightX, int32_t y)
 {
     RasterState& s = S();
-    if (y < 0 || y >= s.height || !s.span)
+    if (!s.span)
         return;
-    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
-    const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
-    if (first > last)
-        return;
-
-    const float dx = static_cast<float>(first) + 0.5f - left.x;
-    const std::array<float, AttrCount>& g = s.gradient;
-    auto at = [&](size_t k, float offset) { return left.value[k] + g[k] * (dx + offset); };
-
-    SpanRegisters& r = s.regs;
-    r.z = DepthFixed(at(AttrZ, 0.0f));
-    if (s.flags & kRasterColor) {
-        static constexpr size_t kLaneAttr[4] = {AttrB, AttrG, AttrR, AttrA};
-        for (size_t lane = 0; lane < 4; ++lane)
-            r.color[lane] = ColorFixed(at(kLaneAttr[lane], 0.0f));
-    } else {
-        r.color = {};
-        r.colorStep = {};
-    }
-    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
-    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
-
-    const bool uv1 = (s.flags & kRasterUV1) != 0;
-    const bool uv2 = (s.flags & kRasterUV2) != 0;
-    // True texture coordinates at a pixel offset from the first pixel.
-    auto trueCoordinates = [&](float offset, float out[6]) {
-        const double w = at(AttrW, offset);
-        out[0] = static_cast<float>(at(AttrU0, offset) / w);
-        out[1] = static_cast<float>(at(AttrV0, offset) / w);
-        if (uv1) {
-            out[2] = static_cast<float>(at(AttrU1, offset) / w);
-            out[3] = static_cast<float>(at(AttrV1, offset) / w);
-        }
-        if (uv2) {
-            out[4] = static_cast<float>(at(AttrU2, offset) / w);
-            out[5] = static_cast<float>(at(AttrV2, offset) / w);
-        }
-    };
-
-    float start[6] = {};
-    float end[6] = {};
-    trueCoordinates(0.0f, start);
-    uint32_t done = 0;
-    const uint32_t total = static_cast<uint32_t>(last - first + 1);
-    while (done < total) {
-        const uint32_t n = std::min(kMaxRun, total - done);
-        trueCoordinates(static_cast<float>(done + n), end);
-        const double perPixel = kFixedScale / n;
-        r.u = static_cast<uint32_t>(RasterRound(start[0] * kFixedScale));
-        r.v = static_cast<uint32_t>(RasterRound(start[1] * kFixedScale));
-        r.uStep = RasterRound((static_cast<double>(end[0]) - start[0]) * perPixel);
-        r.vStep = RasterRound((static_cast<double>(end[1]) - start[1]) * perPixel);
-        if (uv1) {
-            r.u1 = static_cast<uint32_t>(RasterRound(start[2] * kFixedScale));
-            r.v1 = static_cast<uint32_t>(RasterRound(start[3] * kFixedScale));
-            r.u1Step = RasterRound((static_cast<double>(end[2]) - start[2]) * perPixel);
-            r.v1Step = RasterRound((static_cast<double>(end[3]) - start[3]) * perPixel);
-        }
-        if (uv2) {
-            r.u2 = static_cast<uint32_t>(RasterRound(start[4] * kFixedScale));
-            r.v2 = static_cast<uint32_t>(RasterRound(start[5] * kFixedScale));
-            r.u2Step = RasterRound((static_cast<double>(end[4]) - start[4]) * perPixel);
-            r.v2Step = RasterRound((static_cast<double>(end[5]) - start[5]) * perPixel);
-        }
-        r.count = n;
-        s.span(s);
-        std::copy(end, end + 6, start);
-        done += n;
+    switch (s.flags & kRowFlags) {
+    case 0:
+        ScanRow<0>(s, left, rightX, y);
+        break;
+    case kRasterUV1:
+        ScanRow<kRasterUV1>(s, left, rightX, y);
+        break;
+    case kRasterUV2:
+        ScanRow<kRasterUV2>(s, left, rightX, y);
+        break;
+    case kRasterUV1 | kRasterUV2:
+        ScanRow<kRasterUV1 | kRasterUV2>(s, left, rightX, y);
+        break;
+    case kRasterColor:
+        ScanRow<kRasterColor>(s, left, rightX, y);
+        break;
+    case kRasterColor | kRasterUV1:
+        ScanRow<kRasterColor | kRasterUV1>(s, left, rightX, y);
+        break;
+    case kRasterColor | kRasterUV2:
+        ScanRow<kRasterColor | kRasterUV2>(s, left, rightX, y);
+        break;
+    default:
+        ScanRow<kRasterColor | kRasterUV1 | kRasterUV2>(s, left, rightX, y);
+        break;
     }
 }
 
@@ -954,4 +1190,11 @@ void DrawLineDepth(const RasterVertex& a, const RasterVertex& b)
         }
         z += static_cast<uint32_t>(zStep);
     });
+}
+
+bool SetFastRasterRows(bool on)
+{
+    const bool previous = fastRows;
+    fastRows = on;
+    return previous;
 }

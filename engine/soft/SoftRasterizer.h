@@ -358,6 +358,12 @@ void RasterScanline(const RasterEdge& left, float rightX, int32_t y);
 void DrawLinePlain(const RasterVertex& a, const RasterVertex& b);
 void DrawLineDepth(const RasterVertex& a, const RasterVertex& b);
 
+// Rows of triangles are set up with the processor's vector instructions
+// where it has them, with exactly the values of the plain form; false makes
+// every row take the plain form (the tests compare the two). Returns the
+// previous setting.
+bool SetFastRasterRows(bool on);
+
 // The clip outcode of a working vertex, with the not-finite bit.
 uint8_t RasterOutcode(const RasterVertex& v);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/gfx/PixelConvert.h"
@@ -124,8 +125,8 @@ GlyphScreenFont::~GlyphScreenFont()
 
 ScreenFont::Factory GlyphScreenFont::Factory()
 {
-    return [](GfxDevice* device, const ScreenFontDesc& desc, ScreenFont** made) -> GfxResult {
-        *made = new GlyphScreenFont(device, desc);
+    return [](GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* made) -> GfxResult {
+        *made = std::make_unique<GlyphScreenFont>(device, desc);
         return D3D_OK;
     };
 }

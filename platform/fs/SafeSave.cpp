@@ -108,6 +108,21 @@ bool SafeSave::Write(const void* data, size_t size)
     return true;
 }
 
+bool SafeSave::WriteAt(uint64_t offset, const void* data, size_t size)
+{
+    if (failed || fd < 0)
+        return false;
+    // The write itself goes through the same (replaceable) call as appends.
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        failed = true;
+        return false;
+    }
+    const bool written = Write(data, size);
+    if (::lseek(fd, 0, SEEK_END) < 0)
+        failed = true;
+    return written && !failed;
+}
+
 bool SafeSave::Commit(std::string* error)
 {
     if (!created) {

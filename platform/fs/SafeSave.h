@@ -40,6 +40,10 @@ public:
 
     // Appends bytes; false once any write has failed (later writes do nothing).
     bool Write(const void* data, size_t size);
+    // Writes bytes over ones written before, from offset (a header whose sizes
+    // are known only at the end); the next Write appends at the end again. The
+    // bytes may reach past the end. False once any write has failed.
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
     // Flushes, closes and renames the temporary file over the target. False,
     // with error set ("cannot create <path>" when the temporary file could not
     // be made, "cannot write <path>" for anything after), when any step

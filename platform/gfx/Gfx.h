@@ -276,6 +276,9 @@ public:
     T* operator->() const { return ptr; }
     T& operator*() const { return *ptr; }
     explicit operator bool() const { return ptr != nullptr; }
+    friend bool operator==(const GfxRef& ref, std::nullptr_t) { return ref.ptr == nullptr; }
+    friend bool operator==(const GfxRef& ref, const T* object) { return ref.ptr == object; }
+    friend bool operator==(const GfxRef& a, const GfxRef& b) { return a.ptr == b.ptr; }
 
     // Releases what is held and answers the slot for an out parameter.
     T** Put()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/Formats.h"
 
@@ -31,6 +32,20 @@ GfxRect GfxFullRect(uint32_t width, uint32_t height)
     return GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
 }
 
+GfxSurfaceDesc GfxSurfaceDescOf(GfxFormat format, uint32_t usage, GfxPool pool, uint32_t width, uint32_t height,
+                                GfxMultisampleType multisample)
+{
+    GfxSurfaceDesc d;
+    d.Format = format;
+    d.Type = D3DRTYPE_SURFACE;
+    d.Usage = usage;
+    d.Pool = pool;
+    d.MultiSampleType = multisample;
+    d.Width = width;
+    d.Height = height;
+    return d;
+}
+
 bool GfxRectInside(const GfxRect& r, uint32_t width, uint32_t height)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
@@ -54,6 +69,18 @@ bool GfxIsEmptyRect(const GfxRect& r)
 bool GfxSurfaceSizeOk(uint32_t width, uint32_t height, uint32_t limit)
 {
     return width > 0 && height > 0 && width <= limit && height <= limit;
+}
+
+GfxResult GfxAllocate(std::vector<uint8_t>& bytes, uint64_t size)
+{
+    if (size > kGfxMaxResourceBytes)
+        return E_OUTOFMEMORY;
+    try {
+        bytes.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
 }
 
 void GfxFillDiscarded(std::vector<uint8_t>& bytes, GfxFormat format)

@@ -25,12 +25,19 @@ uint32_t GfxFullChainLength(uint32_t width, uint32_t height);
 bool GfxIsKnownPool(GfxPool pool);
 
 GfxRect GfxFullRect(uint32_t width, uint32_t height);
+// The description of a surface.
+GfxSurfaceDesc GfxSurfaceDescOf(GfxFormat format, uint32_t usage, GfxPool pool, uint32_t width, uint32_t height,
+                                GfxMultisampleType multisample = D3DMULTISAMPLE_NONE);
 // A non-empty rectangle inside width x height.
 bool GfxRectInside(const GfxRect& r, uint32_t width, uint32_t height);
 // The overlap of two rectangles (all zero when they do not overlap).
 GfxRect GfxIntersect(const GfxRect& a, const GfxRect& b);
 bool GfxIsEmptyRect(const GfxRect& r);
 bool GfxSurfaceSizeOk(uint32_t width, uint32_t height, uint32_t limit);
+
+// size zero bytes in bytes; E_OUTOFMEMORY for more than a resource may take or memory that
+// cannot be had.
+GfxResult GfxAllocate(std::vector<uint8_t>& bytes, uint64_t size);
 
 // Fills discarded memory with the marker (32-bit formats by word, others by byte).
 void GfxFillDiscarded(std::vector<uint8_t>& bytes, GfxFormat format);

@@ -113,9 +113,9 @@ GfxResult NullDevice::Done(GfxResult result)
     return result;
 }
 
-MemoryDevice* NullApi::NewDevice(uint32_t adapter, GfxDeviceType type, uint32_t behaviorFlags)
+MemoryDevice* NullApi::NewDevice(uint32_t adapter, GfxDeviceType type)
 {
-    return new NullDevice(this, adapter, type, behaviorFlags);
+    return new NullDevice(this, adapter, type);
 }
 
 GfxResult NullDevice::TestCooperativeLevel()

@@ -138,5 +138,5 @@ public:
 
 protected:
     ~NullApi() override = default;
-    MemoryDevice* NewDevice(uint32_t adapter, GfxDeviceType type, uint32_t behaviorFlags) override;
+    MemoryDevice* NewDevice(uint32_t adapter, GfxDeviceType type) override;
 };

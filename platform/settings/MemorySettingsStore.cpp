@@ -43,6 +43,13 @@ std::string MemorySettingsStore::GetString(std::string_view section, std::string
     return std::string(defaultValue);
 }
 
+bool MemorySettingsStore::RemoveValue(std::string_view section, std::string_view key)
+{
+    if (readOnly || section.empty() || key.empty())
+        return false;
+    return values.erase(Key(section, key)) > 0;
+}
+
 bool MemorySettingsStore::SetString(std::string_view section, std::string_view key, std::string_view value)
 {
     return Store(section, key, std::string(value));

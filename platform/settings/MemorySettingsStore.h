@@ -20,6 +20,7 @@ public:
     bool SetInt(std::string_view section, std::string_view key, int32_t value) override;
     std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) override;
     bool SetString(std::string_view section, std::string_view key, std::string_view value) override;
+    bool RemoveValue(std::string_view section, std::string_view key) override;
     bool GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value) override;
     bool SetBinary(std::string_view section, std::string_view key, const std::vector<uint8_t>& value) override;
     std::string GetMachineString(std::string_view key) override;

@@ -29,9 +29,9 @@ std::string ToStdString(const QString& text)
 }
 
 // The relative name QSettings gives the product's INI file in a config folder.
-QString RelativeFileName()
+QString RelativeFileName(const QString& product = QString::fromLatin1(kApplication))
 {
-    return QStringLiteral("%1/%2.ini").arg(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    return QStringLiteral("%1/%2.ini").arg(QString::fromLatin1(kOrganization), product);
 }
 
 // "section/key" as QSettings names a key of a group; empty when either is.
@@ -84,13 +84,19 @@ std::string QtSettingsStore::DefaultUserFile()
 
 std::string QtSettingsStore::DefaultMachineFile()
 {
+    return DefaultMachineFile(kApplication);
+}
+
+std::string QtSettingsStore::DefaultMachineFile(std::string_view product)
+{
+    const QString relative = RelativeFileName(ToQString(product));
     const QStringList folders = SystemConfigFolders();
     for (const QString& folder : folders) {
-        const QString path = folder + QLatin1Char('/') + RelativeFileName();
+        const QString path = folder + QLatin1Char('/') + relative;
         if (QFileInfo(path).isFile())
             return ToStdString(path);
     }
-    return ToStdString(folders.front() + QLatin1Char('/') + RelativeFileName());
+    return ToStdString(folders.front() + QLatin1Char('/') + relative);
 }
 
 void QtSettingsStore::CheckUserFile()
@@ -175,6 +181,15 @@ bool QtSettingsStore::SetString(std::string_view section, std::string_view key, 
     return Commit();
 }
 
+bool QtSettingsStore::RemoveValue(std::string_view section, std::string_view key)
+{
+    const QString path = KeyPath(section, key);
+    if (path.isEmpty() || !user->contains(path))
+        return false;
+    user->remove(path);
+    return Commit();
+}
+
 bool QtSettingsStore::GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value)
 {
     value.clear();
@@ -199,6 +214,11 @@ bool QtSettingsStore::SetBinary(std::string_view section, std::string_view key, 
 }
 
 std::string QtSettingsStore::GetMachineString(std::string_view key)
+{
+    return ReadMachineString(machineFile, key);
+}
+
+std::string QtSettingsStore::ReadMachineString(const std::string& machineFile, std::string_view key)
 {
     if (key.empty() || machineFile.empty() || !QFileInfo(ToQString(machineFile)).isFile())
         return std::string();

@@ -33,6 +33,11 @@ public:
     // The machine-wide file of the first system config folder that has one;
     // when none has, the path in the first folder.
     static std::string DefaultMachineFile();
+    // The same for another edition of the product ("Brellow Ondra"): the machine-wide file the
+    // installer of that edition writes.
+    static std::string DefaultMachineFile(std::string_view product);
+    // A machine-wide text of the named file; empty when the file or the value is missing.
+    static std::string ReadMachineString(const std::string& machineFile, std::string_view key);
 
     const std::string& GetUserFile() const { return userFile; }
     const std::string& GetMachineFile() const { return machineFile; }
@@ -41,6 +46,7 @@ public:
     bool SetInt(std::string_view section, std::string_view key, int32_t value) override;
     std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) override;
     bool SetString(std::string_view section, std::string_view key, std::string_view value) override;
+    bool RemoveValue(std::string_view section, std::string_view key) override;
     bool GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value) override;
     bool SetBinary(std::string_view section, std::string_view key, const std::vector<uint8_t>& value) override;
     std::string GetMachineString(std::string_view key) override;

@@ -49,6 +49,8 @@ public:
     virtual bool GetBinary(std::string_view section, std::string_view key, std::vector<uint8_t>& value) = 0;
     virtual bool SetBinary(std::string_view section, std::string_view key, const std::vector<uint8_t>& value) = 0;
 
+    // Removes a value; false when there was none (or it cannot be removed).
+    virtual bool RemoveValue(std::string_view section, std::string_view key) = 0;
     // A machine-wide text ("Directory"); empty when none is stored.
     virtual std::string GetMachineString(std::string_view key) = 0;
 

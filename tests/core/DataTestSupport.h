@@ -3,7 +3,6 @@
 // Helpers of the data file tests: a scratch folder that is the current folder
 // while it lives, files written into it, and the log captured into a file.
 
-#include "core/base/LogFile.h"
 #include "core/text/PathUtils.h"
 
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
 
 // A fresh folder under the system's temporary folder, made the current folder
 // (and the home folder) for its lifetime and removed afterwards.
@@ -78,40 +79,4 @@ public:
 private:
     std::filesystem::path previous;
     std::string previousHome;
-};
-
-// Sends the program's log into a file for the lifetime of the object.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-log-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0)
-            ::close(fd);
-        path = pattern;
-        LogFile::Get().Open(path.c_str());
-    }
-    ~LogCapture()
-    {
-        LogFile::Get().Close();
-        std::remove(path.c_str());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Everything logged so far, without the time stamps: one message a line.
-    std::vector<std::string> Lines() const
-    {
-        std::ifstream in(path);
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
-        return lines;
-    }
-
-private:
-    std::string path;
 };

@@ -33,6 +33,7 @@ struct MeshTestData
         MeshBufferLock<GfxVertexBuffer> lock(buffer, D3DLOCK_READONLY);
         return std::vector<uint32_t>(lock.As<uint32_t>(), lock.As<uint32_t>() + lock.CountOf<uint32_t>());
     }
+    static std::vector<uint32_t> WordsOf(const GfxRef<GfxVertexBuffer>& buffer) { return WordsOf(buffer.Get()); }
     static void WriteVertices(Mesh& mesh, const std::vector<MeshVertex>& vertices)
     {
         MeshBufferLock<GfxVertexBuffer> lock(mesh.VertexBuffer, 0);
@@ -74,7 +75,7 @@ struct MeshTestData
     }
 };
 
-// A test device on the null graphics device, ready to make meshes.
+// A headless device on the null graphics device, ready to make meshes.
 class MeshFixture : public DeviceFixture, public MeshTestData
 {
 protected:

@@ -20,7 +20,7 @@
 #include "engine/resources/Resources.h"
 #include "tests/engine/TextureFixture.h"
 
-// Textures on the test device with a scratch data folder that also holds the
+// Textures on the headless device with a scratch data folder that also holds the
 // default model (a root "default" with one triangle) and the default clip (one
 // second, no tracks), both written by our writers. Models and clips are made
 // and read here in memory; every registered model is emptied before the
@@ -41,7 +41,7 @@ protected:
             model.MakeEmpty();
             auto* root = new ModelNode("default", &model);
             root->AddMesh(Triangle(Vec3(0, 0, 0), Vec3(0, 10, 0), Vec3(10, 0, 0)));
-            model.SetRootNode(root);
+            model.SetRootNode(std::unique_ptr<ModelNode>(root));
             folder->WriteBytes("data/default/default.ism", Bytes(model));
         }
         AnimationClip clip(AnimationClip::kDefaultFile);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ protected:
     };
 
     static constexpr uint32_t kBackground = 0xFF102030u;
+    // Words before and after the colour target and the depth buffer, which
+    // nothing may write.
+    static constexpr size_t kGuard = 1024;
+    static constexpr uint32_t kCanary = 0x5EADBEEFu;
 
     void SetUp() override { MakeTarget(16, 16); }
     void TearDown() override
@@ -47,14 +52,18 @@ protected:
     {
         w = width;
         h = height;
-        color.assign(static_cast<size_t>(width) * height, kBackground);
-        depthBlock.assign(static_cast<size_t>(width) * height + 1024, 0xFFFFFFFFu);
+        const size_t pixels = static_cast<size_t>(width) * height;
+        colorBlock.assign(pixels + 2 * kGuard, kCanary);
+        color = std::span<uint32_t>(colorBlock.data() + kGuard, pixels);
+        std::fill(color.begin(), color.end(), kBackground);
+        depthBlock.assign(pixels + 2 * kGuard, kCanary);
+        std::fill_n(depthBlock.begin() + kGuard, pixels, 0xFFFFFFFFu);
         cache.assign(64, RasterVertex{});
         codes.assign(64, 0);
         RasterDeviceSetup setup;
         setup.width = width;
         setup.height = height;
-        setup.depthBits = depthBlock.data() + 1024;
+        setup.depthBits = depthBlock.data() + kGuard;
         setup.vertexCache = cache.data();
         setup.outcodes = codes.data();
         setup.cacheCapacity = static_cast<uint32_t>(cache.size());
@@ -65,7 +74,19 @@ protected:
     }
 
     uint32_t& Pixel(uint32_t x, uint32_t y) { return color[static_cast<size_t>(y) * w + x]; }
-    uint32_t& Depth(uint32_t x, uint32_t y) { return depthBlock[1024 + static_cast<size_t>(y) * w + x]; }
+    uint32_t& Depth(uint32_t x, uint32_t y) { return depthBlock[kGuard + static_cast<size_t>(y) * w + x]; }
+    // Whether the words around the colour target and the depth buffer are
+    // untouched.
+    bool GuardsIntact() const
+    {
+        for (const std::vector<uint32_t>* block : {&colorBlock, &depthBlock}) {
+            for (size_t i = 0; i < kGuard; ++i) {
+                if ((*block)[i] != kCanary || (*block)[block->size() - 1 - i] != kCanary)
+                    return false;
+            }
+        }
+        return true;
+    }
 
     // A texture of one level for unit 0 or 1 (32-bit texels) kept by the
     // fixture; unit 2 gets 16-bit texels through SetMask.
@@ -150,7 +171,9 @@ protected:
 
     uint32_t w = 0;
     uint32_t h = 0;
-    std::vector<uint32_t> color;
+    // The colour target inside its guarded block.
+    std::span<uint32_t> color;
+    std::vector<uint32_t> colorBlock;
     std::vector<uint32_t> depthBlock;
     std::vector<RasterVertex> cache;
     std::vector<uint8_t> codes;

@@ -14,15 +14,16 @@
 #include "tests/core/DataTestSupport.h"
 #include "tests/engine/DeviceFixture.h"
 
-// The software device of the tests: the test device answering as the
+// The software device of the tests: the headless device answering as the
 // software device does.
-class SoftwareTestDevice : public TestDevice
+class SoftwareTestDevice : public HeadlessDevice
 {
 public:
+    SoftwareTestDevice() : HeadlessDevice(true) {}
     bool IsSoftware() const override { return true; }
 };
 
-// A test device over the memory backend with a scratch data folder (the
+// A headless device over the null graphics device with a scratch data folder (the
 // current and home folder) that holds the default texture, a data file system
 // over it and fresh resource registries. Pictures are written into the folder
 // with the helpers below.

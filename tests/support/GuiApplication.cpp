@@ -23,6 +23,7 @@ namespace {
 std::optional<Display> probed;
 std::string probedWhy;
 QGuiApplication* ownApp = nullptr;
+Factory factory = nullptr;
 
 std::string Env(const char* name)
 {
@@ -132,6 +133,11 @@ void KeepGraphicsDriversLoaded()
 
 void Start(const char* programName)
 {
+    Start(programName, factory);
+}
+
+void Start(const char* programName, Factory make)
+{
     if (QCoreApplication::instance())
         return;
     DisplayConnectLock lock;
@@ -142,7 +148,12 @@ void Start(const char* programName)
     static char* argv[] = {nullptr, nullptr};
     name = programName;
     argv[0] = name.data();
-    ownApp = new QGuiApplication(argc, argv);
+    ownApp = make ? make(argc, argv) : new QGuiApplication(argc, argv);
+}
+
+void SetFactory(Factory newFactory)
+{
+    factory = newFactory;
 }
 
 void Stop()

@@ -24,6 +24,12 @@ Display Probe(std::string* why = nullptr);
 // Makes the application when the display is ready and none exists yet; a suite that made it ends it
 // with Stop, so later suites of the same program see no GUI unless they ask for one.
 void Start(const char* programName);
+// What Start makes the application with (null: a QGuiApplication); the window suites make a QApplication
+// through WidgetsApplication.
+using Factory = QGuiApplication* (*)(int& argc, char** argv);
+void SetFactory(Factory factory);
+// The same with the application made by make (null: as Start without it).
+void Start(const char* programName, Factory make);
 void Stop();
 
 // The state to act on in a test's SetUp, with the reason when it is not Ready.

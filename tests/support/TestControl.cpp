@@ -3,6 +3,8 @@
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 
+#include <string>
+
 int TestControl::classId = 0;
 std::vector<std::string> TestControl::journal;
 int TestControl::liveCount = 0;
@@ -34,9 +36,18 @@ bool TestControl::Took(const char* event)
     return takesEvents;
 }
 
-void TestControl::Draw(DrawContext&)
+void TestControl::Draw(DrawContext& context)
 {
     journal.push_back(name + ":Draw");
+    if (onDraw)
+        onDraw(context);
+}
+
+void TestControl::HandleRequest(const ControlMessage& message)
+{
+    journal.push_back(name + ":Request " + std::to_string(message.code) + " " + std::to_string(message.value));
+    if (onRequest)
+        onRequest(message);
 }
 
 void TestControl::Update()
@@ -78,20 +89,23 @@ bool TestControl::OnRButtonUp(const ScreenPoint&)
 {
     return Took("RButtonUp");
 }
-bool TestControl::OnMouseWheel(int)
+bool TestControl::OnMouseWheel(int lines)
 {
+    values.push_back(lines);
     return Took("MouseWheel");
 }
 bool TestControl::OnMouseMove(const ScreenPoint&)
 {
     return Took("MouseMove");
 }
-bool TestControl::OnKeyDown(int)
+bool TestControl::OnKeyDown(int virtualKey)
 {
+    values.push_back(virtualKey);
     return Took("KeyDown");
 }
-bool TestControl::OnKeyUp(int)
+bool TestControl::OnKeyUp(int virtualKey)
 {
+    values.push_back(virtualKey);
     return Took("KeyUp");
 }
 

@@ -40,13 +40,19 @@ public:
     bool OnKeyDown(int virtualKey) override;
     bool OnKeyUp(int virtualKey) override;
     void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c) override;
+    // Journals "name:Request <code> <value>", then runs onRequest.
+    void HandleRequest(const ControlMessage& message) override;
     bool IsKindOf(int id) const override;
 
     // Name used in the journal.
     std::string name = "?";
     // Input events answer this.
     bool takesEvents = false;
+    // The lines of each wheel event and the virtual key of each key event, in order.
+    std::vector<int> values;
     std::function<void(TestControl& self)> onUpdate;
+    std::function<void(DrawContext& context)> onDraw;
+    std::function<void(const ControlMessage& message)> onRequest;
     std::function<void(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)> onNotify;
     std::function<void()> onDestroy;
 

@@ -1,4 +1,5 @@
 #include "support/WaveFixtures.h"
+#include "support/OutsideJudge.h"
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ struct Written
 Written Write()
 {
     Written written;
-    if (!std::filesystem::exists("/usr/bin/python3")) {
+    if (!OutsideJudge::Has()) {
         written.problem = "/usr/bin/python3 is not available";
         return written;
     }
@@ -27,10 +28,9 @@ Written Write()
         written.problem = "mkdtemp failed";
         return written;
     }
-    const std::string command = "/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/platform/sound/wave_fixtures.py '" +
-                                pattern + "' > '" + pattern + "/python.log' 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        written.problem = "wave_fixtures.py failed (see " + pattern + "/python.log)";
+    const JudgeRun run = OutsideJudge::RunFile(BRELLOW_SOURCE_DIR "/tests/platform/sound/wave_fixtures.py", {pattern});
+    if (!run.Ok()) {
+        written.problem = "wave_fixtures.py failed: " + run.output + run.errors;
         return written;
     }
     written.folder = pattern;

@@ -18,6 +18,12 @@ PropList& Object::DefaultProps()
     return list;
 }
 
+Object* Object::ResolveObject(const ObjectHandle& handle)
+{
+    Control* control = handle.Resolve();
+    return control && control->IsSceneObject() ? static_cast<Object*>(control) : nullptr;
+}
+
 void Object::InitClass()
 {
     PropList& list = DefaultProps();

@@ -76,6 +76,10 @@ public:
     // Object's default list: the title record "Add Object" (id 1, type 0).
     static PropList& DefaultProps();
 
+    // The object the handle names when it exists and is a scene object; null otherwise (a handle whose object
+    // was deleted or queued for deletion, a tool's or an effect's handle).
+    static Object* ResolveObject(const ObjectHandle& handle);
+
     // ---- Control ----
 
     // True for the Object and Control ids; each class adds its own and its bases' ids.

@@ -24,3 +24,20 @@ std::unique_ptr<PropertyPanel> PropertyPanel::CreateForObjects(int classId, cons
     const Factory& factory = InstalledFactory();
     return factory ? factory(classId, selection) : nullptr;
 }
+
+int PropertyPanel::GetClassId() const
+{
+    return 0;
+}
+
+bool PropertyPanel::IsDefaultPropsMode() const
+{
+    return false;
+}
+
+void PropertyPanel::SetObjects(const std::vector<Object*>&) {}
+
+int PropertyPanel::GetHelpContextId() const
+{
+    return 0;
+}

@@ -25,4 +25,13 @@ public:
     static Factory InstallFactory(Factory factory);
     // The installed factory's panel for the class over the selection; null without a factory.
     static std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection);
+
+    // The class whose objects the panel edits; 0 for a panel of no one class (the empty and the multi-type panel).
+    virtual int GetClassId() const;
+    // The panel shows its class's default properties (an add tool's panel), not a selection.
+    virtual bool IsDefaultPropsMode() const;
+    // Shows and edits these objects from now on (a selection of the panel's own class). Base: nothing.
+    virtual void SetObjects(const std::vector<Object*>& objects);
+    // The help topic of the panel; 0 when its property list is empty.
+    virtual int GetHelpContextId() const;
 };

@@ -99,8 +99,10 @@ void SceneObjectList::Add(Object* object)
 
 void SceneObjectList::InsertByUpdatePriority(Object* object)
 {
-    if (object)
+    if (object) {
         pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object});
+        ++memberCounts[object];
+    }
 }
 
 void SceneObjectList::InsertByRenderPriority(Object* object)
@@ -115,8 +117,60 @@ void SceneObjectList::Remove(Object* object)
         return;
     Updates();
     Renders();
+    const size_t before = updateList.size();
     RemoveFrom(updateList, object);
     RemoveFrom(renderList, object);
+    if (updateList.size() != before) {
+        auto count = memberCounts.find(object);
+        if (count != memberCounts.end() && --count->second <= 0)
+            memberCounts.erase(count);
+    }
+}
+
+void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vector<Object*>* found)
+{
+    if (objects.empty())
+        return;
+    std::unordered_map<const Object*, bool> wanted;
+    wanted.reserve(objects.size());
+    for (const Object* object : objects) {
+        if (object)
+            wanted.emplace(object, false);
+    }
+    // One pass per order; each listed object loses its first entry only.
+    auto removeFirsts = [&wanted](std::vector<Entry>& list, bool markFound) {
+        std::unordered_map<const Object*, bool> taken;
+        auto kept = std::remove_if(list.begin(), list.end(), [&](const Entry& entry) {
+            auto listed = wanted.find(entry.object);
+            if (listed == wanted.end() || !taken.emplace(entry.object, true).second)
+                return false;
+            if (markFound)
+                listed->second = true;
+            return true;
+        });
+        list.erase(kept, list.end());
+    };
+    Updates();
+    Renders();
+    removeFirsts(updateList, true);
+    removeFirsts(renderList, false);
+    for (Object* object : objects) {
+        auto listed = wanted.find(object);
+        if (listed == wanted.end() || !listed->second)
+            continue;
+        // An object listed twice was found once.
+        listed->second = false;
+        auto count = memberCounts.find(object);
+        if (count != memberCounts.end() && --count->second <= 0)
+            memberCounts.erase(count);
+        if (found)
+            found->push_back(object);
+    }
+}
+
+bool SceneObjectList::Contains(const Object* object) const
+{
+    return object && memberCounts.count(object) != 0;
 }
 
 int SceneObjectList::GetCount() const
@@ -180,6 +234,7 @@ void SceneObjectList::Clear()
     renderList.clear();
     pendingUpdates.clear();
     pendingRenders.clear();
+    memberCounts.clear();
 }
 
 // ---- Hidden classes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
     void InsertByRenderPriority(Object* object);
     // Removes the object's first entry from each order; an object that is not there is ignored.
     void Remove(Object* object);
+    // Removes the first entry of each listed object from each order, in one pass over each order (a landscape's
+    // thousands of objects leave at once); objects that are not there are ignored. When found is given, the listed
+    // objects that were in the update order are appended to it, in the order of objects.
+    void RemoveMany(const std::vector<Object*>& objects, std::vector<Object*>* found = nullptr);
+    // The object is in the update order (without a search).
+    bool Contains(const Object* object) const;
     // The object's position in the update order, or -1.
     int IndexOf(const Object* object) const;
     // Re-reads every object's priority and sorts the order by it (objects of equal priority keep their order).
@@ -146,4 +153,6 @@ private:
     mutable std::vector<Entry> pendingUpdates;
     mutable std::vector<Entry> pendingRenders;
     std::vector<int32_t> hiddenClasses;
+    // How many entries each object has in the update order (with the pending ones).
+    std::unordered_map<const Object*, int> memberCounts;
 };

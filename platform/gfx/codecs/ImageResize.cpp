@@ -92,6 +92,15 @@ struct WideImage
     std::vector<uint16_t> channels;
 
     WideImage(uint32_t w, uint32_t h) : width(w), height(h), channels(size_t(w) * h * 4) {}
+    // A new size over the same storage (it grows when needed); the values are
+    // left as they are, to be overwritten.
+    void Reshape(uint32_t w, uint32_t h)
+    {
+        width = w;
+        height = h;
+        if (channels.size() < size_t(w) * h * 4)
+            channels.resize(size_t(w) * h * 4);
+    }
     uint16_t* Row(uint32_t y) { return channels.data() + size_t(y) * width * 4; }
     const uint16_t* Row(uint32_t y) const { return channels.data() + size_t(y) * width * 4; }
 };
@@ -181,6 +190,177 @@ Image32 FilterColumns(const WideImage& src, uint32_t height, const Taps& taps)
     return dst;
 }
 
+// ---------------------------------------------------------------- mip chains
+//
+// A chain is filtered level by level, each level from the one above, which keeps
+// the work of the whole chain at a third more than its first level. Between
+// levels the channels stay in 8.8 fixed point, so the rounding of one level is
+// not passed on to the next: a box chain of a power-of-two picture is the exact
+// area average down to level 4 and within a 512th of it below.
+
+// Along x: wide source width -> destination width, height unchanged.
+WideImage FilterRowsWide(const WideImage& src, uint32_t width, const Taps& taps)
+{
+    WideImage dst(width, src.height);
+    for (uint32_t y = 0; y < src.height; ++y) {
+        const uint16_t* in = src.Row(y);
+        uint16_t* out = dst.Row(y);
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
+            const uint16_t* p = in + static_cast<size_t>(taps.first[x]) * 4;
+            // 8.8 channels times 14-bit weights that add up to one: below 2^30.
+            int32_t sum[4] = {0, 0, 0, 0};
+            for (uint32_t k = 0; k < taps.count[x]; ++k)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += static_cast<int32_t>(p[k * 4 + c]) * w[k];
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint16_t>((sum[c] + (1 << (kShift - 1))) >> kShift);
+        }
+    }
+    return dst;
+}
+
+// Along y: wide source height -> destination height, width unchanged.
+WideImage FilterColumnsWide(const WideImage& src, uint32_t height, const Taps& taps)
+{
+    WideImage dst(src.width, height);
+    const size_t values = static_cast<size_t>(src.width) * 4;
+    std::vector<int32_t> acc(values);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const int32_t* w = &taps.weights[static_cast<size_t>(y) * taps.stride];
+        for (uint32_t k = 0; k < taps.count[y]; ++k) {
+            const uint16_t* in = src.Row(taps.first[y] + k);
+            const int32_t wk = w[k];
+            for (size_t i = 0; i < values; ++i)
+                acc[i] += static_cast<int32_t>(in[i]) * wk;
+        }
+        uint16_t* out = dst.Row(y);
+        for (size_t i = 0; i < values; ++i)
+            out[i] = static_cast<uint16_t>((acc[i] + (1 << (kShift - 1))) >> kShift);
+    }
+    return dst;
+}
+
+// Any filter, any sizes: separable, an axis that keeps its size skipped.
+WideImage ResizeWide(const WideImage& src, uint32_t width, uint32_t height, ImageFilter filter)
+{
+    if (width == src.width && height == src.height)
+        return src;
+    if (height == src.height)
+        return FilterRowsWide(src, width, MakeTaps(src.width, width, filter));
+    const Taps columns = MakeTaps(src.height, height, filter);
+    if (width == src.width)
+        return FilterColumnsWide(src, height, columns);
+    return FilterColumnsWide(FilterRowsWide(src, width, MakeTaps(src.width, width, filter)), height, columns);
+}
+
+// A side halves exactly (even) or is 1 and stays 1: the box filter of such a
+// step averages whole pairs, which the two functions below do directly.
+bool HalvesExactly(uint32_t source, uint32_t dest)
+{
+    return source == 2 * dest || (source == 1 && dest == 1);
+}
+
+// One row of a box step of level 0 (8-bit channels) from its source rows:
+// the sum of the 1, 2 or 4 pixels is exact, so the wide row holds the exact
+// average. The channels are summed two at a time in 16-bit lanes (alpha with
+// green, red with blue). The level's own picture row is written in the same
+// pass. dx, dy: 1 where the axis halves, 0 where it stays 1.
+void HalveBoxRowFromNarrow(const uint32_t* row0, const uint32_t* row1, uint32_t width, uint32_t dx, uint32_t dy,
+                           uint16_t* out, uint32_t* pixels)
+{
+    // Four pixels are summed; where an axis keeps its size two of them are
+    // copies, halved away again.
+    const uint32_t copies = (1 - dx) + (1 - dy);
+    const uint32_t shift = 8 - (dx + dy);     // the sum of 2^(dx+dy) pixels -> 8.8 average
+    const uint32_t round = 1u << (7 - shift); // half of the last kept bit, in sum units
+    const uint32_t keep = 8 - shift;
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const uint32_t x0 = x << dx;
+        const uint32_t x1 = x0 + dx;
+        const uint32_t p0 = row0[x0], p1 = row0[x1], p2 = row1[x0], p3 = row1[x1];
+        uint32_t rb = (p0 & 0x00FF00FFu) + (p1 & 0x00FF00FFu) + (p2 & 0x00FF00FFu) + (p3 & 0x00FF00FFu);
+        uint32_t ag = ((p0 >> 8) & 0x00FF00FFu) + ((p1 >> 8) & 0x00FF00FFu) + ((p2 >> 8) & 0x00FF00FFu) +
+                      ((p3 >> 8) & 0x00FF00FFu);
+        rb >>= copies;
+        ag >>= copies;
+        out[0] = static_cast<uint16_t>((ag >> 16) << shift);
+        out[1] = static_cast<uint16_t>((rb >> 16) << shift);
+        out[2] = static_cast<uint16_t>((ag & 0xFFFFu) << shift);
+        out[3] = static_cast<uint16_t>((rb & 0xFFFFu) << shift);
+        // Rounded to 8 bits: (8.8 value + 128) >> 8 of each lane at once.
+        const uint32_t rb8 = ((rb + (round | round << 16)) >> keep) & 0x00FF00FFu;
+        const uint32_t ag8 = ((ag + (round | round << 16)) >> keep) & 0x00FF00FFu;
+        pixels[x] = rb8 | (ag8 << 8);
+    }
+}
+
+void HalveBoxFromNarrow(const Image32& src, WideImage& wide, Image32& narrow)
+{
+    const uint32_t dx = src.Width() == wide.width ? 0 : 1;
+    const uint32_t dy = src.Height() == wide.height ? 0 : 1;
+    for (uint32_t y = 0; y < wide.height; ++y)
+        HalveBoxRowFromNarrow(src.Row(y << dy), src.Row((y << dy) + dy), wide.width, dx, dy, wide.Row(y),
+                              narrow.Row(y));
+}
+
+// One row of a box step of a wide level: the rounded average of the 1, 2 or 4
+// values, and the level's own picture row.
+void HalveBoxRowFromWide(const uint16_t* row0, const uint16_t* row1, uint32_t width, uint32_t dx, uint32_t dy,
+                         uint16_t* out, uint32_t* pixels)
+{
+    const uint32_t shift = dx + dy;
+    const uint32_t half = (1u << shift) >> 1;
+    for (uint32_t i = 0; i < width * 4; ++i) {
+        const uint32_t x0 = dx ? (i >> 2) * 8 + (i & 3) : i;
+        const uint32_t x1 = x0 + dx * 4;
+        const uint32_t sum = uint32_t(row0[x0]) + row0[x1] + row1[x0] + row1[x1];
+        // Rows or columns that keep their size were counted twice.
+        out[i] = static_cast<uint16_t>(((sum >> (2 - shift)) + half) >> shift);
+    }
+    for (uint32_t x = 0; x < width; ++x, out += 4)
+        pixels[x] = Image32::Argb(Narrow(out[0]), Narrow(out[1]), Narrow(out[2]), Narrow(out[3]));
+}
+
+void HalveBoxFromWide(const WideImage& src, WideImage& wide, Image32& narrow)
+{
+    const uint32_t dx = src.width == wide.width ? 0 : 1;
+    const uint32_t dy = src.height == wide.height ? 0 : 1;
+    for (uint32_t y = 0; y < wide.height; ++y)
+        HalveBoxRowFromWide(src.Row(y << dy), src.Row((y << dy) + dy), wide.width, dx, dy, wide.Row(y), narrow.Row(y));
+}
+
+// Levels 1 and 2 of a box chain in one pass over level 0, one or two rows of
+// level 1 at a time: the largest wide level is never held whole.
+void HalveBoxTwice(const Image32& level0, Image32& level1, WideImage& wide2, Image32& level2)
+{
+    const uint32_t width1 = level1.Width();
+    const uint32_t dx1 = level0.Width() == width1 ? 0 : 1;
+    const uint32_t dy1 = level0.Height() == level1.Height() ? 0 : 1;
+    const uint32_t dx2 = width1 == wide2.width ? 0 : 1;
+    const uint32_t dy2 = level1.Height() == wide2.height ? 0 : 1;
+    WideImage strip(width1, 2);
+    for (uint32_t y2 = 0; y2 < wide2.height; ++y2) {
+        for (uint32_t k = 0; k <= dy2; ++k) {
+            const uint32_t y1 = (y2 << dy2) + k;
+            HalveBoxRowFromNarrow(level0.Row(y1 << dy1), level0.Row((y1 << dy1) + dy1), width1, dx1, dy1, strip.Row(k),
+                                  level1.Row(y1));
+        }
+        HalveBoxRowFromWide(strip.Row(0), strip.Row(dy2), wide2.width, dx2, dy2, wide2.Row(y2), level2.Row(y2));
+    }
+}
+
+// Any filter, any sizes, from level 0: along x straight from the 8-bit pixels
+// (no wide copy of the largest level), an axis that keeps its size skipped.
+WideImage ResizeNarrowToWide(const Image32& src, uint32_t width, uint32_t height, ImageFilter filter)
+{
+    WideImage rows = width == src.Width() ? Widen(src) : FilterRows(src, width, MakeTaps(src.Width(), width, filter));
+    if (height == src.Height())
+        return rows;
+    return FilterColumnsWide(rows, height, MakeTaps(src.Height(), height, filter));
+}
+
 Image32 ResizePoint(const Image32& src, uint32_t width, uint32_t height)
 {
     // The source pixel under the destination pixel's centre: floor((i + 0.5) * src / dst).
@@ -265,7 +445,54 @@ std::vector<Image32> ImageResize::BuildMipChain(const Image32& level0, ImageFilt
         levels = full;
     chain.reserve(levels);
     chain.push_back(level0);
-    for (uint32_t i = 1; i < levels; ++i)
-        chain.push_back(Resize(level0, MipSide(level0.Width(), i), MipSide(level0.Height(), i), filter));
+    if (levels == 1)
+        return chain;
+    // None and point pick pixels and do not filter: each level from level 0,
+    // as a level above would give the same pixels.
+    if (filter != ImageFilter::Linear && filter != ImageFilter::Triangle && filter != ImageFilter::Box) {
+        for (uint32_t i = 1; i < levels; ++i)
+            chain.push_back(Resize(level0, MipSide(level0.Width(), i), MipSide(level0.Height(), i), filter));
+        return chain;
+    }
+    // The wide levels take turns in two buffers.
+    WideImage above(0, 0);
+    WideImage next(0, 0);
+    uint32_t i = 1;
+    if (filter == ImageFilter::Box && levels > 2) {
+        const uint32_t width1 = MipSide(level0.Width(), 1);
+        const uint32_t height1 = MipSide(level0.Height(), 1);
+        const uint32_t width2 = MipSide(level0.Width(), 2);
+        const uint32_t height2 = MipSide(level0.Height(), 2);
+        if (HalvesExactly(level0.Width(), width1) && HalvesExactly(level0.Height(), height1) &&
+            HalvesExactly(width1, width2) && HalvesExactly(height1, height2)) {
+            Image32 level1(width1, height1);
+            Image32 level2(width2, height2);
+            above.Reshape(width2, height2);
+            HalveBoxTwice(level0, level1, above, level2);
+            chain.push_back(std::move(level1));
+            chain.push_back(std::move(level2));
+            i = 3;
+        }
+    }
+    for (; i < levels; ++i) {
+        const uint32_t width = MipSide(level0.Width(), i);
+        const uint32_t height = MipSide(level0.Height(), i);
+        const uint32_t sourceWidth = i == 1 ? level0.Width() : above.width;
+        const uint32_t sourceHeight = i == 1 ? level0.Height() : above.height;
+        if (filter != ImageFilter::Box || !HalvesExactly(sourceWidth, width) || !HalvesExactly(sourceHeight, height)) {
+            next =
+                i == 1 ? ResizeNarrowToWide(level0, width, height, filter) : ResizeWide(above, width, height, filter);
+            chain.push_back(Narrow(next));
+        } else {
+            next.Reshape(width, height);
+            Image32 level(width, height);
+            if (i == 1)
+                HalveBoxFromNarrow(level0, next, level);
+            else
+                HalveBoxFromWide(above, next, level);
+            chain.push_back(std::move(level));
+        }
+        std::swap(above, next);
+    }
     return chain;
 }

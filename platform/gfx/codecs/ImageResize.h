@@ -34,7 +34,9 @@ public:
     static uint32_t MipSide(uint32_t side, uint32_t level);
 
     // Levels 0 .. levels-1 (levels 0 means the full chain): level 0 is a copy of the source,
-    // every further level is filtered from level 0 itself, not from the level above, so no
-    // filter error builds up.
+    // every further level is filtered from the level above with the same filter (point and
+    // none pick their pixels from level 0). The channels keep 8 fraction bits from level to
+    // level, so the rounding of one level is not passed on: a box chain stays within 1 of
+    // the area average of level 0.
     static std::vector<Image32> BuildMipChain(const Image32& level0, ImageFilter filter, uint32_t levels = 0);
 };

@@ -14,7 +14,7 @@
 #include "core/io/DataFileSystem.h"
 #include "core/io/Resource.h"
 #include "core/io/ResourceRegistry.h"
-#include "engine/device/Device.h"
+#include "engine/device/HeadlessDevice.h"
 #include "engine/resources/CubeTexture.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/PixelConvert.h"
@@ -27,76 +27,6 @@
 namespace {
 
 constexpr uint32_t kMagenta = 0xFFFF00FF;
-
-// The least device the texture code needs: the current device, with a
-// graphics device of the memory backend; it draws nothing.
-class MemoryOnlyDevice : public Device
-{
-public:
-    MemoryOnlyDevice()
-    {
-        api = GfxRef<MemoryApi>(GfxCreateMemoryApi());
-        GfxPresentParameters pp;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x100);
-        EXPECT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                    &D3DDevice),
-                  D3D_OK);
-        CurrentDevice = this;
-    }
-
-    GfxResult CreateVertexBuffer(uint32_t, uint32_t, uint32_t, GfxPool, GfxVertexBuffer**) override { return E_FAIL; }
-    GfxResult CreateIndexBuffer(uint32_t, uint32_t, GfxFormat, GfxPool, GfxIndexBuffer**) override { return E_FAIL; }
-    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
-                            GfxPool pool, GfxTexture** texture) override
-    {
-        return D3DDevice->CreateTexture(width, height, levels, usage, format, pool, texture);
-    }
-    void SetTexture0(Texture*) override {}
-    void SetTexture1(Texture*) override {}
-    void SetTexture2(Texture*) override {}
-    void SetTexture3(Texture*) override {}
-    void SetEnvironmentMap(Texture*) override {}
-    void SetEnvironmentMap(CubeTexture*) override {}
-    void SetMaterial(Material&) override {}
-    void SetWaterAlpha(float) override {}
-    float GetWaterAlpha() override { return 0.0f; }
-    void SetVertexStream(GfxVertexBuffer*) override {}
-    void SetLineStream(GfxVertexBuffer*) override {}
-    void SetColorStream(GfxVertexBuffer*) override {}
-    void SetLightmapStream(GfxVertexBuffer*) override {}
-    void SetIndices(GfxIndexBuffer*) override {}
-    void SetTransforms(const Matrix*, const Matrix*, const Matrix*, const Matrix*, const Matrix*) override {}
-    void SetWorldToUV(const Matrix&) override {}
-    void SetWorldToMaskUV(const Matrix&) override {}
-    void SetWorldToLMapUV(const Matrix&) override {}
-    void SetWorldToDetailUV(const Matrix&) override {}
-    void SetEyePos(const Vec3&) override {}
-    void SetLightDir(const Vec3&) override {}
-    void SetLightAmbient(const float[3]) override {}
-    void SetLightDiffuse(const float[3]) override {}
-    void BeginPass(int32_t) override {}
-    void EndPass() override {}
-    bool IsInPass() override { return false; }
-    void DrawIndexedTriList(uint32_t, uint32_t) override {}
-    void DrawIndexedTriStrip(uint32_t, uint32_t) override {}
-    void DrawFan(const MeshVertex*, uint32_t) override {}
-    void DrawFanColorUV(const ColorUVVertex*, uint32_t) override {}
-    void DrawFanScreen(const ScreenVertex*, uint32_t) override {}
-    void DrawLineList(const LineVertex*, uint32_t) override {}
-    void DrawLineStrip(const LineVertex*, uint32_t) override {}
-    std::unique_ptr<DibSection> RenderToImage(const ViewMatrix&, Model*, uint32_t, uint32_t, uint32_t, const Matrix&,
-                                              GfxSurface**) override
-    {
-        return nullptr;
-    }
-    bool CreateDevice() override { return true; }
-    void ResetDevice() override {}
-
-private:
-    GfxRef<MemoryApi> api;
-};
 
 // A resource that records its device-reset calls into a shared journal.
 class RecordingResource : public Resource
@@ -125,7 +55,8 @@ protected:
         WritePng("data/default/default.jpg", Image32(8, 8, 0xFF203040));
         files = std::make_unique<DataFileSystem>();
         log = std::make_unique<LogCapture>();
-        device = std::make_unique<MemoryOnlyDevice>();
+        device = std::make_unique<HeadlessDevice>();
+        ASSERT_TRUE(device->Start());
         app.CreateResourceRegistries();
     }
 
@@ -159,11 +90,7 @@ protected:
         return picture;
     }
 
-    int LogCount(const std::string& line) const
-    {
-        const std::vector<std::string> lines = log->Lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
+    int LogCount(const std::string& line) const { return log->CountLines(line); }
 
     // An 8 x 8 grey picture with a magenta pixel at (3, 4).
     void WriteSprite(const std::string& relative)
@@ -176,7 +103,7 @@ protected:
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<DataFileSystem> files;
     std::unique_ptr<LogCapture> log;
-    std::unique_ptr<MemoryOnlyDevice> device;
+    std::unique_ptr<HeadlessDevice> device;
 };
 
 TEST_F(AppResourcesTest, OneTexturePerNameWhateverTheCase)

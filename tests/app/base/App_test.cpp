@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
+#include "support/LogCapture.h"
 #include "tests/app/base/AppFixture.h"
 
 namespace {
@@ -28,30 +30,22 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        logPath = testing::TempDir() + "brellow_app_test_" + std::to_string(getpid()) + ".txt";
         LogFile::SetTimeOfDaySource([](int& h, int& m, int& s) {
             h = 9;
             m = 5;
             s = 3;
         });
-        ASSERT_NE(LogFile::Get().Open(logPath.c_str()), nullptr);
+        log = std::make_unique<LogCapture>();
     }
     void TearDown() override
     {
-        LogFile::Get().Close();
+        log.reset();
         LogFile::SetTimeOfDaySource(nullptr);
-        std::remove(logPath.c_str());
         App::SetFatalHandler(ThrowFatalError);
         AppFixture::TearDown();
     }
 
-    std::string LogText()
-    {
-        std::ifstream in(logPath, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string LogText() const { return log->Text(); }
 
     // The message of the FatalError that body raises ("" when none).
     template <class Body>
@@ -66,7 +60,7 @@ protected:
         return {};
     }
 
-    std::string logPath;
+    std::unique_ptr<LogCapture> log;
 };
 
 // ---- Handles and the object table ----

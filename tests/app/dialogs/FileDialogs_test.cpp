@@ -70,13 +70,7 @@ protected:
     // Somewhere the current folder is not.
     void Wander() { SetCurrentFolder(folder->Path("user")); }
     // Log lines holding the text.
-    int LogCount(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : log->Lines())
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
+    int LogCount(const std::string& text) const { return log->CountLinesWith(text); }
 
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<LogCapture> log;

@@ -21,6 +21,7 @@
 #include "core/text/Units.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "support/OutsideJudge.h"
 #include "tests/app/base/AppFixture.h"
 
 namespace {
@@ -96,11 +97,9 @@ protected:
     // Runs a Python program in the scratch folder; false when it fails.
     bool RunPython(const std::string& program)
     {
-        folder->Write("judge.py", program);
-        const std::string command = "cd '" + folder->Path() + "' && /usr/bin/python3 judge.py > judge.out 2>&1";
-        const bool ran = std::system(command.c_str()) == 0;
-        EXPECT_TRUE(ran) << folder->Read("judge.out");
-        return ran;
+        const JudgeRun run = OutsideJudge::Run(program, {}, folder->Path());
+        EXPECT_TRUE(run.Ok()) << run.output << run.errors;
+        return run.Ok();
     }
 
     std::unique_ptr<ScratchFolder> folder;

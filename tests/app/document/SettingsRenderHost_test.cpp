@@ -16,7 +16,7 @@
 #include "core/io/DataFileSystem.h"
 #include "core/DataTestSupport.h"
 #include "engine/resources/CubeTexture.h"
-#include "engine/device/Device.h"
+#include "engine/device/HeadlessDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/Image32.h"
@@ -28,74 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The least device the texture code needs: the current device over the
-// memory backend, with the graphics API object of the given desktop; it draws
-// nothing.
-class MemoryOnlyDevice : public Device
-{
-public:
-    explicit MemoryOnlyDevice(MemoryApiOptions options)
-    {
-        Direct3D = GfxCreateMemoryApi(std::move(options));
-        GfxPresentParameters pp;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.hDeviceWindow = reinterpret_cast<GfxWindow>(0x100);
-        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                         &D3DDevice),
-                  D3D_OK);
-        CurrentDevice = this;
-    }
-
-    GfxResult CreateVertexBuffer(uint32_t, uint32_t, uint32_t, GfxPool, GfxVertexBuffer**) override { return E_FAIL; }
-    GfxResult CreateIndexBuffer(uint32_t, uint32_t, GfxFormat, GfxPool, GfxIndexBuffer**) override { return E_FAIL; }
-    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
-                            GfxPool pool, GfxTexture** texture) override
-    {
-        return D3DDevice->CreateTexture(width, height, levels, usage, format, pool, texture);
-    }
-    void SetTexture0(Texture*) override {}
-    void SetTexture1(Texture*) override {}
-    void SetTexture2(Texture*) override {}
-    void SetTexture3(Texture*) override {}
-    void SetEnvironmentMap(Texture*) override {}
-    void SetEnvironmentMap(CubeTexture*) override {}
-    void SetMaterial(Material&) override {}
-    void SetWaterAlpha(float) override {}
-    float GetWaterAlpha() override { return 0.0f; }
-    void SetVertexStream(GfxVertexBuffer*) override {}
-    void SetLineStream(GfxVertexBuffer*) override {}
-    void SetColorStream(GfxVertexBuffer*) override {}
-    void SetLightmapStream(GfxVertexBuffer*) override {}
-    void SetIndices(GfxIndexBuffer*) override {}
-    void SetTransforms(const Matrix*, const Matrix*, const Matrix*, const Matrix*, const Matrix*) override {}
-    void SetWorldToUV(const Matrix&) override {}
-    void SetWorldToMaskUV(const Matrix&) override {}
-    void SetWorldToLMapUV(const Matrix&) override {}
-    void SetWorldToDetailUV(const Matrix&) override {}
-    void SetEyePos(const Vec3&) override {}
-    void SetLightDir(const Vec3&) override {}
-    void SetLightAmbient(const float[3]) override {}
-    void SetLightDiffuse(const float[3]) override {}
-    void BeginPass(int32_t) override {}
-    void EndPass() override {}
-    bool IsInPass() override { return false; }
-    void DrawIndexedTriList(uint32_t, uint32_t) override {}
-    void DrawIndexedTriStrip(uint32_t, uint32_t) override {}
-    void DrawFan(const MeshVertex*, uint32_t) override {}
-    void DrawFanColorUV(const ColorUVVertex*, uint32_t) override {}
-    void DrawFanScreen(const ScreenVertex*, uint32_t) override {}
-    void DrawLineList(const LineVertex*, uint32_t) override {}
-    void DrawLineStrip(const LineVertex*, uint32_t) override {}
-    std::unique_ptr<DibSection> RenderToImage(const ViewMatrix&, Model*, uint32_t, uint32_t, uint32_t, const Matrix&,
-                                              GfxSurface**) override
-    {
-        return nullptr;
-    }
-    bool CreateDevice() override { return true; }
-    void ResetDevice() override {}
-};
 
 MemoryApiOptions DesktopOf(uint32_t width, uint32_t height)
 {
@@ -120,7 +52,8 @@ protected:
         fs::copy_file(cube, folder->root / "data" / "envmap" / "morning_env.dds");
         files = std::make_unique<DataFileSystem>();
         log = std::make_unique<LogCapture>();
-        device = std::make_unique<MemoryOnlyDevice>(DesktopOf(1024, 768));
+        device = std::make_unique<HeadlessDevice>();
+        ASSERT_TRUE(device->Start(HeadlessDevice::Api::Memory, DesktopOf(1024, 768)));
         app.CreateResourceRegistries();
     }
 
@@ -139,7 +72,7 @@ protected:
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<DataFileSystem> files;
     std::unique_ptr<LogCapture> log;
-    std::unique_ptr<MemoryOnlyDevice> device;
+    std::unique_ptr<HeadlessDevice> device;
 };
 
 TEST_F(SettingsOnADeviceTest, AResetLoadsTheMorningEnvironmentMapsAndTheTimeOfDayReplacesThem)
@@ -199,7 +132,8 @@ TEST_F(SettingsOnADeviceTest, TheFullScreenResolutionSuitsTheDeviceAndTheDesktop
     };
     for (const auto& c : cases) {
         device.reset();
-        device = std::make_unique<MemoryOnlyDevice>(DesktopOf(c.desktopWidth, 600));
+        device = std::make_unique<HeadlessDevice>();
+        ASSERT_TRUE(device->Start(HeadlessDevice::Api::Memory, DesktopOf(c.desktopWidth, 600)));
         device->LowMemory = c.lowEnd;
         Settings settings(store);
         EXPECT_EQ(settings.fullScreenRes, c.resolution) << c.lowEnd << " " << c.desktopWidth;

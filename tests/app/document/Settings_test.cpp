@@ -184,13 +184,7 @@ protected:
         return settings.Load(source.properties);
     }
 
-    int LogCount(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : log->Lines())
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    int LogCount(const std::string& text) const { return log->CountLinesWith(text); }
 
     MemorySettingsStore store;
     std::unique_ptr<ScratchFolder> folder;

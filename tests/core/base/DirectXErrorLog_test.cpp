@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "core/base/Program.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/FatalError.h"
+#include "support/LogCapture.h"
 #include "support/ObjectTableFixture.h"
 
 namespace {
@@ -25,8 +27,7 @@ protected:
     void SetUp() override
     {
         ObjectTableFixture::SetUp();
-        logPath = testing::TempDir() + "brellow_dxerror_test_" + std::to_string(getpid()) + ".txt";
-        ASSERT_NE(LogFile::Get().Open(logPath.c_str()), nullptr);
+        log = std::make_unique<LogCapture>();
 
         api = GfxRef<MemoryApi>(GfxCreateMemoryApi());
         GfxPresentParameters pp;
@@ -38,18 +39,11 @@ protected:
     }
     void TearDown() override
     {
-        LogFile::Get().Close();
-        std::remove(logPath.c_str());
+        log.reset();
         ObjectTableFixture::TearDown();
     }
 
-    std::string LogText()
-    {
-        std::ifstream in(logPath, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string LogText() const { return log->Text(); }
 
     template <class Body>
     std::string FatalMessage(Body&& body)
@@ -86,7 +80,7 @@ protected:
         return words;
     }
 
-    std::string logPath;
+    std::unique_ptr<LogCapture> log;
     GfxRef<MemoryApi> api;
     GfxRef<GfxDevice> device;
 };

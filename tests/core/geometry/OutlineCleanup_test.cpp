@@ -1,11 +1,16 @@
 #include "core/geometry/OutlineCleanup.h"
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "core/geometry/GeometricQueries.h"
+#include "tests/core/geometry/RealOutlines.h"
 
 namespace {
 
@@ -111,6 +116,132 @@ TEST(OutlineCleanupTest, RedundantPointsGoAndTheRemovalsReplayInOrder)
         Vec3List quiet = c.points;
         RemoveRedundantPoints(quiet, c.closed, nullptr, c.tolerance);
         EXPECT_EQ(quiet, points) << c.name;
+    }
+}
+
+// The distance from the point to the closed outline.
+float DistanceToOutline(const Vec3& p, const Vec3List& outline)
+{
+    float nearest = std::numeric_limits<float>::max();
+    for (int i = 0, j = outline.Size() - 1; i < outline.Size(); j = i++) {
+        Vec3 q;
+        ClosestPointOnSegment(q, p, outline[j], outline[i]);
+        nearest = std::min(nearest, (p - q).Length());
+    }
+    return nearest;
+}
+
+Vec3List Circle(int n, double radius)
+{
+    Vec3List list;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / n;
+        list.PushBack(Vec3(static_cast<float>(radius * std::cos(a)), 0.0f, static_cast<float>(radius * std::sin(a))));
+    }
+    return list;
+}
+
+// A 20 x 10 rectangle whose long walls wobble by up to the amount through `points` points each
+// between the corners.
+Vec3List WobblingRectangle(int points, float wobble, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> offset(-wobble, wobble);
+    Vec3List list{{0, 0, 0}};
+    for (int i = 1; i <= points; ++i)
+        list.PushBack(Vec3(20.0f * i / (points + 1), 0, offset(random)));
+    list.PushBack(Vec3(20, 0, 0));
+    list.PushBack(Vec3(20, 0, 10));
+    for (int i = 1; i <= points; ++i)
+        list.PushBack(Vec3(20.0f - 20.0f * i / (points + 1), 0, 10.0f + offset(random)));
+    list.PushBack(Vec3(0, 0, 10));
+    return list;
+}
+
+double OutlineArea(const Vec3List& outline)
+{
+    double sum = 0.0;
+    for (int i = 0, j = outline.Size() - 1; i < outline.Size(); j = i++)
+        sum += static_cast<double>(outline[j].x) * outline[i].z - static_cast<double>(outline[j].z) * outline[i].x;
+    return std::fabs(sum) / 2.0;
+}
+
+TEST(OutlineCleanupTest, EveryDroppedPointStaysNearTheOutlineThatRemains)
+{
+    // A dropped point stays within the tolerance of the outline returned, or (a repeat) within it
+    // of the kept point it repeated on every axis.
+    std::vector<RealRing> outlines = PolygonRings();
+    for (const RealRing& r : HouseFootprints())
+        outlines.push_back(r);
+    outlines.push_back({"round pond", Circle(200, 10.0)});
+    outlines.push_back({"large pond", Circle(4000, 300.0)});
+    outlines.push_back({"wobbling walls", WobblingRectangle(40, 0.001f, 1)});
+    outlines.push_back({"walls wobbling by the tolerance", WobblingRectangle(200, 0.09f, 2)});
+    const float tolerance = 0.1f;
+    for (const RealRing& o : outlines) {
+        for (bool closed : {true, false}) {
+            Vec3List cleaned = o.outline;
+            std::vector<int> removed;
+            RemoveRedundantPoints(cleaned, closed, &removed, tolerance);
+            std::vector<int> original(static_cast<size_t>(o.outline.Size()));
+            for (size_t i = 0; i < original.size(); ++i)
+                original[i] = static_cast<int>(i);
+            std::vector<int> dropped;
+            for (int index : removed) {
+                dropped.push_back(original[static_cast<size_t>(index)]);
+                original.erase(original.begin() + index);
+            }
+            ASSERT_EQ(original.size(), static_cast<size_t>(cleaned.Size())) << o.name;
+            if (cleaned.Size() < 2)
+                continue;
+            Vec3List line = cleaned;
+            for (int index : dropped) {
+                const Vec3& p = o.outline[index];
+                bool repeat = false;
+                for (const Vec3& kept : cleaned)
+                    repeat = repeat || PointsNearlyEqual(p, kept, tolerance);
+                float distance = DistanceToOutline(p, line);
+                if (!closed) {
+                    // The open line has no closing segment.
+                    distance = std::numeric_limits<float>::max();
+                    for (int i = 1; i < line.Size(); ++i) {
+                        Vec3 q;
+                        ClosestPointOnSegment(q, p, line[i - 1], line[i]);
+                        distance = std::min(distance, (p - q).Length());
+                    }
+                }
+                EXPECT_TRUE(repeat || distance < tolerance)
+                    << o.name << (closed ? "" : " (open)") << ": point " << index << " is " << distance << " away";
+            }
+        }
+    }
+}
+
+TEST(OutlineCleanupTest, CurvesKeepTheirShapeAndStraightWallsLoseTheirNoise)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3List outline;
+        double maxAreaChange; // as a share of the area
+        int maxPoints;
+    };
+    const Case cases[] = {
+        // Radius 10 through 200 points: dropping every point within 0.1 of the line from the last
+        // kept one made a decagon of it (6.8 % of the area gone).
+        {"round pond", Circle(200, 10.0), 0.005, 200},
+        {"large pond", Circle(4000, 300.0), 0.001, 4000},
+        // Walls wobbling by a millimetre are straight walls.
+        {"wobbling walls", WobblingRectangle(40, 0.001f, 1), 0.001, 4},
+        {"walls wobbling by two hundredths", WobblingRectangle(200, 0.02f, 3), 0.001, 24},
+    };
+    for (const Case& c : cases) {
+        Vec3List cleaned = c.outline;
+        RemoveRedundantPoints(cleaned, true, nullptr, 0.1f);
+        const double area = OutlineArea(c.outline);
+        EXPECT_NEAR(OutlineArea(cleaned), area, c.maxAreaChange * area) << c.name;
+        EXPECT_LE(cleaned.Size(), c.maxPoints) << c.name;
+        EXPECT_GE(cleaned.Size(), 4) << c.name;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -292,10 +294,68 @@ void DissolveStraightNodes(Graph& g)
     }
 }
 
-Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol)
+// Two outline edges on one line, running the same way: with equal pitches
+// their roof faces lie in one plane, and the line between those faces is a
+// seam, no ridge. Where it runs is a matter of convention (a corner between
+// edges on one line moves straight in; CGAL computes such a corner, a
+// rounding error away from straight, as a true one and may send it aslant),
+// and the roof is the same either way.
+bool OnOneLine(const P2& a0, const P2& a1, const P2& b0, const P2& b1)
 {
+    const double la = std::hypot(a1.x - a0.x, a1.z - a0.z);
+    const double lb = std::hypot(b1.x - b0.x, b1.z - b0.z);
+    const double ax = (a1.x - a0.x) / la;
+    const double az = (a1.z - a0.z) / la;
+    const double bx = (b1.x - b0.x) / lb;
+    const double bz = (b1.z - b0.z) / lb;
+    const double scale = 1.0 + std::max({std::fabs(a0.x), std::fabs(a0.z), std::fabs(b0.x), std::fabs(b0.z)});
+    return ax * bx + az * bz > 0.0 && std::fabs(ax * bz - az * bx) < 1e-9 &&
+           std::fabs(ax * (b0.z - a0.z) - az * (b0.x - a0.x)) < 1e-9 * scale;
+}
+
+// The two faces (outline edges) on either side of each of our lines, by id.
+std::map<int32_t, std::vector<size_t>> FacesOfLines(const std::vector<SkeletonLine>& lines, size_t edgeCount)
+{
+    std::map<int32_t, std::vector<size_t>> faces;
+    for (size_t i = 0; i < edgeCount && i < lines.size(); ++i) {
+        const SkeletonLine* start = &lines[i];
+        const SkeletonVertex* at = start->higher;
+        const SkeletonLine* next = start->higherRight;
+        size_t guard = 0;
+        while (next != nullptr && next->id != start->id && ++guard <= lines.size()) {
+            faces[next->id].push_back(i);
+            if (next->lower == at) {
+                at = next->higher;
+                next = next->higherRight;
+            } else if (next->higher == at) {
+                at = next->lower;
+                next = next->lowerLeft;
+            } else {
+                break;
+            }
+        }
+    }
+    return faces;
+}
+
+// Our skeleton's lines as a graph; with the outline, the seams between
+// coplanar faces are left out.
+Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, double tol,
+                  const Outline* seamsOf = nullptr)
+{
+    std::map<int32_t, std::vector<size_t>> faces;
+    if (seamsOf != nullptr) {
+        faces = FacesOfLines(lines, edgeCount);
+    }
     Graph g;
     for (size_t i = edgeCount; i < lines.size(); ++i) {
+        if (seamsOf != nullptr) {
+            const std::vector<size_t>& f = faces[lines[i].id];
+            const Outline& o = *seamsOf;
+            if (f.size() == 2 && OnOneLine(o[f[0]], o[(f[0] + 1) % o.size()], o[f[1]], o[(f[1] + 1) % o.size()])) {
+                continue;
+            }
+        }
         const SkeletonVertex* a = lines[i].lower;
         const SkeletonVertex* b = lines[i].higher;
         AddEdge(g, NodeOf(g, a->position.x, a->position.z, a->position.y, tol),
@@ -305,7 +365,24 @@ Graph OurSkeleton(const std::vector<SkeletonLine>& lines, size_t edgeCount, doub
     return g;
 }
 
-Graph CgalSkeleton(const Outline& clockwise, double tol)
+// A roof face in plan: its polygon and the wall (two points) whose plane it
+// lies in.
+struct PlanFace
+{
+    P2 wall0;
+    P2 wall1;
+    Outline polygon;
+};
+
+// CGAL's straight skeleton of the outline: its lines as a graph (without the
+// seams between coplanar faces when asked) and its faces in plan.
+struct CgalRoof
+{
+    Graph graph;
+    std::vector<PlanFace> faces;
+};
+
+CgalRoof CgalSolve(const Outline& clockwise, double tol, bool withoutSeams)
 {
     using K = CGAL::Exact_predicates_exact_constructions_kernel;
     CGAL::Polygon_2<K> poly;
@@ -313,29 +390,178 @@ Graph CgalSkeleton(const Outline& clockwise, double tol)
         poly.push_back(K::Point_2(it->x, it->z));
     }
     auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
-    Graph g;
+    CgalRoof roof;
     if (!ss) {
-        return g;
+        return roof;
     }
+    auto point = [](const auto& p) { return P2{CGAL::to_double(p.x()), CGAL::to_double(p.y())}; };
+    auto ends = [&point](const auto& contour, P2& a, P2& b) {
+        a = point(contour->opposite()->vertex()->point());
+        b = point(contour->vertex()->point());
+    };
+    Graph& g = roof.graph;
     for (auto h = ss->halfedges_begin(); h != ss->halfedges_end(); ++h) {
         if (!h->is_bisector() || &*h > &*h->opposite()) {
             continue;
         }
-        const auto& p = h->opposite()->vertex()->point();
-        const auto& q = h->vertex()->point();
-        AddEdge(g,
-                NodeOf(g, CGAL::to_double(p.x()), CGAL::to_double(p.y()),
-                       CGAL::to_double(h->opposite()->vertex()->time()), tol),
-                NodeOf(g, CGAL::to_double(q.x()), CGAL::to_double(q.y()), CGAL::to_double(h->vertex()->time()), tol));
+        if (withoutSeams) {
+            P2 a0, a1, b0, b1;
+            ends(h->defining_contour_edge(), a0, a1);
+            ends(h->opposite()->defining_contour_edge(), b0, b1);
+            if (OnOneLine(a0, a1, b0, b1)) {
+                continue;
+            }
+        }
+        const P2 p = point(h->opposite()->vertex()->point());
+        const P2 q = point(h->vertex()->point());
+        AddEdge(g, NodeOf(g, p.x, p.z, CGAL::to_double(h->opposite()->vertex()->time()), tol),
+                NodeOf(g, q.x, q.z, CGAL::to_double(h->vertex()->time()), tol));
     }
     DissolveStraightNodes(g);
+    for (auto face = ss->faces_begin(); face != ss->faces_end(); ++face) {
+        PlanFace f{};
+        auto h = face->halfedge();
+        do {
+            if (!h->is_bisector()) {
+                ends(h, f.wall0, f.wall1);
+            }
+            f.polygon.push_back(point(h->vertex()->point()));
+            h = h->next();
+        } while (h != face->halfedge());
+        roof.faces.push_back(f);
+    }
+    return roof;
+}
+
+Graph CgalSkeleton(const Outline& clockwise, double tol, bool withoutSeams = false)
+{
+    return CgalSolve(clockwise, tol, withoutSeams).graph;
+}
+
+std::vector<PlanFace> OurPlanFaces(const Outline& outline, const std::vector<SkeletonLine>& lines)
+{
+    std::vector<Face> faces;
+    std::string why;
+    std::vector<PlanFace> plan;
+    if (!ExtractFaces(lines, outline.size(), faces, why)) {
+        return plan;
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        PlanFace f{outline[i], outline[(i + 1) % outline.size()], {}};
+        for (const SkeletonVertex* v : faces[i].corners) {
+            f.polygon.push_back({v->position.x, v->position.z});
+        }
+        plan.push_back(f);
+    }
+    return plan;
+}
+
+// The roof as a surface: at points inside the outline, the height of the face
+// that holds the point (its wall's plane there, all walls at 45 degrees).
+::testing::AssertionResult SameRoofSurface(const Outline& outline, const std::vector<PlanFace>& ours,
+                                           const std::vector<PlanFace>& cgal)
+{
+    double minX = 1e300, maxX = -1e300, minZ = 1e300, maxZ = -1e300;
+    for (const P2& p : outline) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+    }
+    const double scale = std::max({1.0, maxX - minX, maxZ - minZ});
+    auto height = [](const std::vector<PlanFace>& faces, double x, double z, double& h) {
+        for (const PlanFace& f : faces) {
+            if (PointInPolygon(f.polygon, x, z)) {
+                h = DistanceToLine({x, z}, f.wall0, f.wall1);
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> rx(minX, maxX);
+    std::uniform_real_distribution<double> rz(minZ, maxZ);
+    int compared = 0;
+    for (int k = 0; k < 4000 && compared < 400; ++k) {
+        const double x = rx(rng);
+        const double z = rz(rng);
+        double ho = 0.0;
+        double hc = 0.0;
+        if (!PointInPolygon(outline, x, z) || !height(ours, x, z, ho) || !height(cgal, x, z, hc)) {
+            continue;
+        }
+        ++compared;
+        if (std::fabs(ho - hc) > 1e-7 * scale) {
+            return ::testing::AssertionFailure()
+                   << "at (" << x << ", " << z << ") our roof is " << ho << " high, CGAL's " << hc;
+        }
+    }
+    if (compared < 100) {
+        return ::testing::AssertionFailure() << "only " << compared << " points compared";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Splits the lines of g at the nodes of other that lie on them, with the
+// height that the line has there. Two events that nearly coincide (one corner
+// passing within a micrometre of where another meets an edge) give one node
+// in one skeleton and a node beside a line in the other: drawn, both are the
+// same lines.
+Graph SplitAtNodesOf(Graph g, const Graph& other, double tol)
+{
+    auto close = [tol](const P2& a, const P2& b) { return std::fabs(a.x - b.x) < tol && std::fabs(a.z - b.z) < tol; };
+    // Only nodes that lines still meet at (dissolved straight nodes are no
+    // nodes).
+    std::set<size_t> used;
+    for (const auto& [a, b] : other.edges) {
+        used.insert(static_cast<size_t>(a));
+        used.insert(static_cast<size_t>(b));
+    }
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const auto& [a, b] : g.edges) {
+            const P2 pa = g.nodes[a];
+            const P2 pb = g.nodes[b];
+            const double len = std::hypot(pb.x - pa.x, pb.z - pa.z);
+            for (size_t k : used) {
+                if (changed) {
+                    break;
+                }
+                const P2& q = other.nodes[k];
+                if (close(q, pa) || close(q, pb) || len == 0.0) {
+                    continue;
+                }
+                const double t = ((q.x - pa.x) * (pb.x - pa.x) + (q.z - pa.z) * (pb.z - pa.z)) / (len * len);
+                if (t <= 0.0 || t >= 1.0 || DistanceToLine(q, pa, pb) >= tol) {
+                    continue;
+                }
+                const double h = g.heights[a] + t * (g.heights[b] - g.heights[a]);
+                const int mid = NodeOf(g, q.x, q.z, h, tol);
+                if (mid == a || mid == b) {
+                    continue;
+                }
+                const int ea = a;
+                const int eb = b;
+                g.edges.erase({ea, eb});
+                AddEdge(g, ea, mid);
+                AddEdge(g, mid, eb);
+                changed = true;
+            }
+            if (changed) {
+                break;
+            }
+        }
+    }
     return g;
 }
 
 // Every ridge line of one graph is a ridge line of the other, and the nodes
 // agree in height.
-::testing::AssertionResult SameSkeleton(const Graph& ours, const Graph& cgal, double tol)
+::testing::AssertionResult SameSkeleton(const Graph& oursWhole, const Graph& cgalWhole, double tol)
 {
+    const Graph ours = SplitAtNodesOf(oursWhole, cgalWhole, tol);
+    const Graph cgal = SplitAtNodesOf(cgalWhole, oursWhole, tol);
     auto close = [tol](const P2& a, const P2& b) { return std::fabs(a.x - b.x) < tol && std::fabs(a.z - b.z) < tol; };
     auto find = [&](const Graph& g, const P2& a, const P2& b) {
         for (const auto& [i, j] : g.edges) {
@@ -546,10 +772,130 @@ Outline Star(unsigned seed, int n, double radius)
     return o;
 }
 
+// ---- real outlines ----
+
+// Building footprints from OpenStreetMap in metres (see data/README.md): one
+// line "name n", then n lines "x z".
+struct Footprint
+{
+    std::string name;
+    Outline outline;
+};
+
+const std::vector<Footprint>& Footprints()
+{
+    static const std::vector<Footprint> footprints = [] {
+        std::vector<Footprint> list;
+        std::ifstream in(BRELLOW_SOURCE_DIR "/tests/core/geometry/data/house-footprints.txt");
+        std::string name;
+        size_t n = 0;
+        while (in >> name >> n) {
+            Footprint f{name, {}};
+            for (size_t i = 0; i < n && in; ++i) {
+                P2 p{};
+                in >> p.x >> p.z;
+                f.outline.push_back(p);
+            }
+            list.push_back(std::move(f));
+        }
+        return list;
+    }();
+    return footprints;
+}
+
+// How the footprints are varied: as mapped, rounded to millimetres or to
+// centimetres, or with every corner moved by up to a millimetre.
+enum class Variant
+{
+    AsMapped,
+    Millimetres,
+    Centimetres,
+    Wobbled,
+};
+
+Outline Varied(const Outline& o, Variant variant, unsigned seed)
+{
+    Outline out;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> wobble(-0.001, 0.001);
+    for (P2 p : o) {
+        switch (variant) {
+        case Variant::AsMapped:
+            break;
+        case Variant::Millimetres:
+            p = {std::round(p.x * 1000.0) / 1000.0, std::round(p.z * 1000.0) / 1000.0};
+            break;
+        case Variant::Centimetres:
+            p = {std::round(p.x * 100.0) / 100.0, std::round(p.z * 100.0) / 100.0};
+            break;
+        case Variant::Wobbled:
+            p = {p.x + wobble(rng), p.z + wobble(rng)};
+            break;
+        }
+        // Rounding can make neighbours one point: the house builder's
+        // outline never repeats a point.
+        if (out.empty() || out.back().x != p.x || out.back().z != p.z) {
+            out.push_back(p);
+        }
+    }
+    while (out.size() > 1 && out.back().x == out.front().x && out.back().z == out.front().z) {
+        out.pop_back();
+    }
+    return out;
+}
+
+// A footprint by name, varied as in the census of all footprints (which
+// wobbles the n-th footprint with seed n).
+Outline FootprintAs(const std::string& name, Variant variant)
+{
+    unsigned seed = 0;
+    for (const Footprint& f : Footprints()) {
+        ++seed;
+        if (f.name == name) {
+            return Varied(f.outline, variant, seed);
+        }
+    }
+    ADD_FAILURE() << "no footprint " << name;
+    return {};
+}
+
+// A 20 x 10 m rectangle whose long walls wobble by a millimetre: 20 points
+// along each.
+Outline WobblingRectangle()
+{
+    Outline o;
+    for (int k = 0; k < 20; ++k) {
+        o.push_back({20.0 * k / 19.0, (k % 2 == 1 && k < 19) ? 0.001 : 0.0});
+    }
+    for (int k = 19; k >= 0; --k) {
+        o.push_back({20.0 * k / 19.0, 10.0 + ((k % 2 == 1 && k < 19) ? 0.001 : 0.0)});
+    }
+    return o;
+}
+
+// Simple by CGAL's exact predicates: no two edges meet except neighbours at
+// their shared corner.
+bool IsSimple(const Outline& o)
+{
+    using K = CGAL::Exact_predicates_exact_constructions_kernel;
+    if (o.size() < 3) {
+        return false;
+    }
+    CGAL::Polygon_2<K> poly;
+    for (const P2& p : o) {
+        poly.push_back(K::Point_2(p.x, p.z));
+    }
+    return poly.is_simple();
+}
+
 struct Case
 {
     std::string name;
     Outline outline;
+    // A mapped outline: events micrometres apart, walls a rounding error
+    // away from one line. Judged at a hundredth of a millimetre, with the
+    // roof surface and the ridges (not the seams between coplanar faces).
+    bool mapped = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -585,6 +931,38 @@ std::vector<Case> EqualPitchCases()
     }
     cases.push_back({"comb", Comb(25, 12, 12, 24)});
     cases.push_back({"uneven comb", Comb(26, 10, 14, 30)});
+
+    // Real footprints that once got no roof or a wrong one: as mapped,
+    // rounded to millimetres or centimetres, or with their corners moved by
+    // up to a millimetre.
+    cases.push_back(
+        {"seven corners",
+         {{0, 0}, {5.86, -21.87}, {23.89, -17.05}, {21.85, -9.38}, {23.08, -0.61}, {19.73, -1.51}, {18.04, 4.83}},
+         true});
+    cases.push_back({"wobbling rectangle", WobblingRectangle(), true});
+    const std::pair<Variant, std::vector<std::string>> mapped[] = {
+        {Variant::AsMapped,
+         {"osm100931769-w100931769", "osm115666345-w115666345", "osm139460727-w139460727", "osm165543217-w165543217",
+          "osm23903743-w23903743", "osm25129860-w25129860", "osm28254109-w28254109", "osm32060794-w32060794",
+          "osm347644317-w347644317", "osm363564481-w363564481", "osm4804904-w4804904", "osm51340792-w51340792",
+          "osm601569601-w601569601", "osm660450005-w660450005", "osm7877140-r7877140", "osm87810109-w87810109",
+          "osm208859160-w208859160", "mumbai-48", "mumbai-72"}},
+        {Variant::Millimetres,
+         {"osm358979837-w358979837", "osm364777587-w364777587", "osm37971965-w37971965", "osm397525624-w397525624",
+          "osm64137211-w64137211", "osm89014707-w89014707", "mumbai-39", "mumbai-132"}},
+        {Variant::Centimetres,
+         {"osm102735465-w102735465", "osm120504917-w120504917", "osm157988389-w157988389", "osm6195528-r6195528",
+          "osm67783340-w67783340", "osm791437437-w791437437", "osm97212106-w97212106"}},
+        {Variant::Wobbled,
+         {"osm185366002-w185366002", "osm37058081-w37058081", "osm416388092-w416388092", "osm52964943-w52964943",
+          "osm6013146-r6013146"}},
+    };
+    const char* variantNames[] = {"", " in millimetres", " in centimetres", " wobbled"};
+    for (const auto& [variant, names] : mapped) {
+        for (const std::string& name : names) {
+            cases.push_back({name + variantNames[static_cast<int>(variant)], FootprintAs(name, variant), true});
+        }
+    }
     return cases;
 }
 
@@ -621,12 +999,16 @@ class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case>
 };
 
 // Corners that events left at one point are one node, and no line is
-// left without length.
-::testing::AssertionResult NodesAreDistinct(const std::vector<SkeletonLine>& lines)
+// left without length: nothing closer than the given distance (by default the
+// skeleton's own point tolerance).
+::testing::AssertionResult NodesAreDistinct(const std::vector<SkeletonLine>& lines, double apart = kSkeletonEpsilon)
 {
+    auto same = [apart](const SkeletonVertex* a, const SkeletonVertex* b) {
+        return std::fabs(a->position.x - b->position.x) < apart && std::fabs(a->position.z - b->position.z) < apart;
+    };
     std::set<const SkeletonVertex*> nodes;
     for (const SkeletonLine& line : lines) {
-        if (line.lower->position.SamePoint(line.higher->position)) {
+        if (same(line.lower, line.higher)) {
             return ::testing::AssertionFailure() << "line " << line.id << " has no length";
         }
         nodes.insert(line.lower);
@@ -634,7 +1016,7 @@ class RoofSkeletonEqualPitch : public ::testing::TestWithParam<Case>
     }
     for (const SkeletonVertex* a : nodes) {
         for (const SkeletonVertex* b : nodes) {
-            if (a != b && a->position.SamePoint(b->position)) {
+            if (a != b && same(a, b)) {
                 return ::testing::AssertionFailure()
                        << "two nodes at (" << a->position.x << ", " << a->position.z << ")";
             }
@@ -648,9 +1030,17 @@ TEST_P(RoofSkeletonEqualPitch, FacesTileTheOutlineAndRidgesMatchCgal)
     const Outline outline = Clockwise(GetParam().outline);
     const Solved s = Solve(outline);
     ASSERT_TRUE(RoofIsSound(outline, s.roof, s.lines));
-    EXPECT_TRUE(NodesAreDistinct(s.lines));
-    const double tol = 1e-3;
-    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol), CgalSkeleton(outline, tol), tol));
+    if (!GetParam().mapped) {
+        EXPECT_TRUE(NodesAreDistinct(s.lines));
+        const double tol = 1e-3;
+        EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol), CgalSkeleton(outline, tol), tol));
+        return;
+    }
+    EXPECT_TRUE(NodesAreDistinct(s.lines, 1e-8));
+    const double tol = 1e-5;
+    const CgalRoof cgal = CgalSolve(outline, tol, true);
+    EXPECT_TRUE(SameRoofSurface(outline, OurPlanFaces(outline, s.lines), cgal.faces));
+    EXPECT_TRUE(SameSkeleton(OurSkeleton(s.lines, outline.size(), tol, &outline), cgal.graph, tol));
 }
 
 TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
@@ -663,6 +1053,84 @@ TEST(RoofSkeletonTable, HoldsLargeRectilinearOutlines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outlines, RoofSkeletonEqualPitch, ::testing::ValuesIn(EqualPitchCases()), CaseName);
+
+// Rounded to centimetres, two walls of this footprint fall on one line and the
+// corner between two other walls passes exactly through the point where the
+// wall between them vanishes. Our solver ends the vanishing wall there (the
+// corner joins the event, and the two walls on one line meet in a straight
+// corner); CGAL lets the corner pass and keeps the wall's face on as a face of
+// no width along the corner's way, drawing that way twice as a ridge. The roof
+// surfaces are the same, the drawn lines not.
+bool ZeroWidthFaceInCgal(const std::string& name, Variant variant)
+{
+    return variant == Variant::Centimetres && name == "osm100931769-w100931769";
+}
+
+// Every simple footprint, as mapped and varied, gets a sound roof with CGAL's
+// surface and ridges. The counts go to the test's log.
+class RoofSkeletonFootprints : public ::testing::TestWithParam<Variant>
+{
+};
+
+TEST_P(RoofSkeletonFootprints, EverySimpleFootprintGetsCgalsRoof)
+{
+    // Mapped outlines have events micrometres apart; the graphs compare
+    // nodes at a hundredth of a millimetre.
+    const double tol = 1e-5;
+    size_t simple = 0;
+    size_t roofed = 0;
+    std::string failures;
+    unsigned seed = 0;
+    for (const Footprint& f : Footprints()) {
+        const Outline o = Clockwise(Varied(f.outline, GetParam(), ++seed));
+        if (!IsSimple(o)) {
+            continue;
+        }
+        ++simple;
+        const Solved s = Solve(o);
+        ::testing::AssertionResult result = RoofIsSound(o, s.roof, s.lines);
+        // Mapped outlines have events micrometres apart, as CGAL's skeleton
+        // shows: distinct nodes, however close.
+        if (result) {
+            result = NodesAreDistinct(s.lines, 1e-8);
+        }
+        const CgalRoof cgal = result ? CgalSolve(o, tol, true) : CgalRoof{};
+        if (result) {
+            result = SameRoofSurface(o, OurPlanFaces(o, s.lines), cgal.faces);
+        }
+        if (result && !ZeroWidthFaceInCgal(f.name, GetParam())) {
+            result = SameSkeleton(OurSkeleton(s.lines, o.size(), tol, &o), cgal.graph, tol);
+        }
+        if (result) {
+            ++roofed;
+        } else {
+            failures += "\n  " + f.name + " (" + std::to_string(o.size()) + " corners): " + result.message();
+        }
+    }
+    std::printf("%zu of %zu simple footprints roofed\n", roofed, simple);
+    EXPECT_GE(simple, 300u);
+    EXPECT_EQ(roofed, simple) << failures;
+}
+
+std::string VariantName(const ::testing::TestParamInfo<Variant>& param)
+{
+    switch (param.param) {
+    case Variant::AsMapped:
+        return "AsMapped";
+    case Variant::Millimetres:
+        return "Millimetres";
+    case Variant::Centimetres:
+        return "Centimetres";
+    case Variant::Wobbled:
+        return "Wobbled";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RoofSkeletonFootprints,
+                         ::testing::Values(Variant::AsMapped, Variant::Millimetres, Variant::Centimetres,
+                                           Variant::Wobbled),
+                         VariantName);
 
 } // namespace
 

@@ -6,17 +6,27 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <iostream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_2_algorithms.h>
+
 #include "core/geometry/OutlineCleanup.h"
 #include "core/math/Vec2.h"
+#include "tests/core/DataTestSupport.h"
+#include "tests/core/geometry/RealOutlines.h"
 
 namespace {
 
@@ -51,8 +61,9 @@ void GLAPIENTRY GluError(GLenum, void* data)
     static_cast<GluTriangles*>(data)->failed = true;
 }
 
-// The odd-winding triangulation of the ground outline (x, z) by the GLU tessellator.
-GluTriangles GluTriangulate(const Vec3List& outline)
+// The triangulation of the ground outline (x, z) by the GLU tessellator, by default of the parts
+// an odd number of turns of the outline go round.
+GluTriangles GluTriangulate(const Vec3List& outline, GLenum windingRule = GLU_TESS_WINDING_ODD)
 {
     GluTriangles result;
     GLUtesselator* tess = gluNewTess();
@@ -62,7 +73,7 @@ GluTriangles GluTriangulate(const Vec3List& outline)
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(GluVertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(GluCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(GluError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, windingRule);
     gluTessNormal(tess, 0, 0, 1);
     for (const Vec3& p : outline)
         result.vertices.push_back({p.x, p.z, 0.0});
@@ -288,6 +299,157 @@ void ExpectMatchesGlu(const Vec3List& outline, const std::string& name)
     EXPECT_GT(insideSamples, 0) << name;
 }
 
+// ---- Real outlines (see data/README.md), judged by the GLU tessellator and by earcut
+
+double SignedShoelaceArea(const Vec3List& outline)
+{
+    double sum = 0.0;
+    for (int i = 0, j = outline.Size() - 1; i < outline.Size(); j = i++)
+        sum += static_cast<double>(outline[j].x) * outline[i].z - static_cast<double>(outline[j].z) * outline[i].x;
+    return sum / 2.0;
+}
+
+double TrianglesArea(const std::vector<Vec2>& corners)
+{
+    double area = 0.0;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3)
+        area += std::fabs(TwiceSignedArea(corners[t], corners[t + 1], corners[t + 2])) / 2.0;
+    return area;
+}
+
+enum class RingKind
+{
+    Simple,   // no two edges meet but neighbours at their shared point
+    Touching, // meets itself only at points: every part inside is gone round once, all the same way
+    Crossing,
+    Empty, // fewer than three points, or no area
+};
+
+const char* KindName(RingKind kind)
+{
+    static const char* const names[] = {"simple", "touching", "crossing", "empty"};
+    return names[static_cast<int>(kind)];
+}
+
+// Simple by CGAL; otherwise touching when the tessellator finds no part gone round twice or the
+// other way (the parts gone round an odd number of times have the ring's signed area).
+RingKind Classify(const Vec3List& ring)
+{
+    if (ring.Size() < 3 || TrianglesArea(GluTriangulate(ring).corners) == 0.0)
+        return RingKind::Empty;
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    std::vector<K::Point_2> points;
+    for (const Vec3& p : ring)
+        points.emplace_back(p.x, p.z);
+    if (CGAL::is_simple_2(points.begin(), points.end(), K()))
+        return RingKind::Simple;
+    const double odd = TrianglesArea(GluTriangulate(ring).corners);
+    const double twice = TrianglesArea(GluTriangulate(ring, GLU_TESS_WINDING_ABS_GEQ_TWO).corners);
+    const double tolerance = 1e-9 * odd;
+    return std::fabs(odd - std::fabs(SignedShoelaceArea(ring))) <= tolerance && twice <= tolerance ? RingKind::Touching
+                                                                                                   : RingKind::Crossing;
+}
+
+// earcut's triangles of every ring (through Debian's Python binding, all rings in one run), as
+// corners in (x, z), three per triangle.
+std::vector<std::vector<Vec2>> EarcutTriangles(const std::vector<RealRing>& rings)
+{
+    const ScratchFolder folder;
+    std::ostringstream text;
+    text.precision(9);
+    for (const RealRing& ring : rings) {
+        text << ring.outline.Size() << "\n";
+        for (const Vec3& p : ring.outline)
+            text << p.x << " " << p.z << "\n";
+    }
+    folder.Write("rings.txt", text.str());
+    folder.Write("earcut.py",
+                 "import mapbox_earcut, numpy\n"
+                 "words = open('rings.txt').read().split()\n"
+                 "out, at = [], 0\n"
+                 "while at < len(words):\n"
+                 "    n = int(words[at]); at += 1\n"
+                 "    ring = numpy.array(words[at:at + 2 * n], dtype=numpy.float64).reshape(n, 2)\n"
+                 "    at += 2 * n\n"
+                 "    found = mapbox_earcut.triangulate_float64(ring, numpy.array([n], dtype=numpy.uint32))\n"
+                 "    out.append(' '.join(str(i) for i in found))\n"
+                 "open('triangles.txt', 'w').write('\\n'.join(out) + '\\n')\n");
+    const std::string command = "cd '" + folder.Path() + "' && /usr/bin/python3 earcut.py > earcut.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << folder.Read("earcut.log");
+    std::vector<std::vector<Vec2>> all;
+    std::istringstream lines(folder.Read("triangles.txt"));
+    std::string line;
+    for (const RealRing& ring : rings) {
+        std::getline(lines, line);
+        std::istringstream indices(line);
+        std::vector<Vec2> corners;
+        int i = 0;
+        while (indices >> i)
+            corners.emplace_back(ring.outline[i].x, ring.outline[i].z);
+        all.push_back(std::move(corners));
+    }
+    return all;
+}
+
+double DistanceToSegment(double x, double z, const Vec3& a, const Vec3& b)
+{
+    const double dx = static_cast<double>(b.x) - a.x, dz = static_cast<double>(b.z) - a.z;
+    const double length2 = dx * dx + dz * dz;
+    double t = length2 > 0.0 ? ((x - a.x) * dx + (z - a.z) * dz) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
+}
+
+// Our triangles of a real ring against the judges' (each a list of corners in (x, z)): the same
+// area as the tessellator's (but for the band the clean-up may move the outline by), and at
+// random points clear of that band, covered once where the judges cover and nowhere else.
+::testing::AssertionResult CoversLikeTheJudges(const Vec3List& ring, const Vec3List& ours,
+                                               const std::vector<std::pair<std::string, std::vector<Vec2>>>& judges)
+{
+    constexpr double kBand = 0.1;
+    std::vector<Vec2> corners;
+    for (const Vec3& p : ours)
+        corners.emplace_back(p.x, p.z);
+    for (size_t t = 0; t + 2 < corners.size(); t += 3)
+        if (TwiceSignedArea(corners[t], corners[t + 1], corners[t + 2]) >= 0.0)
+            return ::testing::AssertionFailure() << "triangle " << t / 3 << " turns the wrong way";
+    double perimeter = 0.0, minX = ring[0].x, maxX = minX, minZ = ring[0].z, maxZ = minZ;
+    for (int i = 0, j = ring.Size() - 1; i < ring.Size(); j = i++) {
+        perimeter += (ring[i] - ring[j]).Length();
+        minX = std::min<double>(minX, ring[i].x);
+        maxX = std::max<double>(maxX, ring[i].x);
+        minZ = std::min<double>(minZ, ring[i].z);
+        maxZ = std::max<double>(maxZ, ring[i].z);
+    }
+    const double area = TrianglesArea(corners);
+    const double reference = TrianglesArea(judges.front().second);
+    if (std::fabs(area - reference) > kBand * perimeter + 1e-5 * reference)
+        return ::testing::AssertionFailure() << "area " << area << " where " << judges.front().first << " has "
+                                             << reference << " (perimeter " << perimeter << ")";
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> sx(minX, maxX), sz(minZ, maxZ);
+    int inside = 0;
+    for (int s = 0; s < 300; ++s) {
+        const double x = sx(random), z = sz(random);
+        bool nearEdge = false;
+        for (int i = 0, j = ring.Size() - 1; i < ring.Size() && !nearEdge; j = i++)
+            nearEdge = DistanceToSegment(x, z, ring[j], ring[i]) < 2.0 * kBand;
+        if (nearEdge)
+            continue;
+        const int cover = CoverCount(corners, x, z);
+        if (cover > 1)
+            return ::testing::AssertionFailure() << "triangles overlap at " << x << ", " << z;
+        for (const auto& [judge, theirs] : judges)
+            if (CoverCount(theirs, x, z) != cover)
+                return ::testing::AssertionFailure()
+                       << "covered " << cover << " times at " << x << ", " << z << " where " << judge << " differs";
+        inside += cover;
+    }
+    if (inside == 0)
+        return ::testing::AssertionFailure() << "no sample point inside";
+    return ::testing::AssertionSuccess();
+}
+
 // ---- Tests
 
 TEST(TriangulationTest, ASquareGivesTwoClockwiseTrianglesInItsProjection)
@@ -421,6 +583,116 @@ TEST(TriangulationTest, PointInTriangleCountsTheEdgesAndCorners)
                           {{2.01f, 2}, false}, {{-0.01f, 1}, false}, {{1, -0.01f}, false}};
     for (const Case& k : cases)
         EXPECT_EQ(PointInTriangle2D(a, b, c, k.q), k.inside) << k.q.x << ", " << k.q.y;
+}
+
+TEST(TriangulationTest, RealRingsAreCutAsTheJudgesCutThem)
+{
+    // Every simple ring and every ring that only touches itself is filled whole, either way round;
+    // rings that cross themselves, and those without area, are refused.
+    std::vector<RealRing> rings = PolygonRings();
+    for (const RealRing& r : HouseFootprints())
+        rings.push_back(r);
+    const std::vector<std::vector<Vec2>> earcut = EarcutTriangles(rings);
+    ASSERT_EQ(earcut.size(), rings.size());
+    std::map<RingKind, int> counts;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const RealRing& ring = rings[r];
+        const RingKind kind = Classify(ring.outline);
+        ++counts[kind];
+        const std::string name = ring.name + " (" + KindName(kind) + ")";
+        for (bool reversed : {false, true}) {
+            const Vec3List outline = reversed ? Reversed(ring.outline) : ring.outline;
+            Vec3List ours;
+            const bool filled = TriangulatePolygon(outline, Vec3(0, 1, 0), ours);
+            if (kind == RingKind::Crossing || kind == RingKind::Empty) {
+                EXPECT_FALSE(filled) << name;
+                continue;
+            }
+            ASSERT_TRUE(filled) << name << (reversed ? " reversed" : "");
+            EXPECT_TRUE(
+                CoversLikeTheJudges(outline, ours, {{"GLU", GluTriangulate(outline).corners}, {"earcut", earcut[r]}}))
+                << name << (reversed ? " reversed" : "");
+        }
+    }
+    // The data holds rings of every kind.
+    EXPECT_GE(counts[RingKind::Simple], 340);
+    EXPECT_GE(counts[RingKind::Touching], 12);
+    EXPECT_GE(counts[RingKind::Crossing], 3);
+    std::cout << counts[RingKind::Simple] << " simple, " << counts[RingKind::Touching] << " touching, "
+              << counts[RingKind::Crossing] << " crossing, " << counts[RingKind::Empty] << " empty rings\n";
+}
+
+TEST(TriangulationTest, OutlinesThatTouchThemselvesAreFilled)
+{
+    const PolygonCase cases[] = {
+        // Two squares meeting at a corner, and three around one point.
+        {"corner to corner", Ground({{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}})},
+        {"three lobes",
+         Ground({{0, 0}, {10, 0}, {5, 5}, {10, 10}, {10, 20}, {5, 5}, {0, 20}, {-10, 10}, {5, 5}, {-10, 0}})},
+        // A notch whose tip touches the opposite wall, and one whose tip is a corner of the outline.
+        {"notch touching a wall", Ground({{0, 0}, {20, 0}, {20, 10}, {12, 10}, {10, 0}, {8, 10}, {0, 10}})},
+        {"notch touching a corner", Ground({{0, 0}, {10, 0}, {20, -5}, {20, 10}, {14, 10}, {10, 0}, {6, 10}, {0, 10}})},
+        // A spike out and back along one line, and a wall gone over twice.
+        {"spike", Ground({{0, 0}, {10, 0}, {10, 10}, {10, 20}, {10, 10}, {0, 10}})},
+        {"slit", Ground({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 4}, {6, 10}, {0, 10}})},
+    };
+    for (const PolygonCase& c : cases) {
+        ASSERT_EQ(Classify(c.outline), RingKind::Touching) << c.name;
+        for (bool reversed : {false, true}) {
+            const Vec3List outline = reversed ? Reversed(c.outline) : c.outline;
+            Vec3List ours;
+            ASSERT_TRUE(TriangulatePolygon(outline, Vec3(0, 1, 0), ours)) << c.name;
+            EXPECT_TRUE(CoversLikeTheJudges(outline, ours, {{"GLU", GluTriangulate(outline).corners}}))
+                << c.name << (reversed ? " reversed" : "");
+        }
+    }
+}
+
+TEST(TriangulationTest, OutlinesThatCrossThemselvesFail)
+{
+    const PolygonCase cases[] = {
+        {"bow tie", Ground({{0, 0}, {10, 10}, {10, 0}, {0, 10}})},
+        // Two squares meeting at a corner, the second gone round the other way.
+        {"crossing at a point", Ground({{0, 0}, {10, 0}, {10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}, {0, 10}})},
+        {"through a wall at a corner", Ground({{0, 0}, {20, 0}, {20, 10}, {10, 0}, {10, -10}, {0, 10}})},
+        {"small loop in a wall", Ground({{0, 0}, {10, 0}, {12, 2}, {11, 3}, {10.5f, -1}, {20, 0}, {20, 10}, {0, 10}})},
+    };
+    for (const PolygonCase& c : cases) {
+        EXPECT_EQ(Classify(c.outline), RingKind::Crossing) << c.name;
+        for (bool reversed : {false, true}) {
+            Vec3List out;
+            EXPECT_FALSE(TriangulatePolygon(reversed ? Reversed(c.outline) : c.outline, Vec3(0, 1, 0), out)) << c.name;
+        }
+    }
+}
+
+TEST(TriangulationTest, ACleanUpThatWouldCrossTheOutlineKeepsItAsItWas)
+{
+    // The shortcut from (0,0) to (10,0) over the dropped (5,-0.09) would cut through the slot's
+    // walls at z = -0.05: the outline is triangulated as given.
+    const Vec3List outline = Ground(
+        {{0, 0}, {5, -0.09f}, {10, 0}, {10, 10}, {5.1f, 10}, {5.1f, -0.05f}, {4.9f, -0.05f}, {4.9f, 10}, {0, 10}});
+    Vec3List ours;
+    ASSERT_TRUE(TriangulatePolygon(outline, Vec3(0, 1, 0), ours));
+    EXPECT_EQ(ours.Size(), 3 * 7);
+    double area = 0.0;
+    for (int t = 0; t < ours.Size(); t += 3)
+        area += std::fabs(TwiceSignedArea(Vec2(ours[t].x, ours[t].z), Vec2(ours[t + 1].x, ours[t + 1].z),
+                                          Vec2(ours[t + 2].x, ours[t + 2].z))) /
+                2.0;
+    EXPECT_NEAR(area, ShoelaceArea(outline), 1e-4);
+    EXPECT_NEAR(area, TrianglesArea(GluTriangulate(outline).corners), 1e-4);
+}
+
+TEST(TriangulationTest, ARoundPondKeepsItsArea)
+{
+    const Vec3List pond = RadialPolygon(200, [](int) { return 10.0; });
+    Vec3List ours;
+    ASSERT_TRUE(TriangulatePolygon(pond, Vec3(0, 1, 0), ours));
+    std::vector<Vec2> corners;
+    for (const Vec3& p : ours)
+        corners.emplace_back(p.x, p.z);
+    EXPECT_NEAR(TrianglesArea(corners), ShoelaceArea(pond), 0.005 * ShoelaceArea(pond));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/ObjectTableFixture.h"
+#include "support/OutsideJudge.h"
 #include "tests/core/DataTestSupport.h"
 #include "support/SaveFaults.h"
 
@@ -24,27 +25,6 @@ constexpr uint32_t K = kKeyColor;
 uint32_t Alpha(uint32_t p)
 {
     return p >> 24;
-}
-
-// The output of /usr/bin/python3 running program, or "" when it cannot run.
-std::string RunPython(const std::string& program)
-{
-    if (!std::filesystem::exists("/usr/bin/python3"))
-        return {};
-    const std::string command = "/usr/bin/python3 -c \"" + program + "\" 2>&1";
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char chunk[256];
-        while (std::fgets(chunk, sizeof chunk, pipe))
-            out += chunk;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-bool HavePil()
-{
-    return RunPython("import PIL; print('ok')") == "ok\n";
 }
 
 // ---- Smoothing and spreading ----
@@ -378,7 +358,7 @@ TEST_F(ImageUtilsFileTest, SaveBitmapFileWritesAPaddedBmpThatPilReads)
     EXPECT_EQ(word(10), 54u) << "pixel offset";
     EXPECT_EQ(word(34), 48u) << "image size counts the row padding";
 
-    if (!HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     const std::string program = "from PIL import Image\n"
                                 "for f in ['" +
@@ -386,8 +366,8 @@ TEST_F(ImageUtilsFileTest, SaveBitmapFileWritesAPaddedBmpThatPilReads)
                                 "']:\n"
                                 "    im = Image.open(f).convert('RGB')\n"
                                 "    print(im.size, im.getpixel((4, 0)), im.getpixel((0, 2)))\n";
-    EXPECT_EQ(RunPython(program), "(5, 3) (200, 0, 4) (200, 20, 0)\n"
-                                  "(5, 3) (55, 255, 251) (55, 235, 255)\n");
+    EXPECT_EQ(OutsideJudge::Run(program).output, "(5, 3) (200, 0, 4) (200, 20, 0)\n"
+                                                 "(5, 3) (55, 255, 251) (55, 235, 255)\n");
 }
 
 TEST_F(ImageUtilsFileTest, SaveBitmapFileRefusesOtherDepthsAndLeavesNoFile)

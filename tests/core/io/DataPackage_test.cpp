@@ -8,8 +8,10 @@
 #include "tests/core/DataTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,67 @@ TEST_F(DataPackageTest, UnsortedTableIsFoundAllTheSame)
     ASSERT_TRUE(package.Load(InMemory(RawPackage(entries, 5)), "u.dat"));
     for (const char* name : {"a", "b", "c", "M", "X"})
         EXPECT_TRUE(package.Exists(name)) << name;
+}
+
+// Look-ups against a case-blind scan of the stored table: names with the
+// characters between the two cases ('[', '\\', '_', '`'), which sort apart once
+// folded, names that differ only in case (the first one stored is found), the
+// longest name a table holds, and names too long for any table.
+TEST_F(DataPackageTest, LookUpsAgreeWithACaseBlindScanOfTheTable)
+{
+    std::mt19937 random(27);
+    const std::string alphabet = "aAbBzZ[\\]_`{.09";
+    std::vector<RawEntry> entries;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < 400; ++i) {
+        std::string name;
+        const size_t length = i == 0 ? DataPackage::kMaxNameLength - 1 : 1 + random() % 6;
+        for (size_t k = 0; k < length; ++k)
+            name += alphabet[random() % alphabet.size()];
+        if (i % 7 == 3) { // the same name again, in other cases
+            name = names[random() % names.size()];
+            for (char& c : name)
+                c = static_cast<char>(random() % 2 ? std::toupper(c) : std::tolower(c));
+        }
+        names.push_back(name);
+        entries.push_back({name + "\0"s, 1, 12 + i});
+    }
+    DataPackage package;
+    ASSERT_TRUE(package.Load(InMemory(RawPackage(entries, static_cast<int32_t>(entries.size()), 500)), "t.dat"));
+    ASSERT_EQ(package.GetEntryCount(), 400);
+    const auto& sorted = package.GetEntries();
+    for (size_t i = 1; i < sorted.size(); ++i)
+        ASSERT_LE(CompareNoCase(sorted[i - 1].name, sorted[i].name), 0) << i;
+
+    std::vector<std::string> asked = names;
+    for (int i = 0; i < 2000; ++i) {
+        std::string name;
+        const size_t length = 1 + random() % 5;
+        for (size_t k = 0; k < length; ++k)
+            name += alphabet[random() % alphabet.size()];
+        asked.push_back(name);
+    }
+    asked.push_back(std::string(DataPackage::kMaxNameLength, 'a'));
+    asked.push_back(names[0] + "a");
+    std::string upper = names[0];
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(c));
+    asked.push_back(upper);
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        uint32_t expected = 0; // the offset of the first stored entry of that name
+        for (size_t i = 0; i < names.size() && expected == 0; ++i)
+            if (EqualsNoCase(names[i], name))
+                expected = 12 + static_cast<uint32_t>(i);
+        const PackageEntry* found = package.FindEntry(name);
+        if (expected == 0) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->offset, expected);
+        EXPECT_TRUE(EqualsNoCase(found->name, name));
+    }
 }
 
 TEST_F(DataPackageTest, EveryTruncationIsSafe)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -434,3 +435,75 @@ TEST(FileDataStream, CopiesBetweenFileAndMemory)
     EXPECT_EQ(in.CopyTo(back, in.GetSize()), 8000u);
     EXPECT_EQ(std::memcmp(back.GetData(), memory.GetData(), 8000), 0);
 }
+
+namespace {
+
+// A stream opened for reading only reads through its own buffer; the same
+// file opened for reading and writing ("r+b") goes through the C runtime's
+// buffer alone. Both must read alike: random reads, line reads, seeks back and
+// forth (inside the buffer, just past it, far away, beyond the end), over a
+// file several read buffers long whose lines cross the buffers' edges.
+TEST(FileDataStream, ReadingThroughItsOwnBufferReadsAsTheCRuntimeDoes)
+{
+    TempFolder folder;
+    const std::string path = folder.File("lines.bin");
+    std::mt19937 random(27);
+    std::string bytes;
+    while (bytes.size() < 3 * FileDataStream::kReadBuffer + 1234) {
+        const size_t length = random() % 7 == 0 ? random() % 9000 : random() % 80;
+        for (size_t i = 0; i < length; ++i)
+            bytes += static_cast<char>(random() % 5 == 0 ? '\r' : random() % 31 == 0 ? '\0' : 'a' + random() % 26);
+        bytes += '\n';
+    }
+    WriteWholeFile(path, bytes);
+    const auto size = static_cast<uint32_t>(bytes.size());
+
+    FileDataStream ours;
+    FileDataStream plain;
+    ASSERT_TRUE(ours.Open(path.c_str(), "rb"));
+    ASSERT_TRUE(plain.Open(path.c_str(), "r+b"));
+    EXPECT_EQ(ours.GetSize(), size);
+    std::vector<char> a(20000);
+    std::vector<char> b(20000);
+    for (int step = 0; step < 20000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            const uint32_t max = random() % 3 == 0 ? 1 + random() % 12000 : 1 + random() % 100;
+            ASSERT_EQ(ours.ReadLine(a.data(), max), plain.ReadLine(b.data(), max));
+            ASSERT_STREQ(a.data(), b.data());
+            break;
+        }
+        case 2: {
+            const uint32_t n = random() % 4 == 0 ? random() % 20000 : random() % 200;
+            ASSERT_EQ(ours.Read(a.data(), n), plain.Read(b.data(), n));
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), n), 0);
+            break;
+        }
+        case 3: {
+            // Back a little (inside the buffer) or anywhere, the end and past it included.
+            const uint32_t at = plain.Tell();
+            const uint32_t target = random() % 2 ? at - std::min<uint32_t>(at, random() % 300)
+                                                 : static_cast<uint32_t>(random() % (size + 100));
+            ASSERT_EQ(ours.Seek(target), plain.Seek(target));
+            break;
+        }
+        case 4:
+            ASSERT_EQ(ours.Tell(), plain.Tell());
+            break;
+        default:
+            if (random() % 50 == 0) {
+                ASSERT_EQ(ours.SeekEnd(), plain.SeekEnd());
+                ASSERT_EQ(ours.GetSize(), plain.GetSize());
+            }
+            break;
+        }
+        ASSERT_EQ(ours.Tell(), plain.Tell());
+    }
+    // Nothing is written through a stream opened for reading.
+    EXPECT_EQ(ours.Write("x", 1), 0u);
+    EXPECT_EQ(ours.WriteLine("x"), 0u);
+}
+
+} // namespace

@@ -400,6 +400,69 @@ TEST(PropertyStreamReadValue, TellAndSeekComeBackToAPosition)
     EXPECT_EQ(value, 1);
 }
 
+// ------------------------------------------------------------- system calls
+
+// A landscape of many keys is read from a file: the reader asks the stream's
+// position before every key and goes back after every key that is not there.
+// strace counts the system calls of a second run of this test that does the
+// reading, so a call per key (an lseek behind each position asked) shows.
+TEST(PropertyStreamFile, ReadingKeysFromAFileMakesNoSystemCallPerKey)
+{
+    constexpr int kKeys = 5000;
+    if (const char* childPath = std::getenv("BRELLOW_PROPERTY_FILE_CHILD")) {
+        FileDataStream file;
+        ASSERT_TRUE(file.Open(childPath, "rb"));
+        PropertyStream props(&file);
+        int found = 0;
+        int32_t value = 0;
+        for (int i = 0; i < kKeys; ++i) {
+            EXPECT_FALSE(props.ReadInt("Missing", value, 0));
+            found += props.ReadInt(("Key" + std::to_string(i)).c_str(), value, 0) && value == i;
+        }
+        EXPECT_EQ(found, kKeys);
+        return;
+    }
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brellow-props-syscalls-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string data = (folder / "keys.txt").string();
+    const std::string trace = (folder / "trace.txt").string();
+    {
+        FileDataStream out;
+        ASSERT_TRUE(out.Open(data.c_str(), "wb"));
+        PropertyStream props(&out);
+        for (int i = 0; i < kKeys; ++i)
+            props.WriteInt(("Key" + std::to_string(i)).c_str(), i);
+    }
+    // The leak checker cannot stop a traced process's threads: the traced child runs without it.
+    const std::string command = "BRELLOW_PROPERTY_FILE_CHILD='" + data +
+                                "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -e trace=lseek,read -o '" +
+                                trace + "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=PropertyStreamFile.ReadingKeysFromAFileMakesNoSystemCallPerKey "
+                                ">/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the traced run failed: " << command;
+
+    std::FILE* log = std::fopen(trace.c_str(), "r");
+    ASSERT_NE(log, nullptr);
+    int seeks = 0;
+    int reads = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), log)) {
+        seeks += std::strstr(line, "lseek(") != nullptr;
+        reads += std::strstr(line, "read(") != nullptr;
+    }
+    std::fclose(log);
+    std::filesystem::remove_all(folder);
+    // 10,000 reads (half of them misses) over a file of about 50 KB: the
+    // stream reads it in buffer-sized blocks and seeks a handful of times.
+    EXPECT_LT(seeks, 50);
+    EXPECT_LT(reads, 200);
+    EXPECT_GT(reads, 0) << "the trace saw nothing";
+}
+
 TEST(PropertyStreamDamagedData, RandomBytesGiveValuesOrDefaultsAndNeverLeaveTheData)
 {
     // Damaged files: lines of random length and bytes, with "=", CR, LF, NUL,

@@ -19,8 +19,11 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
 #include "support/FatalError.h"
+#include "support/OutsideJudge.h"
 #include "tests/engine/DeviceFixture.h"
-#include "tests/engine/TestDevice.h"
+#include "engine/device/HeadlessDevice.h"
+#include "tests/engine/TestRenderHost.h"
+#include "tests/engine/TestScreenFont.h"
 
 namespace {
 
@@ -136,9 +139,10 @@ TEST_F(DeviceTest, InitCreatesResetsAndBecomesTheCurrentDevice)
 
 TEST_F(DeviceTest, TheSoftwareDeviceAsksForTheMemoryBackend)
 {
-    class SoftwareTestDevice : public TestDevice
+    class SoftwareTestDevice : public HeadlessDevice
     {
     public:
+        SoftwareTestDevice() : HeadlessDevice(true) {}
         bool IsSoftware() const override { return true; }
     };
     device = std::make_unique<SoftwareTestDevice>();
@@ -189,6 +193,11 @@ struct ModesCase
     bool pow2Only;
     std::vector<DisplayResolution> expected;
 };
+
+void PrintTo(const ModesCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class DisplayModesTest : public DeviceFixture, public testing::WithParamInterface<ModesCase>
 {
@@ -485,14 +494,14 @@ TEST_F(FullscreenTest, TheSameValueStillResetsALostDevice)
 
 // ---- Gamma ----
 
-GfxGammaRamp RampOf(TestDevice& device)
+GfxGammaRamp RampOf(HeadlessDevice& device)
 {
     GfxGammaRamp ramp;
     device.Null()->GetGammaRamp(0, &ramp);
     return ramp;
 }
 
-void ExpectIdentity(TestDevice& device)
+void ExpectIdentity(HeadlessDevice& device)
 {
     const GfxGammaRamp ramp = RampOf(device);
     for (int i = 0; i < 256; ++i) {
@@ -585,22 +594,17 @@ struct PilPicture
     }
 };
 
-bool HavePil()
-{
-    return std::system("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
-}
-
 PilPicture ReadWithPil(const std::string& path)
 {
     PilPicture picture;
     const std::string info = path + ".info";
     const std::string raw = path + ".rgb";
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-        "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
-        "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())\" '" +
-        path + "' '" + info + "' '" + raw + "'";
-    if (std::system(command.c_str()) != 0)
+    const JudgeRun run =
+        OutsideJudge::Run("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                          "open(sys.argv[2], 'w').write('%d %d %s %s' % (im.width, im.height, im.mode, im.format)); "
+                          "open(sys.argv[3], 'wb').write(im.convert('RGB').tobytes())",
+                          {path, info, raw});
+    if (!run.Ok())
         return picture;
     std::ifstream infoFile(info);
     infoFile >> picture.width >> picture.height >> picture.mode >> picture.format;
@@ -618,7 +622,7 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        if (!HavePil())
+        if (!OutsideJudge::Has("PIL"))
             GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
         shotPath = testing::TempDir() + "brellow_shot_" + std::to_string(getpid()) + ".bmp";
         std::remove(shotPath.c_str());

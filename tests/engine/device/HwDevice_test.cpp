@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tests/core/DataTestSupport.h"
 #include "tests/engine/DeviceFixture.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
@@ -52,23 +54,21 @@ protected:
         EngineFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         std::string why;
-        GlApiOptions probeOptions;
-        GfxRef<GlApi> probe(GlApi::Create(probeOptions, &why));
-        if (!probe)
+        if (!GlFixture::CheckingApi(&why))
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
         previousHome = HomeFolder();
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
         files = std::make_unique<DataFileSystem>();
+        // These tests run on whatever OpenGL the machine has, Mesa's processor
+        // renderer included.
+        const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
+        previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
         RenderHost::Install(&host);
-        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-            GlApiOptions options;
-            options.checking = true;
-            return GlApi::Create(options);
-        });
+        GlFixture::InstallCheckingApiFactory();
         Resources::Get().CreateRegistries();
-        window = std::make_unique<QWindow>();
-        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        window = GlFixture::TestWindow(kWidth, kHeight);
         device = std::make_unique<HwDevice>();
         ready = true;
     }
@@ -86,6 +86,10 @@ protected:
             files.reset();
             window.reset();
             SetHomeFolder(previousHome);
+            if (previousAllowed)
+                ::setenv("BRELLOW_SOFTWARE_GL", previousAllowed->c_str(), 1);
+            else
+                ::unsetenv("BRELLOW_SOFTWARE_GL");
         }
         EngineFixture::TearDown();
     }
@@ -97,8 +101,7 @@ protected:
     void ExpectNoGlErrors()
     {
         if (device && device->D3DDevice)
-            for (const std::string& error : Gl()->TakeGlErrors())
-                ADD_FAILURE() << error;
+            GlFixture::ExpectNoGlErrors(Gl());
     }
 
     // A quad over the middle of the view in the terrain mode: white ground
@@ -143,6 +146,7 @@ protected:
     }
 
     std::string previousHome;
+    std::optional<std::string> previousAllowed;
     std::unique_ptr<DataFileSystem> files;
     TestRenderHost host;
     std::unique_ptr<QWindow> window;
@@ -226,6 +230,49 @@ TEST_F(HwDeviceTest, DeviceLossAndResetRestoreEveryResource)
 
 // A broken default effect: the device gives up without ending the program,
 // and no half-made shader is left in the registry.
+TEST(HwDeviceRendererTest, OpenGlOnTheProcessorCountsAsNoHardware)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool processor;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer (swrast)", true},
+        {"LLVMPIPE", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        EXPECT_EQ(HwDevice::IsProcessorRenderer(c.renderer), c.processor);
+    }
+}
+
+TEST_F(HwDeviceTest, AProcessorRendererIsRefusedUnlessAllowed)
+{
+    GlApiOptions options;
+    GfxRef<GlApi> probe(GlApi::Create(options));
+    ASSERT_TRUE(probe);
+    GfxAdapterIdentifier identifier;
+    ASSERT_EQ(probe->GetAdapterIdentifier(0, 0, &identifier), D3D_OK);
+    if (!HwDevice::IsProcessorRenderer(identifier.Description))
+        GTEST_SKIP() << "this machine's OpenGL is hardware: " << identifier.Description;
+
+    ::setenv("BRELLOW_SOFTWARE_GL", "0", 1);
+    EXPECT_FALSE(HwDevice::ProcessorRendererAllowed());
+    EXPECT_FALSE(Init());
+    EXPECT_EQ(device->D3DDevice, nullptr);
+    device = std::make_unique<HwDevice>();
+    ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
+    EXPECT_TRUE(HwDevice::ProcessorRendererAllowed());
+    EXPECT_TRUE(Init());
+}
+
 TEST_F(HwDeviceTest, InitAnswersFalseWhenAnEffectCannotRun)
 {
     ScratchFolder folder;

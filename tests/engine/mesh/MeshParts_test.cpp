@@ -168,7 +168,7 @@ TEST_F(MeshPartsTest, SortingHappensOnceAndNeverOnSkinnedMeshes)
     std::swap(indices[2], indices[8]);
 
     auto skinned = RawMesh(vertices, indices);
-    skinned->SkinWeights = new std::vector<SkinWeight>(vertices.size());
+    skinned->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(vertices.size());
     skinned->SortByParts();
     EXPECT_EQ(skinned->Parts, nullptr);
     EXPECT_EQ(IndicesOf(*skinned), indices);
@@ -176,9 +176,9 @@ TEST_F(MeshPartsTest, SortingHappensOnceAndNeverOnSkinnedMeshes)
     auto twice = RawMesh(vertices, indices);
     twice->SortByParts();
     const std::vector<uint16_t> once = IndicesOf(*twice);
-    const std::vector<MeshPart>* parts = twice->Parts;
+    const std::vector<MeshPart>* parts = twice->Parts.get();
     twice->SortByParts();
-    EXPECT_EQ(twice->Parts, parts);
+    EXPECT_EQ(twice->Parts.get(), parts);
     EXPECT_EQ(IndicesOf(*twice), once);
 }
 
@@ -216,7 +216,7 @@ TEST_F(MeshPartsTest, DiscardingTheLightmapLeavesAWhiteColorStream)
         EXPECT_EQ(copy.Parts, nullptr);
         EXPECT_NE(copy.Colors, nullptr);
     }
-    ASSERT_NE(mesh.Parts, nullptr) << "the borrowed parts belong to the source";
+    ASSERT_NE(mesh.Parts, nullptr) << "the shared parts stay with the source";
     EXPECT_EQ(mesh.Parts->size(), 1u);
 
     mesh.DiscardLightmap();

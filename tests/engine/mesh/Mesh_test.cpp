@@ -49,7 +49,7 @@ TEST_F(MeshTest, BuffersAreSystemMemoryBuffersOfTheCounts)
 {
     Mesh mesh;
     EXPECT_EQ(mesh.VertexBuffer, nullptr);
-    EXPECT_EQ(mesh.OwnsBuffers, 1);
+    EXPECT_FALSE(mesh.SharesBuffers());
     EXPECT_EQ(mesh.SortMode, 2);
     EXPECT_TRUE(mesh.Bounds.IsEmpty());
 
@@ -127,18 +127,21 @@ TEST_F(MeshTest, GridIndicesRunRowByRow)
 TEST_F(MeshTest, SetIndexBufferTakesTheCountFromTheBufferSize)
 {
     auto mesh = TwoFloors(0, 1);
-    GfxIndexBuffer* replacement = nullptr;
-    ASSERT_EQ(device->CreateIndexBuffer(18, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &replacement), D3D_OK);
+    GfxRef<GfxIndexBuffer> replacement;
+    ASSERT_EQ(device->CreateIndexBuffer(18, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, replacement.Put()), D3D_OK);
     mesh->SetIndexBuffer(replacement);
     EXPECT_EQ(mesh->IndexBuffer, replacement);
     EXPECT_EQ(mesh->IndexCount, 9);
-    mesh->SetIndexBuffer(nullptr);
+    mesh->SetIndexBuffer({});
     EXPECT_EQ(mesh->IndexCount, 0);
+    // The mesh let go of its reference: the test holds the only one.
+    EXPECT_EQ(replacement->AddRef(), 2u);
+    replacement->Release();
 }
 
 // ---- Copies ----
 
-TEST_F(MeshTest, ACopyBorrowsTheBuffersDrawsTheSameAndLeavesThemToTheSource)
+TEST_F(MeshTest, ACopySharesTheBuffersDrawsTheSameAndLeavesThemToTheSource)
 {
     auto source = TwoFloors(0, 1);
     source->CreateColorStream();
@@ -146,7 +149,7 @@ TEST_F(MeshTest, ACopyBorrowsTheBuffersDrawsTheSameAndLeavesThemToTheSource)
     const std::vector<MeshVertex> before = VerticesOf(*source);
     {
         Mesh copy(*source);
-        EXPECT_EQ(copy.OwnsBuffers, 0);
+        EXPECT_TRUE(copy.SharesBuffers());
         EXPECT_EQ(copy.VertexBuffer, source->VertexBuffer);
         EXPECT_EQ(copy.IndexBuffer, source->IndexBuffer);
         EXPECT_EQ(copy.VertexCount, source->VertexCount);
@@ -174,6 +177,41 @@ TEST_F(MeshTest, ACopyBorrowsTheBuffersDrawsTheSameAndLeavesThemToTheSource)
     EXPECT_EQ(source->VertexBuffer->AddRef(), 2u);
     source->VertexBuffer->Release();
     EXPECT_EQ(VerticesOf(*source).size(), before.size());
+}
+
+TEST_F(MeshTest, ACopyOutlivesItsSourceWithTheSharedBuffersAndLists)
+{
+    auto source = TwoFloors(0, 1);
+    source->SetSinglePart(1, 0);
+    const std::vector<MeshVertex> before = VerticesOf(*source);
+    const std::vector<uint16_t> indices = IndicesOf(*source);
+    auto copy = std::make_unique<Mesh>(*source);
+    ASSERT_EQ(copy->Parts, source->Parts);
+    source.reset();
+    const std::vector<MeshVertex> after = VerticesOf(*copy);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].position, before[i].position) << i;
+    EXPECT_EQ(IndicesOf(*copy), indices);
+    ASSERT_NE(copy->Parts, nullptr);
+    EXPECT_THAT(*copy->Parts, ElementsAre(MeshPart{0, 0, 1, 0}));
+    // The copy holds the last reference now.
+    EXPECT_EQ(copy->VertexBuffer->AddRef(), 2u);
+    copy->VertexBuffer->Release();
+}
+
+TEST_F(MeshTest, MakingACopyAfreshEndsTheSharing)
+{
+    auto source = TwoFloors(0, 1);
+    const std::vector<MeshVertex> before = VerticesOf(*source);
+    Mesh copy(*source);
+    copy.Create(4, 2, Material());
+    EXPECT_FALSE(copy.SharesBuffers());
+    EXPECT_NE(copy.VertexBuffer, source->VertexBuffer);
+    Matrix moved;
+    moved.TranslateXYZ(10, 0, 0);
+    copy.TransformVertices(moved);
+    EXPECT_EQ(VerticesOf(*source)[0].position, before[0].position) << "the source keeps its vertices";
 }
 
 // ---- Geometry ----
@@ -347,8 +385,8 @@ TEST_F(MeshDrawTest, AnOpaqueMeshDrawsAtOnceWithItsStreams)
     const auto draws = device->CallsNamed("DrawIndexedTriList");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_THAT(draws[0].ints, ElementsAre(8, 4));
-    EXPECT_THAT(device->CallsNamed("SetColorStream").back().objects, ElementsAre(mesh->Colors));
-    EXPECT_THAT(device->CallsNamed("SetIndices").back().objects, ElementsAre(mesh->IndexBuffer));
+    EXPECT_THAT(device->CallsNamed("SetColorStream").back().objects, ElementsAre(mesh->Colors.Get()));
+    EXPECT_THAT(device->CallsNamed("SetIndices").back().objects, ElementsAre(mesh->IndexBuffer.Get()));
 
     Mesh empty;
     device->ClearCalls();
@@ -423,12 +461,13 @@ TEST_F(MeshDrawTest, SkinnedMeshesAreNeverQueuedAndArePosedByThePalette)
     AddUpQuad(vertices, indices, 0, 0, 0);
     auto mesh = RawMesh(vertices, indices, Transparent());
     mesh->SortMode = Mesh::kSortAlways;
-    mesh->BindPose = new std::vector<MeshVertex>(vertices);
-    mesh->SkinWeights = new std::vector<SkinWeight>(4);
-    (*mesh->SkinWeights)[0] = SkinWeight{1, 0, 0, 1, 0, 0, 0};       // bone 1 only
-    (*mesh->SkinWeights)[1] = SkinWeight{0.5f, 0.5f, 0, 1, 0, 0, 0}; // half bone 1, half bone 0
-    (*mesh->SkinWeights)[2] = SkinWeight{1, 0, 0, 200, 0, 0, 0};     // a bone the palette lacks
-    (*mesh->SkinWeights)[3] = SkinWeight{0, 0, 0, 0, 0, 0, 1};       // w3 = 1: bone 1
+    mesh->BindPose = std::make_shared<const std::vector<MeshVertex>>(vertices);
+    mesh->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(std::vector<SkinWeight>{
+        SkinWeight{1, 0, 0, 1, 0, 0, 0},       // bone 1 only
+        SkinWeight{0.5f, 0.5f, 0, 1, 0, 0, 0}, // half bone 1, half bone 0
+        SkinWeight{1, 0, 0, 200, 0, 0, 0},     // a bone the palette lacks
+        SkinWeight{0, 0, 0, 0, 0, 0, 1},       // w3 = 1: bone 1
+    });
 
     Matrix lift;
     lift.TranslateXYZ(0, 10, 0);
@@ -490,7 +529,7 @@ TEST_F(MeshTest, ColorAndLightmapStreamsComeOnceAndOnlyWithVertices)
 {
     auto mesh = TwoFloors(0, 1);
     mesh->CreateColorStream();
-    GfxVertexBuffer* colors = mesh->Colors;
+    GfxVertexBuffer* colors = mesh->Colors.Get();
     ASSERT_NE(colors, nullptr);
     {
         MeshBufferLock<GfxVertexBuffer> lock(colors, 0);

@@ -16,6 +16,7 @@
 #include "engine/mesh/SkinWeight.h"
 #include "engine/resources/Resources.h"
 #include "support/FatalError.h"
+#include "support/OutsideJudge.h"
 #include "support/SaveFaults.h"
 #include "tests/engine/ModelFixture.h"
 
@@ -41,21 +42,6 @@ std::string Numbers(const Matrix& m)
     float entries[16];
     m.ToArray(entries);
     return Numbers(entries, 16);
-}
-
-// The output of a program, or "" when it cannot run.
-std::string RunProgram(const std::string& command, int& status)
-{
-    std::string out;
-    status = -1;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        status = ::pclose(pipe);
-    }
-    return out;
 }
 
 class ModelFileTest : public ModelFixture
@@ -100,15 +86,17 @@ protected:
 
         auto* skin = new ModelNode("skin", &model);
         Mesh* mesh = Triangle(Vec3(0, 0, 0), Vec3(0, 8, 0), Vec3(2, 0, 0));
-        mesh->SkinWeights = new std::vector<SkinWeight>(3);
-        mesh->BindPose = new std::vector<MeshVertex>(3);
         {
+            auto pose = std::make_shared<std::vector<MeshVertex>>(3);
             MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, D3DLOCK_READONLY);
-            std::copy_n(lock.As<MeshVertex>(), 3, mesh->BindPose->begin());
+            std::copy_n(lock.As<MeshVertex>(), 3, pose->begin());
+            mesh->BindPose = std::move(pose);
         }
-        (*mesh->SkinWeights)[0] = SkinWeight{1, 0, 0, 1, 0, 0, 0};
-        (*mesh->SkinWeights)[1] = SkinWeight{0.25f, 0, 0, 1, 0, 0, 2};
-        (*mesh->SkinWeights)[2] = SkinWeight{0, 0, 0, 0, 0, 0, 2};
+        mesh->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(std::vector<SkinWeight>{
+            SkinWeight{1, 0, 0, 1, 0, 0, 0},
+            SkinWeight{0.25f, 0, 0, 1, 0, 0, 2},
+            SkinWeight{0, 0, 0, 0, 0, 0, 2},
+        });
         skin->AddMesh(mesh);
         BoneRecord b;
         b.paletteIndex = 1;
@@ -121,7 +109,7 @@ protected:
         root->AddChild(skin);
 
         root->AddChild(new ModelNode("fx_Marker", &model));
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
         skin->BindBones({"bone_b", "bone_a"});
         skin->SortBones();
     }
@@ -217,7 +205,7 @@ TEST_F(ModelFileTest, RecordsFollowEachOtherWithoutPadding)
     auto* root = new ModelNode("root", &model);
     root->AddMesh(Triangle(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0)));
     root->AddChild(new ModelNode("child", &model));
-    model.SetRootNode(root);
+    model.SetRootNode(std::unique_ptr<ModelNode>(root));
     const std::vector<uint8_t> bytes = Bytes(model);
     // Header, root record, mesh header, material, 3 vertices, 3 indices (an
     // odd number of 16-bit values), then the child's record at once.
@@ -341,18 +329,17 @@ TEST_F(ModelFileTest, SkinnedMeshesWriteTheirBindPoseNotTheLastDrawnPose)
 
 TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
 {
-    if (std::system("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") != 0)
+    if (!OutsideJudge::Has())
         GTEST_SKIP() << "/usr/bin/python3 is not available";
     Model model("sample");
     BuildSample(model);
     const std::vector<uint8_t> bytes = Bytes(model);
     folder->WriteBytes("sample.ism", bytes);
 
-    int status = 0;
-    const std::string out = RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" +
-                                           folder->Path("sample.ism") + "'",
-                                       status);
-    ASSERT_EQ(status, 0) << out;
+    const std::filesystem::path reader = BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py";
+    const JudgeRun run = OutsideJudge::RunFile(reader, {folder->Path("sample.ism")});
+    ASSERT_TRUE(run.Ok()) << run.output << run.errors;
+    const std::string& out = run.output;
     std::string expected = "file\t103\t0\t" + std::to_string(bytes.size()) + "\n";
     Describe(*model.root, 0, expected);
     EXPECT_EQ(out, expected);
@@ -361,10 +348,7 @@ TEST_F(ModelFileTest, TheIndependentPythonReaderParsesWhatWeWrite)
     std::vector<uint8_t> damaged = bytes;
     damaged.push_back(0);
     folder->WriteBytes("damaged.ism", damaged);
-    RunProgram("/usr/bin/python3 " BRELLOW_SOURCE_DIR "/tests/engine/ism_reader.py '" + folder->Path("damaged.ism") +
-                   "' 2>/dev/null",
-               status);
-    EXPECT_NE(status, 0);
+    EXPECT_FALSE(OutsideJudge::RunFile(reader, {folder->Path("damaged.ism")}).Ok());
 }
 
 // ---- Materials ----
@@ -464,15 +448,15 @@ TEST_F(ModelFileTest, CountsAndIndicesThatDoNotFitTheDataFailTheRead)
     model.MakeEmpty();
     auto* root = new ModelNode("root", &model);
     Mesh* mesh = Triangle(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0));
-    mesh->SkinWeights = new std::vector<SkinWeight>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
-    mesh->BindPose = new std::vector<MeshVertex>(3);
+    mesh->SkinWeights = std::make_shared<const std::vector<SkinWeight>>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
+    mesh->BindPose = std::make_shared<const std::vector<MeshVertex>>(3);
     root->AddMesh(mesh);
     root->AddChild(new ModelNode("leaf", &model));
     BoneRecord bone;
     bone.paletteIndex = 1;
     bone.name = "root";
     root->bones = {bone};
-    model.SetRootNode(root);
+    model.SetRootNode(std::unique_ptr<ModelNode>(root));
     const std::vector<uint8_t> good = Bytes(model);
     ASSERT_EQ(good.size(), 1702u);
     ASSERT_TRUE(ReadModel(good));

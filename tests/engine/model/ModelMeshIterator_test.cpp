@@ -38,7 +38,7 @@ protected:
         second->AddMesh(Tagged(4));
         root->AddChild(child);
         root->AddChild(second);
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
     }
 
     static std::vector<Mesh*> Walk(ModelMeshIterator& meshes)

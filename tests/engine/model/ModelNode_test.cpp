@@ -23,7 +23,7 @@ protected:
         auto* root = new ModelNode("root", &model);
         for (const std::string& child : childNames)
             root->AddChild(new ModelNode(child, &model));
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
         return model;
     }
 
@@ -157,7 +157,7 @@ TEST_F(ModelNodeTest, RemoveAndFindWalkTheTreeDepthFirst)
     EXPECT_FALSE(root.RemoveNode(deep)) << "no longer in the tree";
     EXPECT_EQ(deep->name, "B") << "removed, not deleted";
     delete deep;
-    EXPECT_FALSE(model.RemoveNode(model.root)) << "the root stays";
+    EXPECT_FALSE(model.RemoveNode(model.root.get())) << "the root stays";
     EXPECT_EQ(model.root->children.GetCount(), 2);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ModelNodeTest, ClonesShareMeshBuffersAndNameTheirBonesForBinding)
     EXPECT_EQ(clone.flags, source.flags);
     ASSERT_EQ(clone.meshes.GetCount(), 1);
     EXPECT_EQ(clone.meshes[0]->VertexBuffer, source.meshes[0]->VertexBuffer);
-    EXPECT_EQ(clone.meshes[0]->OwnsBuffers, 0);
+    EXPECT_TRUE(clone.meshes[0]->SharesBuffers());
     ASSERT_EQ(clone.children.GetCount(), 2);
     EXPECT_EQ(clone.children[1]->model, &other);
     ASSERT_EQ(bindList.size(), 1u);

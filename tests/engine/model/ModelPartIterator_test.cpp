@@ -32,7 +32,7 @@ protected:
         a->AddChild(a2);
         root->AddChild(a);
         root->AddChild(new ModelNode("b", &model));
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
     }
 
     static std::vector<std::string> Walk(ModelPartIterator& parts)
@@ -57,7 +57,7 @@ TEST_F(ModelPartIteratorTest, ARootWithoutChildrenGivesTheRootThenNothing)
 {
     Model model("single.ism");
     model.MakeEmpty();
-    model.SetRootNode(new ModelNode("only", &model));
+    model.SetRootNode(std::make_unique<ModelNode>("only", &model));
     ModelPartIterator parts(model);
     EXPECT_EQ(Walk(parts), (std::vector<std::string>{"only"}));
     EXPECT_EQ(parts.Next(), nullptr);

@@ -1,5 +1,5 @@
 // Models: loading and the registry getters, private copies, bounds, drawing
-// through the test device, wind, skinning, picking and lighting blocks.
+// through the headless device, wind, skinning, picking and lighting blocks.
 
 #include "engine/model/Model.h"
 
@@ -24,10 +24,11 @@
 
 namespace {
 
-// The test device with a walkthrough capture state and a software switch.
-class ModelTestDevice : public TestDevice
+// The headless device with a walkthrough capture state and a software switch.
+class ModelTestDevice : public HeadlessDevice
 {
 public:
+    ModelTestDevice() : HeadlessDevice(true) {}
     CaptureState GetCaptureState() const override { return capture; }
     bool IsSoftware() const override { return software; }
 
@@ -85,7 +86,7 @@ protected:
         auto* child = new ModelNode(childName, &model);
         child->AddMesh(Triangle(Vec3(0, 0, 0), Vec3(0, 10, 0), Vec3(10, 0, 0), Opaque()));
         root->AddChild(child);
-        model.SetRootNode(root);
+        model.SetRootNode(std::unique_ptr<ModelNode>(root));
         return model;
     }
 
@@ -408,11 +409,12 @@ TEST_F(ModelTest, ASkinnedNodeDrawsItsMeshesPosedInTheRootFrameAndNotItsChildren
     Model& model = Make(Vec3(1, 0, 0), "skin");
     ModelNode* skin = model.FindNode("skin");
     Mesh& mesh = *skin->meshes[0];
-    mesh.SkinWeights = new std::vector<SkinWeight>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
-    mesh.BindPose = new std::vector<MeshVertex>(3);
+    mesh.SkinWeights = std::make_shared<const std::vector<SkinWeight>>(3, SkinWeight{1, 0, 0, 1, 0, 0, 0});
     {
+        auto pose = std::make_shared<std::vector<MeshVertex>>(3);
         MeshBufferLock<GfxVertexBuffer> lock(mesh.VertexBuffer, D3DLOCK_READONLY);
-        std::copy_n(lock.As<MeshVertex>(), 3, mesh.BindPose->begin());
+        std::copy_n(lock.As<MeshVertex>(), 3, pose->begin());
+        mesh.BindPose = std::move(pose);
     }
     auto* under = new ModelNode("under", &model);
     under->AddMesh(Triangle(Vec3(), Vec3(0, 1, 0), Vec3(1, 0, 0), Opaque()));
@@ -442,8 +444,8 @@ TEST_F(ModelTest, BonesThatFindNoNodeOrNameTheirOwnNodeNeverHang)
     Model& model = Make(Vec3(), "skin");
     ModelNode* skin = model.FindNode("skin");
     Mesh& mesh = *skin->meshes[0];
-    mesh.SkinWeights = new std::vector<SkinWeight>(3, SkinWeight{0.5f, 0, 0, 1, 0, 0, 2});
-    mesh.BindPose = new std::vector<MeshVertex>(3);
+    mesh.SkinWeights = std::make_shared<const std::vector<SkinWeight>>(3, SkinWeight{0.5f, 0, 0, 1, 0, 0, 2});
+    mesh.BindPose = std::make_shared<const std::vector<MeshVertex>>(3);
     skin->bones.resize(2);
     skin->bones[0].paletteIndex = 1;
     skin->bones[1].paletteIndex = 2;

@@ -15,7 +15,9 @@
 #include "engine/resources/Material.h"
 #include "engine/resources/Texture.h"
 #include "tests/engine/DeviceFixture.h"
-#include "tests/engine/TestDevice.h"
+#include "engine/device/HeadlessDevice.h"
+#include "tests/engine/TestRenderHost.h"
+#include "tests/engine/TestScreenFont.h"
 
 namespace {
 

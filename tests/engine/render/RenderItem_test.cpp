@@ -1,6 +1,7 @@
 #include "engine/render/RenderItem.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,11 @@ TEST_F(RenderItemTest, LargerKeysAreDrawnAndDeletedFirstWhateverTheQueueOrder)
     for (bool fiveFirst : {true, false}) {
         journal.clear();
         if (fiveFirst) {
-            context.AddRenderItem(new JournalItem("5", 5.0f));
-            context.AddRenderItem(new JournalItem("2", 2.0f));
+            context.AddRenderItem(std::make_unique<JournalItem>("5", 5.0f));
+            context.AddRenderItem(std::make_unique<JournalItem>("2", 2.0f));
         } else {
-            context.AddRenderItem(new JournalItem("2", 2.0f));
-            context.AddRenderItem(new JournalItem("5", 5.0f));
+            context.AddRenderItem(std::make_unique<JournalItem>("2", 2.0f));
+            context.AddRenderItem(std::make_unique<JournalItem>("5", 5.0f));
         }
         EXPECT_EQ(RenderList::Get().items.GetCount(), 2);
         EXPECT_TRUE(journal.empty());
@@ -84,7 +85,7 @@ TEST_F(RenderItemTest, LargerKeysAreDrawnAndDeletedFirstWhateverTheQueueOrder)
 TEST_F(RenderItemTest, ItemsAreDrawnWithTheFlushingContext)
 {
     DrawContext other(ViewMatrix(), Matrix(), ScreenRect(0, 0, 8, 8));
-    other.AddRenderItem(new JournalItem("a", 1.0f));
+    other.AddRenderItem(std::make_unique<JournalItem>("a", 1.0f));
     context.FlushRenderItems();
     EXPECT_EQ(JournalItem::drawnWith, &context);
 }
@@ -92,12 +93,12 @@ TEST_F(RenderItemTest, ItemsAreDrawnWithTheFlushingContext)
 TEST_F(RenderItemTest, AnItemQueuedDuringAFlushIsDrawnAtOnce)
 {
     int queuedWhileDrawing = -1;
-    context.AddRenderItem(new JournalItem("outer", 1.0f, [&](DrawContext& flushing) {
-        flushing.AddRenderItem(new JournalItem("inner", 100.0f));
+    context.AddRenderItem(std::make_unique<JournalItem>("outer", 1.0f, [&](DrawContext& flushing) {
+        flushing.AddRenderItem(std::make_unique<JournalItem>("inner", 100.0f));
         queuedWhileDrawing = RenderList::Get().items.GetCount();
         journal.push_back("outer continues");
     }));
-    context.AddRenderItem(new JournalItem("last", 0.0f));
+    context.AddRenderItem(std::make_unique<JournalItem>("last", 0.0f));
     context.FlushRenderItems();
     EXPECT_THAT(journal, ElementsAre("draw outer", "draw inner", "delete inner", "outer continues", "delete outer",
                                      "draw last", "delete last"));
@@ -106,18 +107,18 @@ TEST_F(RenderItemTest, AnItemQueuedDuringAFlushIsDrawnAtOnce)
 
 TEST_F(RenderItemTest, AFlushFromInsideAFlushReturnsAtOnce)
 {
-    context.AddRenderItem(new JournalItem("b", 2.0f, [](DrawContext& flushing) {
+    context.AddRenderItem(std::make_unique<JournalItem>("b", 2.0f, [](DrawContext& flushing) {
         flushing.FlushRenderItems();
         journal.push_back("nested flush returned");
     }));
-    context.AddRenderItem(new JournalItem("a", 1.0f));
+    context.AddRenderItem(std::make_unique<JournalItem>("a", 1.0f));
     context.FlushRenderItems();
     EXPECT_THAT(journal, ElementsAre("draw b", "nested flush returned", "delete b", "draw a", "delete a"));
 }
 
 TEST_F(RenderItemTest, EntriesPutBehindTheListDuringAFlushAreDrawnInTheSameFlush)
 {
-    context.AddRenderItem(new JournalItem(
+    context.AddRenderItem(std::make_unique<JournalItem>(
         "first", 1.0f, [](DrawContext&) { RenderList::Get().items.Add(new JournalItem("behind", 7.0f)); }));
     context.FlushRenderItems();
     EXPECT_THAT(journal, ElementsAre("draw first", "delete first", "draw behind", "delete behind"));
@@ -131,7 +132,7 @@ TEST_F(RenderItemTest, KeysThatAreNotNumbersKeepTheSortSound)
     const float nan = std::nanf("");
     const float keys[] = {3, nan, 1, 4, 1, nan, 5, 9, 2, 6, nan, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3};
     for (size_t i = 0; i < std::size(keys); ++i)
-        context.AddRenderItem(new JournalItem(std::to_string(i), keys[i]));
+        context.AddRenderItem(std::make_unique<JournalItem>(std::to_string(i), keys[i]));
     context.FlushRenderItems();
 
     std::vector<float> drawnKeys;
@@ -167,9 +168,10 @@ TEST_F(RenderItemTest, CompareForSortOrdersByKey)
 
 TEST_F(RenderItemTest, AFlushLeftByAFatalErrorLeavesTheListUsable)
 {
-    context.AddRenderItem(new JournalItem("fails", 3.0f, [](DrawContext&) { throw FatalError("draw failed"); }));
-    context.AddRenderItem(new JournalItem("far", 9.0f));
-    context.AddRenderItem(new JournalItem("near", 1.0f));
+    context.AddRenderItem(
+        std::make_unique<JournalItem>("fails", 3.0f, [](DrawContext&) { throw FatalError("draw failed"); }));
+    context.AddRenderItem(std::make_unique<JournalItem>("far", 9.0f));
+    context.AddRenderItem(std::make_unique<JournalItem>("near", 1.0f));
     EXPECT_THROW(context.FlushRenderItems(), FatalError);
     EXPECT_THAT(journal, ElementsAre("draw far", "delete far", "draw fails", "delete fails"));
     EXPECT_FALSE(RenderList::Get().flushing);

@@ -27,6 +27,7 @@
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
@@ -67,19 +68,17 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
         SceneHost host;
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
         RenderHost::Install(&host);
-        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-            GlApiOptions options;
-            options.checking = true;
-            return GlApi::Create(options);
-        });
+        GlFixture::InstallCheckingApiFactory();
+        // The scenes run on whatever OpenGL the machine has, Mesa's processor
+        // renderer included (the variable is kept when set).
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         Resources::Get().CreateRegistries();
         ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
-        QWindow window;
-        window.resize(static_cast<int>(scene.width), static_cast<int>(scene.height));
+        const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
         {
             auto device = std::make_unique<HwDevice>();
-            if (device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->Viewport.Width == scene.width &&
-                device->Viewport.Height == scene.height) {
+            if (device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) &&
+                device->Viewport.Width == scene.width && device->Viewport.Height == scene.height) {
                 result.deviceMade = true;
                 {
                     SceneRun run(*device, scene.width, scene.height);
@@ -310,8 +309,7 @@ protected:
         EngineFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         std::string why;
-        GfxRef<GlApi> probe(GlApi::Create({}, &why));
-        if (!probe)
+        if (!GlFixture::CheckingApi(&why))
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
     }
 };

@@ -9,12 +9,6 @@
 #include "testkit/SoftSceneRunner.h"
 #include "tests/engine/EngineFixture.h"
 
-// Test names and messages show the scene's name.
-void PrintTo(const DeviceScene& scene, std::ostream* out)
-{
-    *out << scene.name;
-}
-
 namespace {
 
 // The overlay text and the labels are painted by the text layer, which needs

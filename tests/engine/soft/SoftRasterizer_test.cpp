@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -392,7 +395,7 @@ TEST_F(SoftRasterizerTest, VerticesThatAreNotNumbersOrHugeDrawNothingWrong)
         }
     }
     // Huge texture coordinates still draw inside the target.
-    EXPECT_LE(CountChanged(), static_cast<int>(w * h));
+    EXPECT_TRUE(GuardsIntact());
 }
 
 TEST_F(SoftRasterizerTest, HugeTrianglesAreClippedToTheTarget)
@@ -408,7 +411,12 @@ TEST_F(SoftRasterizerTest, HugeTrianglesAreClippedToTheTarget)
     TheRasterState.worldViewProj = m;
     std::fill(color.begin(), color.end(), kBackground);
     DrawModel(kCopyMode, {atEye, At(0.5f, 0.5f, 0.5f), At(0.5f, -0.5f, -0.5f)}, {0, 1, 2});
-    SUCCEED();
+    EXPECT_TRUE(GuardsIntact());
+    // A triangle wholly at or behind the eye (w of 0 or below) draws nothing.
+    std::fill(color.begin(), color.end(), kBackground);
+    DrawModel(kCopyMode, {atEye, At(0.5f, 0.5f, -0.5f), At(-0.5f, 0.5f, -1.0f)}, {0, 1, 2, 0, 2, 1});
+    EXPECT_EQ(CountChanged(), 0);
+    EXPECT_TRUE(GuardsIntact());
 }
 
 TEST_F(SoftRasterizerTest, AnEmptyViewportDrawsNothing)
@@ -592,3 +600,89 @@ TEST(RasterRoundTest, RoundsHalfUpAndSaturates)
 }
 
 } // namespace
+
+namespace {
+
+// Every run of pixels a span routine is handed, with all of its registers.
+struct RecordedRun
+{
+    uint32_t* target;
+    uint32_t* depthTarget;
+    uint32_t count, z;
+    int32_t zStep;
+    uint32_t u, v;
+    int32_t uStep, vStep;
+    std::array<int16_t, 4> color, colorStep;
+    bool operator==(const RecordedRun&) const = default;
+};
+
+std::vector<RecordedRun> recordedRuns;
+
+void RecordRun(RasterState& s)
+{
+    const SpanRegisters& r = s.regs;
+    recordedRuns.push_back(
+        {r.target, r.depthTarget, r.count, r.z, r.zStep, r.u, r.v, r.uStep, r.vStep, r.color, r.colorStep});
+}
+
+} // namespace
+
+// Rows set up with the vector instructions hand the span routines exactly the
+// registers of the plain rows: random triangles of every size (rows of more
+// than one 32-pixel run among them), perspective (1/w), texture coordinates
+// far beyond the 20.12 range, colours beyond the 16-bit colour range and
+// below zero, with and without vertex colour.
+TEST_F(SoftRasterizerTest, FastRowsGiveTheRegistersOfThePlainRows)
+{
+    MakeTarget(160, 120);
+    SetSolidTexture(0, kWhite);
+    std::mt19937 random(27);
+    std::uniform_real_distribution<float> xs(0.0f, 160.0f);
+    std::uniform_real_distribution<float> ys(0.0f, 120.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> wide(-3.0e5f, 3.0e5f);
+    std::uniform_real_distribution<float> colorRange(-400.0f, 700.0f);
+    size_t compared = 0;
+    for (uint32_t flags : {0u, kRasterColor}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            SCOPED_TRACE("flags " + std::to_string(flags) + " trial " + std::to_string(trial));
+            RasterVertex p[3];
+            const float size = trial % 4 == 0   ? 1.0f
+                               : trial % 4 == 1 ? 0.1f
+                                                : 0.03f; // whole screen down to a few pixels
+            const float cx = xs(random);
+            const float cy = ys(random);
+            for (RasterVertex& v : p) {
+                v = ScreenAt(std::clamp(cx + (xs(random) - 80.0f) * size, 0.0f, 160.0f),
+                             std::clamp(cy + (ys(random) - 60.0f) * size, 0.0f, 120.0f), unit(random));
+                v.w = 0.05f + unit(random) * 2.0f;
+                v.u0 = trial % 7 == 0 ? wide(random) : unit(random) * 8.0f - 4.0f;
+                v.v0 = trial % 7 == 0 ? wide(random) : unit(random) * 8.0f - 4.0f;
+                v.r = colorRange(random);
+                v.g = colorRange(random);
+                v.b = unit(random) * 255.0f;
+                v.a = trial % 5 == 0 ? 1.0e9f : unit(random) * 255.0f;
+            }
+            if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
+                std::swap(p[1], p[2]);
+            std::vector<RecordedRun> plain;
+            for (bool fast : {false, true}) {
+                TheRasterState.span = RecordRun;
+                TheRasterState.flags = flags;
+                recordedRuns.clear();
+                const bool previous = SetFastRasterRows(fast);
+                RasterTriangle(p[0], p[1], p[2]);
+                SetFastRasterRows(previous);
+                if (!fast) {
+                    plain = recordedRuns;
+                    continue;
+                }
+                ASSERT_EQ(recordedRuns.size(), plain.size());
+                for (size_t i = 0; i < plain.size(); ++i)
+                    ASSERT_TRUE(recordedRuns[i] == plain[i]) << "run " << i << " of " << plain.size();
+                compared += plain.size();
+            }
+        }
+    }
+    EXPECT_GT(compared, 5000u);
+}

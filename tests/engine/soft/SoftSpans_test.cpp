@@ -323,13 +323,13 @@ TEST_F(SoftSpansTest, FastFormsMatchTheReferenceRoutines)
             auto runWith = [&](SpanRoutine routine, std::vector<uint32_t>& outColor, std::vector<uint32_t>& outDepth,
                                SpanRegisters& outRegs) {
                 std::copy(initialColor.begin(), initialColor.end(), color.begin());
-                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + 1024);
+                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
                 s.regs = start;
                 s.regs.target = &Pixel(3, 1);
                 s.regs.depthTarget = &Depth(3, 1);
                 routine(s);
-                outColor = color;
-                outDepth.assign(depthBlock.begin() + 1024, depthBlock.end());
+                outColor.assign(color.begin(), color.end());
+                outDepth.assign(depthBlock.begin() + kGuard, depthBlock.end() - kGuard);
                 outRegs = s.regs;
             };
             std::vector<uint32_t> colorA, depthA, colorB, depthB;

@@ -20,6 +20,7 @@
 #include "core/io/ResourceRegistry.h"
 #include "platform/sound/SoundBuffer.h"
 #include "support/FatalError.h"
+#include "support/OutsideJudge.h"
 #include "tests/engine/sound/SoundFixture.h"
 #include "support/TestControl.h"
 
@@ -262,18 +263,12 @@ TEST_F(SoundClipTest, TheBundledDefaultSoundIsOurToolsChime)
     ASSERT_TRUE(clip->GetBuffer());
     EXPECT_EQ(clip->GetBuffer()->GetFormat(), SoundFormat::Pcm(1, 22050, 16));
 
-    if (std::filesystem::exists("/usr/bin/python3")) {
-        std::string out;
-        const std::string command = "/usr/bin/python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
-                                    "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\" '" +
-                                    bundled + "'";
-        if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-            char line[256] = {};
-            if (std::fgets(line, sizeof line, pipe))
-                out = line;
-            ::pclose(pipe);
-        }
-        EXPECT_EQ(out, "1 2 22050 13230\n");
+    if (OutsideJudge::Has()) {
+        const JudgeRun run = OutsideJudge::Run("import sys, wave; w = wave.open(sys.argv[1]); "
+                                               "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), "
+                                               "w.getnframes())",
+                                               {bundled});
+        EXPECT_EQ(run.output, "1 2 22050 13230\n") << run.errors;
     }
 
     // The tool makes it again byte for byte.

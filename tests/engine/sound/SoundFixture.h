@@ -81,13 +81,7 @@ protected:
     }
 
     // How often the message was logged.
-    int LogCount(const std::string& message) const
-    {
-        int count = 0;
-        for (const std::string& line : log->Lines())
-            count += line == message;
-        return count;
-    }
+    int LogCount(const std::string& message) const { return log->CountLines(message); }
 
     bool withSound = true;
     SoundSystem sound;

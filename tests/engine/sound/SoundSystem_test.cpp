@@ -14,6 +14,7 @@
 #include "core/base/FrameClock.h"
 #include "engine/resources/Resources.h"
 #include "platform/sound/SoundDevice.h"
+#include "support/OutsideJudge.h"
 #include "tests/engine/sound/SoundFixture.h"
 
 namespace {
@@ -38,21 +39,15 @@ TEST(VolumeToAttenuationTest, Table)
 // truncation is the mathematically right one for every percentage.
 TEST(VolumeToAttenuationTest, EveryPercentageAsPythonsExactLogarithmGivesIt)
 {
-    if (!std::filesystem::exists("/usr/bin/python3"))
+    if (!OutsideJudge::Has("decimal"))
         GTEST_SKIP() << "/usr/bin/python3 is not available";
-    const char* program = "/usr/bin/python3 -c \"from decimal import Decimal\n"
-                          "for p in range(0, 151):\n"
-                          "    v = min(max(Decimal(p) / 100, Decimal('0.000001')), Decimal(1))\n"
-                          "    a = int(v.log10() * 2000)\n"
-                          "    print(min(max(a, -10000), 0))\"";
-    std::string out;
-    if (std::FILE* pipe = ::popen(program, "r")) {
-        char chunk[512];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        ::pclose(pipe);
-    }
+    const JudgeRun run = OutsideJudge::Run("from decimal import Decimal\n"
+                                           "for p in range(0, 151):\n"
+                                           "    v = min(max(Decimal(p) / 100, Decimal('0.000001')), Decimal(1))\n"
+                                           "    a = int(v.log10() * 2000)\n"
+                                           "    print(min(max(a, -10000), 0))\n");
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    const std::string& out = run.output;
     std::istringstream lines(out);
     int checked = 0;
     for (int32_t percent = 0; percent <= 150; ++percent) {

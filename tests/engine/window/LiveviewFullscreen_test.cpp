@@ -93,6 +93,11 @@ enum class Kind
     Hardware,
 };
 
+void PrintTo(Kind kind, std::ostream* out)
+{
+    *out << (kind == Kind::Software ? "Software" : "Hardware");
+}
+
 class LiveviewFullscreenTest : public EngineFixture, public testing::WithParamInterface<Kind>
 {
 public:
@@ -126,6 +131,9 @@ protected:
                 options.checking = true;
                 return GlApi::Create(options);
             });
+            // The walkthrough window runs on whatever OpenGL the machine has, Mesa's processor renderer included
+            // (the variable is kept when set).
+            ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         }
         Resources::Get().CreateRegistries();
         view = std::make_unique<QWindow>();

@@ -158,4 +158,31 @@ TEST_F(SafeSaveTest, APathWithoutAFileNameOrFolderFails)
     EXPECT_TRUE(FolderNames(folder).empty());
 }
 
+TEST_F(SafeSaveTest, WriteAtReplacesEarlierBytesAndLaterWritesAppend)
+{
+    SafeSave save(Target());
+    ASSERT_TRUE(save.Write("0123456789", 10));
+    ASSERT_TRUE(save.WriteAt(2, "ab", 2));
+    ASSERT_TRUE(save.Write("XY", 2));
+    // Past the end: the file grows, the next append goes after it.
+    ASSERT_TRUE(save.WriteAt(11, "Z", 1));
+    ASSERT_TRUE(save.Write("!", 1));
+    std::string error;
+    ASSERT_TRUE(save.Commit(&error)) << error;
+    EXPECT_EQ(Read(), "01ab456789XZ!");
+}
+
+TEST_F(SafeSaveTest, WriteAtAfterAFailedWriteFailsAndTheOldFileStays)
+{
+    WriteOld("old");
+    SafeSave save(Target());
+    {
+        SaveFault fault(SaveStep::Write);
+        EXPECT_FALSE(save.Write("new", 3));
+    }
+    EXPECT_FALSE(save.WriteAt(0, "x", 1));
+    EXPECT_FALSE(save.Commit());
+    EXPECT_EQ(Read(), "old");
+}
+
 } // namespace

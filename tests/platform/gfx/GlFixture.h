@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/gfx/effect/GfxEffect.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "support/GuiApplication.h"
 
@@ -29,28 +30,50 @@ public:
 
     static void TearDownTestSuite() { GuiApplication::Stop(); }
 
+    // The API object every GL test uses: checking mode, so that every GL error is seen; null (and
+    // why) when no OpenGL 3.3 core context can be made.
+    static GfxRef<GlApi> CheckingApi(std::string* why)
+    {
+        GlApiOptions options;
+        options.checking = true;
+        return GfxRef<GlApi>(GlApi::Create(options, why));
+    }
+    // From now until the factory is emptied, every API object asked for (GfxCreateApi) is an
+    // OpenGL one in checking mode.
+    static void InstallCheckingApiFactory()
+    {
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* { return CheckingApi(nullptr).Detach(); });
+    }
+    // A window for a device, not shown, of the test pictures' size unless asked otherwise.
+    static std::unique_ptr<QWindow> TestWindow(uint32_t width = kWidth, uint32_t height = kHeight)
+    {
+        auto made = std::make_unique<QWindow>();
+        made->resize(static_cast<int>(width), static_cast<int>(height));
+        return made;
+    }
+    // The GL errors a device saw, each a failure of the test.
+    static void ExpectNoGlErrors(GlDevice* glDevice)
+    {
+        for (const std::string& e : glDevice->TakeGlErrors())
+            ADD_FAILURE() << e;
+    }
+
 protected:
     void SetUp() override
     {
         BRELLOW_REQUIRE_GUI();
-        GlApiOptions options;
-        options.checking = true;
         std::string why;
-        api = GfxRef<GlApi>(GlApi::Create(options, &why));
+        api = CheckingApi(&why);
         if (!api)
             GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-        window = std::make_unique<QWindow>();
-        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        window = TestWindow();
         ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_NONE), D3D_OK);
     }
 
     void TearDown() override
     {
-        if (device) {
-            std::vector<std::string> errors = device->TakeGlErrors();
-            for (const std::string& e : errors)
-                ADD_FAILURE() << e;
-        }
+        if (device)
+            ExpectNoGlErrors(device.Get());
         effects.clear();
         device.Reset();
         api.Reset();

@@ -17,22 +17,6 @@ std::filesystem::path PictureFiles::MakeScratchFolder(const std::string& tag)
     return folder;
 }
 
-bool PictureFiles::HavePil()
-{
-    static const bool have = std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
-    return have;
-}
-
-bool PictureFiles::RunPython(const std::filesystem::path& folder, const std::string& program)
-{
-    {
-        std::ofstream out(folder / "program.py");
-        out << program;
-    }
-    const std::string command = "cd '" + folder.string() + "' && /usr/bin/python3 program.py > python.log 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 std::vector<uint8_t> PictureFiles::ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -16,13 +16,6 @@ public:
     // inspection when a test fails).
     static std::filesystem::path MakeScratchFolder(const std::string& tag);
 
-    // Whether /usr/bin/python3 with PIL is there.
-    static bool HavePil();
-
-    // Runs the Python program in `folder` (as its working folder); true when it exits with 0. Its
-    // output goes to folder/python.log.
-    static bool RunPython(const std::filesystem::path& folder, const std::string& program);
-
     static std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
     static void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

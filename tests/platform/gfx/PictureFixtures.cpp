@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OutsideJudge.h"
 #include "tests/platform/gfx/PictureFiles.h"
 
 namespace {
@@ -206,16 +207,14 @@ State& Made()
     if (state.made)
         return state;
     state.made = true;
-    if (!PictureFiles::HavePil()) {
+    if (!OutsideJudge::Has("PIL")) {
         state.problem = "/usr/bin/python3 with PIL is not available";
         return state;
     }
     state.folder = PictureFiles::MakeScratchFolder("picture-fixtures");
-    if (!PictureFiles::RunPython(state.folder, kGenerator)) {
-        std::ifstream log(state.folder / "python.log");
-        std::stringstream text;
-        text << log.rdbuf();
-        state.problem = "fixture generator failed: " + text.str();
+    const JudgeRun generator = OutsideJudge::Run(kGenerator, {}, state.folder);
+    if (!generator.Ok()) {
+        state.problem = "fixture generator failed: " + generator.errors;
         return state;
     }
     std::ifstream manifest(state.folder / "manifest.txt");

@@ -22,6 +22,7 @@
 
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "support/OutsideJudge.h"
 
 namespace {
 
@@ -96,11 +97,9 @@ protected:
     // Runs a Python program in the scratch folder; its standard output.
     std::string RunPython(const std::string& program) const
     {
-        WriteFile(root / "judge.py", program);
-        const std::string command = "cd '" + root.string() + "' && /usr/bin/python3 judge.py > judge.out 2> judge.err";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(status, 0) << ReadFile(root / "judge.err");
-        return ReadFile(root / "judge.out");
+        const JudgeRun run = OutsideJudge::Run(program, {}, root);
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        return run.output;
     }
 
     fs::path root;
@@ -276,6 +275,22 @@ TEST_F(QtSettingsStoreTest, UserFoldersFollowTheDesktopsUserDirectoriesOrAQuery)
     EXPECT_EQ(GetUserFolder(UserFolder::Pictures), "");
     SetUserFolderQuery({});
     EXPECT_EQ(GetUserFolder(UserFolder::Documents), (root / "home" / "Dokumente").string());
+}
+
+TEST_F(QtSettingsStoreTest, RemovedValuesLeaveTheFile)
+{
+    {
+        QtSettingsStore store;
+        ASSERT_TRUE(store.SetString("Screensaver", "File 0", "/a.avi"));
+        ASSERT_TRUE(store.SetString("Screensaver", "File 1", "/b.avi"));
+        EXPECT_TRUE(store.RemoveValue("Screensaver", "File 1"));
+        EXPECT_FALSE(store.RemoveValue("Screensaver", "File 1"));
+        EXPECT_FALSE(store.RemoveValue("Screensaver", ""));
+    }
+    QtSettingsStore again;
+    EXPECT_EQ(again.GetString("Screensaver", "File 0", ""), "/a.avi");
+    EXPECT_EQ(again.GetString("Screensaver", "File 1", "none"), "none");
+    EXPECT_EQ(ReadFile(UserFile()).find("File%201"), std::string::npos) << ReadFile(UserFile());
 }
 
 } // namespace

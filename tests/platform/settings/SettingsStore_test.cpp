@@ -136,4 +136,19 @@ TEST(SettingsStoreTest, TheProcessStoreAnswersUntilAnotherIsInstalled)
     EXPECT_EQ(&SettingsStore::Get(), &processStore) << "a destroyed store uninstalls itself";
 }
 
+TEST(SettingsStoreTest, RemovedValuesReadTheirDefaults)
+{
+    MemorySettingsStore store;
+    ASSERT_TRUE(store.SetInt("Screensaver", "Volume", 40));
+    ASSERT_TRUE(store.SetString("Screensaver", "File 0", "/a.avi"));
+    EXPECT_TRUE(store.RemoveValue("Screensaver", "Volume"));
+    EXPECT_FALSE(store.RemoveValue("Screensaver", "Volume"));
+    EXPECT_EQ(store.GetInt("Screensaver", "Volume", 100), 100);
+    EXPECT_EQ(store.GetString("Screensaver", "File 0", ""), "/a.avi");
+    EXPECT_FALSE(store.RemoveValue("", "File 0"));
+    store.SetReadOnly(true);
+    EXPECT_FALSE(store.RemoveValue("Screensaver", "File 0"));
+    EXPECT_EQ(store.Count(), 1u);
+}
+
 } // namespace

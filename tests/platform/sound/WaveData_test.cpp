@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OutsideJudge.h"
 #include "support/WaveFixtures.h"
 
 namespace {
@@ -31,20 +32,6 @@ WaveError ReadFixture(const std::string& name, WaveData& wave)
     const std::vector<uint8_t> bytes = WaveFixtures::Bytes(name);
     EXPECT_FALSE(bytes.empty()) << name;
     return WaveData::Read(bytes.data(), bytes.size(), wave);
-}
-
-// The output of a command, or "" when it cannot run.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char chunk[512];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            text.append(chunk, got);
-        ::pclose(pipe);
-    }
-    return text;
 }
 
 TEST(WaveDataTest, ReadsTheFilesPythonWrites)
@@ -183,11 +170,12 @@ TEST(WaveDataTest, PythonReadsWhatWeWrite)
         (std::filesystem::temp_directory_path() / ("brellow-written-" + std::to_string(::getpid()) + ".wav")).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string out = Output("/usr/bin/python3 -c \"import sys, wave, struct; w = wave.open(sys.argv[1]); "
-                                   "f = w.readframes(w.getnframes()); "
-                                   "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "
-                                   "struct.unpack('<h', f[2000:2002])[0])\" '" +
-                                   path + "'");
+    const std::string out = OutsideJudge::Run("import sys, wave, struct; w = wave.open(sys.argv[1]); "
+                                              "f = w.readframes(w.getnframes()); "
+                                              "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), "
+                                              "w.getnframes(), struct.unpack('<h', f[2000:2002])[0])",
+                                              {path})
+                                .output;
     std::filesystem::remove(path);
     EXPECT_EQ(out, "1 2 16000 1001 19000\n");
 

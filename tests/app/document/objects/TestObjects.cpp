@@ -177,6 +177,21 @@ void TestObject::AddToMaterialList()
     Record("AddToMaterialList");
 }
 
+void TestObject::OnAddedToScene()
+{
+    Record("AddedToScene");
+}
+
+void TestObject::OnRemovedFromScene()
+{
+    Record("RemovedFromScene");
+}
+
+void TestObject::CollectDependents(std::vector<Object*>& out, int)
+{
+    out.insert(out.end(), dependents.begin(), dependents.end());
+}
+
 void TestObject::GetProps(PropList& list)
 {
     list = props;

@@ -54,6 +54,9 @@ public:
     void ComputeLighting(LightingJob& job) override;
     void ReleaseLighting() override;
     void AddToMaterialList() override;
+    void OnAddedToScene() override;
+    void OnRemovedFromScene() override;
+    void CollectDependents(std::vector<Object*>& out, int mode) override;
     void GetProps(PropList& list) override;
     // Control points without an outline: a selection flag and a screen rectangle per point.
     int GetNumPoints() override;
@@ -77,6 +80,8 @@ public:
     // One entry per control point.
     std::vector<bool> pointSelected;
     std::vector<ScreenRect> pointRects;
+    // CollectDependents appends these.
+    std::vector<Object*> dependents;
 
 private:
     void Record(const char* event) const;

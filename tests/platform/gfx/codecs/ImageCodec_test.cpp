@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "support/OutsideJudge.h"
 #include "tests/platform/gfx/PictureFiles.h"
 #include "tests/platform/gfx/PictureFixtures.h"
 #include "platform/gfx/ByteOrder.h"
@@ -16,7 +17,7 @@ namespace {
 // Without PIL the fixture tests are skipped; with PIL, fixtures that cannot be made are a failure.
 #define REQUIRE_FIXTURES()                                                                                             \
     do {                                                                                                               \
-        if (!PictureFiles::HavePil())                                                                                  \
+        if (!OutsideJudge::Has("PIL"))                                                                                 \
             GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";                                              \
         ASSERT_TRUE(PictureFixtures::Ready()) << PictureFixtures::Problem();                                           \
     } while (0)
@@ -421,7 +422,7 @@ TEST(ImageCodecWriters, BitmapHeaderCountsPaddedRows)
 
 TEST(ImageCodecWriters, PilReadsOurFilesAsWritten)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-writers");
     struct Case
@@ -452,7 +453,8 @@ TEST(ImageCodecWriters, PilReadsOurFilesAsWritten)
         PictureFiles::WriteBytes(folder / c.file, bytes);
         program += "open('" + c.file + ".rgba', 'wb').write(Image.open('" + c.file + "').convert('RGBA').tobytes())\n";
     }
-    ASSERT_TRUE(PictureFiles::RunPython(folder, program)) << "see " << folder;
+    const JudgeRun run = OutsideJudge::Run(program, {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Image32 expected = c.source;
@@ -472,7 +474,7 @@ TEST(ImageCodecWriters, PilReadsOurFilesAsWritten)
 
 TEST(ImageCodecWriters, JpegIsCloseToTheSourceAndPilAgreesWithUs)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-jpeg");
     const Image32 source = Smooth(64, 40);
@@ -481,10 +483,12 @@ TEST(ImageCodecWriters, JpegIsCloseToTheSourceAndPilAgreesWithUs)
     std::vector<uint8_t> bytes;
     ASSERT_EQ(ImageCodec::Encode(source, ImageFileFormat::Jpg, bytes, options), D3D_OK);
     PictureFiles::WriteBytes(folder / "ours.jpg", bytes);
-    ASSERT_TRUE(PictureFiles::RunPython(folder,
-                                        "from PIL import Image\n"
-                                        "im = Image.open('ours.jpg'); assert im.format == 'JPEG' and im.mode == 'RGB'\n"
-                                        "open('ours.rgba', 'wb').write(im.convert('RGBA').tobytes())\n"));
+    const JudgeRun run =
+        OutsideJudge::Run("from PIL import Image\n"
+                          "im = Image.open('ours.jpg'); assert im.format == 'JPEG' and im.mode == 'RGB'\n"
+                          "open('ours.rgba', 'wb').write(im.convert('RGBA').tobytes())\n",
+                          {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors;
     const Image32 pil = PictureFiles::FromRgba(PictureFiles::ReadBytes(folder / "ours.rgba"), 64, 40);
     Image32 ours;
     ASSERT_EQ(DecodeBytes(bytes, ours), D3D_OK);

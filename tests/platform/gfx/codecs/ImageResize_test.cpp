@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
+#include "support/OutsideJudge.h"
 #include "tests/platform/gfx/PictureFiles.h"
 
 namespace {
@@ -22,7 +25,7 @@ Image32 Noise(uint32_t width, uint32_t height, uint32_t seed)
 // PIL filters RGBA pictures premultiplied, so the pictures are opaque.
 TEST(ImageResize, AgreesWithPil)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     struct Case
     {
@@ -51,7 +54,8 @@ TEST(ImageResize, AgreesWithPil)
         program += "open('" + name + ".out', 'wb').write(im.resize((" + std::to_string(c.dw) + ", " +
                    std::to_string(c.dh) + "), Image.Resampling." + c.pilFilter + ").convert('RGBA').tobytes())\n";
     }
-    ASSERT_TRUE(PictureFiles::RunPython(folder, program)) << "see " << folder;
+    const JudgeRun run = OutsideJudge::Run(program, {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors;
     n = 0;
     for (const Case& c : cases) {
         const std::string name = "case" + std::to_string(n++);
@@ -145,12 +149,115 @@ TEST(ImageResize, MipChainHalvesEachSideDownToOne)
     for (size_t i = 0; i < chain.size(); ++i) {
         EXPECT_EQ(chain[i].Width(), sizes[i][0]);
         EXPECT_EQ(chain[i].Height(), sizes[i][1]);
-        // Every level is filtered from level 0 itself.
-        EXPECT_EQ(chain[i], ImageResize::Resize(level0, sizes[i][0], sizes[i][1], ImageFilter::Box));
+        // Each level is the box filter of the one above, odd sides (10 x 3 -> 5 x 1) included; it keeps the
+        // fraction bits of the level above, so it may differ by 1 from filtering that level's rounded picture.
+        if (i > 0) {
+            const Image32 above = ImageResize::Resize(chain[i - 1], sizes[i][0], sizes[i][1], ImageFilter::Box);
+            EXPECT_LE(PictureFiles::MaxDifference(chain[i], above), 1)
+                << PictureFiles::FirstDifference(chain[i], above, 1);
+        }
     }
     EXPECT_EQ(chain[0], level0);
+    // Even sides halve exactly: level 1 is the box filter of level 0 to the bit.
+    EXPECT_EQ(chain[1], ImageResize::Resize(level0, 10, 3, ImageFilter::Box));
     EXPECT_EQ(ImageResize::BuildMipChain(level0, ImageFilter::Linear, 2).size(), 2u);
     EXPECT_TRUE(ImageResize::BuildMipChain(Image32(), ImageFilter::Linear).empty());
+}
+
+// A box chain of a power-of-two picture against the area average of level 0 counted here: the fraction bits
+// kept between levels make it exact while they hold the whole average (down to level 4) and within 1 below,
+// however many levels the rounding would otherwise have drifted over (2048 x 8 has 12).
+TEST(ImageResize, BoxChainIsTheAreaAverageOfLevelZero)
+{
+    for (auto [w, h] : {std::pair{64u, 32u}, {2048u, 8u}, {16u, 1u}}) {
+        const Image32 level0 = Noise(w, h, w + h);
+        const std::vector<Image32> chain = ImageResize::BuildMipChain(level0, ImageFilter::Box);
+        ASSERT_EQ(chain.size(), ImageResize::MipLevelCount(w, h));
+        for (uint32_t level = 1; level < chain.size(); ++level) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " level " + std::to_string(level));
+            const uint32_t bw = w / chain[level].Width();
+            const uint32_t bh = h / chain[level].Height();
+            int worst = 0;
+            for (uint32_t y = 0; y < chain[level].Height(); ++y)
+                for (uint32_t x = 0; x < chain[level].Width(); ++x)
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint64_t sum = 0;
+                        for (uint32_t j = 0; j < bh; ++j)
+                            for (uint32_t i = 0; i < bw; ++i)
+                                sum += (level0.At(x * bw + i, y * bh + j) >> shift) & 0xFF;
+                        const uint64_t n = uint64_t(bw) * bh;
+                        const int expected = static_cast<int>((sum + n / 2) / n);
+                        const int ours = static_cast<int>((chain[level].At(x, y) >> shift) & 0xFF);
+                        worst = std::max(worst, std::abs(ours - expected));
+                    }
+            EXPECT_LE(worst, level <= 4 ? 0 : 1);
+        }
+    }
+}
+
+// PIL judges whole chains: its BOX and BILINEAR filters applied level by level, each level from the one above,
+// in floating point (one channel at a time, rounded once at the end), which is what the chain's fraction bits
+// stand for. Power-of-two sides and odd ones: for BOX only whole-number steps (48 x 24 ends 6 x 3, 3 x 1, 1 x 1),
+// where PIL's box is the area average; BILINEAR also 5 x 3 from 10 x 6.
+TEST(ImageResize, MipChainsAgreeWithPil)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
+    struct Case
+    {
+        uint32_t w, h;
+        ImageFilter filter;
+        const char* pilFilter;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {64, 32, ImageFilter::Box, "BOX", 1},
+        {48, 24, ImageFilter::Box, "BOX", 1},
+        {64, 32, ImageFilter::Linear, "BILINEAR", 1},
+        {40, 24, ImageFilter::Linear, "BILINEAR", 1},
+    };
+    const std::filesystem::path folder = PictureFiles::MakeScratchFolder("picture-mip-chain");
+    std::string program = "import math\nfrom PIL import Image\n"
+                          "def rounded(channels):\n"
+                          "    values = [list(c.getdata()) for c in channels]\n"
+                          "    out = bytearray()\n"
+                          "    for r, g, b in zip(*values):\n"
+                          "        out += bytes(min(255, max(0, math.floor(v + 0.5))) for v in (r, g, b, 255))\n"
+                          "    return bytes(out)\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "chain" + std::to_string(n++);
+        PictureFiles::WriteBytes(folder / (name + ".src"), PictureFiles::ToRgba(Noise(c.w, c.h, 100 + n)));
+        program += "im = Image.frombytes('RGBA', (" + std::to_string(c.w) + ", " + std::to_string(c.h) + "), open('" +
+                   name + ".src', 'rb').read()).convert('RGB')\n";
+        program += "above = [channel.convert('F') for channel in im.split()]\n";
+        const uint32_t levels = ImageResize::MipLevelCount(c.w, c.h);
+        for (uint32_t level = 1; level < levels; ++level) {
+            const std::string size = "(" + std::to_string(ImageResize::MipSide(c.w, level)) + ", " +
+                                     std::to_string(ImageResize::MipSide(c.h, level)) + ")";
+            program +=
+                "above = [channel.resize(" + size + ", Image.Resampling." + c.pilFilter + ") for channel in above]\n";
+            program += "open('" + name + "." + std::to_string(level) + "', 'wb').write(rounded(above))\n";
+        }
+    }
+    const JudgeRun run = OutsideJudge::Run(program, {}, folder);
+    ASSERT_TRUE(run.Ok()) << run.errors << "see " << folder;
+    n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "chain" + std::to_string(n++);
+        const std::vector<Image32> chain = ImageResize::BuildMipChain(Noise(c.w, c.h, 100 + n), c.filter);
+        ASSERT_EQ(chain.size(), ImageResize::MipLevelCount(c.w, c.h));
+        for (uint32_t level = 1; level < chain.size(); ++level) {
+            SCOPED_TRACE(name + ": " + c.pilFilter + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " level " +
+                         std::to_string(level));
+            const Image32 pil =
+                PictureFiles::FromRgba(PictureFiles::ReadBytes(folder / (name + "." + std::to_string(level))),
+                                       chain[level].Width(), chain[level].Height());
+            EXPECT_LE(PictureFiles::MaxDifference(chain[level], pil), c.tolerance)
+                << PictureFiles::FirstDifference(chain[level], pil, c.tolerance);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OutsideJudge.h"
 #include "tests/platform/gfx/PictureFiles.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 
@@ -100,10 +101,11 @@ subprocess.run(['/usr/bin/jpegtran', '-restart', '1', '-outfile', 'restart.jpg',
 
 TEST(JpegCodecDamage, FilesCutShortAreRefusedDamagedDataDecodesAsPilDoes)
 {
-    if (!PictureFiles::HavePil())
+    if (!OutsideJudge::Has("PIL"))
         GTEST_SKIP() << "/usr/bin/python3 with PIL is not available";
     const std::filesystem::path folder = PictureFiles::MakeScratchFolder("jpeg-damage");
-    ASSERT_TRUE(PictureFiles::RunPython(folder, kSources)) << "see " << (folder / "python.log");
+    const JudgeRun sources = OutsideJudge::Run(kSources, {}, folder);
+    ASSERT_TRUE(sources.Ok()) << sources.errors;
     const std::vector<uint8_t> baseline = PictureFiles::ReadBytes(folder / "baseline.jpg");
     const std::vector<uint8_t> restart = PictureFiles::ReadBytes(folder / "restart.jpg");
     const std::vector<uint8_t> progressive = PictureFiles::ReadBytes(folder / "progressive.jpg");
@@ -166,7 +168,8 @@ TEST(JpegCodecDamage, FilesCutShortAreRefusedDamagedDataDecodesAsPilDoes)
             judge += std::string("im = Image.open('") + c.file + "'); im.load(); open('" + c.file +
                      ".rgba', 'wb').write(im.convert('RGBA').tobytes())\n";
     }
-    ASSERT_TRUE(PictureFiles::RunPython(folder, judge)) << "see " << (folder / "python.log");
+    const JudgeRun judged = OutsideJudge::Run(judge, {}, folder);
+    ASSERT_TRUE(judged.Ok()) << judged.errors;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

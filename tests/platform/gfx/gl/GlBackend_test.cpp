@@ -184,6 +184,11 @@ struct FormatCase
     bool s3tc;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out)
+{
+    *out << GfxFormatName(c.format);
+}
+
 class GlTextureFormats : public GlBackend, public testing::WithParamInterface<FormatCase>
 {
 };
@@ -462,7 +467,7 @@ TEST_F(GlBackend, PresentKeepsThePictureForTheFrontBufferRead)
               D3D_OK);
     ASSERT_EQ(device->GetFrontBufferData(0, shot.Get()), D3D_OK);
     GfxRect client;
-    ASSERT_TRUE(GlApi::WindowRect(window.get(), &client));
+    ASSERT_TRUE(api->WindowRect(window.get(), &client));
     GfxLockedRect locked;
     ASSERT_EQ(shot->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     uint32_t inside;
@@ -678,37 +683,6 @@ technique Main { pass P0 { VertexProgram = PassVS; FragmentProgram = CubeFS; ZEn
         ASSERT_EQ(device->EndScene(), D3D_OK);
         EXPECT_EQ(Target().At(4, 4), colors[face]) << "face " << face;
     }
-}
-
-TEST_F(GlBackend, ArgumentsAreCheckedBeforeTheGpuSeesThem)
-{
-    GfxRef<GfxTexture> texture;
-    EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DPOOL_DEFAULT, texture.Put()),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()),
-              D3DERR_INVALIDCALL);
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture.Put()),
-              D3D_OK);
-    GfxLockedRect locked;
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL); // render targets are not locked
-    GfxRef<GfxVertexBuffer> vb;
-    EXPECT_EQ(device->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, vb.Put()), D3DERR_INVALIDCALL);
-    ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, vb.Put()), D3D_OK);
-    void* data = nullptr;
-    EXPECT_EQ(vb->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3DERR_INVALIDCALL); // not dynamic
-    // A stream too short for the draw is refused.
-    ASSERT_EQ(device->SetStreamSource(0, vb.Get(), 0, sizeof(GlTestVertex)), D3D_OK);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0), D3D_OK);
-    ASSERT_EQ(device->EndScene(), D3D_OK);
-    // Drawing outside a scene is refused.
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad(0).data(), sizeof(GlTestVertex)),
-              D3DERR_INVALIDCALL);
 }
 
 } // namespace

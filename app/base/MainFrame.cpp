@@ -1,0 +1,3 @@
+#include "app/base/MainFrame.h"
+
+MainFrame::~MainFrame() = default;

@@ -1,0 +1,983 @@
+#include "app/document/Scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "app/base/App.h"
+#include "app/document/SceneShell.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/Object.h"
+#include "app/document/objects/PropertyPanel.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/tools/Tool.h"
+#include "app/document/undo/DeleteAction.h"
+#include "app/document/undo/DeletePointsAction.h"
+#include "app/document/undo/ReorderAction.h"
+#include "app/document/undo/SculptOrderAction.h"
+#include "app/document/undo/SelectAction.h"
+#include "app/document/undo/SelectPointsAction.h"
+#include "core/base/ClassTable.h"
+#include "core/base/FrameClock.h"
+#include "core/base/LogFile.h"
+#include "core/base/ObjectTable.h"
+#include "core/base/Program.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/StringResource.h"
+#include "engine/device/HwDevice.h"
+#include "engine/effects/Effect.h"
+#include "engine/model/Model.h"
+#include "engine/render/DrawContext.h"
+#include "engine/soft/SwDevice.h"
+
+namespace {
+
+Scene* currentScene = nullptr;
+
+// The point forms of the transform tools, and back.
+struct ToolPair
+{
+    const int& object;
+    const int& point;
+};
+const ToolPair kSubObjectTools[] = {
+    {ClassIds::MoveTool, ClassIds::SubMoveTool},
+    {ClassIds::RotateTool, ClassIds::SubRotateTool},
+    {ClassIds::ScaleTool, ClassIds::SubScaleTool},
+};
+
+bool IsCapturing()
+{
+    return CurrentDevice && CurrentDevice->GetCaptureState() == CaptureCapturing;
+}
+
+// A box is valid when its maximum is at least its minimum on every axis.
+bool IsValidBox(const Box& box)
+{
+    return box.max.x >= box.min.x && box.max.y >= box.min.y && box.max.z >= box.min.z;
+}
+
+// While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames), unless a
+// fatal error is being reported.
+bool HoldLogFlush()
+{
+    const Scene* scene = Scene::Get();
+    return scene && scene->IsLiveviewRunning() && !Program::IsTerminating();
+}
+
+// An image rendered by a device (a thumbnail, a print) shows the scene's objects, or one model alone.
+void DrawSceneObjects(DrawContext& context)
+{
+    if (Scene* scene = Scene::Get())
+        scene->GetObjects().DrawAll(context);
+}
+
+void DrawObjectOrScene(DrawContext& context, Model* model)
+{
+    if (model)
+        model->Draw(context);
+    else
+        DrawSceneObjects(context);
+}
+
+} // namespace
+
+// ---- Construction
+
+Scene::Scene(const ObjectHandle& ownHandle)
+    : Control(ownHandle), title(StringResourceFirstLine(kUntitledStringId)), openTime(FrameClock::GetRunningTime()),
+      priceList(std::make_unique<PriceList>()), host(*this)
+{
+    currentScene = this;
+    if (!effectLibrary.Load())
+        Program::Fatal("Error loading effect library");
+    char name[256];
+    std::snprintf(name, sizeof name, "%s %d", StringResourceFirstLine(kClipboardNameStringId).c_str(),
+                  static_cast<int>(kFileVersion));
+    clipboardFormatName = name;
+    previousHost = SceneHost::Install(&host);
+    LogFile::SetHoldFlush(HoldLogFlush);
+    SwDevice::GetHooks().drawScene = DrawSceneObjects;
+    HwDevice::options.drawObjectOrScene = DrawObjectOrScene;
+    App::Get().GetUndoStack().SetStepHook([](bool modifiesScene, bool redraw) {
+        if (Scene* scene = Scene::Get()) {
+            scene->SetModified(modifiesScene);
+            if (redraw)
+                SceneShell::Get().MarkViewportDirty();
+        }
+    });
+}
+
+Scene::~Scene()
+{
+    // The log is written again whatever the walkthrough was doing.
+    if (liveviewRunning)
+        SetLiveviewRunning(false);
+    App::Get().GetUndoStack().SetStepHook(nullptr);
+    LogFile::SetHoldFlush(nullptr);
+    SwDevice::GetHooks().drawScene = nullptr;
+    HwDevice::options.drawObjectOrScene = nullptr;
+    if (&SceneHost::Get() == &host)
+        SceneHost::Install(previousHost);
+    if (currentScene == this)
+        currentScene = nullptr;
+    // The effects go to the deferred deletion with the list (nothing while the program ends: the object table
+    // deletes them itself then).
+}
+
+Scene* Scene::Get()
+{
+    return currentScene;
+}
+
+Scene* Scene::Create()
+{
+    Control* created = ObjectTable::Get().CreateObject(ClassIds::Scene);
+    return created && created->IsKindOf(ClassIds::Scene) ? static_cast<Scene*>(created) : nullptr;
+}
+
+void Scene::Host::SelectionChanged()
+{
+    scene.changed = true;
+}
+
+void Scene::Host::ObjectChanged(Object& object)
+{
+    scene.NotifyChanged(&object);
+}
+
+// ---- Control
+
+void Scene::Draw(DrawContext&) {}
+
+void Scene::Update()
+{
+    SceneShell& shell = SceneShell::Get();
+    // 1. The walkthrough is drawn every frame. (The finishing of a recorded movie comes here once the program
+    // records movies.)
+    if (liveviewRunning)
+        shell.MarkViewportDirty();
+    // 2. The panel follows the selection and the tool.
+    if (changed) {
+        UpdatePanelForSelection();
+        shell.MarkViewportDirty();
+        shell.UpdateCommandStates();
+        changed = false;
+    }
+    // 3. The queued changes.
+    CommitChanges(true);
+    // 4. The tool, the objects, the effects, the changes the objects made.
+    if (currentTool)
+        currentTool->Update();
+    objects.UpdateAll();
+    if (liveviewRunning)
+        effects.Simulate();
+    objects.UpdateIfDirtyAll();
+    if (currentTool)
+        currentTool->AfterUpdate();
+    terrainChanged = false;
+}
+
+bool Scene::OnLButtonDown(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnLButtonDown(point);
+}
+bool Scene::OnLButtonUp(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnLButtonUp(point);
+}
+bool Scene::OnMButtonDown(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnMButtonDown(point);
+}
+bool Scene::OnMButtonUp(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnMButtonUp(point);
+}
+bool Scene::OnRButtonDown(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnRButtonDown(point);
+}
+bool Scene::OnRButtonUp(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnRButtonUp(point);
+}
+bool Scene::OnMouseWheel(int lines)
+{
+    return currentTool && currentTool->OnMouseWheel(lines);
+}
+bool Scene::OnMouseMove(const ScreenPoint& point)
+{
+    return currentTool && currentTool->OnMouseMove(point);
+}
+bool Scene::OnKeyDown(int virtualKey)
+{
+    return currentTool && currentTool->OnKeyDown(virtualKey);
+}
+bool Scene::OnKeyUp(int virtualKey)
+{
+    return currentTool && currentTool->OnKeyUp(virtualKey);
+}
+
+void Scene::HandleRequest(const ControlMessage& message)
+{
+    if (message.code == 0)
+        SetTool(message.value);
+}
+
+bool Scene::IsKindOf(int classId) const
+{
+    return classId == ClassIds::Scene || Control::IsKindOf(classId);
+}
+
+int Scene::GetClassId() const
+{
+    return ClassIds::Scene;
+}
+
+const char* Scene::GetClassName() const
+{
+    return "Scene";
+}
+
+void Scene::Pick(RayQuery& query)
+{
+    objects.Pick(query);
+}
+
+void Scene::PickSelectedPoints(RayQuery& query)
+{
+    objects.PickSelectedPoints(query);
+}
+
+void Scene::PickSelectedOutlines(RayQuery& query)
+{
+    objects.PickSelectedOutlines(query);
+}
+
+void Scene::PickSelectedSegments(RayQuery& query)
+{
+    objects.PickSelectedSegments(query);
+}
+
+// ---- Documents
+
+Object* Scene::CreateLandscapeObject(int classId)
+{
+    if (classId == 0)
+        return nullptr;
+    Control* control = ObjectTable::Get().CreateObject(classId);
+    if (!control)
+        return nullptr;
+    if (!control->IsSceneObject()) {
+        ObjectTable::Get().DeleteObject(control);
+        return nullptr;
+    }
+    auto* object = static_cast<Object*>(control);
+    objects.Add(object);
+    return object;
+}
+
+void Scene::Init(bool notify)
+{
+    Program::Log("Scene::Init");
+    SceneShellWaitCursor wait;
+    liveviewRunning = false;
+    liveviewStartFrame = 0;
+    title = StringResourceFirstLine(kUntitledStringId);
+    if (DataFileSystem* files = DataFileSystem::Get())
+        files->LoadAliases({});
+    // The landscape's own objects, each once its class is built.
+    if (!GetSkybox())
+        skybox = ObjectHandle(CreateLandscapeObject(ClassIds::Skybox));
+    if (!GetTerrain())
+        terrain = ObjectHandle(CreateLandscapeObject(ClassIds::Terrain));
+    if (!GetCompass())
+        compass = ObjectHandle(CreateLandscapeObject(ClassIds::Compass));
+    SceneShell& shell = SceneShell::Get();
+    shell.FitCamerasToTerrain(GetTerrain());
+    changed = true;
+    subObjectMode = false;
+    objects.SetHiddenClasses({});
+    SetTool(ClassIds::MoveTool);
+    shell.SetPanel(shell.CreateEmptyPanel());
+    CommitChanges(notify);
+    shell.MarkViewportDirty();
+}
+
+void Scene::Clear()
+{
+    RemoveActors();
+    RemoveEffectsOf(nullptr);
+    SetTool(ClassIds::MoveTool);
+    CommitChanges(false);
+    objects.DeleteAll();
+    skybox = ObjectHandle();
+    compass = ObjectHandle();
+    terrain = ObjectHandle();
+    highlighted = ObjectHandle();
+    openTime = FrameClock::GetRunningTime();
+    RestoreDefaultProps();
+    if (DataFileSystem* files = DataFileSystem::Get())
+        files->LoadAliases({});
+    if (Settings* settings = Settings::Get())
+        settings->Reset();
+    priceList->LoadDefault();
+    CommitChanges(false);
+    App::Get().ClearUndo();
+}
+
+void Scene::NewDocument()
+{
+    SceneShellWaitCursor wait;
+    Program::Log("New document");
+    Clear();
+    Init(true);
+    SceneShell& shell = SceneShell::Get();
+    shell.ShowEditorControls();
+    shell.UpdateCommandStates();
+    if (Settings* settings = Settings::Get())
+        settings->ResetBackPicture();
+    modified = false;
+    pristine = true;
+}
+
+// ---- Queued changes
+
+void Scene::AddObject(Object* object, bool commitNow)
+{
+    if (!object || Program::IsTerminating())
+        return;
+    if (!queuedAdditions.insert(object).second)
+        return;
+    pendingAdditions.push_back(object);
+    if (!liveviewRunning) {
+        if (commitNow)
+            CommitChanges(true);
+        changed = true;
+    }
+}
+
+void Scene::RemoveObject(Object* object, bool commitNow)
+{
+    if (!object || Program::IsTerminating())
+        return;
+    if (!queuedRemovals.insert(object).second)
+        return;
+    pendingRemovals.push_back(object);
+    if (commitNow)
+        CommitChanges(true);
+    if (!liveviewRunning)
+        changed = true;
+}
+
+void Scene::DeleteObject(Object* object, bool commitNow)
+{
+    if (!object || Program::IsTerminating())
+        return;
+    // Queued twice, it would be destroyed twice.
+    if (!queuedDeletions.insert(object).second)
+        return;
+    pendingDeletions.push_back(object);
+    if (commitNow)
+        CommitChanges(true);
+    if (!liveviewRunning)
+        changed = true;
+}
+
+void Scene::CommitRemovals(std::vector<Object*>& queue, std::unordered_set<const Object*>& queued, bool notify,
+                           bool deleteThem)
+{
+    // Hooks may queue more: each round takes what is queued at its start.
+    while (!queue.empty()) {
+        std::vector<Object*> batch;
+        batch.swap(queue);
+        queued.clear();
+        // Out of both orders in one pass; only objects that were in the list hear that they left it.
+        std::vector<Object*> found;
+        objects.RemoveMany(batch, &found);
+        std::unordered_set<const Object*> wasInList(found.begin(), found.end());
+        for (Object* object : batch) {
+            if (wasInList.count(object)) {
+                object->OnRemovedFromScene();
+                if (notify) {
+                    Notify(kObjectChanged, object);
+                    Notify(kObjectRemoved, object);
+                }
+            }
+            if (queuedAdditions.erase(object)) {
+                auto pending = std::find(pendingAdditions.begin(), pendingAdditions.end(), object);
+                if (pending != pendingAdditions.end())
+                    pendingAdditions.erase(pending);
+            }
+            if (deleteThem)
+                ObjectTable::Get().DeleteObjectLater(object);
+        }
+    }
+}
+
+void Scene::CommitChanges(bool notify)
+{
+    const bool any = !pendingRemovals.empty() || !pendingDeletions.empty() || !pendingAdditions.empty();
+    if (!any)
+        return;
+    // Removals and deletions may queue each other; both are done before any addition.
+    while (!pendingRemovals.empty() || !pendingDeletions.empty()) {
+        CommitRemovals(pendingRemovals, queuedRemovals, notify, false);
+        CommitRemovals(pendingDeletions, queuedDeletions, notify, true);
+    }
+    while (!pendingAdditions.empty()) {
+        std::vector<Object*> batch;
+        batch.swap(pendingAdditions);
+        queuedAdditions.clear();
+        for (Object* object : batch) {
+            // Already in the list (added again before its removal was committed): not a second entry.
+            if (objects.Contains(object))
+                continue;
+            objects.Add(object);
+            object->OnAddedToScene();
+            if (notify) {
+                Notify(kObjectAdded, object);
+                Notify(kObjectChanged, object);
+            }
+        }
+        // A hook that removed objects: those go before the next additions.
+        while (!pendingRemovals.empty() || !pendingDeletions.empty()) {
+            CommitRemovals(pendingRemovals, queuedRemovals, notify, false);
+            CommitRemovals(pendingDeletions, queuedDeletions, notify, true);
+        }
+    }
+    SceneShell::Get().MarkViewportDirty();
+}
+
+bool Scene::HasObject(const Object* object) const
+{
+    return objects.Contains(object);
+}
+
+bool Scene::IsPendingAddition(const Object* object) const
+{
+    return queuedAdditions.count(object) != 0;
+}
+
+// ---- Selection queries
+
+void Scene::GetSelection(std::vector<Object*>& out, bool includeExcluded)
+{
+    CommitChanges(true);
+    objects.GetSelection(out, includeExcluded);
+}
+
+int Scene::CountSelected(bool includeExcluded)
+{
+    CommitChanges(true);
+    return objects.CountSelected(includeExcluded);
+}
+
+void Scene::GetSelectedPoints(std::vector<ControlPointRef>& out)
+{
+    CommitChanges(true);
+    objects.GetSelectedPoints(out);
+}
+
+Box Scene::GetSelectionBounds()
+{
+    std::vector<Object*> selection;
+    GetSelection(selection, true);
+    Box box;
+    for (Object* object : selection)
+        box.Extend(object->GetBounds());
+    if (!selection.empty() && IsValidBox(box))
+        return box;
+    if (Object* ground = GetTerrain())
+        return ground->GetBounds();
+    return Box();
+}
+
+void Scene::GetBounds(Box& out, bool includeExcluded, bool includeTerrain)
+{
+    objects.GetBounds(out, includeExcluded, includeTerrain);
+}
+
+// ---- Changes and flags
+
+bool Scene::SetModified(bool modifies)
+{
+    changed = true;
+    if (modifies) {
+        modified = true;
+        pristine = false;
+    }
+    return true;
+}
+
+void Scene::Notify(uint32_t code, Object* object)
+{
+    const uintptr_t message = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | code;
+    NotifyDependents(message, reinterpret_cast<uintptr_t>(object), 4);
+}
+
+void Scene::NotifyChanged(Object* object)
+{
+    Notify(kObjectChanged, object);
+}
+
+void Scene::NotifyGlobalChange()
+{
+    Notify(kGlobalChange, nullptr);
+    modified = true;
+    pristine = false;
+    SceneShell::Get().RedrawViewport();
+}
+
+// ---- Walkthrough
+
+void Scene::SetLiveviewRunning(bool on)
+{
+    if (on == liveviewRunning)
+        return;
+    liveviewRunning = on;
+    liveviewStartFrame = on ? FrameClock::GetFrameNumber() : 0;
+    // The lines held while it ran are written out now.
+    if (!on)
+        LogFile::Get().Flush();
+}
+
+bool Scene::IsRecordingMovie() const
+{
+    // The program records no movies yet.
+    return false;
+}
+
+void Scene::AfterFrame() {}
+
+void Scene::RemoveActors()
+{
+    CommitChanges(true);
+    if (!Program::IsTerminating() && ClassIds::Actor != 0) {
+        const ControlList& all = ObjectTable::Get().GetObjects();
+        for (int i = 0; i < all.GetCount(); ++i) {
+            Control* control = all.GetAt(i);
+            if (control && control->IsSceneObject() && control->IsKindOf(ClassIds::Actor))
+                DeleteObject(static_cast<Object*>(control));
+        }
+    }
+    CommitChanges(true);
+}
+
+// ---- Drawing
+
+void Scene::DrawScene(DrawContext& context)
+{
+    const bool capturing = IsCapturing();
+    objects.DrawAll(context);
+    if (liveviewRunning && !capturing)
+        effects.Draw(context);
+    context.FlushRenderItems();
+    if (!capturing && currentTool)
+        currentTool->Draw(context);
+    context.FlushRenderItems();
+    std::vector<LineVertex> lines;
+    lines.swap(overlayLines);
+    if (!lines.empty() && CurrentDevice) {
+        context.ApplyWorld(Matrix::Identity());
+        CurrentDevice->SetRenderMode(RenderModeLine3D);
+        CurrentDevice->DrawLineList(lines.data(), static_cast<uint32_t>(lines.size()));
+    }
+}
+
+void Scene::AddLine(const Vec3& from, const Vec3& to, uint32_t color)
+{
+    overlayLines.push_back(LineVertex{from.x, from.y, from.z, color});
+    overlayLines.push_back(LineVertex{to.x, to.y, to.z, color});
+}
+
+// ---- Effects
+
+void Scene::AttachEffect(Effect* effect, const ObjectHandle& owner)
+{
+    if (!effect)
+        return;
+    effect->owner = owner;
+    effects.Add(effect);
+}
+
+Effect* Scene::CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction,
+                            const ObjectHandle& owner)
+{
+    Effect* effect = effectLibrary.CreateEffects(name, position, direction);
+    AttachEffect(effect, owner);
+    return effect;
+}
+
+void Scene::RemoveEffectsOf(const Object* object)
+{
+    if (!object) {
+        effects.Clear();
+        return;
+    }
+    for (int i = effects.GetCount(); i-- > 0;) {
+        Effect* effect = effects.GetAt(i);
+        if (effect && effect->owner == object->handle) {
+            effects.RemoveAt(i);
+            ObjectTable::Get().DeleteObjectLater(effect);
+        }
+    }
+}
+
+void Scene::RemoveEffect(Effect* effect)
+{
+    for (int i = 0; i < effects.GetCount(); ++i) {
+        if (effects.GetAt(i) == effect) {
+            effects.RemoveAt(i);
+            ObjectTable::Get().DeleteObjectLater(effect);
+            return;
+        }
+    }
+}
+
+// ---- Tools and sub-object mode
+
+Tool* Scene::SetTool(int classId)
+{
+    if (liveviewRunning && classId != ClassIds::LiveviewTool)
+        return currentTool;
+    if (currentTool && currentTool->GetClassId() == classId) {
+        currentTool->SetCursor();
+        return currentTool;
+    }
+    previousToolClassId = currentTool ? currentTool->GetClassId() : 0;
+    // The old tool may be running its own handler: it goes at the start of the next frame, and its handle stops
+    // resolving at once.
+    ObjectTable::Get().DeleteObjectLater(std::exchange(currentTool, nullptr));
+    Control* created = ObjectTable::Get().CreateObject(classId);
+    if (created && !(ClassIds::Tool != 0 && created->IsKindOf(ClassIds::Tool))) {
+        // Not a tool: a programming error that leaves the scene without a tool rather than with a wrong one.
+        Program::Log("Class %d is not a tool", classId);
+        ObjectTable::Get().DeleteObject(created);
+        created = nullptr;
+    }
+    currentTool = static_cast<Tool*>(created);
+    SceneShell& shell = SceneShell::Get();
+    if (currentTool) {
+        currentTool->Activate();
+        if (currentTool->WorksOnSelection())
+            changed = true;
+    }
+    shell.MarkViewportDirty();
+    shell.UpdateCommandStates();
+    return currentTool;
+}
+
+int Scene::GetToolClassId() const
+{
+    return currentTool ? currentTool->GetClassId() : 0;
+}
+
+bool Scene::ToggleSubObjectTool()
+{
+    const int current = GetToolClassId();
+    if (current == 0)
+        return false;
+    for (const ToolPair& pair : kSubObjectTools) {
+        const int from = subObjectMode ? pair.object : pair.point;
+        const int to = subObjectMode ? pair.point : pair.object;
+        if (from != 0 && current == from) {
+            SetTool(to);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Scene::SetSubObjectMode(bool on)
+{
+    if (subObjectMode == on)
+        return;
+    subObjectMode = on;
+    changed = true;
+}
+
+void Scene::UpdatePanelForSelection()
+{
+    if (!currentTool || !currentTool->WorksOnSelection())
+        return;
+    CommitChanges(true);
+    // The top-level selected objects, while they are of one class.
+    std::vector<Object*> selection;
+    objects.GetSelection(selection, true);
+    std::vector<Object*> panelObjects;
+    bool mixed = false;
+    int classId = 0;
+    for (Object* object : selection) {
+        if (object->GetParent().Index != -1)
+            continue;
+        if (panelObjects.empty()) {
+            classId = object->GetClassId();
+        } else if (object->GetClassId() != classId) {
+            mixed = true;
+            break;
+        }
+        panelObjects.push_back(object);
+    }
+    SceneShell& shell = SceneShell::Get();
+    if (panelObjects.empty() || mixed) {
+        if (subObjectMode) {
+            subObjectMode = false;
+            changed = true;
+        }
+        shell.SetPanel(mixed ? shell.CreateMultiTypePanel(selection) : shell.CreateEmptyPanel());
+    } else {
+        PropertyPanel* panel = shell.GetPanel();
+        if (panel && panel->GetClassId() == classId && !panel->IsDefaultPropsMode())
+            panel->SetObjects(panelObjects);
+        else
+            shell.SetPanel(panelObjects.front()->CreatePanel(panelObjects));
+    }
+    Tool* before = currentTool;
+    if (!ToggleSubObjectTool() && currentTool && currentTool == before)
+        currentTool->OnSelectionChanged();
+}
+
+void Scene::ShowContextHelp()
+{
+    if (liveviewRunning)
+        return;
+    SceneShell& shell = SceneShell::Get();
+    if (currentTool && currentTool->GetHelpContextId() != 0) {
+        shell.ShowHelp(currentTool->GetHelpContextId());
+        return;
+    }
+    if (PropertyPanel* panel = shell.GetPanel(); panel && panel->GetHelpContextId() != 0) {
+        shell.ShowHelp(panel->GetHelpContextId());
+        return;
+    }
+    shell.ShowHelp(objects.GetCount() < 5 ? kHelpNewLandscape : kHelpLandscape);
+}
+
+// ---- Selection
+
+void Scene::Select(const std::vector<Object*>& selection)
+{
+    CommitChanges(true);
+    objects.DeselectAll();
+    changed = true;
+    for (Object* object : selection) {
+        if (object)
+            object->SetSelected(true);
+    }
+    changed = true;
+}
+
+void Scene::SelectPoints(const std::vector<ControlPointRef>& points)
+{
+    CommitChanges(true);
+    objects.ClearPointSelection();
+    changed = true;
+    for (const ControlPointRef& point : points) {
+        if (point.object)
+            point.object->SetPointSelected(point.index, true);
+    }
+    changed = true;
+}
+
+void Scene::SelectNone()
+{
+    CommitChanges(true);
+    objects.DeselectAll();
+    changed = true;
+}
+
+void Scene::ClearPointSelection()
+{
+    CommitChanges(true);
+    objects.ClearPointSelection();
+    changed = true;
+}
+
+void Scene::SetSelection(const std::vector<Object*>& previous)
+{
+    std::vector<Object*> current;
+    GetSelection(current, true);
+    if (current == previous)
+        return;
+    Select(previous);
+    App::Get().AddUndoAction(std::make_unique<SelectAction>(previous, current));
+}
+
+void Scene::SetPointSelection(const std::vector<ControlPointRef>& previous)
+{
+    std::vector<ControlPointRef> current;
+    GetSelectedPoints(current);
+    if (current == previous)
+        return;
+    SelectPoints(previous);
+    App::Get().AddUndoAction(std::make_unique<SelectPointsAction>(previous, current));
+}
+
+void Scene::SelectAll(bool select)
+{
+    if (subObjectMode) {
+        std::vector<ControlPointRef> before;
+        GetSelectedPoints(before);
+        std::vector<Object*> selection;
+        objects.GetSelection(selection, true);
+        for (Object* object : selection) {
+            const int count = object->GetNumPoints();
+            for (int i = 0; i < count; ++i)
+                object->SetPointSelected(i, select);
+        }
+        SetPointSelection(before);
+        return;
+    }
+    std::vector<Object*> before;
+    GetSelection(before, true);
+    if (select) {
+        for (int i = 0; i < objects.GetCount(); ++i) {
+            if (Object* object = objects.FilterVisible(objects.GetUpdateObject(i)))
+                object->SetSelected(true);
+        }
+    } else {
+        objects.DeselectAll();
+    }
+    SetSelection(before);
+}
+
+void Scene::DeleteSelection()
+{
+    if (subObjectMode) {
+        std::vector<ControlPointRef> points;
+        GetSelectedPoints(points);
+        if (!points.empty()) {
+            App::Get().AddUndoAction(std::make_unique<DeletePointsAction>(points));
+            return;
+        }
+        subObjectMode = false;
+        changed = true;
+    }
+    std::vector<Object*> selection;
+    GetSelection(selection, false);
+    if (!selection.empty())
+        App::Get().AddUndoAction(std::make_unique<DeleteAction>(selection, kDeleteStringId));
+}
+
+void Scene::HitTestScreen(const ScreenRect& rect, std::vector<Object*>& out)
+{
+    objects.SelectInRect(rect, out);
+}
+
+void Scene::HitTestPoints(const ScreenRect& rect, std::vector<ControlPointRef>& out)
+{
+    objects.GetPointsInRect(rect, out);
+}
+
+void Scene::SetHighlight(Object* object)
+{
+    const Settings* settings = Settings::Get();
+    if (!settings || !settings->IsHighlighting())
+        return;
+    // A member of a group stands for its outermost group; an object inside anything else is not highlighted.
+    Object* target = object;
+    for (int depth = 0; target && depth < 64; ++depth) {
+        Control* parent = target->GetParent().Resolve();
+        if (!parent)
+            break;
+        if (ClassIds::Group != 0 && parent->IsSceneObject() && parent->IsKindOf(ClassIds::Group))
+            target = static_cast<Object*>(parent);
+        else
+            target = nullptr;
+    }
+    Object* old = Object::ResolveObject(highlighted);
+    if (target == old && (target || highlighted.IsNull()))
+        return;
+    if (old)
+        old->SetFlag(Object::kFlagHighlighted, false);
+    highlighted = ObjectHandle(target);
+    if (target)
+        target->SetFlag(Object::kFlagHighlighted, true);
+    SceneShell::Get().MarkViewportDirty();
+}
+
+// ---- Order
+
+void Scene::PushReorder(int nameId)
+{
+    CommitChanges(true);
+    auto action = std::make_unique<ReorderAction>(kOrderBand, nameId);
+    if (!action->IsEmpty())
+        App::Get().AddUndoAction(std::move(action));
+}
+
+void Scene::PushSculptOrder(int nameId, bool toBottom)
+{
+    CommitChanges(true);
+    auto action = std::make_unique<SculptOrderAction>(kOrderBand, nameId, toBottom);
+    if (!action->IsEmpty())
+        App::Get().AddUndoAction(std::move(action));
+}
+
+void Scene::BringToTop()
+{
+    PushReorder(kBringToTopStringId);
+}
+
+void Scene::SendToBottom()
+{
+    PushReorder(kSendToBottomStringId);
+}
+
+void Scene::SculptToTop()
+{
+    PushSculptOrder(kSculptToTopStringId, false);
+}
+
+void Scene::SculptToBottom()
+{
+    PushSculptOrder(kSculptToBottomStringId, true);
+}
+
+// ---- Lists and hidden classes
+
+void Scene::SetHiddenClasses(std::vector<int32_t> classIds)
+{
+    objects.SetHiddenClasses(std::move(classIds));
+}
+
+// ---- Price and material lists
+
+void Scene::SetPriceList(const PriceList& list)
+{
+    *priceList = list;
+}
+
+void Scene::BuildMaterialList(PriceList& list)
+{
+    materialListInProgress = &list;
+    list.Clear();
+    objects.AddToMaterialList();
+    list.ComputeTotals();
+    materialListInProgress = nullptr;
+}
+
+void Scene::AddMaterialItem(const std::string& category, const std::string& item, float quantity, int32_t unitKind)
+{
+    if (materialListInProgress)
+        materialListInProgress->AddMaterialItem(*priceList, category, item, quantity, unitKind);
+}
+
+// ---- The landscape's own objects
+
+Object* Scene::GetSkybox() const
+{
+    return Object::ResolveObject(skybox);
+}
+
+Object* Scene::GetTerrain() const
+{
+    return Object::ResolveObject(terrain);
+}
+
+Object* Scene::GetCompass() const
+{
+    return Object::ResolveObject(compass);
+}

@@ -1,0 +1,349 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/document/PriceList.h"
+#include "app/document/objects/ControlPointRef.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/objects/SceneObjectList.h"
+#include "core/base/Control.h"
+#include "core/base/ObjectHandle.h"
+#include "core/math/Box.h"
+#include "core/math/ScreenRect.h"
+#include "core/math/Vec3.h"
+#include "engine/device/Device.h"
+#include "engine/effects/EffectLibrary.h"
+#include "engine/effects/EffectList.h"
+
+class Effect;
+class Object;
+class Tool;
+struct RayQuery;
+
+// The one landscape document of the program. It owns the scene object list, the queues of pending additions,
+// removals and deletions, the one current editing tool, the effect instances of the objects, the document's price
+// list, the walkthrough flag and the document flags (modified, pristine). Everything that changes the set of
+// objects goes through it: the change is queued and applied at one point of the frame (CommitChanges), and the
+// scene's dependents hear of it.
+//
+// The scene is a registered class, made once by the program's start-up through its class and placed in the
+// application's control list after the view. It does not own its objects (the object table does). While it exists
+// it is the program's scene (Get), the objects' scene host and the undo stack's document.
+//
+// Notifications go to the dependents (Control::NotifyDependents) as (Scene class id << 16) | code, the object and
+// 4: code 0 an object was added, 1 removed, 2 changed, 3 a global change (no object).
+class Scene : public Control
+{
+public:
+    // The notification codes.
+    static constexpr uint32_t kObjectAdded = 0;
+    static constexpr uint32_t kObjectRemoved = 1;
+    static constexpr uint32_t kObjectChanged = 2;
+    static constexpr uint32_t kGlobalChange = 3;
+    // The file version of the landscapes the program writes.
+    static constexpr uint32_t kFileVersion = 202;
+    // The band of the order commands: the Region-based objects' render priorities and the sculpting objects'
+    // update priorities.
+    static constexpr uint32_t kOrderBand = 0x03000000u;
+
+    // String ids.
+    static constexpr int kUntitledStringId = 1110;
+    static constexpr int kClipboardNameStringId = 1107;
+    static constexpr int kDeleteStringId = 5002;
+    static constexpr int kBringToTopStringId = 3003;
+    static constexpr int kSendToBottomStringId = 3004;
+    static constexpr int kSculptToTopStringId = 3181;
+    static constexpr int kSculptToBottomStringId = 3182;
+    // Help topics of ShowContextHelp: a landscape of fewer than five objects, and any other.
+    static constexpr int kHelpNewLandscape = 792;
+    static constexpr int kHelpLandscape = 635;
+
+    // Everything empty or off, changed set, the file version 202, the open time the running time; the scene
+    // becomes the program's scene, the objects' host and the undo stack's document; the effect library is loaded
+    // ("Error loading effect library" is fatal when it cannot be).
+    explicit Scene(const ObjectHandle& handle);
+    // The effect instances are handed to the deferred deletion; the objects stay the object table's.
+    ~Scene() override;
+
+    // The program's scene from its construction to its destruction; null before and after.
+    static Scene* Get();
+    // The start-up's scene: made through its class in the object table. While it exists the log holds its lines
+    // during the walkthrough and the devices draw its objects into the images they render. The caller puts it into
+    // the control list after the view and starts a new document.
+    static Scene* Create();
+
+    // ---- Control ----
+
+    // Draws nothing: the viewport calls DrawScene inside its frame.
+    void Draw(DrawContext& context) override;
+    // The per-frame update: the panel when the selection changed, the commit, the tool, the objects, the effects
+    // while the walkthrough runs, UpdateIfDirty, the tool's after-update step; terrainChanged is clear afterwards.
+    void Update() override;
+    // Each input event goes to the current tool unchanged; false without one.
+    bool OnLButtonDown(const ScreenPoint& point) override;
+    bool OnLButtonUp(const ScreenPoint& point) override;
+    bool OnMButtonDown(const ScreenPoint& point) override;
+    bool OnMButtonUp(const ScreenPoint& point) override;
+    bool OnRButtonDown(const ScreenPoint& point) override;
+    bool OnRButtonUp(const ScreenPoint& point) override;
+    bool OnMouseWheel(int lines) override;
+    bool OnMouseMove(const ScreenPoint& point) override;
+    bool OnKeyDown(int virtualKey) override;
+    bool OnKeyUp(int virtualKey) override;
+    // Code 0 makes the tool whose class id is the value current; other codes are ignored.
+    void HandleRequest(const ControlMessage& message) override;
+    // True for the Scene and Control ids.
+    bool IsKindOf(int classId) const override;
+
+    int GetClassId() const;
+    const char* GetClassName() const;
+
+    // The ray queries of the tools, forwarded to the object list: the objects of visible classes, and the control
+    // points, outlines and outline segments of the selected objects.
+    void Pick(RayQuery& query);
+    void PickSelectedPoints(RayQuery& query);
+    void PickSelectedOutlines(RayQuery& query);
+    void PickSelectedSegments(RayQuery& query);
+
+    // ---- Documents ----
+
+    // Walkthrough off, the title "Untitled", no aliases; the sky box, the terrain and the compass made by class
+    // when missing (a class not built yet gives none and the scene goes on without it); the cameras fitted;
+    // changed, sub-object mode off, no hidden classes; the Move tool and an empty panel; a commit.
+    void Init(bool notify);
+    // Empties the document: actors, effects, objects, the three landscape objects, default properties, aliases,
+    // settings, the price list and the undo stack.
+    void Clear();
+    // File New: Clear, Init, the editor controls, the background picture's defaults; not modified and pristine.
+    void NewDocument();
+
+    // ---- Queued changes ----
+
+    // Each ignores a null object and does nothing while a fatal error is in progress. AddObject ignores an object
+    // already queued for addition; unless the walkthrough runs it commits at once when asked and sets changed.
+    // RemoveObject ignores one already queued for removal, commits at once when asked (also in the walkthrough)
+    // and sets changed unless the walkthrough runs. DeleteObject is RemoveObject on the deletion queue: the object
+    // is handed to the application's deferred deletion at the commit.
+    void AddObject(Object* object, bool commitNow = false);
+    void RemoveObject(Object* object, bool commitNow = false);
+    void DeleteObject(Object* object, bool commitNow = false);
+    // Applies the queues: removals, deletions, then additions, first to last, each with the object's hook and,
+    // with notify, the notifications (removal 2 then 1, addition 0 then 2). An object queued for removal leaves
+    // the pending additions, so one added and removed in the same frame ends outside the list. Queues filled
+    // while this runs are applied in the same call. The viewport is marked dirty when anything was queued.
+    void CommitChanges(bool notify);
+    bool HasObject(const Object* object) const;
+    // Queued for addition and not yet committed.
+    bool IsPendingAddition(const Object* object) const;
+
+    // ---- Selection queries (each commits first) ----
+
+    // The selected objects in update order, the excluded ones (Object::kFlagExcluded) only when asked.
+    void GetSelection(std::vector<Object*>& out, bool includeExcluded);
+    int CountSelected(bool includeExcluded);
+    void GetSelectedPoints(std::vector<ControlPointRef>& out);
+    // The box of the selected objects (excluded ones too); the terrain's box when nothing is selected or the box
+    // is not valid (the empty box when there is no terrain).
+    Box GetSelectionBounds();
+    void GetBounds(Box& out, bool includeExcluded, bool includeTerrain);
+
+    // ---- Changes and flags ----
+
+    // Sets changed; with modifies, sets modified and clears pristine. Answers true.
+    bool SetModified(bool modifies);
+    // Announces code 2 for the object.
+    void NotifyChanged(Object* object);
+    // Announces code 3, sets modified, clears pristine and redraws the viewport at once.
+    void NotifyGlobalChange();
+
+    bool IsModified() const { return modified; }
+    void SetModifiedFlag(bool on) { modified = on; }
+    bool IsPristine() const { return pristine; }
+    bool IsChanged() const { return changed; }
+    void SetChanged() { changed = true; }
+    const std::string& GetTitle() const { return title; }
+    void SetTitle(const std::string& text) { title = text; }
+    uint32_t GetFileVersion() const { return fileVersion; }
+    void SetFileVersion(uint32_t version) { fileVersion = version; }
+    float GetOpenTime() const { return openTime; }
+    // The name of the private clipboard format: string 1107 and the file version ("%s %d").
+    const std::string& GetClipboardFormatName() const { return clipboardFormatName; }
+
+    // The terrain marked itself dirty in this frame (objects that follow the ground read it in their update).
+    bool terrainChanged = false;
+
+    // ---- Walkthrough ----
+
+    bool IsLiveviewRunning() const { return liveviewRunning; }
+    // The walkthrough's start and stop set the flag (tests too). The frame counter is noted as its start frame;
+    // when it clears, the log lines held while it was set are written out.
+    void SetLiveviewRunning(bool on);
+    uint32_t GetLiveviewStartFrame() const { return liveviewStartFrame; }
+    // A movie is being recorded in the walkthrough; never while the program has no movie writer.
+    bool IsRecordingMovie() const;
+    // After each presented frame: the movie frame (once the movie writer exists). Nothing yet.
+    void AfterFrame();
+    // Commits, then queues every wildlife object of the program for deletion (nothing while a fatal error is in
+    // progress) and commits again.
+    void RemoveActors();
+
+    // ---- Drawing ----
+
+    // The frame's scene: the objects (every visible one queues its render items), the effects while the
+    // walkthrough runs and the device is not capturing, a flush, the current tool unless the device is capturing,
+    // a flush, then the overlay lines, which are emptied.
+    void DrawScene(DrawContext& context);
+    // A coloured 3D line for this frame's overlay.
+    void AddLine(const Vec3& from, const Vec3& to, uint32_t color);
+    const std::vector<LineVertex>& GetOverlayLines() const { return overlayLines; }
+
+    // ---- Effects ----
+
+    // Stores the owner in the effect and appends it.
+    void AttachEffect(Effect* effect, const ObjectHandle& owner);
+    // A new effect of the named definition, owned by owner and appended; null when the library has none.
+    Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction,
+                         const ObjectHandle& owner);
+    // The effects owned by the object leave the list and go to the deferred deletion; null: all of them.
+    void RemoveEffectsOf(const Object* object);
+    void RemoveEffect(Effect* effect);
+    EffectList& GetEffects() { return effects; }
+    EffectLibrary& GetEffectLibrary() { return effectLibrary; }
+
+    // ---- Tools and sub-object mode ----
+
+    // Makes the tool of the class current and answers the current tool afterwards. During the walkthrough only
+    // the walkthrough tool is accepted. The same class keeps its tool object (only its cursor is set again). Else
+    // the old tool goes to the deferred deletion (it may be running its own handler), the new one is made by class
+    // and activated; a class not built yet leaves the scene without a tool, an id no class has is fatal.
+    Tool* SetTool(int classId);
+    Tool* GetTool() const { return currentTool; }
+    // The current tool's class id, 0 without one.
+    int GetToolClassId() const;
+    int GetPreviousToolClassId() const { return previousToolClassId; }
+    // Swaps Move, Rotate and Scale for their point forms in sub-object mode and back outside it; true when it
+    // changed the tool.
+    bool ToggleSubObjectTool();
+    // Sets the mode; changed only when it changes.
+    void SetSubObjectMode(bool on);
+    bool IsSubObjectMode() const { return subObjectMode; }
+    // The panel for the selection, when the current tool works on the selection.
+    void UpdatePanelForSelection();
+    // The help topic of the current state.
+    void ShowContextHelp();
+
+    // ---- Selection ----
+
+    // Direct changes, recorded nowhere. Select selects exactly the objects (a group's members with it);
+    // SelectPoints exactly the points.
+    void Select(const std::vector<Object*>& objects);
+    void SelectPoints(const std::vector<ControlPointRef>& points);
+    void SelectNone();
+    void ClearPointSelection();
+    // Records a selection change the caller has already made as one undo step, when the selection differs from
+    // the previous one (same objects in the same order): the previous selection is restored and a select action
+    // pushed, which selects the current one again.
+    void SetSelection(const std::vector<Object*>& previous);
+    void SetPointSelection(const std::vector<ControlPointRef>& previous);
+    // Edit "Select all" (true) and "Select none" (false), on points in sub-object mode.
+    void SelectAll(bool select);
+    // Edit "Delete": the selected points in sub-object mode, else the selected objects (not the excluded ones).
+    // In sub-object mode without selected points the mode ends and the objects go.
+    void DeleteSelection();
+    // The objects of visible classes whose screen rectangles lie inside the rectangle.
+    void HitTestScreen(const ScreenRect& rect, std::vector<Object*>& out);
+    // The points of the selected objects whose screen rectangles lie inside the rectangle.
+    void HitTestPoints(const ScreenRect& rect, std::vector<ControlPointRef>& out);
+    // The object under the mouse, drawn highlighted (with the "Highlighting" setting): a member of a group
+    // highlights its outermost group, an object inside anything else nothing.
+    void SetHighlight(Object* object);
+    const ObjectHandle& GetHighlighted() const { return highlighted; }
+
+    // ---- Order ----
+
+    // Bring to Top, Send to Bottom of the Region-based objects (render priorities), and the same for the terrain
+    // sculpting objects (update priorities): recorded when the order or the numbering changes.
+    void BringToTop();
+    void SendToBottom();
+    void SculptToTop();
+    void SculptToBottom();
+
+    // ---- Lists and hidden classes ----
+
+    SceneObjectList& GetObjects() { return objects; }
+    const SceneObjectList& GetObjects() const { return objects; }
+    void SetHiddenClasses(std::vector<int32_t> classIds);
+
+    // ---- Price and material lists ----
+
+    PriceList& GetPriceList() { return *priceList; }
+    // Replaces the document's price list by a copy.
+    void SetPriceList(const PriceList& list);
+    // Every object in update order adds its items to the list, priced from the document's price list.
+    void BuildMaterialList(PriceList& list);
+    // While a material list is being built: adds the quantity of the item; otherwise nothing.
+    void AddMaterialItem(const std::string& category, const std::string& item, float quantity, int32_t unitKind);
+
+    // ---- The landscape's own objects ----
+
+    Object* GetSkybox() const;
+    Object* GetTerrain() const;
+    Object* GetCompass() const;
+
+private:
+    // The objects' scene host: selection changes and object changes.
+    class Host : public SceneHost
+    {
+    public:
+        explicit Host(Scene& owner) : scene(owner) {}
+        void SelectionChanged() override;
+        void ObjectChanged(Object& object) override;
+
+    private:
+        Scene& scene;
+    };
+
+    void Notify(uint32_t code, Object* object);
+    // A landscape object of the class made and put into the list directly; null when the class is not built.
+    Object* CreateLandscapeObject(int classId);
+    // One queue's objects: the removal work shared by removals and deletions.
+    void CommitRemovals(std::vector<Object*>& queue, std::unordered_set<const Object*>& queued, bool notify,
+                        bool deleteThem);
+    void PushReorder(int nameId);
+    void PushSculptOrder(int nameId, bool toBottom);
+
+    std::string title;
+    SceneObjectList objects;
+    std::vector<Object*> pendingRemovals;
+    std::vector<Object*> pendingDeletions;
+    std::vector<Object*> pendingAdditions;
+    std::unordered_set<const Object*> queuedRemovals;
+    std::unordered_set<const Object*> queuedDeletions;
+    std::unordered_set<const Object*> queuedAdditions;
+    ObjectHandle skybox;
+    ObjectHandle compass;
+    ObjectHandle terrain;
+    Tool* currentTool = nullptr;
+    int previousToolClassId = 0;
+    bool changed = true;
+    bool subObjectMode = false;
+    bool liveviewRunning = false;
+    uint32_t liveviewStartFrame = 0;
+    EffectList effects;
+    EffectLibrary effectLibrary;
+    bool modified = false;
+    bool pristine = false;
+    std::string clipboardFormatName;
+    float openTime = 0.0f;
+    std::unique_ptr<PriceList> priceList;
+    PriceList* materialListInProgress = nullptr;
+    ObjectHandle highlighted;
+    uint32_t fileVersion = kFileVersion;
+    std::vector<LineVertex> overlayLines;
+    Host host;
+    SceneHost* previousHost = nullptr;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class Object;
+class PropertyPanel;
+
+// What the scene document asks of the program's windows above it: the viewport's redrawing, the main frame's
+// command states, editor controls, side panel and help, the wait cursor and the view's cursor and cameras. The
+// shell installs its own once its main frame exists; until then, and in tests that install nothing, the default
+// shell does nothing, holds no panel and makes none.
+class SceneShell
+{
+public:
+    SceneShell() = default;
+    SceneShell(const SceneShell&) = delete;
+    SceneShell& operator=(const SceneShell&) = delete;
+    virtual ~SceneShell();
+
+    // The installed shell, or the default shell when none is installed.
+    static SceneShell& Get();
+    // Installs a shell (null: the default shell again) and answers the one installed before (null for the
+    // default). The shell must outlive its installation.
+    static SceneShell* Install(SceneShell* shell);
+
+    // The viewport renders in the next frame.
+    virtual void MarkViewportDirty();
+    // The viewport renders now (a global change is shown at once).
+    virtual void RedrawViewport();
+    // The main frame brings its title and its menus' and bars' states up to date.
+    virtual void UpdateCommandStates();
+    // The main frame shows its menus, bars, side panel and status line (a new document).
+    virtual void ShowEditorControls();
+    // The wait cursor from Begin to the matching End (they nest).
+    virtual void BeginWaitCursor();
+    virtual void EndWaitCursor();
+    // The view's cursor by the application's cursor index.
+    virtual void SetViewCursor(int cursorIndex);
+    // Both view cameras fitted to the terrain (null: the scene has none).
+    virtual void FitCamerasToTerrain(Object* terrain);
+    // The help topic of the context id.
+    virtual void ShowHelp(int contextId);
+
+    // The side panel shown now; null when none.
+    virtual PropertyPanel* GetPanel();
+    // Installs the panel as the side panel (null: none).
+    virtual void SetPanel(std::unique_ptr<PropertyPanel> panel);
+    // A new empty property panel, and the panel of a selection of several classes; null by default.
+    virtual std::unique_ptr<PropertyPanel> CreateEmptyPanel();
+    virtual std::unique_ptr<PropertyPanel> CreateMultiTypePanel(const std::vector<Object*>& selection);
+};
+
+// Shows the wait cursor for the life of the scope.
+class SceneShellWaitCursor
+{
+public:
+    SceneShellWaitCursor() { SceneShell::Get().BeginWaitCursor(); }
+    ~SceneShellWaitCursor() { SceneShell::Get().EndWaitCursor(); }
+    SceneShellWaitCursor(const SceneShellWaitCursor&) = delete;
+    SceneShellWaitCursor& operator=(const SceneShellWaitCursor&) = delete;
+};

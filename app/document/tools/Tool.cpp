@@ -1,0 +1,47 @@
+#include "app/document/tools/Tool.h"
+
+#include "app/document/SceneShell.h"
+#include "core/base/ClassTable.h"
+
+Tool::Tool(const ObjectHandle& ownHandle) : Control(ownHandle) {}
+
+Tool::~Tool() = default;
+
+bool Tool::IsKindOf(int classId) const
+{
+    return classId == ClassIds::Tool || Control::IsKindOf(classId);
+}
+
+const char* Tool::GetClassName() const
+{
+    return "Tool";
+}
+
+void Tool::AfterUpdate() {}
+
+void Tool::Activate()
+{
+    SetCursor();
+}
+
+bool Tool::WorksOnSelection() const
+{
+    return false;
+}
+
+void Tool::OnSelectionChanged() {}
+
+void Tool::SetCursor()
+{
+    SceneShell::Get().SetViewCursor(0);
+}
+
+bool Tool::AllowsContextMenu() const
+{
+    return false;
+}
+
+int Tool::GetHelpContextId() const
+{
+    return 0;
+}

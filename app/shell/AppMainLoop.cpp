@@ -1,0 +1,145 @@
+// The main loop (App::Run) and the work of a frame (App::FrameTick, App::Render,
+// App::Housekeeping, App::DeliverRequests).
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/base/App.h"
+#include "app/base/MainFrame.h"
+#include "app/view/View.h"
+#include "app/view/Viewport.h"
+#include "core/base/TimeMs.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/Device.h"
+#include "engine/render/DrawContext.h"
+
+namespace {
+
+// A frame tick comes this long after the end of the one before.
+constexpr uint32_t kTickMs = 16;
+// An inactive program sleeps this long per tick.
+constexpr uint32_t kInactiveSleepMs = 100;
+// Resources unused this long are unloaded, at most this often.
+constexpr uint32_t kHousekeepingMs = 1000;
+// The statistics window of the frame rate, and the longest render it counts.
+constexpr uint32_t kStatisticsWindowMs = 500;
+constexpr uint32_t kStallMs = 2000;
+
+} // namespace
+
+int App::Run()
+{
+    Log("App::Run");
+    // Wakes the wait for events when the next tick is due.
+    QTimer tick;
+    tick.setSingleShot(true);
+    tick.setTimerType(Qt::PreciseTimer);
+    for (;;) {
+        const uint32_t t0 = TimeMs();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // Objects given to deleteLater go between events, as in an event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (quitPosted) {
+                // The default property sets are freed here once they exist.
+                return exitCode;
+            }
+            const uint32_t elapsed = TimeMs() - t0;
+            if (elapsed >= kTickMs)
+                break;
+            // Nothing to do before the tick: wait for an event or the tick.
+            tick.start(static_cast<int>(kTickMs - elapsed));
+            if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+                dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            tick.stop();
+        }
+        FrameTick();
+    }
+}
+
+void App::FrameTick()
+{
+    const uint32_t frameStart = TimeMs();
+    FrameClock::SetFrameStartTime(frameStart);
+    const bool ownWindowActive = activationForTests ? *activationForTests : mainFrame && mainFrame->OwnsActiveWindow();
+    if (!mainFrame || Program::IsTerminating() || !ownWindowActive || mainFrame->IsMinimized() || !IsActive()) {
+        Sleep(kInactiveSleepMs);
+        return;
+    }
+
+    RunPendingDeletions();
+    DeliverRequests();
+
+    const float step = ComputeTimeStep(frameStart, lastTickTime, fixedTimeStep);
+    FrameClock::SetTimeStep(step);
+    FrameClock::SetFrameNumber(FrameClock::GetFrameNumber() + 1);
+    FrameClock::SetRunningTime(FrameClock::GetRunningTime() + step);
+
+    controlList.Update();
+    lastTickTime = frameStart;
+
+    const uint32_t t1 = TimeMs();
+    const uint32_t updateMs = t1 - frameStart;
+    bool rendered = false;
+    if (View* view = View::Current()) {
+        if (Viewport* viewport = view->GetViewport())
+            rendered = viewport->RedrawIfDirty();
+    }
+    const uint32_t t2 = TimeMs();
+    const uint32_t renderMs = t2 - t1;
+
+    if (frameStart - lastHousekeepingTime > kHousekeepingMs)
+        Housekeeping();
+
+    if (rendered && renderMs < kStallMs) {
+        if (frameStart - frameStatistics.windowStart <= kStatisticsWindowMs) {
+            ++frameStatistics.frames;
+            frameStatistics.updateMs += updateMs;
+            frameStatistics.renderMs += renderMs;
+        } else {
+            frameStatistics.frames = 1;
+            frameStatistics.windowStart = frameStart;
+            frameStatistics.updateMs = updateMs;
+            frameStatistics.renderMs = renderMs;
+        }
+    }
+}
+
+void App::Render()
+{
+    if (!CurrentDevice || (mainFrame && mainFrame->IsSizing()))
+        return;
+    const View* view = View::Current();
+    const ViewMatrix camera = view ? view->GetViewMatrix() : ViewMatrix();
+    const Matrix projection = view ? view->GetProjection() : Matrix();
+    const ScreenRect rect = view ? view->GetClientRect() : ScreenRect();
+    DrawContext context(camera, projection, rect);
+    // Last to first: the scene queues its drawing before the view renders the frame.
+    controlList.Draw(context);
+    context.FlushRenderItems();
+}
+
+void App::Housekeeping()
+{
+    const uint32_t now = FrameClock::GetFrameStartTime();
+    if (now <= kHousekeepingMs) {
+        lastHousekeepingTime = now;
+        return;
+    }
+    const uint32_t threshold = now - kHousekeepingMs;
+    // The registry list's order; the preview cache joins after the models.
+    for (RegistryKind kind : {RegistryKind::Animations, RegistryKind::Models, RegistryKind::Shaders,
+                              RegistryKind::Textures, RegistryKind::CubeTextures, RegistryKind::Sounds}) {
+        ResourceRegistry* registry = GetRegistry(kind);
+        if (registry && registry->GetUnloadFlag())
+            registry->UnloadUnused(threshold);
+    }
+    lastHousekeepingTime = FrameClock::GetFrameStartTime();
+}
+
+void App::DeliverRequests()
+{
+    deferredRequests.Deliver();
+}

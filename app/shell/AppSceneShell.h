@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/document/SceneShell.h"
+
+// The main frame's side of the scene document: the viewport's redraws and the
+// wait cursor. What the menus, the side panel and the help need comes with
+// them; until then the scene's requests for them do nothing.
+class AppSceneShell : public SceneShell
+{
+public:
+    AppSceneShell() = default;
+    // Installed shells are taken out again: the scene may outlive the shell parts in tests.
+    ~AppSceneShell() override;
+
+    void MarkViewportDirty() override;
+    void RedrawViewport() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+};

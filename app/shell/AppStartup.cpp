@@ -1,0 +1,355 @@
+// The program's start-up (App::InitInstance) and teardown (App::Teardown), in
+// the order the program's parts depend on each other.
+
+#include "app/shell/AppStartup.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "app/base/App.h"
+#include "app/base/MainFrame.h"
+#include "app/document/Scene.h"
+#include "app/document/SceneShell.h"
+#include "app/document/Settings.h"
+#include "app/shell/AppRenderHost.h"
+#include "app/shell/AppShellParts.h"
+#include "app/shell/AppWin.h"
+#include "app/shell/CursorTable.h"
+#include "app/shell/PromptDlg.h"
+#include "app/view/View.h"
+#include "app/view/Viewport.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/LogFile.h"
+#include "core/image/ImageUtils.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/ResourceInfo.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/Device.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "engine/device/ScreenFont.h"
+#include "engine/soft/SwDevice.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/text/FontCache.h"
+#include "engine/text/GlyphScreenFont.h"
+#include "platform/power/PowerSaveGuard.h"
+#include "platform/resources/StringTable.h"
+#include "platform/text/FontFamilies.h"
+#include "platform/settings/QtSettingsStore.h"
+#include "platform/widgets/WindowUtils.h"
+
+namespace {
+
+// The product's name and version for the welcome line.
+constexpr const char* kProductName = "Brellow Tavik";
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 3;
+// String-table texts: the desktop is too small; the first word of the font list.
+constexpr int kDesktopTooSmallMessage = 3517;
+constexpr int kFontListString = 1764;
+
+std::function<QSize()>& DesktopSizeOverride()
+{
+    static std::function<QSize()> size;
+    return size;
+}
+
+void MoveCursorTo(const ScreenPoint& point)
+{
+    QCursor::setPos(point.x, point.y);
+}
+
+} // namespace
+
+namespace AppStartup {
+
+void SetDesktopSizeForTests(std::function<QSize()> size)
+{
+    DesktopSizeOverride() = std::move(size);
+}
+
+QSize DesktopSize()
+{
+    if (DesktopSizeOverride())
+        return DesktopSizeOverride()();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+void InstallDeviceHooks()
+{
+    auto showFrameRate = [] { return App::Get().GetCommandLine().showFrameRate; };
+    auto statistics = [](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
+        const App::FrameStatistics& s = App::Get().GetFrameStatistics();
+        frames = s.frames;
+        updateMs = s.updateMs;
+        renderMs = s.renderMs;
+    };
+    SwDevice::Hooks& software = SwDevice::GetHooks();
+    software.renderFrame = [] { App::Get().Render(); };
+    software.showFrameRate = showFrameRate;
+    software.frameStatistics = statistics;
+    software.resetFrameCount = [] { App::Get().ResetFrameCount(); };
+    HwDevice::options.renderFrame = [] { App::Get().Render(); };
+    HwDevice::options.showFrameRate = showFrameRate;
+    HwDevice::options.frameStatistics = [statistics](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
+        statistics(frames, updateMs, renderMs);
+        return true;
+    };
+    // The scene's drawing hooks (drawScene, drawObjectOrScene) come with the scene document.
+}
+
+Control* CreateScene(App& app)
+{
+    // The scene becomes the program's scene as it is made; it goes into the
+    // control list after the view, so the view sees input first.
+    Scene* scene = Scene::Create();
+    if (!scene)
+        return nullptr;
+    app.GetControlList().Add(scene);
+    app.SetScene(scene);
+    SceneShell::Install(&AppShellParts::Of(app).sceneShell);
+    Viewport::SceneHooks& hooks = Viewport::GetSceneHooks();
+    hooks.drawScene = [](DrawContext& context) {
+        if (Scene* current = Scene::Get())
+            current->DrawScene(context);
+    };
+    hooks.afterFrame = [] {
+        if (Scene* current = Scene::Get())
+            current->AfterFrame();
+    };
+    return scene;
+}
+
+void RemoveDeviceHooks()
+{
+    SwDevice::Hooks& software = SwDevice::GetHooks();
+    software.renderFrame = nullptr;
+    software.showFrameRate = nullptr;
+    software.frameStatistics = nullptr;
+    software.resetFrameCount = nullptr;
+    HwDevice::options.renderFrame = nullptr;
+    HwDevice::options.showFrameRate = nullptr;
+    HwDevice::options.frameStatistics = nullptr;
+    Viewport::GetSceneHooks() = {};
+}
+
+} // namespace AppStartup
+
+bool App::InitInstance()
+{
+    AppShellParts& parts = AppShellParts::Of(*this);
+
+    // 1. One running copy: a second one gives up quietly after a second.
+    if (!parts.instanceLock.Acquire(AppStartup::kInstanceLockName, AppStartup::kInstanceLockWaitMs))
+        return false;
+    // 2. The busy cursor until the end of the start-up.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
+    if (&SettingsStore::Get() != parts.settingsStore.get()) {
+        parts.settingsStore = std::make_unique<QtSettingsStore>();
+        SettingsStore::Install(parts.settingsStore.get());
+    }
+    // 5. The program's icon.
+    QIcon icon;
+    for (int side : {16, 32, 48, 256})
+        icon.addFile(QString(":/brellow/icons/206-%1.png").arg(side), QSize(side, side));
+    QApplication::setWindowIcon(icon);
+
+    // 6. The data file system fixes the home folder; 7. the help pages are there.
+    parts.dataFiles = std::make_unique<DataFileSystem>(Settings::InstallFolderQuery());
+    parts.helpPath = HomeFolder() + "help/";
+
+    // 8. The log, in the home folder. A home folder that cannot be written
+    // leaves the program without a log.
+    LogFile::Get().Open(nullptr);
+    Log("Command line: '%s'", commandLine.text.c_str());
+
+    // 9, 10. The interface skin and the recent-file list come with the
+    // interface toolkit and the menus.
+
+    // 11. The font families and the font list text.
+    fontFamilies.clear();
+    ListFontFamilies(fontFamilies);
+    fontListText = LoadString(kFontListString);
+    for (const std::string& family : fontFamilies)
+        fontListText += "," + family;
+
+    // 12. The cursors.
+    CursorTable::Load(*this);
+
+    // 13. Hardware rendering may be switched off in the settings.
+    if (SettingsStore::Get().GetInt(Settings::kSection, "HWAccelAllowed", 1) == 0)
+        commandLine.softwareRendering = true;
+
+    // 14. The interface font and its line height, on which the fixed layouts rely.
+    QFont font(AppStartup::kUIFontFamily);
+    font.setPixelSize(AppStartup::kUIFontPixels);
+    QApplication::setFont(font);
+    parts.uiLineHeight = FontLineHeight(font);
+    if (parts.uiLineHeight != AppStartup::kUILineHeight)
+        Log("Warning: the interface font's line height is %d pixels instead of %d", parts.uiLineHeight,
+            AppStartup::kUILineHeight);
+
+    // 15. The descriptions of the content folders.
+    SetResourceInfo(std::make_unique<ResourceInfo>());
+    resourceInfo->LoadAll();
+
+    // 16. The sound system (started once the main frame exists).
+    GetSoundSystem();
+
+    // 17. Every class's initialisation.
+    ClassRegistry::Get().InitClasses();
+
+    // 18. The font cache, and the device's overlay fonts over the same text
+    // layer (before the device exists).
+    SetFontCache(std::make_unique<FontCache>());
+    parts.previousScreenFontFactory = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+
+    // 19. The effect pool shared by every shader.
+    if (!FrameworkEffect::Pool())
+        CheckHResult(E_OUTOFMEMORY);
+
+    // 20. The resource registries (shaders are never unloaded).
+    CreateResourceRegistries();
+
+    // The engine's questions to the application and the device hooks, before
+    // the device exists; the cursor mover of the endless drags.
+    parts.renderHost = std::make_unique<AppRenderHost>();
+    RenderHost::Install(parts.renderHost.get());
+    AppStartup::InstallDeviceHooks();
+    SetCursorMover(&MoveCursorTo);
+    SetMessageBoxHandler([](const std::string& text, uint32_t type, QWidget* parent) {
+        MainFrame* frame = App::Get().GetMainFrame();
+        PromptDlg dialog(text, type, parent ? parent : (frame ? frame->GetWidget() : nullptr));
+        return dialog.exec();
+    });
+
+    // 22. The main frame; making it makes the view, the viewport and the device.
+    parts.frame = std::make_unique<AppWin>();
+    parts.frame->CreateChildren();
+
+    // 23. The view joins the control list.
+    if (View* view = View::Current()) {
+        controlList.Add(view);
+        viewHandle = view->handle;
+    }
+
+    // 24. Sound on the main frame's window.
+    GetSoundSystem().Init();
+
+    // 25. The settings.
+    parts.settings = std::make_unique<Settings>(SettingsStore::Get(), commandLine.walkthroughInWindow);
+
+    // 26. The textures the program keeps for the whole run.
+    LoadUITextures();
+
+    // 27. The scene, after the view in the control list.
+    AppStartup::CreateScene(*this);
+
+    // 28.
+    Log("Welcome to %s, version %d.%02d (build %s)", kProductName, kVersionMajor, kVersionMinor, buildStamp.c_str());
+
+    // 29. A new landscape.
+    if (Scene* scene = Scene::Get())
+        scene->NewDocument();
+
+    // 30. The desktop must hold the fixed layouts; then the frame is shown where
+    // it was left.
+    const QSize desktop = AppStartup::DesktopSize();
+    if (desktop.width() < AppStartup::kMinDesktopWidth || desktop.height() < AppStartup::kMinDesktopHeight)
+        FatalById(kDesktopTooSmallMessage, "");
+    parts.frame->RestorePlacement();
+
+    // 31. The command line's landscape is opened, or the welcome menu shown
+    // ("ShowIntro"), with the scene document and the menus (see CreateScene).
+
+    // 32.
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void App::Teardown()
+{
+    if (teardownDone)
+        return;
+    teardownDone = true;
+    AppShellParts* parts = static_cast<AppShellParts*>(shellParts.get());
+
+    // 1. No more log lines, message boxes or input.
+    Program::SetTerminating(true);
+    // 2. The next copy of the program may start.
+    if (parts)
+        parts->instanceLock.Release();
+    // 3. The main frame with the view's window.
+    if (View* view = View::Current()) {
+        const int position = controlList.IndexOf(view);
+        if (position >= 0)
+            controlList.SetAt(position, nullptr);
+        // 6. The view's slot of the object table goes with its window.
+        ObjectTable::Get().DeleteObject(view);
+    }
+    viewHandle = ObjectHandle();
+    SetMainFrame(nullptr);
+    if (parts)
+        parts->frame.reset();
+    // 4. The undo actions go here once they exist. 5. The font cache.
+    SetFontCache(nullptr);
+    // 7. Every object left, the queued ones first.
+    ObjectTable::Get().DeleteAllObjects();
+    controlList.Clear();
+    scene = nullptr;
+    // 8. The settings and the effect pool.
+    if (parts)
+        parts->settings.reset();
+    FrameworkEffect::ReleasePool();
+    // 10. Sound.
+    DeleteSoundSystem();
+    // 11. The textures kept for the run.
+    ReleaseUITextures();
+    // 12. The device, then the registries with every resource; the graphics
+    // device and API stay alive until the resources have let go of their
+    // objects.
+    AppStartup::RemoveDeviceHooks();
+    GfxDevice* graphicsDevice = device ? device->D3DDevice : nullptr;
+    GfxApi* graphicsApi = device ? device->Direct3D : nullptr;
+    if (graphicsDevice)
+        graphicsDevice->AddRef();
+    if (graphicsApi)
+        graphicsApi->AddRef();
+    device.reset();
+    if (parts)
+        ScreenFont::SetFactory(std::move(parts->previousScreenFontFactory));
+    DeleteResourceRegistries();
+    if (graphicsDevice)
+        graphicsDevice->Release();
+    if (graphicsApi)
+        graphicsApi->Release();
+    // 13. The data file system and the content descriptions.
+    if (parts) {
+        if (&RenderHost::Get() == parts->renderHost.get())
+            RenderHost::Install(nullptr);
+        parts->renderHost.reset();
+        parts->dataFiles.reset();
+    }
+    resourceInfo.reset();
+    // 14. The cursors.
+    DestroyCursors();
+    SetCursorMover(nullptr);
+    SetMessageBoxHandler(nullptr);
+    // 15. The screen saver and power saving may run again; the settings file
+    // last.
+    while (GetPowerSaveGuard().IsHolding())
+        GetPowerSaveGuard().Release();
+    if (parts) {
+        if (&SettingsStore::Get() == parts->settingsStore.get())
+            SettingsStore::Install(nullptr);
+        parts->settingsStore.reset();
+    }
+}

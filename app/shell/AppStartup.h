@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+
+class App;
+class Control;
+
+// The shell's part of the start-up that the program's entry and the tests
+// share: the order is App::InitInstance's (app/shell/AppStartup.cpp).
+namespace AppStartup {
+
+// The name of the lock that only one running copy holds.
+constexpr const char* kInstanceLockName = "BrellowTavikMutex";
+// How long a second copy waits for it.
+constexpr uint32_t kInstanceLockWaitMs = 1000;
+// The smallest desktop the program runs on.
+constexpr int kMinDesktopWidth = 800;
+constexpr int kMinDesktopHeight = 600;
+// The interface font and the line height the fixed layouts are built on.
+constexpr const char* kUIFontFamily = "DejaVu Sans";
+constexpr int kUIFontPixels = 11;
+constexpr int kUILineHeight = 13;
+
+// Tests: the desktop size start-up checks (empty: the primary screen's).
+void SetDesktopSizeForTests(std::function<QSize()> size);
+QSize DesktopSize();
+
+// The device hooks of both devices, filled from the application: the frame
+// drawn for the walkthrough's background capture (App::Render), the frame-rate
+// line (the "fps" flag) and the frame statistics.
+void InstallDeviceHooks();
+// Empties them again (teardown, tests).
+void RemoveDeviceHooks();
+
+// Start-up's step for the scene document: makes the scene, joins it to the
+// control list after the view and answers it (null while the program has no
+// scene document).
+Control* CreateScene(App& app);
+
+} // namespace AppStartup

@@ -1,0 +1,334 @@
+#include "app/shell/AppWin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QWindow>
+
+#include "app/base/App.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/document/Settings.h"
+#include "app/shell/WindowPlacement.h"
+#include "app/view/View.h"
+#include "app/view/Viewport.h"
+#include "core/base/ClassTable.h"
+#include "core/base/TimeMs.h"
+#include "engine/device/Device.h"
+#include "engine/device/RenderHost.h"
+#include "engine/window/LiveviewWin.h"
+#include "platform/resources/StringTable.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/widgets/WindowUtils.h"
+
+namespace {
+
+AppWin* g_appWin = nullptr;
+
+// String-table texts: the frame's title.
+constexpr int kTitleString = 1107;
+// The view-mode tabs: top-down, perspective, walkthrough.
+constexpr int kTopDownTab = 2200;
+
+// The activation changes handled after the current event.
+const QEvent::Type kActivatedEvent = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 0x405));
+const QEvent::Type kDeactivatedEvent = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 0x406));
+
+bool WalkthroughRunning()
+{
+    return RenderHost::Get().IsWalkthroughRunning();
+}
+
+// A dialog or a pop-up of the program is the active window.
+bool DialogActive()
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    const QWidget* active = QApplication::activeWindow();
+    return active && (active->windowType() == Qt::Dialog || active->windowType() == Qt::Popup ||
+                      active->windowType() == Qt::Sheet);
+}
+
+} // namespace
+
+AppWin::AppWin()
+{
+    g_appWin = this;
+    setWindowTitle(QString::fromStdString(LoadString(kTitleString)));
+    setWindowIcon(QApplication::windowIcon());
+    setMinimumSize(kMinWidth, kMinHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    client = new QWidget(this);
+    client->installEventFilter(this);
+    setCentralWidget(client);
+
+    sizingTimer.setSingleShot(true);
+    sizingTimer.setInterval(kSizingSettleMs);
+    QObject::connect(&sizingTimer, &QTimer::timeout, this, [this] { EndSizing(); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, this,
+                         [this](Qt::ApplicationState state) { OnApplicationStateChanged(state); });
+        App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    }
+    App::Get().SetMainFrame(this);
+    // The file dialogs belong to the frame; the walkthrough window's system
+    // keys minimise it.
+    SetFileDialogMainWindow(this);
+    LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
+}
+
+AppWin::~AppWin()
+{
+    LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
+    SetFileDialogMainWindow(nullptr);
+    if (App::Get().GetMainFrame() == this)
+        App::Get().SetMainFrame(nullptr);
+    if (g_appWin == this)
+        g_appWin = nullptr;
+}
+
+AppWin* AppWin::Get()
+{
+    return g_appWin;
+}
+
+// ---- Children and layout ----
+
+void AppWin::CreateChildren()
+{
+    // The tab strips, the bars, the status line and the property panel are made
+    // here, in the chrome's order, as the interface toolkit provides them.
+    if (!View::Current()) {
+        Control* control = App::Get().CreateObject(ClassIds::View);
+        auto* view = dynamic_cast<View*>(control);
+        if (!view)
+            App::Fatal("Error creating view");
+        const QRect area = client->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        view->Create(client, area.isValid() ? area : QRect(0, 0, 1, 1));
+        SelectViewTab(kTopDownTab + view->GetViewMode());
+    }
+    Layout();
+}
+
+void AppWin::Layout()
+{
+    View* view = View::Current();
+    if (!view)
+        return;
+    int left = 0;
+    int top = 0;
+    int right = client->width();
+    int bottom = client->height();
+    // The status line takes the bottom band when it exists.
+    bottom -= kMargin;
+    // The category tab strip, the add bars, the property panel (243 pixels on
+    // the right), the tool bar and the view-mode tab strip take their room here
+    // once they exist.
+    const QRect area(QPoint(left + kMargin, top + kMargin), QPoint(right - kMargin - 1, bottom - 1));
+    if (MoveWindowToRect(client, view, area.isValid() ? area : QRect(left + kMargin, top + kMargin, 1, 1))) {
+        layoutChanged = true;
+        update();
+    }
+}
+
+bool AppWin::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == client && e->type() == QEvent::Resize) {
+        layoutChanged = true;
+        Layout();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void AppWin::RestorePlacement()
+{
+    std::vector<uint8_t> bytes;
+    WindowPlacement placement;
+    if (SettingsStore::Get().GetBinary(Settings::kSection, kPlacementKey, bytes) &&
+        WindowPlacement::Decode(bytes, placement) && placement.HasUsableRect()) {
+        setGeometry(
+            QRect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top));
+        if (placement.showCmd == WindowPlacement::kShowMaximized)
+            showMaximized();
+        else
+            showNormal();
+    } else {
+        showMaximized();
+    }
+    update();
+}
+
+bool AppWin::ReadPlacement(std::vector<uint8_t>& bytes) const
+{
+    QRect normal = normalGeometry();
+    if (!normal.isValid())
+        normal = geometry();
+    if (!normal.isValid())
+        return false;
+    WindowPlacement placement;
+    placement.showCmd = isMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
+    placement.left = normal.x();
+    placement.top = normal.y();
+    placement.right = normal.x() + normal.width();
+    placement.bottom = normal.y() + normal.height();
+    bytes = placement.Encode();
+    return true;
+}
+
+// ---- Sizing ----
+
+void AppWin::BeginSizing()
+{
+    sizing = true;
+    sizingTimer.start();
+}
+
+void AppWin::EndSizing()
+{
+    sizingTimer.stop();
+    if (!sizing)
+        return;
+    sizing = false;
+    if (View* view = View::Current()) {
+        if (Viewport* viewport = view->GetViewport())
+            viewport->SetDirty();
+    }
+    update();
+}
+
+void AppWin::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    BeginSizing();
+    layoutChanged = true;
+    Layout();
+}
+
+void AppWin::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    BeginSizing();
+}
+
+// ---- Activation ----
+
+void AppWin::OnApplicationStateChanged(Qt::ApplicationState state)
+{
+    const bool activated = state == Qt::ApplicationActive;
+    App& app = App::Get();
+    if (app.GetDevice() && app.GetScene() && View::Current())
+        QCoreApplication::postEvent(this, new QEvent(activated ? kActivatedEvent : kDeactivatedEvent));
+    else
+        app.SetActive(activated);
+}
+
+void AppWin::OnActivated()
+{
+    App::Get().SetActive(true);
+    const Settings* settings = Settings::Get();
+    if (!WalkthroughRunning() || !settings || !settings->liveviewFullScreen)
+        return;
+    App::Log("App activated during liveview.");
+    if (DialogActive()) {
+        App::Log("Activating, but not setting fullscreen (dialog active)");
+        return;
+    }
+    Device* device = CurrentDevice;
+    if (!device || device->Fullscreen)
+        return;
+    showNormal();
+    const QWidget* active = QApplication::activeWindow();
+    App::Log("Returning to fullscreen mode. Active window=%u", active ? static_cast<unsigned>(active->winId()) : 0u);
+    device->SetFullscreen(true);
+}
+
+void AppWin::OnDeactivated()
+{
+    App::Get().SetActive(false);
+    if (!WalkthroughRunning())
+        return;
+    App::Log("App deactivated during liveview");
+    Device* device = CurrentDevice;
+    if (!device || !device->Fullscreen)
+        return;
+    const uint32_t elapsed = TimeMs() - device->FullscreenSince;
+    if (elapsed > kFullscreenGraceMs) {
+        device->SetFullscreen(false);
+        showMinimized();
+        return;
+    }
+    App::Log("Resetting activation (time since fullscreen=%d)", static_cast<int>(elapsed));
+    // Focus changes soon after going full screen do not drop it: the window the
+    // device shows the walkthrough in becomes the active window again.
+    activateWindow();
+    if (View* view = View::Current()) {
+        if (Viewport* viewport = view->GetViewport()) {
+            LiveviewWin* liveview = viewport->GetLiveviewWindow();
+            if (liveview && liveview->IsShown())
+                liveview->GetWindow()->requestActivate();
+            else
+                viewport->requestActivate();
+        }
+    }
+}
+
+bool AppWin::event(QEvent* e)
+{
+    if (e->type() == kActivatedEvent) {
+        OnActivated();
+        return true;
+    }
+    if (e->type() == kDeactivatedEvent) {
+        OnDeactivated();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void AppWin::focusInEvent(QFocusEvent* e)
+{
+    QMainWindow::focusInEvent(e);
+    if (View* view = View::Current())
+        view->setFocus();
+}
+
+// ---- Close ----
+
+void AppWin::closeEvent(QCloseEvent* e)
+{
+    App::Log("AppWin::OnClose()");
+    // The walkthrough stops, and the scene asks about unsaved changes, here.
+    std::vector<uint8_t> bytes;
+    if (!isMinimized() && ReadPlacement(bytes))
+        SettingsStore::Get().SetBinary(Settings::kSection, kPlacementKey, bytes);
+    App::Get().PostQuitMessage(0);
+    e->accept();
+}
+
+// ---- MainFrame ----
+
+bool AppWin::IsMinimized() const
+{
+    return isMinimized();
+}
+
+bool AppWin::OwnsActiveWindow() const
+{
+    return QApplication::activeWindow() != nullptr || QGuiApplication::focusWindow() != nullptr;
+}
+
+void AppWin::SelectViewTab(int command)
+{
+    viewTab = command;
+}
+
+void AppWin::UpdateCommandUI()
+{
+    // Title, menus and bars follow the scene; without one there is nothing to show.
+}
+
+void AppWin::PostClose()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/base/MainFrame.h"
+
+class QCloseEvent;
+
+// The program's main window. It holds the 3D view and lays out the editor's
+// chrome around it (the tab strips, button bars, status line and property
+// panel join as the interface toolkit brings them; a control that does not
+// exist yet takes no room), keeps the sizing flag while the user sizes or
+// moves it, follows the application's activation (and, during a full-screen
+// walkthrough, returns to full screen or leaves it), stores its placement when
+// it closes and ends the main loop.
+class AppWin : public QMainWindow, public MainFrame
+{
+public:
+    // The smallest size the user can give the frame.
+    static constexpr int kMinWidth = 660;
+    static constexpr int kMinHeight = 600;
+    // A size or move ends this long after its last event.
+    static constexpr int kSizingSettleMs = 250;
+    // Deactivated sooner than this after going full screen, the walkthrough
+    // takes the focus back instead of leaving full screen.
+    static constexpr uint32_t kFullscreenGraceMs = 3000;
+    // The margin around the view and between the chrome's parts.
+    static constexpr int kMargin = 8;
+    // The settings entry of the placement.
+    static constexpr const char* kPlacementKey = "AppWindow";
+
+    // The frame, hidden, with its title (string 1107) and the program's icon;
+    // it becomes the application's main frame.
+    AppWin();
+    ~AppWin() override;
+
+    // The program's frame, or null.
+    static AppWin* Get();
+
+    // Creates what does not exist yet: the view (through the object table) and
+    // with it the viewport and the device; the view-mode tab follows the view's
+    // mode. Fatal "Error creating view" when the view cannot be made.
+    void CreateChildren();
+    // Places the children in the client area.
+    void Layout();
+    // Shows the frame by the stored placement (exactly 44 bytes), else
+    // maximised.
+    void RestorePlacement();
+
+    // Application activation: while the device, the scene and the view exist
+    // the change is handled after the current event (OnActivated,
+    // OnDeactivated); otherwise the active flag follows it at once.
+    void OnApplicationStateChanged(Qt::ApplicationState state);
+    // The program became active: during a full-screen walkthrough the
+    // walkthrough returns to full screen (unless a dialog is the active window).
+    void OnActivated();
+    // The program lost the activation: during a full-screen walkthrough,
+    // within 3 s of going full screen the walkthrough window takes the focus
+    // back; later the device leaves full screen and the frame is minimised.
+    void OnDeactivated();
+
+    // The item selected on the view-mode tab strip.
+    int GetViewTab() const { return viewTab; }
+    bool IsLayoutChanged() const { return layoutChanged; }
+    // Ends the sizing now (the settle timer's work).
+    void EndSizing();
+
+    // ---- MainFrame ----
+
+    QWidget* GetWidget() override { return this; }
+    bool IsSizing() const override { return sizing; }
+    bool IsMinimized() const override;
+    bool OwnsActiveWindow() const override;
+    void SelectViewTab(int command) override;
+    void UpdateCommandUI() override;
+    void PostClose() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    // A size or move event: sizing until the settle timer ends it.
+    void BeginSizing();
+    // The placement of the frame now, for the settings.
+    bool ReadPlacement(std::vector<uint8_t>& bytes) const;
+
+    QWidget* client = nullptr;
+    QTimer sizingTimer;
+    bool sizing = false;
+    bool layoutChanged = true;
+    int viewTab = 2201;
+};

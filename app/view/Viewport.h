@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QWindow>
+
+#include "core/math/ScreenPoint.h"
+#include "core/math/ScreenRect.h"
+#include "platform/input/QtWheelSteps.h"
+
+class Device;
+class LiveviewWin;
+class DrawContext;
+class QCursor;
+
+// The window that shows the 3D picture: the render surface of the view, into
+// which the device presents (the software device's pictures through the
+// graphics layer's presenter, the hardware device's through its OpenGL
+// context). It makes the device, hardware unless software rendering is forced,
+// the software device when the hardware device cannot start; turns mouse and
+// key events into the application's input calls; renders at most once per
+// frame while something marked it dirty; and reports a lost full-screen device.
+//
+// The view hosts it in a window container that fills the view's client area.
+class Viewport : public QWindow
+{
+public:
+    // What the scene document fills in once it exists: drawing the scene into
+    // the frame, and the work after each presented frame (the movie frame
+    // capture). Empty functions draw and do nothing.
+    struct SceneHooks
+    {
+        std::function<void(DrawContext& context)> drawScene;
+        std::function<void()> afterFrame;
+    };
+    static SceneHooks& GetSceneHooks();
+
+    // The render surface at size, the walkthrough window and the device.
+    // "Viewport: Creating device" goes to the log; a hardware device that fails to start gives way to the
+    // software device silently; when neither starts the program ends with
+    // string 3519. The device belongs to the application (App::AdoptDevice).
+    explicit Viewport(const QSize& size);
+    ~Viewport() override;
+
+    // The device made here (the current device).
+    Device* GetDevice() const { return device; }
+    // The window the device presents into while the walkthrough runs full
+    // screen (made with the viewport, hidden while the program edits).
+    LiveviewWin* GetLiveviewWindow() const { return liveview.get(); }
+
+    // Once per frame tick: renders through App::Render when the surface needs
+    // it (dirty, or shown again) and the frame counter moved on since the last
+    // render; false when nothing was rendered (no device, a lost device, not
+    // dirty, or rendered in this frame already).
+    bool RedrawIfDirty();
+    // The frame itself, inside App::Render (from the view's drawing): the
+    // background-picture flag to the device, BeginScene, the scene's drawing
+    // over rect with the context's camera and projection, EndScene, Present,
+    // the after-frame work.
+    void Render(DrawContext& context, const ScreenRect& rect);
+    // Every frame (the view's update): lets the device check for loss and
+    // reset itself; a full-screen device found lost leaves full screen.
+    virtual void CheckLostDevice();
+
+    void SetDirty() { dirty = true; }
+    bool IsDirty() const { return dirty; }
+    uint32_t GetLastRenderedFrame() const { return lastRenderedFrame; }
+
+    // The client rectangle (of the back buffer while full screen), at least 8 x 8.
+    ScreenRect GetClientRect() const;
+    // The cursor in client coordinates, and moving it to a client point.
+    ScreenPoint GetCursorPos() const;
+    void SetCursorPos(const ScreenPoint& point);
+    // The point moved, when needed, so that a 1 x 1 rectangle at it lies inside
+    // the window.
+    ScreenPoint KeepPointInside(const ScreenPoint& point) const;
+    // Mouse capture: all mouse events come here until released.
+    void SetCapture();
+    void ReleaseCapture();
+    // The cursor shown over the viewport: nothing without a scene; hidden while
+    // the walkthrough runs; else remembered and shown.
+    void SetCursor(const QCursor* cursor);
+    const QCursor* GetRememberedCursor() const { return cursor; }
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void CreateDevice();
+    // The device is full screen: the walkthrough window stands in for the
+    // viewport in the client-space operations.
+    bool FullscreenChild() const;
+    // The client size of the window the client-space operations work on.
+    QSize ClientSize() const;
+    // The walkthrough runs (the cursor hides, paints wait for the frame tick).
+    static bool WalkthroughRunning();
+
+    const QCursor* cursor = nullptr;
+    bool dirty = true;
+    // Shown again (or for the first time) since the last render.
+    bool exposed = false;
+    bool firstFramePresented = false;
+    uint32_t lastRenderedFrame = 0xFFFFFFFFu;
+    // The walkthrough window's rule for wheel steps, with this window's carry.
+    QtWheelSteps wheel;
+    std::unique_ptr<LiveviewWin> liveview;
+    Device* device = nullptr;
+};

@@ -1,0 +1,263 @@
+// The program's shell: an empty 1024 x 768 frame presented into a shown window through each device (frames per
+// second), the time from the start of the process to its first presented frame on the software device, and the
+// processor time the program takes while it idles with its window shown. Run it on a display (under Xvfb:
+// `xvfb-run -a build/bench/bench/bench_shell`); the process figures start the built `brellow` with its bundled data.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "engine/device/FrameworkEffect.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// The window's client rectangle on the desktop, as the program's host answers it.
+class WindowHost : public RenderHost
+{
+public:
+    explicit WindowHost(QWindow& window) : window(window) {}
+    bool GetWindowScreenRect(GfxWindow handle, GfxRect& rect) const override
+    {
+        if (handle != static_cast<void*>(&window))
+            return false;
+        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+        rect = GfxRect{origin.x(), origin.y(), origin.x() + window.width(), origin.y() + window.height()};
+        return true;
+    }
+
+private:
+    QWindow& window;
+};
+
+void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
+{
+    if (!QCoreApplication::instance()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // OpenGL on the processor counts as hardware here, so both devices are measured on this machine.
+    ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
+    // The hardware device compiles its effects from the bundled data.
+    const std::string previousHome = HomeFolder();
+    SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
+    DataFileSystem files;
+    QWindow window;
+    window.setSurfaceType(hardware ? QSurface::OpenGLSurface : QSurface::RasterSurface);
+    window.resize(kWidth, kHeight);
+    window.show();
+    for (int i = 0; i < 50 && !window.isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    WindowHost host(window);
+    RenderHost::Install(&host);
+    Resources::Get().CreateRegistries();
+    {
+        std::unique_ptr<Device> device;
+        if (hardware)
+            device = std::make_unique<HwDevice>();
+        else
+            device = std::make_unique<SwDevice>();
+        if (!device->Init(&window, nullptr)) {
+            state.SkipWithError(hardware ? "no OpenGL 3.3 device" : "no software device");
+        } else {
+            state.SetLabel(hardware ? device->GetAdapterDescription() : "software device");
+            DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+            for (auto _ : state) {
+                QCoreApplication::processEvents();
+                if (device->BeginScene()) {
+                    device->EndScene(context);
+                    device->Present();
+                }
+            }
+            state.counters["fps"] =
+                benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        }
+        device.reset();
+    }
+    Resources::Get().DeleteRegistries();
+    FrameworkEffect::ReleasePool();
+    SetHomeFolder(previousHome);
+    RenderHost::Install(nullptr);
+}
+
+// The built program started with the bundled data in a scratch home, its settings and runtime files in the
+// scratch folder too.
+class Program
+{
+public:
+    explicit Program(const std::vector<std::string>& arguments)
+    {
+        root = std::filesystem::temp_directory_path() / ("brellow-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "runtime");
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+        env.push_back("ALSOFT_DRIVERS=null");
+        const std::string program = std::string(BRELLOW_BINARY_DIR) + "/brellow";
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, (root / "home").c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        started = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // Seconds from the start to the log line holding the text; negative when it did not come in a minute.
+    double WaitForLog(const std::string& text) const
+    {
+        const auto deadline = started + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream log(root / "home/log.txt");
+            std::string line;
+            while (std::getline(log, line))
+                if (line.find(text) != std::string::npos)
+                    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1.0;
+    }
+
+    // The processor time (user and system) the program has taken so far, in seconds.
+    double CpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stoull(field);
+            if (i == 15)
+                stime = std::stoull(field);
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    bool Started() const { return pid > 0; }
+
+private:
+    std::filesystem::path root;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Program brellow({"-software"});
+        const double seconds = brellow.Started() ? brellow.WaitForLog("Viewport: first frame presented") : -1.0;
+        if (seconds < 0) {
+            state.SkipWithError("the program presented no frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_IdleProcessorTime(benchmark::State& state)
+{
+    const int idleSeconds = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Program brellow({"-software"});
+        if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
+            state.SkipWithError("the program presented no frame");
+            return;
+        }
+        // Start-up's own work settles first.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double before = brellow.CpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const double used = brellow.CpuSeconds() - before;
+        state.SetIterationTime(idleSeconds);
+        state.counters["cpu_s_per_idle_minute"] = used * 60.0 / idleSeconds;
+        state.counters["percent_of_a_core"] = used * 100.0 / idleSeconds;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleProcessorTime)->Arg(15)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<QGuiApplication> gui;
+    static int guiArgc = 1;
+    static char guiName[] = "bench_shell";
+    static char* guiArgv[] = {guiName, nullptr};
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+        gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,433 @@
+// The program's start-up, teardown and main frame, run in the test process.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/document/Scene.h"
+#include "app/document/Settings.h"
+#include "app/shell/AppRenderHost.h"
+#include "app/shell/AppShellParts.h"
+#include "app/shell/AppWin.h"
+#include "app/shell/CursorTable.h"
+#include "app/shell/WindowPlacement.h"
+#include "app/view/View.h"
+#include "app/view/Viewport.h"
+#include "core/base/ObjectTable.h"
+#include "engine/device/Device.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "engine/soft/SwDevice.h"
+#include "platform/process/InstanceLock.h"
+#include "platform/resources/StringTable.h"
+#include "platform/settings/QtSettingsStore.h"
+#include "platform/widgets/WindowUtils.h"
+#include "support/FatalError.h"
+#include "tests/core/DataTestSupport.h"
+#include "tests/app/shell/StartupFixture.h"
+
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+class AppStartupTest : public StartupFixture
+{
+protected:
+    // The message of the fatal error the start-up raised ("" when none).
+    std::string StartFatal()
+    {
+        try {
+            EXPECT_TRUE(app.InitInstance());
+        } catch (const FatalError& error) {
+            QApplication::restoreOverrideCursor();
+            return error.what();
+        }
+        return "";
+    }
+
+    // A stored settings value before the start.
+    void StoreBinary(const char* key, const std::vector<uint8_t>& bytes)
+    {
+        QtSettingsStore store(SettingsFile().string(), "");
+        store.SetBinary("Settings", key, bytes);
+    }
+    void StoreInt(const char* key, int32_t value)
+    {
+        QtSettingsStore store(SettingsFile().string(), "");
+        store.SetInt("Settings", key, value);
+    }
+};
+
+// Start-up makes the scene document; the cases about the shell alone take it
+// out of the frame loop again (it stays in the object table to the end).
+void LeaveWithoutScene(App& app)
+{
+    Control* scene = app.GetScene();
+    if (!scene)
+        return;
+    const int position = app.GetControlList().IndexOf(scene);
+    if (position >= 0)
+        app.GetControlList().SetAt(position, nullptr);
+    app.SetScene(nullptr);
+}
+
+TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
+{
+    app.GetCommandLine().text = "-software /home/u/a.qdt";
+    ASSERT_TRUE(app.InitInstance());
+    const std::vector<std::string> log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Command line: '-software /home/u/a.qdt'");
+    EXPECT_THAT(log, Contains("Welcome to Brellow Tavik, version 2.03 (build Tue Nov  8 18:33:42 2005)"));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Hardware renderer"))));
+
+    // The frame with the view, the view in the control list, the device.
+    AppWin* frame = AppWin::Get();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app.GetMainFrame(), frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "Brellow Tavik by Quillmoor");
+    EXPECT_EQ(frame->minimumSize(), QSize(660, 600));
+    View* view = View::Current();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(app.GetControlList().GetAt(0), view);
+    EXPECT_EQ(app.GetViewHandle(), view->handle);
+    ASSERT_NE(app.GetDevice(), nullptr);
+    EXPECT_TRUE(app.GetDevice()->IsSoftware());
+    EXPECT_EQ(view->GetViewport()->GetDevice(), app.GetDevice());
+
+    // The services in place: settings store, settings, render host, device hooks, cursors, UI textures, fonts.
+    EXPECT_NE(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
+    ASSERT_NE(Settings::Get(), nullptr);
+    EXPECT_TRUE(Settings::Get()->liveviewFullScreen);
+    EXPECT_NE(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
+    ASSERT_TRUE(SwDevice::GetHooks().showFrameRate);
+    EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
+    app.GetCommandLine().showFrameRate = true;
+    EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
+    EXPECT_TRUE(HwDevice::options.showFrameRate());
+    for (int i = 0; i < App::kCursorCount; ++i)
+        EXPECT_NE(app.GetCursor(i), nullptr) << i;
+    for (int i = 0; i < static_cast<int>(Resources::UITexture::Count); ++i)
+        EXPECT_NE(app.GetUITexture(static_cast<Resources::UITexture>(i)), nullptr) << i;
+    EXPECT_FALSE(app.GetFontFamilies().empty());
+    EXPECT_EQ(app.GetFontListText().rfind("Font,", 0), 0u);
+    EXPECT_THAT(app.GetFontFamilies(), Contains("DejaVu Sans"));
+    EXPECT_NE(app.GetResourceInfo(), nullptr);
+    EXPECT_EQ(AppShellParts::Of(app).uiLineHeight, 13);
+    EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
+    EXPECT_EQ(QApplication::font().pixelSize(), 11);
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // The teardown takes everything down; the next copy may start.
+    app.Teardown();
+    EXPECT_EQ(AppWin::Get(), nullptr);
+    EXPECT_EQ(View::Current(), nullptr);
+    EXPECT_EQ(app.GetDevice(), nullptr);
+    EXPECT_EQ(CurrentDevice, nullptr);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    EXPECT_EQ(Settings::Get(), nullptr);
+    EXPECT_EQ(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
+    EXPECT_EQ(app.GetCursor(0), nullptr);
+    EXPECT_FALSE(SwDevice::GetHooks().renderFrame);
+    int alive = 0;
+    for (int i = 0; i < app.GetObjectTable().GetCount(); ++i)
+        alive += app.GetObjectTable().GetAt(i) ? 1 : 0;
+    EXPECT_EQ(alive, 0);
+    InstanceLock next;
+    EXPECT_TRUE(next.Acquire(AppStartup::kInstanceLockName, 0));
+    // A second teardown does nothing more.
+    app.Teardown();
+}
+
+TEST_F(AppStartupTest, ASecondCopyGivesUpWithoutWindowOrLog)
+{
+    InstanceLock first;
+    ASSERT_TRUE(first.Acquire(AppStartup::kInstanceLockName, 0));
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(AppWin::Get(), nullptr);
+    EXPECT_EQ(app.GetDevice(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(root / "home/log.txt"));
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(AppStartupTest, HardwareRenderingSwitchedOffInTheSettingsNeverAsksForOpenGl)
+{
+    StoreInt("HWAccelAllowed", 0);
+    app.GetCommandLine().softwareRendering = false;
+    std::vector<GfxBackend> asked;
+    GfxSetApiFactory([&asked](GfxBackend backend) {
+        asked.push_back(backend);
+        GfxSetApiFactory({});
+        GfxApi* api = GfxCreateApi(backend);
+        GfxSetApiFactory([&asked](GfxBackend b) {
+            asked.push_back(b);
+            return static_cast<GfxApi*>(nullptr);
+        });
+        return api;
+    });
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.GetCommandLine().softwareRendering);
+    EXPECT_TRUE(app.GetDevice()->IsSoftware());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), GfxBackend::Memory);
+    EXPECT_THAT(LogLines(), Not(Contains(HasSubstr("Hardware renderer"))));
+}
+
+TEST_F(AppStartupTest, ADesktopBelow800By600EndsTheProgram)
+{
+    struct Case
+    {
+        QSize desktop;
+        bool refused;
+    };
+    const Case cases[] = {{QSize(799, 600), true}, {QSize(800, 599), true}, {QSize(800, 600), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktop.width()) + " x " + std::to_string(c.desktop.height()));
+        AppStartup::SetDesktopSizeForTests([size = c.desktop] { return size; });
+        const std::string message = StartFatal();
+        EXPECT_EQ(message, c.refused ? LoadString(3517) : std::string());
+        app.Teardown();
+        app.ResetForTests();
+        app.GetCommandLine().softwareRendering = true;
+    }
+}
+
+TEST_F(AppStartupTest, AStored44BytePlacementIsAppliedAnyOtherSizeStartsMaximised)
+{
+    WindowPlacement placement;
+    placement.showCmd = WindowPlacement::kShowNormal;
+    placement.left = 50;
+    placement.top = 60;
+    placement.right = 50 + 900;
+    placement.bottom = 60 + 700;
+    StoreBinary("AppWindow", placement.Encode());
+    ASSERT_TRUE(app.InitInstance());
+    Pump();
+    EXPECT_FALSE(AppWin::Get()->isMaximized());
+    EXPECT_EQ(AppWin::Get()->size(), QSize(900, 700));
+    app.Teardown();
+    app.ResetForTests();
+    app.GetCommandLine().softwareRendering = true;
+
+    std::vector<uint8_t> bytes = placement.Encode();
+    bytes.resize(40);
+    StoreBinary("AppWindow", bytes);
+    ASSERT_TRUE(app.InitInstance());
+    Pump();
+    EXPECT_TRUE(AppWin::Get()->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(AppStartupTest, ClosingTheFrameStoresItsPlacementAndEndsTheLoop)
+{
+    ASSERT_TRUE(app.InitInstance());
+    AppWin* frame = AppWin::Get();
+    Pump();
+    frame->showNormal();
+    frame->setGeometry(30, 40, 700, 650);
+    for (int i = 0; i < 100 && (frame->isMaximized() || frame->size() != QSize(700, 650)); ++i)
+        Pump(20);
+    ASSERT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(app.IsQuitPosted());
+    EXPECT_THAT(LogLines(), Contains("AppWin::OnClose()"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SettingsStore::Get().GetBinary("Settings", "AppWindow", bytes));
+    ASSERT_EQ(bytes.size(), 44u);
+    WindowPlacement stored;
+    ASSERT_TRUE(WindowPlacement::Decode(bytes, stored));
+    EXPECT_EQ(stored.showCmd, WindowPlacement::kShowNormal);
+    EXPECT_EQ(stored.right - stored.left, 700);
+    EXPECT_EQ(stored.bottom - stored.top, 650);
+}
+
+TEST_F(AppStartupTest, AHomeFolderWithoutRoomForTheLogStartsWithoutLog)
+{
+    std::filesystem::create_directory(root / "home/log.txt");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(LogFile::Get().IsOpen());
+    EXPECT_NE(AppWin::Get(), nullptr);
+}
+
+TEST_F(AppStartupTest, ACursorThatDoesNotLoadIsLoggedAndTheOthersLoad)
+{
+    LogCapture log;
+    CursorTable::Load(app, "/nonexistent/");
+    EXPECT_NE(app.GetCursor(0), nullptr);
+    EXPECT_NE(app.GetCursor(1), nullptr);
+    for (int i = 2; i < App::kCursorCount; ++i)
+        EXPECT_EQ(app.GetCursor(i), nullptr);
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(lines.size(), 38u);
+    EXPECT_THAT(lines, Contains("Error loading cursor 201"));
+    EXPECT_THAT(lines, Contains("Error loading cursor 2193"));
+    // From the program's own pictures every cursor loads, with its hot spot.
+    CursorTable::Load(app);
+    ASSERT_NE(app.GetCursor(2), nullptr);
+    EXPECT_EQ(app.GetCursor(2)->hotSpot(), QPoint(15, 15));
+    EXPECT_EQ(app.GetCursor(8)->hotSpot(), QPoint(0, 0));
+    EXPECT_EQ(app.GetCursor(39)->pixmap().size(), QSize(32, 32));
+    app.DestroyCursors();
+}
+
+TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
+{
+    ASSERT_TRUE(app.InitInstance());
+    LeaveWithoutScene(app);
+    AppWin* frame = AppWin::Get();
+    Pump(100);
+    frame->EndSizing();
+    int draws = 0;
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    app.SetActivationForTests(true);
+    FakeClock clock;
+    clock.Set(5000);
+    app.FrameTick();
+    EXPECT_EQ(draws, 1);
+    // A resize makes the frame sizing until its events settle.
+    frame->showNormal();
+    frame->resize(frame->width() - 40, frame->height() - 30);
+    // The window system answers the resize when it gets to it.
+    for (int i = 0; i < 400 && !frame->IsSizing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(frame->IsSizing());
+    EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
+    View::Current()->GetViewport()->SetDirty();
+    clock.Advance(16);
+    app.FrameTick();
+    EXPECT_EQ(draws, 1);
+    // The end of the sizing marks the view dirty; the device takes the new size and renders again.
+    frame->EndSizing();
+    EXPECT_FALSE(frame->IsSizing());
+    EXPECT_TRUE(View::Current()->GetViewport()->IsDirty());
+    // The window manager may still place the frame anew; its sizing ends the same way.
+    Pump(2 * AppWin::kSizingSettleMs);
+    frame->EndSizing();
+    clock.Advance(16);
+    app.FrameTick();
+    clock.Advance(16);
+    app.FrameTick();
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), View::Current()->GetViewport()->width());
+    Viewport::GetSceneHooks() = Viewport::SceneHooks();
+}
+
+TEST_F(AppStartupTest, TheViewFillsTheClientAreaWithinItsMargin)
+{
+    ASSERT_TRUE(app.InitInstance());
+    AppWin* frame = AppWin::Get();
+    frame->showNormal();
+    frame->resize(800, 640);
+    Pump();
+    const QWidget* client = frame->centralWidget();
+    EXPECT_EQ(View::Current()->geometry(), QRect(8, 8, client->width() - 16, client->height() - 16));
+    EXPECT_EQ(View::Current()->GetViewport()->size(), View::Current()->size());
+    EXPECT_FALSE(MoveWindowToRect(nullptr, View::Current(), View::Current()->geometry()));
+}
+
+// The full-screen walkthrough's activation rules, on a fake clock.
+class WalkthroughHost : public AppRenderHost
+{
+public:
+    bool IsWalkthroughRunning() const override { return true; }
+};
+
+TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBackLaterItLeaves)
+{
+    ASSERT_TRUE(app.InitInstance());
+    FakeClock clock;
+    WalkthroughHost host;
+    RenderHost* previous = RenderHost::Install(&host);
+    TestControl* scene = MakeControl("scene");
+    app.SetScene(scene);
+    Device* device = app.GetDevice();
+    AppWin* frame = AppWin::Get();
+    LogCapture log;
+
+    clock.Set(10000);
+    device->Fullscreen = true;
+    device->FullscreenSince = TimeMs();
+    clock.Set(12000);
+    frame->OnDeactivated();
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_TRUE(device->Fullscreen);
+    EXPECT_FALSE(frame->isMinimized());
+    clock.Set(14000);
+    frame->OnDeactivated();
+    EXPECT_FALSE(device->Fullscreen);
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_THAT(log.Lines(), Contains("App deactivated during liveview"));
+    EXPECT_THAT(log.Lines(), Contains("Resetting activation (time since fullscreen=2000)"));
+
+    // Activated again, the walkthrough returns to full screen.
+    frame->OnActivated();
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_TRUE(device->Fullscreen);
+    EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_THAT(log.Lines(), Contains("App activated during liveview."));
+    EXPECT_THAT(log.Lines(), Contains(HasSubstr("Returning to fullscreen mode. Active window=")));
+    device->SetFullscreen(false);
+
+    // With "window" the walkthrough never goes full screen.
+    Settings::Get()->liveviewFullScreen = false;
+    frame->OnActivated();
+    EXPECT_FALSE(device->Fullscreen);
+    RenderHost::Install(previous);
+    app.SetScene(nullptr);
+}
+
+TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
+{
+    ASSERT_TRUE(app.InitInstance());
+    Scene* scene = Scene::Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(app.GetScene(), scene);
+    const int scenePosition = app.GetControlList().IndexOf(scene);
+    const int viewPosition = app.GetControlList().IndexOf(View::Current());
+    ASSERT_GE(viewPosition, 0);
+    EXPECT_GT(scenePosition, viewPosition) << "the view takes input before the scene";
+    EXPECT_FALSE(scene->IsModified()) << "a new landscape";
+    EXPECT_TRUE(scene->IsPristine());
+    // The viewport draws the scene through its hooks.
+    ASSERT_TRUE(Viewport::GetSceneHooks().drawScene);
+    EXPECT_TRUE(Viewport::GetSceneHooks().afterFrame);
+}
+
+TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)
+{
+    ASSERT_TRUE(app.InitInstance());
+    LeaveWithoutScene(app);
+    AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(app.IsActive());
+    AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(app.IsActive());
+}
+
+TEST_F(AppStartupTest, AFatalErrorDuringTheTeardownEndsWithOne)
+{
+    // The child starts afresh (its own connection to the display).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            app.InitInstance();
+            app.Teardown();
+            App::Fatal("late");
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// The program itself, started as a user starts it, each run on a private X server with a window manager: its log,
+// what it shows, its devices, a second copy, a small desktop, a home without room for the log, and a normal close.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/shell/WindowPlacement.h"
+#include "engine/device/HwDevice.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "platform/resources/StringTable.h"
+#include "platform/settings/QtSettingsStore.h"
+#include "support/GuiApplication.h"
+#include "support/PrivateDisplay.h"
+#include "support/WidgetsApplication.h"
+
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor";
+// Generous: the test command runs many programs side by side, sometimes under the sanitizers.
+constexpr int kWaitMs = 90000;
+
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* build = std::getenv("BRELLOW_BUILD_DIR");
+        program = std::string(build ? build : ".") + "/brellow";
+        if (!std::filesystem::exists(program))
+            GTEST_SKIP() << program << " is not built";
+        for (const char* tool : {"Xvfb", "openbox", "import"})
+            ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/test installs it)";
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-program-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "runtime");
+        ::chmod((root / "runtime").c_str(), 0700);
+        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ignored);
+    }
+
+    std::unique_ptr<ChildProcess> Start(const PrivateDisplay& display, const std::vector<std::string>& arguments,
+                                        std::vector<std::string> environment = {})
+    {
+        environment.push_back("DISPLAY=" + display.Name());
+        environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+        environment.push_back("XDG_CONFIG_DIRS=" + (root / "config/system").string());
+        environment.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+        environment.push_back("ALSOFT_DRIVERS=null");
+        environment.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+        environment.push_back("QT_QPA_PLATFORM=xcb");
+        bool allowed = false;
+        for (const std::string& entry : environment)
+            allowed = allowed || entry.rfind("BRELLOW_SOFTWARE_GL=", 0) == 0;
+        if (!allowed)
+            environment.push_back("BRELLOW_SOFTWARE_GL");
+        return std::make_unique<ChildProcess>(program, arguments, environment, (root / "home").string());
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::ifstream in(root / "home/log.txt");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
+        return lines;
+    }
+
+    // Waits until a log line holds the text; false when the program ended or the time ran out first.
+    bool WaitForLog(ChildProcess& child, const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& line : Log())
+                if (line.find(text) != std::string::npos)
+                    return true;
+            if (!child.Running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The client window with that title; id 0 when there is none in time.
+    PrivateDisplay::ClientWindow WaitForWindow(const PrivateDisplay& display, const std::string& title)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+                if (window.title == title && window.rect.width() > 0)
+                    return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    std::vector<std::string> Titles(const PrivateDisplay& display) const
+    {
+        std::vector<std::string> titles;
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            titles.push_back(window.title);
+        return titles;
+    }
+
+    // Asks the window to close as its close box does and waits for the end of the program. A request the program
+    // has not ended after within a while is sent again, as a user clicks the close box again.
+    bool CloseAndWait(const PrivateDisplay& display, ChildProcess& child, uint32_t window,
+                      const std::string& title = kFrameTitle)
+    {
+        for (int attempt = 0; attempt < kWaitMs / 10000; ++attempt) {
+            if (attempt == 0) {
+                display.Close(window);
+            } else {
+                for (const PrivateDisplay::ClientWindow& current : display.ClientWindows())
+                    if (current.title == title)
+                        display.Close(current.id);
+            }
+            if (child.Wait(10000))
+                return true;
+        }
+        return false;
+    }
+
+    // Closes the main frame as its close box does and waits for the end.
+    void CloseNormally(const PrivateDisplay& display, ChildProcess& child)
+    {
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+        ASSERT_NE(frame.id, 0u);
+        const bool ended = CloseAndWait(display, child, frame.id);
+        if (!ended) {
+            std::string log;
+            for (const std::string& line : Log())
+                log += line + "\n";
+            // The threads' stacks tell where it waits (when a debugger is at hand).
+            std::string stacks;
+            if (OnPath("gdb")) {
+                const std::string command =
+                    "gdb -p " + std::to_string(child.Pid()) + " -batch -ex 'thread apply all bt' 2>/dev/null";
+                if (FILE* pipe = ::popen(command.c_str(), "r")) {
+                    char buffer[4096];
+                    size_t n = 0;
+                    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                        stacks.append(buffer, n);
+                    ::pclose(pipe);
+                }
+            }
+            FAIL() << "the program did not end; its log:\n" << log << child.Output() << stacks;
+        }
+        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
+        EXPECT_THAT(Log(), Contains("AppWin::OnClose()"));
+        EXPECT_THAT(child.Output(), Not(HasSubstr("LeakSanitizer")));
+        EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
+    }
+
+    // The presented picture fills the view's rectangle (the cleared frame, black), and the frame's own background
+    // lies around it.
+    void ExpectPresentedView(const PrivateDisplay& display)
+    {
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+        ASSERT_NE(frame.id, 0u);
+        // The frame starts maximised: it fills the screen below its title bar.
+        const QImage screen = display.Grab();
+        ASSERT_FALSE(screen.isNull());
+        const QRect client = frame.rect;
+        const QRect view = client.adjusted(8, 8, -8, -8);
+        for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(1, 1),
+                                QPoint(view.right() - 1, view.top() + 1)})
+            EXPECT_EQ(screen.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
+        // The margin is the frame's background.
+        EXPECT_NE(screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu, 0u);
+        EXPECT_NE(screen.pixel(QPoint(view.center().x(), client.bottom() - 3)) & 0xFFFFFFu, 0u);
+    }
+
+    std::string program;
+    std::filesystem::path root;
+};
+
+TEST_F(ProgramTest, TheSoftwareDeviceShowsTheViewAndANormalCloseEndsWithZero)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Command line: '-software'");
+    EXPECT_THAT(log, Contains("App::Run"));
+    EXPECT_THAT(log,
+                Contains(testing::MatchesRegex(
+                    "Welcome to Brellow Tavik, version 2\\.03 \\(build [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 1-3][0-9] "
+                    "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9][0-9][0-9][0-9]\\)")));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Hardware renderer"))));
+    ExpectPresentedView(display);
+    CloseNormally(display, *brellow);
+    // The placement is kept for the next start.
+    QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
+    std::vector<uint8_t> placement;
+    ASSERT_TRUE(store.GetBinary("Settings", "AppWindow", placement));
+    EXPECT_EQ(placement.size(), 44u);
+}
+
+TEST_F(ProgramTest, TheHardwareDeviceShowsTheView)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    std::vector<std::string> environment = {"BRELLOW_SOFTWARE_GL=1"};
+    // Under the leak checker: the OpenGL driver, unloaded as the program ends, leaves its start-up blocks
+    // without a name to tell them by; the program's own memory is checked by the software-device cases.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    auto brellow = Start(display, {}, environment);
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const std::vector<std::string> log = Log();
+    if (!std::count(log.begin(), log.end(), "Hardware device created successfully")) {
+        CloseNormally(display, *brellow);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Software renderer"))));
+    ExpectPresentedView(display);
+    CloseNormally(display, *brellow);
+}
+
+TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const std::vector<std::string> log = Log();
+    const auto adapter = std::find_if(
+        log.begin(), log.end(), [](const std::string& line) { return line.find("HAL adapter description") == 0; });
+    if (adapter != log.end() && !HwDevice::IsProcessorRenderer(*adapter)) {
+        CloseNormally(display, *brellow);
+        GTEST_SKIP() << "OpenGL on hardware here: " << *adapter;
+    }
+    EXPECT_THAT(log, Contains("Hardware renderer: Creating device."));
+    EXPECT_THAT(log, Contains("Software renderer: Creating device."));
+    CloseNormally(display, *brellow);
+}
+
+TEST_F(ProgramTest, TheSoftwareFlagAndTheSettingNeverMakeTheHardwareDevice)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool settingOff;
+    };
+    const Case cases[] = {{{"/SOFTWARE"}, false}, {{"-SoftWare", "/home/u/garden.qdt"}, false}, {{}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settingOff ? "HWAccelAllowed 0" : c.arguments.front());
+        std::filesystem::remove(root / "home/log.txt");
+        if (c.settingOff) {
+            QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
+            store.SetInt("Settings", "HWAccelAllowed", 0);
+        }
+        PrivateDisplay display(1024, 768);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        auto brellow = Start(display, c.arguments, {"BRELLOW_SOFTWARE_GL=1"});
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        EXPECT_THAT(Log(), Not(Contains(HasSubstr("Hardware renderer"))));
+        EXPECT_THAT(Log(), Contains("Software renderer: Creating device."));
+        CloseNormally(display, *brellow);
+    }
+}
+
+TEST_F(ProgramTest, ASecondCopyGivesUpAfterItsWaitWithoutWindowOrWelcome)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto first = Start(display, {"-software"});
+    ASSERT_TRUE(WaitForLog(*first, "App::Run")) << first->Output();
+    ASSERT_NE(WaitForWindow(display, kFrameTitle).id, 0u);
+    const auto started = std::chrono::steady_clock::now();
+    auto second = Start(display, {"-software"});
+    ASSERT_TRUE(second->Wait(kWaitMs));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(second->ExitCode(), 0) << second->Output();
+    // It waited for the lock (about a second) before giving up.
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    // The first copy's log is untouched: one start, one welcome.
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("Command line:", 0) == 0; }),
+              1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("Welcome to", 0) == 0; }),
+        1);
+    const std::vector<std::string> titles = Titles(display);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), kFrameTitle), 1);
+    CloseNormally(display, *first);
+}
+
+TEST_F(ProgramTest, ADesktopOf799By600EndsWithItsMessageAndOne)
+{
+    PrivateDisplay display(799, 600);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"});
+    const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Error");
+    ASSERT_NE(box.id, 0u) << brellow->Output();
+    // No frame was shown: only the message.
+    EXPECT_THAT(Titles(display), Not(Contains(kFrameTitle)));
+    EXPECT_THAT(Log(), Contains(LoadString(3517)));
+    // A close sent while the box is still being set up may go unseen: it is sent again, as for the frame.
+    ASSERT_TRUE(CloseAndWait(display, *brellow, box.id, "Error")) << brellow->Output();
+    EXPECT_EQ(brellow->ExitCode(), 1) << brellow->Output();
+    // The message is the last thing the program did.
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back(), LoadString(3517));
+}
+
+TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
+{
+    std::filesystem::create_directory(root / "home/log.txt");
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"});
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u) << brellow->Output();
+    ASSERT_TRUE(CloseAndWait(display, *brellow, frame.id));
+    EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
+    EXPECT_TRUE(std::filesystem::is_directory(root / "home/log.txt"));
+}
+
+} // namespace

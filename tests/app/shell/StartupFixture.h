@@ -1,0 +1,117 @@
+#pragma once
+
+// The program's whole start-up in the test process: a scratch home folder with the repository's data beside it,
+// the user's settings file and runtime folder in the scratch folder (nothing reaches the real ones), the software
+// device unless a test asks otherwise, and the teardown after each test.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/base/App.h"
+#include "app/shell/AppStartup.h"
+#include "core/base/LogFile.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/resources/Resources.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "support/GuiApplication.h"
+#include "support/WidgetsApplication.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+class StartupFixture : public ShellFixture
+{
+public:
+    static void SetUpTestSuite() { WidgetsApplication::Start("app_shell_tests"); }
+    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
+
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        BRELLOW_REQUIRE_GUI();
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-start-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "runtime");
+        ::chmod((root / "runtime").c_str(), 0700);
+        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        previousFolder = std::filesystem::current_path();
+        previousHome = HomeFolder();
+        std::filesystem::current_path(root / "home");
+        SetEnvironment("XDG_CONFIG_HOME", (root / "config").string());
+        SetEnvironment("XDG_CONFIG_DIRS", (root / "config/system").string());
+        SetEnvironment("XDG_RUNTIME_DIR", (root / "runtime").string());
+        SetEnvironment("ALSOFT_DRIVERS", "null");
+        app.GetCommandLine().softwareRendering = true;
+        app.SetBuildStamp("Tue Nov  8 18:33:42 2005");
+        ready = true;
+    }
+    void TearDown() override
+    {
+        if (ready) {
+            app.Teardown();
+            AppStartup::SetDesktopSizeForTests(nullptr);
+            LogFile::Get().Close();
+            FrameworkEffect::ReleasePool();
+            GfxSetApiFactory({});
+            std::error_code ignored;
+            std::filesystem::current_path(previousFolder, ignored);
+            SetHomeFolder(previousHome);
+            for (const auto& [name, value] : savedEnvironment) {
+                if (value)
+                    ::setenv(name.c_str(), value->c_str(), 1);
+                else
+                    ::unsetenv(name.c_str());
+            }
+            std::filesystem::remove_all(root, ignored);
+        }
+        ShellFixture::TearDown();
+        Program::SetTerminating(false);
+    }
+
+    void SetEnvironment(const std::string& name, const std::string& value)
+    {
+        if (!savedEnvironment.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            savedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    // The log of the run, without the time stamps.
+    std::vector<std::string> LogLines() const
+    {
+        std::ifstream in(root / "home/log.txt");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
+        return lines;
+    }
+    // The user's settings file of the run.
+    std::filesystem::path SettingsFile() const { return root / "config/Quillmoor/Brellow Tavik.ini"; }
+
+    // Lets the window system catch up.
+    static void Pump(int milliseconds = 50)
+    {
+        for (int i = 0; i < milliseconds / 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    std::filesystem::path root;
+    std::filesystem::path previousFolder;
+    std::string previousHome;
+    std::map<std::string, std::optional<std::string>> savedEnvironment;
+    bool ready = false;
+};

@@ -1,0 +1,626 @@
+// The viewport: which device it makes, how it renders and presents, its input and its geometry.
+
+#include "app/view/Viewport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "app/view/View.h"
+#include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/Device.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "engine/device/RenderHost.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "engine/soft/SwDevice.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/gl/GlBackend.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "platform/gfx/memory/QtPresenter.h"
+#include "platform/input/QtKeyTable.h"
+#include "platform/input/QtWheelSteps.h"
+#include "platform/resources/StringTable.h"
+#include "support/FatalError.h"
+#include "support/GuiApplication.h"
+#include "support/WidgetsApplication.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/core/DataTestSupport.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+// Window rectangles of this program's windows, as the application's host answers them.
+class WindowHost : public RenderHost
+{
+public:
+    bool GetWindowScreenRect(GfxWindow window, GfxRect& rect) const override
+    {
+        for (QWindow* candidate : QGuiApplication::allWindows()) {
+            if (static_cast<void*>(candidate) != window)
+                continue;
+            const QPoint origin = candidate->mapToGlobal(QPoint(0, 0));
+            rect = GfxRect{origin.x(), origin.y(), origin.x() + candidate->width(), origin.y() + candidate->height()};
+            return true;
+        }
+        return false;
+    }
+    bool IsWalkthroughRunning() const override { return walkthrough; }
+    bool walkthrough = false;
+};
+
+// An API object that offers no device, as on a machine without a usable renderer.
+GfxApi* ApiWithoutDevice()
+{
+    MemoryApiOptions options;
+    options.adapters[0].halAvailable = false;
+    options.adapters[0].refAvailable = false;
+    return GfxCreateMemoryApi(std::move(options));
+}
+
+GfxApi* PresentingMemoryApi()
+{
+    MemoryApiOptions options;
+    options.presenter = QtPresenter::Hook();
+    return GfxCreateMemoryApi(std::move(options));
+}
+
+class ViewportTest : public ShellFixture
+{
+public:
+    static void SetUpTestSuite() { WidgetsApplication::Start("app_shell_tests"); }
+    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
+
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        BRELLOW_REQUIRE_GUI();
+        const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
+        previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
+        previousHome = HomeFolder();
+        files = std::make_unique<DataFileSystem>();
+        RenderHost::Install(&host);
+        Resources::Get().CreateRegistries();
+        parent = std::make_unique<QWidget>();
+        parent->setGeometry(40, 40, 420, 340);
+        app.SetMainFrame(&frame);
+        app.SetActivationForTests(true);
+        app.SetSleepForTests([](uint32_t) {});
+        ready = true;
+    }
+    void TearDown() override
+    {
+        if (ready) {
+            Viewport::GetSceneHooks() = Viewport::SceneHooks();
+            if (view)
+                app.DeleteObject(view);
+            view = nullptr;
+            parent.reset();
+            app.DeleteDevice();
+            Resources::Get().DeleteRegistries();
+            FrameworkEffect::ReleasePool();
+            GfxSetApiFactory({});
+            RenderHost::Install(nullptr);
+            files.reset();
+            SetHomeFolder(previousHome);
+            if (previousAllowed)
+                ::setenv("BRELLOW_SOFTWARE_GL", previousAllowed->c_str(), 1);
+            else
+                ::unsetenv("BRELLOW_SOFTWARE_GL");
+            app.SetMainFrame(nullptr);
+        }
+        ShellFixture::TearDown();
+    }
+
+    // A view over the parent at rect, with its viewport and device; the backends asked are recorded.
+    View* MakeView(const QRect& rect = QRect(10, 10, 320, 240))
+    {
+        view = static_cast<View*>(app.CreateObject(ClassIds::View));
+        view->Create(parent.get(), rect);
+        // As the start-up does: the view heads the control list.
+        app.GetControlList().Add(view);
+        return view;
+    }
+
+    void UseApis(std::function<GfxApi*(GfxBackend)> factory)
+    {
+        GfxSetApiFactory([this, factory](GfxBackend backend) {
+            asked.push_back(backend);
+            return factory(backend);
+        });
+    }
+
+    // Shows the parent and waits until the viewport can be drawn into.
+    bool ShowAndExpose()
+    {
+        parent->show();
+        for (int i = 0; i < 500 && !view->GetViewport()->isExposed(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        QCoreApplication::processEvents();
+        return view->GetViewport()->isExposed();
+    }
+
+    // One frame tick at the next millisecond value.
+    void Tick()
+    {
+        clock.Advance(16);
+        app.FrameTick();
+    }
+
+    FakeClock clock;
+    FakeMainFrame frame;
+    WindowHost host;
+    std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<QWidget> parent;
+    View* view = nullptr;
+    std::vector<GfxBackend> asked;
+    std::string previousHome;
+    std::optional<std::string> previousAllowed;
+    bool ready = false;
+};
+
+TEST_F(ViewportTest, TheSoftwareFlagNeverMakesTheHardwareDevice)
+{
+    UseApis([](GfxBackend) { return PresentingMemoryApi(); });
+    app.GetCommandLine().softwareRendering = true;
+    MakeView();
+    ASSERT_NE(app.GetDevice(), nullptr);
+    EXPECT_TRUE(app.GetDevice()->IsSoftware());
+    EXPECT_EQ(CurrentDevice, app.GetDevice());
+    EXPECT_EQ(view->GetViewport()->GetDevice(), app.GetDevice());
+    EXPECT_THAT(asked, ElementsAre(GfxBackend::Memory));
+    EXPECT_EQ(view->GetViewport()->surfaceType(), QSurface::RasterSurface);
+}
+
+TEST_F(ViewportTest, WithoutUsableOpenGlTheSoftwareDeviceTakesOver)
+{
+    UseApis(
+        [](GfxBackend backend) { return backend == GfxBackend::OpenGL ? ApiWithoutDevice() : PresentingMemoryApi(); });
+    MakeView();
+    ASSERT_NE(app.GetDevice(), nullptr);
+    EXPECT_TRUE(app.GetDevice()->IsSoftware());
+    EXPECT_THAT(asked, ElementsAre(GfxBackend::OpenGL, GfxBackend::Memory));
+}
+
+TEST_F(ViewportTest, WhenNeitherDeviceStartsTheProgramEndsWithTheVideoCardMessage)
+{
+    UseApis([](GfxBackend) { return ApiWithoutDevice(); });
+    std::string message;
+    try {
+        MakeView();
+    } catch (const FatalError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, LoadString(3519));
+    EXPECT_THAT(asked, ElementsAre(GfxBackend::OpenGL, GfxBackend::Memory));
+    // Nothing half made is left: no device, no viewport.
+    EXPECT_EQ(CurrentDevice, nullptr);
+    EXPECT_EQ(app.GetDevice(), nullptr);
+    EXPECT_EQ(view->GetViewport(), nullptr);
+}
+
+TEST_F(ViewportTest, AnOpenGlOnTheProcessorGivesWayToTheSoftwareDevice)
+{
+    GlApiOptions options;
+    GfxRef<GlApi> probe(GlApi::Create(options));
+    if (!probe)
+        GTEST_SKIP() << "no OpenGL 3.3 context";
+    GfxAdapterIdentifier identifier;
+    probe->GetAdapterIdentifier(0, 0, &identifier);
+    if (!HwDevice::IsProcessorRenderer(identifier.Description))
+        GTEST_SKIP() << "OpenGL on hardware: " << identifier.Description;
+    ::unsetenv("BRELLOW_SOFTWARE_GL");
+    UseApis([](GfxBackend backend) -> GfxApi* {
+        return backend == GfxBackend::OpenGL ? static_cast<GfxApi*>(GlApi::Create()) : PresentingMemoryApi();
+    });
+    MakeView();
+    ASSERT_NE(app.GetDevice(), nullptr);
+    EXPECT_TRUE(app.GetDevice()->IsSoftware());
+    EXPECT_THAT(asked, ElementsAre(GfxBackend::OpenGL, GfxBackend::Memory));
+}
+
+// Each device, and what it presents.
+class ViewportDeviceTest : public ViewportTest, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ViewportTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        if (GetParam()) {
+            GlApiOptions options;
+            GfxRef<GlApi> probe(GlApi::Create(options));
+            if (!probe)
+                GTEST_SKIP() << "no OpenGL 3.3 context";
+            ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
+            UseApis([](GfxBackend backend) -> GfxApi* {
+                return backend == GfxBackend::OpenGL ? static_cast<GfxApi*>(GlApi::Create()) : PresentingMemoryApi();
+            });
+        } else {
+            app.GetCommandLine().softwareRendering = true;
+            UseApis([](GfxBackend) { return PresentingMemoryApi(); });
+        }
+    }
+
+    // Fills the frame with one colour through the device (a sky-box quad over the whole view).
+    void DrawColor(DrawContext& context, uint32_t argb)
+    {
+        Device& device = *CurrentDevice;
+        if (!colorTexture) {
+            colorTexture = Resources::CreateTexture("viewport-test-color", 4, 4, 1, D3DFMT_X8R8G8B8);
+            TextureLock lock(*colorTexture, 0);
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x)
+                    static_cast<uint32_t*>(lock.Bits())[y * lock.Pitch() / 4 + x] = argb;
+        }
+        const Matrix identity;
+        device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        device.SetTexture0(colorTexture);
+        device.SetRenderMode(RenderModeSkybox);
+        MeshVertex v[4] = {
+            MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
+            MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
+            MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f),
+            MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
+        };
+        device.DrawFan(v, 4);
+        context.ApplyWorld(context.TopTransform());
+    }
+
+    // The picture the device presented last, read back through the device.
+    Image32 Presented()
+    {
+        Device& device = *CurrentDevice;
+        GfxRef<GfxTexture> texture;
+        if (GfxFailed(device.D3DDevice->CreateTexture(device.Viewport.Width, device.Viewport.Height, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, texture.Put())) ||
+            !device.CaptureFrontBuffer(texture.Get()))
+            return {};
+        GfxRef<GfxSurface> level;
+        texture->GetSurfaceLevel(0, level.Put());
+        GfxLockedRect locked;
+        level->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        Image32 picture(device.Viewport.Width, device.Viewport.Height);
+        for (uint32_t y = 0; y < picture.Height(); ++y)
+            std::memcpy(picture.Row(y), static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        picture.Width() * 4);
+        level->UnlockRect();
+        return picture;
+    }
+
+    Texture* colorTexture = nullptr;
+};
+
+TEST_P(ViewportDeviceTest, TheDeviceOfTheFlagsAndItsSurface)
+{
+    MakeView();
+    ASSERT_NE(app.GetDevice(), nullptr);
+    EXPECT_EQ(app.GetDevice()->IsSoftware(), !GetParam());
+    EXPECT_EQ(view->GetViewport()->surfaceType(), GetParam() ? QSurface::OpenGLSurface : QSurface::RasterSurface);
+    // The device's back buffer has the viewport's size.
+    EXPECT_EQ(app.GetDevice()->Viewport.Width, 320u);
+    EXPECT_EQ(app.GetDevice()->Viewport.Height, 240u);
+}
+
+TEST_P(ViewportDeviceTest, TheFramePresentsWhatTheSceneDraws)
+{
+    MakeView();
+    int draws = 0;
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext& context) {
+        ++draws;
+        DrawColor(context, 0xFF20C040u);
+    };
+    ASSERT_TRUE(ShowAndExpose());
+    Tick();
+    EXPECT_EQ(draws, 1);
+    const Image32 picture = Presented();
+    ASSERT_EQ(picture.Width(), 320u);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{160u, 120u}, std::pair{319u, 239u}})
+        EXPECT_EQ(picture.At(x, y) & 0xFFFFFFu, 0x20C040u) << x << "," << y;
+}
+
+TEST_P(ViewportDeviceTest, OneRenderPerFrameWhileDirty)
+{
+    MakeView();
+    int draws = 0;
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    Viewport* viewport = view->GetViewport();
+    ASSERT_TRUE(ShowAndExpose());
+    Tick();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(viewport->GetLastRenderedFrame(), app.GetFrameNumber());
+    // Not dirty: nothing.
+    Tick();
+    EXPECT_EQ(draws, 1);
+    // Two marks in one frame: one render.
+    viewport->SetDirty();
+    viewport->SetDirty();
+    Tick();
+    EXPECT_EQ(draws, 2);
+    // A mark while the frame counter has not moved waits for the next frame.
+    viewport->SetDirty();
+    EXPECT_FALSE(viewport->RedrawIfDirty());
+    EXPECT_TRUE(viewport->IsDirty());
+    Tick();
+    EXPECT_EQ(draws, 3);
+    EXPECT_FALSE(viewport->IsDirty());
+}
+
+TEST_P(ViewportDeviceTest, AResizedViewRendersAtItsNewSize)
+{
+    MakeView();
+    ASSERT_TRUE(ShowAndExpose());
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext& context) { DrawColor(context, 0xFFC04020u); };
+    Tick();
+    view->resize(200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->GetViewport()->width(), 200);
+    // The device takes the size with its reset in the next frame (the view's update).
+    Tick();
+    Tick();
+    EXPECT_EQ(app.GetDevice()->Viewport.Width, 200u);
+    EXPECT_EQ(app.GetDevice()->Viewport.Height, 150u);
+    EXPECT_FALSE(app.GetDevice()->Lost);
+    const Image32 picture = Presented();
+    ASSERT_EQ(picture.Width(), 200u);
+    ASSERT_EQ(picture.Height(), 150u);
+    EXPECT_EQ(picture.At(199, 149) & 0xFFFFFFu, 0xC04020u);
+}
+
+TEST_P(ViewportDeviceTest, ALostDeviceInFullScreenLeavesFullScreen)
+{
+    MakeView();
+    LogCapture log;
+    Device* device = app.GetDevice();
+    device->Fullscreen = true;
+    // The graphics device is lost and cannot be reset yet (as when another program took the screen).
+    if (GetParam())
+        static_cast<GlDevice*>(device->D3DDevice)->SimulateDeviceLoss();
+    else
+        static_cast<MemoryDevice*>(device->D3DDevice)->SimulateDeviceLoss();
+    device->OnDeviceLost();
+    view->GetViewport()->CheckLostDevice();
+    EXPECT_FALSE(device->Fullscreen);
+    EXPECT_THAT(log.Lines(), testing::Contains("Viewport: lost device detected. Minimizing app"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ViewportDeviceTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Hardware") : std::string("Software");
+                         });
+
+class ViewportSoftwareTest : public ViewportTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewportTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        app.GetCommandLine().softwareRendering = true;
+        UseApis([](GfxBackend) { return PresentingMemoryApi(); });
+        MakeView();
+    }
+};
+
+TEST_F(ViewportSoftwareTest, TheClientAreaIsAtLeastEightByEight)
+{
+    Viewport* viewport = view->GetViewport();
+    viewport->resize(3, 500);
+    EXPECT_EQ(viewport->GetClientRect(), ScreenRect(0, 0, 8, 500));
+    viewport->resize(100, 0);
+    EXPECT_EQ(viewport->GetClientRect(), ScreenRect(0, 0, 100, 8));
+}
+
+TEST_F(ViewportSoftwareTest, KeepPointInsideKeepsAPointAtTheEdgeInside)
+{
+    Viewport* viewport = view->GetViewport();
+    viewport->resize(320, 240);
+    EXPECT_EQ(viewport->KeepPointInside(ScreenPoint(320, 10)), ScreenPoint(319, 10));
+    EXPECT_EQ(viewport->KeepPointInside(ScreenPoint(10, 240)), ScreenPoint(10, 239));
+    EXPECT_EQ(viewport->KeepPointInside(ScreenPoint(-5, -1)), ScreenPoint(0, 0));
+    EXPECT_EQ(viewport->KeepPointInside(ScreenPoint(319, 239)), ScreenPoint(319, 239));
+    EXPECT_EQ(viewport->KeepPointInside(ScreenPoint(5000, 100)), ScreenPoint(319, 100));
+}
+
+TEST_F(ViewportSoftwareTest, MouseEventsReachTheApplication)
+{
+    TestControl* taker = MakeControl("view");
+    taker->takesEvents = true;
+    app.GetControlList().Add(taker);
+    Viewport* viewport = view->GetViewport();
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(12, 34), viewport->mapToGlobal(QPointF(12, 34)), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, Qt::MiddleButton);
+    send(QEvent::MouseButtonRelease, Qt::MiddleButton);
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseMove, Qt::NoButton);
+    EXPECT_THAT(TestControl::journal,
+                ElementsAre("view:LButtonDown", "view:LButtonUp", "view:MButtonDown", "view:MButtonUp",
+                            "view:RButtonDown", "view:RButtonUp", "view:LButtonDown", "view:MouseMove"));
+    // A full-screen device takes the mouse itself.
+    TestControl::journal.clear();
+    app.GetDevice()->Fullscreen = true;
+    send(QEvent::MouseMove, Qt::NoButton);
+    app.GetDevice()->Fullscreen = false;
+    EXPECT_TRUE(TestControl::journal.empty());
+}
+
+TEST_F(ViewportSoftwareTest, WheelDeltasBecomeLinesWithTheWalkthroughWindowsRule)
+{
+    TestControl* taker = MakeControl("view");
+    taker->takesEvents = true;
+    app.GetControlList().Add(taker);
+    Viewport* viewport = view->GetViewport();
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    struct Case
+    {
+        uint32_t scrollLines;
+        std::vector<int> deltas;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        // A notch scrolls the desktop's lines either way.
+        {3, {120}, {3}},
+        {3, {-120}, {-3}},
+        {1, {240}, {2}},
+        {5, {360}, {15}},
+        // Part of a notch is carried until a whole one has gathered: touchpads zoom too.
+        {3, {20}, {}},
+        {3, {30, 30, 30, 30}, {3}},
+        {3, {-30, -30, -30, -30}, {-3}},
+        {3, {40, 40, 40}, {3}},
+        // A turn the other way starts afresh.
+        {3, {90, -120}, {-3}},
+        // No lines a notch: nothing; a page a notch: ten lines.
+        {0, {120}, {}},
+        {QtWheelSteps::kPageScroll, {40}, {10}},
+        {QtWheelSteps::kPageScroll, {-120}, {-10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.deltas) + " with " + std::to_string(c.scrollLines));
+        // Each case starts with nothing carried: a setting of no lines forgets it.
+        const auto previous = QtWheelSteps::SetScrollLinesQuery([] { return 0u; });
+        wheel(120);
+        QtWheelSteps::SetScrollLinesQuery([&] { return c.scrollLines; });
+        taker->values.clear();
+        for (int delta : c.deltas)
+            wheel(delta);
+        QtWheelSteps::SetScrollLinesQuery(previous);
+        EXPECT_EQ(taker->values, c.lines);
+    }
+}
+
+TEST_F(ViewportSoftwareTest, KeysReachTheApplicationAsVirtualKeys)
+{
+    TestControl* taker = MakeControl("view");
+    taker->takesEvents = true;
+    app.GetControlList().Add(taker);
+    Viewport* viewport = view->GetViewport();
+    struct Case
+    {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, 'A'},       {Qt::Key_7, Qt::NoModifier, '7'},
+        {Qt::Key_Delete, Qt::NoModifier, 0x2E}, {Qt::Key_Escape, Qt::NoModifier, 0x1B},
+        {Qt::Key_Left, Qt::NoModifier, 0x25},   {Qt::Key_Shift, Qt::ShiftModifier, 0x10},
+        {Qt::Key_F5, Qt::NoModifier, 0x74},     {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+        {Qt::Key_Space, Qt::NoModifier, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qtKey);
+        // The viewport hands on what the walkthrough window's table answers.
+        ASSERT_EQ(QtKeyTable::VirtualKeyOf(c.qtKey, c.modifiers.toInt()), c.virtualKey);
+        TestControl::journal.clear();
+        taker->values.clear();
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers);
+        QCoreApplication::sendEvent(viewport, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.qtKey, c.modifiers);
+        QCoreApplication::sendEvent(viewport, &release);
+        EXPECT_THAT(TestControl::journal, ElementsAre("view:KeyDown", "view:KeyUp"));
+        EXPECT_THAT(taker->values, ElementsAre(c.virtualKey, c.virtualKey));
+    }
+    // A key the program has no number for reaches no control.
+    TestControl::journal.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    EXPECT_TRUE(TestControl::journal.empty());
+}
+
+TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
+{
+    ASSERT_TRUE(ShowAndExpose());
+    Viewport* viewport = view->GetViewport();
+    bool stall = false;
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { clock.Advance(stall ? 2500 : 3); };
+    clock.Set(10000);
+    for (int i = 0; i < 5; ++i) {
+        viewport->SetDirty();
+        Tick();
+    }
+    EXPECT_EQ(app.GetFrameStatistics().frames, 5u);
+    EXPECT_GE(app.GetFrameStatistics().renderMs, 15u);
+    // A stalled render does not count.
+    stall = true;
+    viewport->SetDirty();
+    Tick();
+    EXPECT_EQ(app.GetFrameStatistics().frames, 5u);
+    stall = false;
+    // A new window after half a second.
+    clock.Advance(600);
+    viewport->SetDirty();
+    Tick();
+    EXPECT_EQ(app.GetFrameStatistics().frames, 1u);
+}
+
+TEST_F(ViewportSoftwareTest, APaintWithASceneRendersAtOnceWithoutOneItWaitsForTheFrame)
+{
+    int draws = 0;
+    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    ASSERT_TRUE(ShowAndExpose());
+    EXPECT_EQ(draws, 0);
+    TestControl* scene = MakeControl("scene");
+    app.SetScene(scene);
+    view->GetViewport()->hide();
+    view->GetViewport()->show();
+    // The window system exposes the window again when it gets to it: wait up to two seconds.
+    for (int i = 0; i < 200 && draws == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (draws == 0)
+            ::usleep(10000);
+    }
+    EXPECT_GE(draws, 1);
+    // While the walkthrough runs every frame is drawn by the frame tick.
+    host.walkthrough = true;
+    const int before = draws;
+    view->GetViewport()->hide();
+    view->GetViewport()->show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(draws, before);
+    host.walkthrough = false;
+    app.SetScene(nullptr);
+}
+
+} // namespace
