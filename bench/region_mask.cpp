@@ -8,7 +8,7 @@
 #include "engine/draw/RegionMask.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
-#include "testkit/HeadlessDevice.h"
+#include "engine/device/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -115,7 +115,7 @@ void Mesh::Draw(DrawContext& context)
                      static_cast<uint32_t>(IndexCount / 3), LightmapUVs.Get(), Colors.Get());
     // Only a mesh drawn at once shows the debug overlays; a queued one never does.
     if (Model::DebugFlags & kDebugVertexNormals)
-        DrawVertexNormals(context, VertexBuffer);
+        DrawVertexNormals(context, VertexBuffer.Get());
     if (Model::DebugFlags & kDebugBounds)
         DrawBoxWireframe(Bounds, kBoundsColor);
 }
