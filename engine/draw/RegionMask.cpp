@@ -1,6 +1,7 @@
 #include "engine/draw/RegionMask.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -77,6 +78,25 @@ void ClearFrames(Texture& mask)
     }
 }
 
+// Whether a mask redrawn at the size it already has can keep its device texture: every texel of
+// level 0 is written again, and of the lower levels when they are rebuilt from it (a fresh texture
+// costs its whole chain cleared and paged in again on every drag step).
+bool KeepsTexture(const Texture& mask, const RegionMaskLayout& layout, bool rebuildsLevels)
+{
+    if (!mask.D3DTexture || mask.Width != layout.width || mask.Height != layout.height)
+        return false;
+    for (const Texture::LockRecord& record : mask.LockRecords)
+        if (record.lockCount != 0)
+            return false;
+    GfxSurfaceDesc desc;
+    if (GfxFailed(mask.D3DTexture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A4R4G4B4)
+        return false;
+    const uint32_t levels = mask.D3DTexture->GetLevelCount();
+    const uint32_t fullChain =
+        static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(std::max(layout.width, layout.height))));
+    return levels == fullChain && (rebuildsLevels || levels == 1);
+}
+
 } // namespace
 
 void CreateRegionMaskTexture(Texture*& mask)
@@ -113,7 +133,9 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
         return;
     RegionMaskLayout layout;
     RegionMaskSetup(layout, outline, bounds);
-    mask->Create(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 0, D3DFMT_A4R4G4B4);
+    const bool rebuildsLevels = CurrentDevice && !CurrentDevice->IsSoftware();
+    if (!KeepsTexture(*mask, layout, rebuildsLevels))
+        mask->Create(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 0, D3DFMT_A4R4G4B4);
 
     std::vector<Vec2> points;
     const bool hasExtent = HasExtent(bounds.max.x - bounds.min.x) && HasExtent(bounds.max.z - bounds.min.z);
@@ -125,7 +147,7 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
         }
     }
     ScanConvertPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses);
-    if (CurrentDevice && !CurrentDevice->IsSoftware())
+    if (rebuildsLevels)
         mask->BuildMipmaps(ImageFilter::Linear);
     ClearFrames(*mask);
 }

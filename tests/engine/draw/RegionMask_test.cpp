@@ -143,6 +143,31 @@ TEST_F(RegionMaskTest, AnLShapesNotchStaysClearAndEveryLevelsFrameIsClear)
     AssignResource(mask, static_cast<Texture*>(nullptr));
 }
 
+// A mask redrawn at its size keeps its texture; what it shows must be exactly what a fresh mask
+// shows, on every level, whether the lower levels are rebuilt (a hardware-class device) or not.
+TEST_F(RegionMaskTest, ARedrawnMaskEqualsAFreshOneOnEveryLevel)
+{
+    const Vec3List square{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}};
+    const Vec3List triangle{{2, 0, 2}, {18, 0, 4}, {6, 0, 17}};
+    const Box bounds(Vec3(0, 0, 0), Vec3(20, 0, 20));
+    device->LowMemory = false;
+    Texture* redrawn = nullptr;
+    Texture* fresh = nullptr;
+    CreateRegionMaskTexture(redrawn);
+    CreateRegionMaskTexture(fresh);
+    RenderRegionMask(redrawn, square, bounds, 4);
+    const GfxTexture* first = redrawn->D3DTexture;
+    RenderRegionMask(redrawn, triangle, bounds, 2);
+    EXPECT_EQ(redrawn->D3DTexture, first) << "the redrawn mask keeps its texture";
+    RenderRegionMask(fresh, triangle, bounds, 2);
+    const uint32_t levels = fresh->GetLevelCount();
+    ASSERT_EQ(redrawn->GetLevelCount(), levels);
+    for (uint32_t level = 0; level < levels; ++level)
+        EXPECT_EQ(Texels(*redrawn, level), Texels(*fresh, level)) << "level " << level;
+    AssignResource(redrawn, static_cast<Texture*>(nullptr));
+    AssignResource(fresh, static_cast<Texture*>(nullptr));
+}
+
 TEST_F(RegionMaskTest, OutlinesOnALineOrWithBrokenPointsLeaveTheMaskClear)
 {
     Texture* mask = nullptr;
