@@ -142,7 +142,7 @@ protected:
     }
 
     // The test program again, running only the child test; optionally under gdb.
-    ChildResult RunChild(const std::string& mode, bool underDebugger = false)
+    ChildResult RunChild(const std::string& mode, bool underDebugger = false, const fs::path& childHome = {})
     {
         std::vector<std::string> arguments;
         char self[4096] = {};
@@ -158,7 +158,7 @@ protected:
         for (char** entry = environ; *entry; ++entry)
             environment.push_back(*entry);
         environment.push_back(std::string(kModeVariable) + "=" + mode);
-        environment.push_back(std::string(kHomeVariable) + "=" + home.string());
+        environment.push_back(std::string(kHomeVariable) + "=" + (childHome.empty() ? home : childHome).string());
         // The sanitizers' own fault handlers stay out of the way of the program's.
         environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigfpe=0:handle_sigbus=0:"
                               "handle_sigill=0:detect_leaks=0:use_sigaltstack=0");
@@ -299,16 +299,24 @@ TEST_F(CrashHandlerTest, WithoutAReporterTheReportStaysAndTheFaultTakesItsDefaul
 
 TEST_F(CrashHandlerTest, AnUnwritableHomeGivesNoReportNoReporterAndTheSignal)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into any folder";
+    // A home whose report cannot be created: a folder that is not there (whoever runs the test), and, for a user
+    // other than the superuser, a folder without write permission.
     WriteReporter();
-    fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
-    const ChildResult child = RunChild("write");
-    fs::permissions(home, fs::perms::owner_all);
+    const fs::path missing = home / "no-such-folder";
+    const ChildResult child = RunChild("write", false, missing);
+    EXPECT_FALSE(child.exited);
     EXPECT_EQ(child.signal, SIGSEGV);
-    EXPECT_FALSE(fs::exists(home / "ERRORLOG.TXT"));
+    EXPECT_FALSE(fs::exists(missing));
     EXPECT_FALSE(fs::exists(home / "reporter-args.txt"));
     EXPECT_THAT(Output(), HasSubstr("Error creating exception report"));
+    if (::geteuid() != 0) {
+        fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+        const ChildResult locked = RunChild("write");
+        fs::permissions(home, fs::perms::owner_all);
+        EXPECT_EQ(locked.signal, SIGSEGV);
+        EXPECT_FALSE(fs::exists(home / "ERRORLOG.TXT"));
+        EXPECT_FALSE(fs::exists(home / "reporter-args.txt"));
+    }
 }
 
 TEST_F(CrashHandlerTest, AFaultInsideTheHandlerEndsTheProcessAtOnce)
