@@ -32,7 +32,8 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor";
+// The frame names the new document after the program's name.
+constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
 // Generous: the test command runs many programs side by side, sometimes under the sanitizers.
 constexpr int kWaitMs = 90000;
 
