@@ -11,16 +11,20 @@
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
 #include "app/shell/AppCommandLineInfo.h"
+#include "app/shell/AppStartup.h"
 #include "app/shell/FatalBox.h"
 #include "app/view/ViewClasses.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/TimeMs.h"
+#include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
 #include "platform/process/Process.h"
 
 int main(int argc, char** argv)
 {
+    // Armed from the start for the program's folder; the home folder is fixed during start-up.
+    AppStartup::InstallCrashHandler(Process::ProgramFolder());
     // The cursor moves of the navigation need X11 (on Wayland desktops the
     // program runs through XWayland); the fixed pixel layouts need one logical
     // pixel a device pixel.
@@ -43,6 +47,7 @@ int main(int argc, char** argv)
 
     if (!app.InitInstance())
         return 0;
+    AppStartup::InstallCrashHandler(HomeFolder());
     const int exitCode = app.Run();
     app.Teardown();
     return exitCode;

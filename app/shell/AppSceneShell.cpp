@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "app/base/App.h"
+#include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 
@@ -46,4 +47,16 @@ void AppSceneShell::EndWaitCursor()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::restoreOverrideCursor();
+}
+
+void AppSceneShell::UpdateCommandStates()
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->UpdateCommandUI();
+}
+
+void AppSceneShell::ShowHelp(int contextId)
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->ShowHelpTopic(contextId);
 }

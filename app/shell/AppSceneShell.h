@@ -16,4 +16,7 @@ public:
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // The main frame's title, menus and bars; its help pages.
+    void UpdateCommandStates() override;
+    void ShowHelp(int contextId) override;
 };

@@ -37,7 +37,9 @@
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
 #include "engine/text/GlyphScreenFont.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/power/PowerSaveGuard.h"
+#include "platform/process/Process.h"
 #include "platform/resources/StringTable.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/settings/QtSettingsStore.h"
@@ -45,10 +47,9 @@
 
 namespace {
 
-// The product's name and version for the welcome line.
-constexpr const char* kProductName = "Brellow Tavik";
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 3;
+using AppStartup::kProductName;
+using AppStartup::kVersionMajor;
+using AppStartup::kVersionMinor;
 // String-table texts: the desktop is too small; the first word of the font list.
 constexpr int kDesktopTooSmallMessage = 3517;
 constexpr int kFontListString = 1764;
@@ -124,6 +125,22 @@ Control* CreateScene(App& app)
             current->AfterFrame();
     };
     return scene;
+}
+
+void InstallCrashHandler(const std::string& homeFolder)
+{
+    CrashHandler::Setup setup;
+    setup.homeFolder = homeFolder;
+    const std::string program = Process::ProgramPath();
+    const size_t slash = program.rfind('/');
+    setup.programName = slash == std::string::npos ? "brellow" : program.substr(slash + 1);
+    setup.company = kMakerName;
+    setup.product = kProductName;
+    setup.description = std::string(kProductName) + " landscape designer";
+    setup.version[0] = static_cast<uint16_t>(kVersionMajor);
+    setup.version[1] = static_cast<uint16_t>(kVersionMinor);
+    setup.logLine = &LogFile::WriteFromSignal;
+    CrashHandler::Install(setup);
 }
 
 void RemoveDeviceHooks()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class App;
 class Control;
@@ -39,5 +40,15 @@ void RemoveDeviceHooks();
 // control list after the view and answers it (null while the program has no
 // scene document).
 Control* CreateScene(App& app);
+
+// The product's name and version.
+constexpr const char* kProductName = "Brellow Tavik";
+constexpr const char* kMakerName = "Quillmoor";
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 3;
+
+// Arms the crash handler for the home folder: the report, the dump and the reporter live there, the log hears of
+// the crash, and the reporter is told the program's file name.
+void InstallCrashHandler(const std::string& homeFolder);
 
 } // namespace AppStartup

@@ -1,6 +1,10 @@
 #include "app/shell/AppWin.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -8,7 +12,9 @@
 
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/document/Scene.h"
 #include "app/document/Settings.h"
+#include "app/shell/AppCommands.h"
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
@@ -17,6 +23,9 @@
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
 #include "engine/window/LiveviewWin.h"
+#include "core/text/PathUtils.h"
+#include "platform/input/QtKeyTable.h"
+#include "platform/process/QtDesktopOpener.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
@@ -75,10 +84,15 @@ AppWin::AppWin()
     // keys minimise it.
     SetFileDialogMainWindow(this);
     LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
+
+    buttonTable = CommandTable::BuildButtonTable();
+    BuildMenus();
+    Viewport::AcceleratorHook() = [this](int key, uint32_t modifiers) { return OnAccelerator(key, modifiers); };
 }
 
 AppWin::~AppWin()
 {
+    Viewport::AcceleratorHook() = nullptr;
     LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
     SetFileDialogMainWindow(nullptr);
     if (App::Get().GetMainFrame() == this)
@@ -324,7 +338,158 @@ void AppWin::SelectViewTab(int command)
 
 void AppWin::UpdateCommandUI()
 {
-    // Title, menus and bars follow the scene; without one there is nothing to show.
+    Scene* scene = Scene::Get();
+    if (!scene)
+        return;
+    // The title: the program's name, the document's file name and extension.
+    const PathParts parts = SplitPath(scene->GetTitle());
+    setWindowTitle(QString::fromStdString(LoadString(kTitleString) + " - " + parts.name + parts.extension));
+
+    const AppCommands::Context context = AppCommands::Gather();
+    for (const auto& [id, actions] : commandActions) {
+        const AppCommands::State state = AppCommands::StateOf(id, context);
+        for (QAction* action : actions) {
+            if (action->isEnabled() != state.enabled)
+                action->setEnabled(state.enabled);
+            if (action->isCheckable() && action->isChecked() != state.checked)
+                action->setChecked(state.checked);
+            if (!state.text.empty()) {
+                const QString text = QString::fromStdString(state.text);
+                if (action->text() != text)
+                    action->setText(text);
+            }
+        }
+    }
+}
+
+// ---- Commands ----
+
+void AppWin::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    commandActions.clear();
+    for (const CommandTable::MenuEntry& entry : CommandTable::MainMenu()) {
+        QMenu* menu = bar->addMenu(QString::fromStdString(entry.text));
+        AddMenuEntries(menu, entry.items);
+    }
+    contextMenu = std::make_unique<QMenu>();
+    AddMenuEntries(contextMenu.get(), CommandTable::ContextMenu());
+}
+
+void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries)
+{
+    // The toggles and the view modes show their state with a check mark.
+    static const int kCheckable[] = {CommandTable::kDimensions, CommandTable::kGridSnap, CommandTable::kAngleSnap,
+                                     CommandTable::kTopDown,    CommandTable::kPerspective,
+                                     CommandTable::kWalkthrough};
+    for (const CommandTable::MenuEntry& entry : entries) {
+        if (entry.id == 0) {
+            menu->addSeparator();
+        } else if (entry.id < 0) {
+            AddMenuEntries(menu->addMenu(QString::fromStdString(entry.text)), entry.items);
+        } else {
+            QAction* action = menu->addAction(QString::fromStdString(entry.text));
+            const int id = entry.id;
+            for (int checkable : kCheckable)
+                if (id == checkable)
+                    action->setCheckable(true);
+            QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            QObject::connect(action, &QAction::hovered, this, [this, action] { OnActionHovered(action); });
+            commandActions[id].push_back(action);
+        }
+    }
+}
+
+void AppWin::OnActionHovered(QAction* action)
+{
+    for (const auto& [id, actions] : commandActions)
+        for (const QAction* candidate : actions)
+            if (candidate == action)
+                hoverText = CommandTable::HoverTextOf(id);
+}
+
+std::vector<QAction*> AppWin::ActionsOf(int id) const
+{
+    const auto found = commandActions.find(id);
+    return found == commandActions.end() ? std::vector<QAction*>() : found->second;
+}
+
+bool AppWin::OnCommand(int id)
+{
+    if (View* view = View::Current(); view && view->OnCommand(id))
+        return true;
+    return AppCommands::Execute(id);
+}
+
+bool AppWin::OnAccelerator(int qtKey, uint32_t qtModifiers)
+{
+    const int32_t virtualKey = QtKeyTable::VirtualKeyOf(qtKey, qtModifiers);
+    const int command =
+        CommandTable::FindAccelerator(virtualKey, (qtModifiers & Qt::ControlModifier) != 0,
+                                      (qtModifiers & Qt::ShiftModifier) != 0, (qtModifiers & Qt::AltModifier) != 0);
+    if (command == 0)
+        return false;
+    OnCommand(command);
+    return true;
+}
+
+void AppWin::ShowContextMenu(const QPoint& screenPoint)
+{
+    if (WalkthroughRunning() || !contextMenu)
+        return;
+    UpdateCommandUI();
+    contextMenu->popup(screenPoint);
+}
+
+int AppWin::FindButtonImage(int objectClassId) const
+{
+    for (const CommandTable::ButtonRow& row : buttonTable)
+        if (row.objectClass != 0 && row.objectClass == objectClassId)
+            return row.image;
+    return -1;
+}
+
+int AppWin::FindCommandOfTool(int toolClassId) const
+{
+    for (const CommandTable::ButtonRow& row : buttonTable)
+        if (row.toolClass != 0 && row.toolClass == toolClassId)
+            return row.command;
+    return 0;
+}
+
+void AppWin::ShowHelp(int command, int data)
+{
+    if (WalkthroughRunning())
+        return;
+    const std::string folder = HomeFolder() + "help/";
+    if (!QFileInfo::exists(QString::fromStdString(folder + "index.html"))) {
+        if (!helpAsked)
+            App::Log("The help pages are missing (%sindex.html)", folder.c_str());
+        helpAsked = true;
+        return;
+    }
+    std::string page = "index.html";
+    if (command == kHelpIndex)
+        page = "keywords.html";
+    else if (command == kHelpSearch)
+        page = "search.html";
+    else if (command == kHelpContext)
+        page = "context/" + std::to_string(data) + ".html";
+    if (!QFileInfo::exists(QString::fromStdString(folder + page)))
+        page = "index.html";
+    OpenExternal(folder + page);
+}
+
+void AppWin::ShowHelpTopic(int contextId)
+{
+    if (!WalkthroughRunning())
+        ShowHelp(kHelpContext, contextId);
+}
+
+bool AppWin::OpenExternal(const std::string& target)
+{
+    return QtDesktopOpener::Open(target);
 }
 
 void AppWin::PostClose()

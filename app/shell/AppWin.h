@@ -4,11 +4,17 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/base/MainFrame.h"
+#include "app/shell/CommandTable.h"
 
+class QAction;
 class QCloseEvent;
+class QMenu;
 
 // The program's main window. It holds the 3D view and lays out the editor's
 // chrome around it (the tab strips, button bars, status line and property
@@ -69,6 +75,39 @@ public:
     // Ends the sizing now (the settle timer's work).
     void EndSizing();
 
+    // ---- Commands ----
+
+    // Routes a command: the view first, then the frame's table. An id no row has is ignored (false).
+    bool OnCommand(int id);
+    // The command of a key pressed while the view has the keyboard focus (the accelerators); true when it was
+    // one and ran.
+    bool OnAccelerator(int qtKey, uint32_t qtModifiers);
+    // Shows the context menu at a screen point (nothing while the walkthrough runs).
+    void ShowContextMenu(const QPoint& screenPoint);
+    // The image index of the button-table row of the object class; -1 when none.
+    int FindButtonImage(int objectClassId) const;
+    // The command of the button-table row of the tool class; 0 when none.
+    int FindCommandOfTool(int toolClassId) const;
+    const std::vector<CommandTable::ButtonRow>& GetButtonTable() const { return buttonTable; }
+
+    // Help commands of ShowHelp.
+    static constexpr int kHelpContents = 1;
+    static constexpr int kHelpIndex = 2;
+    static constexpr int kHelpSearch = 3;
+    static constexpr int kHelpContext = 15;
+    // Opens a page of the help folder through the desktop's opener: 1 "index.html", 2 "keywords.html",
+    // 3 "search.html", 15 "context/<data>.html" (the index when that page is missing). Nothing when the help
+    // folder has no index, or while the walkthrough runs.
+    void ShowHelp(int command, int data);
+    // A help topic: ShowHelp(15, id) unless the walkthrough runs.
+    void ShowHelpTopic(int contextId);
+    // Hands a web address or a path to the desktop's opener.
+    bool OpenExternal(const std::string& target);
+
+    // The menu items of a command: those of the main menu and of the context menu.
+    std::vector<QAction*> ActionsOf(int id) const;
+    QMenu* GetContextMenu() const { return contextMenu.get(); }
+
     // ---- MainFrame ----
 
     QWidget* GetWidget() override { return this; }
@@ -92,10 +131,20 @@ private:
     void BeginSizing();
     // The placement of the frame now, for the settings.
     bool ReadPlacement(std::vector<uint8_t>& bytes) const;
+    // The menu bar and the context menu from the command table.
+    void BuildMenus();
+    void AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries);
+    // The highlighted item's hover text (for the status line).
+    void OnActionHovered(QAction* action);
 
     QWidget* client = nullptr;
     QTimer sizingTimer;
     bool sizing = false;
     bool layoutChanged = true;
     int viewTab = 2201;
+    std::vector<CommandTable::ButtonRow> buttonTable;
+    std::unique_ptr<QMenu> contextMenu;
+    std::unordered_map<int, std::vector<QAction*>> commandActions;
+    std::string hoverText;
+    bool helpAsked = false;
 };

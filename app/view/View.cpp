@@ -263,3 +263,10 @@ void View::focusInEvent(QFocusEvent* event)
     if (container)
         container->setFocus();
 }
+
+// ---- Commands ----
+
+bool View::OnCommand(int)
+{
+    return false;
+}

@@ -105,6 +105,12 @@ public:
     // (far). The point is scaled from the client area to the back buffer first.
     void ScreenToRay(const ScreenPoint& point, Vec3& nearPoint, Vec3& farPoint) const;
 
+    // ---- Commands ----
+
+    // The main frame offers every command here first; true when the view took it. The view's own commands
+    // (printing, the walkthrough) join here.
+    bool OnCommand(int id);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -367,8 +367,18 @@ void Viewport::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+std::function<bool(int, uint32_t)>& Viewport::AcceleratorHook()
+{
+    static std::function<bool(int, uint32_t)> hook;
+    return hook;
+}
+
 void Viewport::keyPressEvent(QKeyEvent* e)
 {
+    if (AcceleratorHook() && AcceleratorHook()(e->key(), static_cast<uint32_t>(e->modifiers().toInt()))) {
+        e->accept();
+        return;
+    }
     // Keys reach the application as the same virtual-key numbers as from the
     // walkthrough window; a key without a number goes to Qt's own handling.
     const int32_t virtualKey = QtKeyTable::VirtualKeyOf(e->key(), e->modifiers().toInt());

@@ -94,6 +94,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+public:
+    // Offered every key pressed while the viewport has the keyboard focus, before the program's input: answers
+    // true when it took the key as a command (the main frame's accelerators). Empty: none.
+    static std::function<bool(int qtKey, uint32_t qtModifiers)>& AcceleratorHook();
+
+protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

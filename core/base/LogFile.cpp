@@ -5,10 +5,15 @@
 #include <ctime>
 #include <new>
 
+#include <unistd.h>
+
 namespace {
 
 bool (*holdFlush)() = nullptr;
 void (*timeOfDay)(int&, int&, int&) = nullptr;
+// The open file's descriptor and the local time's offset from UTC when it was opened, for WriteFromSignal.
+volatile int signalFd = -1;
+volatile long signalTimeOffset = 0;
 
 void LocalTimeOfDay(int& hours, int& minutes, int& seconds)
 {
@@ -48,6 +53,13 @@ std::FILE* LogFile::Open(const char* path)
 {
     Close();
     file = std::fopen(path ? path : "./log.txt", "w");
+    if (file) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        signalTimeOffset = local.tm_gmtoff;
+        signalFd = fileno(file);
+    }
     return file;
 }
 
@@ -89,8 +101,32 @@ void LogFile::Flush()
         std::fflush(file);
 }
 
+void LogFile::WriteFromSignal(const char* text)
+{
+    const int fd = signalFd;
+    if (fd < 0 || text == nullptr)
+        return;
+    const long local = static_cast<long>(std::time(nullptr)) + signalTimeOffset;
+    const long secondOfDay = ((local % 86400) + 86400) % 86400;
+    char line[kLineSize];
+    char* out = line;
+    out = PutTwoDigits(out, static_cast<int>(secondOfDay / 3600));
+    *out++ = ':';
+    out = PutTwoDigits(out, static_cast<int>(secondOfDay / 60 % 60));
+    *out++ = ':';
+    out = PutTwoDigits(out, static_cast<int>(secondOfDay % 60));
+    *out++ = ' ';
+    const size_t length = strnlen(text, kMaxText);
+    std::memcpy(out, text, length);
+    out += length;
+    *out++ = '\n';
+    const ssize_t ignored = ::write(fd, line, static_cast<size_t>(out - line));
+    (void)ignored;
+}
+
 void LogFile::Close()
 {
+    signalFd = -1;
     if (file) {
         std::fclose(file);
         file = nullptr;

@@ -36,6 +36,10 @@ public:
     void Close();
     bool IsOpen() const { return file != nullptr; }
 
+    // Writes one stamped line straight to the file, past the C runtime's buffer: async-signal-safe, for the crash
+    // handler (lines the runtime still holds may come after it). Nothing when no log is open.
+    static void WriteFromSignal(const char* text);
+
     // Asked on every write: when it answers true the line stays in the C
     // runtime's buffer. The application answers true while the walkthrough
     // runs and no fatal error is in progress. Null: always flush.

@@ -99,7 +99,7 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(app.GetMainFrame(), frame);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->windowTitle(), "Brellow Tavik by Quillmoor");
+    EXPECT_EQ(frame->windowTitle(), "Brellow Tavik by Quillmoor - Untitled");
     EXPECT_EQ(frame->minimumSize(), QSize(660, 600));
     View* view = View::Current();
     ASSERT_NE(view, nullptr);

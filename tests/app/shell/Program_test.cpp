@@ -32,7 +32,8 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor";
+// The frame names the new document after the program's name.
+constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
 // Generous: the test command runs many programs side by side, sometimes under the sanitizers.
 constexpr int kWaitMs = 90000;
 
@@ -199,7 +200,13 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        const QRect view = client.adjusted(8, 8, -8, -8);
+        // The menu bar takes the top of the client area: the view starts 8 pixels below it.
+        int top = client.top();
+        while (top < client.center().y() && (screen.pixel(client.center().x(), top) & 0xFFFFFFu) != 0u)
+            ++top;
+        EXPECT_GE(top, client.top() + 8 + 10) << "no menu bar above the view";
+        EXPECT_LE(top, client.top() + 8 + 40);
+        const QRect view = QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
         for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(1, 1),
                                 QPoint(view.right() - 1, view.top() + 1)})
             EXPECT_EQ(screen.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();

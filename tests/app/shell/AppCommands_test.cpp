@@ -1,0 +1,387 @@
+// The main frame's commands over the program's whole start-up: the tables, the menus and their states, the
+// routing, the help pages, the hidden test commands and the forced crash in a child process.
+
+#include "app/shell/AppCommands.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/base/UndoAction.h"
+#include "app/document/Scene.h"
+#include "app/document/Settings.h"
+#include "app/shell/AppStartup.h"
+#include "app/shell/AppWin.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/TestCommands.h"
+#include "app/view/View.h"
+#include "core/base/ClassTable.h"
+#include "core/base/LogFile.h"
+#include "platform/process/QtDesktopOpener.h"
+#include "support/PrivateDisplay.h"
+#include "tests/app/shell/StartupFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class NamedAction : public UndoAction
+{
+public:
+    NamedAction() : UndoAction(57635) {}
+    void Redo() override {}
+    void Undo() override {}
+};
+
+class AppCommandsTest : public StartupFixture
+{
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(app.InitInstance());
+        frame = AppWin::Get();
+        ASSERT_NE(frame, nullptr);
+        previousOpener = QtDesktopOpener::SetOpenerForTests([this](const std::string& target) {
+            opened.push_back(target);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (frame)
+            QtDesktopOpener::SetOpenerForTests(previousOpener);
+        App::SetMessageBoxHandler(nullptr);
+        StartupFixture::TearDown();
+    }
+
+    QAction* MainAction(int id) const
+    {
+        for (QAction* action : frame->ActionsOf(id))
+            if (!frame->GetContextMenu()->actions().contains(action) && action->parent() != frame->GetContextMenu())
+                return action;
+        return nullptr;
+    }
+
+    AppWin* frame = nullptr;
+    std::vector<std::string> opened;
+    QtDesktopOpener::Opener previousOpener;
+};
+
+// The texts of a menu's items, sub-menus as "name>" and separators as "-".
+std::vector<std::string> Texts(const QMenu* menu)
+{
+    std::vector<std::string> texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            texts.push_back("-");
+        else if (action->menu())
+            texts.push_back(action->text().toStdString() + ">");
+        else
+            texts.push_back(action->text().toStdString());
+    }
+    return texts;
+}
+
+TEST_F(AppCommandsTest, TheMenuBarHasSevenEntriesAndNoTestMenu)
+{
+    std::vector<std::string> titles;
+    for (const QAction* action : frame->menuBar()->actions())
+        titles.push_back(action->text().toStdString());
+    EXPECT_THAT(titles, ElementsAre("&File", "&Edit", "Add", "Settings", "&View", "Tools", "&Help"));
+    // None of the test commands is reachable from a menu or a key.
+    for (int id :
+         {3212, 3222, 3223, 3224, 3241, 3242, 3243, 3244, 3248, 3249, 3250, 3251, 3252, 3253, 3254, 3255, 3257}) {
+        EXPECT_TRUE(frame->ActionsOf(id).empty()) << id;
+        for (const CommandTable::Accelerator& a : CommandTable::Accelerators())
+            EXPECT_NE(a.command, id);
+        for (const CommandTable::ButtonRow& row : frame->GetButtonTable())
+            EXPECT_NE(row.command, id);
+    }
+}
+
+TEST_F(AppCommandsTest, TheContextMenuReadsAsDesigned)
+{
+    EXPECT_THAT(Texts(frame->GetContextMenu()),
+                ElementsAre("Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "&Delete\tDel", "-", "&Move\tT",
+                            "&Rotate\tR", "Sca&le\tS", "-", "Grouping>", "Render order>", "Terrain sculpting order>"));
+}
+
+TEST_F(AppCommandsTest, TheTablesHoldEveryRow)
+{
+    const auto& rows = frame->GetButtonTable();
+    ASSERT_EQ(rows.size(), 49u);
+    const int order[] = {1200, 1201, 1204, 1236, 1205, 1206, 1207, 1225, 1208, 1209, 1221, 1228, 1210,
+                         1235, 1224, 1211, 1215, 1216, 1217, 1239, 1240, 1218, 1219, 1220, 1230, 1231,
+                         1222, 1234, 1232, 1223, 1233, 1226, 1227, 1229, 1300, 1302, 1301, 1303, 1304,
+                         1305, 1407, 1402, 1203, 1212, 1213, 1202, 1214, 1237, 1238};
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].command, order[i]) << i;
+    EXPECT_EQ(frame->FindCommandOfTool(ClassIds::LiveviewTool), 0);
+    EXPECT_EQ(frame->FindCommandOfTool(ClassIds::MoveTool), 1300);
+    EXPECT_EQ(frame->FindCommandOfTool(ClassIds::AddHedgeTool), 1236);
+    EXPECT_EQ(frame->FindButtonImage(ClassIds::Terrain), 34);
+    EXPECT_EQ(frame->FindButtonImage(ClassIds::Region), 28);
+    EXPECT_EQ(frame->FindButtonImage(ClassIds::ShrubEditor), -1);
+    EXPECT_EQ(frame->FindButtonImage(ClassIds::Scene), -1);
+    // 1352 is only a string: no menu, button or handler.
+    EXPECT_TRUE(frame->ActionsOf(1352).empty());
+    EXPECT_FALSE(frame->OnCommand(1352));
+    const std::vector<int> all = CommandTable::AllCommands();
+    EXPECT_EQ(std::count(all.begin(), all.end(), 1352), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 1232), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 1234), 0);
+    // Accelerators.
+    EXPECT_EQ(CommandTable::FindAccelerator('Z', true, false, false), 57643);
+    EXPECT_EQ(CommandTable::FindAccelerator('Z', true, true, false), 57644);
+    EXPECT_EQ(CommandTable::FindAccelerator('Z', false, false, false), 1351);
+    EXPECT_EQ(CommandTable::FindAccelerator('Z', false, false, true), 0);
+    EXPECT_EQ(CommandTable::FindAccelerator('P', true, false, false), 0);
+    EXPECT_EQ(CommandTable::Accelerators().size(), 17u);
+    // Hover texts: the second line only.
+    EXPECT_EQ(CommandTable::HoverTextOf(1300), "Select and Move objects and/or edit their properties");
+    EXPECT_EQ(CommandTable::HoverTextOf(57600), "Create a new landscape");
+}
+
+TEST_F(AppCommandsTest, UndoNamesItsActionAndIsDisabledWithoutOne)
+{
+    app.ClearUndo();
+    frame->UpdateCommandUI();
+    QAction* undo = MainAction(57643);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text().toStdString(), "&Undo \tCtrl+Z");
+    EXPECT_FALSE(undo->isEnabled());
+    app.AddUndoAction(std::make_unique<NamedAction>());
+    frame->UpdateCommandUI();
+    EXPECT_EQ(undo->text().toStdString(), "&Undo Cut\tCtrl+Z");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(frame->OnCommand(57643));
+    frame->UpdateCommandUI();
+    EXPECT_EQ(MainAction(57644)->text().toStdString(), "&Redo Cut\tCtrl+Shift+Z");
+    EXPECT_FALSE(undo->isEnabled());
+    // During the walkthrough the guarded commands do nothing.
+    Scene::Get()->SetLiveviewRunning(true);
+    frame->OnCommand(57644);
+    EXPECT_TRUE(app.GetRedoName().has_value());
+    Scene::Get()->SetLiveviewRunning(false);
+    frame->OnCommand(57644);
+    EXPECT_FALSE(app.GetRedoName().has_value());
+}
+
+TEST_F(AppCommandsTest, TheTitleNamesTheDocument)
+{
+    Scene::Get()->SetTitle("/home/someone/gardens/front.qdt");
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Brellow Tavik by Quillmoor - front.qdt");
+}
+
+TEST_F(AppCommandsTest, SnapsToggleAndViewModesCheckAndOrbitHasNoMeaningFromAbove)
+{
+    Settings* settings = Settings::Get();
+    ASSERT_NE(settings, nullptr);
+    const bool grid = settings->gridSnap;
+    frame->OnCommand(1402);
+    frame->UpdateCommandUI();
+    EXPECT_EQ(settings->gridSnap, !grid);
+    EXPECT_EQ(MainAction(1402)->isChecked(), !grid);
+    frame->OnCommand(1402);
+    EXPECT_EQ(settings->gridSnap, grid);
+    const bool angle = settings->angleSnap;
+    frame->OnCommand(1403);
+    EXPECT_EQ(settings->angleSnap, !angle);
+    const bool dimensions = settings->GetAutoDimensions();
+    frame->OnCommand(1401);
+    EXPECT_EQ(settings->GetAutoDimensions(), !dimensions);
+
+    frame->OnCommand(2200);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(View::Current()->IsTopDown());
+    EXPECT_TRUE(MainAction(2200)->isChecked());
+    EXPECT_FALSE(MainAction(2201)->isChecked());
+    EXPECT_FALSE(MainAction(1305)->isEnabled());
+    frame->OnCommand(2201);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(View::Current()->IsTopDown());
+    EXPECT_TRUE(MainAction(2201)->isChecked());
+    EXPECT_TRUE(MainAction(1305)->isEnabled());
+}
+
+TEST_F(AppCommandsTest, SelectionCommandsFollowTheSelection)
+{
+    frame->UpdateCommandUI();
+    for (int id : {57635, 57634, 3000, 3003, 3004, 3181, 3182, 3007, 3008})
+        EXPECT_FALSE(MainAction(id)->isEnabled()) << id;
+    for (int id : {3001, 3002, 57665, 2200, 2201, 1300, 3161})
+        EXPECT_TRUE(MainAction(id)->isEnabled()) << id;
+    // Ids no row has, and commands whose rows are disabled, do nothing.
+    EXPECT_FALSE(frame->OnCommand(12345));
+    EXPECT_TRUE(frame->OnCommand(3000));
+}
+
+TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
+{
+    const fs::path help = root / "home/help";
+    fs::create_directories(help / "context");
+    for (const char* page : {"index.html", "keywords.html", "search.html", "context/792.html"})
+        std::ofstream(help / page) << "<html></html>";
+    frame->OnCommand(3161);
+    frame->OnCommand(57666);
+    frame->OnCommand(3163);
+    frame->ShowHelpTopic(792);
+    frame->ShowHelpTopic(4242);
+    const std::string folder = HomeFolder() + "help/";
+    EXPECT_THAT(opened, ElementsAre(folder + "index.html", folder + "keywords.html", folder + "search.html",
+                                    folder + "context/792.html", folder + "index.html"));
+    opened.clear();
+    Scene::Get()->SetLiveviewRunning(true);
+    frame->OnCommand(3161);
+    frame->ShowHelpTopic(792);
+    Scene::Get()->SetLiveviewRunning(false);
+    EXPECT_TRUE(opened.empty());
+    // Web commands with an empty address do nothing.
+    frame->OnCommand(3178);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(frame->isMinimized());
+}
+
+TEST_F(AppCommandsTest, TechnicalSupportAndAboutShowTheirTexts)
+{
+    std::vector<std::string> texts;
+    App::SetMessageBoxHandler([&texts](const std::string& text, uint32_t, QWidget*) {
+        texts.push_back(text);
+        return App::kIdOk;
+    });
+    frame->OnCommand(3171);
+    frame->OnCommand(57664);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0], HasSubstr("For technical support"));
+    EXPECT_THAT(texts[1], HasSubstr("Brellow Tavik\nversion 2.03 (build Tue Nov  8 18:33:42 2005)\nQuillmoor"));
+}
+
+TEST_F(AppCommandsTest, TheCrashQuestionAnsweredNoChangesNothing)
+{
+    int asked = 0;
+    App::SetMessageBoxHandler([&asked](const std::string& text, uint32_t type, QWidget*) {
+        ++asked;
+        EXPECT_EQ(text, "Are you sure you want to force a crash dump?");
+        EXPECT_EQ(type, App::kMbYesNo | App::kMbIconStop);
+        return App::kIdNo;
+    });
+    EXPECT_TRUE(frame->OnCommand(3212));
+    EXPECT_EQ(asked, 1);
+    // Nothing during the walkthrough, not even the question.
+    Scene::Get()->SetLiveviewRunning(true);
+    frame->OnCommand(3212);
+    Scene::Get()->SetLiveviewRunning(false);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(AppCommandsTest, AContentRowWhoseClassIsNotBuiltLogsAndDoesNothing)
+{
+    frame->OnCommand(3224);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "All plants: the class Plant is not in this build"), lines.end());
+}
+
+TEST_F(AppCommandsTest, ARowOfSpacing96PlacesTwentyEightObjectsToARow)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i)
+        files.push_back("data\\plant\\plant" + std::to_string(i) + ".ism");
+    std::vector<Vec3> positions;
+    TestCommands::PlaceOnGrid(files, 96.0f, [&positions](const std::string&, const Vec3& position) -> Object* {
+        positions.push_back(position);
+        return nullptr;
+    });
+    ASSERT_EQ(positions.size(), 60u);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        EXPECT_FLOAT_EQ(positions[i].x, static_cast<float>(i % 28) * 96.0f) << i;
+        EXPECT_FLOAT_EQ(positions[i].z, static_cast<float>(i / 28) * 96.0f) << i;
+    }
+    int notes = 0;
+    App::SetMessageBoxHandler([&notes](const std::string& text, uint32_t, QWidget*) {
+        notes += text.rfind("Note: There are over 100 textures.", 0) == 0 ? 1 : 0;
+        return App::kIdOk;
+    });
+    EXPECT_FALSE(TestCommands::NoteManyTextures(100));
+    EXPECT_TRUE(TestCommands::NoteManyTextures(101));
+    EXPECT_EQ(notes, 1);
+    const TestCommands::Row* plants = TestCommands::FindRow(3224);
+    ASSERT_NE(plants, nullptr);
+    EXPECT_STREQ(plants->folders, "data\\plant\\,data\\plant2\\");
+    EXPECT_FLOAT_EQ(plants->spacing, 96.0f);
+}
+
+// ---- The forced crash, in a child process ----
+
+constexpr const char* kCrashHomeVariable = "BRELLOW_CRASH_CHILD_HOME";
+
+// Runs in the child only: the whole program, its crash handler armed for the given home, the question answered Yes.
+TEST_F(AppCommandsTest, CrashChild)
+{
+    const char* home = std::getenv(kCrashHomeVariable);
+    if (!home)
+        GTEST_SKIP() << "runs as the child of the crash test";
+    LogFile::Get().Open((std::string(home) + "/log.txt").c_str());
+    AppStartup::InstallCrashHandler(home);
+    App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdYes; });
+    frame->OnCommand(3212);
+    ADD_FAILURE() << "no crash";
+}
+
+TEST(AppCrashTest, ForceCrashWritesTheReportAndStartsTheReporter)
+{
+    std::string pattern = (fs::temp_directory_path() / "brellow-forcecrash-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path home = pattern;
+    std::ofstream(home / "Quibbet")
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/reporter-args.txt\"\n";
+    fs::permissions(home / "Quibbet", fs::perms::owner_all);
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    ChildProcess child(self, {"--gtest_filter=AppCommandsTest.CrashChild"},
+                       {std::string(kCrashHomeVariable) + "=" + home.string(),
+                        "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:use_sigaltstack=0"},
+                       home.string());
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Wait(120000));
+    if (child.Output().find("[  SKIPPED ]") != std::string::npos && !fs::exists(home / "ERRORLOG.TXT"))
+        GTEST_SKIP() << "the child has no display";
+    EXPECT_EQ(child.ExitCode(), 1) << child.Output();
+    for (int i = 0; i < 100 && !fs::exists(home / "reporter-args.txt"); ++i)
+        ::usleep(20000);
+    const std::string report = ReadText(home / "ERRORLOG.TXT");
+    EXPECT_THAT(report.substr(0, report.find('\n')), HasSubstr("caused an Access Violation (0xc0000005)"));
+    EXPECT_THAT(report, HasSubstr("Write to location 00000000 caused an access violation."));
+    EXPECT_THAT(report, HasSubstr("app_shell_tests\nImage Base:"));
+    const std::string log = ReadText(home / "log.txt");
+    EXPECT_THAT(log, HasSubstr("CrashTest: Forcing a crash"));
+    EXPECT_THAT(log, HasSubstr("Fatal error. Calling crash dump"));
+    EXPECT_THAT(log, HasSubstr("Calling " + (home / "Quibbet").string() + " app_shell_tests"));
+    EXPECT_EQ(ReadText(home / "reporter-args.txt"), "1\napp_shell_tests\n");
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+}
+
+} // namespace
