@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "app/base/App.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 
@@ -46,4 +47,24 @@ void AppSceneShell::EndWaitCursor()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::restoreOverrideCursor();
+}
+
+bool AppSceneShell::LoadViewSettings(PropertyStream& stream)
+{
+    if (View* view = View::Current())
+        return view->Load(stream);
+    return SceneShell::LoadViewSettings(stream);
+}
+
+void AppSceneShell::SaveViewSettings(PropertyStream& stream)
+{
+    if (View* view = View::Current())
+        view->Save(stream);
+    else
+        SceneShell::SaveViewSettings(stream);
+}
+
+bool AppSceneShell::PromptSaveLandscape(std::string& path)
+{
+    return ::PromptSaveLandscape(path);
 }

@@ -16,4 +16,9 @@ public:
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // The view's block through the current view; without one, the default shell's.
+    bool LoadViewSettings(PropertyStream& stream) override;
+    void SaveViewSettings(PropertyStream& stream) override;
+    // The landscape save dialog.
+    bool PromptSaveLandscape(std::string& path) override;
 };
