@@ -268,10 +268,10 @@ void View::focusInEvent(QFocusEvent* event)
 
 // ---- The landscape file's view block
 
-bool View::Load(PropertyStream& stream)
+void View::Load(PropertyStream& stream)
 {
     if (!stream.SeekKey("[ViewSettings 0]"))
-        return false;
+        return;
     for (int mode = kTopDown; mode <= kPerspective; ++mode) {
         char key[32];
         std::snprintf(key, sizeof key, "[ViewSettings %d]", mode);
@@ -285,7 +285,6 @@ bool View::Load(PropertyStream& stream)
     int32_t mode = viewMode;
     stream.ReadInt("ViewSetting", mode, viewMode);
     SetViewMode(mode == kTopDown ? kTopDown : kPerspective);
-    return true;
 }
 
 void View::Save(PropertyStream& stream)
