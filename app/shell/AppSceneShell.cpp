@@ -7,6 +7,7 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/io/PropertyStream.h"
 
 namespace {
 Viewport* CurrentViewport()
@@ -51,9 +52,14 @@ void AppSceneShell::EndWaitCursor()
 
 bool AppSceneShell::LoadViewSettings(PropertyStream& stream)
 {
-    if (View* view = View::Current())
-        return view->Load(stream);
-    return SceneShell::LoadViewSettings(stream);
+    View* view = View::Current();
+    if (!view)
+        return SceneShell::LoadViewSettings(stream);
+    // Found first, so that a file without the block keeps its price list for the scene to read.
+    if (!stream.SeekKey("[ViewSettings 0]"))
+        return false;
+    view->Load(stream);
+    return true;
 }
 
 void AppSceneShell::SaveViewSettings(PropertyStream& stream)
