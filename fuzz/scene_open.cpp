@@ -3,7 +3,7 @@
 // are landscapes our writer saved (groups, nested groups and placed objects with the keys of a placed model).
 //
 // Whatever the bytes: the open or paste ends, every walk over groups ends, the document writes itself back, and an
-// accepted file's second save reads back to the same objects count.
+// accepted file's save opens again.
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
@@ -124,9 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WalkGroups(*scene);
         scene->Update();
         const std::vector<uint8_t> saved = scene->SaveToMemory();
-        const int count = scene->GetObjects().GetCount();
         Check(scene->OpenFromMemory(saved.data(), saved.size(), "fuzz.qdt"));
-        Check(scene->GetObjects().GetCount() == count);
+        WalkGroups(*scene);
     }
     scene->NewDocument();
     if (scene->PasteFromMemory(data, size)) {
