@@ -23,6 +23,7 @@ constexpr int kMaterialListFiles = 1134;
 constexpr int kPictureFiles = 1141;
 constexpr int kModelFiles = 1184;
 constexpr int kMaterialFiles = 1185;
+constexpr int kLandscapeFiles = 6500;
 
 // Names proposed to the save dialogs are cut to the path length of the file
 // format's dialogs.
@@ -278,6 +279,12 @@ bool PromptOpenPriceList(std::string& out, QWidget* parent)
 bool PromptSavePriceList(std::string& inOut, QWidget* parent)
 {
     return RunDialog(Single(FileDialogRequest::Kind::Save, Text(kPriceListFiles), ".lst", FolderKind::PriceList),
+                     ProposedName(inOut), inOut, parent);
+}
+
+bool PromptSaveLandscape(std::string& inOut, QWidget* parent)
+{
+    return RunDialog(Single(FileDialogRequest::Kind::Save, Text(kLandscapeFiles), ".qdt", FolderKind::Scene),
                      ProposedName(inOut), inOut, parent);
 }
 

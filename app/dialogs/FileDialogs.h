@@ -78,6 +78,7 @@ namespace FolderKind {
 constexpr int32_t Material = 0;
 constexpr int32_t Picture = 1;
 constexpr int32_t Screenshot = 2;
+constexpr int32_t Scene = 4;
 constexpr int32_t SampleScene = 5;
 constexpr int32_t Model = 6;
 constexpr int32_t MaterialList = 7;
@@ -98,3 +99,5 @@ bool PromptSaveModel(std::string& out, QWidget* parent = nullptr);
 bool PromptOpenPriceList(std::string& out, QWidget* parent = nullptr);
 bool PromptSavePriceList(std::string& inOut, QWidget* parent = nullptr);
 bool PromptSaveMaterialList(std::string& inOut, QWidget* parent = nullptr);
+// Save As of a landscape ("Landscape files", ".qdt", the landscapes' folder); asks before replacing a file.
+bool PromptSaveLandscape(std::string& inOut, QWidget* parent = nullptr);

@@ -2,33 +2,48 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "app/base/App.h"
+#include "app/document/RecentFileList.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/tools/Tool.h"
 #include "app/document/undo/DeleteAction.h"
 #include "app/document/undo/DeletePointsAction.h"
+#include "app/document/undo/GroupAction.h"
+#include "app/document/undo/PasteAction.h"
 #include "app/document/undo/ReorderAction.h"
 #include "app/document/undo/SculptOrderAction.h"
 #include "app/document/undo/SelectAction.h"
 #include "app/document/undo/SelectPointsAction.h"
+#include "app/document/undo/UngroupAction.h"
 #include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/base/LogFile.h"
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
+#include "core/io/ByteSink.h"
+#include "core/io/Clipboard.h"
 #include "core/io/DataFileSystem.h"
+#include "core/io/FileDataStream.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "engine/device/HwDevice.h"
 #include "engine/effects/Effect.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
+#include "platform/fs/DiskFiles.h"
+#include "platform/fs/SafeSave.h"
 
 namespace {
 
@@ -176,6 +191,7 @@ void Scene::Update()
     if (currentTool)
         currentTool->AfterUpdate();
     terrainChanged = false;
+    CheckAutoSave(FrameClock::GetRunningTime());
 }
 
 bool Scene::OnLButtonDown(const ScreenPoint& point)
@@ -317,11 +333,14 @@ void Scene::Clear()
     terrain = ObjectHandle();
     highlighted = ObjectHandle();
     openTime = FrameClock::GetRunningTime();
+    lastAutoSave = openTime;
     RestoreDefaultProps();
     if (DataFileSystem* files = DataFileSystem::Get())
         files->LoadAliases({});
     if (Settings* settings = Settings::Get())
         settings->Reset();
+    // Without a default list file the new document's list is empty, not the previous document's.
+    priceList->Clear();
     priceList->LoadDefault();
     CommitChanges(false);
     App::Get().ClearUndo();
@@ -338,6 +357,7 @@ void Scene::NewDocument()
     shell.UpdateCommandStates();
     if (Settings* settings = Settings::Get())
         settings->ResetBackPicture();
+    path.clear();
     modified = false;
     pristine = true;
 }
@@ -980,4 +1000,390 @@ Object* Scene::GetTerrain() const
 Object* Scene::GetCompass() const
 {
     return Object::ResolveObject(compass);
+}
+
+// ---- Landscape files
+
+namespace {
+
+// The price list's line in the file; its value is a header nobody reads.
+constexpr const char* kPriceListKey = "[PriceList]";
+constexpr const char* kPriceListHeader = "Category\tItem\tDescription\tPrice";
+
+} // namespace
+
+bool Scene::IsVersionCompatible(uint32_t version, uint32_t reference)
+{
+    return version / 10 == reference / 10 && reference % 10 >= version % 10;
+}
+
+bool Scene::Open(const std::string& filePath)
+{
+    const std::string native = NativePath(filePath);
+    const DiskFiles::Entry info = DiskFiles::Stat(native);
+    FileDataStream file;
+    if (info.kind != DiskFiles::Kind::File || info.size > std::numeric_limits<uint32_t>::max() ||
+        !file.Open(native.c_str(), "rb")) {
+        Program::Log("Opening %s", filePath.c_str());
+        App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
+        return false;
+    }
+    const uint32_t size = file.GetSize();
+    std::vector<uint8_t> bytes(size);
+    if (size > 0 && file.Read(bytes.data(), size) != size) {
+        Program::Log("Opening %s", filePath.c_str());
+        App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
+        return false;
+    }
+    file.Close();
+    return OpenFromMemory(bytes.data(), bytes.size(), filePath);
+}
+
+std::vector<Object*> Scene::LoadObjectBlock(PropertyStream& stream, SceneObjectList& into)
+{
+    SceneObjectList::LoadTarget target;
+    target.sceneObjects = &objects;
+    target.hasTerrain = GetTerrain() != nullptr;
+    target.hasSkybox = GetSkybox() != nullptr;
+    return into.Load(stream, target);
+}
+
+bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& filePath)
+{
+    Program::Log("Opening %s", filePath.c_str());
+    SceneShellWaitCursor wait;
+    MemoryDataStream input;
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size))) {
+        App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
+        return false;
+    }
+    PropertyStream stream(&input);
+
+    // The version decides before anything of the open document changes.
+    const uint32_t version = stream.ReadFileVersion();
+    int importMessage = 0;
+    bool aliases = false;
+    if (version / 10 == kFileVersion / 10 && IsVersionCompatible(version, kFileVersion)) {
+        // This program's own files.
+    } else if (IsVersionCompatible(version, 102)) {
+        importMessage = kImportMarlowickStringId;
+        aliases = true;
+    } else if (IsVersionCompatible(version, 302)) {
+        importMessage = kImportOndraStringId;
+    } else if (IsVersionCompatible(version, 402)) {
+        importMessage = kImportPlimsyStringId;
+    } else {
+        App::ErrorBox(kInvalidFileStringId, filePath.c_str());
+        return false;
+    }
+    Clear();
+    fileVersion = version;
+    if (aliases)
+        if (DataFileSystem* files = DataFileSystem::Get())
+            files->LoadAliases(kImportAliasFile);
+
+    // A block that is not there is sought to the end of the text; the blocks after it are still read.
+    Settings* settings = Settings::Get();
+    uint32_t position = stream.Tell();
+    if (settings && !settings->Load(stream))
+        stream.Seek(position);
+
+    const std::vector<Object*> loaded = LoadObjectBlock(stream, objects);
+    const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
+    // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
+    for (Object* object : loaded) {
+        if (!GetSkybox() && ClassIds::Skybox != 0 && object->IsKindOf(ClassIds::Skybox))
+            skybox = object->handle;
+        else if (!GetTerrain() && ClassIds::Terrain != 0 && object->IsKindOf(ClassIds::Terrain))
+            terrain = object->handle;
+        else if (!GetCompass() && ClassIds::Compass != 0 && object->IsKindOf(ClassIds::Compass))
+            compass = object->handle;
+    }
+    Init(false);
+
+    position = stream.Tell();
+    if (version == kFileVersion && !LoadDefaultProps(stream))
+        stream.Seek(position);
+    SceneShell& shell = SceneShell::Get();
+    position = stream.Tell();
+    if (!shell.LoadViewSettings(stream))
+        stream.Seek(position);
+    std::string header;
+    if (stream.ReadString(kPriceListKey, header))
+        priceList->Parse(input);
+
+    for (int i = 0; i < objects.GetCount(); ++i) {
+        Object* object = objects.GetUpdateObject(i);
+        if (!object)
+            continue;
+        object->OnAddedToScene();
+        Notify(kObjectAdded, object);
+        Notify(kObjectChanged, object);
+    }
+    title = filePath;
+    shell.ShowEditorControls();
+    shell.UpdateCommandStates();
+    CommitChanges(true);
+    objects.UpdateAll();
+    CommitChanges(true);
+
+    objects.SetHiddenClasses(version == kFileVersion ? hiddenClasses : std::vector<int32_t>{});
+    if (settings) {
+        const std::vector<int32_t>& hidden = objects.GetHiddenClasses();
+        settings->SetAutoDimensions(std::find(hidden.begin(), hidden.end(), ClassIds::Dimension) == hidden.end() ||
+                                    ClassIds::Dimension == 0);
+    }
+    RecentFileList().Add(filePath);
+    path = filePath;
+    modified = false;
+    pristine = false;
+    openTime = FrameClock::GetRunningTime();
+    lastAutoSave = openTime;
+
+    if (importMessage != 0) {
+        App::MessageBox(importMessage, kApplicationTitle, App::kMbOk | App::kMbIconInformation);
+        title = StringResourceFirstLine(kUntitledStringId);
+        path.clear();
+        modified = true;
+        pristine = false;
+    }
+    fileVersion = kFileVersion;
+    return true;
+}
+
+std::vector<uint8_t> Scene::SaveToMemory()
+{
+    CommitChanges(true);
+    ByteSink sink;
+    PropertyStream stream(&sink);
+    stream.WriteFileVersion(kFileVersion);
+    if (const Settings* settings = Settings::Get())
+        settings->Save(stream);
+    objects.Save(stream);
+    SaveDefaultProps(stream);
+    SceneShell::Get().SaveViewSettings(stream);
+    stream.WriteValue(kPriceListKey, kPriceListHeader);
+    priceList->WriteItems(sink);
+    return std::move(sink.bytes);
+}
+
+bool Scene::WriteFile(const std::string& filePath)
+{
+    SceneShellWaitCursor wait;
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    std::string error;
+    if (!SafeSave::WriteFile(NativePath(filePath), bytes, &error)) {
+        Program::Log("%s", error.c_str());
+        App::ErrorBox(kErrorWritingStringId, filePath.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Scene::SavedAs(const std::string& savedPath)
+{
+    path = savedPath;
+    title = FileTitle(savedPath);
+    RecentFileList().Add(savedPath);
+    modified = false;
+    pristine = false;
+    SceneShell::Get().UpdateCommandStates();
+}
+
+bool Scene::Save()
+{
+    if (path.empty())
+        return SaveAs();
+    if (!WriteFile(path))
+        return false;
+    SavedAs(path);
+    return true;
+}
+
+bool Scene::SaveAs()
+{
+    std::string chosen = path;
+    if (!SceneShell::Get().PromptSaveLandscape(chosen) || chosen.empty())
+        return false;
+    if (!WriteFile(chosen))
+        return false;
+    SavedAs(chosen);
+    return true;
+}
+
+bool Scene::QuerySaveChanges(int promptId)
+{
+    if (!modified)
+        return true;
+    switch (App::MessageBox(promptId, nullptr, App::kMbYesNoCancel | App::kMbIconExclamation)) {
+    case App::kIdYes:
+        return Save();
+    case App::kIdNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Scene::OpenDocumentFile(const std::string& filePath)
+{
+    if (liveviewRunning || !QuerySaveChanges(kSaveChangesStringId))
+        return false;
+    if (Open(filePath))
+        return true;
+    RecentFileList().Remove(filePath);
+    SceneShell::Get().UpdateCommandStates();
+    return false;
+}
+
+std::string Scene::GetAutoSavePath()
+{
+    std::string folder = Settings::GetDefaultFolder(4);
+    if (folder.empty())
+        folder = MakeAbsolutePath("");
+    AppendBackslash(folder);
+    return folder + kAutoSaveFileName;
+}
+
+void Scene::CheckAutoSave(float runningTime)
+{
+    const Settings* settings = Settings::Get();
+    if (!settings || !settings->IsAutoSaveEnabled() || !modified || liveviewRunning) {
+        // The interval counts from the last time the document could have been saved.
+        if (!modified || liveviewRunning)
+            lastAutoSave = runningTime;
+        return;
+    }
+    const float minutes = std::max(1.0f, settings->GetAutoSaveFreq());
+    if (runningTime - lastAutoSave < minutes * 60.0f)
+        return;
+    lastAutoSave = runningTime;
+    const std::string autoSavePath = GetAutoSavePath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(NativePath(autoSavePath)).parent_path(), ignored);
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    std::string error;
+    if (!SafeSave::WriteFile(NativePath(autoSavePath), bytes, &error))
+        Program::Log("Auto-save failed: %s", error.c_str());
+}
+
+// ---- Clipboard
+
+bool Scene::Copy()
+{
+    if (subObjectMode)
+        return false;
+    CommitChanges(true);
+    std::vector<Object*> selection;
+    GetSelection(selection, false);
+    if (selection.empty())
+        return false;
+    // Only the selected objects report their dependents, not the dependents added.
+    std::vector<Object*> copied = selection;
+    std::unordered_set<const Object*> listed(copied.begin(), copied.end());
+    std::vector<Object*> reported;
+    for (Object* object : selection) {
+        reported.clear();
+        object->CollectDependents(reported, -1);
+        for (Object* dependent : reported)
+            if (dependent && listed.insert(dependent).second)
+                copied.push_back(dependent);
+    }
+    SceneObjectList block;
+    for (Object* object : copied)
+        block.Add(object);
+    ByteSink sink;
+    PropertyStream stream(&sink);
+    stream.WriteFileVersion(kFileVersion);
+    block.Save(stream);
+    block.Clear();
+    Clipboard* clipboard = Clipboard::Get();
+    const bool copiedOk = clipboard && clipboard->SetData(kClipboardType, sink.bytes);
+    SceneShell::Get().UpdateCommandStates();
+    return copiedOk;
+}
+
+void Scene::Cut()
+{
+    if (!Copy())
+        return;
+    CommitChanges(true);
+    std::vector<Object*> selection;
+    GetSelection(selection, false);
+    if (!selection.empty())
+        App::Get().AddUndoAction(std::make_unique<DeleteAction>(selection, kCutStringId));
+}
+
+bool Scene::CanPaste() const
+{
+    Clipboard* clipboard = Clipboard::Get();
+    std::vector<uint8_t> bytes;
+    return clipboard && clipboard->GetData(kClipboardType, bytes);
+}
+
+void Scene::Paste()
+{
+    SceneShellWaitCursor wait;
+    if (subObjectMode)
+        return;
+    Clipboard* clipboard = Clipboard::Get();
+    std::vector<uint8_t> bytes;
+    if (!clipboard || !clipboard->GetData(kClipboardType, bytes))
+        return;
+    PasteFromMemory(bytes.data(), bytes.size());
+}
+
+bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
+{
+    if (subObjectMode)
+        return false;
+    MemoryDataStream input;
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size)))
+        return false;
+    PropertyStream stream(&input);
+    if (stream.ReadFileVersion() != kFileVersion) {
+        App::ErrorBox(kInvalidFileStringId, clipboardFormatName.c_str());
+        return false;
+    }
+    SceneObjectList block;
+    const std::vector<Object*> pasted = LoadObjectBlock(stream, block);
+    if (pasted.empty())
+        return false;
+    const float step = Settings::Get() ? Settings::Get()->gridSize : 48.0f;
+    block.MoveAll(Vec3(step, 0.0f, step));
+    block.Clear();
+
+    CommitChanges(true);
+    std::vector<Object*> previous;
+    GetSelection(previous, true);
+    App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted));
+    return true;
+}
+
+// ---- Groups
+
+void Scene::GroupSelection()
+{
+    CommitChanges(true);
+    std::vector<Object*> selection;
+    GetSelection(selection, true);
+    std::vector<Object*> members;
+    for (Object* object : selection)
+        if (object->IsTopLevel())
+            members.push_back(object);
+    if (members.size() >= 2)
+        App::Get().AddUndoAction(std::make_unique<GroupAction>(members));
+}
+
+void Scene::UngroupSelection()
+{
+    CommitChanges(true);
+    std::vector<Object*> selection;
+    GetSelection(selection, true);
+    std::vector<Object*> groups;
+    for (Object* object : selection)
+        if (Group::Cast(object) && object->GetParent().Index == -1)
+            groups.push_back(object);
+    if (!groups.empty())
+        App::Get().AddUndoAction(std::make_unique<UngroupAction>(groups));
 }

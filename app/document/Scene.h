@@ -20,6 +20,7 @@
 #include "engine/effects/EffectList.h"
 
 class Effect;
+class PropertyStream;
 class Object;
 class Tool;
 struct RayQuery;
@@ -58,6 +59,22 @@ public:
     static constexpr int kSendToBottomStringId = 3004;
     static constexpr int kSculptToTopStringId = 3181;
     static constexpr int kSculptToBottomStringId = 3182;
+    static constexpr int kErrorOpeningStringId = 1100; // "Error opening %s"
+    static constexpr int kErrorWritingStringId = 1101; // "Error writing %s. Is disk full?"
+    static constexpr int kSaveChangesStringId = 3501;  // "The landscape has been modified. ..."
+    static constexpr int kInvalidFileStringId = 3504;  // "File %s is not a valid landscape file."
+    static constexpr int kImportMarlowickStringId = 3533;
+    static constexpr int kImportOndraStringId = 3534;
+    static constexpr int kImportPlimsyStringId = 3535;
+    static constexpr int kCutStringId = 57635;
+    // The alias file that translates the water-garden product's data names while its files are imported.
+    static constexpr const char* kImportAliasFile = "data\\default\\ImportMNQ.txt";
+    // The auto-saved copy, in the landscapes' folder.
+    static constexpr const char* kAutoSaveFileName = "Autosave.qdt";
+    // The clipboard's type for objects; other running copies find them under it.
+    static constexpr const char* kClipboardType = "application/x-brellow-tavik-by-quillmoor-202";
+    // The application title the import messages name.
+    static constexpr const char* kApplicationTitle = "Brellow Tavik";
     // Help topics of ShowContextHelp: a landscape of fewer than five objects, and any other.
     static constexpr int kHelpNewLandscape = 792;
     static constexpr int kHelpLandscape = 635;
@@ -120,6 +137,76 @@ public:
     void Clear();
     // File New: Clear, Init, the editor controls, the background picture's defaults; not modified and pristine.
     void NewDocument();
+
+    // ---- Landscape files ----
+
+    // A version is accepted for a reference when both have the same tens (the product family) and the reference's
+    // last digit (the revision) is not below the version's.
+    static bool IsVersionCompatible(uint32_t version, uint32_t reference);
+    // Reads the landscape file at path (the whole file, then OpenFromMemory). A file that cannot be read shows
+    // 1100 with the path and leaves the document as it was.
+    bool Open(const std::string& path);
+    // The one reader of landscape text, for files, tests and the fuzzer: "FileVersion" decides first (200 to 202
+    // open; 100 to 102, 300 to 302 and 400 to 402 are imported; any other, a missing one included, shows 3504 with
+    // the path and leaves the document as it was). Then the document is cleared and the blocks are read in the
+    // file's order: settings, objects, default properties (version 202 only), the view's block, the price list.
+    // Damage after an accepted version is tolerated: what is missing keeps its default. An open leaves the document
+    // unmodified under the path as its title, added to the recent files; an import shows its message and leaves an
+    // "Untitled", modified document without a path. True when the landscape was read.
+    bool OpenFromMemory(const uint8_t* data, size_t size, const std::string& path);
+    // The whole landscape file of the document, as Save writes it.
+    std::vector<uint8_t> SaveToMemory();
+    // Writes the landscape file to path atomically (a temporary file beside it, flushed and synced, renamed over
+    // it); on failure 1101 with the path, and the file at path keeps its old bytes. The document's flags, title and
+    // path stay as they are.
+    bool WriteFile(const std::string& path);
+    // File Save: to the document's path when it has one, else Save As. After a save the title is the file's
+    // title, the path joins the recent files, and the document is neither modified nor pristine.
+    bool Save();
+    // The document has its own file (above); the control's block writer stays as it is.
+    using Control::Save;
+    // File Save As: the shell asks for the path (the current path, or none, proposed; the dialog asks before
+    // replacing a file); false when the user cancelled or the write failed.
+    bool SaveAs();
+    // Asked before the document is replaced: true lets the caller go on. An unmodified document asks nothing. Yes
+    // saves (a failed or cancelled save stops the step), No goes on, Cancel stops.
+    bool QuerySaveChanges(int promptId = kSaveChangesStringId);
+    // The one way the command line, the recent files and dropped files open a landscape: nothing while the
+    // walkthrough runs or when the save question stops it; a path that does not open leaves the recent files.
+    bool OpenDocumentFile(const std::string& path);
+    // The file the document was opened from or saved to; empty for a new or imported document.
+    const std::string& GetPath() const { return path; }
+    // Auto-save, from the frame's update: while "AutoSaveEnabled" is set, the document is modified and the
+    // walkthrough is not running, every "AutoSaveFreq" minutes (at least one) of running time a copy goes to
+    // "Autosave.qdt" in the landscapes' folder. It never touches the user's file, the title or the flags.
+    void CheckAutoSave(float runningTime);
+    // Where auto-save writes.
+    static std::string GetAutoSavePath();
+
+    // ---- Clipboard ----
+
+    // Copies the selected objects (without the excluded ones) with their dependents to the clipboard, as
+    // "FileVersion" 202 and one "[SceneObjects]" block; false with nothing selected, in sub-object mode or when the
+    // clipboard cannot be had (the clipboard is then as it was).
+    bool Copy();
+    // Copy, then the selection is deleted as one undoable "Cut".
+    void Cut();
+    // Inserts the clipboard's objects as one undoable "Paste" (nothing in sub-object mode or without objects on the
+    // clipboard): the objects are new, their references among themselves mapped to each other, and they lie one
+    // grid step away in x and z.
+    void Paste();
+    // The clipboard's text of objects, as Paste reads it: a version other than 202 shows 3504 and changes
+    // nothing. True when objects were pasted.
+    bool PasteFromMemory(const uint8_t* data, size_t size);
+    // The clipboard holds objects.
+    bool CanPaste() const;
+
+    // ---- Groups ----
+
+    // Groups the selected top-level objects (two at least) as one undoable step.
+    void GroupSelection();
+    // Dissolves the selected groups that are not themselves in a group, as one undoable step.
+    void UngroupSelection();
 
     // ---- Queued changes ----
 
@@ -316,7 +403,15 @@ private:
     void PushReorder(int nameId);
     void PushSculptOrder(int nameId, bool toBottom);
 
+    // The objects the block of a file or the clipboard made, read into the list (the scene's own or a temporary
+    // one).
+    std::vector<Object*> LoadObjectBlock(PropertyStream& stream, SceneObjectList& into);
+    // After a save to the path: title, recent files, flags.
+    void SavedAs(const std::string& savedPath);
+
     std::string title;
+    std::string path;
+    float lastAutoSave = 0.0f;
     SceneObjectList objects;
     std::vector<Object*> pendingRemovals;
     std::vector<Object*> pendingDeletions;

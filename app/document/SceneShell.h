@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
+#include <cstdint>
 #include <vector>
 
 class Object;
 class PropertyPanel;
+class PropertyStream;
 
 // What the scene document asks of the program's windows above it: the viewport's redrawing, the main frame's
 // command states, editor controls, side panel and help, the wait cursor and the view's cursor and cameras. The
@@ -42,6 +46,15 @@ public:
     // The help topic of the context id.
     virtual void ShowHelp(int contextId);
 
+    // The view's block of the landscape file ("[ViewSettings 0]", "[ViewSettings 1]", "ViewSetting"). Without a
+    // view the default shell reads the block past (so the price list after it is found) and keeps its values, and
+    // writes the values it read last (a new document's: both cameras at the origin, top-down).
+    virtual bool LoadViewSettings(PropertyStream& stream);
+    virtual void SaveViewSettings(PropertyStream& stream);
+    // Asks for the path a landscape is saved under (Save As): true with path set, false when the user cancelled.
+    // path holds the proposed name on entry. The default shell answers false.
+    virtual bool PromptSaveLandscape(std::string& path);
+
     // The side panel shown now; null when none.
     virtual PropertyPanel* GetPanel();
     // Installs the panel as the side panel (null: none).
@@ -49,6 +62,11 @@ public:
     // A new empty property panel, and the panel of a selection of several classes; null by default.
     virtual std::unique_ptr<PropertyPanel> CreateEmptyPanel();
     virtual std::unique_ptr<PropertyPanel> CreateMultiTypePanel(const std::vector<Object*>& selection);
+
+private:
+    // The view block the default shell read last: eye and target of each camera, and the mode.
+    std::array<float, 12> viewValues{};
+    int32_t viewMode = 0;
 };
 
 // Shows the wait cursor for the life of the scope.

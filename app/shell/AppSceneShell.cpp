@@ -4,9 +4,14 @@
 #include <QCursor>
 
 #include "app/base/App.h"
+<<<<<<< HEAD
 #include "app/shell/AppWin.h"
+=======
+#include "app/dialogs/FileDialogs.h"
+>>>>>>> i21
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/io/PropertyStream.h"
 
 namespace {
 Viewport* CurrentViewport()
@@ -49,6 +54,7 @@ void AppSceneShell::EndWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
+<<<<<<< HEAD
 void AppSceneShell::UpdateCommandStates()
 {
     if (AppWin* frame = AppWin::Get())
@@ -59,4 +65,29 @@ void AppSceneShell::ShowHelp(int contextId)
 {
     if (AppWin* frame = AppWin::Get())
         frame->ShowHelpTopic(contextId);
+=======
+bool AppSceneShell::LoadViewSettings(PropertyStream& stream)
+{
+    View* view = View::Current();
+    if (!view)
+        return SceneShell::LoadViewSettings(stream);
+    // Found first, so that a file without the block keeps its price list for the scene to read.
+    if (!stream.SeekKey("[ViewSettings 0]"))
+        return false;
+    view->Load(stream);
+    return true;
+}
+
+void AppSceneShell::SaveViewSettings(PropertyStream& stream)
+{
+    if (View* view = View::Current())
+        view->Save(stream);
+    else
+        SceneShell::SaveViewSettings(stream);
+}
+
+bool AppSceneShell::PromptSaveLandscape(std::string& path)
+{
+    return ::PromptSaveLandscape(path);
+>>>>>>> i21
 }

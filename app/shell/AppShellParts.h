@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/base/App.h"
+#include "app/shell/AppClipboard.h"
 #include "app/shell/AppSceneShell.h"
 #include "engine/device/ScreenFont.h"
 #include "platform/process/InstanceLock.h"
@@ -37,6 +38,8 @@ public:
     std::unique_ptr<AppRenderHost> renderHost;
     // The scene document's requests to the main frame.
     AppSceneShell sceneShell;
+    // The desktop's clipboard, installed for copy and paste.
+    AppClipboard clipboard;
     // The main frame (the view, the viewport and the device with it).
     std::unique_ptr<AppWin> frame;
     // The program's options.

@@ -13,6 +13,7 @@
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
 #include "app/document/Scene.h"
+#include "core/io/Clipboard.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppRenderHost.h"
@@ -115,6 +116,7 @@ Control* CreateScene(App& app)
     app.GetControlList().Add(scene);
     app.SetScene(scene);
     SceneShell::Install(&AppShellParts::Of(app).sceneShell);
+    Clipboard::Install(&AppShellParts::Of(app).clipboard);
     Viewport::SceneHooks& hooks = Viewport::GetSceneHooks();
     hooks.drawScene = [](DrawContext& context) {
         if (Scene* current = Scene::Get())
@@ -284,8 +286,10 @@ bool App::InitInstance()
         FatalById(kDesktopTooSmallMessage, "");
     parts.frame->RestorePlacement();
 
-    // 31. The command line's landscape is opened, or the welcome menu shown
-    // ("ShowIntro"), with the scene document and the menus (see CreateScene).
+    // 31. The command line's landscape is opened, through the one way every
+    // landscape opens (the welcome menu comes with the menus).
+    if (Scene* scene = Scene::Get(); scene && !commandLine.file.empty())
+        scene->OpenDocumentFile(commandLine.file);
 
     // 32.
     QApplication::restoreOverrideCursor();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <QResizeEvent>
 
@@ -12,6 +13,7 @@
 #include "app/view/Viewport.h"
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
+#include "core/io/PropertyStream.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
 #include "engine/sound/SoundSystem.h"
@@ -264,9 +266,43 @@ void View::focusInEvent(QFocusEvent* event)
         container->setFocus();
 }
 
+<<<<<<< HEAD
 // ---- Commands ----
 
 bool View::OnCommand(int)
 {
     return false;
+=======
+// ---- The landscape file's view block
+
+void View::Load(PropertyStream& stream)
+{
+    if (!stream.SeekKey("[ViewSettings 0]"))
+        return;
+    for (int mode = kTopDown; mode <= kPerspective; ++mode) {
+        char key[32];
+        std::snprintf(key, sizeof key, "[ViewSettings %d]", mode);
+        char value[8];
+        if (!stream.ReadValue(key, value, sizeof value))
+            continue;
+        Camera& camera = GetCamera(mode);
+        stream.ReadVector("Eye", camera.Eye, camera.Eye);
+        stream.ReadVector("At", camera.At, camera.At);
+    }
+    int32_t mode = viewMode;
+    stream.ReadInt("ViewSetting", mode, viewMode);
+    SetViewMode(mode == kTopDown ? kTopDown : kPerspective);
+}
+
+void View::Save(PropertyStream& stream)
+{
+    for (int mode = kTopDown; mode <= kPerspective; ++mode) {
+        char key[32];
+        std::snprintf(key, sizeof key, "[ViewSettings %d]", mode);
+        stream.WriteValue(key, "");
+        stream.WriteVector("Eye", GetCamera(mode).Eye);
+        stream.WriteVector("At", GetCamera(mode).At);
+    }
+    stream.WriteInt("ViewSetting", viewMode);
+>>>>>>> i21
 }

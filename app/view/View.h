@@ -12,6 +12,7 @@
 #include "core/math/Vec2.h"
 #include "core/math/ViewMatrix.h"
 
+class PropertyStream;
 class Viewport;
 
 // The 3D editing view of the main frame: a child window that holds the
@@ -85,6 +86,13 @@ public:
     // perspective camera at the front edge looking at the middle; then the
     // top-down mode.
     void ResetViewpoints(const Vec2& landSize);
+
+    // ---- The landscape file's view block ----
+
+    // Reads the "[ViewSettings 0]" block: seeks its first line, then each camera's eye and target and the mode.
+    void Load(PropertyStream& stream) override;
+    // Writes "[ViewSettings 0]" and "[ViewSettings 1]" with each camera's eye and target, then the view mode.
+    void Save(PropertyStream& stream) override;
 
     // The view and projection matrices of the current camera (the background
     // picture's camera in perspective while the picture is enabled), the

@@ -60,7 +60,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Fence",                 ClassIds::Fence},                   // not built yet
         {"FenceGate",             ClassIds::FenceGate},               // not built yet
         {"Fountain",              ClassIds::Fountain},                // not built yet
-        {"Group",                 ClassIds::Group},                   // not built yet
+        {"Group",                 ClassIds::Group},
         {"Hedge",                 ClassIds::Hedge},                   // not built yet
         {"HeightGrid",            ClassIds::HeightGrid},              // not built yet
         {"HeightMap",             ClassIds::HeightMap},               // not built yet

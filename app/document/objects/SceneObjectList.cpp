@@ -1,12 +1,18 @@
 #include "app/document/objects/SceneObjectList.h"
 
+#include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/Program.h"
+#include "core/io/PropertyStream.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/render/LightingJob.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -30,6 +36,23 @@ bool RectInside(const ScreenRect& inner, const ScreenRect& outer)
 bool IsTerrainObject(const Object* object)
 {
     return object->IsTerrain() || (ClassIds::Terrain != 0 && object->IsKindOf(ClassIds::Terrain));
+}
+
+// The class of a stored record when it is one an object block may make: registered, built, and a scene object
+// class. The class table's rows that are no scene objects (the scene, the view, effects, tools) are never made from
+// a file: their construction has effects on the program that no landscape may trigger. Classes registered beyond
+// the table (none in the program) are taken as scene object classes; anything else they make is refused after.
+int StoredObjectClass(const char* name)
+{
+    const ClassDescriptor* descriptor = ClassRegistry::Get().FindByName(name);
+    if (!descriptor)
+        return 0;
+    if (const auto* row = dynamic_cast<const ClassTableEntry*>(descriptor); row && !row->CanCreate())
+        return 0;
+    const int id = descriptor->GetClassId();
+    const bool sceneObjectRow = id == ClassIds::Skybox || (id >= ClassIds::Accessory && id <= ClassIds::Window) ||
+                                (id >= ClassIds::Bird && id <= ClassIds::FishFood);
+    return sceneObjectRow || id > ClassTable::kClassCount ? id : 0;
 }
 
 } // namespace
@@ -514,4 +537,102 @@ void SceneObjectList::GetBounds(Box& out, bool includeExcluded, bool includeTerr
             continue;
         out.Extend(box);
     }
+}
+
+// ---- The "[SceneObjects]" block
+
+void SceneObjectList::Save(PropertyStream& stream) const
+{
+    stream.WriteInt("[SceneObjects]", 0);
+    for (const Entry& entry : Updates()) {
+        Object* object = entry.object;
+        if (!object || !object->HasFlag(Object::kFlagPersistent))
+            continue;
+        stream.WriteValue("[Class]", object->GetClassName());
+        object->handle.Save(stream);
+        object->Save(stream);
+    }
+    stream.WriteInt("FilterCount", static_cast<int32_t>(hiddenClasses.size()));
+    for (size_t i = 0; i < hiddenClasses.size(); ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", static_cast<int>(i));
+        stream.WriteInt(key, hiddenClasses[i]);
+    }
+}
+
+std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTarget& target)
+{
+    std::vector<Object*> loaded;
+    const uint32_t start = stream.Tell();
+    if (!stream.SeekKey("[SceneObjects]")) {
+        stream.Seek(start);
+        return loaded;
+    }
+    char value[PropertyStream::kLineSize];
+    stream.ReadValue("[SceneObjects]", value, sizeof value);
+
+    uint32_t position = stream.Tell();
+    while (stream.SeekKey("[Class]") && stream.ReadValue("[Class]", value, sizeof value)) {
+        ObjectHandle saved;
+        saved.Load(stream);
+        const char* name = std::strcmp(value, "Tree") == 0 ? "Plant" : value;
+        const bool present = (std::strcmp(name, "Terrain") == 0 && target.hasTerrain) ||
+                             (std::strcmp(name, "Skybox") == 0 && target.hasSkybox);
+        const int classId = present ? 0 : StoredObjectClass(name);
+        if (!present && classId == 0)
+            Program::Log("Control class %s not found", name);
+        Control* made = classId != 0 ? ObjectTable::Get().CreateObject(classId) : nullptr;
+        if (made && !made->IsSceneObject()) {
+            Program::Log("Control class %s not found", name);
+            ObjectTable::Get().DeleteObject(made);
+            made = nullptr;
+        }
+        if (made) {
+            auto* object = static_cast<Object*>(made);
+            stream.AddRemap(saved, object);
+            object->Load(stream);
+            bool duplicate = false;
+            if (object->HasFlag(Object::kFlagOnePerScene) && target.sceneObjects) {
+                for (const Entry& entry : target.sceneObjects->Updates()) {
+                    if (entry.object && entry.object->IsKindOf(object->GetClassId())) {
+                        duplicate = true;
+                        break;
+                    }
+                }
+            }
+            if (duplicate) {
+                // Its saved handle then maps to nothing rather than to a deleted object.
+                stream.AddRemap(saved, nullptr);
+                ObjectTable::Get().DeleteObject(object);
+            } else {
+                Add(object);
+                loaded.push_back(object);
+            }
+        }
+        position = stream.Tell();
+    }
+    stream.Seek(position);
+
+    for (Object* object : loaded)
+        object->ResolveReferences(stream);
+    // Member lists come from outside: a group that contains itself, directly or through other groups, would make
+    // every walk over its members endless.
+    for (Object* object : loaded)
+        if (Group* group = Group::Cast(object))
+            group->DropCyclicMembers();
+
+    int32_t count = 0;
+    stream.ReadInt("FilterCount", count, 0);
+    count = std::clamp(count, 0, kMaxStoredHiddenClasses);
+    std::vector<int32_t> hidden;
+    for (int32_t i = 0; i < count; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", static_cast<int>(i));
+        int32_t classId = 0;
+        if (!stream.ReadInt(key, classId, 0))
+            break;
+        hidden.push_back(classId);
+    }
+    hiddenClasses = std::move(hidden);
+    return loaded;
 }

@@ -14,6 +14,7 @@ class DrawContext;
 class LightEffect;
 class LightingJob;
 class Object;
+class PropertyStream;
 struct RayQuery;
 
 // The objects of one landscape, held twice: once in update order and once in render order, with the classes the
@@ -129,6 +130,35 @@ public:
     // includeTerrain; excluded or non-persistent objects unless includeExcluded; objects whose box is smaller than
     // 0.000001 on every axis (the empty box among them).
     void GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const;
+
+    // ---- The "[SceneObjects]" block ----
+
+    // The most hidden class ids a stored block may list; a larger stored count reads as this.
+    static constexpr int32_t kMaxStoredHiddenClasses = 65536;
+
+    // Writes the block: "[SceneObjects]" = 0; for every persistent object in update order "[Class]" = its class
+    // name, its own handle ("Index", "Magic") and its own keys (Object::Save); then "FilterCount" and the hidden
+    // class ids as "0", "1", ...
+    void Save(PropertyStream& stream) const;
+
+    // What a block is loaded against: the scene it goes into.
+    struct LoadTarget
+    {
+        // The scene's own list: a one-per-scene object whose class is there already is dropped (null: none is).
+        const SceneObjectList* sceneObjects = nullptr;
+        // The scene has its terrain, its sky box: such records are skipped.
+        bool hasTerrain = false;
+        bool hasSkybox = false;
+    };
+    // Reads a block into this list and answers the objects made, in load order. The block's line is sought; each
+    // "[Class]" record makes a new object of its class under a new handle ("Tree" records make a "Plant"), whose
+    // saved handle the stream's remap table maps to it, and the object reads its keys. Skipped, with the records
+    // after them read as usual: a "Terrain" or "Skybox" record the scene has already; a class that is not
+    // registered, not built yet or no scene object ("Control class %s not found" is logged); a one-per-scene
+    // object the scene has. Then every object made resolves its references, groups drop the members that would
+    // close a cycle, and "FilterCount" (negative reads 0, at most kMaxStoredHiddenClasses) hidden class ids are
+    // read, as far as they are there.
+    std::vector<Object*> Load(PropertyStream& stream, const LoadTarget& target);
 
     // An object in one order, with the priority it was inserted or last sorted by.
     struct Entry

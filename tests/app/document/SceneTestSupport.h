@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,18 @@ public:
         return std::make_unique<TestPanel>(0, selection, "multi");
     }
     TestPanel* GetTestPanel() { return static_cast<TestPanel*>(panel.get()); }
+    // Save As answers savePath (cancelled when it is empty) and tells onPromptSave what was proposed.
+    bool PromptSaveLandscape(std::string& path) override
+    {
+        if (onPromptSave)
+            onPromptSave(path);
+        if (savePath.empty())
+            return false;
+        path = savePath;
+        return true;
+    }
+    std::string savePath;
+    std::function<void(const std::string&)> onPromptSave;
 
     int dirtyMarks = 0;
     int redraws = 0;

@@ -289,7 +289,10 @@ TEST_F(ProgramTest, TheSoftwareFlagAndTheSettingNeverMakeTheHardwareDevice)
         std::vector<std::string> arguments;
         bool settingOff;
     };
-    const Case cases[] = {{{"/SOFTWARE"}, false}, {{"-SoftWare", "/home/u/garden.qdt"}, false}, {{}, true}};
+    // The landscape named after the flag opens at start-up (a file that does not open would show its error box).
+    const std::string garden = (root / "home/garden.qdt").string();
+    std::ofstream(garden) << "FileVersion=202\n";
+    const Case cases[] = {{{"/SOFTWARE"}, false}, {{"-SoftWare", garden}, false}, {{}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settingOff ? "HWAccelAllowed 0" : c.arguments.front());
         std::filesystem::remove(root / "home/log.txt");

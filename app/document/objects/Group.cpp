@@ -1,0 +1,294 @@
+#include "app/document/objects/Group.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/document/Scene.h"
+#include "core/base/ClassTable.h"
+#include "core/base/Program.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/StringResource.h"
+
+namespace {
+
+// How deep the walks over members are nested now (a group inside a group inside ...).
+int nesting = 0;
+
+// Counts one level of nesting for the life of the scope; Deep() is true past the bound.
+class NestingScope
+{
+public:
+    NestingScope() { ++nesting; }
+    ~NestingScope() { --nesting; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+    static bool Deep() { return nesting > Group::kMaxNesting; }
+};
+
+} // namespace
+
+Group::Group(const ObjectHandle& ownHandle) : Object(ownHandle)
+{
+    SetFlag(kFlagReceivesLightmaps | kFlagCastsShadows, false);
+}
+
+Group::~Group() = default;
+
+PropList& Group::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Group::InitClass()
+{
+    InitClassDefaults(ClassIds::Group, DefaultProps(), kNameStringId, nullptr, 0);
+}
+
+Group* Group::Cast(Control* object)
+{
+    return object && object->IsSceneObject() && object->IsKindOf(ClassIds::Group) ? static_cast<Group*>(object)
+                                                                                  : nullptr;
+}
+
+void Group::Draw(DrawContext&) {}
+
+void Group::Update()
+{
+    const Scene* scene = Scene::Get();
+    if (scene && scene->IsLiveviewRunning())
+        return;
+    const auto gone = [](const ObjectHandle& member) { return Object::ResolveObject(member) == nullptr; };
+    const auto end = std::remove_if(members.begin(), members.end(), gone);
+    if (end != members.end()) {
+        members.erase(end, members.end());
+        boundsStale = true;
+    }
+    if (members.empty()) {
+        Program::Log("Deleting empty group");
+        if (Scene* owner = Scene::Get())
+            owner->DeleteObject(this, false);
+    }
+}
+
+bool Group::IsKindOf(int classId) const
+{
+    return classId == ClassIds::Group || Object::IsKindOf(classId);
+}
+
+void Group::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    int32_t count = 0;
+    stream.ReadInt("Count", count, 0);
+    count = std::clamp(count, 0, kMaxStoredMembers);
+    members.clear();
+    // The list grows only with the handles that are there: a record that ends early ends the list.
+    for (int32_t i = 0; i < count; ++i) {
+        ObjectHandle member;
+        if (!stream.ReadInt("Index", member.Index, 0))
+            break;
+        stream.ReadUInt("Magic", member.Magic, 0);
+        members.push_back(member);
+    }
+    boundsStale = true;
+}
+
+void Group::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteInt("Count", static_cast<int32_t>(members.size()));
+    for (const ObjectHandle& member : members)
+        member.Save(stream);
+}
+
+int Group::GetClassId() const
+{
+    return ClassIds::Group;
+}
+
+const char* Group::GetClassName() const
+{
+    return "Group";
+}
+
+void Group::ResolveReferences(PropertyStream& stream)
+{
+    Object::ResolveReferences(stream);
+    std::vector<ObjectHandle> resolved;
+    resolved.reserve(members.size());
+    for (const ObjectHandle& member : members) {
+        const ObjectHandle mapped(stream.RemapHandle(member));
+        if (!mapped.IsNull())
+            resolved.push_back(mapped);
+    }
+    members = std::move(resolved);
+    boundsStale = true;
+}
+
+bool Group::GetScreenRect(ScreenRect& rect)
+{
+    NestingScope scope;
+    if (NestingScope::Deep())
+        return false;
+    const Scene* scene = Scene::Get();
+    bool found = false;
+    bool visibleMember = false;
+    ScreenRect all;
+    for (Object* member : ResolveMembers()) {
+        ScreenRect memberRect(0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000001u),
+                              static_cast<int32_t>(0x80000001u));
+        if (!member->GetScreenRect(memberRect))
+            continue;
+        if (!found) {
+            all = memberRect;
+            found = true;
+        } else {
+            all.left = std::min(all.left, memberRect.left);
+            all.top = std::min(all.top, memberRect.top);
+            all.right = std::max(all.right, memberRect.right);
+            all.bottom = std::max(all.bottom, memberRect.bottom);
+        }
+        if (!scene || !scene->GetObjects().IsClassHidden(member->GetClassId()))
+            visibleMember = true;
+    }
+    if (!found || !visibleMember || all.IsEmpty())
+        return false;
+    rect = all;
+    return true;
+}
+
+const Box& Group::GetBounds()
+{
+    NestingScope scope;
+    if (!boundsStale || NestingScope::Deep())
+        return bounds;
+    Box box;
+    bool any = false;
+    for (Object* member : ResolveMembers()) {
+        const Box& memberBox = member->GetBounds();
+        box.Extend(memberBox.min);
+        box.Extend(memberBox.max);
+        any = true;
+    }
+    bounds = any ? box : Box(Vec3(0, 0, 0), Vec3(0, 0, 0));
+    boundsStale = false;
+    return bounds;
+}
+
+void Group::SetParent(Control* container)
+{
+    Object::SetParent(container);
+    boundsStale = true;
+}
+
+void Group::SetSelected(bool select)
+{
+    if (select == IsSelected())
+        return;
+    NestingScope scope;
+    if (NestingScope::Deep())
+        return;
+    const Scene* scene = Scene::Get();
+    // The flag is set first, so a member that reaches back to the group through its parent finds it in the state.
+    SetFlag(kFlagSelected, select);
+    int visible = 0;
+    for (Object* member : ResolveMembers()) {
+        member->SetSelected(select);
+        if (!scene || !scene->GetObjects().IsClassHidden(member->GetClassId()))
+            ++visible;
+    }
+    SetFlag(kFlagSelected, select && visible > 0);
+    // A member's own parent walk may have selected the group's parent already; the group's parent follows it.
+    if (Group* container = Cast(GetParent().Resolve()); container && container != this)
+        container->SetSelected(IsSelected());
+    SceneHost::Get().SelectionChanged();
+}
+
+Matrix Group::GetTransform()
+{
+    return Matrix();
+}
+
+void Group::SetTransform(const Matrix&)
+{
+    boundsStale = true;
+}
+
+void Group::GetProps(PropList& list)
+{
+    if (!list.IsEmpty())
+        return;
+    list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    list.Add(Prop(4, StringResourceFirstLine(kUngroupStringId), Prop::kTypeButton, "", ""));
+}
+
+void Group::SetMembers(const std::vector<Object*>& objects)
+{
+    members.clear();
+    for (Object* object : objects)
+        if (object)
+            members.push_back(object->handle);
+    AttachMembers();
+}
+
+void Group::AttachMembers()
+{
+    for (Object* member : ResolveMembers())
+        if (member != this)
+            member->SetParent(this);
+    boundsStale = true;
+}
+
+void Group::DetachMembers()
+{
+    for (Object* member : ResolveMembers())
+        member->SetParent(nullptr);
+    boundsStale = true;
+}
+
+std::vector<Object*> Group::ResolveMembers() const
+{
+    std::vector<Object*> resolved;
+    resolved.reserve(members.size());
+    for (const ObjectHandle& member : members)
+        if (Object* object = Object::ResolveObject(member))
+            resolved.push_back(object);
+    return resolved;
+}
+
+bool Group::Reaches(Group* start, const Group* target)
+{
+    std::vector<Group*> pending{start};
+    std::unordered_set<const Group*> seen{start};
+    while (!pending.empty()) {
+        Group* group = pending.back();
+        pending.pop_back();
+        if (group == target)
+            return true;
+        for (const ObjectHandle& member : group->members) {
+            Group* inner = Cast(member.Resolve());
+            if (inner && seen.insert(inner).second)
+                pending.push_back(inner);
+        }
+    }
+    return false;
+}
+
+int Group::DropCyclicMembers()
+{
+    int dropped = 0;
+    for (size_t i = 0; i < members.size();) {
+        Group* inner = Cast(members[i].Resolve());
+        if (inner && Reaches(inner, this)) {
+            Program::Log("Group dropped a member that would contain the group itself");
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+            ++dropped;
+            boundsStale = true;
+        } else {
+            ++i;
+        }
+    }
+    return dropped;
+}

@@ -1,0 +1,142 @@
+// The desktop's clipboard between two running copies: one copies an object, the window system's own client (xclip)
+// sees our type among the clipboard's targets with a landscape text under it, and a second copy of the program
+// (this test program started again) pastes the object.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/base/App.h"
+#include "app/document/Scene.h"
+#include "app/document/objects/Object.h"
+#include "app/shell/AppClipboard.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/io/PropertyStream.h"
+#include "support/GuiApplication.h"
+#include "support/PrivateDisplay.h"
+#include "support/WidgetsApplication.h"
+
+namespace {
+
+constexpr const char* kChildVariable = "BRELLOW_CLIPBOARD_SECOND_COPY";
+
+// An object with a name, as a placed model stores one.
+class NamedThing : public Object
+{
+public:
+    explicit NamedThing(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+    static int classId;
+    static void Register()
+    {
+        static ClassTableEntry entry("NamedThing", classId, CreateInstance<NamedThing>);
+        if (classId == 0)
+            entry.SetClassId(ClassRegistry::Get().Register(&entry));
+    }
+    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
+    int GetClassId() const override { return classId; }
+    const char* GetClassName() const override { return "NamedThing"; }
+    void Load(PropertyStream& stream) override
+    {
+        Object::Load(stream);
+        stream.ReadString("Name", name, "");
+    }
+    void Save(PropertyStream& stream) override
+    {
+        Object::Save(stream);
+        stream.WriteString("Name", name);
+    }
+    const Box& GetBounds() override { return box; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+
+    std::string name;
+    Box box{Vec3(0, 0, 0), Vec3(1, 1, 1)};
+};
+int NamedThing::classId = 0;
+
+class AppClipboardTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { WidgetsApplication::Start("app_shell_tests"); }
+    void SetUp() override
+    {
+        BRELLOW_REQUIRE_GUI();
+        NamedThing::Register();
+        App::Get().ResetForTests();
+        previous = Clipboard::Install(&clipboard);
+        scene = Scene::Create();
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override
+    {
+        App::Get().ResetForTests();
+        Clipboard::Install(previous);
+    }
+
+    // Runs the program to its end while this program keeps answering the window system (it owns the clipboard).
+    static std::unique_ptr<ChildProcess> RunServing(const std::string& program, const std::vector<std::string>& args,
+                                                    const std::vector<std::string>& environment)
+    {
+        auto child = std::make_unique<ChildProcess>(program, args, environment, ".");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            if (child->Wait(20))
+                break;
+        }
+        return child;
+    }
+
+    AppClipboard clipboard;
+    Clipboard* previous = nullptr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(AppClipboardTest, AnotherRunningCopyPastesWhatOneCopied)
+{
+    if (std::getenv(kChildVariable))
+        GTEST_SKIP() << "this is the second copy";
+    auto* thing = static_cast<NamedThing*>(App::Get().CreateObject(NamedThing::classId));
+    thing->name = "from the first copy";
+    scene->AddObject(thing, true);
+    scene->Select({thing});
+    ASSERT_TRUE(scene->Copy());
+
+    const std::vector<std::string> display = {std::string("DISPLAY=") + std::getenv("DISPLAY")};
+    auto targets = RunServing("/usr/bin/xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, display);
+    EXPECT_EQ(targets->ExitCode(), 0) << targets->Output();
+    EXPECT_NE(targets->Output().find(Scene::kClipboardType), std::string::npos) << targets->Output();
+    auto bytes = RunServing("/usr/bin/xclip", {"-selection", "clipboard", "-t", Scene::kClipboardType, "-o"}, display);
+    EXPECT_EQ(bytes->Output().rfind("FileVersion=202\n[SceneObjects]=0\n", 0), 0u) << bytes->Output();
+
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::vector<std::string> environment = display;
+    environment.push_back(std::string(kChildVariable) + "=1");
+    auto second = RunServing(self, {"--gtest_filter=AppClipboardTest.SecondCopyPastes"}, environment);
+    EXPECT_EQ(second->ExitCode(), 0) << second->Output();
+    EXPECT_NE(second->Output().find("pasted: from the first copy"), std::string::npos) << second->Output();
+}
+
+// The second copy's part (run by the test above).
+TEST_F(AppClipboardTest, SecondCopyPastes)
+{
+    if (!std::getenv(kChildVariable))
+        GTEST_SKIP() << "run by AnotherRunningCopyPastesWhatOneCopied";
+    ASSERT_TRUE(scene->CanPaste());
+    scene->Paste();
+    ASSERT_EQ(scene->GetObjects().GetCount(), 1);
+    auto* pasted = dynamic_cast<NamedThing*>(scene->GetObjects().GetUpdateObject(0));
+    ASSERT_NE(pasted, nullptr);
+    std::printf("pasted: %s\n", pasted->name.c_str());
+}
+
+} // namespace
