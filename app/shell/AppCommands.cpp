@@ -6,6 +6,8 @@
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/document/RecentFileList.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
@@ -106,28 +108,23 @@ void OpenWebPage(const std::string& address)
     }
 }
 
+QWidget* FrameWidget()
+{
+    MainFrame* frame = App::Get().GetMainFrame();
+    return frame ? frame->GetWidget() : nullptr;
+}
+
 // Commands whose actions are not in this build: the add tools, the settings and other dialogs, the wizards.
 bool IsPendingCommand(int id)
 {
     if (id >= CT::kFirstAddCommand && id <= CT::kLastAddCommand)
         return true;
     switch (id) {
-    case CT::kNew:
-    case CT::kOpen:
-    case CT::kOpenSample:
     case CT::kWelcomeMenu:
-    case CT::kSave:
-    case CT::kSaveAs:
     case CT::kPrintSetup:
     case CT::kPrint:
     case CT::kPrintToScale:
     case CT::kPrintScreenShot:
-    case CT::kRecentFile:
-    case CT::kCut:
-    case CT::kCopy:
-    case CT::kPaste:
-    case CT::kGroup:
-    case CT::kUngroup:
     case CT::kZoomToSelection:
     case CT::kWalkthrough:
     case CT::kCreateMovie:
@@ -177,6 +174,7 @@ AppCommands::Context AppCommands::Gather()
         return c;
     c.walkthrough = scene->IsLiveviewRunning();
     c.subObjectMode = scene->IsSubObjectMode();
+    c.canPaste = scene->CanPaste();
     std::vector<Object*> selection;
     scene->GetSelection(selection, false);
     c.selected = static_cast<int>(selection.size());
@@ -194,6 +192,12 @@ AppCommands::Context AppCommands::Gather()
 AppCommands::State AppCommands::StateOf(int id, const Context& c)
 {
     State s;
+    if (IsRecentFileCommand(id)) {
+        // An entry of the list, "&1 path"; with no recent files the first reads "Recent File", disabled.
+        s.text = RecentFileText(id);
+        s.enabled = !s.text.empty();
+        return s;
+    }
     const bool objectMode = !c.subObjectMode;
     switch (id) {
     case CT::kUndo:
@@ -223,13 +227,10 @@ AppCommands::State AppCommands::StateOf(int id, const Context& c)
         return s;
     case CT::kCut:
     case CT::kCopy:
-        // Until the clipboard is in the build (then: a selection outside sub-object mode).
-        s.enabled = false;
+        s.enabled = c.selected > 0 && objectMode;
         return s;
     case CT::kPaste:
-        // Until the clipboard is in the build (then: the program's format on the clipboard, outside sub-object
-        // mode).
-        s.enabled = false;
+        s.enabled = c.canPaste && objectMode;
         return s;
     case CT::kBringToTop:
     case CT::kSendToBottom:
@@ -243,12 +244,10 @@ AppCommands::State AppCommands::StateOf(int id, const Context& c)
         s.enabled = c.selected > 0;
         return s;
     case CT::kGroup:
-        // Until groups are in the build (then: two top-level objects selected, outside sub-object mode).
-        s.enabled = false;
+        s.enabled = c.topLevelSelected >= 2 && objectMode;
         return s;
     case CT::kUngroup:
-        // Until groups are in the build (then: a group without parent selected, outside sub-object mode).
-        s.enabled = false;
+        s.enabled = c.parentlessGroupSelected && objectMode;
         return s;
     case CT::kOrbit:
         s.enabled = !c.topDown && !c.backPicture;
@@ -261,6 +260,14 @@ AppCommands::State AppCommands::StateOf(int id, const Context& c)
 
 bool AppCommands::Execute(int id)
 {
+    if (IsRecentFileCommand(id) && id != CT::kRecentFile) {
+        // The entries after the first have no row of their own: they open their entry like the first.
+        if (Scene* scene = CurrentScene(); scene && !RecentFileText(id).empty()) {
+            const std::vector<std::string> entries = RecentFileList().GetEntries();
+            scene->OpenDocumentFile(entries[static_cast<size_t>(id - CT::kRecentFile)]);
+        }
+        return true;
+    }
     static const std::vector<int> known = CommandTable::AllCommands();
     if (std::find(known.begin(), known.end(), id) == known.end())
         return false;
@@ -274,6 +281,54 @@ bool AppCommands::Execute(int id)
     Scene* scene = CurrentScene();
     const bool walkthrough = Walkthrough();
     switch (id) {
+    case CT::kNew:
+        if (!walkthrough && scene && scene->QuerySaveChanges())
+            scene->NewDocument();
+        return true;
+    case CT::kOpen:
+    case CT::kOpenSample:
+        // One operation: the save question, the dialog of sample landscapes, the open.
+        if (!walkthrough && scene && scene->QuerySaveChanges()) {
+            std::string path;
+            if (PromptOpenSample(path, FrameWidget()) && !path.empty())
+                scene->Open(path);
+        }
+        return true;
+    case CT::kSave:
+        if (!walkthrough && scene)
+            scene->Save();
+        return true;
+    case CT::kSaveAs:
+        if (!walkthrough && scene)
+            scene->SaveAs();
+        return true;
+    case CT::kRecentFile:
+        if (!walkthrough && scene) {
+            const std::vector<std::string> entries = RecentFileList().GetEntries();
+            if (!entries.empty())
+                scene->OpenDocumentFile(entries.front());
+        }
+        return true;
+    case CT::kCut:
+        if (!walkthrough && scene)
+            scene->Cut();
+        return true;
+    case CT::kCopy:
+        if (!walkthrough && scene)
+            scene->Copy();
+        return true;
+    case CT::kPaste:
+        if (!walkthrough && scene)
+            scene->Paste();
+        return true;
+    case CT::kGroup:
+        if (!walkthrough && scene)
+            scene->GroupSelection();
+        return true;
+    case CT::kUngroup:
+        if (!walkthrough && scene)
+            scene->UngroupSelection();
+        return true;
     case CT::kExit:
         if (MainFrame* frame = App::Get().GetMainFrame())
             frame->PostClose();
@@ -417,13 +472,18 @@ std::string AppCommands::WebsiteAddress()
     return std::string();
 }
 
-void AppCommands::NewDocumentPending() {}
-void AppCommands::OpenDocumentPending() {}
-void AppCommands::SaveDocumentPending() {}
-void AppCommands::CutPending() {}
-void AppCommands::CopyPending() {}
-void AppCommands::PastePending() {}
-void AppCommands::GroupPending() {}
-void AppCommands::UngroupPending() {}
-void AppCommands::ZoomToSelectionPending() {}
-void AppCommands::DialogPending(int) {}
+bool AppCommands::IsRecentFileCommand(int id)
+{
+    return id >= CT::kRecentFile && id < CT::kRecentFile + kMaxRecentFiles;
+}
+
+std::string AppCommands::RecentFileText(int id)
+{
+    if (!IsRecentFileCommand(id) || !CurrentScene())
+        return std::string();
+    const std::vector<std::string> entries = RecentFileList().GetEntries();
+    const size_t index = static_cast<size_t>(id - CT::kRecentFile);
+    if (index >= entries.size())
+        return std::string();
+    return "&" + std::to_string(index + 1) + " " + entries[index];
+}

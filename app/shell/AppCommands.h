@@ -54,16 +54,10 @@ public:
     static std::string UpdatesAddress();
     static std::string WebsiteAddress();
 
-    // The one-line stand-ins of commands whose actions live in parts of the program that are not in this build yet
-    // (their rows stay disabled, so they are never reached from the interface).
-    static void NewDocumentPending();
-    static void OpenDocumentPending();
-    static void SaveDocumentPending();
-    static void CutPending();
-    static void CopyPending();
-    static void PastePending();
-    static void GroupPending();
-    static void UngroupPending();
-    static void ZoomToSelectionPending();
-    static void DialogPending(int id);
+    // The recent files of the File menu: commands kRecentFile .. kRecentFile + kMaxRecentFiles - 1 open the entries,
+    // newest first.
+    static constexpr int kMaxRecentFiles = 4;
+    static bool IsRecentFileCommand(int id);
+    // The menu text of the entry of a recent-file command ("&1 path"); empty when the list has no such entry.
+    static std::string RecentFileText(int id);
 };

@@ -4,11 +4,8 @@
 #include <QCursor>
 
 #include "app/base/App.h"
-<<<<<<< HEAD
-#include "app/shell/AppWin.h"
-=======
 #include "app/dialogs/FileDialogs.h"
->>>>>>> i21
+#include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 #include "core/io/PropertyStream.h"
@@ -54,7 +51,6 @@ void AppSceneShell::EndWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
-<<<<<<< HEAD
 void AppSceneShell::UpdateCommandStates()
 {
     if (AppWin* frame = AppWin::Get())
@@ -65,7 +61,8 @@ void AppSceneShell::ShowHelp(int contextId)
 {
     if (AppWin* frame = AppWin::Get())
         frame->ShowHelpTopic(contextId);
-=======
+}
+
 bool AppSceneShell::LoadViewSettings(PropertyStream& stream)
 {
     View* view = View::Current();
@@ -89,5 +86,4 @@ void AppSceneShell::SaveViewSettings(PropertyStream& stream)
 bool AppSceneShell::PromptSaveLandscape(std::string& path)
 {
     return ::PromptSaveLandscape(path);
->>>>>>> i21
 }

@@ -16,15 +16,12 @@ public:
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
-<<<<<<< HEAD
     // The main frame's title, menus and bars; its help pages.
     void UpdateCommandStates() override;
     void ShowHelp(int contextId) override;
-=======
     // The view's block through the current view; without one, the default shell's.
     bool LoadViewSettings(PropertyStream& stream) override;
     void SaveViewSettings(PropertyStream& stream) override;
     // The landscape save dialog.
     bool PromptSaveLandscape(std::string& path) override;
->>>>>>> i21
 };

@@ -353,6 +353,10 @@ void AppWin::UpdateCommandUI()
                 action->setEnabled(state.enabled);
             if (action->isCheckable() && action->isChecked() != state.checked)
                 action->setChecked(state.checked);
+            // Recent-file items beyond the list's length are hidden.
+            if (AppCommands::IsRecentFileCommand(id) && id != CommandTable::kRecentFile &&
+                action->isVisible() != state.enabled)
+                action->setVisible(state.enabled);
             if (!state.text.empty()) {
                 const QString text = QString::fromStdString(state.text);
                 if (action->text() != text)
@@ -397,6 +401,15 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
             QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
             QObject::connect(action, &QAction::hovered, this, [this, action] { OnActionHovered(action); });
             commandActions[id].push_back(action);
+            // The recent files take one item each, below the first.
+            if (id == CommandTable::kRecentFile) {
+                for (int next = id + 1; next < id + AppCommands::kMaxRecentFiles; ++next) {
+                    QAction* entry = menu->addAction(QString());
+                    entry->setVisible(false);
+                    QObject::connect(entry, &QAction::triggered, this, [this, next] { OnCommand(next); });
+                    commandActions[next].push_back(entry);
+                }
+            }
         }
     }
 }

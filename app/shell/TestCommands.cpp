@@ -173,8 +173,6 @@ void TestCommands::RunRow(const Row& row, const Factory& factory)
 
 bool TestCommands::QuerySaveChanges()
 {
-    const Scene* scene = Scene::Get();
-    return !scene || !scene->IsModified() ||
-           App::MessageBox(kSaveQuestion, nullptr, App::kMbYesNoCancel | App::kMbIconQuestion, FrameWidget()) ==
-               App::kIdNo;
+    Scene* scene = Scene::Get();
+    return !scene || scene->QuerySaveChanges();
 }

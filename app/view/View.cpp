@@ -266,13 +266,13 @@ void View::focusInEvent(QFocusEvent* event)
         container->setFocus();
 }
 
-<<<<<<< HEAD
 // ---- Commands ----
 
 bool View::OnCommand(int)
 {
     return false;
-=======
+}
+
 // ---- The landscape file's view block
 
 void View::Load(PropertyStream& stream)
@@ -304,5 +304,4 @@ void View::Save(PropertyStream& stream)
         stream.WriteVector("At", GetCamera(mode).At);
     }
     stream.WriteInt("ViewSetting", viewMode);
->>>>>>> i21
 }
