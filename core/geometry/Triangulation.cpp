@@ -18,8 +18,6 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear in a grid instead of
 // going through all of them.
 constexpr int kGridFrom = 48;
-// Above this many corners the check for crossings looks up the edges near each edge in a grid.
-constexpr int kCrossingGridFrom = 24;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -107,6 +105,16 @@ struct CellLists
     }
 };
 
+// The box of an edge (from point `edge` to the next).
+struct EdgeBox
+{
+    float minX;
+    float maxX;
+    float minY;
+    float maxY;
+    int edge;
+};
+
 struct SelfContact
 {
     bool crosses = false; // the outline crosses itself
@@ -126,32 +134,37 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
     std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
     const int n = static_cast<int>(p.size());
     auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
-    // Edge e runs from point e to point e + 1.
+    // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
     auto edgesCross = [&](int e, int f) {
         const Vec2& a = at(e);
         const Vec2& b = at(e + 1);
         const Vec2& c = at(f);
         const Vec2& d = at(f + 1);
-        // Edges whose boxes are apart neither cross nor touch.
-        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        const double c1 = Orientation(a, b, c);
+        const double c2 = Orientation(a, b, d);
+        const double c3 = Orientation(c, d, a);
+        const double c4 = Orientation(c, d, b);
+        // No end of either edge on the other's line (a shared end lies on both): they cross or not.
+        if (c1 != 0.0 && c2 != 0.0 && c3 != 0.0 && c4 != 0.0)
+            return OppositeSides(c1, c2) && OppositeSides(c3, c4);
+        // Neighbouring edges, the far end of neither on the other's line: they neither cross nor
+        // touch beyond the point they share.
+        if (f == e + 1 && c2 != 0.0 && c3 != 0.0)
+            return false;
+        if (e == 0 && f == n - 1 && c1 != 0.0 && c4 != 0.0)
             return false;
         // Ends of the two edges at one place (other than the point two neighbouring edges share).
         for (int x : {e, e + 1})
             for (int y : {f, f + 1})
                 if (at(x) == at(y) && x % n != y % n)
                     shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
-        const double c1 = Orientation(a, b, c);
-        const double c2 = Orientation(a, b, d);
-        const double c3 = Orientation(c, d, a);
-        const double c4 = Orientation(c, d, b);
         if (OppositeSides(c1, c2) && OppositeSides(c3, c4))
             return true;
-        // A point of one edge inside the other: the outline passes through it there when its
-        // edges before and after the point lie on opposite sides.
-        auto passesThrough = [&](int point, int edge, const Vec2& u, const Vec2& w) {
+        // A point of one edge inside the other (`side` its side of the other's line): the outline
+        // passes through it there when its edges before and after the point lie on opposite sides.
+        auto passesThrough = [&](int point, double side, int edge, const Vec2& u, const Vec2& w) {
             const Vec2& q = at(point);
-            if (q == u || q == w || Orientation(u, w, q) != 0.0)
+            if (side != 0.0 || q == u || q == w)
                 return false;
             const double along = (static_cast<double>(q.x) - u.x) * (static_cast<double>(w.x) - u.x) +
                                  (static_cast<double>(q.y) - u.y) * (static_cast<double>(w.y) - u.y);
@@ -164,31 +177,28 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
             contact.onEdges.emplace_back(edge, point < n ? point : point - n);
             return false;
         };
-        return passesThrough(f, e, a, b) || passesThrough(f + 1, e, a, b) || passesThrough(e, f, c, d) ||
-               passesThrough(e + 1, f, c, d);
+        return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
+               passesThrough(e + 1, c4, f, c, d);
     };
-    if (n <= kCrossingGridFrom) {
-        for (int e = 0; e < n; ++e)
-            for (int f = e + 1; f < n; ++f)
-                if (edgesCross(e, f))
-                    return {true, false, {}};
-    } else {
-        const GridFrame frame(p);
-        CellLists cells;
-        cells.Fill(frame, n, [&](int e, auto&& add) {
-            const Vec2& a = at(e);
-            const Vec2& b = at(e + 1);
-            const int c0 = frame.Column(std::min(a.x, b.x)), c1 = frame.Column(std::max(a.x, b.x));
-            const int r0 = frame.Row(std::min(a.y, b.y)), r1 = frame.Row(std::max(a.y, b.y));
-            for (int r = r0; r <= r1; ++r)
-                for (int c = c0; c <= c1; ++c)
-                    add(r * frame.columns + c);
-        });
-        for (size_t cell = 0; cell + 1 < cells.start.size(); ++cell)
-            for (int x = cells.start[cell]; x < cells.start[cell + 1]; ++x)
-                for (int y = x + 1; y < cells.start[cell + 1]; ++y)
-                    if (edgesCross(cells.items[static_cast<size_t>(x)], cells.items[static_cast<size_t>(y)]))
-                        return {true, false, {}};
+    // Only edges whose boxes meet can cross or touch: a sweep along x over the edges' boxes, sorted
+    // by their left sides, meets every such pair once.
+    std::vector<EdgeBox> boxes(static_cast<size_t>(n));
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
+                                         e};
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const EdgeBox& s, const EdgeBox& t) { return s.minX < t.minX; });
+    for (size_t x = 0; x < boxes.size(); ++x) {
+        const EdgeBox& s = boxes[x];
+        for (size_t y = x + 1; y < boxes.size() && boxes[y].minX <= s.maxX; ++y) {
+            const EdgeBox& t = boxes[y];
+            if (t.maxY < s.minY || s.maxY < t.minY)
+                continue;
+            if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+                return {true, false, {}};
+        }
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
