@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/geometry/OutlineCleanup.h"
@@ -15,9 +18,9 @@ namespace {
 constexpr float kRedundantTolerance = 0.1f;
 // The least doubled area of an ear.
 constexpr float kMinEarCross = 0.000001f;
-// Above this many corners the ear test looks up the points near the ear in a grid instead of
-// going through all of them.
-constexpr int kGridFrom = 48;
+// Above this many corners the ear test looks up the points near the ear along a z-order curve
+// instead of going through all of them.
+constexpr int kZOrderFrom = 48;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -50,16 +53,13 @@ bool OppositeSides(double s, double t)
     return (s > 0.0 && t < 0.0) || (s < 0.0 && t > 0.0);
 }
 
-// The box of the points and a grid of about one cell a point over it.
-struct GridFrame
+// Where points lie along a z-order curve over their box: the two coordinates scaled to 16 bits
+// each, their bits interleaved. The order keeps every point of a box between the codes of the
+// box's low and high corners (each coordinate's scaling only ever rounds one way).
+class ZOrder
 {
-    float minX = 0.0f;
-    float minY = 0.0f;
-    float cellsPerUnit = 0.0f;
-    int columns = 1;
-    int rows = 1;
-
-    explicit GridFrame(const std::vector<Vec2>& points)
+public:
+    explicit ZOrder(const std::vector<Vec2>& points)
     {
         float maxX = points[0].x;
         float maxY = points[0].y;
@@ -71,49 +71,54 @@ struct GridFrame
             minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y);
         }
-        const float extent = std::max(maxX - minX, maxY - minY);
-        if (extent > 0.0f) {
-            const float side = std::ceil(std::sqrt(static_cast<float>(points.size())));
-            cellsPerUnit = side / extent;
-            columns = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxX - minX) * cellsPerUnit) + 1));
-            rows = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxY - minY) * cellsPerUnit) + 1));
-        }
+        const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
+        scale = extent > 0.0 ? kSteps / extent : 0.0;
     }
 
-    int Column(float x) const { return std::clamp(static_cast<int>((x - minX) * cellsPerUnit), 0, columns - 1); }
-    int Row(float y) const { return std::clamp(static_cast<int>((y - minY) * cellsPerUnit), 0, rows - 1); }
-};
+    uint32_t Code(float x, float y) const { return Spread(Step(x, minX)) | Spread(Step(y, minY)) << 1; }
 
-// Items in grid cells, filled in two passes (count, then place).
-struct CellLists
-{
-    std::vector<int> start; // per cell, then one past the end
-    std::vector<int> items;
+private:
+    static constexpr double kSteps = 65535.0;
 
-    template <typename Cells>
-    void Fill(const GridFrame& frame, int count, const Cells& cellsOf)
+    uint32_t Step(float v, float low) const
     {
-        start.assign(static_cast<size_t>(frame.columns * frame.rows + 1), 0);
-        for (int item = 0; item < count; ++item)
-            cellsOf(item, [&](int cell) { ++start[static_cast<size_t>(cell) + 1]; });
-        for (size_t c = 1; c < start.size(); ++c)
-            start[c] += start[c - 1];
-        items.assign(static_cast<size_t>(start.back()), 0);
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int item = 0; item < count; ++item)
-            cellsOf(item, [&](int cell) { items[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = item; });
+        const double t = (static_cast<double>(v) - low) * scale;
+        return t <= 0.0 ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
     }
+
+    // The 16 bits of v moved to the even bits.
+    static uint32_t Spread(uint32_t v)
+    {
+        v = (v | v << 8) & 0x00ff00ffu;
+        v = (v | v << 4) & 0x0f0f0f0fu;
+        v = (v | v << 2) & 0x33333333u;
+        v = (v | v << 1) & 0x55555555u;
+        return v;
+    }
+
+    float minX = 0.0f;
+    float minY = 0.0f;
+    double scale = 0.0;
 };
 
-// The box of an edge (from point `edge` to the next).
+// The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
+// across it.
 struct EdgeBox
 {
-    float minX;
-    float maxX;
-    float minY;
-    float maxY;
+    float low;
+    float high;
+    float acrossLow;
+    float acrossHigh;
     int edge;
 };
+
+// The bits of a finite float as an unsigned number in the same order.
+uint32_t OrderedBits(float f)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
 
 struct SelfContact
 {
@@ -180,21 +185,49 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
         return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
                passesThrough(e + 1, c4, f, c, d);
     };
-    // Only edges whose boxes meet can cross or touch: a sweep along x over the edges' boxes, sorted
-    // by their left sides, meets every such pair once.
-    std::vector<EdgeBox> boxes(static_cast<size_t>(n));
+    // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
+    // their low sides along one axis, meets every such pair once. It goes along the axis on which
+    // the edges' extents overlap least (the sum of the extents against the outline's).
+    float low[2] = {p[0].x, p[0].y};
+    float high[2] = {p[0].x, p[0].y};
+    double extents[2] = {0.0, 0.0};
     for (int e = 0; e < n; ++e) {
         const Vec2& a = at(e);
         const Vec2& b = at(e + 1);
-        boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
-                                         e};
+        low[0] = std::min(low[0], a.x);
+        high[0] = std::max(high[0], a.x);
+        low[1] = std::min(low[1], a.y);
+        high[1] = std::max(high[1], a.y);
+        extents[0] += std::fabs(static_cast<double>(b.x) - a.x);
+        extents[1] += std::fabs(static_cast<double>(b.y) - a.y);
     }
-    std::sort(boxes.begin(), boxes.end(), [](const EdgeBox& s, const EdgeBox& t) { return s.minX < t.minX; });
+    const bool alongY =
+        extents[1] * (static_cast<double>(high[0]) - low[0]) < extents[0] * (static_cast<double>(high[1]) - low[1]);
+    std::vector<uint64_t> keys(static_cast<size_t>(n));
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        keys[static_cast<size_t>(e)] =
+            static_cast<uint64_t>(OrderedBits(alongY ? std::min(a.y, b.y) : std::min(a.x, b.x))) << 32 |
+            static_cast<uint32_t>(e);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<EdgeBox> boxes(static_cast<size_t>(n));
+    for (size_t x = 0; x < keys.size(); ++x) {
+        const int e = static_cast<int>(keys[x] & 0xffffffffu);
+        Vec2 a = at(e);
+        Vec2 b = at(e + 1);
+        if (alongY) {
+            std::swap(a.x, a.y);
+            std::swap(b.x, b.y);
+        }
+        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
+    }
     for (size_t x = 0; x < boxes.size(); ++x) {
         const EdgeBox& s = boxes[x];
-        for (size_t y = x + 1; y < boxes.size() && boxes[y].minX <= s.maxX; ++y) {
+        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
             const EdgeBox& t = boxes[y];
-            if (t.maxY < s.minY || s.maxY < t.minY)
+            if (t.acrossHigh < s.acrossLow || s.acrossHigh < t.acrossLow)
                 continue;
             if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
                 return {true, false, {}};
@@ -249,12 +282,24 @@ public:
         }
         alive.assign(static_cast<size_t>(n), 1);
         remaining = n;
-        if (n > kGridFrom) {
-            frame = GridFrame(points);
-            cells.Fill(frame, n, [this](int i, auto&& add) {
+        if (n > kZOrderFrom) {
+            zOrder.emplace(points);
+            std::vector<uint64_t> keys(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
                 const Vec2& q = points[static_cast<size_t>(i)];
-                add(frame.Row(q.y) * frame.columns + frame.Column(q.x));
-            });
+                keys[static_cast<size_t>(i)] =
+                    static_cast<uint64_t>(zOrder->Code(q.x, q.y)) << 32 | static_cast<uint32_t>(i);
+            }
+            std::sort(keys.begin(), keys.end());
+            byCode.resize(static_cast<size_t>(n));
+            placeOf.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                const int i = static_cast<int>(keys[static_cast<size_t>(k)] & 0xffffffffu);
+                byCode[static_cast<size_t>(k)] = {points[static_cast<size_t>(i)],
+                                                  static_cast<uint32_t>(keys[static_cast<size_t>(k)] >> 32), i, k - 1,
+                                                  k + 1 < n ? k + 1 : -1};
+                placeOf[static_cast<size_t>(i)] = k;
+            }
         }
         float largest = 0.0f;
         for (const Vec2& q : points)
@@ -279,6 +324,13 @@ public:
         previous[static_cast<size_t>(after)] = before;
         alive[static_cast<size_t>(i)] = 0;
         --remaining;
+        if (!byCode.empty()) {
+            const Coded& gone = byCode[static_cast<size_t>(placeOf[static_cast<size_t>(i)])];
+            if (gone.before >= 0)
+                byCode[static_cast<size_t>(gone.before)].after = gone.after;
+            if (gone.after >= 0)
+                byCode[static_cast<size_t>(gone.after)].before = gone.before;
+        }
     }
 
     // Whether the corner u, v, w is an ear: convex (counterclockwise by at least the least area)
@@ -293,8 +345,7 @@ public:
             return false;
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        auto blocks = [&](int q) {
-            const Vec2& point = At(q);
+        auto blocks = [&](int q, const Vec2& point) {
             // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
             if (point.x < minX - margin || point.x > maxX + margin || point.y < minY - margin ||
                 point.y > maxY + margin)
@@ -306,24 +357,42 @@ public:
             return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
                    Cross(a - c, point - c) >= 0.0f;
         };
-        if (cells.start.empty()) {
+        if (byCode.empty()) {
             for (int q = Next(w); q != u; q = Next(q))
-                if (blocks(q))
+                if (blocks(q, At(q)))
                     return false;
             return true;
         }
-        const int c0 = frame.Column(minX - margin);
-        const int c1 = frame.Column(maxX + margin);
-        const int r0 = frame.Row(minY - margin);
-        const int r1 = frame.Row(maxY + margin);
-        for (int r = r0; r <= r1; ++r) {
-            const size_t row = static_cast<size_t>(r * frame.columns);
-            for (int i = cells.start[row + static_cast<size_t>(c0)]; i < cells.start[row + static_cast<size_t>(c1) + 1];
-                 ++i) {
-                const int q = cells.items[static_cast<size_t>(i)];
-                if (alive[static_cast<size_t>(q)] && blocks(q))
-                    return false;
-            }
+        // The points still in the polygon with codes between those of the box's corners, from the
+        // ear's tip both ways.
+        const uint32_t lowest = zOrder->Code(minX - margin, minY - margin);
+        const uint32_t highest = zOrder->Code(maxX + margin, maxY + margin);
+        const int tip = placeOf[static_cast<size_t>(v)];
+        int down = byCode[static_cast<size_t>(tip)].before;
+        int up = byCode[static_cast<size_t>(tip)].after;
+        while (down >= 0 && up >= 0) {
+            const Coded& below = byCode[static_cast<size_t>(down)];
+            const Coded& above = byCode[static_cast<size_t>(up)];
+            if (below.code < lowest || above.code > highest)
+                break;
+            if (blocks(below.index, below.point) || blocks(above.index, above.point))
+                return false;
+            down = below.before;
+            up = above.after;
+        }
+        for (; down >= 0; down = byCode[static_cast<size_t>(down)].before) {
+            const Coded& below = byCode[static_cast<size_t>(down)];
+            if (below.code < lowest)
+                break;
+            if (blocks(below.index, below.point))
+                return false;
+        }
+        for (; up >= 0; up = byCode[static_cast<size_t>(up)].after) {
+            const Coded& above = byCode[static_cast<size_t>(up)];
+            if (above.code > highest)
+                break;
+            if (blocks(above.index, above.point))
+                return false;
         }
         return true;
     }
@@ -384,8 +453,19 @@ private:
     std::vector<char> alive;
     std::vector<int> settling;
     int remaining = 0;
-    GridFrame frame{std::vector<Vec2>{Vec2()}};
-    CellLists cells;
+    // For large polygons: the corners still in it along the z-order curve, as a list linked both
+    // ways, and every corner's place in it.
+    struct Coded
+    {
+        Vec2 point;
+        uint32_t code;
+        int index;
+        int before;
+        int after;
+    };
+    std::optional<ZOrder> zOrder;
+    std::vector<Coded> byCode;
+    std::vector<int> placeOf;
     float margin = 0.0f;
 };
 
