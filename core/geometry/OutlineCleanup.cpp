@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/geometry/GeometricQueries.h"
+#include "core/math/MathUtil.h"
 
 namespace {
 
@@ -22,6 +22,34 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
     return {-d.z, 0.0f, d.x};
 }
 
+// The segment from a to b, for the nearest points on it to many points (the arithmetic of
+// `ClosestPointOnSegment`, with the segment's terms worked out once).
+class Shortcut
+{
+public:
+    Shortcut(const Vec3& from, const Vec3& to) : a(from), ab(to - from), l2(ab.Dot(ab)) {}
+
+    // The nearest point of the segment to p; with `t`, p's place along the line (0 at a, 1 at b,
+    // not clamped; 0 for a segment without length).
+    Vec3 Nearest(const Vec3& p, float* t = nullptr) const
+    {
+        if (l2 <= kEpsilon) {
+            if (t)
+                *t = 0.0f;
+            return a;
+        }
+        const float along = ab.Dot(p - a) / l2;
+        if (t)
+            *t = along;
+        return a + ab * std::clamp(along, 0.0f, 1.0f);
+    }
+
+private:
+    Vec3 a;
+    Vec3 ab;
+    float l2;
+};
+
 // Whether point j may go: the segment from point i to point k (j's neighbours in the list as it is)
 // passes within the tolerance of j and of every point dropped for lying on the line between i and
 // j (or, over the closing line, between j and k), so that no dropped point ends farther than the
@@ -35,8 +63,8 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
 {
     const Vec3& a = points[i];
     const Vec3& b = points[k];
-    Vec3 nearest;
-    ClosestPointOnSegment(nearest, points[j], a, b);
+    const Shortcut shortcut(a, b);
+    Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
     const int n = points.Size();
@@ -58,7 +86,7 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
             // Past j (over the closing line) the repeats were of j, which goes now.
             pastJ = pastJ || q == j;
             float t = 0.0f;
-            ClosestPointOnSegment(nearest, points[q], a, b, &t);
+            nearest = shortcut.Nearest(points[q], &t);
             away = points[q] - nearest;
             if (!(away.Length() < tolerance))
                 return false;
