@@ -122,14 +122,16 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     // Two indices walk the list, i and j = i + 1, as positions in the list as it is at that moment:
     // positions up to i are the points kept so far (`kept`, original indices, from `front` on),
     // the later positions are the points not yet walked (original indices from `next` on).
-    std::vector<int> kept;
-    kept.reserve(static_cast<size_t>(n));
+    // The working lists stay from call to call on each thread.
+    thread_local std::vector<int> kept;
+    kept.clear();
     kept.push_back(0);
     size_t front = 0;
     int next = 1;
     // The points dropped for lying on the line of their run; they must stay near every later
     // shortcut of that run.
-    std::vector<char> onLine(static_cast<size_t>(n), 0);
+    thread_local std::vector<char> onLine;
+    onLine.assign(static_cast<size_t>(n), 0);
     auto original = [&](int position, int anchor) {
         return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
     };
@@ -174,13 +176,14 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
             kept.push_back(next++);
         }
     }
-    Vec3List result;
-    result.Reserve(static_cast<int>(kept.size() - front) + (n - next));
+    // The points kept in place: each moves down (or stays), kept in their order and then the
+    // ones never walked.
+    int to = 0;
     for (size_t p = front; p < kept.size(); ++p)
-        result.PushBack(points[kept[p]]);
+        points[to++] = points[kept[p]];
     for (int p = next; p < n; ++p)
-        result.PushBack(points[p]);
-    points = std::move(result);
+        points[to++] = points[p];
+    points.Resize(to);
 }
 
 void PolylineSideVectors(const Vec3List& points, const std::vector<float>* lengths, Vec3List& sides,

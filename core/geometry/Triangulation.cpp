@@ -133,10 +133,19 @@ struct SelfContact
 // another edge with its two edges on opposite sides of it, or a point the outline passes twice
 // going across its own way there. Touching itself (at shared points or points on edges, from one
 // side) is not crossing.
-SelfContact CrossesItself(const std::vector<Vec2>& p)
+// The check's working lists, kept from call to call.
+struct CrossingBuffers
+{
+    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
+    std::vector<uint64_t> keys;
+    std::vector<EdgeBox> boxes;
+};
+
+SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
 {
     SelfContact contact;
-    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
+    std::vector<std::pair<int, int>>& shared = buffers.shared;
+    shared.clear();
     const int n = static_cast<int>(p.size());
     auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
     // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
@@ -203,7 +212,8 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
     }
     const bool alongY =
         extents[1] * (static_cast<double>(high[0]) - low[0]) < extents[0] * (static_cast<double>(high[1]) - low[1]);
-    std::vector<uint64_t> keys(static_cast<size_t>(n));
+    std::vector<uint64_t>& keys = buffers.keys;
+    keys.resize(static_cast<size_t>(n));
     for (int e = 0; e < n; ++e) {
         const Vec2& a = at(e);
         const Vec2& b = at(e + 1);
@@ -212,7 +222,8 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
             static_cast<uint32_t>(e);
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<EdgeBox> boxes(static_cast<size_t>(n));
+    std::vector<EdgeBox>& boxes = buffers.boxes;
+    boxes.resize(static_cast<size_t>(n));
     for (size_t x = 0; x < keys.size(); ++x) {
         const int e = static_cast<int>(keys[x] & 0xffffffffu);
         Vec2 a = at(e);
@@ -271,8 +282,10 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
 class EarClipper
 {
 public:
-    explicit EarClipper(std::vector<Vec2> corners) : points(std::move(corners))
+    // Starts on the corners (taking them; the caller gets back a list to reuse).
+    void Reset(std::vector<Vec2>& corners)
     {
+        points.swap(corners);
         const int n = static_cast<int>(points.size());
         next.resize(static_cast<size_t>(n));
         previous.resize(static_cast<size_t>(n));
@@ -282,9 +295,11 @@ public:
         }
         alive.assign(static_cast<size_t>(n), 1);
         remaining = n;
+        zOrder.reset();
+        byCode.clear();
         if (n > kZOrderFrom) {
             zOrder.emplace(points);
-            std::vector<uint64_t> keys(static_cast<size_t>(n));
+            keys.resize(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
                 const Vec2& q = points[static_cast<size_t>(i)];
                 keys[static_cast<size_t>(i)] =
@@ -464,6 +479,7 @@ private:
         int after;
     };
     std::optional<ZOrder> zOrder;
+    std::vector<uint64_t> keys;
     std::vector<Coded> byCode;
     std::vector<int> placeOf;
     float margin = 0.0f;
@@ -510,13 +526,24 @@ Vec3List WithTouchesSplit(const Vec3List& outline, const std::vector<Vec2>& flat
     return split;
 }
 
-std::vector<Vec2> Projected(const Vec3List& outline, const Vec3& normal)
+void Project(const Vec3List& outline, const Vec3& normal, std::vector<Vec2>& flat)
 {
-    std::vector<Vec2> flat(static_cast<size_t>(outline.Size()));
+    flat.resize(static_cast<size_t>(outline.Size()));
     for (int i = 0; i < outline.Size(); ++i)
         flat[static_cast<size_t>(i)] = Project(outline[i], normal);
-    return flat;
 }
+
+// The lists of a triangulation, kept from call to call on each thread so that a call allocates
+// nothing once the lists have grown to the polygons' sizes.
+struct Workspace
+{
+    Vec3List outline;
+    std::vector<Vec2> flat;
+    std::vector<int> order;
+    std::vector<Vec2> working;
+    CrossingBuffers crossing;
+    EarClipper polygonLeft;
+};
 
 } // namespace
 
@@ -540,41 +567,47 @@ bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& t
     for (const Vec3& p : polygon)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
-    Vec3List outline = polygon;
+    thread_local Workspace workspace;
+    Vec3List& outline = workspace.outline;
+    std::vector<Vec2>& flat = workspace.flat;
+    outline = polygon;
     RemoveRedundantPoints(outline, true, nullptr, kRedundantTolerance);
     if (outline.Size() < 3)
         return false;
-    std::vector<Vec2> flat = Projected(outline, normal);
-    SelfContact contact = CrossesItself(flat);
+    Project(outline, normal, flat);
+    SelfContact contact = CrossesItself(flat, workspace.crossing);
     if (contact.crosses) {
         // The clean-up's shortcuts can cut across a narrow part of the outline; then it is kept as
         // it was. An outline that crosses itself as given has no inside to cut into triangles.
         outline = WithoutRepeats(polygon);
         if (outline.Size() < 3)
             return false;
-        flat = Projected(outline, normal);
-        contact = CrossesItself(flat);
+        Project(outline, normal, flat);
+        contact = CrossesItself(flat, workspace.crossing);
         if (contact.crosses)
             return false;
     }
     if (!contact.onEdges.empty()) {
         outline = WithTouchesSplit(outline, flat, contact.onEdges);
-        flat = Projected(outline, normal);
+        Project(outline, normal, flat);
         contact.touches = true;
     }
     int n = outline.Size();
 
     // The working order runs counterclockwise in (a, b).
-    std::vector<int> order(static_cast<size_t>(n));
+    std::vector<int>& order = workspace.order;
+    order.resize(static_cast<size_t>(n));
     if (PolygonSignedArea(flat.data(), n) > 0.0f)
         for (int i = 0; i < n; ++i)
             order[static_cast<size_t>(i)] = n - 1 - i;
     else
         std::iota(order.begin(), order.end(), 0);
-    std::vector<Vec2> working(static_cast<size_t>(n));
+    std::vector<Vec2>& working = workspace.working;
+    working.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         working[static_cast<size_t>(i)] = flat[static_cast<size_t>(order[static_cast<size_t>(i)])];
-    EarClipper polygonLeft(std::move(working));
+    EarClipper& polygonLeft = workspace.polygonLeft;
+    polygonLeft.Reset(working);
 
     const int firstCorner = triangles.Size();
     triangles.Reserve(triangles.Size() + 3 * (n - 2));
