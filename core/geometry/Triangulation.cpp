@@ -120,6 +120,29 @@ uint32_t OrderedBits(float f)
     return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
+// Sorts keys by their high 32 bits (the order among equal ones is left open): a byte at a time
+// from the lowest, passing over the bytes all keys share.
+void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
+{
+    if (keys.size() < 256) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    scratch.resize(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t key : keys)
+            ++start[((key >> shift) & 0xffu) + 1];
+        if (std::find(start + 1, start + 257, keys.size()) != start + 257)
+            continue;
+        for (int b = 1; b < 257; ++b)
+            start[b] += start[b - 1];
+        for (uint64_t key : keys)
+            scratch[start[(key >> shift) & 0xffu]++] = key;
+        keys.swap(scratch);
+    }
+}
+
 struct SelfContact
 {
     bool crosses = false; // the outline crosses itself
@@ -138,6 +161,7 @@ struct CrossingBuffers
 {
     std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
     std::vector<uint64_t> keys;
+    std::vector<uint64_t> sorting;
     std::vector<EdgeBox> boxes;
 };
 
@@ -221,7 +245,7 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             static_cast<uint64_t>(OrderedBits(alongY ? std::min(a.y, b.y) : std::min(a.x, b.x))) << 32 |
             static_cast<uint32_t>(e);
     }
-    std::sort(keys.begin(), keys.end());
+    SortByHighWord(keys, buffers.sorting);
     std::vector<EdgeBox>& boxes = buffers.boxes;
     boxes.resize(static_cast<size_t>(n));
     for (size_t x = 0; x < keys.size(); ++x) {
@@ -305,7 +329,7 @@ public:
                 keys[static_cast<size_t>(i)] =
                     static_cast<uint64_t>(zOrder->Code(q.x, q.y)) << 32 | static_cast<uint32_t>(i);
             }
-            std::sort(keys.begin(), keys.end());
+            SortByHighWord(keys, sorting);
             byCode.resize(static_cast<size_t>(n));
             placeOf.resize(static_cast<size_t>(n));
             for (int k = 0; k < n; ++k) {
@@ -480,6 +504,7 @@ private:
     };
     std::optional<ZOrder> zOrder;
     std::vector<uint64_t> keys;
+    std::vector<uint64_t> sorting;
     std::vector<Coded> byCode;
     std::vector<int> placeOf;
     float margin = 0.0f;
