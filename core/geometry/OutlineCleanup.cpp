@@ -8,6 +8,10 @@
 namespace {
 
 constexpr float kDegenerate = 0.000001f;
+// The most points one shortcut replaces. Every shortcut is checked against all the points it
+// replaces, so without a bound a long straight line of many points would take time growing with
+// the square of their number; with it, one point in this many stays on such a line.
+constexpr int kLongestRun = 64;
 
 // (-d.z, 0, d.x) of the direction from a to b, normalised in the ground plane when it is long
 // enough.
@@ -61,13 +65,15 @@ private:
 // grows with every point, and dropping them would flatten it by nearly the whole tolerance.
 bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
 {
+    const int n = points.Size();
+    if ((k - i + n) % n - 1 > kLongestRun)
+        return false;
     const Vec3& a = points[i];
     const Vec3& b = points[k];
     const Shortcut shortcut(a, b);
     Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
-    const int n = points.Size();
     const double length = (b - a).Length();
     // The area between the run and the shortcut as a vector (offsets times lengths along it).
     double bulge[3] = {0.0, 0.0, 0.0};
