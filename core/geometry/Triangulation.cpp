@@ -262,7 +262,7 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         const EdgeBox& s = boxes[x];
         for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
             const EdgeBox& t = boxes[y];
-            if (t.acrossHigh < s.acrossLow || s.acrossHigh < t.acrossLow)
+            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
                 continue;
             if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
                 return {true, false, {}};
@@ -384,10 +384,11 @@ public:
             return false;
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+        const float lowX = minX - margin, highX = maxX + margin, lowY = minY - margin, highY = maxY + margin;
         auto blocks = [&](int q, const Vec2& point) {
             // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
-            if (point.x < minX - margin || point.x > maxX + margin || point.y < minY - margin ||
-                point.y > maxY + margin)
+            // Most points looked at are outside: one test of all four sides is the quick way.
+            if (!((point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY)))
                 return false;
             if (q == u || q == v || q == w)
                 return false;
@@ -404,8 +405,8 @@ public:
         }
         // The points still in the polygon with codes between those of the box's corners, from the
         // ear's tip both ways.
-        const uint32_t lowest = zOrder->Code(minX - margin, minY - margin);
-        const uint32_t highest = zOrder->Code(maxX + margin, maxY + margin);
+        const uint32_t lowest = zOrder->Code(lowX, lowY);
+        const uint32_t highest = zOrder->Code(highX, highY);
         const int tip = placeOf[static_cast<size_t>(v)];
         int down = byCode[static_cast<size_t>(tip)].before;
         int up = byCode[static_cast<size_t>(tip)].after;
