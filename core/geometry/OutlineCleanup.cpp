@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/geometry/GeometricQueries.h"
+#include "core/math/MathUtil.h"
 
 namespace {
 
 constexpr float kDegenerate = 0.000001f;
+// The most points one shortcut replaces. Every shortcut is checked against all the points it
+// replaces, so without a bound a long straight line of many points would take time growing with
+// the square of their number; with it, one point in this many stays on such a line.
+constexpr int kLongestRun = 64;
 
 // (-d.z, 0, d.x) of the direction from a to b, normalised in the ground plane when it is long
 // enough.
@@ -22,6 +26,34 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
     return {-d.z, 0.0f, d.x};
 }
 
+// The segment from a to b, for the nearest points on it to many points (the arithmetic of
+// `ClosestPointOnSegment`, with the segment's terms worked out once).
+class Shortcut
+{
+public:
+    Shortcut(const Vec3& from, const Vec3& to) : a(from), ab(to - from), l2(ab.Dot(ab)) {}
+
+    // The nearest point of the segment to p; with `t`, p's place along the line (0 at a, 1 at b,
+    // not clamped; 0 for a segment without length).
+    Vec3 Nearest(const Vec3& p, float* t = nullptr) const
+    {
+        if (l2 <= kEpsilon) {
+            if (t)
+                *t = 0.0f;
+            return a;
+        }
+        const float along = ab.Dot(p - a) / l2;
+        if (t)
+            *t = along;
+        return a + ab * std::clamp(along, 0.0f, 1.0f);
+    }
+
+private:
+    Vec3 a;
+    Vec3 ab;
+    float l2;
+};
+
 // Whether point j may go: the segment from point i to point k (j's neighbours in the list as it is)
 // passes within the tolerance of j and of every point dropped for lying on the line between i and
 // j (or, over the closing line, between j and k), so that no dropped point ends farther than the
@@ -33,13 +65,15 @@ Vec3 SegmentSide(const Vec3& a, const Vec3& b)
 // grows with every point, and dropping them would flatten it by nearly the whole tolerance.
 bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
 {
+    const int n = points.Size();
+    if ((k - i + n) % n - 1 > kLongestRun)
+        return false;
     const Vec3& a = points[i];
     const Vec3& b = points[k];
-    Vec3 nearest;
-    ClosestPointOnSegment(nearest, points[j], a, b);
+    const Shortcut shortcut(a, b);
+    Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
-    const int n = points.Size();
     const double length = (b - a).Length();
     // The area between the run and the shortcut as a vector (offsets times lengths along it).
     double bulge[3] = {0.0, 0.0, 0.0};
@@ -58,7 +92,7 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
             // Past j (over the closing line) the repeats were of j, which goes now.
             pastJ = pastJ || q == j;
             float t = 0.0f;
-            ClosestPointOnSegment(nearest, points[q], a, b, &t);
+            nearest = shortcut.Nearest(points[q], &t);
             away = points[q] - nearest;
             if (!(away.Length() < tolerance))
                 return false;
@@ -94,14 +128,16 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     // Two indices walk the list, i and j = i + 1, as positions in the list as it is at that moment:
     // positions up to i are the points kept so far (`kept`, original indices, from `front` on),
     // the later positions are the points not yet walked (original indices from `next` on).
-    std::vector<int> kept;
-    kept.reserve(static_cast<size_t>(n));
+    // The working lists stay from call to call on each thread.
+    thread_local std::vector<int> kept;
+    kept.clear();
     kept.push_back(0);
     size_t front = 0;
     int next = 1;
     // The points dropped for lying on the line of their run; they must stay near every later
     // shortcut of that run.
-    std::vector<char> onLine(static_cast<size_t>(n), 0);
+    thread_local std::vector<char> onLine;
+    onLine.assign(static_cast<size_t>(n), 0);
     auto original = [&](int position, int anchor) {
         return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
     };
@@ -146,13 +182,14 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
             kept.push_back(next++);
         }
     }
-    Vec3List result;
-    result.Reserve(static_cast<int>(kept.size() - front) + (n - next));
+    // The points kept in place: each moves down (or stays), kept in their order and then the
+    // ones never walked.
+    int to = 0;
     for (size_t p = front; p < kept.size(); ++p)
-        result.PushBack(points[kept[p]]);
+        points[to++] = points[kept[p]];
     for (int p = next; p < n; ++p)
-        result.PushBack(points[p]);
-    points = std::move(result);
+        points[to++] = points[p];
+    points.Resize(to);
 }
 
 void PolylineSideVectors(const Vec3List& points, const std::vector<float>* lengths, Vec3List& sides,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/geometry/OutlineCleanup.h"
@@ -15,11 +18,9 @@ namespace {
 constexpr float kRedundantTolerance = 0.1f;
 // The least doubled area of an ear.
 constexpr float kMinEarCross = 0.000001f;
-// Above this many corners the ear test looks up the points near the ear in a grid instead of
-// going through all of them.
-constexpr int kGridFrom = 48;
-// Above this many corners the check for crossings looks up the edges near each edge in a grid.
-constexpr int kCrossingGridFrom = 24;
+// Above this many corners the ear test looks up the points near the ear along a z-order curve
+// instead of going through all of them.
+constexpr int kZOrderFrom = 48;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -52,16 +53,13 @@ bool OppositeSides(double s, double t)
     return (s > 0.0 && t < 0.0) || (s < 0.0 && t > 0.0);
 }
 
-// The box of the points and a grid of about one cell a point over it.
-struct GridFrame
+// Where points lie along a z-order curve over their box: the two coordinates scaled to 16 bits
+// each, their bits interleaved. The order keeps every point of a box between the codes of the
+// box's low and high corners (each coordinate's scaling only ever rounds one way).
+class ZOrder
 {
-    float minX = 0.0f;
-    float minY = 0.0f;
-    float cellsPerUnit = 0.0f;
-    int columns = 1;
-    int rows = 1;
-
-    explicit GridFrame(const std::vector<Vec2>& points)
+public:
+    explicit ZOrder(const std::vector<Vec2>& points)
     {
         float maxX = points[0].x;
         float maxY = points[0].y;
@@ -73,39 +71,77 @@ struct GridFrame
             minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y);
         }
-        const float extent = std::max(maxX - minX, maxY - minY);
-        if (extent > 0.0f) {
-            const float side = std::ceil(std::sqrt(static_cast<float>(points.size())));
-            cellsPerUnit = side / extent;
-            columns = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxX - minX) * cellsPerUnit) + 1));
-            rows = std::max(1, std::min(static_cast<int>(side), static_cast<int>((maxY - minY) * cellsPerUnit) + 1));
-        }
+        const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
+        scale = extent > 0.0 ? kSteps / extent : 0.0;
     }
 
-    int Column(float x) const { return std::clamp(static_cast<int>((x - minX) * cellsPerUnit), 0, columns - 1); }
-    int Row(float y) const { return std::clamp(static_cast<int>((y - minY) * cellsPerUnit), 0, rows - 1); }
-};
+    uint32_t Code(float x, float y) const { return Spread(Step(x, minX)) | Spread(Step(y, minY)) << 1; }
 
-// Items in grid cells, filled in two passes (count, then place).
-struct CellLists
-{
-    std::vector<int> start; // per cell, then one past the end
-    std::vector<int> items;
+private:
+    static constexpr double kSteps = 65535.0;
 
-    template <typename Cells>
-    void Fill(const GridFrame& frame, int count, const Cells& cellsOf)
+    uint32_t Step(float v, float low) const
     {
-        start.assign(static_cast<size_t>(frame.columns * frame.rows + 1), 0);
-        for (int item = 0; item < count; ++item)
-            cellsOf(item, [&](int cell) { ++start[static_cast<size_t>(cell) + 1]; });
-        for (size_t c = 1; c < start.size(); ++c)
-            start[c] += start[c - 1];
-        items.assign(static_cast<size_t>(start.back()), 0);
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int item = 0; item < count; ++item)
-            cellsOf(item, [&](int cell) { items[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = item; });
+        const double t = (static_cast<double>(v) - low) * scale;
+        return t <= 0.0 ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
     }
+
+    // The 16 bits of v moved to the even bits.
+    static uint32_t Spread(uint32_t v)
+    {
+        v = (v | v << 8) & 0x00ff00ffu;
+        v = (v | v << 4) & 0x0f0f0f0fu;
+        v = (v | v << 2) & 0x33333333u;
+        v = (v | v << 1) & 0x55555555u;
+        return v;
+    }
+
+    float minX = 0.0f;
+    float minY = 0.0f;
+    double scale = 0.0;
 };
+
+// The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
+// across it.
+struct EdgeBox
+{
+    float low;
+    float high;
+    float acrossLow;
+    float acrossHigh;
+    int edge;
+};
+
+// The bits of a finite float as an unsigned number in the same order.
+uint32_t OrderedBits(float f)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts keys by their high 32 bits (the order among equal ones is left open): a byte at a time
+// from the lowest, passing over the bytes all keys share.
+void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
+{
+    if (keys.size() < 256) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    scratch.resize(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t key : keys)
+            ++start[((key >> shift) & 0xffu) + 1];
+        if (std::find(start + 1, start + 257, keys.size()) != start + 257)
+            continue;
+        for (int b = 1; b < 257; ++b)
+            start[b] += start[b - 1];
+        for (uint64_t key : keys)
+            scratch[start[(key >> shift) & 0xffu]++] = key;
+        keys.swap(scratch);
+    }
+}
 
 struct SelfContact
 {
@@ -120,38 +156,53 @@ struct SelfContact
 // another edge with its two edges on opposite sides of it, or a point the outline passes twice
 // going across its own way there. Touching itself (at shared points or points on edges, from one
 // side) is not crossing.
-SelfContact CrossesItself(const std::vector<Vec2>& p)
+// The check's working lists, kept from call to call.
+struct CrossingBuffers
+{
+    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
+    std::vector<uint64_t> keys;
+    std::vector<uint64_t> sorting;
+    std::vector<EdgeBox> boxes;
+};
+
+SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
 {
     SelfContact contact;
-    std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
+    std::vector<std::pair<int, int>>& shared = buffers.shared;
+    shared.clear();
     const int n = static_cast<int>(p.size());
     auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
-    // Edge e runs from point e to point e + 1.
+    // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
     auto edgesCross = [&](int e, int f) {
         const Vec2& a = at(e);
         const Vec2& b = at(e + 1);
         const Vec2& c = at(f);
         const Vec2& d = at(f + 1);
-        // Edges whose boxes are apart neither cross nor touch.
-        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        const double c1 = Orientation(a, b, c);
+        const double c2 = Orientation(a, b, d);
+        const double c3 = Orientation(c, d, a);
+        const double c4 = Orientation(c, d, b);
+        // No end of either edge on the other's line (a shared end lies on both): they cross or not.
+        if (c1 != 0.0 && c2 != 0.0 && c3 != 0.0 && c4 != 0.0)
+            return OppositeSides(c1, c2) && OppositeSides(c3, c4);
+        // Neighbouring edges, the far end of neither on the other's line: they neither cross nor
+        // touch beyond the point they share.
+        if (f == e + 1 && c2 != 0.0 && c3 != 0.0)
+            return false;
+        if (e == 0 && f == n - 1 && c1 != 0.0 && c4 != 0.0)
             return false;
         // Ends of the two edges at one place (other than the point two neighbouring edges share).
         for (int x : {e, e + 1})
             for (int y : {f, f + 1})
                 if (at(x) == at(y) && x % n != y % n)
                     shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
-        const double c1 = Orientation(a, b, c);
-        const double c2 = Orientation(a, b, d);
-        const double c3 = Orientation(c, d, a);
-        const double c4 = Orientation(c, d, b);
         if (OppositeSides(c1, c2) && OppositeSides(c3, c4))
             return true;
-        // A point of one edge inside the other: the outline passes through it there when its
-        // edges before and after the point lie on opposite sides.
-        auto passesThrough = [&](int point, int edge, const Vec2& u, const Vec2& w) {
+        // A point of one edge inside the other (`side` its side of the other's line): the outline
+        // passes through it there when its edges before and after the point lie on opposite sides.
+        auto passesThrough = [&](int point, double side, int edge, const Vec2& u, const Vec2& w) {
             const Vec2& q = at(point);
-            if (q == u || q == w || Orientation(u, w, q) != 0.0)
+            if (side != 0.0 || q == u || q == w)
                 return false;
             const double along = (static_cast<double>(q.x) - u.x) * (static_cast<double>(w.x) - u.x) +
                                  (static_cast<double>(q.y) - u.y) * (static_cast<double>(w.y) - u.y);
@@ -164,31 +215,58 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
             contact.onEdges.emplace_back(edge, point < n ? point : point - n);
             return false;
         };
-        return passesThrough(f, e, a, b) || passesThrough(f + 1, e, a, b) || passesThrough(e, f, c, d) ||
-               passesThrough(e + 1, f, c, d);
+        return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
+               passesThrough(e + 1, c4, f, c, d);
     };
-    if (n <= kCrossingGridFrom) {
-        for (int e = 0; e < n; ++e)
-            for (int f = e + 1; f < n; ++f)
-                if (edgesCross(e, f))
-                    return {true, false, {}};
-    } else {
-        const GridFrame frame(p);
-        CellLists cells;
-        cells.Fill(frame, n, [&](int e, auto&& add) {
-            const Vec2& a = at(e);
-            const Vec2& b = at(e + 1);
-            const int c0 = frame.Column(std::min(a.x, b.x)), c1 = frame.Column(std::max(a.x, b.x));
-            const int r0 = frame.Row(std::min(a.y, b.y)), r1 = frame.Row(std::max(a.y, b.y));
-            for (int r = r0; r <= r1; ++r)
-                for (int c = c0; c <= c1; ++c)
-                    add(r * frame.columns + c);
-        });
-        for (size_t cell = 0; cell + 1 < cells.start.size(); ++cell)
-            for (int x = cells.start[cell]; x < cells.start[cell + 1]; ++x)
-                for (int y = x + 1; y < cells.start[cell + 1]; ++y)
-                    if (edgesCross(cells.items[static_cast<size_t>(x)], cells.items[static_cast<size_t>(y)]))
-                        return {true, false, {}};
+    // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
+    // their low sides along one axis, meets every such pair once. It goes along the axis on which
+    // the edges' extents overlap least (the sum of the extents against the outline's).
+    float low[2] = {p[0].x, p[0].y};
+    float high[2] = {p[0].x, p[0].y};
+    double extents[2] = {0.0, 0.0};
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        low[0] = std::min(low[0], a.x);
+        high[0] = std::max(high[0], a.x);
+        low[1] = std::min(low[1], a.y);
+        high[1] = std::max(high[1], a.y);
+        extents[0] += std::fabs(static_cast<double>(b.x) - a.x);
+        extents[1] += std::fabs(static_cast<double>(b.y) - a.y);
+    }
+    const bool alongY =
+        extents[1] * (static_cast<double>(high[0]) - low[0]) < extents[0] * (static_cast<double>(high[1]) - low[1]);
+    std::vector<uint64_t>& keys = buffers.keys;
+    keys.resize(static_cast<size_t>(n));
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        keys[static_cast<size_t>(e)] =
+            static_cast<uint64_t>(OrderedBits(alongY ? std::min(a.y, b.y) : std::min(a.x, b.x))) << 32 |
+            static_cast<uint32_t>(e);
+    }
+    SortByHighWord(keys, buffers.sorting);
+    std::vector<EdgeBox>& boxes = buffers.boxes;
+    boxes.resize(static_cast<size_t>(n));
+    for (size_t x = 0; x < keys.size(); ++x) {
+        const int e = static_cast<int>(keys[x] & 0xffffffffu);
+        Vec2 a = at(e);
+        Vec2 b = at(e + 1);
+        if (alongY) {
+            std::swap(a.x, a.y);
+            std::swap(b.x, b.y);
+        }
+        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
+    }
+    for (size_t x = 0; x < boxes.size(); ++x) {
+        const EdgeBox& s = boxes[x];
+        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
+            const EdgeBox& t = boxes[y];
+            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
+                continue;
+            if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+                return {true, false, {}};
+        }
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
@@ -228,8 +306,10 @@ SelfContact CrossesItself(const std::vector<Vec2>& p)
 class EarClipper
 {
 public:
-    explicit EarClipper(std::vector<Vec2> corners) : points(std::move(corners))
+    // Starts on the corners (taking them; the caller gets back a list to reuse).
+    void Reset(std::vector<Vec2>& corners)
     {
+        points.swap(corners);
         const int n = static_cast<int>(points.size());
         next.resize(static_cast<size_t>(n));
         previous.resize(static_cast<size_t>(n));
@@ -239,12 +319,26 @@ public:
         }
         alive.assign(static_cast<size_t>(n), 1);
         remaining = n;
-        if (n > kGridFrom) {
-            frame = GridFrame(points);
-            cells.Fill(frame, n, [this](int i, auto&& add) {
+        zOrder.reset();
+        byCode.clear();
+        if (n > kZOrderFrom) {
+            zOrder.emplace(points);
+            keys.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
                 const Vec2& q = points[static_cast<size_t>(i)];
-                add(frame.Row(q.y) * frame.columns + frame.Column(q.x));
-            });
+                keys[static_cast<size_t>(i)] =
+                    static_cast<uint64_t>(zOrder->Code(q.x, q.y)) << 32 | static_cast<uint32_t>(i);
+            }
+            SortByHighWord(keys, sorting);
+            byCode.resize(static_cast<size_t>(n));
+            placeOf.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                const int i = static_cast<int>(keys[static_cast<size_t>(k)] & 0xffffffffu);
+                byCode[static_cast<size_t>(k)] = {points[static_cast<size_t>(i)],
+                                                  static_cast<uint32_t>(keys[static_cast<size_t>(k)] >> 32), i, k - 1,
+                                                  k + 1 < n ? k + 1 : -1};
+                placeOf[static_cast<size_t>(i)] = k;
+            }
         }
         float largest = 0.0f;
         for (const Vec2& q : points)
@@ -269,6 +363,13 @@ public:
         previous[static_cast<size_t>(after)] = before;
         alive[static_cast<size_t>(i)] = 0;
         --remaining;
+        if (!byCode.empty()) {
+            const Coded& gone = byCode[static_cast<size_t>(placeOf[static_cast<size_t>(i)])];
+            if (gone.before >= 0)
+                byCode[static_cast<size_t>(gone.before)].after = gone.after;
+            if (gone.after >= 0)
+                byCode[static_cast<size_t>(gone.after)].before = gone.before;
+        }
     }
 
     // Whether the corner u, v, w is an ear: convex (counterclockwise by at least the least area)
@@ -283,11 +384,11 @@ public:
             return false;
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        auto blocks = [&](int q) {
-            const Vec2& point = At(q);
+        const float lowX = minX - margin, highX = maxX + margin, lowY = minY - margin, highY = maxY + margin;
+        auto blocks = [&](int q, const Vec2& point) {
             // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
-            if (point.x < minX - margin || point.x > maxX + margin || point.y < minY - margin ||
-                point.y > maxY + margin)
+            // Most points looked at are outside: one test of all four sides is the quick way.
+            if (!((point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY)))
                 return false;
             if (q == u || q == v || q == w)
                 return false;
@@ -296,24 +397,42 @@ public:
             return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
                    Cross(a - c, point - c) >= 0.0f;
         };
-        if (cells.start.empty()) {
+        if (byCode.empty()) {
             for (int q = Next(w); q != u; q = Next(q))
-                if (blocks(q))
+                if (blocks(q, At(q)))
                     return false;
             return true;
         }
-        const int c0 = frame.Column(minX - margin);
-        const int c1 = frame.Column(maxX + margin);
-        const int r0 = frame.Row(minY - margin);
-        const int r1 = frame.Row(maxY + margin);
-        for (int r = r0; r <= r1; ++r) {
-            const size_t row = static_cast<size_t>(r * frame.columns);
-            for (int i = cells.start[row + static_cast<size_t>(c0)]; i < cells.start[row + static_cast<size_t>(c1) + 1];
-                 ++i) {
-                const int q = cells.items[static_cast<size_t>(i)];
-                if (alive[static_cast<size_t>(q)] && blocks(q))
-                    return false;
-            }
+        // The points still in the polygon with codes between those of the box's corners, from the
+        // ear's tip both ways.
+        const uint32_t lowest = zOrder->Code(lowX, lowY);
+        const uint32_t highest = zOrder->Code(highX, highY);
+        const int tip = placeOf[static_cast<size_t>(v)];
+        int down = byCode[static_cast<size_t>(tip)].before;
+        int up = byCode[static_cast<size_t>(tip)].after;
+        while (down >= 0 && up >= 0) {
+            const Coded& below = byCode[static_cast<size_t>(down)];
+            const Coded& above = byCode[static_cast<size_t>(up)];
+            if (below.code < lowest || above.code > highest)
+                break;
+            if (blocks(below.index, below.point) || blocks(above.index, above.point))
+                return false;
+            down = below.before;
+            up = above.after;
+        }
+        for (; down >= 0; down = byCode[static_cast<size_t>(down)].before) {
+            const Coded& below = byCode[static_cast<size_t>(down)];
+            if (below.code < lowest)
+                break;
+            if (blocks(below.index, below.point))
+                return false;
+        }
+        for (; up >= 0; up = byCode[static_cast<size_t>(up)].after) {
+            const Coded& above = byCode[static_cast<size_t>(up)];
+            if (above.code > highest)
+                break;
+            if (blocks(above.index, above.point))
+                return false;
         }
         return true;
     }
@@ -374,8 +493,21 @@ private:
     std::vector<char> alive;
     std::vector<int> settling;
     int remaining = 0;
-    GridFrame frame{std::vector<Vec2>{Vec2()}};
-    CellLists cells;
+    // For large polygons: the corners still in it along the z-order curve, as a list linked both
+    // ways, and every corner's place in it.
+    struct Coded
+    {
+        Vec2 point;
+        uint32_t code;
+        int index;
+        int before;
+        int after;
+    };
+    std::optional<ZOrder> zOrder;
+    std::vector<uint64_t> keys;
+    std::vector<uint64_t> sorting;
+    std::vector<Coded> byCode;
+    std::vector<int> placeOf;
     float margin = 0.0f;
 };
 
@@ -420,13 +552,24 @@ Vec3List WithTouchesSplit(const Vec3List& outline, const std::vector<Vec2>& flat
     return split;
 }
 
-std::vector<Vec2> Projected(const Vec3List& outline, const Vec3& normal)
+void Project(const Vec3List& outline, const Vec3& normal, std::vector<Vec2>& flat)
 {
-    std::vector<Vec2> flat(static_cast<size_t>(outline.Size()));
+    flat.resize(static_cast<size_t>(outline.Size()));
     for (int i = 0; i < outline.Size(); ++i)
         flat[static_cast<size_t>(i)] = Project(outline[i], normal);
-    return flat;
 }
+
+// The lists of a triangulation, kept from call to call on each thread so that a call allocates
+// nothing once the lists have grown to the polygons' sizes.
+struct Workspace
+{
+    Vec3List outline;
+    std::vector<Vec2> flat;
+    std::vector<int> order;
+    std::vector<Vec2> working;
+    CrossingBuffers crossing;
+    EarClipper polygonLeft;
+};
 
 } // namespace
 
@@ -450,41 +593,47 @@ bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& t
     for (const Vec3& p : polygon)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
-    Vec3List outline = polygon;
+    thread_local Workspace workspace;
+    Vec3List& outline = workspace.outline;
+    std::vector<Vec2>& flat = workspace.flat;
+    outline = polygon;
     RemoveRedundantPoints(outline, true, nullptr, kRedundantTolerance);
     if (outline.Size() < 3)
         return false;
-    std::vector<Vec2> flat = Projected(outline, normal);
-    SelfContact contact = CrossesItself(flat);
+    Project(outline, normal, flat);
+    SelfContact contact = CrossesItself(flat, workspace.crossing);
     if (contact.crosses) {
         // The clean-up's shortcuts can cut across a narrow part of the outline; then it is kept as
         // it was. An outline that crosses itself as given has no inside to cut into triangles.
         outline = WithoutRepeats(polygon);
         if (outline.Size() < 3)
             return false;
-        flat = Projected(outline, normal);
-        contact = CrossesItself(flat);
+        Project(outline, normal, flat);
+        contact = CrossesItself(flat, workspace.crossing);
         if (contact.crosses)
             return false;
     }
     if (!contact.onEdges.empty()) {
         outline = WithTouchesSplit(outline, flat, contact.onEdges);
-        flat = Projected(outline, normal);
+        Project(outline, normal, flat);
         contact.touches = true;
     }
     int n = outline.Size();
 
     // The working order runs counterclockwise in (a, b).
-    std::vector<int> order(static_cast<size_t>(n));
+    std::vector<int>& order = workspace.order;
+    order.resize(static_cast<size_t>(n));
     if (PolygonSignedArea(flat.data(), n) > 0.0f)
         for (int i = 0; i < n; ++i)
             order[static_cast<size_t>(i)] = n - 1 - i;
     else
         std::iota(order.begin(), order.end(), 0);
-    std::vector<Vec2> working(static_cast<size_t>(n));
+    std::vector<Vec2>& working = workspace.working;
+    working.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         working[static_cast<size_t>(i)] = flat[static_cast<size_t>(order[static_cast<size_t>(i)])];
-    EarClipper polygonLeft(std::move(working));
+    EarClipper& polygonLeft = workspace.polygonLeft;
+    polygonLeft.Reset(working);
 
     const int firstCorner = triangles.Size();
     triangles.Reserve(triangles.Size() + 3 * (n - 2));

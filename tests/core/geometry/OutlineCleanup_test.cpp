@@ -177,6 +177,7 @@ TEST(OutlineCleanupTest, EveryDroppedPointStaysNearTheOutlineThatRemains)
     outlines.push_back({"large pond", Circle(4000, 300.0)});
     outlines.push_back({"wobbling walls", WobblingRectangle(40, 0.001f, 1)});
     outlines.push_back({"walls wobbling by the tolerance", WobblingRectangle(200, 0.09f, 2)});
+    outlines.push_back({"long straight walls", WobblingRectangle(4000, 0.0001f, 4)});
     const float tolerance = 0.1f;
     for (const RealRing& o : outlines) {
         for (bool closed : {true, false}) {
@@ -234,6 +235,9 @@ TEST(OutlineCleanupTest, CurvesKeepTheirShapeAndStraightWallsLoseTheirNoise)
         // Walls wobbling by a millimetre are straight walls.
         {"wobbling walls", WobblingRectangle(40, 0.001f, 1), 0.001, 4},
         {"walls wobbling by two hundredths", WobblingRectangle(200, 0.02f, 3), 0.001, 24},
+        // A straight wall of thousands of points (a traced property line) keeps one point in a
+        // few dozen, so that no shortcut is checked against more than that many points.
+        {"long straight walls", WobblingRectangle(4000, 0.0001f, 4), 0.001, 130},
     };
     for (const Case& c : cases) {
         Vec3List cleaned = c.outline;
@@ -242,6 +246,28 @@ TEST(OutlineCleanupTest, CurvesKeepTheirShapeAndStraightWallsLoseTheirNoise)
         EXPECT_NEAR(OutlineArea(cleaned), area, c.maxAreaChange * area) << c.name;
         EXPECT_LE(cleaned.Size(), c.maxPoints) << c.name;
         EXPECT_GE(cleaned.Size(), 4) << c.name;
+    }
+}
+
+TEST(OutlineCleanupTest, AShortcutReplacesAtMostAFewDozenPoints)
+{
+    // Each shortcut is checked against every point it replaces; bounding their number keeps the
+    // clean-up of a straight line of thousands of points from growing with the square of them.
+    for (bool closed : {true, false}) {
+        const Vec3List walls = WobblingRectangle(3000, 0.0f, 5);
+        Vec3List cleaned = walls;
+        std::vector<int> removed;
+        RemoveRedundantPoints(cleaned, closed, &removed, 0.1f);
+        std::vector<int> original(static_cast<size_t>(walls.Size()));
+        for (size_t i = 0; i < original.size(); ++i)
+            original[i] = static_cast<int>(i);
+        for (int index : removed)
+            original.erase(original.begin() + index);
+        ASSERT_EQ(original.size(), static_cast<size_t>(cleaned.Size()));
+        ASSERT_GE(original.size(), 4u);
+        for (size_t i = 1; i < original.size(); ++i)
+            EXPECT_LE(original[i] - original[i - 1], 65) << (closed ? "closed" : "open") << ", kept point " << i;
+        EXPECT_NEAR(OutlineArea(cleaned), 200.0, 2.0);
     }
 }
 
