@@ -384,9 +384,8 @@ void AppWin::BuildMenus()
 void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries)
 {
     // The toggles and the view modes show their state with a check mark.
-    static const int kCheckable[] = {CommandTable::kDimensions, CommandTable::kGridSnap, CommandTable::kAngleSnap,
-                                     CommandTable::kTopDown,    CommandTable::kPerspective,
-                                     CommandTable::kWalkthrough};
+    static const int kCheckable[] = {CommandTable::kDimensions, CommandTable::kGridSnap,    CommandTable::kAngleSnap,
+                                     CommandTable::kTopDown,    CommandTable::kPerspective, CommandTable::kWalkthrough};
     for (const CommandTable::MenuEntry& entry : entries) {
         if (entry.id == 0) {
             menu->addSeparator();

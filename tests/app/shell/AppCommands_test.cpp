@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/base/UndoAction.h"
+#include "app/document/RecentFileList.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppStartup.h"
@@ -237,6 +238,68 @@ TEST_F(AppCommandsTest, SelectionCommandsFollowTheSelection)
     // Ids no row has, and commands whose rows are disabled, do nothing.
     EXPECT_FALSE(frame->OnCommand(12345));
     EXPECT_TRUE(frame->OnCommand(3000));
+}
+
+// When the clipboard and group rows apply: Cut and Copy need a selection, Paste our objects on the clipboard,
+// Group two top-level objects, Ungroup a group without parent; none of them in sub-object mode.
+TEST_F(AppCommandsTest, ClipboardAndGroupRowsFollowTheSelection)
+{
+    struct Case
+    {
+        int selected;
+        int topLevel;
+        bool parentlessGroup;
+        bool canPaste;
+        bool subObjects;
+        bool cut, paste, group, ungroup;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false, false, false, false, false}, {1, 1, false, false, false, true, false, false, false},
+        {2, 2, false, true, false, true, true, true, false},     {2, 1, true, false, false, true, false, false, true},
+        {2, 2, true, true, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        AppCommands::Context context;
+        context.hasScene = true;
+        context.selected = c.selected;
+        context.topLevelSelected = c.topLevel;
+        context.parentlessGroupSelected = c.parentlessGroup;
+        context.canPaste = c.canPaste;
+        context.subObjectMode = c.subObjects;
+        SCOPED_TRACE(testing::Message() << c.selected << " selected, sub-objects " << c.subObjects);
+        EXPECT_EQ(AppCommands::StateOf(57635, context).enabled, c.cut);
+        EXPECT_EQ(AppCommands::StateOf(57634, context).enabled, c.cut);
+        EXPECT_EQ(AppCommands::StateOf(57637, context).enabled, c.paste);
+        EXPECT_EQ(AppCommands::StateOf(3007, context).enabled, c.group);
+        EXPECT_EQ(AppCommands::StateOf(3008, context).enabled, c.ungroup);
+    }
+    // New, Open, Save and Save As apply whenever there is a document.
+    frame->UpdateCommandUI();
+    for (int id : {57600, 57601, 3158, 57603, 57604})
+        EXPECT_TRUE(MainAction(id)->isEnabled()) << id;
+}
+
+// The recent files show one item each, newest first, and the list's items open their file.
+TEST_F(AppCommandsTest, RecentFilesShowAnItemEach)
+{
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(MainAction(57616)->isEnabled()) << "no recent files";
+    const fs::path saved = root / "garden.qdt";
+    Scene* scene = Scene::Get();
+    ASSERT_TRUE(scene->WriteFile(saved.string()));
+    RecentFileList().Add(saved.string());
+    RecentFileList().Add((root / "gone.qdt").string());
+    frame->UpdateCommandUI();
+    EXPECT_EQ(MainAction(57616)->text().toStdString(), "&1 " + (root / "gone.qdt").string());
+    EXPECT_EQ(MainAction(57617)->text().toStdString(), "&2 " + saved.string());
+    EXPECT_TRUE(MainAction(57617)->isVisible());
+    EXPECT_FALSE(MainAction(57618)->isVisible());
+    App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+    frame->OnCommand(57616);
+    EXPECT_EQ(RecentFileList().GetEntries(), std::vector<std::string>{saved.string()})
+        << "a file that cannot be opened leaves the list";
+    frame->OnCommand(57616);
+    EXPECT_EQ(scene->GetTitle(), saved.string());
 }
 
 TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)

@@ -160,11 +160,11 @@ protected:
     }
 
     // Closes the main frame as its close box does and waits for the end.
-    void CloseNormally(const PrivateDisplay& display, ChildProcess& child)
+    void CloseNormally(const PrivateDisplay& display, ChildProcess& child, const std::string& title = kFrameTitle)
     {
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
-        ASSERT_NE(frame.id, 0u);
-        const bool ended = CloseAndWait(display, child, frame.id);
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        const bool ended = CloseAndWait(display, child, frame.id, title);
         if (!ended) {
             std::string log;
             for (const std::string& line : Log())
@@ -306,7 +306,9 @@ TEST_F(ProgramTest, TheSoftwareFlagAndTheSettingNeverMakeTheHardwareDevice)
         ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
         EXPECT_THAT(Log(), Not(Contains(HasSubstr("Hardware renderer"))));
         EXPECT_THAT(Log(), Contains("Software renderer: Creating device."));
-        CloseNormally(display, *brellow);
+        // The frame's title names the landscape that opened.
+        CloseNormally(display, *brellow,
+                      c.arguments.size() > 1 ? "Brellow Tavik by Quillmoor - garden.qdt" : kFrameTitle);
     }
 }
 
