@@ -1,6 +1,7 @@
 #include "app/document/DocumentClasses.h"
 
 #include "app/document/Scene.h"
+#include "app/document/Skybox.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
 #include "core/base/ClassTable.h"
@@ -11,6 +12,7 @@ void InstallDocumentClasses()
     // default list every object class starts its own from.
     ClassTable::Install("Object", nullptr, Object::InitClass);
     ClassTable::Install("Scene", CreateInstance<Scene>);
+    ClassTable::Install("Skybox", CreateInstance<Skybox>);
     // The base of the editing tools is abstract.
     ClassTable::Install("Tool", nullptr);
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/Vec3.h"
+
 class Object;
 class PropertyPanel;
 
@@ -13,6 +15,16 @@ class PropertyPanel;
 class SceneShell
 {
 public:
+    // The view's current camera as the sky and the effects see it: the eye, the vertical field of view
+    // (radians) and the near and far planes of the perspective projection.
+    struct ViewLens
+    {
+        Vec3 eye;
+        float fov = 1.2217305f;
+        float nearPlane = 6.0f;
+        float farPlane = 30000.0f;
+    };
+
     SceneShell() = default;
     SceneShell(const SceneShell&) = delete;
     SceneShell& operator=(const SceneShell&) = delete;
@@ -41,6 +53,8 @@ public:
     virtual void FitCamerasToTerrain(Object* terrain);
     // The help topic of the context id.
     virtual void ShowHelp(int contextId);
+    // The current camera of the view; false without a view (the default), the lens then untouched.
+    virtual bool GetViewLens(ViewLens& lens);
 
     // The side panel shown now; null when none.
     virtual PropertyPanel* GetPanel();

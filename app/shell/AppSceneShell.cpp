@@ -47,3 +47,16 @@ void AppSceneShell::EndWaitCursor()
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::restoreOverrideCursor();
 }
+
+bool AppSceneShell::GetViewLens(ViewLens& lens)
+{
+    View* view = View::Current();
+    if (!view)
+        return false;
+    const Camera& camera = view->GetCurrentCamera();
+    lens.eye = camera.Eye;
+    lens.fov = camera.Fov;
+    lens.nearPlane = View::kPerspectiveNear;
+    lens.farPlane = View::kPerspectiveFar;
+    return true;
+}

@@ -16,4 +16,6 @@ public:
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // The view's current camera with the perspective projection's planes.
+    bool GetViewLens(ViewLens& lens) override;
 };

@@ -114,7 +114,7 @@ TEST_F(EffectLibraryTest, NamesAndTypesIgnoreCaseAndUnknownTypesArePassedOver)
     EXPECT_EQ(library.CreateEffects("nothing", Vec3(), Vec3()), nullptr) << "no definition";
 }
 
-TEST_F(EffectLibraryTest, LampsAndSpraysWaitForTheirClasses)
+TEST_F(EffectLibraryTest, LampsAndSpraysAreMadeByTheirClasses)
 {
     EffectDefinition lamp;
     lamp.name = "lamp";
@@ -125,9 +125,13 @@ TEST_F(EffectLibraryTest, LampsAndSpraysWaitForTheirClasses)
     spray.properties.Add("TYPE", "particle");
     library.Add(spray);
     const int objects = table.GetObjects().GetCount();
-    EXPECT_EQ(library.CreateEffects("lamp", Vec3(), Vec3()), nullptr);
-    EXPECT_EQ(library.CreateEffects("spray", Vec3(), Vec3()), nullptr);
-    EXPECT_EQ(table.GetObjects().GetCount(), objects);
+    Effect* light = library.CreateEffects("lamp", Vec3(), Vec3());
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetClassId(), ClassIds::LightEffect);
+    Effect* particles = library.CreateEffects("spray", Vec3(), Vec3());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->GetClassId(), ClassIds::ParticleEmitter);
+    EXPECT_EQ(table.GetObjects().GetCount(), objects + 2);
 }
 
 TEST_F(EffectLibraryTest, SoundDefinitionsTakeTheirKeysAndDefaults)
