@@ -385,8 +385,8 @@ int main(int argc, char** argv)
     }
     ok = ok && EmitEncoded(data / "skybox" / "sun.bmp", Glow(64, {255, 245, 210}, 1.5f), ImageFileFormat::Bmp);
     ok = ok && EmitPicture(data / "skybox" / "moon.tga", Tga(Moon(64)), false);
-    ok = ok && EmitEncoded(data / "ui" / "corona_garden_point.bmp", Glow(64, {255, 240, 200}, 2.0f),
-                           ImageFileFormat::Bmp);
+    ok = ok &&
+         EmitEncoded(data / "ui" / "corona_garden_point.bmp", Glow(64, {255, 240, 200}, 2.0f), ImageFileFormat::Bmp);
     for (int frame = 0; frame < 4; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "drop%02d.tga", frame);

@@ -49,7 +49,9 @@ Corona::~Corona()
 void Corona::Update()
 {
     const float now = FrameClock::GetRunningTime();
-    if (now - lastTestTime >= kTestInterval) {
+    // The interval is compared with a little slack: the running time is a float, and the first test (due at
+    // once) must not miss by a rounding.
+    if (now - lastTestTime >= kTestInterval - kTimeSlack) {
         Vec3 eye;
         if (EffectHost::Get().GetViewEye(eye) && (eye - lastTestEye).LengthSquared() > 1.0f) {
             TestVisibility();

@@ -19,6 +19,7 @@ public:
     static constexpr float kFadeRate = 8.0f;
     // The shortest time between two line-of-sight tests, in seconds.
     static constexpr float kTestInterval = 0.1f;
+    static constexpr float kTimeSlack = 0.0001f;
 
     // Takes the texture by name (the default texture for a missing file). Angles in radians (an outer angle
     // of 0: no angle fading), the radius in screen pixels; the distance fading starts at half a limited

@@ -76,13 +76,12 @@ bool LightEffect::Simulate()
         if (brightness > 0.0f) {
             // Only a scene object can stand in the line of sight; any other handle exempts nothing.
             Control* exemptObject = ObjectTable::Get().FindObject(coronaExempt);
-            const ObjectHandle exempt = exemptObject && exemptObject->IsKindOf(ClassIds::Object)
-                                            ? ObjectHandle(exemptObject)
-                                            : ObjectHandle();
-            corona = std::make_unique<Corona>(CoronaTex.c_str(), position, direction,
-                                              CoronaUsesAngles ? InnerAngle : 0.0f,
-                                              CoronaUsesAngles ? OuterAngle : 0.0f, CoronaRadius, kCoronaMaxDistance,
-                                              Color * (MaxIntensity * brightness), exempt);
+            const ObjectHandle exempt =
+                exemptObject && exemptObject->IsKindOf(ClassIds::Object) ? ObjectHandle(exemptObject) : ObjectHandle();
+            corona =
+                std::make_unique<Corona>(CoronaTex.c_str(), position, direction, CoronaUsesAngles ? InnerAngle : 0.0f,
+                                         CoronaUsesAngles ? OuterAngle : 0.0f, CoronaRadius, kCoronaMaxDistance,
+                                         Color * (MaxIntensity * brightness), exempt);
         }
     }
     if (corona)

@@ -11,9 +11,8 @@ class ParticleEmitter;
 struct Particle
 {
     // Fills the record: dies `life` seconds of running time from now, first texture frame.
-    void Init(const Vec3& position, const Vec3& velocity, const Vec3& acceleration, float startSize,
-              float sizeVelocity, float startAlpha, float alphaVelocity, float startAngle, float angleVelocity,
-              float life);
+    void Init(const Vec3& position, const Vec3& velocity, const Vec3& acceleration, float startSize, float sizeVelocity,
+              float startAlpha, float alphaVelocity, float startAngle, float angleVelocity, float life);
     // One step of the frame's time step; false once the particle is past its death time (it stays alive up
     // to and including that time).
     bool Update(const ParticleEmitter& emitter);

@@ -28,8 +28,7 @@ public:
     // The cell, the target object (its handle is kept), the surface (not owned: the target's), the drop
     // strength, the frequency in drops per second and the lifetime in seconds of running time. The first
     // drop comes up to a second early, so emitters started together drop at different moments.
-    void Setup(int32_t cell, Control* target, WaterSurface* surface, float strength, float frequency,
-               float lifetime);
+    void Setup(int32_t cell, Control* target, WaterSurface* surface, float strength, float frequency, float lifetime);
     // False once the lifetime is over or the target is no scene object any more; while active, one drop each
     // Interval.
     bool Simulate() override;

@@ -4,8 +4,7 @@
 
 WaterRippleTarget::~WaterRippleTarget() = default;
 
-WaterRippleEmitter* AddWaterRipple(const Vec3& point, float strength, float frequency, Control* target,
-                                   Control* owner)
+WaterRippleEmitter* AddWaterRipple(const Vec3& point, float strength, float frequency, Control* target, Control* owner)
 {
     auto* water = dynamic_cast<WaterRippleTarget*>(target);
     return water ? water->EmitRippleAt(point, strength, frequency, owner) : nullptr;

@@ -15,11 +15,9 @@ public:
     // Makes an emitter on the object's water at the point (the object finds the cell), set up with the
     // strength, the frequency (drops per second) and an endless lifetime, attached to the owner in the scene;
     // null when the point lies on none of its water.
-    virtual WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency,
-                                             Control* owner) = 0;
+    virtual WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) = 0;
 };
 
 // Ripples on the target's water: the target makes the emitter when it has water (it is a WaterRippleTarget);
 // null for any other target, a null target and a point on none of its water.
-WaterRippleEmitter* AddWaterRipple(const Vec3& point, float strength, float frequency, Control* target,
-                                   Control* owner);
+WaterRippleEmitter* AddWaterRipple(const Vec3& point, float strength, float frequency, Control* target, Control* owner);

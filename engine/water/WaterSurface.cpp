@@ -10,7 +10,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
 #include "engine/effects/EffectHost.h"
-#include "engine/mesh/Mesh.h"
+#include "core/base/DirectXErrorLog.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
@@ -20,6 +20,30 @@ namespace {
 
 // 16-bit indices reach this many vertices.
 constexpr int64_t kMaxVertices = 65536;
+
+// The surface's buffers live in system memory; failing to make one is a DirectX error.
+GfxRef<GfxVertexBuffer> NewVertexBuffer(uint32_t bytes)
+{
+    if (!CurrentDevice)
+        LogDirectXError(D3DERR_INVALIDCALL);
+    GfxRef<GfxVertexBuffer> buffer;
+    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, buffer.Put());
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    return buffer;
+}
+
+GfxRef<GfxIndexBuffer> NewIndexBuffer(uint32_t bytes)
+{
+    if (!CurrentDevice)
+        LogDirectXError(D3DERR_INVALIDCALL);
+    GfxRef<GfxIndexBuffer> buffer;
+    const GfxResult result =
+        CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, buffer.Put());
+    if (GfxFailed(result))
+        LogDirectXError(result);
+    return buffer;
+}
 
 } // namespace
 
@@ -49,9 +73,9 @@ void WaterSurface::Build(int32_t cols, int32_t rows, float ownerValue, float flo
         if (usable) {
             VertexCount = static_cast<uint32_t>(cols) * static_cast<uint32_t>(rows);
             IndexCount = static_cast<uint32_t>((2 * rows - 2) * cols + 2 * rows - 4);
-            VertexBuffer = Mesh::NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(MeshVertex)));
-            Colors = Mesh::NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(uint32_t)));
-            IndexBuffer = Mesh::NewIndexBuffer(IndexCount * static_cast<uint32_t>(sizeof(uint16_t)));
+            VertexBuffer = NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(MeshVertex)));
+            Colors = NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(uint32_t)));
+            IndexBuffer = NewIndexBuffer(IndexCount * static_cast<uint32_t>(sizeof(uint16_t)));
             const GridRect grid(0, 0, cols, rows);
             BuildTriStrip(IndexBuffer.Get(), static_cast<int>(IndexCount), grid, grid);
             Cells.resize(VertexCount);
@@ -217,8 +241,10 @@ void WaterSurface::Simulate()
             c[i].h += c[i].v;
             if (!vertices)
                 continue;
-            const float nx = (c[i - w - 1].h + c[i - 1].h + c[i + w - 1].h) - (c[i - w + 1].h + c[i + 1].h + c[i + w + 1].h);
-            const float nz = (c[i - w - 1].h + c[i - w].h + c[i - w + 1].h) - (c[i + w - 1].h + c[i + w].h + c[i + w + 1].h);
+            const float nx =
+                (c[i - w - 1].h + c[i - 1].h + c[i + w - 1].h) - (c[i - w + 1].h + c[i + 1].h + c[i + w + 1].h);
+            const float nz =
+                (c[i - w - 1].h + c[i - w].h + c[i - w + 1].h) - (c[i + w - 1].h + c[i + w].h + c[i + w + 1].h);
             vertices[i].normal = Vec3(nx, 1.0f, nz);
         }
     }

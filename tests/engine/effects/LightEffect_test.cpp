@@ -14,6 +14,7 @@
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "support/TestControl.h"
+#include "tests/engine/MeshFixture.h"
 #include "tests/engine/TextureFixture.h"
 
 namespace {
@@ -111,11 +112,14 @@ TEST_F(LightEffectTest, LightTypesAndTheirAngles)
         bool keepsAngles;
     };
     const Case cases[] = {
-        {"Spot", LightEffect::kSpot, true},      {"SPOT", LightEffect::kSpot, true},
-        {"point", LightEffect::kPoint, false},   {"Point", LightEffect::kPoint, false},
+        {"Spot", LightEffect::kSpot, true},
+        {"SPOT", LightEffect::kSpot, true},
+        {"point", LightEffect::kPoint, false},
+        {"Point", LightEffect::kPoint, false},
         {"directional", LightEffect::kDirectional, false},
         {"Directional", LightEffect::kSpot, true}, // the three-letter test respects case
-        {"dirt", LightEffect::kDirectional, false}, {"", LightEffect::kSpot, true},
+        {"dirt", LightEffect::kDirectional, false},
+        {"", LightEffect::kSpot, true},
         {"lamp", LightEffect::kSpot, true},
     };
     for (const Case& c : cases) {
@@ -170,13 +174,13 @@ TEST_F(LightEffectTest, LightAtFollowsDistanceAndSpotAngle)
         Vec3 at;
         Vec3 expected;
     };
-    const float half = 1.0f - 0.25f;                              // halfway between near and far: 1 - 0.5²
+    const float half = 1.0f - 0.25f; // halfway between near and far: 1 - 0.5²
     const Case pointCases[] = {
-        {{0, 0, 10}, {}},                                         // exactly FarDist: black
-        {{0, -2, 0}, full},                                       // NearDist: full
-        {{1, 0, 0}, full},                                        // nearer
-        {{0, 6, 0}, full * half},                                 // behind a spot's axis: a point light ignores it
-        {{9.9f, 0, 0}, {}},                                       // under 5 %
+        {{0, 0, 10}, {}},         // exactly FarDist: black
+        {{0, -2, 0}, full},       // NearDist: full
+        {{1, 0, 0}, full},        // nearer
+        {{0, 6, 0}, full * half}, // behind a spot's axis: a point light ignores it
+        {{9.9f, 0, 0}, {}},       // under 5 %
     };
     for (const Case& c : pointCases) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + "," + std::to_string(c.at.z));
@@ -184,8 +188,8 @@ TEST_F(LightEffectTest, LightAtFollowsDistanceAndSpotAngle)
     }
 
     LightEffect* spot = Make(Lamp("spot"), Vec3(), Vec3(0, 0, 1));
-    ExpectVec3Near(spot->LightAt(Vec3(0, 0, 2)), full);           // on the axis at NearDist
-    ExpectVec3Near(spot->LightAt(Vec3(0, 0, -2)), Vec3());        // behind
+    ExpectVec3Near(spot->LightAt(Vec3(0, 0, 2)), full);    // on the axis at NearDist
+    ExpectVec3Near(spot->LightAt(Vec3(0, 0, -2)), Vec3()); // behind
     // At 15 degrees, between the inner 10 and outer 20: (1 - 0.5²) times cos 15 degrees.
     const float a = 15.0f * kDegree;
     const Vec3 at(2.0f * std::sin(a), 0.0f, 2.0f * std::cos(a));
@@ -208,7 +212,7 @@ TEST_F(LightEffectTest, TheCoronaIsMadeOnlyWhenAllowedAndAppearsWhenCoronasAreSw
     Run(*light, 1, 0.02f);
     ASSERT_NE(light->GetCorona(), nullptr);
     const Corona& corona = *light->GetCorona();
-    ExpectVec3Near(corona.colour, Vec3(1.0f, 0.5f, 0.25f));   // colour x 2 x 0.5
+    ExpectVec3Near(corona.colour, Vec3(1.0f, 0.5f, 0.25f)); // colour x 2 x 0.5
     EXPECT_EQ(corona.maxDistance, 600.0f);
     EXPECT_EQ(corona.fadeStart, 300.0f);
     EXPECT_EQ(corona.radius, 16.0f);
@@ -295,8 +299,8 @@ TEST_F(LightEffectTest, TheExemptObjectIsPassedOnOnlyWhenItIsASceneObject)
 
 TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
 {
-    Corona corona("data\\ui\\corona.bmp", Vec3(0, 0, 0), Vec3(0, 0, -1), 0.0f, 0.0f, 20.0f, 600.0f,
-                  Vec3(1, 1, 1), ObjectHandle());
+    Corona corona("data\\ui\\corona.bmp", Vec3(0, 0, 0), Vec3(0, 0, -1), 0.0f, 0.0f, 20.0f, 600.0f, Vec3(1, 1, 1),
+                  ObjectHandle());
     corona.alpha = 1.0f;
     auto queued = [&](const Vec3& eye) -> float {
         ViewMatrix camera;
@@ -308,8 +312,8 @@ TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
             return -1.0f;
         return static_cast<CoronaRenderItem*>(RenderList::Get().items[0])->alpha;
     };
-    EXPECT_EQ(queued(Vec3(0, 0, -600)), -1.0f);                 // at maxDistance: not drawn
-    EXPECT_FLOAT_EQ(queued(Vec3(0, 0, -300)), 1.0f);            // at fadeStart: full
+    EXPECT_EQ(queued(Vec3(0, 0, -600)), -1.0f);      // at maxDistance: not drawn
+    EXPECT_FLOAT_EQ(queued(Vec3(0, 0, -300)), 1.0f); // at fadeStart: full
     EXPECT_NEAR(queued(Vec3(0, 0, -450)), 0.5f, 1e-5f);
     lamps.coronas = false;
     EXPECT_EQ(queued(Vec3(0, 0, -10)), -1.0f);
@@ -330,7 +334,7 @@ TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
         RenderList::Get().items.DeleteAll();
         spot.Draw(context);
         return RenderList::Get().items.GetCount() ? static_cast<CoronaRenderItem*>(RenderList::Get().items[0])->alpha
-                                                 : 0.0f;
+                                                  : 0.0f;
     };
     EXPECT_NEAR(spotAlpha(5.0f), 1.0f, 1e-5f);
     EXPECT_NEAR(spotAlpha(15.0f), 0.75f, 1e-3f);
@@ -339,8 +343,8 @@ TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
 
 TEST_F(LightEffectTest, ACoronaRendersItsSpriteInTheCoronaModeWithAlphaInEveryChannel)
 {
-    Corona corona("data\\ui\\missing_corona.bmp", Vec3(0, 0, 5), Vec3(0, 0, -1), 0.0f, 0.0f, 12.0f,
-                  Corona::kUnlimited, Vec3(1.0f, 0.5f, 0.0f), ObjectHandle());
+    Corona corona("data\\ui\\missing_corona.bmp", Vec3(0, 0, 5), Vec3(0, 0, -1), 0.0f, 0.0f, 12.0f, Corona::kUnlimited,
+                  Vec3(1.0f, 0.5f, 0.0f), ObjectHandle());
     EXPECT_NE(corona.texture, nullptr);
     EXPECT_EQ(LogCount("missing_corona.bmp not found"), 1);
     ViewMatrix camera;

@@ -14,6 +14,7 @@
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
+#include "tests/engine/MeshFixture.h"
 #include "tests/engine/TextureFixture.h"
 
 namespace {
@@ -25,6 +26,8 @@ class ParticleEmitterTest : public TextureFixture
 protected:
     void SetUp() override
     {
+        // The software device: effects (and with them the emitter's shader) are the hardware device's.
+        softwareDevice = true;
         TextureFixture::SetUp();
         FrameClock::Reset();
         FrameClock::SetRunningTime(10.0f);
@@ -106,8 +109,8 @@ TEST_F(ParticleEmitterTest, InitReadsTheDefinition)
     EXPECT_FLOAT_EQ(emitter->Alpha, 0.5f);
     EXPECT_LE(emitter->lastEmitTime, 10.0f);
     EXPECT_GE(emitter->lastEmitTime, 9.0f);
-    // The default shader is held, one texture frame (the default picture for no name).
-    EXPECT_NE(emitter->shader, nullptr);
+    // No shader on the software device; one texture frame (the default picture for no name).
+    EXPECT_EQ(emitter->shader, nullptr);
     ASSERT_EQ(emitter->textures.size(), 1u);
 }
 
@@ -162,11 +165,8 @@ TEST_F(ParticleEmitterTest, AnEmissionDrawsTheDesignedNumberOfRandomValues)
         int steps;
     };
     const Case cases[] = {
-        {"0,0,0", "-10", 5},
-        {"0,0,0", "10", 6},
-        {"0,2,1", "-10", 7},
-        {"0,2,1", "10", 8},
-        {"0,3,0", "10", 8}, // straight up: a frame of its own, the same draws
+        {"0,0,0", "-10", 5}, {"0,0,0", "10", 6}, {"0,2,1", "-10", 7},
+        {"0,2,1", "10", 8},  {"0,3,0", "10", 8}, // straight up: a frame of its own, the same draws
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.velocity) + " " + c.angleVel);

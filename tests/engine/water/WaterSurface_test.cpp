@@ -177,17 +177,22 @@ TEST_F(WaterSurfaceTest, StepsOncePerFrameAtMostThirtyTimesASecondAndOnlyInTheWa
     water.Step();
     const float afterFirst = water.GetHeight(40);
     EXPECT_NE(afterFirst, 0.0f);
-    // The same frame again: nothing.
-    FrameClock::SetRunningTime(FrameClock::GetRunningTime() + 0.1f);
+    // The same frame again, later: nothing.
+    FrameClock::SetRunningTime(FrameClock::GetRunningTime() + 0.05f);
     water.Step();
     EXPECT_EQ(water.GetHeight(40), afterFirst);
-    // A new frame within 1/30 s of the last step: nothing.
+    // A new frame: the step is due.
+    NextFrame(0.0f);
+    water.Step();
+    const float afterSecond = water.GetHeight(40);
+    EXPECT_NE(afterSecond, afterFirst);
+    // Within 1/30 s of the last step: nothing; then due again.
     NextFrame(0.02f);
     water.Step();
-    EXPECT_EQ(water.GetHeight(40), afterFirst);
+    EXPECT_EQ(water.GetHeight(40), afterSecond);
     NextFrame(0.02f);
     water.Step();
-    EXPECT_NE(water.GetHeight(40), afterFirst);
+    EXPECT_NE(water.GetHeight(40), afterSecond);
     // Outside the walkthrough the surface never steps.
     host.walkthrough = false;
     const float before = water.GetHeight(40);
@@ -231,7 +236,7 @@ TEST_F(WaterSurfaceTest, FlowShiftsTheRowsOnItsOwnPeriod)
     EXPECT_EQ(still.NextShift, 0.0f);
 }
 
-TEST_F(WaterSurfaceTest, AShiftMovesEachInteriorRowDownAndStillsTheRowAbove)
+TEST_F(WaterSurfaceTest, AShiftMovesEachInteriorRowDownWithItsVelocity)
 {
     WaterSurface water;
     water.Build(4, 6, 2.0f, 0.5f, 13);
@@ -250,15 +255,12 @@ TEST_F(WaterSurfaceTest, AShiftMovesEachInteriorRowDownAndStillsTheRowAbove)
     for (int c = 1; c < 3; ++c) {
         for (int r = 4; r >= 2; --r) {
             EXPECT_EQ(water.Cells[r * 4 + c].h, reference.Cells[(r - 1) * 4 + c].h) << r << "," << c;
-            if (r - 1 >= 2)
-                EXPECT_EQ(water.Cells[r * 4 + c].v, 0.0f) << r << "," << c;
+            EXPECT_EQ(water.Cells[r * 4 + c].v, reference.Cells[(r - 1) * 4 + c].v) << r << "," << c;
         }
         // Row 1 takes the border row's (still) values.
         EXPECT_EQ(water.Cells[1 * 4 + c].h, 0.0f);
         EXPECT_EQ(water.Cells[1 * 4 + c].v, 0.0f);
     }
-    // The last row moved down took its velocity along (nothing moved into it from below).
-    EXPECT_EQ(water.Cells[4 * 4 + 1].v, reference.Cells[3 * 4 + 1].v);
 }
 
 TEST_F(WaterSurfaceTest, CellAtKeepsToTheInterior)
@@ -272,14 +274,11 @@ TEST_F(WaterSurfaceTest, CellAtKeepsToTheInterior)
         int cell;
     };
     const Case cases[] = {
-        {{-10.0f, 0.0f, 20.0f}, -1},      // the minimum corner: column 0
+        {{-10.0f, 0.0f, 20.0f}, -1},        // the minimum corner: column 0
         {{-7.9f, 0.0f, 22.1f}, 1 * 10 + 1}, // cell (1, 1)
-        {{9.9f, 0.0f, 30.0f}, -1},        // last column
-        {{5.5f, 0.0f, 33.9f}, 6 * 10 + 7},
-        {{-11.0f, 0.0f, 25.0f}, -1},
-        {{0.0f, 0.0f, 40.0f}, -1},
-        {{std::nanf(""), 0.0f, 25.0f}, -1},
-        {{1e30f, 0.0f, 25.0f}, -1},
+        {{9.9f, 0.0f, 30.0f}, -1},          // last column
+        {{5.5f, 0.0f, 33.9f}, 6 * 10 + 7},  {{-11.0f, 0.0f, 25.0f}, -1}, {{0.0f, 0.0f, 40.0f}, -1},
+        {{std::nanf(""), 0.0f, 25.0f}, -1}, {{1e30f, 0.0f, 25.0f}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.point.x) + " " + std::to_string(c.point.z));
