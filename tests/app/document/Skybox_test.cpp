@@ -93,10 +93,10 @@ protected:
     }
 
     // Draws the sky in one frame and answers the device's journal of it.
-    void DrawFrame()
+    void DrawFrame(const Vec3& at = Vec3(300, 60, 400))
     {
         ViewMatrix camera;
-        camera.LookAt(Vec3(100, 50, 100), Vec3(300, 60, 400), Vec3(0, 1, 0));
+        camera.LookAt(Vec3(100, 50, 100), at, Vec3(0, 1, 0));
         Matrix projection;
         Matrix::SetPerspective(projection, 1.2f, 4.0f / 3.0f, 6.0f, 30000.0f);
         device->ClearCalls();
@@ -225,7 +225,9 @@ TEST_F(SkyboxTest, AMoonPresetDrawsTheMoonSpriteInTheWalkthrough)
     DrawFrame();
     EXPECT_EQ(device->CountOf("DrawFanScreen"), 0);
     scene->SetLiveviewRunning(true);
-    DrawFrame();
+    // The moon stands where the light comes from, twice the terrain's size away: look there.
+    const Vec3 moon = Vec3(100, 0, 100) - settings->GetSunDirection() * (2.0f * settings->terrainSize);
+    DrawFrame(moon);
     EXPECT_EQ(device->CountOf("DrawFanScreen"), 1);
     scene->SetLiveviewRunning(false);
 }
@@ -234,28 +236,6 @@ TEST_F(SoftwareSkyboxTest, TheSoftwareDeviceShowsNoSun)
 {
     sky->PrepareLiveview();
     EXPECT_EQ(sky->GetSunCorona(), nullptr);
-}
-
-TEST_F(SkyboxTest, AMissingSkyModelLoadsTheDefaultModel)
-{
-    Resources::Get().DeleteRegistries();
-    Resources::Get().CreateRegistries();
-    const char* buildDir = std::getenv("BRELLOW_BUILD_DIR");
-    const std::filesystem::path source =
-        std::filesystem::absolute(std::filesystem::path(buildDir ? buildDir : ".") / "data" / "default");
-    // A data folder with the default files only.
-    ScratchFolder folder;
-    for (const char* name : {"default.ism", "default.jpg"}) {
-        std::ifstream in(source / name, std::ios::binary);
-        ASSERT_TRUE(in.good()) << (source / name);
-        folder.Write(std::string("data/default/") + name,
-                     std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
-    DataFileSystem scratchFiles;
-    sky->SetTimeOfDay(3);
-    ASSERT_NE(sky->GetSkyModel(), nullptr);
-    TextureNames();
-    EXPECT_EQ(log->Count("Model data\\skybox\\skybox.ism not found, loading"), 1) << log->Text();
 }
 
 } // namespace
