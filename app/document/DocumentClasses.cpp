@@ -2,6 +2,7 @@
 
 #include "app/document/Scene.h"
 #include "app/document/objects/Group.h"
+#include "app/document/Skybox.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
 #include "core/base/ClassTable.h"
@@ -13,6 +14,7 @@ void InstallDocumentClasses()
     ClassTable::Install("Object", nullptr, Object::InitClass);
     ClassTable::Install("Scene", CreateInstance<Scene>);
     ClassTable::Install("Group", CreateInstance<Group>, Group::InitClass);
+    ClassTable::Install("Skybox", CreateInstance<Skybox>);
     // The base of the editing tools is abstract.
     ClassTable::Install("Tool", nullptr);
 }

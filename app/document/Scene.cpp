@@ -9,6 +9,7 @@
 #include "app/base/App.h"
 #include "app/document/RecentFileList.h"
 #include "app/document/SceneShell.h"
+#include "app/document/Skybox.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
@@ -111,6 +112,7 @@ Scene::Scene(const ObjectHandle& ownHandle)
                   static_cast<int>(kFileVersion));
     clipboardFormatName = name;
     previousHost = SceneHost::Install(&host);
+    previousEffectHost = EffectHost::Install(&effectHost);
     LogFile::SetHoldFlush(HoldLogFlush);
     SwDevice::GetHooks().drawScene = DrawSceneObjects;
     HwDevice::options.drawObjectOrScene = DrawObjectOrScene;
@@ -134,6 +136,8 @@ Scene::~Scene()
     HwDevice::options.drawObjectOrScene = nullptr;
     if (&SceneHost::Get() == &host)
         SceneHost::Install(previousHost);
+    if (&EffectHost::Get() == &effectHost)
+        EffectHost::Install(previousEffectHost);
     if (currentScene == this)
         currentScene = nullptr;
     // The effects go to the deferred deletion with the list (nothing while the program ends: the object table
@@ -304,8 +308,12 @@ void Scene::Init(bool notify)
     if (DataFileSystem* files = DataFileSystem::Get())
         files->LoadAliases({});
     // The landscape's own objects, each once its class is built.
-    if (!GetSkybox())
-        skybox = ObjectHandle(CreateLandscapeObject(ClassIds::Skybox));
+    if (!GetSkybox()) {
+        Object* sky = CreateLandscapeObject(ClassIds::Skybox);
+        skybox = ObjectHandle(sky);
+        if (sky && sky->IsKindOf(ClassIds::Skybox))
+            static_cast<Skybox*>(sky)->Init();
+    }
     if (!GetTerrain())
         terrain = ObjectHandle(CreateLandscapeObject(ClassIds::Terrain));
     if (!GetCompass())
@@ -990,6 +998,11 @@ void Scene::AddMaterialItem(const std::string& category, const std::string& item
 Object* Scene::GetSkybox() const
 {
     return Object::ResolveObject(skybox);
+}
+
+void Scene::SetSkybox(Object* sky)
+{
+    skybox = sky ? ObjectHandle(sky) : ObjectHandle();
 }
 
 Object* Scene::GetTerrain() const

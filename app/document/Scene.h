@@ -18,6 +18,7 @@
 #include "engine/device/Device.h"
 #include "engine/effects/EffectLibrary.h"
 #include "engine/effects/EffectList.h"
+#include "app/document/DocumentEffectHost.h"
 
 class Effect;
 class PropertyStream;
@@ -378,6 +379,8 @@ public:
     // ---- The landscape's own objects ----
 
     Object* GetSkybox() const;
+    // The scene's sky from now on (a loaded sky registers itself).
+    void SetSkybox(Object* sky);
     Object* GetTerrain() const;
     Object* GetCompass() const;
 
@@ -441,4 +444,7 @@ private:
     std::vector<LineVertex> overlayLines;
     Host host;
     SceneHost* previousHost = nullptr;
+    // The effects' questions to the document while the scene exists.
+    DocumentEffectHost effectHost;
+    EffectHost* previousEffectHost = nullptr;
 };

@@ -95,3 +95,8 @@ std::unique_ptr<PropertyPanel> SceneShell::CreateMultiTypePanel(const std::vecto
 {
     return nullptr;
 }
+
+bool SceneShell::GetViewLens(ViewLens&)
+{
+    return false;
+}

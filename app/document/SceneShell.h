@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/Vec3.h"
+
 class Object;
 class PropertyPanel;
 class PropertyStream;
@@ -17,6 +19,16 @@ class PropertyStream;
 class SceneShell
 {
 public:
+    // The view's current camera as the sky and the effects see it: the eye, the vertical field of view
+    // (radians) and the near and far planes of the perspective projection.
+    struct ViewLens
+    {
+        Vec3 eye;
+        float fov = 1.2217305f;
+        float nearPlane = 6.0f;
+        float farPlane = 30000.0f;
+    };
+
     SceneShell() = default;
     SceneShell(const SceneShell&) = delete;
     SceneShell& operator=(const SceneShell&) = delete;
@@ -45,6 +57,8 @@ public:
     virtual void FitCamerasToTerrain(Object* terrain);
     // The help topic of the context id.
     virtual void ShowHelp(int contextId);
+    // The current camera of the view; false without a view (the default), the lens then untouched.
+    virtual bool GetViewLens(ViewLens& lens);
 
     // The view's block of the landscape file ("[ViewSettings 0]", "[ViewSettings 1]", "ViewSetting"). Without a
     // view the default shell reads the block past (so the price list after it is found) and keeps its values, and

@@ -318,6 +318,7 @@ public:
     void SetDisplayFlags(uint32_t flags);
 
     void SetSceneHooks(SceneHooks hooks) { sceneHooks = std::move(hooks); }
+    SceneHooks& GetSceneHooks() { return sceneHooks; }
 
 private:
     void InitTimesOfDay();

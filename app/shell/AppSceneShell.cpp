@@ -87,3 +87,16 @@ bool AppSceneShell::PromptSaveLandscape(std::string& path)
 {
     return ::PromptSaveLandscape(path);
 }
+
+bool AppSceneShell::GetViewLens(ViewLens& lens)
+{
+    View* view = View::Current();
+    if (!view)
+        return false;
+    const Camera& camera = view->GetCurrentCamera();
+    lens.eye = camera.Eye;
+    lens.fov = camera.Fov;
+    lens.nearPlane = View::kPerspectiveNear;
+    lens.farPlane = View::kPerspectiveFar;
+    return true;
+}

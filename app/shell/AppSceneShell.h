@@ -24,4 +24,6 @@ public:
     void SaveViewSettings(PropertyStream& stream) override;
     // The landscape save dialog.
     bool PromptSaveLandscape(std::string& path) override;
+    // The view's current camera with the perspective projection's planes.
+    bool GetViewLens(ViewLens& lens) override;
 };

@@ -41,10 +41,10 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Scene",                 ClassIds::Scene},
         {"View",                  ClassIds::View},                    // not built yet
         {"Effect",                ClassIds::Effect},                  // abstract
-        {"LightEffect",           ClassIds::LightEffect},             // not built yet
-        {"ParticleEmitter",       ClassIds::ParticleEmitter},         // not built yet
-        {"Skybox",                ClassIds::Skybox},                  // not built yet
-        {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},      // not built yet
+        {"LightEffect",           ClassIds::LightEffect},
+        {"ParticleEmitter",       ClassIds::ParticleEmitter},
+        {"Skybox",                ClassIds::Skybox},
+        {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},
         {"Accessory",             ClassIds::Accessory},               // not built yet
         {"Actor",                 ClassIds::Actor},                   // not built yet
         {"AreaGrader",            ClassIds::AreaGrader},              // not built yet

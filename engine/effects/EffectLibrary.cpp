@@ -12,9 +12,27 @@
 #include "core/text/StringList.h"
 #include "core/text/TextUtils.h"
 #include "engine/effects/Effect.h"
+#include "engine/effects/LightEffect.h"
+#include "engine/effects/ParticleEmitter.h"
 #include "engine/effects/SoundEffect.h"
 
 namespace {
+
+Effect* CreateParticles(const PropertyBag& properties, const Vec3& position, const Vec3& direction)
+{
+    auto* effect = static_cast<ParticleEmitter*>(ObjectTable::Get().CreateObject(ClassIds::ParticleEmitter));
+    if (effect)
+        effect->Init(properties, position, direction);
+    return effect;
+}
+
+Effect* CreateLight(const PropertyBag& properties, const Vec3& position, const Vec3& direction)
+{
+    auto* effect = static_cast<LightEffect*>(ObjectTable::Get().CreateObject(ClassIds::LightEffect));
+    if (effect)
+        effect->Init(properties, position, direction);
+    return effect;
+}
 
 Effect* CreateSound(const PropertyBag& properties, const Vec3& position, const Vec3&)
 {
@@ -24,8 +42,7 @@ Effect* CreateSound(const PropertyBag& properties, const Vec3& position, const V
     return effect;
 }
 
-// The kinds of effect a definition's "Type" names. The lamp and the particle spray are made by
-// their own classes; until those exist their definitions make nothing.
+// The kinds of effect a definition's "Type" names; a kind without its class yet makes nothing.
 struct EffectKind
 {
     const char* type;
@@ -33,8 +50,8 @@ struct EffectKind
 };
 
 constexpr EffectKind kKinds[] = {
-    {"Particle", nullptr},
-    {"Light", nullptr},
+    {"Particle", CreateParticles},
+    {"Light", CreateLight},
     {"Sound", CreateSound},
 };
 

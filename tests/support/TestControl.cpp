@@ -118,5 +118,9 @@ void TestControl::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t 
 
 bool TestControl::IsKindOf(int id) const
 {
+    for (int kind : extraKinds) {
+        if (id == kind)
+            return true;
+    }
     return id == classId || Control::IsKindOf(id);
 }

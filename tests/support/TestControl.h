@@ -48,6 +48,8 @@ public:
     std::string name = "?";
     // Input events answer this.
     bool takesEvents = false;
+    // Further class ids IsKindOf answers true for (a stand-in for a scene object, say).
+    std::vector<int> extraKinds;
     // The lines of each wheel event and the virtual key of each key event, in order.
     std::vector<int> values;
     std::function<void(TestControl& self)> onUpdate;

@@ -287,7 +287,10 @@ TEST_F(SceneTest, NewDocumentLogsAndGivesAnUntitledPristineUnmodifiedDocumentWit
     EXPECT_TRUE(scene->IsPristine());
     EXPECT_FALSE(scene->IsModified());
     EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
-    EXPECT_EQ(scene->GetObjects().GetCount(), 0);
+    // The new landscape holds its sky and nothing else (the terrain and the compass come with their classes).
+    ASSERT_EQ(scene->GetObjects().GetCount(), 1);
+    EXPECT_EQ(scene->GetObjects().GetUpdateObject(0), scene->GetSkybox());
+    EXPECT_TRUE(scene->GetSkybox()->IsKindOf(ClassIds::Skybox));
     EXPECT_EQ(oldHandle.Resolve(), nullptr);
     EXPECT_FALSE(app.GetUndoName().has_value());
     EXPECT_EQ(shell.waitDepth, 0);

@@ -114,20 +114,18 @@ TEST_F(EffectLibraryTest, NamesAndTypesIgnoreCaseAndUnknownTypesArePassedOver)
     EXPECT_EQ(library.CreateEffects("nothing", Vec3(), Vec3()), nullptr) << "no definition";
 }
 
-TEST_F(EffectLibraryTest, LampsAndSpraysWaitForTheirClasses)
+// Sprays load their pictures and need a device: the particle emitter's tests make theirs through the library.
+TEST_F(EffectLibraryTest, LampsAreMadeByTheirClass)
 {
     EffectDefinition lamp;
     lamp.name = "lamp";
-    lamp.properties.Add("Type", "Light");
+    lamp.properties.Add("TYPE", "light");
     library.Add(lamp);
-    EffectDefinition spray;
-    spray.name = "spray";
-    spray.properties.Add("TYPE", "particle");
-    library.Add(spray);
     const int objects = table.GetObjects().GetCount();
-    EXPECT_EQ(library.CreateEffects("lamp", Vec3(), Vec3()), nullptr);
-    EXPECT_EQ(library.CreateEffects("spray", Vec3(), Vec3()), nullptr);
-    EXPECT_EQ(table.GetObjects().GetCount(), objects);
+    Effect* light = library.CreateEffects("LAMP", Vec3(), Vec3());
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetClassId(), ClassIds::LightEffect);
+    EXPECT_EQ(table.GetObjects().GetCount(), objects + 1);
 }
 
 TEST_F(EffectLibraryTest, SoundDefinitionsTakeTheirKeysAndDefaults)

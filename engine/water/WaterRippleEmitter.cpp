@@ -1,0 +1,60 @@
+#include "engine/water/WaterRippleEmitter.h"
+
+#include "core/base/ClassTable.h"
+#include "core/base/FrameClock.h"
+#include "core/base/ObjectTable.h"
+#include "core/math/Random.h"
+#include "engine/water/WaterSurface.h"
+
+WaterRippleEmitter::WaterRippleEmitter(const ObjectHandle& ownHandle) : Effect(ownHandle) {}
+
+WaterRippleEmitter::~WaterRippleEmitter() = default;
+
+void WaterRippleEmitter::Draw(DrawContext&) {}
+
+bool WaterRippleEmitter::IsKindOf(int classId) const
+{
+    return classId == ClassIds::WaterRippleEmitter || Effect::IsKindOf(classId);
+}
+
+int WaterRippleEmitter::GetClassId() const
+{
+    return ClassIds::WaterRippleEmitter;
+}
+
+const char* WaterRippleEmitter::GetClassName() const
+{
+    return "WaterRippleEmitter";
+}
+
+void WaterRippleEmitter::Setup(int32_t cell, Control* target, WaterSurface* water, float strength, float frequency,
+                               float lifetime)
+{
+    const float now = FrameClock::GetRunningTime();
+    Cell = cell;
+    Target = target ? ObjectHandle(target) : ObjectHandle();
+    surface = water;
+    Strength = strength;
+    LastDrop = now - RandomFloat(0.0f, 1.0f);
+    EndTime = now + lifetime;
+    // A frequency that is no number drops as rarely as the slowest.
+    Interval = frequency > kMinFrequency ? 1.0f / frequency : 1.0f / kMinFrequency;
+}
+
+bool WaterRippleEmitter::Simulate()
+{
+    const float now = FrameClock::GetRunningTime();
+    if (now >= EndTime)
+        return false;
+    Control* target = ObjectTable::Get().FindObject(Target);
+    if (!target || !target->IsKindOf(ClassIds::Object))
+        return false;
+    if (!active)
+        return true;
+    if (now - LastDrop < Interval)
+        return true;
+    if (surface)
+        surface->AddDrop(Cell, Strength);
+    LastDrop = now;
+    return true;
+}
