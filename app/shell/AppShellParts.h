@@ -8,10 +8,12 @@
 #include "engine/device/ScreenFont.h"
 #include "platform/process/InstanceLock.h"
 
+class AppDrawHost;
 class AppRenderHost;
 class AppWin;
 class DataFileSystem;
 class QtSettingsStore;
+class SceneGroundHeightHost;
 class Settings;
 
 // What the start-up makes for the shell and the teardown takes down, owned by
@@ -35,12 +37,19 @@ public:
     std::string helpPath;
     // The engine's questions to the application, installed as the render host.
     std::unique_ptr<AppRenderHost> renderHost;
+    // The drawing functions' questions (overlay lines, the font cache) and the
+    // ground height of the curves, installed once the scene exists.
+    std::unique_ptr<AppDrawHost> drawHost;
+    std::unique_ptr<SceneGroundHeightHost> groundHeightHost;
     // The scene document's requests to the main frame.
     AppSceneShell sceneShell;
     // The main frame (the view, the viewport and the device with it).
     std::unique_ptr<AppWin> frame;
     // The program's options.
     std::unique_ptr<Settings> settings;
+    // Takes the draw and ground-height hosts out again when they are the
+    // installed ones (teardown, and the end after a fatal error).
+    void RemoveSceneHosts();
     // The overlay-font factory installed before start-up, put back by the
     // teardown.
     ScreenFont::Factory previousScreenFontFactory;
