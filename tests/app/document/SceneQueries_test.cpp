@@ -245,9 +245,10 @@ TEST_F(SceneQueriesTest, AFilterGivenToTheWalkwaysDecidesForEveryObjectButTheTer
     EXPECT_FLOAT_EQ(GroundHeightAt(Vec3(150, 0, 150), &hit, nullptr, &object, nullptr, 2, nullptr, 0, 0, wallsOnly),
                     300.0f);
     EXPECT_EQ(object, wall);
-    // The patio still takes part: the walkway flag admits it whatever the filter says.
-    GroundHeightAt(Vec3(150, 0, 350), &hit, nullptr, &object, nullptr, 2, nullptr, 0, 0, wallsOnly);
-    EXPECT_EQ(static_cast<TestObject*>(object)->name, "patio");
+    // The filter refuses the patio, so the probe passes through it to the terrain.
+    EXPECT_FLOAT_EQ(GroundHeightAt(Vec3(150, 0, 350), &hit, nullptr, &object, nullptr, 2, nullptr, 0, 0, wallsOnly),
+                    SlopeHeight(150, 350));
+    EXPECT_EQ(object, terrain);
     // A filter that refuses everything leaves the terrain.
     const RayQuery::Filter none = [](const RayQuery&, Control*) { return false; };
     EXPECT_FLOAT_EQ(GroundHeightAt(Vec3(150, 0, 150), &hit, nullptr, &object, nullptr, 2, nullptr, 0, 0, none),

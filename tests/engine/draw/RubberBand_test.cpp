@@ -66,10 +66,11 @@ TEST(RubberBandLines, TheFrameOfARectangleIsTwoPixelsThick)
         {ScreenRect(10, 10, 50, 14), 4, 4 * 40},
         // 5 by 5: both.
         {ScreenRect(10, 10, 15, 15), 8, 4 * 5 + 4 * 3},
-        // 3 x 3, a line and a point: nothing.
+        // 3 x 3 and a point: nothing.
         {ScreenRect(10, 10, 13, 13), 0, 0},
-        {ScreenRect(10, 10, 10, 60), 0, 0},
         {ScreenRect(10, 10, 10, 10), 0, 0},
+        // No width but high: the vertical edges still go down the two columns each side of the line.
+        {ScreenRect(10, 10, 10, 60), 4, 4 * 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "-" << c.rect.right << ","
