@@ -12,6 +12,7 @@
 #include "core/io/ResourceInfo.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
 #include "platform/power/PowerSaveGuard.h"
@@ -317,4 +318,14 @@ void App::ResetForTests()
     fontCache.reset();
     commandLine = CommandLine();
     activeFlag = false;
+}
+
+uint32_t App::GetTrianglesTested()
+{
+    return Mesh::TrianglesTested;
+}
+
+uint32_t App::GetTrianglesHit()
+{
+    return Mesh::TrianglesHit;
 }

@@ -295,6 +295,9 @@ public:
         uint32_t renderMs = 0;
     };
     const FrameStatistics& GetFrameStatistics() const { return frameStatistics; }
+    // The counts of the triangles the meshes' ray tests tested and hit since the start; they only grow.
+    static uint32_t GetTrianglesTested();
+    static uint32_t GetTrianglesHit();
     void ResetFrameCount() { frameStatistics.frames = 0; }
 
     // Seconds of every frame when not 0 (a movie being recorded); 0: the clock.

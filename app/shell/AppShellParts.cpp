@@ -1,10 +1,13 @@
 #include "app/shell/AppShellParts.h"
 
+#include "app/document/SceneGroundHeightHost.h"
 #include "app/document/Settings.h"
+#include "app/shell/AppDrawHost.h"
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppWin.h"
 #include "core/io/DataFileSystem.h"
 #include "engine/device/RenderHost.h"
+#include "engine/draw/DrawHost.h"
 #include "platform/settings/QtSettingsStore.h"
 
 AppShellParts::AppShellParts() = default;
@@ -15,6 +18,7 @@ AppShellParts::~AppShellParts()
     // error the process ends through here.
     frame.reset();
     settings.reset();
+    RemoveSceneHosts();
     if (renderHost && &RenderHost::Get() == renderHost.get())
         RenderHost::Install(nullptr);
     renderHost.reset();
@@ -29,4 +33,14 @@ AppShellParts& AppShellParts::Of(App& app)
     if (!app.GetShellParts())
         app.SetShellParts(std::make_unique<AppShellParts>());
     return *static_cast<AppShellParts*>(app.GetShellParts());
+}
+
+void AppShellParts::RemoveSceneHosts()
+{
+    if (drawHost && &DrawHost::Get() == drawHost.get())
+        DrawHost::Install(nullptr);
+    drawHost.reset();
+    if (groundHeightHost && &GroundHeightHost::Get() == groundHeightHost.get())
+        GroundHeightHost::Install(nullptr);
+    groundHeightHost.reset();
 }

@@ -9,10 +9,12 @@
 #include "engine/device/ScreenFont.h"
 #include "platform/process/InstanceLock.h"
 
+class AppDrawHost;
 class AppRenderHost;
 class AppWin;
 class DataFileSystem;
 class QtSettingsStore;
+class SceneGroundHeightHost;
 class Settings;
 
 // What the start-up makes for the shell and the teardown takes down, owned by
@@ -36,6 +38,10 @@ public:
     std::string helpPath;
     // The engine's questions to the application, installed as the render host.
     std::unique_ptr<AppRenderHost> renderHost;
+    // The drawing functions' questions (overlay lines, the font cache) and the
+    // ground height of the curves, installed once the scene exists.
+    std::unique_ptr<AppDrawHost> drawHost;
+    std::unique_ptr<SceneGroundHeightHost> groundHeightHost;
     // The scene document's requests to the main frame.
     AppSceneShell sceneShell;
     // The desktop's clipboard, installed for copy and paste.
@@ -44,6 +50,9 @@ public:
     std::unique_ptr<AppWin> frame;
     // The program's options.
     std::unique_ptr<Settings> settings;
+    // Takes the draw and ground-height hosts out again when they are the
+    // installed ones (teardown, and the end after a fatal error).
+    void RemoveSceneHosts();
     // The overlay-font factory installed before start-up, put back by the
     // teardown.
     ScreenFont::Factory previousScreenFontFactory;

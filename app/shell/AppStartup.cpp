@@ -13,9 +13,10 @@
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
 #include "app/document/Scene.h"
-#include "core/io/Clipboard.h"
+#include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
+#include "app/shell/AppDrawHost.h"
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppShellParts.h"
 #include "app/shell/AppWin.h"
@@ -23,6 +24,7 @@
 #include "app/shell/PromptDlg.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/io/Clipboard.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/LogFile.h"
 #include "core/image/ImageUtils.h"
@@ -34,6 +36,7 @@
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
+#include "engine/draw/DrawHost.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
@@ -115,8 +118,15 @@ Control* CreateScene(App& app)
         return nullptr;
     app.GetControlList().Add(scene);
     app.SetScene(scene);
-    SceneShell::Install(&AppShellParts::Of(app).sceneShell);
-    Clipboard::Install(&AppShellParts::Of(app).clipboard);
+    AppShellParts& parts = AppShellParts::Of(app);
+    SceneShell::Install(&parts.sceneShell);
+    Clipboard::Install(&parts.clipboard);
+    // The drawing functions' overlay lines and labels, and the curves' ground,
+    // come from the scene and the font cache from now on.
+    parts.drawHost = std::make_unique<AppDrawHost>();
+    DrawHost::Install(parts.drawHost.get());
+    parts.groundHeightHost = std::make_unique<SceneGroundHeightHost>();
+    GroundHeightHost::Install(parts.groundHeightHost.get());
     Viewport::SceneHooks& hooks = Viewport::GetSceneHooks();
     hooks.drawScene = [](DrawContext& context) {
         if (Scene* current = Scene::Get())
@@ -320,7 +330,10 @@ void App::Teardown()
     SetMainFrame(nullptr);
     if (parts)
         parts->frame.reset();
-    // 4. The undo actions go here once they exist. 5. The font cache.
+    // 4. The undo actions go here once they exist. 5. The font cache, with
+    // the drawing functions' way to it and to the scene.
+    if (parts)
+        parts->RemoveSceneHosts();
     SetFontCache(nullptr);
     // 7. Every object left, the queued ones first.
     ObjectTable::Get().DeleteAllObjects();

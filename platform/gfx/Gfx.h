@@ -116,6 +116,13 @@ public:
 
 class GfxApi;
 
+// A rectangle of one solid colour drawn over the presented picture (PresentOverlay).
+struct GfxOverlayRect
+{
+    GfxRect rect;
+    GfxColor color = 0;
+};
+
 class GfxDevice : public GfxObject
 {
 public:
@@ -133,6 +140,13 @@ public:
     virtual GfxResult Reset(GfxPresentParameters* parameters) = 0;
     // sourceRect and destRect null: the whole back buffer to the whole window.
     virtual GfxResult Present(const GfxRect* sourceRect, const GfxRect* destRect, GfxWindow destWindow) = 0;
+    // Shows the picture presented last (black before the first Present) again in its window with the
+    // rectangles drawn over it in their colours, clipped to the picture, without a new frame: the
+    // picture itself stays as it was, so the next call replaces the rectangles and an empty list
+    // shows the bare picture again. The next Present or Reset drops them. An empty list while none
+    // are shown does nothing. D3DERR_INVALIDCALL inside a scene or for a null list with a count;
+    // D3DERR_DEVICELOST while the device is lost.
+    virtual GfxResult PresentOverlay(const GfxOverlayRect* rects, uint32_t count) = 0;
     virtual GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type,
                                     GfxSurface** surface) = 0;
     // A copy of what was presented last, as A8R8G8B8, into a system-memory surface as large as the

@@ -83,6 +83,9 @@ void GfxDeviceBase::ReleaseSwapChain()
     backBuffers.clear();
     frontBuffer.Reset();
     autoDepth.Reset();
+    overlayPicture.Reset();
+    overlayShown = false;
+    overlayArea = GfxRect{};
 }
 
 bool GfxDeviceBase::SwapChainHeld() const
@@ -240,7 +243,85 @@ GfxResult GfxDeviceBase::Present(const GfxRect* sourceRect, const GfxRect* destR
         }
     }
     ++presentCount;
+    // The new picture replaces any overlay, wherever the overlay lay.
+    if (overlayShown)
+        changed = GfxFullRect(front->Width(), front->Height());
+    overlayShown = false;
+    overlayArea = GfxRect{};
+    shownWindow = window;
     ShowFront(front, window, changed);
+    return D3D_OK;
+}
+
+namespace {
+
+bool IsEmptyRect(const GfxRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+GfxRect UnionOf(const GfxRect& a, const GfxRect& b)
+{
+    if (IsEmptyRect(a))
+        return b;
+    if (IsEmptyRect(b))
+        return a;
+    return GfxRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+GfxResult GfxDeviceBase::PresentOverlay(const GfxOverlayRect* rects, uint32_t count)
+{
+    if ((count > 0 && !rects) || inScene)
+        return D3DERR_INVALIDCALL;
+    if (loss != LossState::Operational)
+        return D3DERR_DEVICELOST;
+    GfxSurfaceBase* front = frontBuffer.Get();
+    if (!front)
+        return D3DERR_INVALIDCALL;
+    const auto width = static_cast<int32_t>(front->Width());
+    const auto height = static_cast<int32_t>(front->Height());
+
+    // The rectangles inside the picture, and the part of it they cover.
+    std::vector<GfxOverlayRect> inside;
+    GfxRect area{};
+    for (uint32_t i = 0; i < count; ++i) {
+        GfxOverlayRect r = rects[i];
+        r.rect.left = std::max(r.rect.left, 0);
+        r.rect.top = std::max(r.rect.top, 0);
+        r.rect.right = std::min(r.rect.right, width);
+        r.rect.bottom = std::min(r.rect.bottom, height);
+        if (IsEmptyRect(r.rect))
+            continue;
+        inside.push_back(r);
+        area = UnionOf(area, r.rect);
+    }
+    if (inside.empty() && !overlayShown)
+        return D3D_OK;
+
+    // What changes on screen: where the old rectangles were and where the new ones go.
+    const GfxRect changed = UnionOf(overlayShown ? overlayArea : GfxRect{}, area);
+    const GfxWindow window = shownWindow ? shownWindow : presentParams.hDeviceWindow;
+    if (inside.empty()) {
+        overlayShown = false;
+        overlayArea = GfxRect{};
+        ShowFront(front, window, changed);
+        return D3D_OK;
+    }
+    if (!overlayPicture) {
+        overlayPicture = MakeSurface(front->Desc(), false, false);
+        if (!overlayPicture)
+            return E_OUTOFMEMORY;
+    }
+    const GfxRect whole = GfxFullRect(front->Width(), front->Height());
+    CopyRect(front, whole, overlayPicture.Get(), whole, D3DTEXF_POINT);
+    for (const GfxOverlayRect& r : inside)
+        Fill(overlayPicture.Get(), r.rect, D3DCLEAR_TARGET, r.color, 1.0f, 0);
+    overlayShown = true;
+    overlayArea = area;
+    ShowFront(overlayPicture.Get(), window, changed);
     return D3D_OK;
 }
 

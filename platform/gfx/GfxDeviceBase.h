@@ -28,6 +28,7 @@ public:
     GfxResult GetDisplayMode(uint32_t swapChain, GfxDisplayMode* mode) override;
     GfxResult Reset(GfxPresentParameters* parameters) override;
     GfxResult Present(const GfxRect* sourceRect, const GfxRect* destRect, GfxWindow destWindow) override;
+    GfxResult PresentOverlay(const GfxOverlayRect* rects, uint32_t count) override;
     GfxResult GetBackBuffer(uint32_t swapChain, uint32_t index, GfxBackBufferType type, GfxSurface** surface) override;
     GfxResult GetFrontBufferData(uint32_t swapChain, GfxSurface* destination) override;
     void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GfxGammaRamp* ramp) override;
@@ -184,6 +185,13 @@ private:
     std::vector<GfxRef<GfxSurfaceBase>> backBuffers;
     GfxRef<GfxSurfaceBase> frontBuffer;
     GfxRef<GfxSurfaceBase> autoDepth;
+    // The front buffer's picture with the overlay rectangles over it (made on first use); the window
+    // the last Present showed into; the part of the picture the shown rectangles cover, and whether
+    // any are shown.
+    GfxRef<GfxSurfaceBase> overlayPicture;
+    GfxWindow shownWindow = nullptr;
+    GfxRect overlayArea{};
+    bool overlayShown = false;
     GfxRef<GfxSurfaceBase> currentTarget;
     GfxRef<GfxSurfaceBase> depthStencil;
     uint64_t drawnPrimitives = 0;

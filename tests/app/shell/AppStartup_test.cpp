@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <QCursor>
@@ -24,10 +25,12 @@
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/geometry/GroundHeightHost.h"
 #include "core/base/ObjectTable.h"
 #include "engine/device/Device.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
+#include "engine/draw/DrawHost.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/resources/StringTable.h"
@@ -405,6 +408,31 @@ TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
     // The viewport draws the scene through its hooks.
     ASSERT_TRUE(Viewport::GetSceneHooks().drawScene);
     EXPECT_TRUE(Viewport::GetSceneHooks().afterFrame);
+}
+
+TEST_F(AppStartupTest, TheDrawingFunctionsReachTheSceneAndTheFontCacheUntilTheTeardown)
+{
+    ASSERT_TRUE(app.InitInstance());
+    Scene* scene = Scene::Get();
+    ASSERT_NE(scene, nullptr);
+    // Overlay lines go to the scene's list, labels to the application's font cache.
+    DrawHost& draw = DrawHost::Get();
+    ASSERT_NE(app.GetFontCache(), nullptr);
+    EXPECT_EQ(draw.GetFontCache(), app.GetFontCache());
+    const size_t before = scene->GetOverlayLines().size();
+    draw.AddLine(Vec3(1, 2, 3), Vec3(4, 5, 6), 0xFFFFFF00u);
+    ASSERT_EQ(scene->GetOverlayLines().size(), before + 2);
+    EXPECT_EQ(scene->GetOverlayLines().back().color, 0xFFFFFF00u);
+    // The curves' ground is the scene's: a probe over an empty landscape (no terrain class yet) meets nothing.
+    GroundHeightHost& ground = GroundHeightHost::Get();
+    EXPECT_NE(typeid(ground), typeid(GroundHeightHost));
+    EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(10, 7, 10), GroundHeightHost::kKeepHeight), 7.0f);
+    EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(10, 7, 10), GroundHeightHost::kEverything), 0.0f);
+
+    app.Teardown();
+    EXPECT_EQ(typeid(DrawHost::Get()), typeid(DrawHost)) << "the default hosts again";
+    EXPECT_EQ(typeid(GroundHeightHost::Get()), typeid(GroundHeightHost));
+    EXPECT_EQ(DrawHost::Get().GetFontCache(), nullptr);
 }
 
 TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)

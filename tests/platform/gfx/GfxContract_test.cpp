@@ -917,6 +917,42 @@ TEST_P(GfxContract, PresentShowsTheWindowOnTheDesktop)
     EXPECT_EQ(device->GetFrontBufferData(1, shot.Get()), D3DERR_INVALIDCALL);
 }
 
+TEST_P(GfxContract, AnOverlayShowsWithoutAFrameAndLeavesThePictureAsItWas)
+{
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    const GfxOverlayRect rects[] = {{GfxRect{2, 2, 20, 4}, 0xFFFFFFFFu}, {GfxRect{-10, -10, 5000, 1}, 0xFFFF0000u}};
+    EXPECT_EQ(device->PresentOverlay(nullptr, 1), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(rects, 2), D3DERR_INVALIDCALL); // inside a scene
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(rects, 2), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(rects, 1), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(nullptr, 0), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(nullptr, 0), D3D_OK);
+    EXPECT_EQ(Base()->PresentCount(), 1u) << "no frame is presented for an overlay";
+
+    // The presented picture itself, as the front buffer keeps it, has no overlay in it.
+    GfxDisplayMode desktop;
+    ASSERT_EQ(api->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+    GfxRef<GfxSurface> shot;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(desktop.Width, desktop.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  shot.Put()),
+              D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(rects, 2), D3D_OK);
+    ASSERT_EQ(device->GetFrontBufferData(0, shot.Get()), D3D_OK);
+    const GfxRect client = Client();
+    EXPECT_EQ(LockedWord(shot.Get(), client.left + 3, client.top + 3), 0xFF0000FFu);
+    EXPECT_EQ(LockedWord(shot.Get(), client.left + 8, client.top), 0xFF0000FFu);
+    // A reset drops the overlay with the swap chain; the device goes on presenting.
+    GfxPresentParameters pp = Windowed(kWidth, kHeight, false);
+    shot.Reset();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(nullptr, 0), D3D_OK);
+    EXPECT_EQ(device->PresentOverlay(rects, 2), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST_P(GfxContract, SwapEffects)
 {
     struct Case

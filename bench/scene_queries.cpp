@@ -1,0 +1,136 @@
+// The ground under an outline: SplinePolyline of a closed 100-point outline laid on the ground in mode 3 (the
+// terrain and every object) over a scene of 1,000 objects, as an outline rebuilds on every drag step. Each
+// generated point is one vertical probe through the scene. Goal: under 5 ms.
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/base/App.h"
+#include "app/document/DocumentClasses.h"
+#include "app/document/Scene.h"
+#include "app/document/SceneGroundHeightHost.h"
+#include "app/document/objects/Object.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/GroundHeightHost.h"
+#include "core/geometry/RayQuery.h"
+#include "core/geometry/SplineCurves.h"
+#include "core/math/Vec3List.h"
+
+namespace {
+
+constexpr int kSide = 32; // 32 x 32 = 1,024 objects: 1,023 boxes and the terrain
+constexpr float kSpacing = 100.0f;
+constexpr int kOutlinePoints = 100;
+
+// A placed box, as a model object answers a probe (its box first).
+class BenchBox : public Object
+{
+public:
+    explicit BenchBox(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+
+    const Box& GetBounds() override { return bounds; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+    void HitTest(RayQuery& query) override
+    {
+        if (!query.Accepts(this) || !query.bounds.Intersects(bounds))
+            return;
+        Vec3 point;
+        if (IntersectRayBox(bounds, query.start, query.dir, query.length, &point))
+            query.RecordHit(this, point, Vec3(0, 1, 0), (point - query.start).Length(), 0, 0);
+    }
+
+    Box bounds;
+};
+
+// Gently rolling ground over the whole lot.
+class BenchTerrain : public BenchBox
+{
+public:
+    explicit BenchTerrain(const ObjectHandle& ownHandle) : BenchBox(ownHandle)
+    {
+        bounds = Box(Vec3(-2000, -100, -2000), Vec3(8000, 100, 8000));
+    }
+
+    bool IsTerrain() const override { return true; }
+    void HitTest(RayQuery& query) override
+    {
+        if (!query.Accepts(this))
+            return;
+        const float height = 20.0f * std::sin(query.start.x * 0.01f) * std::cos(query.start.z * 0.01f);
+        const Vec3 point(query.start.x, height, query.start.z);
+        query.RecordHit(this, point, Vec3(0, 1, 0), (point - query.start).Length(), -1, 0);
+    }
+};
+
+int boxClassId = 0;
+int terrainClassId = 0;
+
+void RegisterClasses()
+{
+    static const bool registered = [] {
+        InstallDocumentClasses();
+        ClassTable::RegisterAll(ClassRegistry::Get());
+        static ClassTableEntry box("BenchBox", boxClassId, CreateInstance<BenchBox>);
+        box.SetClassId(ClassRegistry::Get().Register(&box));
+        static ClassTableEntry terrain("BenchTerrain", terrainClassId, CreateInstance<BenchTerrain>);
+        terrain.SetClassId(ClassRegistry::Get().Register(&terrain));
+        return true;
+    }();
+    (void)registered;
+}
+
+void BM_SplinePolylineOnGround(benchmark::State& state)
+{
+    RegisterClasses();
+    App& app = App::Get();
+    app.ResetForTests();
+    Scene* scene = Scene::Create();
+    scene->AddObject(static_cast<Object*>(app.CreateObject(terrainClassId)));
+    for (int i = 1; i < kSide * kSide; ++i) {
+        auto* box = static_cast<BenchBox*>(app.CreateObject(boxClassId));
+        const Vec3 centre((i % kSide + 0.5f) * kSpacing, 0.0f, (i / kSide + 0.5f) * kSpacing);
+        box->bounds = Box(centre - Vec3(20, 0, 20), centre + Vec3(20, 40, 20));
+        scene->AddObject(box);
+    }
+    scene->CommitChanges(false);
+    SceneGroundHeightHost ground;
+    GroundHeightHost* previous = GroundHeightHost::Install(&ground);
+
+    // A closed outline around the middle of the objects, wavy so its curve crosses boxes and open ground.
+    Vec3List outline;
+    const float middle = kSide * kSpacing * 0.5f;
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / kOutlinePoints;
+        const float radius = 1000.0f + 150.0f * std::sin(angle * 7.0f);
+        outline.PushBack(Vec3(middle + radius * std::cos(angle), 0.0f, middle + radius * std::sin(angle)));
+    }
+    const int steps = static_cast<int>(state.range(0));
+    Vec3List curve;
+    for (auto _ : state) {
+        curve.Clear();
+        SplinePolyline(outline, nullptr, curve, true, nullptr, GroundHeightHost::kEverything, steps);
+        benchmark::DoNotOptimize(curve.Data());
+    }
+    int onBoxes = 0;
+    for (const Vec3& p : curve)
+        onBoxes += p.y >= 39.0f ? 1 : 0;
+    state.counters["points"] = static_cast<double>(curve.Size());
+    state.counters["objects"] = static_cast<double>(scene->GetObjects().GetCount());
+    state.counters["on_boxes"] = onBoxes;
+    if (curve.Size() != kOutlinePoints * steps || onBoxes == 0)
+        state.SkipWithError("the curve does not lie on the ground and the boxes");
+    GroundHeightHost::Install(previous);
+    app.ResetForTests();
+}
+// 8 and 32 points per segment (32 is what the band edges and the slope arrows use).
+BENCHMARK(BM_SplinePolylineOnGround)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
