@@ -154,8 +154,8 @@ protected:
         std::map<const Object*, std::string> names;
         int unnamed = 0;
         std::vector<Object*> all;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            all.push_back(scene->GetObjects().GetUpdateObject(i));
+        for (int i = 0; i < ContentCount(); ++i)
+            all.push_back(ContentAt(i));
         // Groups are named after their members, so nested groups get names that do not depend on handles.
         for (Object* object : all)
             if (auto* placed = dynamic_cast<TestPlaced*>(object))
@@ -314,14 +314,14 @@ TEST_F(LandscapeFileTest, AcceptsOwnFilesImportsOtherEditionsAndRefusesEveryOthe
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0], Message(Scene::kInvalidFileStringId, "/landscapes/garden.qdt"));
             // The open document is as it was.
-            ASSERT_EQ(scene->GetObjects().GetCount(), 1);
-            EXPECT_EQ(static_cast<TestPlaced*>(scene->GetObjects().GetUpdateObject(0))->name, "before");
+            ASSERT_EQ(ContentCount(), 1);
+            EXPECT_EQ(static_cast<TestPlaced*>(ContentAt(0))->name, "before");
             EXPECT_EQ(scene->GetTitle(), "Before");
             EXPECT_TRUE(scene->IsModified());
             continue;
         }
-        ASSERT_EQ(scene->GetObjects().GetCount(), 1);
-        EXPECT_EQ(static_cast<TestPlaced*>(scene->GetObjects().GetUpdateObject(0))->name, "p");
+        ASSERT_EQ(ContentCount(), 1);
+        EXPECT_EQ(static_cast<TestPlaced*>(ContentAt(0))->name, "p");
         EXPECT_FLOAT_EQ(settings->gridSize, 12.0f);
         EXPECT_EQ(scene->GetFileVersion(), Scene::kFileVersion);
         if (c.importMessage == 0) {
@@ -430,11 +430,16 @@ TEST_F(LandscapeFileTest, ObjectBlockLinesFollowTheFileFormat)
     const std::string text = Saved();
     char expected[512];
     std::snprintf(expected, sizeof expected,
-                  "[SceneObjects]=0\n[Class]=TestPlaced\nIndex=%d\nMagic=%u\nIndex=-1\nMagic=0\nName=a\n"
+                  "[Class]=TestPlaced\nIndex=%d\nMagic=%u\nIndex=-1\nMagic=0\nName=a\n"
                   "Model=data\\model\\bench.ism\nPosition=1.000000,2.000000,3.000000\nAngle=0.000000\n"
-                  "Scale=1.000000,1.000000,1.000000\nTint=4294967295\nFilterCount=0\n[DefaultProps]=2\nVersion=272\n",
+                  "Scale=1.000000,1.000000,1.000000\nTint=4294967295\n",
                   a->handle.Index, a->handle.Magic);
     EXPECT_NE(text.find(expected), std::string::npos) << text;
+    // The block starts with its key; the sky's record holds only its handles; the hidden classes end the block.
+    EXPECT_NE(text.find("[SceneObjects]=0\n[Class]="), std::string::npos) << text;
+    EXPECT_NE(text.find("[Class]=Skybox\nIndex="), std::string::npos) << text;
+    EXPECT_NE(text.find("Index=-1\nMagic=0\nFilterCount=0\n[DefaultProps]=2\nVersion=272\n"), std::string::npos)
+        << text;
 }
 
 // ---- Damaged files
@@ -452,7 +457,7 @@ TEST_F(LandscapeFileTest, ExtraLineAfterGridSizeKeepsLaterSettingsAtTheirDefault
     EXPECT_FALSE(settings->gridSnap);
     EXPECT_FLOAT_EQ(settings->angleSnapSize, 1.570796f);
     EXPECT_EQ(settings->soundVolume, 100);
-    EXPECT_EQ(scene->GetObjects().GetCount(), 1);
+    EXPECT_EQ(ContentCount(), 1);
     EXPECT_NE(Saved().find("Eye=1.000000,2.000000,3.000000"), std::string::npos);
     ASSERT_NE(scene->GetPriceList().FindItem("Plants", "Oak"), nullptr);
     EXPECT_DOUBLE_EQ(scene->GetPriceList().FindItem("Plants", "Oak")->unitPrice, 500.0);
@@ -468,8 +473,8 @@ TEST_F(LandscapeFileTest, FileCutInsideAnObjectOpensWithTheObjectsReadSoFar)
     const size_t cut = full.find("Position=", full.rfind("[Class]="));
     ASSERT_TRUE(Open(full.substr(0, cut)));
     std::set<std::string> names;
-    for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-        names.insert(static_cast<TestPlaced*>(scene->GetObjects().GetUpdateObject(i))->name);
+    for (int i = 0; i < ContentCount(); ++i)
+        names.insert(static_cast<TestPlaced*>(ContentAt(i))->name);
     EXPECT_EQ(names, (std::set<std::string>{"a", "b", "c"}));
 }
 
@@ -496,8 +501,8 @@ TEST_F(LandscapeFileTest, CountsFromTheFileAreBounded)
         EXPECT_EQ(scene->GetObjects().GetHiddenClasses().size(), c.hidden);
         // A group read without members deletes itself in its first update; one with members keeps the one there.
         Group* group = nullptr;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Group* g = Group::Cast(scene->GetObjects().GetUpdateObject(i)))
+        for (int i = 0; i < ContentCount(); ++i)
+            if (Group* g = Group::Cast(ContentAt(i)))
                 group = g;
         ASSERT_EQ(group != nullptr, c.hidden != 0 || std::string(c.groupCount) != "-7");
         if (group)
@@ -529,7 +534,7 @@ TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedAndSkipped)
     Scene* before = Scene::Get();
     ASSERT_TRUE(Open(text));
     EXPECT_EQ(Scene::Get(), before);
-    EXPECT_EQ(scene->GetObjects().GetCount(), 2);
+    EXPECT_EQ(ContentCount(), 2);
     EXPECT_EQ(log.CountLines("Control class Plant not found"), 2);
     EXPECT_EQ(log.CountLines("Control class Scene not found"), 1);
     EXPECT_EQ(log.CountLines("Control class NoSuchThing not found"), 1);
@@ -550,10 +555,10 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
                              "[Class]=Group\nIndex=4\nMagic=4\nIndex=3\nMagic=3\nCount=1\nIndex=3\nMagic=3\n"
                              "FilterCount=0\n";
     ASSERT_TRUE(Open(text));
-    ASSERT_EQ(scene->GetObjects().GetCount(), 4);
+    ASSERT_EQ(ContentCount(), 4);
     int cyclesLeft = 0;
     for (int i = 0; i < 4; ++i) {
-        Object* object = scene->GetObjects().GetUpdateObject(i);
+        Object* object = ContentAt(i);
         if (Group* group = Group::Cast(object)) {
             for (const ObjectHandle& member : group->GetMembers())
                 if (Group* inner = Group::Cast(member.Resolve()))
@@ -727,10 +732,10 @@ TEST_F(LandscapeFileTest, OpenDocumentFileAsksOpensAndDropsRecentFilesThatDoNotO
     messages.clear();
     answers = {App::kIdCancel};
     EXPECT_FALSE(scene->OpenDocumentFile(good));
-    EXPECT_EQ(scene->GetObjects().GetCount(), 0);
+    EXPECT_EQ(ContentCount(), 0);
     answers = {App::kIdNo};
     EXPECT_TRUE(scene->OpenDocumentFile(good));
-    EXPECT_EQ(scene->GetObjects().GetCount(), 1);
+    EXPECT_EQ(ContentCount(), 1);
     EXPECT_EQ(scene->GetTitle(), good);
 
     // Not during the walkthrough.

@@ -58,8 +58,8 @@ protected:
     std::vector<TestPlaced*> PlacedNamed(const std::string& name)
     {
         std::vector<TestPlaced*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (auto* placed = dynamic_cast<TestPlaced*>(scene->GetObjects().GetUpdateObject(i)))
+        for (int i = 0; i < ContentCount(); ++i)
+            if (auto* placed = dynamic_cast<TestPlaced*>(ContentAt(i)))
                 if (placed->name == name)
                     found.push_back(placed);
         return found;
@@ -67,8 +67,8 @@ protected:
     std::vector<Group*> Groups()
     {
         std::vector<Group*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Group* group = Group::Cast(scene->GetObjects().GetUpdateObject(i)))
+        for (int i = 0; i < ContentCount(); ++i)
+            if (Group* group = Group::Cast(ContentAt(i)))
                 found.push_back(group);
         return found;
     }
@@ -209,7 +209,7 @@ TEST_F(SceneClipboardTest, PasteRefusesOtherVersionsAndForeignBytesAndChangesNot
         clipboard.data.assign(payload.begin(), payload.end());
         const int undoable = app.GetUndoName() ? 1 : 0;
         scene->Paste();
-        EXPECT_EQ(scene->GetObjects().GetCount(), 1);
+        EXPECT_EQ(ContentCount(), 1);
         EXPECT_EQ(Selection(), (std::vector<Object*>{a}));
         EXPECT_EQ(app.GetUndoName() ? 1 : 0, undoable);
         ASSERT_EQ(messages.size(), 1u);
@@ -250,7 +250,7 @@ TEST_F(SceneClipboardTest, NothingHappensInSubObjectMode)
     scene->Paste();
     scene->Cut();
     EXPECT_EQ(clipboard.sets, sets);
-    EXPECT_EQ(scene->GetObjects().GetCount(), 1);
+    EXPECT_EQ(ContentCount(), 1);
 }
 
 TEST_F(SceneClipboardTest, CutCopiesThenDeletesAsOneUndoableStep)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/base/App.h"
+#include "core/base/ClassTable.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/objects/PropertyPanel.h"
@@ -226,6 +227,17 @@ protected:
         T* object = Make<T>(name);
         scene->AddObject(object, true);
         return object;
+    }
+    // The document's objects other than the sky every landscape has, in update order.
+    int ContentCount() { return static_cast<int>(Contents().size()); }
+    Object* ContentAt(int index) { return Contents().at(static_cast<size_t>(index)); }
+    std::vector<Object*> Contents()
+    {
+        std::vector<Object*> contents;
+        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
+            if (Object* object = scene->GetObjects().GetUpdateObject(i); !object->IsKindOf(ClassIds::Skybox))
+                contents.push_back(object);
+        return contents;
     }
     // The names of the objects of the scene in update order.
     std::vector<std::string> Names()
