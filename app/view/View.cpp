@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -63,8 +62,9 @@ constexpr int kEdgeZone = 50;
 constexpr int kMaxEdgeStep = 80;
 // The vertical probe of KeepAboveGround reaches this far above and below the eye.
 constexpr float kGroundProbe = 1200.0f;
-// The camera's rays meet the terrain and water surfaces, asked for the ground.
-constexpr uint32_t kCameraQueryFlags = RayQuery::kTerrain | RayQuery::kWater;
+// The camera's rays meet the terrain, water surfaces and the objects standing on the land (a camera moved into a
+// house stops in front of its wall), asked for the ground.
+constexpr uint32_t kCameraQueryFlags = RayQuery::kTerrain | RayQuery::kWater | RayQuery::kObjects;
 // ScreenToPlane takes a steeper plane when the cursor's ray is this close to horizontal (15 degrees).
 constexpr float kFlatRaySine = 0.25881904f;
 
@@ -208,10 +208,12 @@ bool View::ReadViewSettings(PropertyStream& stream, std::array<Camera, 2>& camer
         if (!stream.ReadValue(key, ignored, sizeof(ignored)))
             continue;
         Camera& camera = cameras[static_cast<size_t>(i)];
-        Vec3 value;
-        // A number that is not finite (or far beyond any land) would break the camera: the value stays.
+        // A number that is not finite (or far beyond any land) would break the camera: the value stays. Numbers
+        // missing from a value keep theirs.
+        Vec3 value = camera.Eye;
         if (stream.ReadVector("Eye", value, camera.Eye) && IsUsablePosition(value))
             camera.Eye = value;
+        value = camera.At;
         if (stream.ReadVector("At", value, camera.At) && IsUsablePosition(value))
             camera.At = value;
     }
@@ -930,10 +932,15 @@ bool View::Print()
 
 bool View::PrintScreenShot(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> bytes;
-    if (file)
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        file.seekg(0);
+        if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+            bytes.clear();
+    }
     Image32 image;
     if (bytes.empty() || GfxFailed(ImageCodec::Decode(bytes.data(), bytes.size(), image))) {
         App::MessageBox(kBadPictureMessageId, path.c_str(), 0, this);

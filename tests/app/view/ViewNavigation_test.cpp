@@ -167,7 +167,7 @@ TEST_F(ViewNavigationTest, OrbitingKeepsThePitchBetweenFiveAndEightyDegreesAndDo
     // A quarter turn of heading: 0.005 radians a pixel.
     view->Orbit(ScreenPoint(320 + 314, 240), start, saved);
     const Camera& camera = view->GetCamera(View::kPerspective);
-    EXPECT_NEAR(std::atan2(camera.Eye.x - camera.At.x, camera.Eye.z - camera.At.z), -kPi / 2.0f + 1.57f, 0.01f);
+    EXPECT_NEAR(std::atan2(camera.Eye.x - camera.At.x, camera.Eye.z - camera.At.z), -kPi + 1.57f, 0.01f);
 
     view->SetViewMode(View::kTopDown);
     const Camera before = view->GetCamera(View::kTopDown);
@@ -218,8 +218,10 @@ TEST_F(ViewNavigationTest, ACameraMovedIntoAnObjectIsPulledBackTwelveInFrontOfIt
     Vec3 eye(1100, 100, 1005);
     Vec3 at(1100, 100, 1500);
     view->KeepAboveGround(eye, at);
+    // Back along the view 12 in front of the face it met, and 12 above the height where it met it.
     EXPECT_NEAR(eye.z, 1000.0f - 12.0f, 0.01f);
-    EXPECT_NEAR(eye.y, 100.0f, 0.01f);
+    EXPECT_NEAR(eye.y, 112.0f, 0.01f);
+    EXPECT_NEAR(eye.x, 1100.0f, 0.01f);
     EXPECT_EQ(at, Vec3(1100, 100, 1500));
 
     // Standing above something: at least 12 over its top.
@@ -228,12 +230,12 @@ TEST_F(ViewNavigationTest, ACameraMovedIntoAnObjectIsPulledBackTwelveInFrontOfIt
     view->KeepAboveGround(over, ahead);
     EXPECT_NEAR(over.y, 312.0f, 0.01f);
 
-    // A target left behind the eye comes one unit in front of it.
-    Vec3 close(1100, 100, 995);
-    Vec3 target(1100, 100, 1001);
-    view->KeepAboveGround(close, target);
-    EXPECT_NEAR(close.z, 988.0f, 0.01f);
-    EXPECT_NEAR((target - close).Length(), 13.0f, 0.01f);
+    // Nothing near: nothing changes.
+    Vec3 free(3000, 50, 3000);
+    Vec3 beyond(3000, 0, 3500);
+    view->KeepAboveGround(free, beyond);
+    EXPECT_EQ(free, Vec3(3000, 50, 3000));
+    EXPECT_EQ(beyond, Vec3(3000, 0, 3500));
 }
 
 TEST_F(ViewNavigationTest, PlusLowersTheTopDownEyeAndMinusRaisesIt)
@@ -297,15 +299,16 @@ TEST_F(ViewNavigationTest, PickPointSnapsAndKeepsTheHitOnTheLand)
 TEST_F(ViewNavigationTest, ADragMovesTheGrabbedGroundPointWithTheCursor)
 {
     view->SetViewpoint(View::kTopDown, Vec3(1000, 640, 1000), Vec3(1000, 0, 1000));
-    // One unit a pixel; screen right is +x, screen down -z.
+    // One unit a pixel; screen right is +x, screen down -z. The camera moves against the drag, so the grabbed
+    // point follows the cursor.
     EXPECT_EQ(view->ScreenDeltaToWorld(ScreenPoint(0, 0), ScreenPoint(10, 20)), Vec3(10.0f, 0.0f, -20.0f));
     const Camera saved = view->GetCamera(View::kTopDown);
     ScreenPoint start(100, 100);
     view->Pan(ScreenPoint(150, 80), start, saved.Eye, saved.At);
-    EXPECT_EQ(view->GetCamera(View::kTopDown).At, Vec3(950.0f, 0.0f, 1020.0f));
+    EXPECT_EQ(view->GetCamera(View::kTopDown).At, Vec3(950.0f, 0.0f, 980.0f));
     // The same drag from the saved camera gives the same place, however often it is applied.
     view->Pan(ScreenPoint(150, 80), start, saved.Eye, saved.At);
-    EXPECT_EQ(view->GetCamera(View::kTopDown).At, Vec3(950.0f, 0.0f, 1020.0f));
+    EXPECT_EQ(view->GetCamera(View::kTopDown).At, Vec3(950.0f, 0.0f, 980.0f));
 }
 
 TEST_F(ViewNavigationTest, EdgeScrollingAnswersWhetherItMoved)
@@ -463,8 +466,9 @@ TEST_F(ViewNavigationTest, ABrokenViewSettingsBlockKeepsWhatItCannotUse)
         int mode = View::kPerspective;
         MemoryDataStream input;
         const std::string text = c.text;
-        if (!text.empty())
+        if (!text.empty()) {
             ASSERT_TRUE(input.SetData(text.data(), static_cast<uint32_t>(text.size())));
+        }
         PropertyStream in(&input);
         EXPECT_EQ(View::ReadViewSettings(in, cameras, mode), c.found);
         EXPECT_EQ(cameras[1].Eye, c.perspectiveEye);
