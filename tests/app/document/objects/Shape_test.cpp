@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/document/objects/Object.h"
 #include "app/document/objects/Shape.h"
 #include "app/document/properties/PropBlob.h"
 #include "core/geometry/GeometricQueries.h"
@@ -158,15 +159,15 @@ TEST(ShapeTest, SharpPointsFollowTheControlPolygonAndSmoothOnesACatmullRomCurve)
 TEST(ShapeTest, RebuildTakesTheGroundHeightsWithinTheirLimitsAndAddsTheChannel)
 {
     // The ground rises ten units per unit of x.
-    class Slope : public GroundHeightHost
+    class RisingGround : public GroundHeightHost
     {
     public:
         float GroundHeight(const Vec3& point, int mode) override
         {
             return mode == kKeepHeight ? point.y : point.x * 10.0f;
         }
-    } slope;
-    GroundHeightHost* previous = GroundHeightHost::Install(&slope);
+    } rising;
+    GroundHeightHost* previous = GroundHeightHost::Install(&rising);
 
     Matrix lifted;
     lifted.SetTranslationXYZ(0.0f, 5.0f, 0.0f);
@@ -508,4 +509,67 @@ TEST(ShapeTest, CountsFromAFileAreBoundedBeforeAnythingIsSized)
         for (int j = 0; j < shape.GetChannelCount(); ++j)
             EXPECT_EQ(static_cast<int>(shape.GetChannel(j).values.size()), c.points);
     }
+}
+
+namespace {
+
+// An object whose outline is a Shape: the object's point operations go to it.
+class ShapedObject : public Object
+{
+public:
+    ShapedObject() : Object(ObjectHandle()) {}
+    Shape* GetShape() override { return &shape; }
+    void OnShapeChanged() override { ++changes; }
+    const Box& GetBounds() override { return bounds; }
+    Matrix GetTransform() override { return shape.GetTransform(); }
+    void SetTransform(const Matrix& transform) override { shape.SetTransform(transform); }
+
+    Shape shape;
+    Box bounds;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST(ShapeTest, AnObjectsPointOperationsGoToItsOutlineAndTellItOfChanges)
+{
+    ShapedObject object;
+    object.shape.SetPoints(Matrix(), Square(100.0f), {1.0f, 1.0f, 1.0f, 1.0f}, true, nullptr);
+    object.shape.Rebuild(0, 0.0f, -1);
+    EXPECT_EQ(object.GetNumPoints(), 4);
+    EXPECT_EQ(object.GetMinPoints(), 3);
+    EXPECT_EQ(object.GetPoint(2), Vec3(100.0f, 0.0f, 100.0f));
+
+    EXPECT_FALSE(object.SetPoint(2, Vec3(100.0f, 0.0f, 100.0f), true)) << "not moved";
+    EXPECT_EQ(object.changes, 0);
+    EXPECT_TRUE(object.SetPoint(2, Vec3(120.0f, 0.0f, 100.0f), true));
+    EXPECT_EQ(object.changes, 1);
+    EXPECT_TRUE(object.SetPoint(2, Vec3(100.0f, 0.0f, 100.0f), false));
+    EXPECT_EQ(object.changes, 1);
+
+    object.SetPointSelected(1, true);
+    EXPECT_TRUE(object.IsPointSelected(1));
+    object.ClearPointSelection();
+    EXPECT_FALSE(object.IsPointSelected(1));
+
+    std::unique_ptr<ShapePoint> copy = object.CopyPoint(3);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(object.DeletePoint(3, true));
+    EXPECT_EQ(object.changes, 2);
+    EXPECT_FALSE(object.DeletePoint(0, true)) << "three points are the least";
+    EXPECT_EQ(object.changes, 2);
+    object.InsertPoint(3, *copy, true);
+    EXPECT_EQ(object.changes, 3);
+    EXPECT_EQ(object.GetNumPoints(), 4);
+
+    TopDownView view;
+    object.shape.Rebuild(0, 0.0f, -1);
+    RayQuery miss = RayDownAt(50.0f, 50.0f);
+    EXPECT_EQ(object.InsertPointAt(miss, 0), -1);
+    EXPECT_EQ(object.changes, 3);
+    RayQuery hit = RayDownAt(50.0f, 2.0f);
+    EXPECT_EQ(object.InsertPointAt(hit, 0), 1);
+    EXPECT_EQ(object.changes, 4);
+    ScreenRect rect;
+    EXPECT_TRUE(object.GetPointScreenRect(1, rect));
 }
