@@ -37,6 +37,13 @@ bool EditingPointsOneByOne()
     return scene && scene->IsSubObjectMode();
 }
 
+// A number read from a file that is not finite (a damaged or hand-made file) reads 0: such a point would leave the
+// outline without a curve and could not be written back as it was read.
+float FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 // A count read from a file: negative reads 0, and no more than the bound.
 int LimitCount(int32_t count, int32_t bound)
 {
@@ -722,12 +729,14 @@ void Shape::Load(PropertyStream& stream, bool relative)
         std::snprintf(key, sizeof(key), "P%d", i);
         if (stream.ReadValue(key, text, sizeof(text)))
             ScanFloatsThenInt(text, fields, 4, id);
-        loaded[i] = Vec3(fields[0], fields[1], fields[2]) + offset;
-        loadedSharpness[static_cast<size_t>(i)] = fields[3];
+        loaded[i] = Vec3(FiniteOrZero(fields[0]), FiniteOrZero(fields[1]), FiniteOrZero(fields[2])) + offset;
+        loadedSharpness[static_cast<size_t>(i)] = FiniteOrZero(fields[3]);
         loadedIds[static_cast<size_t>(i)] = id;
         for (int j = 0; j < channelCount; ++j) {
             std::snprintf(key, sizeof(key), "D%d,%d", i, j);
-            stream.ReadFloat(key, channels[static_cast<size_t>(j)].values[static_cast<size_t>(i)], 0.0f);
+            float& value = channels[static_cast<size_t>(j)].values[static_cast<size_t>(i)];
+            stream.ReadFloat(key, value, 0.0f);
+            value = FiniteOrZero(value);
         }
     }
     for (int j = 0; j < channelCount; ++j) {
@@ -737,8 +746,8 @@ void Shape::Load(PropertyStream& stream, bool relative)
         if (stream.ReadValue(key, text, sizeof(text)))
             ScanFloatsThenInt(text, range, 2, perSegment);
         ShapeChannel& channel = channels[static_cast<size_t>(j)];
-        channel.min = range[0];
-        channel.max = range[1];
+        channel.min = FiniteOrZero(range[0]);
+        channel.max = FiniteOrZero(range[1]);
         channel.perSegment = perSegment != 0;
     }
     SetPoints(Matrix(), loaded, loadedSharpness, closedValue != 0, &loadedIds);

@@ -180,8 +180,8 @@ public:
     // "D%d,%d" channel values, then "DataInfo%d" per channel. With relative, positions are written relative to
     // the centre of the curve's box.
     void Save(PropertyStream& stream, bool relative) const;
-    // Reads the same keys (missing ones take their defaults; negative counts read 0, counts are limited to
-    // kMaxPoints and kMaxChannels). The positions become world positions under the identity, nothing selected.
+    // Reads the same keys (missing ones take their defaults, numbers that are not finite read 0; negative counts
+    // read 0, counts are limited to kMaxPoints and kMaxChannels). The positions become world positions under the identity, nothing selected.
     // With relative and a curve, the centre of the current curve's box is added. The owner rebuilds the curve.
     void Load(PropertyStream& stream, bool relative);
 

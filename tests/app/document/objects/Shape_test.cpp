@@ -484,6 +484,16 @@ TEST(ShapeTest, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(partial.GetPoint(0), Vec3(7.0f, 8.0f, 0.0f));
     EXPECT_EQ(partial.GetPointId(1), 0);
     EXPECT_FLOAT_EQ(partial.GetPointSharpness(1), 0.5f);
+
+    // Numbers that are not finite read 0, so the outline keeps a curve and writes back what it read.
+    const Shape odd = LoadText("NumData=1\nNumPoints=2\nP0=nan,inf,-inf,2,7\nD0,0=nan\nP1=1e39,-0,5\n"
+                               "DataInfo0=-inf,nan,1\n");
+    EXPECT_EQ(odd.GetPoint(0), Vec3(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(odd.GetPointSharpness(0), 2.0f);
+    EXPECT_EQ(odd.GetPoint(1), Vec3(0.0f, 0.0f, 5.0f));
+    EXPECT_EQ(odd.GetChannel(0).values[0], 0.0f);
+    EXPECT_EQ(odd.GetChannel(0).min, 0.0f);
+    EXPECT_EQ(SaveText(LoadText(SaveText(odd))), SaveText(odd));
 }
 
 TEST(ShapeTest, CountsFromAFileAreBoundedBeforeAnythingIsSized)
