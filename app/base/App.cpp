@@ -289,10 +289,20 @@ void App::SetShellParts(std::unique_ptr<ShellParts> parts)
     shellParts = std::move(parts);
 }
 
+bool App::OpenDocumentFile(const std::string& path)
+{
+    if (!documentOpener) {
+        Log("No landscape reader to open %s", path.c_str());
+        return false;
+    }
+    return documentOpener(path);
+}
+
 // ---- Tests ----
 
 void App::ResetForTests()
 {
+    documentOpener = nullptr;
     undoStack.Clear();
     undoStack.SetStepHook(nullptr);
     ObjectTable::Get().Reset();

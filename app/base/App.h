@@ -363,6 +363,12 @@ public:
     const std::string& GetBuildStamp() const { return buildStamp; }
     void SetBuildStamp(std::string stamp) { buildStamp = std::move(stamp); }
 
+    // Opens a landscape file as the document (a file dropped on the view, the command line): through the opener
+    // the landscape file's code installs. False, with a log line, while none is installed.
+    using DocumentOpener = std::function<bool(const std::string& path)>;
+    bool OpenDocumentFile(const std::string& path);
+    void SetDocumentOpener(DocumentOpener opener) { documentOpener = std::move(opener); }
+
     // What the shell makes at start-up and takes down at the end (the settings,
     // the data file system, the main frame's helpers): defined by the shell,
     // owned here so that it lives as long as the application.
@@ -401,6 +407,7 @@ private:
     bool activeFlag = false;
     std::optional<bool> activationForTests;
     std::function<void(uint32_t)> sleepForTests;
+    DocumentOpener documentOpener;
     MainFrame* mainFrame = nullptr;
     Control* scene = nullptr;
     ObjectHandle viewHandle;

@@ -267,6 +267,12 @@ public:
     const BackPictureSettings& GetBackPicture() const { return backPicture; }
     // Stores a copy; a picture whose file no data source has is switched off.
     void SetBackPicture(const BackPictureSettings& settings);
+    // The picture's zoom (percent) and pan (clip units) as the view's drags change them; the picture stays.
+    void SetBackPictureView(float zoom, const Vec2& pan)
+    {
+        backPicture.zoom = zoom;
+        backPicture.pan = pan;
+    }
     bool IsBackPictureEnabled() const { return backPicture.enabled; }
     // A new landscape's background picture (a new document does this; opening
     // one keeps the camera values a file does not name).

@@ -121,6 +121,11 @@ Control* CreateScene(App& app)
     AppShellParts& parts = AppShellParts::Of(app);
     SceneShell::Install(&parts.sceneShell);
     Clipboard::Install(&parts.clipboard);
+    // Dropped files and the other openers of the application reach the scene's one open path.
+    app.SetDocumentOpener([](const std::string& path) {
+        Scene* current = Scene::Get();
+        return current && current->OpenDocumentFile(path);
+    });
     // The drawing functions' overlay lines and labels, and the curves' ground,
     // come from the scene and the font cache from now on.
     parts.drawHost = std::make_unique<AppDrawHost>();

@@ -18,6 +18,7 @@
 #include "app/document/Settings.h"
 #include "app/view/View.h"
 #include "core/base/TimeMs.h"
+#include "core/image/ImageUtils.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
@@ -190,6 +191,17 @@ ScreenPoint Viewport::GetCursorPos() const
     }
     const QPoint point = mapFromGlobal(QCursor::pos());
     return ScreenPoint(point.x(), point.y());
+}
+
+ScreenPoint Viewport::WrapCursor(ScreenPoint& point)
+{
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QSize size = ClientSize();
+    const ScreenRect screen(origin.x(), origin.y(), origin.x() + size.width(), origin.y() + size.height());
+    const ScreenPoint jump = ::WrapCursor(screen, ScreenPoint(origin.x() + point.x, origin.y() + point.y), true, true);
+    point.x += jump.x;
+    point.y += jump.y;
+    return jump;
 }
 
 void Viewport::SetCursorPos(const ScreenPoint& point)

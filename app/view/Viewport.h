@@ -76,6 +76,10 @@ public:
     // The point moved, when needed, so that a 1 x 1 rectangle at it lies inside
     // the window.
     ScreenPoint KeepPointInside(const ScreenPoint& point) const;
+    // Endless drags: when the client point has left the render surface, the cursor goes to the opposite edge
+    // (WrapCursor on the surface's screen rectangle), the point moves with it and the jump is answered; else
+    // (0, 0).
+    ScreenPoint WrapCursor(ScreenPoint& point);
     // Mouse capture: all mouse events come here until released.
     void SetCapture();
     void ReleaseCapture();

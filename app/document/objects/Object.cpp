@@ -2,6 +2,7 @@
 
 #include "app/document/objects/PropertyPanel.h"
 #include "app/document/objects/SceneHost.h"
+#include "app/document/objects/Shape.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -92,20 +93,35 @@ void Object::ResolveReferences(PropertyStream& stream)
 
 void Object::HitTest(RayQuery&) {}
 
-// The outline operations wait for the editable outline: until an object class answers one from GetShape, every
-// object is without an outline and they answer their neutral values.
-void Object::HitTestPoints(RayQuery&) {}
-void Object::HitTestOutline(RayQuery&) {}
-void Object::HitTestSegments(RayQuery&) {}
+// The outline operations go to the editable outline the class answers from GetShape; an object without one
+// answers their neutral values.
+void Object::HitTestPoints(RayQuery& query)
+{
+    if (const Shape* shape = GetShape())
+        shape->HitTestPoints(query, this);
+}
+
+void Object::HitTestOutline(RayQuery& query)
+{
+    if (const Shape* shape = GetShape())
+        shape->HitTestCurve(query, this);
+}
+
+void Object::HitTestSegments(RayQuery& query)
+{
+    if (const Shape* shape = GetShape())
+        shape->HitTestSegments(query, this);
+}
 
 bool Object::GetScreenRect(ScreenRect&)
 {
     return false;
 }
 
-bool Object::GetPointScreenRect(int, ScreenRect&)
+bool Object::GetPointScreenRect(int index, ScreenRect& rect)
 {
-    return false;
+    const Shape* shape = GetShape();
+    return shape && shape->GetPointScreenRect(index, &rect);
 }
 
 // ---- Changes and order
@@ -293,50 +309,88 @@ Shape* Object::GetShape()
 }
 
 void Object::OnShapeChanged() {}
-void Object::SetPointSelected(int, bool) {}
 
-bool Object::IsPointSelected(int)
+void Object::SetPointSelected(int index, bool select)
 {
-    return false;
+    if (Shape* shape = GetShape())
+        shape->SetPointSelected(index, select);
+}
+
+bool Object::IsPointSelected(int index)
+{
+    const Shape* shape = GetShape();
+    return shape && shape->IsPointSelected(index);
 }
 
 int Object::GetNumPoints()
 {
-    return 0;
+    const Shape* shape = GetShape();
+    return shape ? shape->GetNumPoints() : 0;
 }
 
 int Object::GetMinPoints()
 {
-    return 0;
+    const Shape* shape = GetShape();
+    return shape ? shape->GetMinPoints() : 0;
 }
 
-void Object::ClearPointSelection() {}
-
-Vec3 Object::GetPoint(int)
+void Object::ClearPointSelection()
 {
-    return Vec3(0.0f, 0.0f, 0.0f);
+    if (Shape* shape = GetShape())
+        shape->ClearPointSelection();
 }
 
-bool Object::SetPoint(int, const Vec3&, bool)
+Vec3 Object::GetPoint(int index)
 {
-    return false;
+    const Shape* shape = GetShape();
+    return shape ? shape->GetPoint(index) : Vec3(0.0f, 0.0f, 0.0f);
 }
 
-void Object::InsertPoint(int, const ShapePoint&, bool) {}
-
-int Object::InsertPointAt(RayQuery&, int)
+bool Object::SetPoint(int index, const Vec3& position, bool notify)
 {
-    return -1;
+    Shape* shape = GetShape();
+    if (!shape || !shape->SetPoint(index, position))
+        return false;
+    if (notify)
+        OnShapeChanged();
+    return true;
 }
 
-bool Object::DeletePoint(int, bool)
+void Object::InsertPoint(int index, const ShapePoint& point, bool notify)
 {
-    return false;
+    Shape* shape = GetShape();
+    if (!shape)
+        return;
+    shape->InsertPoint(index, point);
+    if (notify)
+        OnShapeChanged();
 }
 
-std::unique_ptr<ShapePoint> Object::CopyPoint(int)
+int Object::InsertPointAt(RayQuery& query, int)
 {
-    return nullptr;
+    Shape* shape = GetShape();
+    if (!shape)
+        return -1;
+    const int index = shape->InsertPointAt(query);
+    if (index >= 0)
+        OnShapeChanged();
+    return index;
+}
+
+bool Object::DeletePoint(int index, bool notify)
+{
+    Shape* shape = GetShape();
+    if (!shape || !shape->DeletePoint(index))
+        return false;
+    if (notify)
+        OnShapeChanged();
+    return true;
+}
+
+std::unique_ptr<ShapePoint> Object::CopyPoint(int index)
+{
+    const Shape* shape = GetShape();
+    return shape ? shape->CopyPoint(index) : nullptr;
 }
 
 bool Object::PointsMoveInPlane()

@@ -2,14 +2,21 @@
 
 #include "app/view/Viewport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
+#include <QPageSize>
+#include <QPrinter>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,7 +29,10 @@
 
 #include <unistd.h>
 
+#include "app/base/App.h"
+#include "app/document/Scene.h"
 #include "app/view/View.h"
+#include "core/image/ImageUtils.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
@@ -38,6 +48,7 @@
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/QtPresenter.h"
 #include "platform/input/QtKeyTable.h"
 #include "platform/input/QtWheelSteps.h"
@@ -408,6 +419,186 @@ TEST_P(ViewportDeviceTest, ALostDeviceInFullScreenLeavesFullScreen)
     view->GetViewport()->CheckLostDevice();
     EXPECT_FALSE(device->Fullscreen);
     EXPECT_THAT(log.Lines(), testing::Contains("Viewport: lost device detected. Minimizing app"));
+}
+
+namespace {
+
+// A folder of the test's own, removed with it.
+struct PrintFolder
+{
+    PrintFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-print-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~PrintFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string path;
+};
+
+// The first page of the PDF file as a picture of 36 dots an inch, through poppler's pdftoppm; empty when it
+// cannot be made.
+Image32 PdfPage(const std::string& pdf, const std::string& folder)
+{
+    const std::string stem = folder + "/page";
+    const std::string command = "pdftoppm -r 36 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream file(stem + ".png", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Image32 page;
+    if (bytes.empty() || GfxFailed(ImageCodec::Decode(bytes.data(), bytes.size(), page)))
+        return {};
+    return page;
+}
+
+bool Near(uint32_t pixel, uint32_t rgb)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 16)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_P(ViewportDeviceTest, PrintingPutsTheRenderedViewAcrossThePrintableWidthWithoutATemporaryFile)
+{
+    if (std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm is missing";
+    MakeView();
+    ASSERT_TRUE(ShowAndExpose());
+    Scene* scene = Scene::Create();
+    ASSERT_NE(scene, nullptr);
+    // What the devices draw into the printed picture: one colour over the view.
+    HwDevice::options.drawObjectOrScene = [this](DrawContext& context, Model*) { DrawColor(context, 0xFF2040C0u); };
+    SwDevice::GetHooks().drawScene = [this](DrawContext& context) { DrawColor(context, 0xFF2040C0u); };
+
+    PrintFolder folder;
+    PrintFolder temporary;
+    ASSERT_FALSE(folder.path.empty());
+    const char* previousTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = previousTemp ? previousTemp : "";
+    ::setenv("TMPDIR", temporary.path.c_str(), 1);
+    const std::string pdf = folder.path + "/view.pdf";
+    View::SetPrintDialogRunner([&pdf](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        return true;
+    });
+    EXPECT_TRUE(view->Print());
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path)) << "no file went through the temporary folder";
+
+    const Image32 page = PdfPage(pdf, folder.path);
+    ASSERT_FALSE(page.IsEmpty());
+    // A4 at 36 dots an inch: about 298 x 421. The picture spans the width with the view's aspect (240 / 320).
+    const uint32_t width = page.Width();
+    const uint32_t pictureHeight = width * 3 / 4;
+    const uint32_t colour = 0x2040C0u;
+    for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{width - 3, 2u}, std::pair{width / 2, pictureHeight / 2},
+                               std::pair{2u, pictureHeight - 3}, std::pair{width - 3, pictureHeight - 3}})
+        EXPECT_TRUE(Near(page.At(x, y), colour)) << x << "," << y << ": " << std::hex << page.At(x, y);
+    for (const auto& [x, y] : {std::pair{width / 2, pictureHeight + 4}, std::pair{width / 2, page.Height() - 3}})
+        EXPECT_TRUE(Near(page.At(x, y), 0xFFFFFFu)) << x << "," << y << ": " << std::hex << page.At(x, y);
+
+    // A cancelled dialog prints nothing; a printer that cannot write is no success.
+    std::filesystem::remove(pdf);
+    View::SetPrintDialogRunner([&pdf](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return false;
+    });
+    EXPECT_FALSE(view->Print());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    View::SetPrintDialogRunner([&folder](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(folder.path + "/no-such-folder/view.pdf"));
+        return true;
+    });
+    EXPECT_FALSE(view->Print());
+
+    View::SetPrintDialogRunner(nullptr);
+    if (previousTemp)
+        ::setenv("TMPDIR", keptTemp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    app.DeleteObject(scene);
+}
+
+TEST_P(ViewportDeviceTest, AnUnreadableScreenShotShowsMessage1102)
+{
+    MakeView();
+    std::vector<std::string> shown;
+    App::MessageBoxHandler previous = App::SetMessageBoxHandler([&shown](const std::string& text, uint32_t, QWidget*) {
+        shown.push_back(text);
+        return 1;
+    });
+    int dialogs = 0;
+    View::SetPrintDialogRunner([&dialogs](QPrinter&, QWidget*) {
+        ++dialogs;
+        return false;
+    });
+    PrintFolder folder;
+    const std::string path = folder.path + "/shot.png";
+    std::ofstream(path) << "not a picture";
+    EXPECT_FALSE(view->PrintScreenShot(path));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_THAT(shown[0], testing::HasSubstr(path));
+    EXPECT_THAT(shown[0], testing::HasSubstr("Invalid format?"));
+    EXPECT_EQ(dialogs, 0);
+    View::SetPrintDialogRunner(nullptr);
+    App::SetMessageBoxHandler(previous);
+}
+
+TEST_P(ViewportDeviceTest, APanDraggedPastTheEdgeWrapsTheCursorAndGoesOnSmoothly)
+{
+    MakeView();
+    ASSERT_TRUE(ShowAndExpose());
+    Viewport* viewport = view->GetViewport();
+    // The cursor mover start-up installs, here over X directly.
+    CursorMover previous = SetCursorMover([](const ScreenPoint& point) { QCursor::setPos(point.x, point.y); });
+    view->SetViewpoint(View::kTopDown, Vec3(1000, 320, 1000), Vec3(1000, 0, 1000));
+    const Camera saved = view->GetCamera(View::kTopDown);
+    ScreenPoint start(300, 120);
+    // The cursor has gone 5 pixels past the right edge.
+    viewport->SetCursorPos(ScreenPoint(325, 120));
+    QCoreApplication::processEvents();
+    const ScreenPoint current = viewport->GetCursorPos();
+    if (current.x != 325)
+        GTEST_SKIP() << "the window system does not move the cursor";
+    view->Pan(current, start, saved.Eye, saved.At);
+    // Back at the left edge; the start point jumped along, so the drag keeps its 25 pixels.
+    EXPECT_EQ(start, ScreenPoint(300 - 325, 120));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewport->GetCursorPos(), ScreenPoint(0, 120));
+    const Vec3 at = view->GetCamera(View::kTopDown).At;
+    EXPECT_NEAR(at.x, 1000.0f - 25.0f, 0.01f);
+    // The next step from the wrapped place goes on from there.
+    view->Pan(ScreenPoint(10, 120), start, saved.Eye, saved.At);
+    EXPECT_NEAR(view->GetCamera(View::kTopDown).At.x, 1000.0f - 35.0f, 0.01f);
+    // xdotool sees the cursor where the view put it.
+    if (std::system("command -v xdotool > /dev/null 2>&1") == 0) {
+        const QPoint global = viewport->mapToGlobal(QPoint(10, 120));
+        QCursor::setPos(global);
+        QCoreApplication::processEvents();
+        FILE* pipe = ::popen("xdotool getmouselocation", "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
+        ::pclose(pipe);
+        ASSERT_TRUE(read);
+        int x = -1, y = -1;
+        ASSERT_EQ(std::sscanf(line, "x:%d y:%d", &x, &y), 2) << line;
+        EXPECT_EQ(x, global.x());
+        EXPECT_EQ(y, global.y());
+    }
+    SetCursorMover(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ViewportDeviceTest, testing::Values(false, true),

@@ -1,0 +1,59 @@
+// Fuzzes the editable outline's keys with one file's text: whatever it holds, the counts stay within their bounds,
+// every per-point list has one entry per point, the curve builds and the outline writes back and reads again to
+// the same text.
+
+#include "app/document/objects/Shape.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PropertyStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Write(const Shape& shape)
+{
+    MemoryDataStream output;
+    if (!output.Allocate(1u << 22))
+        std::abort();
+    PropertyStream writer(&output);
+    shape.Save(writer, false);
+    return std::string(reinterpret_cast<const char*>(output.GetData()), output.Tell());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryDataStream input;
+    if (size > 0 && !input.SetData(data, static_cast<uint32_t>(size)))
+        return 0;
+    PropertyStream reader(&input);
+    Shape shape;
+    shape.Load(reader, false);
+    const int n = shape.GetNumPoints();
+    if (n < 0 || n > Shape::kMaxPoints || shape.GetChannelCount() < 0 || shape.GetChannelCount() > Shape::kMaxChannels)
+        std::abort();
+    for (int j = 0; j < shape.GetChannelCount(); ++j)
+        if (static_cast<int>(shape.GetChannel(j).values.size()) != n)
+            std::abort();
+    (void)shape.GetSharpness();
+    shape.Rebuild(0, 0.0f, shape.GetChannelCount() > 0 ? 0 : -1);
+    if (n > 0 && shape.GetCurve().points.Size() > n * Shape::kSamplesPerSpan)
+        std::abort();
+
+    // Small outlines only: their text fits the writer's memory.
+    if (n <= 256) {
+        const std::string first = Write(shape);
+        MemoryDataStream again;
+        if (!first.empty() && !again.SetData(first.data(), static_cast<uint32_t>(first.size())))
+            std::abort();
+        PropertyStream rereader(&again);
+        Shape copy;
+        copy.Load(rereader, false);
+        if (Write(copy) != first)
+            std::abort();
+    }
+    return 0;
+}
