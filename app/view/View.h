@@ -168,13 +168,6 @@ public:
     // Lets go of every held key: each goes to the application as released (the tools stop moving the camera).
     void ReleaseHeldKeys();
 
-    // ---- The landscape file's view block ----
-
-    // Reads the "[ViewSettings 0]" block: seeks its first line, then each camera's eye and target and the mode.
-    void Load(PropertyStream& stream) override;
-    // Writes "[ViewSettings 0]" and "[ViewSettings 1]" with each camera's eye and target, then the view mode.
-    void Save(PropertyStream& stream) override;
-
     // The view and projection matrices of the current camera (the background
     // picture's camera in perspective while the picture is enabled), the
     // sound listener at the eye, and the viewport marked for redrawing. In

@@ -200,16 +200,18 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The menu bar takes the top of the client area: the view starts 8 pixels below it.
-        int top = client.top();
-        while (top < client.center().y() && (screen.pixel(client.center().x(), top) & 0xFFFFFFu) != 0u)
-            ++top;
+        // The view shows the new landscape's sky, framed by the frame's background; the menu bar takes the top of
+        // the client area, and the view starts 8 pixels below it.
+        const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
+        int top = client.center().y();
+        while (top > client.top() && (screen.pixel(client.center().x(), top - 1) & 0xFFFFFFu) != background)
+            --top;
         EXPECT_GE(top, client.top() + 8 + 10) << "no menu bar above the view";
         EXPECT_LE(top, client.top() + 8 + 40);
         const QRect view = QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
         for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(1, 1),
                                 QPoint(view.right() - 1, view.top() + 1)})
-            EXPECT_EQ(screen.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
+            EXPECT_NE(screen.pixel(p) & 0xFFFFFFu, background) << p.x() << "," << p.y();
         // The margin is the frame's background.
         EXPECT_NE(screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu, 0u);
         EXPECT_NE(screen.pixel(QPoint(view.center().x(), client.bottom() - 3)) & 0xFFFFFFu, 0u);
