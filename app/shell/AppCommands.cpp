@@ -122,10 +122,7 @@ bool IsPendingCommand(int id)
     switch (id) {
     case CT::kWelcomeMenu:
     case CT::kPrintSetup:
-    case CT::kPrint:
     case CT::kPrintToScale:
-    case CT::kPrintScreenShot:
-    case CT::kZoomToSelection:
     case CT::kWalkthrough:
     case CT::kCreateMovie:
     case CT::kSnapSettings:
@@ -308,6 +305,20 @@ bool AppCommands::Execute(int id)
             if (!entries.empty())
                 scene->OpenDocumentFile(entries.front());
         }
+        return true;
+    case CT::kPrintScreenShot:
+        // A screen shot taken during the walkthrough, chosen in the picture dialog.
+        if (!walkthrough)
+            if (View* view = View::Current()) {
+                std::string path;
+                if (PromptOpenBitmap(path, FrameWidget()) && !path.empty())
+                    view->PrintScreenShot(path);
+            }
+        return true;
+    case CT::kZoomToSelection:
+        if (!walkthrough)
+            if (View* view = View::Current())
+                view->ZoomToObjects(true);
         return true;
     case CT::kCut:
         if (!walkthrough && scene)

@@ -476,12 +476,11 @@ void View::focusInEvent(QFocusEvent* event)
 
 bool View::OnCommand(int id)
 {
-    // Print (57607) belongs to the view.
-    if (id == 57607) {
-        Print();
-        return true;
-    }
-    return false;
+    // Print belongs to the view (it does nothing during the walkthrough).
+    if (id != kPrintCommand)
+        return false;
+    Print();
+    return true;
 }
 
 void View::focusOutEvent(QFocusEvent* event)

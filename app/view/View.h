@@ -222,6 +222,7 @@ public:
     // The main frame offers every command here first; true when the view took it. The view's own commands
     // (printing, the walkthrough) join here.
     bool OnCommand(int id);
+    static constexpr int kPrintCommand = 57607;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

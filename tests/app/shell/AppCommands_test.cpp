@@ -279,6 +279,26 @@ TEST_F(AppCommandsTest, ClipboardAndGroupRowsFollowTheSelection)
         EXPECT_TRUE(MainAction(id)->isEnabled()) << id;
 }
 
+// Print is the view's: the main frame offers it there first; it asks nothing during the walkthrough.
+TEST_F(AppCommandsTest, PrintGoesToTheViewAndNotDuringTheWalkthrough)
+{
+    int dialogs = 0;
+    View::SetPrintDialogRunner([&dialogs](QPrinter&, QWidget*) {
+        ++dialogs;
+        return false;
+    });
+    frame->UpdateCommandUI();
+    for (int id : {57607, 3136, 1351})
+        EXPECT_TRUE(MainAction(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->OnCommand(57607));
+    EXPECT_EQ(dialogs, 1);
+    Scene::Get()->SetLiveviewRunning(true);
+    frame->OnCommand(57607);
+    Scene::Get()->SetLiveviewRunning(false);
+    EXPECT_EQ(dialogs, 1);
+    View::SetPrintDialogRunner(nullptr);
+}
+
 // The recent files show one item each, newest first, and the list's items open their file.
 TEST_F(AppCommandsTest, RecentFilesShowAnItemEach)
 {

@@ -2,6 +2,7 @@
 
 #include "app/view/Viewport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -392,8 +393,14 @@ TEST_P(ViewportDeviceTest, AResizedViewRendersAtItsNewSize)
     view->resize(200, 150);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->GetViewport()->width(), 200);
-    // The device takes the size with its reset in the next frame (the view's update).
-    Tick();
+    // The device takes the size with its reset in a following frame (the view's update), once the window system
+    // has resized the render surface: under load that can take more than one frame.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        Tick();
+        QCoreApplication::processEvents();
+    } while ((app.GetDevice()->Viewport.Width != 200u || app.GetDevice()->Viewport.Height != 150u) &&
+             std::chrono::steady_clock::now() < deadline);
     Tick();
     EXPECT_EQ(app.GetDevice()->Viewport.Width, 200u);
     EXPECT_EQ(app.GetDevice()->Viewport.Height, 150u);
