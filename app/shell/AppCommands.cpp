@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <QImage>
+
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
 #include "app/dialogs/FileDialogs.h"
@@ -18,6 +20,10 @@
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 #include "core/base/ClassTable.h"
+#include "platform/gfx/GfxResult.h"
+#include "platform/gfx/Image32.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/process/QtDesktopOpener.h"
 
 namespace {
 
@@ -114,6 +120,40 @@ QWidget* FrameWidget()
     return frame ? frame->GetWidget() : nullptr;
 }
 
+// The wallpaper picture: the view as it stands, one file in the screen shots' folder that each setup replaces.
+constexpr int kScreenShotFolderKind = 2;
+constexpr const char* kWallpaperFileName = "Wallpaper.bmp";
+
+void SetupWallpaper(View& view)
+{
+    const QImage picture = view.RenderPicture().convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull()) {
+        App::Log("Setup wallpaper: the view could not be rendered");
+        return;
+    }
+    const Settings* settings = Settings::Get();
+    const std::string folder =
+        settings ? settings->GetFolder(kScreenShotFolderKind) : Settings::GetDefaultFolder(kScreenShotFolderKind);
+    if (folder.empty()) {
+        App::Log("Setup wallpaper: there is no folder for screen shots");
+        return;
+    }
+    Image32 image(static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height()));
+    for (uint32_t y = 0; y < image.Height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(y)));
+        for (uint32_t x = 0; x < image.Width(); ++x)
+            image.At(x, y) = 0xFF000000u | (row[x] & 0x00FFFFFFu);
+    }
+    const std::string path = folder + kWallpaperFileName;
+    std::string error;
+    const GfxResult result = ImageCodec::SaveFile(path, image, ImageFileFormat::Bmp, {}, &error);
+    if (GfxFailed(result)) {
+        App::Log("Setup wallpaper: cannot write %s: %s", path.c_str(), error.c_str());
+        return;
+    }
+    QtDesktopOpener::Open(folder);
+}
+
 // Commands whose actions are not in this build: the add tools, the settings and other dialogs, the wizards.
 bool IsPendingCommand(int id)
 {
@@ -129,7 +169,6 @@ bool IsPendingCommand(int id)
     case CT::kTerrainSettings:
     case CT::kEnvironmentSettings:
     case CT::kPlantGrowth:
-    case CT::kWallpaper:
     case CT::kScreenSaver:
     case CT::kProgramSettings:
     case CT::kBackPicture:
@@ -453,6 +492,11 @@ bool AppCommands::Execute(int id)
         if (scene && !walkthrough)
             App::MessageBox(kSupportMessage, "", App::kMbOk | App::kMbIconInformation,
                             App::Get().GetMainFrame() ? App::Get().GetMainFrame()->GetWidget() : nullptr);
+        return true;
+    case CT::kWallpaper:
+        if (!walkthrough)
+            if (View* view = View::Current())
+                SetupWallpaper(*view);
         return true;
     case CT::kAbout: {
         char version[256];

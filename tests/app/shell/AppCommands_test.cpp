@@ -31,6 +31,7 @@
 #include "core/base/LogFile.h"
 #include "platform/process/QtDesktopOpener.h"
 #include "support/PrivateDisplay.h"
+#include "support/OutsideJudge.h"
 #include "tests/app/shell/StartupFixture.h"
 
 namespace {
@@ -297,6 +298,45 @@ TEST_F(AppCommandsTest, PrintGoesToTheViewAndNotDuringTheWalkthrough)
     Scene::Get()->SetLiveviewRunning(false);
     EXPECT_EQ(dialogs, 1);
     View::SetPrintDialogRunner(nullptr);
+}
+
+// Setup wallpaper writes the view as a BMP an outside reader takes, at the view's size, into the screen shots'
+// folder, and opens that folder; during the walkthrough it does nothing.
+TEST_F(AppCommandsTest, SetupWallpaperWritesTheViewAndOpensItsFolder)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    View* view = View::Current();
+    ASSERT_NE(view, nullptr);
+    const ScreenRect client = view->GetClientRect();
+    ASSERT_GT(client.Width(), 0);
+    ASSERT_GT(client.Height(), 0);
+    const std::string folder = Settings::Get()->GetFolder(2);
+    const fs::path file = fs::path(folder) / "Wallpaper.bmp";
+    fs::remove(file);
+
+    Scene::Get()->SetLiveviewRunning(true);
+    frame->OnCommand(1405);
+    Scene::Get()->SetLiveviewRunning(false);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(opened.empty());
+
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(MainAction(1405)->isEnabled());
+    EXPECT_TRUE(frame->OnCommand(1405));
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_THAT(opened, ElementsAre(folder));
+    const JudgeRun run = OutsideJudge::Run("import sys\n"
+                                           "from PIL import Image\n"
+                                           "with Image.open(sys.argv[1]) as im:\n"
+                                           "    im.load()\n"
+                                           "    print(im.format, im.size[0], im.size[1])\n",
+                                           {file.string()});
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    EXPECT_EQ(run.output, "BMP " + std::to_string(client.Width()) + " " + std::to_string(client.Height()) + "\n");
+    // A second setup replaces the picture and leaves no temporary file beside it.
+    EXPECT_TRUE(frame->OnCommand(1405));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // The recent files show one item each, newest first, and the list's items open their file.
