@@ -30,6 +30,7 @@
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
 #include "platform/process/QtDesktopOpener.h"
+#include "platform/settings/UserFolders.h"
 #include "support/PrivateDisplay.h"
 #include "support/OutsideJudge.h"
 #include "tests/app/shell/StartupFixture.h"
@@ -311,7 +312,15 @@ TEST_F(AppCommandsTest, SetupWallpaperWritesTheViewAndOpensItsFolder)
     const ScreenRect client = view->GetClientRect();
     ASSERT_GT(client.Width(), 0);
     ASSERT_GT(client.Height(), 0);
+    // The user's folders in the scratch folder, never the real ones.
+    const std::string documents = (root / "documents").string();
+    SetUserFolderQuery([documents](UserFolder) { return documents; });
+    struct QueryReset
+    {
+        ~QueryReset() { SetUserFolderQuery({}); }
+    } queryReset;
     const std::string folder = Settings::Get()->GetFolder(2);
+    EXPECT_EQ(folder, documents + "/Screen Shots/");
     const fs::path file = fs::path(folder) / "Wallpaper.bmp";
     fs::remove(file);
 

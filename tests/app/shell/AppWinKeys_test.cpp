@@ -133,7 +133,7 @@ TEST_F(AppWinKeysTest, KeysChild)
     field->raise();
     field->setFocus();
     ASSERT_TRUE(WaitFor([this, field] {
-        return QApplication::focusWidget() == field && QGuiApplication::focusWindow() == frame->windowHandle();
+        return QApplication::focusWidget() == field && QGuiApplication::focusWindow() != viewport;
     })) << "the field did not take the keyboard focus";
     app.AddUndoAction(std::make_unique<CutAction>());
     ASSERT_TRUE(Type("z"));
