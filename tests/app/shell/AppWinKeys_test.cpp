@@ -132,7 +132,7 @@ TEST_F(AppWinKeysTest, KeysChild)
     field->show();
     field->raise();
     field->setFocus();
-    ASSERT_TRUE(WaitFor([this, field] {
+    ASSERT_TRUE(WaitFor([field, viewport] {
         return QApplication::focusWidget() == field && QGuiApplication::focusWindow() != viewport;
     })) << "the field did not take the keyboard focus";
     app.AddUndoAction(std::make_unique<CutAction>());
