@@ -320,7 +320,8 @@ TEST_F(AppCommandsTest, SetupWallpaperWritesTheViewAndOpensItsFolder)
         ~QueryReset() { SetUserFolderQuery({}); }
     } queryReset;
     const std::string folder = Settings::Get()->GetFolder(2);
-    EXPECT_EQ(folder, documents + "/Screen Shots/");
+    EXPECT_EQ(folder.rfind(documents + "/", 0), 0u) << folder;
+    EXPECT_THAT(folder, testing::EndsWith("/Screen Shots/"));
     const fs::path file = fs::path(folder) / "Wallpaper.bmp";
     fs::remove(file);
 

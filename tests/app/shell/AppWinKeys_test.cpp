@@ -28,6 +28,7 @@
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "support/PrivateDisplay.h"
 #include "tests/app/shell/StartupFixture.h"
@@ -47,6 +48,29 @@ public:
     void Undo() override {}
 };
 
+// A plain selectable object for the delete key.
+class KeyTestThing : public Object
+{
+public:
+    explicit KeyTestThing(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+    static int classId;
+    static void Register()
+    {
+        static ClassTableEntry entry("KeyTestThing", classId, CreateInstance<KeyTestThing>);
+        if (classId == 0)
+            entry.SetClassId(ClassRegistry::Get().Register(&entry));
+    }
+    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
+    int GetClassId() const override { return classId; }
+    const char* GetClassName() const override { return "KeyTestThing"; }
+    const Box& GetBounds() override { return box; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+
+    Box box{Vec3(0, 0, 0), Vec3(1, 1, 1)};
+};
+int KeyTestThing::classId = 0;
+
 class AppWinKeysTest : public StartupFixture
 {
 protected:
@@ -54,6 +78,7 @@ protected:
     {
         if (!std::getenv(kKeysChildVariable))
             GTEST_SKIP() << "runs as the child of the key routing test";
+        KeyTestThing::Register();
         StartupFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -113,7 +138,7 @@ TEST_F(AppWinKeysTest, KeysChild)
     EXPECT_TRUE(WaitFor([this] { return !app.GetUndoName() && app.GetRedoName() == "Cut"; }))
         << "Ctrl+Z on the view did not undo";
 
-    auto* object = dynamic_cast<Object*>(App::Get().CreateObject(ClassIds::Group));
+    auto* object = dynamic_cast<Object*>(App::Get().CreateObject(KeyTestThing::classId));
     ASSERT_NE(object, nullptr);
     scene->AddObject(object, true);
     scene->Select({object});
