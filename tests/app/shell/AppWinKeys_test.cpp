@@ -121,7 +121,8 @@ TEST_F(AppWinKeysTest, KeysChild)
     frame->show();
     frame->raise();
     frame->activateWindow();
-    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == frame; })) << "the frame is not active";
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == frame && frame->windowHandle()->isExposed(); }))
+        << "the frame is not active";
     View* view = View::Current();
     ASSERT_NE(view, nullptr);
     Viewport* viewport = view->GetViewport();
@@ -130,9 +131,17 @@ TEST_F(AppWinKeysTest, KeysChild)
     ASSERT_NE(scene, nullptr);
 
     // The view has the keyboard focus: Ctrl+Z undoes, Delete deletes.
+    // The window manager may still be giving the frame its focus when the view asks for it: the view's window asks
+    // again until the server has given it the focus.
     view->setFocus();
-    ASSERT_TRUE(WaitFor([viewport] { return QGuiApplication::focusWindow() == viewport; }))
-        << "the view did not take the keyboard focus";
+    int polls = 0;
+    ASSERT_TRUE(WaitFor([viewport, &polls] {
+        if (QGuiApplication::focusWindow() == viewport)
+            return true;
+        if (++polls % 20 == 0)
+            viewport->requestActivate();
+        return false;
+    })) << "the view did not take the keyboard focus";
     app.AddUndoAction(std::make_unique<CutAction>());
     ASSERT_TRUE(Type("ctrl+z"));
     EXPECT_TRUE(WaitFor([this] { return !app.GetUndoName() && app.GetRedoName() == "Cut"; }))
@@ -158,8 +167,15 @@ TEST_F(AppWinKeysTest, KeysChild)
     field->show();
     field->raise();
     field->setFocus();
-    ASSERT_TRUE(WaitFor([field, viewport] {
-        return QApplication::focusWidget() == field && QGuiApplication::focusWindow() != viewport;
+    polls = 0;
+    ASSERT_TRUE(WaitFor([this, field, viewport, &polls] {
+        if (QApplication::focusWidget() == field && QGuiApplication::focusWindow() != viewport)
+            return true;
+        if (++polls % 20 == 0) {
+            frame->windowHandle()->requestActivate();
+            field->setFocus();
+        }
+        return false;
     })) << "the field did not take the keyboard focus";
     app.AddUndoAction(std::make_unique<CutAction>());
     ASSERT_TRUE(Type("z"));
