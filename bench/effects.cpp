@@ -52,6 +52,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/water/WaterSurface.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/memory/MemoryBackend.h"
@@ -273,7 +274,7 @@ private:
     float spacing = 10.0f;
 };
 
-void Frames(benchmark::State& state, SceneRun& run, bool standard)
+void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::string& name)
 {
     EffectsWorld world(standard);
     // Once untimed: llvmpipe compiles its shaders at their first draws.
@@ -282,6 +283,7 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard)
     double simulated = 0;
     double drawn = 0;
     double readBack = 0;
+    Image32 last;
     for (auto _ : state) {
         run.times = SceneRun::FrameTimes{};
         const auto start = std::chrono::steady_clock::now();
@@ -289,6 +291,7 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard)
         const double simulation = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Image32 picture = run.Frame(world.view, world.projection, [&](DrawContext& context) { world.Draw(context); });
         benchmark::DoNotOptimize(picture);
+        last = std::move(picture);
         state.SetIterationTime(simulation + run.times.drawSeconds);
         simulated += simulation;
         drawn += run.times.drawSeconds;
@@ -299,6 +302,11 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard)
     state.counters["draw_ms"] = drawn / n * 1000.0;
     state.counters["readback_ms"] = readBack / n * 1000.0;
     state.counters["particles"] = world.LiveParticles();
+    // BRELLOW_BENCH_PICTURES=folder keeps the last frame of each benchmark
+    // as a PNG, to see what was measured.
+    if (const char* folder = std::getenv("BRELLOW_BENCH_PICTURES")) {
+        ImageCodec::SaveFile(std::string(folder) + "/" + name + ".png", last, ImageFileFormat::Png);
+    }
     run.ReleaseMade();
 }
 
@@ -355,7 +363,7 @@ void BM_Software(benchmark::State& state, bool standard)
             state.SkipWithError("no software device");
         } else {
             SceneRun run(device, kWidth, kHeight);
-            Frames(state, run, standard);
+            Frames(state, run, standard, standard ? "software-standard-scene" : "software-effects");
         }
     }
     Resources::Get().DeleteRegistries();
@@ -387,7 +395,7 @@ void BM_Hardware(benchmark::State& state, bool standard)
                 if (QOpenGLContext* context = QOpenGLContext::currentContext())
                     context->functions()->glFinish();
             };
-            Frames(state, run, standard);
+            Frames(state, run, standard, standard ? "llvmpipe-standard-scene" : "llvmpipe-effects");
         }
         device.reset();
     }
