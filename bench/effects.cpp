@@ -83,6 +83,19 @@ public:
         rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
         return true;
     }
+    // The morning preset's environment, which the water reflects; loaded on
+    // the first question (the registries exist by then).
+    void GetEnvironmentMap(CubeTexture*& cube, Texture*& texture) const override
+    {
+        if (!environmentTexture) {
+            environmentCube = Resources::GetCubeTexture("data\\envmap\\morning_env.dds");
+            environmentTexture = Resources::GetTexture("data\\envmap\\morning_env.jpg");
+        }
+        cube = environmentCube;
+        texture = environmentTexture;
+    }
+    mutable CubeTexture* environmentCube = nullptr;
+    mutable Texture* environmentTexture = nullptr;
 };
 
 // Coronas on, lamps lit, the eye of the benchmark's camera and nothing in the
