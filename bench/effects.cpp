@@ -12,6 +12,8 @@
 // one of them holds its 200 particles.
 //   xvfb-run -a build/bench/bench/bench_effects
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -59,6 +61,16 @@
 #include "testkit/DeviceScenes.h"
 
 namespace {
+
+// The calling thread's processor time in seconds: on a machine shared with
+// other work it shows what the software device, which draws on the calling
+// thread, spent itself.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
@@ -296,14 +308,17 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
     double simulated = 0;
     double drawn = 0;
     double readBack = 0;
+    double threadTime = 0;
     Image32 last;
     for (auto _ : state) {
         run.times = SceneRun::FrameTimes{};
+        const double threadStart = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         world.Simulate();
         const double simulation = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Image32 picture = run.Frame(world.view, world.projection, [&](DrawContext& context) { world.Draw(context); });
         benchmark::DoNotOptimize(picture);
+        threadTime += ThreadSeconds() - threadStart;
         last = std::move(picture);
         state.SetIterationTime(simulation + run.times.drawSeconds);
         simulated += simulation;
@@ -314,6 +329,8 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
     state.counters["simulate_ms"] = simulated / n * 1000.0;
     state.counters["draw_ms"] = drawn / n * 1000.0;
     state.counters["readback_ms"] = readBack / n * 1000.0;
+    // The thread's processor time for the whole frame, reading back included.
+    state.counters["thread_cpu_ms"] = threadTime / n * 1000.0;
     state.counters["particles"] = world.LiveParticles();
     // BRELLOW_BENCH_PICTURES=folder keeps the last frame of each benchmark
     // as a PNG, to see what was measured.
