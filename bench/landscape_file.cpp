@@ -18,55 +18,11 @@
 #include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/document/TestPlaced.h"
 
 namespace {
 
 constexpr int kObjects = 10000;
-
-// A placed model as the file sees it: its model, position, angle, scale and tint.
-class BenchPlaced : public Object
-{
-public:
-    explicit BenchPlaced(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    static int classId;
-
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "BenchPlaced"; }
-    void Load(PropertyStream& stream) override
-    {
-        Object::Load(stream);
-        stream.ReadString("Model", model, "");
-        stream.ReadVector("Position", position, position);
-        stream.ReadFloat("Angle", angle, angle);
-        stream.ReadVector("Scale", scale, scale);
-        stream.ReadUInt("Tint", tint, tint);
-    }
-    void Save(PropertyStream& stream) override
-    {
-        Object::Save(stream);
-        stream.WriteString("Model", model);
-        stream.WriteVector("Position", position);
-        stream.WriteFloat("Angle", angle);
-        stream.WriteVector("Scale", scale);
-        stream.WriteUInt("Tint", tint);
-    }
-    const Box& GetBounds() override
-    {
-        box = Box(position, position + Vec3(1, 1, 1));
-        return box;
-    }
-    Matrix GetTransform() override { return Matrix(); }
-    void SetTransform(const Matrix&) override {}
-
-    std::string model = "data\\model\\plants\\red maple.ism";
-    Vec3 position;
-    float angle = 0.0f;
-    Vec3 scale{1, 1, 1};
-    uint32_t tint = 0xFFFFFFFFu;
-    Box box;
-};
-int BenchPlaced::classId = 0;
 
 struct Landscape
 {
@@ -75,8 +31,7 @@ struct Landscape
         static const bool registered = [] {
             InstallDocumentClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
-            static ClassTableEntry entry("BenchPlaced", BenchPlaced::classId, CreateInstance<BenchPlaced>);
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
+            TestPlaced::Register();
             return true;
         }();
         (void)registered;
@@ -89,7 +44,8 @@ struct Landscape
         std::vector<Object*> groups;
         int made = 0;
         while (made < kObjects) {
-            auto* placed = static_cast<BenchPlaced*>(App::Get().CreateObject(BenchPlaced::classId));
+            auto* placed = static_cast<TestPlaced*>(App::Get().CreateObject(TestPlaced::classId));
+            placed->model = "data\\model\\plants\\red maple.ism";
             placed->position =
                 Vec3(static_cast<float>(made % 100) * 48.0f, 0.0f, static_cast<float>(made / 100) * 48.0f);
             placed->angle = static_cast<float>(made % 360) * 0.01745f;

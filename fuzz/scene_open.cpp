@@ -15,6 +15,7 @@
 #include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/document/TestPlaced.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,62 +33,11 @@ void Check(bool condition)
         std::abort();
 }
 
-// A placed object with the keys of a placed model.
-class FuzzPlaced : public Object
-{
-public:
-    explicit FuzzPlaced(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    static int classId;
-
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "FuzzPlaced"; }
-    void Load(PropertyStream& stream) override
-    {
-        Object::Load(stream);
-        stream.ReadString("Model", model, "");
-        stream.ReadVector("Position", position, position);
-        stream.ReadFloat("Angle", angle, angle);
-        stream.ReadVector("Scale", scale, scale);
-        stream.ReadUInt("Tint", tint, tint);
-    }
-    void Save(PropertyStream& stream) override
-    {
-        Object::Save(stream);
-        stream.WriteString("Model", model);
-        stream.WriteVector("Position", position);
-        stream.WriteFloat("Angle", angle);
-        stream.WriteVector("Scale", scale);
-        stream.WriteUInt("Tint", tint);
-    }
-    const Box& GetBounds() override
-    {
-        box = Box(position, position + Vec3(1, 1, 1));
-        return box;
-    }
-    Matrix GetTransform() override
-    {
-        Matrix matrix;
-        matrix.SetTranslation(position);
-        return matrix;
-    }
-    void SetTransform(const Matrix& matrix) override { position = Vec3(matrix._41, matrix._42, matrix._43); }
-
-    std::string model;
-    Vec3 position;
-    float angle = 0.0f;
-    Vec3 scale{1, 1, 1};
-    uint32_t tint = 0;
-    Box box;
-};
-int FuzzPlaced::classId = 0;
-
 Scene* Setup()
 {
     InstallDocumentClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
-    static ClassTableEntry entry("FuzzPlaced", FuzzPlaced::classId, CreateInstance<FuzzPlaced>);
-    entry.SetClassId(ClassRegistry::Get().Register(&entry));
+    TestPlaced::Register();
     static MemorySettingsStore store;
     SettingsStore::Install(&store);
     static Settings settings(store);

@@ -19,6 +19,16 @@ bool IsFinite(const Vec3& p)
 }
 
 // The four corners of a screen quad around the centre, turned about it by the angle.
+// A quad's corner offset turned by the angle (whose cosine and sine are given) about the quad's centre.
+void TurnCorner(float& px, float& py, float angle, float c, float s)
+{
+    if (angle == 0.0f)
+        return;
+    const float rx = px * c - py * s;
+    py = px * s + py * c;
+    px = rx;
+}
+
 void ScreenQuad(ScreenVertex quad[4], float x, float y, float halfWidth, float halfHeight, uint32_t color, float u1,
                 float v1, float angle)
 {
@@ -31,11 +41,7 @@ void ScreenQuad(ScreenVertex quad[4], float x, float y, float halfWidth, float h
     for (int i = 0; i < 4; ++i) {
         float px = dx[i];
         float py = dy[i];
-        if (angle != 0.0f) {
-            const float rx = px * c - py * s;
-            py = px * s + py * c;
-            px = rx;
-        }
+        TurnCorner(px, py, angle, c, s);
         quad[i] = ScreenVertex{x + px, y + py, 1.0f, 1.0f, color, u[i], v[i]};
     }
 }
@@ -107,11 +113,7 @@ void DrawBillboard(DrawContext& context, const Vec3& position, Texture* texture,
     for (int i = 0; i < 4; ++i) {
         float px = dx[i];
         float py = dy[i];
-        if (angle != 0.0f) {
-            const float rx = px * c - py * s;
-            py = px * s + py * c;
-            px = rx;
-        }
+        TurnCorner(px, py, angle, c, s);
         const Vec3 world = Vec3(centre.x + px, centre.y + py, centre.z).TransformCoord(toWorld);
         quad[i] = ColorUVVertex{world.x, world.y, world.z, color, u[i], v[i]};
     }
