@@ -83,6 +83,15 @@ void TestCommands::Execute(int id)
         RunRow(*row);
 }
 
+namespace {
+// Through a volatile pointer, so the store is kept; the fault is the command's whole point, so a sanitizer build's
+// undefined-behaviour checker lets it happen and the crash handler report it.
+__attribute__((no_sanitize("undefined"))) void WriteToAddressZero()
+{
+    *static_cast<volatile char*>(nullptr) = 0;
+}
+} // namespace
+
 void TestCommands::CrashTest()
 {
     if (App::MessageBox(kCrashQuestion, nullptr, App::kMbYesNo | App::kMbIconStop, FrameWidget()) != App::kIdYes)
@@ -90,8 +99,7 @@ void TestCommands::CrashTest()
     if (!QuerySaveChanges())
         return;
     App::Log("CrashTest: Forcing a crash");
-    // Through a volatile pointer, so the store is kept.
-    *static_cast<volatile char*>(nullptr) = 0;
+    WriteToAddressZero();
 }
 
 std::vector<std::string> TestCommands::ListFiles(const Row& row)

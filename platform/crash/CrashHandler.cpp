@@ -60,6 +60,12 @@ struct Captured
 Captured g_captured{};
 std::atomic<bool> g_once{true};
 std::atomic<bool> g_faultInside{false};
+
+// The tests' second fault, inside the handler; a sanitizer build's undefined-behaviour checker lets it happen.
+__attribute__((no_sanitize("undefined"))) void FaultForTests()
+{
+    *static_cast<volatile int*>(nullptr) = 0;
+}
 bool g_installed = false;
 struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;
@@ -347,7 +353,7 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
     if (!g_once.exchange(false))
         return false;
     if (g_faultInside.load())
-        *static_cast<volatile int*>(nullptr) = 0;
+        FaultForTests();
 
     char path[4200];
     Join(path, sizeof path, g_captured.home, CrashHandler::kReportName);

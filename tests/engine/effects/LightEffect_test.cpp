@@ -63,6 +63,8 @@ protected:
     void TearDown() override
     {
         RenderList::Get().items.DeleteAll();
+        // The effects go before the registries that hold their textures, as in the program.
+        ObjectTable::Get().Reset();
         EffectHost::Install(nullptr);
         FrameClock::Reset();
         TextureFixture::TearDown();

@@ -36,6 +36,8 @@ protected:
     void TearDown() override
     {
         RenderList::Get().items.DeleteAll();
+        // The effects go before the registries that hold their textures, as in the program.
+        ObjectTable::Get().Reset();
         FrameClock::Reset();
         TextureFixture::TearDown();
     }

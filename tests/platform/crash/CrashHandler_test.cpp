@@ -61,6 +61,19 @@ void CallThrower() noexcept
     g_thrower();
 }
 
+// The faults are what these children are for: the undefined-behaviour checker of a sanitizer build lets them
+// happen instead of reporting them itself.
+__attribute__((no_sanitize("undefined"))) void WriteToAddressZero()
+{
+    *static_cast<volatile char*>(nullptr) = 1;
+}
+
+__attribute__((no_sanitize("undefined"))) int DivideByZero(volatile int zero)
+{
+    volatile int value = 7 / zero;
+    return value;
+}
+
 int Recurse(volatile int depth)
 {
     if (depth < 0)
@@ -89,14 +102,12 @@ TEST(CrashChild, Faults)
     CrashHandler::Install(setup);
     const std::string kind = mode;
     if (kind == "write") {
-        *static_cast<volatile char*>(nullptr) = 1;
+        WriteToAddressZero();
     } else if (kind == "read") {
         const volatile char value = *reinterpret_cast<volatile char*>(uintptr_t(0x10));
         (void)value;
     } else if (kind == "divide") {
-        volatile int zero = 0;
-        volatile int value = 7 / zero;
-        (void)value;
+        DivideByZero(0);
     } else if (kind == "abort") {
         std::abort();
     } else if (kind == "throw") {
@@ -105,7 +116,7 @@ TEST(CrashChild, Faults)
         Recurse(0);
     } else if (kind == "second") {
         CrashHandler::SetFaultInsideHandlerForTests(true);
-        *static_cast<volatile char*>(nullptr) = 1;
+        WriteToAddressZero();
     }
     ADD_FAILURE() << "no fault";
 }
@@ -155,8 +166,10 @@ protected:
         arguments.push_back(self);
         arguments.push_back("--gtest_filter=CrashChild.Faults");
         std::vector<std::string> environment;
+        // The sanitizers' options below replace the inherited ones (the first of two equal names wins).
         for (char** entry = environ; *entry; ++entry)
-            environment.push_back(*entry);
+            if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*entry, "UBSAN_OPTIONS=", 14) != 0)
+                environment.push_back(*entry);
         environment.push_back(std::string(kModeVariable) + "=" + mode);
         environment.push_back(std::string(kHomeVariable) + "=" + (childHome.empty() ? home : childHome).string());
         // The sanitizers' own fault handlers stay out of the way of the program's.
