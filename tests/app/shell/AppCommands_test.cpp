@@ -4,9 +4,11 @@
 #include "app/shell/AppCommands.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -515,6 +517,92 @@ TEST(AppCrashTest, ForceCrashWritesTheReportAndStartsTheReporter)
     EXPECT_EQ(ReadText(home / "reporter-args.txt"), "1\napp_shell_tests\n");
     std::error_code ignored;
     fs::remove_all(home, ignored);
+}
+
+// The whole path of a crash as a user meets it: the Test menu's crash command in the program named "brellow" (this
+// test program under that name, a hard link), the crash handler's report, and the real reporter started beside it,
+// which shows its dialog on the display and packs the report at once.
+TEST(AppCrashTest, ForceCrashStartsTheRealReporterWhichPacksTheReport)
+{
+    const char* build = std::getenv("BRELLOW_BUILD_DIR");
+    const fs::path reporter = fs::path(build ? build : ".") / "Quibbet";
+    if (!fs::exists(reporter))
+        GTEST_SKIP() << reporter << " is not built";
+    // Under the build folder, so the program's hard link stays on one file system with this test program.
+    std::string pattern = (fs::path(build ? build : ".") / "crash-reporting-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = fs::absolute(fs::path(pattern));
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    fs::create_directories(root / "bin");
+    struct Cleanup
+    {
+        fs::path root;
+        fs::path reporter;
+        ~Cleanup()
+        {
+            // A reporter left open by a failed check must not outlive the test.
+            for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+                std::error_code error;
+                if (fs::read_symlink(entry.path() / "exe", error) == reporter)
+                    ::kill(std::atoi(entry.path().filename().c_str()), SIGKILL);
+            }
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        }
+    } cleanup{root, home / "Quibbet"};
+    fs::copy_file(reporter, home / "Quibbet");
+    fs::permissions(home / "Quibbet", fs::perms::owner_all);
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::error_code linked;
+    fs::create_hard_link(self, root / "bin/brellow", linked);
+    if (linked)
+        fs::copy_file(self, root / "bin/brellow");
+
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    ChildProcess child((root / "bin/brellow").string(), {"--gtest_filter=AppCommandsTest.CrashChild"},
+                       {std::string(kCrashHomeVariable) + "=" + home.string(), "DISPLAY=" + display.Name(),
+                        "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:use_sigaltstack=0"},
+                       home.string());
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Wait(120000));
+    EXPECT_EQ(child.ExitCode(), 1) << child.Output();
+    EXPECT_THAT(ReadText(home / "log.txt"), HasSubstr("Calling " + (home / "Quibbet").string() + " brellow"));
+
+    // The reporter's dialog carries the crashed program's name; the archive is there as soon as it shows.
+    PrivateDisplay::ClientWindow dialog;
+    for (int i = 0; i < 1200 && dialog.id == 0; ++i) {
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            if (window.title == "brellow" && window.rect.width() > 0)
+                dialog = window;
+        if (dialog.id == 0)
+            ::usleep(50000);
+    }
+    ASSERT_NE(dialog.id, 0u) << "the reporter showed no dialog";
+    const fs::path archive = home / "brellow.zip";
+    ASSERT_TRUE(fs::exists(archive));
+    // unzip's own test of every entry, and the entries: the crash log at least, under its bare name.
+    const std::string listing = (root / "unzip.txt").string();
+    ASSERT_EQ(std::system(("unzip -t '" + archive.string() + "' > '" + listing + "' 2>&1").c_str()), 0)
+        << ReadText(listing);
+    EXPECT_THAT(ReadText(listing), HasSubstr("testing: ERRORLOG.TXT"));
+    EXPECT_THAT(ReadText(listing), HasSubstr("No errors detected"));
+
+    // Closing the dialog ends the reporter. A close request that arrives while the dialog is still settling is
+    // asked again, as a user clicks the close box again.
+    bool gone = false;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        if (i % 50 == 0)
+            display.Close(dialog.id);
+        gone = true;
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            gone = gone && window.id != dialog.id;
+        if (!gone)
+            ::usleep(50000);
+    }
+    EXPECT_TRUE(gone) << "the reporter's dialog stayed open";
 }
 
 } // namespace
