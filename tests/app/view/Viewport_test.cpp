@@ -401,11 +401,18 @@ TEST_P(ViewportDeviceTest, AResizedViewRendersAtItsNewSize)
         QCoreApplication::processEvents();
     } while ((app.GetDevice()->Viewport.Width != 200u || app.GetDevice()->Viewport.Height != 150u) &&
              std::chrono::steady_clock::now() < deadline);
-    Tick();
     EXPECT_EQ(app.GetDevice()->Viewport.Width, 200u);
     EXPECT_EQ(app.GetDevice()->Viewport.Height, 150u);
     EXPECT_FALSE(app.GetDevice()->Lost);
-    const Image32 picture = Presented();
+    // The window system may hand the render surface its new size a frame or two after the device took it; until
+    // then a frame lands in the old surface. The new size must show within the wait.
+    Image32 picture;
+    do {
+        Tick();
+        QCoreApplication::processEvents();
+        picture = Presented();
+    } while ((picture.Width() != 200u || picture.Height() != 150u || (picture.At(199, 149) & 0xFFFFFFu) != 0xC04020u) &&
+             std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10));
     ASSERT_EQ(picture.Width(), 200u);
     ASSERT_EQ(picture.Height(), 150u);
     EXPECT_EQ(picture.At(199, 149) & 0xFFFFFFu, 0xC04020u);
