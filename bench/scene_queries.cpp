@@ -27,12 +27,17 @@ constexpr int kSide = 32; // 32 x 32 = 1,024 objects: 1,023 boxes and the terrai
 constexpr float kSpacing = 100.0f;
 constexpr int kOutlinePoints = 100;
 
+// Whether the boxes say their pick stays inside their box (the scene's pick index then passes over the boxes a
+// probe misses), or every probe asks every box.
+bool boxesBounded = true;
+
 // A placed box, as a model object answers a probe (its box first).
 class BenchBox : public Object
 {
 public:
     explicit BenchBox(const ObjectHandle& ownHandle) : Object(ownHandle) {}
 
+    bool IsPickBoundedByBox() const override { return boxesBounded; }
     const Box& GetBounds() override { return bounds; }
     Matrix GetTransform() override { return Matrix(); }
     void SetTransform(const Matrix&) override {}
@@ -58,6 +63,8 @@ public:
     }
 
     bool IsTerrain() const override { return true; }
+    // The terrain hits anywhere under its grid, whatever its box says.
+    bool IsPickBoundedByBox() const override { return false; }
     void HitTest(RayQuery& query) override
     {
         if (!query.Accepts(this))
@@ -88,6 +95,8 @@ void RegisterClasses()
 void BM_SplinePolylineOnGround(benchmark::State& state)
 {
     RegisterClasses();
+    boxesBounded = state.range(1) != 0;
+    Object::BoundsChanged();
     App& app = App::Get();
     app.ResetForTests();
     Scene* scene = Scene::Create();
@@ -128,8 +137,12 @@ void BM_SplinePolylineOnGround(benchmark::State& state)
     GroundHeightHost::Install(previous);
     app.ResetForTests();
 }
-// 8 and 32 points per segment (32 is what the band edges and the slope arrows use).
-BENCHMARK(BM_SplinePolylineOnGround)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+// 8 and 32 points per segment (32 is what the band edges and the slope arrows use); the boxes bounded (1: the pick
+// index answers) or not (0: every probe asks every object, the pass without an index).
+BENCHMARK(BM_SplinePolylineOnGround)
+    ->ArgsProduct({{8, 32}, {1, 0}})
+    ->ArgNames({"steps", "indexed"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
