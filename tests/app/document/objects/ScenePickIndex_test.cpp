@@ -260,9 +260,10 @@ TEST_F(ScenePickIndexTest, AProbeAsksOnlyTheUnboundedObjectsAndTheBoxesUnderIt)
 {
     TestObject* ground = AddObject("ground", Box(Vec3(-100, -1, -100), Vec3(100, 0, 100)), false, 0);
     ground->hitsPlane = true;
+    std::vector<TestObject*> boxes;
     for (int i = 0; i < 100; ++i) {
         const Vec3 corner(static_cast<float>(i % 10) * 10.0f, 0.0f, static_cast<float>(i / 10) * 10.0f);
-        AddObject("box" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true, 1);
+        boxes.push_back(AddObject("box" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true, 1));
     }
     TestObject* roof = AddObject("roof", Box(Vec3(20, 6, 20), Vec3(24, 7, 24)), true, 2);
     const Ray probe{Vec3(22, 100, 22), Vec3(22, -100, 22), RayQuery::kObjects | RayQuery::kTerrain, nullptr, false};
@@ -280,10 +281,10 @@ TEST_F(ScenePickIndexTest, AProbeAsksOnlyTheUnboundedObjectsAndTheBoxesUnderIt)
     TestObject::journal.clear();
     result = Run(probe, true);
     EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest", "box22:HitTest"}));
-    EXPECT_EQ(result.object, list.GetUpdateObject(1 + 22));
+    EXPECT_EQ(result.object, boxes[22]);
 
     // Removed: the order changed, the index with it.
-    list.Remove(list.GetUpdateObject(1 + 22));
+    list.Remove(boxes[22]);
     Run(probe, true);
     TestObject::journal.clear();
     result = Run(probe, true);
