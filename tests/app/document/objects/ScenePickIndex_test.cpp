@@ -349,4 +349,58 @@ TEST_F(ScenePickIndexTest, TheIndexAnswersOnlyWhatItCan)
     EXPECT_FALSE(index.Collect(notFinite, out));
 }
 
+// A hit that moves a box into the ray, or adds one, while the pick walks the objects: the rest of the walk sees the
+// change as the plain pass does.
+TEST_F(ScenePickIndexTest, ChangesMadeWhileThePickWalksAreSeenByTheRestOfTheWalk)
+{
+    TestObject* ground = AddObject("ground", Box(Vec3(-100, -1, -100), Vec3(100, 0, 100)), false, 0);
+    ground->hitsPlane = true;
+    std::vector<TestObject*> boxes;
+    for (int i = 0; i < 30; ++i) {
+        const Vec3 corner(static_cast<float>(i) * 10.0f, 0.0f, 50.0f);
+        boxes.push_back(AddObject("box" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true,
+                                  static_cast<uint32_t>(i + 1)));
+    }
+    const Box away = boxes[20]->bounds;
+    const Vec3 top(-50, 100, -50);
+    const Vec3 bottom(-50, -100, -50);
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "indexed" : "every object");
+        for (const bool add : {false, true}) {
+            SCOPED_TRACE(add ? "added" : "moved");
+            boxes[20]->bounds = away;
+            Object::BoundsChanged();
+            for (int warm = 0; warm < 2; ++warm) {
+                RayQuery query(top, bottom, RayQuery::kObjects | RayQuery::kTerrain);
+                list.Pick(query);
+                ASSERT_EQ(query.hitObject, ground);
+            }
+            TestObject* added = nullptr;
+            bool changed = false;
+            RayQuery query(top, bottom, RayQuery::kObjects | RayQuery::kTerrain, {}, [&](RayQuery&) {
+                if (changed)
+                    return;
+                changed = true;
+                const Box under(Vec3(-52, 2, -52), Vec3(-48, 3, -48));
+                if (add) {
+                    added = AddObject("added", under, true, 100);
+                } else {
+                    boxes[20]->bounds = under;
+                    Object::BoundsChanged();
+                }
+            });
+            if (indexed)
+                list.Pick(query);
+            else
+                list.PickEveryObject(query);
+            EXPECT_EQ(query.hitObject, add ? static_cast<Control*>(added) : boxes[20]);
+            EXPECT_FLOAT_EQ(query.hitDistance, 97.0f);
+            if (added) {
+                list.Remove(added);
+                objects.pop_back();
+            }
+        }
+    }
+}
+
 } // namespace
