@@ -1,6 +1,8 @@
 // The ground under an outline: SplinePolyline of a closed 100-point outline laid on the ground in mode 3 (the
 // terrain and every object) over a scene of 1,000 objects, as an outline rebuilds on every drag step. Each
-// generated point is one vertical probe through the scene. Goal: under 5 ms.
+// generated point is one vertical probe through the scene. Goal: under 5 ms. Beside it, the pick under the mouse
+// over the same scene. Each runs with the scene's pick index (the boxes say their pick stays in their box) and
+// without it (every ray asks every object).
 
 #include <cmath>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
+#include "app/document/SceneQueries.h"
 #include "app/document/objects/Object.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
@@ -27,12 +30,17 @@ constexpr int kSide = 32; // 32 x 32 = 1,024 objects: 1,023 boxes and the terrai
 constexpr float kSpacing = 100.0f;
 constexpr int kOutlinePoints = 100;
 
+// Whether the boxes say their pick stays inside their box (the scene's pick index then passes over the boxes a
+// probe misses), or every probe asks every box.
+bool boxesBounded = true;
+
 // A placed box, as a model object answers a probe (its box first).
 class BenchBox : public Object
 {
 public:
     explicit BenchBox(const ObjectHandle& ownHandle) : Object(ownHandle) {}
 
+    bool IsPickBoundedByBox() const override { return boxesBounded; }
     const Box& GetBounds() override { return bounds; }
     Matrix GetTransform() override { return Matrix(); }
     void SetTransform(const Matrix&) override {}
@@ -58,6 +66,8 @@ public:
     }
 
     bool IsTerrain() const override { return true; }
+    // The terrain hits anywhere under its grid, whatever its box says.
+    bool IsPickBoundedByBox() const override { return false; }
     void HitTest(RayQuery& query) override
     {
         if (!query.Accepts(this))
@@ -85,9 +95,12 @@ void RegisterClasses()
     (void)registered;
 }
 
-void BM_SplinePolylineOnGround(benchmark::State& state)
+// The scene: the terrain and 1,023 boxes on a square lattice.
+Scene* BuildScene(bool bounded)
 {
     RegisterClasses();
+    boxesBounded = bounded;
+    Object::BoundsChanged();
     App& app = App::Get();
     app.ResetForTests();
     Scene* scene = Scene::Create();
@@ -99,6 +112,13 @@ void BM_SplinePolylineOnGround(benchmark::State& state)
         scene->AddObject(box);
     }
     scene->CommitChanges(false);
+    return scene;
+}
+
+void BM_SplinePolylineOnGround(benchmark::State& state)
+{
+    Scene* scene = BuildScene(state.range(1) != 0);
+    App& app = App::Get();
     SceneGroundHeightHost ground;
     GroundHeightHost* previous = GroundHeightHost::Install(&ground);
 
@@ -128,8 +148,44 @@ void BM_SplinePolylineOnGround(benchmark::State& state)
     GroundHeightHost::Install(previous);
     app.ResetForTests();
 }
-// 8 and 32 points per segment (32 is what the band edges and the slope arrows use).
-BENCHMARK(BM_SplinePolylineOnGround)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+// 8 and 32 points per segment (32 is what the band edges and the slope arrows use); the boxes bounded (1: the pick
+// index answers) or not (0: every probe asks every object, the pass without an index).
+BENCHMARK(BM_SplinePolylineOnGround)
+    ->ArgsProduct({{8, 32}, {1, 0}})
+    ->ArgNames({"steps", "indexed"})
+    ->Unit(benchmark::kMillisecond);
+
+// The pick under the mouse: 1,000 rays from a camera above one corner of the lot down to points across it, each
+// cast through the scene (one long slanted segment over many cells of the index).
+void BM_PickUnderTheMouse(benchmark::State& state)
+{
+    Scene* scene = BuildScene(state.range(0) != 0);
+    const float size = kSide * kSpacing;
+    const Vec3 eye(-500.0f, 1500.0f, -500.0f);
+    std::vector<Vec3> targets;
+    for (int i = 0; i < 1000; ++i) {
+        const float u = static_cast<float>(i % 40) / 40.0f;
+        const float v = static_cast<float>(i / 40) / 25.0f;
+        targets.emplace_back(u * size, -10.0f, v * size);
+    }
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const Vec3& target : targets) {
+            const Vec3 end = eye + (target - eye) * 1.5f;
+            Object* object = nullptr;
+            hits += CastSceneRay(eye, end, nullptr, nullptr, &object, nullptr, nullptr, 0, 0,
+                                 RayQuery::kPurposeSelection, {})
+                        ? 1
+                        : 0;
+            benchmark::DoNotOptimize(object);
+        }
+    }
+    state.counters["objects"] = static_cast<double>(scene->GetObjects().GetCount());
+    state.counters["hits"] = hits;
+    App::Get().ResetForTests();
+}
+BENCHMARK(BM_PickUnderTheMouse)->Arg(1)->Arg(0)->ArgName("indexed")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

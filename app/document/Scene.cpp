@@ -541,6 +541,9 @@ bool Scene::SetModified(bool modifies)
 
 void Scene::Notify(uint32_t code, Object* object)
 {
+    // A changed object may have a new box; the pick indexes hear it before anyone picks again.
+    if (code == kObjectChanged || code == kGlobalChange)
+        Object::BoundsChanged();
     const uintptr_t message = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | code;
     NotifyDependents(message, reinterpret_cast<uintptr_t>(object), 4);
 }

@@ -9,6 +9,15 @@
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
 
+#include <atomic>
+
+namespace {
+
+// Every box change of every object, counted; the pick indexes compare it with the count they were built at.
+std::atomic<uint64_t> boundsGeneration{0};
+
+} // namespace
+
 Object::Object(const ObjectHandle& ownHandle) : Control(ownHandle) {}
 
 Object::~Object() = default;
@@ -92,6 +101,21 @@ void Object::ResolveReferences(PropertyStream& stream)
 // ---- Picking and the screen
 
 void Object::HitTest(RayQuery&) {}
+
+bool Object::IsPickBoundedByBox() const
+{
+    return false;
+}
+
+void Object::BoundsChanged()
+{
+    boundsGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Object::GetBoundsGeneration()
+{
+    return boundsGeneration.load(std::memory_order_relaxed);
+}
 
 // The outline operations go to the editable outline the class answers from GetShape; an object without one
 // answers their neutral values.
@@ -251,6 +275,7 @@ bool Object::IsDirty() const
 void Object::SetDirty()
 {
     SetFlag(kFlagDirty, true);
+    BoundsChanged();
 }
 
 void Object::ClearDirty()
@@ -281,6 +306,7 @@ void Object::Move(const Matrix& start, const Vec3&, const Vec3& displacement)
     Matrix transform = start;
     transform.Translate(displacement);
     SetTransform(transform);
+    BoundsChanged();
 }
 
 void Object::Rotate(const Matrix& start, const Vec3& centre, const Vec3&, float angle, float extraAngle)
@@ -290,6 +316,7 @@ void Object::Rotate(const Matrix& start, const Vec3& centre, const Vec3&, float 
     transform.RotateY(angle + extraAngle);
     transform.Translate(centre);
     SetTransform(transform);
+    BoundsChanged();
 }
 
 void Object::Scale(const Matrix& start, const Vec3& centre, const Vec3&, const Vec3& factors, const Vec3& extraFactors)
@@ -299,6 +326,7 @@ void Object::Scale(const Matrix& start, const Vec3& centre, const Vec3&, const V
     transform.ScaleBy(factors + extraFactors);
     transform.Translate(centre);
     SetTransform(transform);
+    BoundsChanged();
 }
 
 // ---- Control points of an outline
@@ -308,7 +336,10 @@ Shape* Object::GetShape()
     return nullptr;
 }
 
-void Object::OnShapeChanged() {}
+void Object::OnShapeChanged()
+{
+    BoundsChanged();
+}
 
 void Object::SetPointSelected(int index, bool select)
 {
@@ -351,6 +382,7 @@ bool Object::SetPoint(int index, const Vec3& position, bool notify)
     Shape* shape = GetShape();
     if (!shape || !shape->SetPoint(index, position))
         return false;
+    BoundsChanged();
     if (notify)
         OnShapeChanged();
     return true;
@@ -362,6 +394,7 @@ void Object::InsertPoint(int index, const ShapePoint& point, bool notify)
     if (!shape)
         return;
     shape->InsertPoint(index, point);
+    BoundsChanged();
     if (notify)
         OnShapeChanged();
 }
@@ -372,8 +405,10 @@ int Object::InsertPointAt(RayQuery& query, int)
     if (!shape)
         return -1;
     const int index = shape->InsertPointAt(query);
-    if (index >= 0)
+    if (index >= 0) {
+        BoundsChanged();
         OnShapeChanged();
+    }
     return index;
 }
 
@@ -382,6 +417,7 @@ bool Object::DeletePoint(int index, bool notify)
     Shape* shape = GetShape();
     if (!shape || !shape->DeletePoint(index))
         return false;
+    BoundsChanged();
     if (notify)
         OnShapeChanged();
     return true;

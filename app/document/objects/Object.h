@@ -111,6 +111,17 @@ public:
     virtual void HitTestPoints(RayQuery& query);
     virtual void HitTestOutline(RayQuery& query);
     virtual void HitTestSegments(RayQuery& query);
+    // True when HitTest records nothing for a query whose segment (start to end) does not pass through GetBounds(),
+    // so that the scene's pick may pass over the object when its segment misses the box. A class that answers true
+    // calls BoundsChanged whenever its box may have changed (a move, an edit, a load, a new model) before the next
+    // pick, and when its answer here changes. Base: false: the object is asked by every pick (the terrain, and every object whose hits reach beyond
+    // its box).
+    virtual bool IsPickBoundedByBox() const;
+    // Tells the scene's pick indexes that some object's box may have changed: they are rebuilt before they are used
+    // again. The base's moves, point edits and dirty marks tell it themselves.
+    static void BoundsChanged();
+    // How many box changes were told so far.
+    static uint64_t GetBoundsGeneration();
     // The object's rectangle on screen; false when it has none (base).
     virtual bool GetScreenRect(ScreenRect& rect);
     // The screen rectangle of one outline point; false without an outline.

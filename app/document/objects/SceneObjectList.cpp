@@ -95,6 +95,8 @@ void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>
 
 const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
 {
+    if (!pendingUpdates.empty())
+        ++orderVersion;
     MergePending(updateList, pendingUpdates);
     return updateList;
 }
@@ -140,6 +142,7 @@ void SceneObjectList::Remove(Object* object)
         return;
     Updates();
     Renders();
+    ++orderVersion;
     const size_t before = updateList.size();
     RemoveFrom(updateList, object);
     RemoveFrom(renderList, object);
@@ -175,6 +178,7 @@ void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vecto
     };
     Updates();
     Renders();
+    ++orderVersion;
     removeFirsts(updateList, true);
     removeFirsts(renderList, false);
     for (Object* object : objects) {
@@ -225,6 +229,7 @@ int SceneObjectList::IndexOf(const Object* object) const
 void SceneObjectList::SortByUpdatePriority()
 {
     Updates();
+    ++orderVersion;
     for (Entry& entry : updateList)
         entry.priority = entry.object ? entry.object->GetUpdatePriority() : 0;
     std::stable_sort(updateList.begin(), updateList.end(), ByPriority);
@@ -242,6 +247,7 @@ void SceneObjectList::DeleteAll()
 {
     // The orders are emptied first, so no deletion finds a freed object in them.
     Updates();
+    ++orderVersion;
     std::vector<Entry> objects;
     objects.swap(updateList);
     Clear();
@@ -253,6 +259,7 @@ void SceneObjectList::DeleteAll()
 
 void SceneObjectList::Clear()
 {
+    ++orderVersion;
     updateList.clear();
     renderList.clear();
     pendingUpdates.clear();
@@ -299,6 +306,7 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
         }
         object->Move(object->GetTransform(), object->GetPosition(), displacement);
     }
+    Object::BoundsChanged();
 }
 
 // ---- Passes
@@ -455,7 +463,42 @@ void SceneObjectList::ClearPointSelection()
 void SceneObjectList::Pick(RayQuery& query)
 {
     const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
-    for (size_t i = 0; i < Updates().size(); ++i) {
+    std::vector<uint32_t> positions;
+    // A first-hit query that comes with a hit stops after the first object, whichever it is.
+    if ((firstHit && query.HasHit()) || !PreparePickIndex() || !pickIndex.Collect(query, positions)) {
+        PickFrom(query, 0);
+        return;
+    }
+    const uint64_t version = orderVersion;
+    const uint64_t generation = Object::GetBoundsGeneration();
+    for (uint32_t position : positions) {
+        if (position >= Updates().size())
+            return;
+        Object* object = FilterVisible(updateList[position].object);
+        if (!object)
+            continue;
+        object->HitTest(query);
+        if (firstHit && query.HasHit())
+            return;
+        // A hit test that changed the order or moved an object: the index no longer answers for what follows,
+        // and the rest of the pass asks every object, as the plain pass would from here.
+        Updates();
+        if (orderVersion != version || Object::GetBoundsGeneration() != generation) {
+            PickFrom(query, static_cast<size_t>(position) + 1);
+            return;
+        }
+    }
+}
+
+void SceneObjectList::PickEveryObject(RayQuery& query)
+{
+    PickFrom(query, 0);
+}
+
+void SceneObjectList::PickFrom(RayQuery& query, size_t first)
+{
+    const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
+    for (size_t i = first; i < Updates().size(); ++i) {
         Object* object = FilterVisible(updateList[i].object);
         if (!object)
             continue;
@@ -463,6 +506,31 @@ void SceneObjectList::Pick(RayQuery& query)
         if (firstHit && query.HasHit())
             return;
     }
+}
+
+bool SceneObjectList::PreparePickIndex()
+{
+    const std::vector<Entry>& order = Updates();
+    const uint64_t generation = Object::GetBoundsGeneration();
+    if (pickIndexBuilt && pickIndexOrderVersion == orderVersion && pickIndexBoundsGeneration == generation)
+        return true;
+    if (!pickIndexWanted || wantedOrderVersion != orderVersion || wantedBoundsGeneration != generation) {
+        pickIndexWanted = true;
+        wantedOrderVersion = orderVersion;
+        wantedBoundsGeneration = generation;
+        return false;
+    }
+    std::vector<Object*> objects;
+    objects.reserve(order.size());
+    for (const Entry& entry : order)
+        objects.push_back(entry.object);
+    // The generation read before the boxes: a box changed while they are read leaves the index out of date.
+    pickIndex.Build(objects);
+    pickIndexBuilt = true;
+    pickIndexOrderVersion = orderVersion;
+    pickIndexBoundsGeneration = generation;
+    pickIndexWanted = false;
+    return true;
 }
 
 void SceneObjectList::PickSelectedPoints(RayQuery& query)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/document/objects/ControlPointRef.h"
+#include "app/document/objects/ScenePickIndex.h"
 #include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/Vec3.h"
@@ -114,8 +115,13 @@ public:
     // Deselects every point of the selected objects of visible classes.
     void ClearPointSelection();
     // Hit tests of the visible objects in update order; the query keeps the nearest hit. With the query's
-    // first-hit flag the pass stops after the first object that recorded a hit.
+    // first-hit flag the pass stops after the first object that recorded a hit. Objects whose pick is bounded by
+    // their box (Object::IsPickBoundedByBox) are passed over when the query's segment misses the box: a grid over
+    // their boxes, rebuilt when the order changed or an object told a box change, finds the others. The hit, the
+    // order of the asked objects and the first-hit stop are those of PickEveryObject.
     void Pick(RayQuery& query);
+    // The same, asking every visible object.
+    void PickEveryObject(RayQuery& query);
     // The same over the selected objects of visible classes: their control points, outlines or segments.
     void PickSelectedPoints(RayQuery& query);
     void PickSelectedOutlines(RayQuery& query);
@@ -175,6 +181,12 @@ private:
     const std::vector<Entry>& Updates() const;
     const std::vector<Entry>& Renders() const;
     bool IsVisible(const Object* object) const;
+    // The plain pass from a position of the update order on.
+    void PickFrom(RayQuery& query, size_t first);
+    // Whether the pick index may answer: built over the current order and boxes. The first pick after a change
+    // asks every object; a second one with nothing changed in between builds the index, so that a change before
+    // every pick (an object dragged frame by frame) costs no rebuilds.
+    bool PreparePickIndex();
 
     // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
     // objects go in with one merge instead of one move of the order's tail each.
@@ -185,4 +197,15 @@ private:
     std::vector<int32_t> hiddenClasses;
     // How many entries each object has in the update order (with the pending ones).
     std::unordered_map<const Object*, int> memberCounts;
+    // Counts the changes of the update order (merges, removals, sorts, clears).
+    mutable uint64_t orderVersion = 0;
+    // The grid under Pick, the order version and box generation it was built at, and those the last pick that
+    // found it out of date saw.
+    ScenePickIndex pickIndex;
+    bool pickIndexBuilt = false;
+    uint64_t pickIndexOrderVersion = 0;
+    uint64_t pickIndexBoundsGeneration = 0;
+    bool pickIndexWanted = false;
+    uint64_t wantedOrderVersion = 0;
+    uint64_t wantedBoundsGeneration = 0;
 };

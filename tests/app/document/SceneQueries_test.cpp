@@ -4,6 +4,8 @@
 
 #include "app/document/SceneQueries.h"
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -426,6 +428,110 @@ TEST_F(SceneQueriesTest, TheScenesGroundHostAnswersTheGroundHeight)
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kWalkways), SlopeHeight(150, 150));
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kEverything), 300.0f);
     GroundHeightHost::Install(previous);
+}
+
+// A scene of a few hundred blocks whose pick stays inside their box: every ground probe in modes 1 to 3 and every
+// slanted ray answers alike whether the scene's pick passes over the blocks a ray misses or asks them all, also
+// after blocks moved and told the scene so.
+TEST_F(SceneQueriesTest, ProbesAnswerAlikeWithAndWithoutThePickIndex)
+{
+    SlopeTerrain* terrain = WithTerrain();
+    ASSERT_NE(terrain, nullptr);
+    std::mt19937 random(1143);
+    std::uniform_int_distribution<int> kindOf(0, 9);
+    std::uniform_int_distribution<int> cellOf(0, 19);
+    std::uniform_int_distribution<int> sizeOf(5, 80);
+    std::uniform_int_distribution<int> heightOf(0, 60);
+    auto placeRandomly = [&](Block* block) {
+        const float x = static_cast<float>(cellOf(random) * 50);
+        const float z = static_cast<float>(cellOf(random) * 50);
+        block->bounds = Box(Vec3(x, static_cast<float>(heightOf(random) - 20), z),
+                            Vec3(x + static_cast<float>(sizeOf(random)), static_cast<float>(heightOf(random) + 45),
+                                 z + static_cast<float>(sizeOf(random))));
+    };
+    std::vector<Block*> blocks;
+    for (int i = 0; i < 300; ++i) {
+        const int kind = kindOf(random);
+        Block* block = Add<Block>("block" + std::to_string(i));
+        block->kind = kind < 5   ? Block::Kind::Wall
+                      : kind < 7 ? Block::Kind::Patio
+                      : kind < 9 ? Block::Kind::PatioStairs
+                                 : Block::Kind::Water;
+        placeRandomly(block);
+        blocks.push_back(block);
+    }
+
+    struct Answer
+    {
+        float height;
+        bool hit;
+        Vec3 normal;
+        Object* object;
+        int32_t water;
+        bool operator==(const Answer& o) const
+        {
+            return std::memcmp(&height, &o.height, sizeof height) == 0 && hit == o.hit && normal == o.normal &&
+                   object == o.object && water == o.water;
+        }
+    };
+    auto probeAll = [&](uint32_t seed, size_t& asked) {
+        std::mt19937 rays(seed);
+        std::uniform_real_distribution<float> coordinate(-100.0f, 1100.0f);
+        std::uniform_int_distribution<int> lattice(-2, 22);
+        std::uniform_int_distribution<int> choice(0, 99);
+        std::vector<Answer> answers;
+        const size_t before = TestObject::journal.size();
+        for (int i = 0; i < 600; ++i) {
+            const int kind = choice(rays);
+            Vec3 point(coordinate(rays), 0.0f, coordinate(rays));
+            if (kind < 30) // on the blocks' edges
+                point = Vec3(static_cast<float>(lattice(rays) * 50), 0.0f, static_cast<float>(lattice(rays) * 50));
+            Answer answer{};
+            if (kind >= 85) {
+                // A slanted ray, as the pick under the mouse casts it.
+                const Vec3 end(coordinate(rays), -30.0f, coordinate(rays));
+                Vec3 hitPoint;
+                answer.hit = CastSceneRay(point + Vec3(0, 400, 0), end, &hitPoint, &answer.normal, &answer.object,
+                                          nullptr, &answer.water, 0, 0, RayQuery::kPurposeSelection, {});
+                answer.height = hitPoint.y;
+            } else {
+                const int mode = 1 + kind % 3;
+                const uint32_t extra = kind % 4 == 0 ? RayQuery::kWater : 0u;
+                Control* ignore = kind % 5 == 0 ? blocks[static_cast<size_t>(kind) % blocks.size()] : nullptr;
+                answer.height = GroundHeightAt(point, &answer.hit, &answer.normal, &answer.object, ignore, mode,
+                                               &answer.water, extra, 0, {});
+            }
+            answers.push_back(answer);
+        }
+        asked += TestObject::journal.size() - before;
+        return answers;
+    };
+    auto setBounded = [&](bool bounded) {
+        for (Block* block : blocks)
+            block->pickBounded = bounded && block->kind != Block::Kind::Water; // water answers beyond its box
+        Object::BoundsChanged();
+    };
+
+    setBounded(true);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        size_t askedIndexed = 0;
+        size_t askedEvery = 0;
+        const std::vector<Answer> indexed = probeAll(static_cast<uint32_t>(round), askedIndexed);
+        setBounded(false);
+        const std::vector<Answer> every = probeAll(static_cast<uint32_t>(round), askedEvery);
+        ASSERT_EQ(indexed.size(), every.size());
+        for (size_t i = 0; i < indexed.size(); ++i)
+            EXPECT_TRUE(indexed[i] == every[i]) << "ray " << i;
+        EXPECT_LT(askedIndexed * 3, askedEvery);
+        // Some blocks move and only the scene hears of it (no box change is told otherwise).
+        setBounded(true);
+        probeAll(99, askedIndexed); // the index is built over the boxes as they are now
+        for (size_t i = 0; i < blocks.size(); i += 7) {
+            placeRandomly(blocks[i]);
+            scene->NotifyChanged(blocks[i]);
+        }
+    }
 }
 
 } // namespace

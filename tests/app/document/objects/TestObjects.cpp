@@ -75,6 +75,19 @@ void TestObject::HitTest(RayQuery& query)
     Vec3 point;
     if (IntersectRayBox(bounds, query.start, query.dir, query.length, &point))
         query.RecordHit(this, point, Vec3(0, 1, 0), (point - query.start).Length(), 0, 0);
+    const float rise = query.end.y - query.start.y;
+    if (hitsPlane && rise != 0.0f) {
+        const float t = (planeHeight - query.start.y) / rise;
+        if (t >= 0.0f && t <= 1.0f) {
+            const Vec3 crossing = query.start + (query.end - query.start) * t;
+            query.RecordHit(this, crossing, Vec3(0, 1, 0), (crossing - query.start).Length(), 1, 0);
+        }
+    }
+}
+
+bool TestObject::IsPickBoundedByBox() const
+{
+    return pickBounded;
 }
 
 void TestObject::HitTestPoints(RayQuery&)

@@ -35,6 +35,7 @@ public:
     void Draw(DrawContext& context) override;
     void UpdateIfDirty() override;
     void HitTest(RayQuery& query) override;
+    bool IsPickBoundedByBox() const override;
     void HitTestPoints(RayQuery& query) override;
     void HitTestOutline(RayQuery& query) override;
     void HitTestSegments(RayQuery& query) override;
@@ -65,7 +66,13 @@ public:
     bool GetPointScreenRect(int index, ScreenRect& rect) override;
 
     std::string name = "?";
+    // HitTest records the segment's hit with the box, and with hitsPlane also where the segment crosses the plane
+    // y = planeHeight, wherever that is (as a terrain reaches beyond any box). IsPickBoundedByBox answers
+    // pickBounded.
     Box bounds{Vec3(0, 0, 0), Vec3(1, 1, 1)};
+    bool pickBounded = false;
+    bool hitsPlane = false;
+    float planeHeight = 0.0f;
     Matrix transform;
     uint32_t updatePriority = kDefaultUpdatePriority;
     uint32_t renderPriority = kDefaultRenderPriority;
