@@ -13,6 +13,7 @@ BRELLOW_PACKAGES=(
   xvfb xauth openbox libxcb1-dev dbus-daemon
   python3 python3-pil imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales strace
   python3-scipy python3-shapely python3-mapbox-earcut python3-numpy ffmpeg libzip-dev unzip gdb file xdotool xclip poppler-utils
+  assimp-utils
 )
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
