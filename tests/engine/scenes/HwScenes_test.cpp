@@ -176,6 +176,7 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"drawing-lines", {}},
         {"drawing-sprites", {}},
         {"drawing-labels", {}},
+        {"back-picture", {}},
     };
     return checks;
 }
