@@ -1194,11 +1194,11 @@ Image32 BackPictureScene(SceneRun& run)
 {
     // Sky fading to the horizon over a field of coarse squares; one level, so no device filters between levels.
     Texture* photo =
-        run.MakeTexture("scene_site_photo", 64, 48, 1, D3DFMT_A8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
-            if (y < 20)
-                return Argb(255, 90 + y * 4, 140 + y * 3, 220);
+        run.MakeTexture("scene_site_photo", 64, 64, 1, D3DFMT_A8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+            if (y < 28)
+                return Argb(255, 90 + y * 3, 140 + y * 2, 220);
             const uint32_t shade = ((x / 16 + y / 12) & 1u) ? 20u : 0u;
-            return Argb(255, 70 + shade + (y - 20) * 2, 120 + shade, 40 + shade);
+            return Argb(255, 70 + shade + (y - 28) * 2, 120 + shade, 40 + shade);
         });
     Texture* checker = MakeChecker(run, "scene_checker", Argb(255, 230, 200, 60), Argb(255, 40, 90, 170), 16);
     const MeshVertex corners[4] = {

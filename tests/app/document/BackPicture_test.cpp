@@ -452,7 +452,9 @@ TEST_F(BackPictureTest, AMissingOrUnreadablePictureSwitchesThePictureOff)
     for (const char* file : pictures) {
         EnablePicture(file);
         ASSERT_TRUE(settings->IsBackPictureEnabled()) << file;
-        std::filesystem::remove(folder->Path("data/gone.png"));
+        // Gone after it was chosen.
+        if (std::string(file) == "data\\gone.png")
+            std::filesystem::remove(folder->Path("data/gone.png"));
         ViewMatrix camera;
         camera.LookAt(Vec3(1344, 69, 0), Vec3(1344, 69, 1), Vec3(0, 1, 0));
         DrawFrame(*scene->GetBackPicture(), camera);
@@ -497,13 +499,12 @@ TEST_F(BackPictureTest, ThePictureFollowsTheSettingsFile)
     EXPECT_TRUE(settings->IsBackPictureEnabled());
 }
 
-// The scene owns its picture from its construction, makes a new one for a new document and draws it first.
+// The scene owns its picture from its construction and draws it first, behind everything.
 TEST_F(BackPictureTest, TheSceneDrawsItsPictureFirst)
 {
     ASSERT_NE(scene->GetBackPicture(), nullptr);
-    scene->NewDocument();
-    ASSERT_NE(scene->GetBackPicture(), nullptr);
     EXPECT_EQ(scene->GetBackPicture()->GetTexture(), nullptr);
+    EXPECT_EQ(scene->GetBackPicture()->GetModel(), nullptr);
     EnablePicture(kSitePicture);
     ViewMatrix camera;
     camera.LookAt(Vec3(1344, 69, 0), Vec3(1344, 69, 1), Vec3(0, 1, 0));
@@ -517,8 +518,57 @@ TEST_F(BackPictureTest, TheSceneDrawsItsPictureFirst)
     const std::vector<int64_t> modes = DrawnModes();
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.front(), RenderModeBackPicture);
-    // A new document's settings switch the picture off again.
+    EXPECT_NE(scene->GetBackPicture()->GetTexture(), nullptr);
+}
+
+// A new document over the program's data folder: a new picture that holds nothing yet, and the picture off.
+class BackPictureDocumentTest : public SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        log = std::make_unique<LogCapture>();
+        files = std::make_unique<DataFileSystem>();
+        Resources::Get().CreateRegistries();
+        device = std::make_unique<HeadlessDevice>(true);
+        ASSERT_TRUE(device->Start());
+        settings = std::make_unique<Settings>(store);
+    }
+    void TearDown() override
+    {
+        RenderList::Get().items.DeleteAll();
+        app.ResetForTests();
+        settings.reset();
+        device.reset();
+        Resources::Get().DeleteRegistries();
+        files.reset();
+        log.reset();
+        SceneFixture::TearDown();
+    }
+
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<HeadlessDevice> device;
+    MemorySettingsStore store;
+    std::unique_ptr<Settings> settings;
+};
+
+TEST_F(BackPictureDocumentTest, ANewDocumentMakesANewPicture)
+{
     scene->NewDocument();
+    BackPictureSettings picture = settings->GetBackPicture();
+    picture.enabled = true;
+    picture.picture = "data\\default\\default.jpg";
+    settings->SetBackPicture(picture);
+    ASSERT_TRUE(settings->IsBackPictureEnabled());
+    scene->GetBackPicture()->Update();
+    ASSERT_NE(scene->GetBackPicture()->GetTexture(), nullptr);
+    EXPECT_TRUE(scene->GetBackPicture()->GetTexture()->IsFromFile());
+
+    scene->NewDocument();
+    ASSERT_NE(scene->GetBackPicture(), nullptr);
+    EXPECT_EQ(scene->GetBackPicture()->GetTexture(), nullptr);
     EXPECT_FALSE(settings->IsBackPictureEnabled());
 }
 
