@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "core/base/FrameClock.h"
 #include "core/image/DibSection.h"
@@ -1185,6 +1186,65 @@ Image32 DrawingLabels(SceneRun& run)
 
 } // namespace
 
+// A photograph of a site behind the design, as the scene draws its background picture: a unit quad in the
+// background picture's mode, scaled to the picture's aspect and 100 units high where 100 units fill the camera's
+// field of view, placed through the camera's camera-to-world matrix. It is drawn first and without depth, so the
+// cubes stand in front of it though the far one lies beyond its plane; the device clears to black under it.
+Image32 BackPictureScene(SceneRun& run)
+{
+    // Sky fading to the horizon over a field of coarse squares; one level, so no device filters between levels.
+    Texture* photo =
+        run.MakeTexture("scene_site_photo", 64, 64, 1, D3DFMT_A8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+            if (y < 28)
+                return Argb(255, 90 + y * 3, 140 + y * 2, 220);
+            const uint32_t shade = ((x / 16 + y / 12) & 1u) ? 20u : 0u;
+            return Argb(255, 70 + shade + (y - 28) * 2, 120 + shade, 40 + shade);
+        });
+    Texture* checker = MakeChecker(run, "scene_checker", Argb(255, 230, 200, 60), Argb(255, 40, 90, 170), 16);
+    const MeshVertex corners[4] = {
+        MeshVertex(Vec3(-0.5f, 0.5f, 0.0f), Vec3(0, 0, -1), 0.0f, 0.0f),
+        MeshVertex(Vec3(0.5f, 0.5f, 0.0f), Vec3(0, 0, -1), 1.0f, 0.0f),
+        MeshVertex(Vec3(0.5f, -0.5f, 0.0f), Vec3(0, 0, -1), 1.0f, 1.0f),
+        MeshVertex(Vec3(-0.5f, -0.5f, 0.0f), Vec3(0, 0, -1), 0.0f, 1.0f),
+    };
+    GfxVertexBuffer* quad = run.MakeVertexBuffer(corners, sizeof(corners));
+    GfxIndexBuffer* quadIndices = run.MakeIndexBuffer({0, 1, 2, 0, 2, 3});
+    const CubeMesh cube = MakeCube(1.0f);
+    GfxVertexBuffer* vertices =
+        run.MakeVertexBuffer(cube.vertices.data(), static_cast<uint32_t>(cube.vertices.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* indices = run.MakeIndexBuffer(cube.indices);
+    Material picture(Color4(1, 1, 1, 1), photo, RenderModeBackPicture, 0, 0);
+    Material solid(Color4(1, 1, 1, 1), checker, RenderModeModel, 0, 0);
+
+    const float fov = 0.9f;
+    const float aspect = static_cast<float>(run.width) / static_cast<float>(run.height);
+    Camera camera;
+    camera.view.LookAt(Vec3(0, 12, 0), Vec3(0, 12 - std::sin(0.08f), std::cos(0.08f)), Vec3(0, 1, 0));
+    Matrix::SetPerspective(camera.projection, fov, aspect, 6.0f, 30000.0f);
+    Matrix scale;
+    scale.SetDiagonal(aspect * 100.0f, 100.0f, 1.0f);
+    Matrix distance;
+    distance.SetTranslationXYZ(0.0f, 0.0f, 50.0f / std::tan(fov / 2.0f));
+    const Matrix quadWorld = scale * distance * camera.view.inverse;
+
+    run.device.BackPictureEnabled = true;
+    Image32 frame = run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+        context.PushTransform(quadWorld, true);
+        context.DrawMesh(picture, quad, quadIndices, 4, 2, nullptr, nullptr);
+        context.PopTransform();
+        // One cube well in front of the picture's plane, one far beyond it: both stand in front of the picture.
+        for (const auto& [size, yaw, position] :
+             {std::tuple(5.0f, 0.6f, Vec3(-12.0f, 6.0f, 50.0f)), std::tuple(14.0f, 0.3f, Vec3(40.0f, 8.0f, 160.0f))}) {
+            Matrix placement;
+            placement.SetDiagonal(size, size, size);
+            placement = placement * Placement(yaw, 0.2f, position);
+            DrawCube(context, solid, vertices, indices, placement);
+        }
+    });
+    run.device.BackPictureEnabled = false;
+    return frame;
+}
+
 const std::vector<DeviceScene>& DeviceScenes()
 {
     static const std::vector<DeviceScene> scenes = {
@@ -1201,6 +1261,7 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"drawing-lines", 128, 96, DrawingLines},
         {"drawing-sprites", 128, 96, DrawingSprites},
         {"drawing-labels", 128, 96, DrawingLabels},
+        {"back-picture", 128, 96, BackPictureScene},
     };
     return scenes;
 }

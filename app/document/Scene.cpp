@@ -9,6 +9,7 @@
 #include "app/base/App.h"
 #include "app/document/RecentFileList.h"
 #include "app/document/SceneShell.h"
+#include "app/document/BackPicture.h"
 #include "app/document/Skybox.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -81,11 +82,15 @@ bool HoldLogFlush()
     return scene && scene->IsLiveviewRunning() && !Program::IsTerminating();
 }
 
-// An image rendered by a device (a thumbnail, a print) shows the scene's objects, or one model alone.
+// An image rendered by a device (a thumbnail, a print) shows the scene's objects over its background picture, or one
+// model alone.
 void DrawSceneObjects(DrawContext& context)
 {
-    if (Scene* scene = Scene::Get())
+    if (Scene* scene = Scene::Get()) {
+        if (BackPicture* picture = scene->GetBackPicture())
+            picture->Draw(context);
         scene->GetObjects().DrawAll(context);
+    }
 }
 
 void DrawObjectOrScene(DrawContext& context, Model* model)
@@ -102,7 +107,7 @@ void DrawObjectOrScene(DrawContext& context, Model* model)
 
 Scene::Scene(const ObjectHandle& ownHandle)
     : Control(ownHandle), title(StringResourceFirstLine(kUntitledStringId)), openTime(FrameClock::GetRunningTime()),
-      priceList(std::make_unique<PriceList>()), host(*this)
+      priceList(std::make_unique<PriceList>()), backPictures(std::make_unique<BackPicture>()), host(*this)
 {
     currentScene = this;
     if (!effectLibrary.Load())
@@ -365,6 +370,7 @@ void Scene::NewDocument()
     shell.UpdateCommandStates();
     if (Settings* settings = Settings::Get())
         settings->ResetBackPicture();
+    backPictures = std::make_unique<BackPicture>();
     path.clear();
     modified = false;
     pristine = true;
@@ -601,6 +607,8 @@ void Scene::RemoveActors()
 void Scene::DrawScene(DrawContext& context)
 {
     const bool capturing = IsCapturing();
+    // The picture stands where the ground would be drawn, without depth, so everything after it is in front.
+    backPictures->Draw(context);
     objects.DrawAll(context);
     if (liveviewRunning && !capturing)
         effects.Draw(context);

@@ -20,6 +20,7 @@
 #include "engine/effects/EffectList.h"
 #include "app/document/DocumentEffectHost.h"
 
+class BackPicture;
 class Effect;
 class PropertyStream;
 class Object;
@@ -136,7 +137,8 @@ public:
     // Empties the document: actors, effects, objects, the three landscape objects, default properties, aliases,
     // settings, the price list and the undo stack.
     void Clear();
-    // File New: Clear, Init, the editor controls, the background picture's defaults; not modified and pristine.
+    // File New: Clear, Init, the editor controls, the background picture's defaults and a new background picture;
+    // not modified and pristine.
     void NewDocument();
 
     // ---- Landscape files ----
@@ -281,7 +283,8 @@ public:
 
     // ---- Drawing ----
 
-    // The frame's scene: the objects (every visible one queues its render items), the effects while the
+    // The frame's scene: the background picture (drawn first, behind everything), the objects (every visible one
+    // queues its render items), the effects while the
     // walkthrough runs and the device is not capturing, a flush, the current tool unless the device is capturing,
     // a flush, then the overlay lines, which are emptied.
     void DrawScene(DrawContext& context);
@@ -383,6 +386,8 @@ public:
     void SetSkybox(Object* sky);
     Object* GetTerrain() const;
     Object* GetCompass() const;
+    // The background picture of the document, made with the scene and again for every new document.
+    BackPicture* GetBackPicture() const { return backPictures.get(); }
 
 private:
     // The objects' scene host: selection changes and object changes.
@@ -438,6 +443,7 @@ private:
     std::string clipboardFormatName;
     float openTime = 0.0f;
     std::unique_ptr<PriceList> priceList;
+    std::unique_ptr<BackPicture> backPictures;
     PriceList* materialListInProgress = nullptr;
     ObjectHandle highlighted;
     uint32_t fileVersion = kFileVersion;

@@ -100,3 +100,8 @@ bool SceneShell::GetViewLens(ViewLens&)
 {
     return false;
 }
+
+bool SceneShell::IsViewTopDown()
+{
+    return false;
+}

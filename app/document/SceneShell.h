@@ -59,6 +59,8 @@ public:
     virtual void ShowHelp(int contextId);
     // The current camera of the view; false without a view (the default), the lens then untouched.
     virtual bool GetViewLens(ViewLens& lens);
+    // The view looks straight down (its top-down mode); false without a view (the default).
+    virtual bool IsViewTopDown();
 
     // The view's block of the landscape file ("[ViewSettings 0]", "[ViewSettings 1]", "ViewSetting"). Without a
     // view the default shell reads the block past (so the price list after it is found) and keeps its values, and

@@ -100,3 +100,9 @@ bool AppSceneShell::GetViewLens(ViewLens& lens)
     lens.farPlane = View::kPerspectiveFar;
     return true;
 }
+
+bool AppSceneShell::IsViewTopDown()
+{
+    const View* view = View::Current();
+    return view && view->IsTopDown();
+}

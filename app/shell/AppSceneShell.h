@@ -26,4 +26,5 @@ public:
     bool PromptSaveLandscape(std::string& path) override;
     // The view's current camera with the perspective projection's planes.
     bool GetViewLens(ViewLens& lens) override;
+    bool IsViewTopDown() override;
 };

@@ -135,6 +135,7 @@ public:
     void EndWaitCursor() override { --waitDepth; }
     void SetViewCursor(int cursorIndex) override { cursors.push_back(cursorIndex); }
     void ShowHelp(int contextId) override { helpTopics.push_back(contextId); }
+    bool IsViewTopDown() override { return topDown; }
     PropertyPanel* GetPanel() override { return panel.get(); }
     void SetPanel(std::unique_ptr<PropertyPanel> newPanel) override
     {
@@ -163,6 +164,7 @@ public:
     std::string savePath;
     std::function<void(const std::string&)> onPromptSave;
 
+    bool topDown = false;
     int dirtyMarks = 0;
     int redraws = 0;
     int commandUpdates = 0;

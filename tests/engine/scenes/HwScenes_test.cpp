@@ -176,6 +176,13 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"drawing-lines", {}},
         {"drawing-sprites", {}},
         {"drawing-labels", {}},
+        // The hardware filters the picture's outermost texels with those of the opposite edge (wrapping), which
+        // the software device point-samples alone.
+        {"back-picture",
+         {
+             {0, 0, 128, 1, false, "edge texels wrap under bilinear filtering"},
+             {0, 95, 128, 96, false, "edge texels wrap under bilinear filtering"},
+         }},
     };
     return checks;
 }
