@@ -309,6 +309,8 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
     double drawn = 0;
     double readBack = 0;
     double threadTime = 0;
+    double simulationThreadTime = 0;
+    double drawThreadTime = 0;
     Image32 last;
     for (auto _ : state) {
         run.times = SceneRun::FrameTimes{};
@@ -316,6 +318,7 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
         const auto start = std::chrono::steady_clock::now();
         world.Simulate();
         const double simulation = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        simulationThreadTime += ThreadSeconds() - threadStart;
         Image32 picture = run.Frame(world.view, world.projection, [&](DrawContext& context) { world.Draw(context); });
         benchmark::DoNotOptimize(picture);
         threadTime += ThreadSeconds() - threadStart;
@@ -324,6 +327,7 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
         simulated += simulation;
         drawn += run.times.drawSeconds;
         readBack += run.times.readBackSeconds;
+        drawThreadTime += run.times.drawThreadSeconds;
     }
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["simulate_ms"] = simulated / n * 1000.0;
@@ -331,6 +335,10 @@ void Frames(benchmark::State& state, SceneRun& run, bool standard, const std::st
     state.counters["readback_ms"] = readBack / n * 1000.0;
     // The thread's processor time for the whole frame, reading back included.
     state.counters["thread_cpu_ms"] = threadTime / n * 1000.0;
+    // The thread's processor time for what the iteration's time counts (the
+    // simulation and the drawing): the software device's own cost on a
+    // machine busy with other work.
+    state.counters["frame_cpu_ms"] = (simulationThreadTime + drawThreadTime) / n * 1000.0;
     state.counters["particles"] = world.LiveParticles();
     // BRELLOW_BENCH_PICTURES=folder keeps the last frame of each benchmark
     // as a PNG, to see what was measured.

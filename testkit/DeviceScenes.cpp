@@ -1,5 +1,7 @@
 #include "testkit/DeviceScenes.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,21 +13,27 @@
 #include "core/base/FrameClock.h"
 #include "core/image/DibSection.h"
 #include "core/io/ByteSink.h"
+#include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/ResourceRegistry.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/ViewMatrix.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
 #include "engine/draw/DrawHost.h"
 #include "engine/draw/LineDrawing.h"
 #include "engine/draw/SpriteDrawing.h"
 #include "engine/draw/TextDrawing.h"
+#include "engine/effects/Corona.h"
+#include "engine/effects/EffectHost.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/model/AnimationClip.h"
 #include "engine/model/AnimationPlayer.h"
 #include "engine/model/Model.h"
+#include "engine/model/ModelMeshIterator.h"
 #include "engine/model/ModelNode.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Material.h"
@@ -36,6 +44,18 @@
 #include "platform/gfx/SurfaceCopy.h"
 
 // ---- SceneRun ----
+
+namespace {
+
+// The calling thread's processor time in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
 
 SceneRun::SceneRun(Device& sceneDevice, uint32_t sceneWidth, uint32_t sceneHeight)
     : device(sceneDevice), width(sceneWidth), height(sceneHeight)
@@ -192,6 +212,7 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    const double threadStart = ThreadSeconds();
     if (!device.BeginScene())
         return Image32();
     Image32 picture;
@@ -205,6 +226,7 @@ Image32 SceneRun::Frame(const ViewMatrix& view, const Matrix& projection, const 
     if (waitForDevice)
         waitForDevice();
     const Clock::time_point drawn = Clock::now();
+    times.drawThreadSeconds += ThreadSeconds() - threadStart;
     picture = ReadBackBuffer();
     times.drawSeconds += std::chrono::duration<double>(drawn - start).count();
     times.readBackSeconds += std::chrono::duration<double>(Clock::now() - drawn).count();
@@ -1184,6 +1206,216 @@ Image32 DrawingLabels(SceneRun& run)
     });
 }
 
+// The bundled data folder for the length of a scene, when the runner made no
+// data file system of its own (the software runner and brellow-scenes do not;
+// the hardware runner does, for its effects). A current folder without the
+// data moves to the source tree's while the scene runs.
+class BundledData
+{
+public:
+    BundledData()
+    {
+        if (DataFileSystem::Get())
+            return;
+        previousHome = HomeFolder();
+        previousFolder = CurrentFolder();
+        files = std::make_unique<DataFileSystem>([] { return std::string(BRELLOW_SOURCE_DIR) + "/"; });
+    }
+    ~BundledData()
+    {
+        if (!files)
+            return;
+        files.reset();
+        SetCurrentFolder(previousFolder);
+        SetHomeFolder(previousHome);
+    }
+    BundledData(const BundledData&) = delete;
+    BundledData& operator=(const BundledData&) = delete;
+
+private:
+    std::string previousHome;
+    std::string previousFolder;
+    std::unique_ptr<DataFileSystem> files;
+};
+
+// The bundled sky of a time of day as the program shows it: a private copy of
+// the sky model (a cube seen from inside) in the sky render mode, its
+// "morning_" pictures swapped for the time of day's, drawn around the eye
+// (the camera's turn without its position) at the default terrain size. The
+// view looks a little upwards across an edge of the cube, so that three faces
+// (two walls and the top) and the horizon show.
+Image32 SkyOfTimeOfDay(SceneRun& run, const char* timeOfDay)
+{
+    BundledData data;
+    Model* sky = Resources::GetModelInstance("data\\skybox\\skybox.ism", std::string("scene_sky_") + timeOfDay);
+    if (!sky)
+        return Image32();
+    sky->AddRef();
+    {
+        const std::string mark = "morning_";
+        ModelMeshIterator meshes(*sky);
+        while (Mesh* mesh = meshes.Next()) {
+            mesh->Material.SetRenderMode(RenderModeSkybox);
+            if (!mesh->Material.Texture)
+                continue;
+            std::string name = mesh->Material.Texture->GetName();
+            const size_t at = name.find(mark);
+            if (at == std::string::npos)
+                continue;
+            name.replace(at, mark.size() - 1, timeOfDay);
+            AssignResource(mesh->Material.Texture, Resources::GetTexture(name));
+        }
+    }
+    ViewMatrix turn;
+    turn.LookAt(Vec3(0, 0, 0), Vec3(1.0f, 0.3f, 1.3f), Vec3(0, 1, 0));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.2f, static_cast<float>(run.width) / static_cast<float>(run.height), 1.0f,
+                           10000.0f);
+    // The default terrain size: the sky's corners lie far inside the far plane.
+    constexpr float kTerrainSize = 2688.0f;
+    const Image32 picture = run.Frame(turn, projection, [&](DrawContext& context) {
+        Matrix world;
+        world.SetDiagonal(kTerrainSize, kTerrainSize, kTerrainSize);
+        if (ModelNode* root = sky->GetRootNode())
+            root->SetTransform(world);
+        sky->Draw(context);
+    });
+    // The copy lets go of the shared buffers first, then the model itself.
+    sky->Unload();
+    sky->Release();
+    if (Model* shared = Resources::GetModel("data\\skybox\\skybox.ism"))
+        shared->Unload();
+    return picture;
+}
+
+Image32 SkyMorning(SceneRun& run)
+{
+    return SkyOfTimeOfDay(run, "morning");
+}
+
+Image32 SkyNoon(SceneRun& run)
+{
+    return SkyOfTimeOfDay(run, "noon");
+}
+
+Image32 SkyEvening(SceneRun& run)
+{
+    return SkyOfTimeOfDay(run, "evening");
+}
+
+// ---- The corona walk ----
+
+// The lamp, its glow's radius in pixels, and the wall that hides it from the
+// second standpoint: a slab to the left of the line from the first
+// standpoint to the lamp.
+const Vec3 kLamp(0.0f, 1.5f, 6.0f);
+constexpr float kGlowRadius = 14.0f;
+const Vec3 kWallCentre(-1.75f, 1.5f, 3.15f);
+const Vec3 kWallHalf(1.25f, 1.5f, 0.15f);
+const Vec3 kClearEye(2.5f, 1.5f, -4.0f);
+const Vec3 kHiddenEye(-4.0f, 1.5f, -4.0f);
+constexpr float kWalkStep = 1.0f / 30.0f;
+
+// What the scene's effects ask of the document: coronas on, the walker's eye,
+// and a line of sight that the wall alone can block.
+class WalkHost : public EffectHost
+{
+public:
+    WalkHost() : previous(Install(this)) {}
+    ~WalkHost() override { Install(previous); }
+    WalkHost(const WalkHost&) = delete;
+    WalkHost& operator=(const WalkHost&) = delete;
+
+    bool AreCoronasEnabled() const override { return true; }
+    float GetLampBrightness() const override { return 1.0f; }
+    bool GetViewEye(Vec3& out) const override
+    {
+        out = eye;
+        return true;
+    }
+    bool IsLineClear(const Vec3& from, const Vec3& to, const ObjectHandle&) override
+    {
+        const Vec3 along = to - from;
+        const float length = along.Length();
+        if (length <= 0.0f)
+            return true;
+        return !IntersectRayBox(Box(kWallCentre - kWallHalf, kWallCentre + kWallHalf), from, along / length, length);
+    }
+
+    Vec3 eye = kClearEye;
+
+private:
+    EffectHost* previous;
+};
+
+std::vector<float>& WalkAlphas()
+{
+    static std::vector<float> alphas;
+    return alphas;
+}
+
+// The walk: the frames of CoronaWalkFrame one under another, each the
+// scene's frame size. Every frame is 1/30 s after the last; the glow's
+// alpha of each frame is kept for CoronaWalkAlphas.
+Image32 CoronaWalk(SceneRun& run)
+{
+    BundledData data;
+    WalkHost host;
+    std::vector<float>& alphas = WalkAlphas();
+    alphas.assign(kCoronaWalkFrameCount, 0.0f);
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 25, 30, 50), Argb(255, 35, 40, 65));
+    Texture* bricks = MakeChecker(run, "scene_wall", Argb(255, 150, 90, 70), Argb(255, 120, 70, 55), 16);
+    const CubeMesh wallBox = MakeBox(kWallCentre, kWallHalf);
+    GfxVertexBuffer* vertices = run.MakeVertexBuffer(
+        wallBox.vertices.data(), static_cast<uint32_t>(wallBox.vertices.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* indices = run.MakeIndexBuffer(wallBox.indices);
+    Material wallMaterial(Color4(1, 1, 1, 1), bricks, RenderModeModel, 0, 0);
+
+    const float runningTime = FrameClock::GetRunningTime();
+    const float timeStep = FrameClock::GetTimeStep();
+    FrameClock::SetRunningTime(20.0f);
+    Image32 strip(run.width, run.height * kCoronaWalkFrameCount);
+    {
+        Corona glow("data\\ui\\corona_garden_point.bmp", kLamp, Vec3(0.0f, 0.0f, -1.0f), 0.0f, 0.0f, kGlowRadius,
+                    Corona::kUnlimited, Vec3(1.0f, 0.9f, 0.7f), ObjectHandle());
+        const auto step = [&] {
+            FrameClock::SetTimeStep(kWalkStep);
+            FrameClock::SetRunningTime(FrameClock::GetRunningTime() + kWalkStep);
+            glow.Update();
+        };
+        const auto frame = [&](int index, bool withGlow) {
+            Camera camera = PerspectiveCamera(run, host.eye, kLamp);
+            const Image32 picture = run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+                DrawBackground(run, context, back);
+                DrawCube(context, wallMaterial, vertices, indices, Matrix());
+                if (withGlow)
+                    glow.Draw(context);
+            });
+            alphas[static_cast<size_t>(index)] = withGlow ? glow.alpha : 0.0f;
+            if (picture.Width() != run.width || picture.Height() != run.height)
+                return;
+            for (uint32_t y = 0; y < run.height; ++y)
+                for (uint32_t x = 0; x < run.width; ++x)
+                    strip.At(x, static_cast<uint32_t>(index) * run.height + y) = picture.At(x, y);
+        };
+        // In the open: the glow fades in over a few frames and stays.
+        for (int i = 0; i < 6; ++i)
+            step();
+        frame(CoronaWalkClearWithout, false);
+        frame(CoronaWalkClear, true);
+        // One long step to the left puts the wall between the eye and the lamp.
+        host.eye = kHiddenEye;
+        for (int index = CoronaWalkHidden1; index <= CoronaWalkHidden4; ++index) {
+            step();
+            frame(index, true);
+        }
+        frame(CoronaWalkHiddenWithout, false);
+    }
+    FrameClock::SetRunningTime(runningTime);
+    FrameClock::SetTimeStep(timeStep);
+    return strip;
+}
+
 } // namespace
 
 // A photograph of a site behind the design, as the scene draws its background picture: a unit quad in the
@@ -1245,6 +1477,17 @@ Image32 BackPictureScene(SceneRun& run)
     return frame;
 }
 
+const DeviceScene& CoronaWalkScene()
+{
+    static const DeviceScene scene = {"corona-walk", 128, 96, CoronaWalk};
+    return scene;
+}
+
+const std::vector<float>& CoronaWalkAlphas()
+{
+    return WalkAlphas();
+}
+
 const std::vector<DeviceScene>& DeviceScenes()
 {
     static const std::vector<DeviceScene> scenes = {
@@ -1262,6 +1505,9 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"drawing-sprites", 128, 96, DrawingSprites},
         {"drawing-labels", 128, 96, DrawingLabels},
         {"back-picture", 128, 96, BackPictureScene},
+        {"sky-morning", 128, 96, SkyMorning},
+        {"sky-noon", 128, 96, SkyNoon},
+        {"sky-evening", 128, 96, SkyEvening},
     };
     return scenes;
 }

@@ -70,6 +70,10 @@ public:
     struct FrameTimes
     {
         double drawSeconds = 0.0;
+        // The calling thread's processor time over the same span: what a
+        // device that draws on the calling thread spent itself, however busy
+        // the machine.
+        double drawThreadSeconds = 0.0;
         double readBackSeconds = 0.0;
         uint32_t frames = 0;
     };
@@ -108,6 +112,31 @@ const std::vector<DeviceScene>& DeviceScenes();
 
 // Writes the scene's name (test names and messages show it).
 void PrintTo(const DeviceScene& scene, std::ostream* out);
+
+// A lamp's corona while the eye takes one long step from the open to behind
+// a wall: the frames below, one under another (the scene's width, its height
+// times kCoronaWalkFrameCount), 1/30 s apart. Not among the scenes with
+// goldens: the devices draw coronas differently by design (the software
+// device not at all), and what hides the glow behind the wall is its fading,
+// not the depth test.
+enum CoronaWalkFrame
+{
+    // In the open, the glow faded in: drawn without the corona, then with it.
+    CoronaWalkClearWithout,
+    CoronaWalkClear,
+    // Behind the wall, the first to the fourth frame after the step.
+    CoronaWalkHidden1,
+    CoronaWalkHidden2,
+    CoronaWalkHidden3,
+    CoronaWalkHidden4,
+    // Behind the wall, drawn without the corona.
+    CoronaWalkHiddenWithout,
+    kCoronaWalkFrameCount
+};
+const DeviceScene& CoronaWalkScene();
+// The corona's alpha at each frame of the last run (0 for the frames drawn
+// without it).
+const std::vector<float>& CoronaWalkAlphas();
 
 // The golden picture's file name for a device: "software-textured-mesh.png".
 std::string GoldenFileName(const std::string& device, const DeviceScene& scene);

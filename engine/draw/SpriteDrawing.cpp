@@ -1,6 +1,7 @@
 #include "engine/draw/SpriteDrawing.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Color4.h"
@@ -16,6 +17,24 @@ namespace {
 bool IsFinite(const Vec3& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The inverse of a camera matrix (false when it has none), kept for the next
+// question about the same camera: a spray asks it for each of its particles.
+bool InvertCamera(const Matrix& view, Matrix& inverse)
+{
+    static Matrix lastView;
+    static Matrix lastInverse;
+    static bool lastInvertible = false;
+    static bool known = false;
+    if (!known || std::memcmp(&lastView, &view, sizeof(Matrix)) != 0) {
+        lastView = view;
+        lastInverse = view;
+        lastInvertible = lastInverse.TryInvert();
+        known = true;
+    }
+    inverse = lastInverse;
+    return lastInvertible;
 }
 
 // The four corners of a screen quad around the centre, turned about it by the angle.
@@ -98,8 +117,8 @@ void DrawBillboard(DrawContext& context, const Vec3& position, Texture* texture,
     Device* device = CurrentDevice;
     if (!device || !IsFinite(position))
         return;
-    Matrix toWorld = context.view;
-    if (!toWorld.TryInvert())
+    Matrix toWorld;
+    if (!InvertCamera(context.view, toWorld))
         return;
     const Vec3 centre = position.TransformCoord(context.view);
     const float dx[4] = {-halfSize, halfSize, halfSize, -halfSize};

@@ -13,8 +13,28 @@ struct PreparedUnit
 {
     Texture* texture = nullptr;
     uint32_t lockedLevels = 0;
+    // What the rasterizer's unit was given: its first level's texels and its
+    // level count.
+    const void* firstBits = nullptr;
+    int usableLevels = 0;
 };
 std::array<PreparedUnit, 3> prepared;
+
+const RasterTextureUnit& RasterUnit(int unit)
+{
+    return unit == 0 ? TheRasterState.unit0 : unit == 1 ? TheRasterState.unit1 : TheRasterState.unit2;
+}
+
+// The unit still holds the texture as it was prepared: locked, and the
+// rasterizer's unit set from those locks.
+bool StillPrepared(int unit, const Texture* texture)
+{
+    const PreparedUnit& p = prepared[static_cast<size_t>(unit)];
+    if (!texture || p.texture != texture || !p.firstBits)
+        return false;
+    const RasterTextureUnit& held = RasterUnit(unit);
+    return held.levelCount == p.usableLevels && held.levels[0].bits == p.firstBits;
+}
 
 void Release(int unit)
 {
@@ -29,6 +49,10 @@ void Release(int unit)
 
 void Prepare(int unit, Texture* texture)
 {
+    // The same texture again inside a pass (the sprites of a spray mostly
+    // share one picture): its levels stay locked and set as they are.
+    if (StillPrepared(unit, texture))
+        return;
     Release(unit);
     if (!texture)
         return;
@@ -60,6 +84,9 @@ void Prepare(int unit, Texture* texture)
         usable = level + 1;
     }
     SetRasterTexture(unit, levels.data(), static_cast<int>(usable), unit != 2 && texture->IsTransparent());
+    const RasterTextureUnit& set = RasterUnit(unit);
+    p.firstBits = set.levelCount > 0 ? set.levels[0].bits : nullptr;
+    p.usableLevels = set.levelCount;
 }
 
 } // namespace

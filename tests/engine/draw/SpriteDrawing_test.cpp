@@ -89,6 +89,36 @@ TEST_F(SpriteDrawingTest, BillboardsFaceTheCamera)
     EXPECT_EQ(device->CountOf("SetRenderMode"), 0) << "the caller sets the mode";
 }
 
+// Billboards drawn one after the other under different cameras each face
+// their own camera: a camera seen once is not taken for the next.
+TEST_F(SpriteDrawingTest, BillboardsFaceEachCameraInTurn)
+{
+    ViewMatrix turned;
+    // Looking along +x from the origin: the billboard's corners spread along z.
+    turned.LookAt(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0));
+    DrawContext side(turned, projection, kViewport);
+    auto front = Context();
+    device->ClearCalls();
+    for (int round = 0; round < 2; ++round) {
+        DrawBillboard(*front, Vec3(1, 2, 3), nullptr, 2.0f, 0.0f, 1.0f);
+        DrawBillboard(side, Vec3(5, 0, 0), nullptr, 1.0f, 0.0f, 1.0f);
+    }
+    const std::vector<DeviceCall> fans = device->CallsNamed("DrawFanColorUV");
+    ASSERT_EQ(fans.size(), 4u);
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<ColorUVVertex>& facing = fans[static_cast<size_t>(2 * round)].colorUVVertices;
+        const std::vector<ColorUVVertex>& turnedQuad = fans[static_cast<size_t>(2 * round + 1)].colorUVVertices;
+        ASSERT_EQ(facing.size(), 4u);
+        ASSERT_EQ(turnedQuad.size(), 4u);
+        EXPECT_NEAR(facing[0].x, -1.0f, 1e-4f);
+        EXPECT_NEAR(facing[0].z, 3.0f, 1e-4f);
+        for (const ColorUVVertex& corner : turnedQuad) {
+            EXPECT_NEAR(corner.x, 5.0f, 1e-4f) << "round " << round;
+            EXPECT_NEAR(std::fabs(corner.z), 1.0f, 1e-4f) << "round " << round;
+        }
+    }
+}
+
 TEST_F(SpriteDrawingTest, ScreenImagesMapTheSourceTexelsOntoTheDestinationPixels)
 {
     Texture* texture = Resources::CreateTexture("help", 64, 32, 1, D3DFMT_A8R8G8B8);

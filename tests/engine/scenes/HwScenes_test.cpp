@@ -27,6 +27,7 @@
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/scenes/CoronaWalkChecks.h"
 #include "tests/platform/gfx/GlFixture.h"
 
 namespace {
@@ -183,6 +184,10 @@ const std::vector<CrossDeviceCheck>& Checks()
              {0, 0, 128, 1, false, "edge texels wrap under bilinear filtering"},
              {0, 95, 128, 96, false, "edge texels wrap under bilinear filtering"},
          }},
+        // The sky pictures are smooth: filtered or point-sampled, they agree.
+        {"sky-morning", {}},
+        {"sky-noon", {}},
+        {"sky-evening", {}},
     };
     return checks;
 }
@@ -333,6 +338,66 @@ TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
     ASSERT_FALSE(result.picture.IsEmpty()) << scene.name << " drew no picture";
     const std::string failures = CompareAcrossDevices(scene, *check, result.picture);
     EXPECT_EQ(failures, "") << scene.name;
+}
+
+class HwCoronaWalkTest : public EngineFixture
+{
+public:
+    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
+    static void TearDownTestSuite() { GuiApplication::Stop(); }
+
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        BRELLOW_REQUIRE_GUI();
+        std::string why;
+        if (!GlFixture::CheckingApi(&why))
+            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+    }
+};
+
+// The eye steps from the open to behind a wall. The hardware device adds the
+// glow without a depth test, so the wall itself would not hide it: the line
+// of sight is tested again and the glow fades out over 0.125 s, frame by
+// frame, until nothing of it is left over the wall.
+TEST_F(HwCoronaWalkTest, ACoronaBehindAWallFadesOut)
+{
+    using namespace CoronaWalkChecks;
+    const DeviceScene& scene = CoronaWalkScene();
+    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
+    for (const std::string& error : result.glErrors)
+        ADD_FAILURE() << error;
+    const Image32& strip = result.picture;
+    ASSERT_EQ(strip.Width(), scene.width);
+    ASSERT_EQ(strip.Height(), scene.height * kCoronaWalkFrameCount);
+    const std::vector<float>& alphas = CoronaWalkAlphas();
+    ASSERT_EQ(alphas.size(), static_cast<size_t>(kCoronaWalkFrameCount));
+    EXPECT_FLOAT_EQ(alphas[CoronaWalkClear], 1.0f);
+    EXPECT_FLOAT_EQ(alphas[CoronaWalkHidden4], 0.0f);
+
+    const Image32 clearWithout = FrameOf(strip, CoronaWalkClearWithout);
+    const Image32 hiddenWithout = FrameOf(strip, CoronaWalkHiddenWithout);
+    const uint64_t open = GlowOver(FrameOf(strip, CoronaWalkClear), clearWithout);
+    uint64_t glow[4];
+    for (int i = 0; i < 4; ++i)
+        glow[i] = GlowOver(FrameOf(strip, CoronaWalkHidden1 + i), hiddenWithout);
+    // In the open the glow shows; behind the wall, drawn over it, it grows
+    // fainter frame by frame and is gone on the fourth.
+    EXPECT_GT(open, 2000u);
+    EXPECT_GT(glow[0], 1000u);
+    EXPECT_GT(glow[0], glow[1]);
+    EXPECT_GT(glow[1], glow[2]);
+    EXPECT_GT(glow[2], 0u);
+    EXPECT_LE(LargestDifference(FrameOf(strip, CoronaWalkHidden4), hiddenWithout), 1);
+    // The glow of the first frame behind the wall lies over the wall's bricks
+    // in the middle of the picture.
+    const uint32_t centreX = scene.width / 2;
+    const uint32_t centreY = scene.height / 2;
+    const uint32_t wall = hiddenWithout.At(centreX, centreY);
+    EXPECT_GT(Image32::RedOf(wall), Image32::BlueOf(wall) + 30);
+    EXPECT_GT(Image32::GreenOf(FrameOf(strip, CoronaWalkHidden1).At(centreX, centreY)), Image32::GreenOf(wall) + 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, HwScenesTest, testing::ValuesIn(DeviceScenes()),

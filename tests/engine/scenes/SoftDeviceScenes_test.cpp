@@ -7,6 +7,7 @@
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
+#include "tests/engine/scenes/CoronaWalkChecks.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {
@@ -65,6 +66,40 @@ TEST_F(SoftDeviceSceneRepeatTest, EverySceneGivesTheSamePictureTwice)
         const Image32 second = RenderSceneOnSoftwareDevice(scene);
         EXPECT_TRUE(first == second) << scene.name;
     }
+}
+
+using SoftCoronaWalkTest = EngineFixture;
+
+// The eye steps from the open to behind a wall: the line of sight is tested
+// again and the glow fades out over 0.125 s. The software device draws no
+// coronas at all, so its pictures only show that nothing of the glow gets
+// through; its fading is what the alphas show.
+TEST_F(SoftCoronaWalkTest, ACoronaBehindAWallFadesOut)
+{
+    using namespace CoronaWalkChecks;
+    const DeviceScene& scene = CoronaWalkScene();
+    const Image32 strip = RenderSceneOnSoftwareDevice(scene);
+    ASSERT_EQ(strip.Width(), scene.width);
+    ASSERT_EQ(strip.Height(), scene.height * kCoronaWalkFrameCount);
+    const std::vector<float>& alphas = CoronaWalkAlphas();
+    ASSERT_EQ(alphas.size(), static_cast<size_t>(kCoronaWalkFrameCount));
+    EXPECT_FLOAT_EQ(alphas[CoronaWalkClear], 1.0f);
+    // 8 alpha a second, 1/30 s a frame.
+    const float expected[4] = {1.0f - 8.0f / 30.0f, 1.0f - 16.0f / 30.0f, 1.0f - 24.0f / 30.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(alphas[static_cast<size_t>(CoronaWalkHidden1 + i)], expected[i], 1e-4f) << "frame " << i + 1;
+
+    const Image32 clearWithout = FrameOf(strip, CoronaWalkClearWithout);
+    const Image32 hiddenWithout = FrameOf(strip, CoronaWalkHiddenWithout);
+    EXPECT_TRUE(FrameOf(strip, CoronaWalkClear) == clearWithout);
+    for (int frame = CoronaWalkHidden1; frame <= CoronaWalkHidden4; ++frame)
+        EXPECT_TRUE(FrameOf(strip, frame) == hiddenWithout) << "frame " << frame;
+    // The lamp lies in the middle of the picture: in the open the background
+    // shows there, behind the wall the wall's red bricks.
+    const uint32_t open = clearWithout.At(scene.width / 2, scene.height / 2);
+    const uint32_t wall = hiddenWithout.At(scene.width / 2, scene.height / 2);
+    EXPECT_LT(Image32::RedOf(open), Image32::BlueOf(open));
+    EXPECT_GT(Image32::RedOf(wall), Image32::BlueOf(wall) + 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, SoftDeviceScenesTest, testing::ValuesIn(DeviceScenes()),

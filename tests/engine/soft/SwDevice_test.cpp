@@ -261,6 +261,42 @@ TEST_F(SwDeviceTest, TextureLevelsAreLockedForThePassAndSwappedInside)
     EXPECT_EQ(sw->textures[0], nullptr);
 }
 
+// Setting the texture a pass already draws from keeps it as it is: locked
+// once, drawn from again, and let go at the end of the pass.
+TEST_F(SwDeviceTest, TheSameTextureAgainInsideAPassStaysLockedOnce)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* red = Solid(kRed);
+    Texture* green = Solid(kGreen);
+    auto locks = [](Texture* texture) {
+        return texture->LockRecords.empty() ? 0 : static_cast<int>(texture->LockRecords[0].lockCount);
+    };
+    const std::vector<MeshVertex> left = Quad(0, 0, 32, 48, 0.5f);
+    const std::vector<MeshVertex> right = Quad(32, 0, 64, 48, 0.5f);
+    ASSERT_TRUE(sw->BeginScene());
+    sw->SetRenderMode(RenderModeSkybox);
+    sw->SetTexture0(green);
+    sw->BeginPass(0);
+    sw->SetTexture0(red);
+    sw->SetTexture0(red);
+    EXPECT_EQ(locks(red), 1);
+    sw->DrawFan(left.data(), 4);
+    sw->SetTexture0(red);
+    EXPECT_EQ(locks(red), 1);
+    sw->SetTexture0(green);
+    sw->SetTexture0(red);
+    EXPECT_EQ(locks(green), 0);
+    EXPECT_EQ(locks(red), 1);
+    sw->DrawFan(right.data(), 4);
+    sw->EndPass();
+    EXPECT_EQ(locks(red), 0);
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+    sw->EndScene(context);
+    const Image32 picture = BackBuffer();
+    EXPECT_EQ(picture.At(5, 5), kRed);
+    EXPECT_EQ(picture.At(50, 40), kRed);
+}
+
 // Texels the span routines cannot read as 32-bit words leave the unit empty:
 // nothing is drawn from them.
 TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
