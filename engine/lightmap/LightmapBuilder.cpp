@@ -398,7 +398,19 @@ void LightmapBuilder::NewSheet()
     sheetTexels.assign(static_cast<size_t>(kSheet) * kSheet, kUnlitTexel);
     FlushSheet();
     mask.assign(static_cast<size_t>(kSheet) * kSheet, 0);
+    CountFreeCells();
     uniformTiles.clear();
+}
+
+void LightmapBuilder::CountFreeCells()
+{
+    rowFree.assign(static_cast<size_t>(kSheet), 0);
+    if (mask.size() != static_cast<size_t>(kSheet) * kSheet)
+        return;
+    for (int32_t y = 0; y < kSheet; ++y) {
+        const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
+        rowFree[static_cast<size_t>(y)] = static_cast<int32_t>(std::count(row, row + kSheet, uint8_t{0}));
+    }
 }
 
 void LightmapBuilder::FlushSheet()
@@ -417,11 +429,18 @@ void LightmapBuilder::FlushSheet()
 
 bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
 {
-    if (mask.size() != static_cast<size_t>(kSheet) * kSheet)
+    if (mask.size() != static_cast<size_t>(kSheet) * kSheet) {
         mask.assign(static_cast<size_t>(kSheet) * kSheet, 0);
+        CountFreeCells();
+    }
     if (w < 1 || h < 1)
         return false;
+    if (rowFree.size() != static_cast<size_t>(kSheet))
+        CountFreeCells();
     for (int32_t y = 0; y < kSheet - h; ++y) {
+        // A row with fewer free cells than the width starts no area.
+        if (rowFree[static_cast<size_t>(y)] < w)
+            continue;
         const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
         int32_t x = 0;
         while (x < kSheet - w) {
@@ -445,8 +464,10 @@ bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
                 continue;
             }
             placementValue = static_cast<uint8_t>(placementValue % 26 + 1);
-            for (int32_t ay = y; ay < y + h; ++ay)
+            for (int32_t ay = y; ay < y + h; ++ay) {
                 std::memset(mask.data() + static_cast<size_t>(ay) * kSheet + x, placementValue, static_cast<size_t>(w));
+                rowFree[static_cast<size_t>(ay)] -= w;
+            }
             rect = ScreenRect(x, y, x + w, y + h);
             return true;
         }
@@ -496,7 +517,11 @@ void LightmapBuilder::ClearChartRect(const ScreenRect& rect)
 {
     for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, kSheet); ++y) {
         for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, kSheet); ++x) {
-            mask[static_cast<size_t>(y) * kSheet + x] = 0;
+            uint8_t& cell = mask[static_cast<size_t>(y) * kSheet + x];
+            if (cell) {
+                cell = 0;
+                ++rowFree[static_cast<size_t>(y)];
+            }
             sheetTexels[static_cast<size_t>(y) * kSheet + x] = kUnlitTexel;
         }
     }

@@ -152,6 +152,8 @@ private:
     // Marks the rectangle free and makes its texels unlit.
     void ClearChartRect(const ScreenRect& rect);
     void FillRect32(const ScreenRect& rect, uint32_t color);
+    // Counts the free cells of every row of the mask.
+    void CountFreeCells();
     // Writes the current sheet's texels into its texture.
     void FlushSheet();
     LightmapWorkers& Workers();
@@ -163,6 +165,8 @@ private:
     float texelSize = 4.0f;
     std::vector<Texture*> sheets;
     std::vector<uint8_t> mask;
+    // Free cells per row of the mask.
+    std::vector<int32_t> rowFree;
     std::vector<uint32_t> sheetTexels;
     std::vector<uint32_t> filterScratch;
     std::vector<UniformTile> uniformTiles;

@@ -476,7 +476,8 @@ TEST_F(LightmapBuilderTest, ASmallSceneBakesWithShadowsUnderTheBoxAndLogsItsCoun
     Mesh& ground = PartsMesh(vertices, indices);
     vertices.clear();
     indices.clear();
-    AddBox(vertices, indices, Vec3(-4, 2, -4), 8);
+    // Wide enough that the smoothing of the sheet leaves the middle of its shadow alone.
+    AddBox(vertices, indices, Vec3(-8, 2, -8), 16);
     Mesh& box = PartsMesh(vertices, indices);
     vertices.clear();
     indices.clear();
@@ -484,7 +485,7 @@ TEST_F(LightmapBuilderTest, ASmallSceneBakesWithShadowsUnderTheBoxAndLogsItsCoun
     Mesh& lit = ColoredMesh(vertices, indices);
     SceneOf({&ground, &box, &lit});
     host.lights.push_back(Lamp(Vec3(12, 3, 12), Vec3(1, 0.8f, 0.5f), 2, 8));
-    host.bounds = Box(Vec3(-20, 0, -20), Vec3(34, 10, 34));
+    host.bounds = Box(Vec3(-20, 0, -20), Vec3(34, 20, 34));
 
     LightmapBuilder builder(2, kSunDown, Vec3(0.3f, 0.3f, 0.3f), Vec3(0.8f, 0.8f, 0.8f));
     ASSERT_TRUE(builder.Build("bake", nullptr));

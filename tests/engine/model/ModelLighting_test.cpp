@@ -55,9 +55,9 @@ protected:
         Matrix up;
         up.SetTranslationXYZ(0, 5, 0);
         roof->SetTransform(up);
-        roof->AddMesh(Square(-2, 0, -2, 4, false));
+        roof->AddMesh(Square(-8, 0, -8, 16, false));
         auto* ground = new ModelNode("ground", &model);
-        ground->AddMesh(Square(-10, 0, -10, 20, false));
+        ground->AddMesh(Square(-20, 0, -20, 40, false));
         ground->AddMesh(Square(12, 0, 12, 2, true));
         root->AddChild(roof);
         root->AddChild(ground);
@@ -114,7 +114,8 @@ TEST_F(ModelLightingTest, AModelBakesWithTheRoofsShadowOnTheGround)
     Mesh* ground = model.FindNode("ground")->meshes[0];
     ASSERT_EQ(builder.GetSheets().size(), 1u);
     EXPECT_EQ(ground->Material.LightmapTexture, builder.GetSheets()[0]);
-    // The roof is lifted by its node's matrix: its shadow falls on the middle of the ground.
+    // The roof is lifted by its node's matrix: its shadow falls on the middle of the ground (wide enough that the
+    // smoothing of the sheet leaves the middle of the shadow and the far corner alone).
     std::vector<uint32_t> texels(builder.GetSheetTexels(), builder.GetSheetTexels() + 512 * 512);
     MeshBufferLock<GfxVertexBuffer> uvs(ground->LightmapUVs, D3DLOCK_READONLY);
     const float* uv = uvs.As<float>();
