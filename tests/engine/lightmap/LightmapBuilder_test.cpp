@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -519,7 +520,20 @@ TEST_F(LightmapBuilderTest, ASmallSceneBakesWithShadowsUnderTheBoxAndLogsItsCoun
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_EQ(colors.As<uint32_t>()[i], 0xFF9B9B9Bu);
 
-    EXPECT_EQ(LogCount("Lightmap build time: 0 seconds (prep = 0, lighting = 0)"), 1);
+    // The times are whole seconds, whatever they come to on this machine.
+    const std::regex timeLine(R"(Lightmap build time: (\d+) seconds \(prep = (\d+), lighting = (\d+)\))");
+    int timeLines = 0;
+    for (const std::string& line : log->Lines()) {
+        std::smatch match;
+        if (std::regex_match(line, match, timeLine)) {
+            ++timeLines;
+            const int total = std::stoi(match[1]), prep = std::stoi(match[2]), lighting = std::stoi(match[3]);
+            EXPECT_GE(total, prep);
+            EXPECT_GE(total, lighting);
+            EXPECT_LE(total, prep + lighting + 1);
+        }
+    }
+    EXPECT_EQ(timeLines, 1) << LogText();
     // The counts in the log line's own order: chart triangles, then points, then casters.
     EXPECT_EQ(LogCount("14 lit verts (expected=14), 4 lit tris (expected=4), 16 shadow casters (expected=16)"), 1)
         << LogText();
