@@ -24,7 +24,8 @@ void LightmapWorkers::Run(size_t count, size_t chunk, const std::function<void(s
     if (count == 0)
         return;
     chunk = std::max<size_t>(chunk, 1);
-    if (workers.empty() || count <= chunk) {
+    // A job of a few chunks runs on the calling thread: waking the workers would cost more than they save.
+    if (workers.empty() || count < chunk * kMinimumChunks) {
         work(0, count, GetThreadCount() - 1);
         return;
     }

@@ -23,7 +23,10 @@ public:
     ~LightmapWorkers();
 
     int32_t GetThreadCount() const { return static_cast<int32_t>(workers.size()) + 1; }
-    // Runs work(begin, end, worker) over 0 .. count in chunks of at most chunk items.
+    // Jobs of fewer chunks than this run on the calling thread alone, in one call.
+    static constexpr size_t kMinimumChunks = 8;
+
+    // Runs work(begin, end, worker) over 0 .. count in chunks of at most chunk items (a small job in one call).
     void Run(size_t count, size_t chunk, const std::function<void(size_t, size_t, int32_t)>& work);
 
 private:
