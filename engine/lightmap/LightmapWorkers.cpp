@@ -13,8 +13,8 @@ LightmapWorkers::~LightmapWorkers()
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
+        wake.notify_all();
     }
-    wake.notify_all();
     for (std::thread& worker : workers)
         worker.join();
 }
@@ -37,8 +37,8 @@ void LightmapWorkers::Run(size_t count, size_t chunk, const std::function<void(s
         nextItem = 0;
         itemsDone = 0;
         ++generation;
+        wake.notify_all();
     }
-    wake.notify_all();
     TakeChunks(GetThreadCount() - 1);
     std::unique_lock<std::mutex> lock(mutex);
     // Every item done and no worker still inside the job: the job object may go.
