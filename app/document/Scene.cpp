@@ -527,6 +527,13 @@ void Scene::GetBounds(Box& out, bool includeExcluded, bool includeTerrain)
     objects.GetBounds(out, includeExcluded, includeTerrain);
 }
 
+// ---- Lightmaps
+
+void Scene::RenderObjects(LightingJob& job)
+{
+    objects.ComputeLightingAll(job);
+}
+
 // ---- Changes and flags
 
 bool Scene::SetModified(bool modifies)

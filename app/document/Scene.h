@@ -21,6 +21,7 @@
 #include "app/document/DocumentEffectHost.h"
 
 class Effect;
+class LightingJob;
 class PropertyStream;
 class Object;
 class Tool;
@@ -278,6 +279,12 @@ public:
     // Commits, then queues every wildlife object of the program for deletion (nothing while a fatal error is in
     // progress) and commits again.
     void RemoveActors();
+
+    // ---- Lightmaps ----
+
+    // One pass of the lightmap bake over the scene's objects: every visible object that takes part in the job's
+    // pass (casters in passes 0 and 2, receivers in 1 and 3) gets its lighting call, until the job is cancelled.
+    void RenderObjects(LightingJob& job);
 
     // ---- Drawing ----
 
