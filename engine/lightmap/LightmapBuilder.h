@@ -9,6 +9,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/Vec3.h"
+#include "engine/lightmap/ShadowGrid.h"
 #include "engine/render/LightingJob.h"
 
 class LightEffect;
@@ -17,7 +18,6 @@ class LightmapProgress;
 class LightmapWorkers;
 class Mesh;
 class Model;
-class ShadowGrid;
 class Texture;
 
 // The lightmap bake: the sun, the ambient light, the scene's lamps and the sun's shadows baked into 512 x 512
@@ -95,6 +95,9 @@ public:
 
     // ---- Sheets and packing (public for the objects' tests and the benchmark) ----
 
+    // Makes the shadow grid for the sun direction over the bounds (Build does this itself), without casters.
+    void CreateGrid(const Box& bounds);
+
     // Makes a fresh sheet (all texels unlit) and makes it current; clears the placement mask.
     void NewSheet();
     // First free w x h area of the current sheet, marked used: true with its rectangle.
@@ -135,21 +138,37 @@ private:
     };
     struct ChartVertex;
     struct TexelSample;
+    struct MeshData;
 
     void RunPass(int32_t passNumber, Model* model);
-    void MakeGrid(const Box& bounds);
-    void LightChart(LightmapChart& chart);
+    void PrepareChartIn(LightmapChart& chart, const MeshData& data, int32_t index) const;
+    void LightChart(LightmapChart& chart, const MeshData& data, std::vector<float>& sheetUVs);
     void RasterizeTriangle(const ChartVertex& a, const ChartVertex& b, const ChartVertex& c, const ScreenRect& inner,
                            std::vector<TexelSample>& samples) const;
+    // Lights samples begin .. end on the workers and writes them into the sheet, in order.
     void LightSamples(std::vector<TexelSample>& samples, size_t begin, size_t end);
+    // The single colour of the rectangle's lit texels (the unlit colour when none is lit), or 0 when two differ.
+    uint32_t UniformColour(const ScreenRect& rect) const;
+    // Marks the rectangle free and makes its texels unlit.
     void ClearChartRect(const ScreenRect& rect);
+    void FillRect32(const ScreenRect& rect, uint32_t color);
+    // Counts the free cells of every row of the mask.
+    void CountFreeCells();
     // Writes the current sheet's texels into its texture.
     void FlushSheet();
+    LightmapWorkers& Workers();
+    uint32_t LightPointWith(const Vec3& position, const Vec3& normal, bool shadows, int32_t maxSamples,
+                            ShadowGrid::HitCache& cache) const;
+    Vec3 LightSampleWith(const Vec3& position, const Vec3& normal, bool shadows, ShadowGrid::HitCache& cache) const;
+    Vec3 SunLightWith(const Vec3& position, const Vec3& normal, bool shadows, ShadowGrid::HitCache& cache) const;
 
     float texelSize = 4.0f;
     std::vector<Texture*> sheets;
     std::vector<uint8_t> mask;
+    // Free cells per row of the mask.
+    std::vector<int32_t> rowFree;
     std::vector<uint32_t> sheetTexels;
+    std::vector<uint32_t> filterScratch;
     std::vector<UniformTile> uniformTiles;
     std::unique_ptr<ShadowGrid> grid;
     std::vector<LightEffect*> lights;
@@ -169,7 +188,9 @@ private:
     Vec3 diffuse;
     int32_t quality = 0;
     uint8_t placementValue = 0;
-    bool sheetDirty = false;
     int32_t threadCount = 0;
     std::unique_ptr<LightmapWorkers> workers;
+    // One per thread of the workers (the calling thread last), and the one of the public lighting calls.
+    std::vector<ShadowGrid::HitCache> workerCaches;
+    mutable ShadowGrid::HitCache ownCache;
 };

@@ -14,6 +14,7 @@
 
 class DataStream;
 class DrawContext;
+class LightmapBuilder;
 class ModelNode;
 struct Matrix;
 struct Plane;
@@ -141,6 +142,18 @@ public:
     // that ends early (the caller then rebuilds the lighting); what was read
     // before stays in place.
     bool LoadLightmap(DataStream& stream);
+
+    // ---- Lighting passes (MeshLighting.cpp) ----
+
+    // The mesh's part in each pass of a lightmap bake under the world matrix: pass 0 announces its triangles as
+    // casters, pass 1 its chart triangles (with parts) or its points (with colours), pass 2 hands over its
+    // casters, pass 3 lights it (lightmap with parts, else vertex colours). Nothing without vertices. Only the
+    // mesh's own streams and material change: buffers shared with other meshes are only read.
+    void AttachLightmap(const Matrix& world, LightmapBuilder& builder);
+    // Colors from the builder's light at every vertex (shadows on, every sample); the vertex-lit render mode.
+    void ComputeVertexLighting(const Matrix& world, LightmapBuilder& builder);
+    // The triangles (by part when there are parts) as shadow casters of the builder's grid.
+    void AddShadowCasters(const Matrix& world, LightmapBuilder& builder);
 
     // ---- Fields ----
 

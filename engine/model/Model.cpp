@@ -380,6 +380,20 @@ void Model::ReleaseLighting()
         root->ReleaseLighting();
 }
 
+void Model::AddToLightmapBuilder(LightmapBuilder& builder)
+{
+    Use();
+    if (root)
+        root->AddToLightmapBuilder(builder, Matrix());
+}
+
+void Model::UseLightmapModes()
+{
+    Use();
+    if (root)
+        root->UseLightmapModes();
+}
+
 void Model::SaveLightmaps(DataStream& stream)
 {
     Use();

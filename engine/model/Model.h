@@ -14,6 +14,7 @@
 
 class DataStream;
 class DrawContext;
+class LightmapBuilder;
 class Material;
 class Mesh;
 struct RayQuery;
@@ -126,6 +127,10 @@ public:
     void SetLit(bool on);
     void DiscardLightmaps();
     void ReleaseLighting();
+    // The model's part in the builder's current pass (ModelNode::AddToLightmapBuilder from the root).
+    void AddToLightmapBuilder(LightmapBuilder& builder);
+    // Every mesh to its lightmapped render mode.
+    void UseLightmapModes();
     // The lighting block of the tree: per node, depth first, the number of
     // children and of meshes, the children's blocks, then the meshes' blocks.
     void SaveLightmaps(DataStream& stream);

@@ -13,6 +13,7 @@
 #include "core/text/TextUtils.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
+#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelFile.h"
@@ -232,6 +233,28 @@ void ModelNode::ReleaseLighting()
         meshes[i]->ReleaseLighting();
     for (int i = 0; i < children.GetCount(); ++i)
         children[i]->ReleaseLighting();
+}
+
+void ModelNode::AddToLightmapBuilder(LightmapBuilder& builder, const Matrix& parent)
+{
+    if (!IsDrawnNode())
+        return;
+    if (builder.IsCasterPass() ? !(flags & ShadowCaster) : !(flags & Lit))
+        return;
+    const Matrix accumulated = matrix * parent;
+    const Matrix handed = builder.IsCountingPass() ? Matrix() : accumulated;
+    for (int i = 0; i < children.GetCount(); ++i)
+        children[i]->AddToLightmapBuilder(builder, accumulated);
+    for (int i = 0; i < meshes.GetCount(); ++i)
+        meshes[i]->AttachLightmap(handed, builder);
+}
+
+void ModelNode::UseLightmapModes()
+{
+    for (int i = 0; i < meshes.GetCount(); ++i)
+        meshes[i]->Material.SetRenderMode(LightmappedModeFor(meshes[i]->Material.RenderMode));
+    for (int i = 0; i < children.GetCount(); ++i)
+        children[i]->UseLightmapModes();
 }
 
 void ModelNode::SortByParts()

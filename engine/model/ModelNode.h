@@ -14,6 +14,7 @@ class DataStream;
 class DrawContext;
 class Material;
 class Mesh;
+class LightmapBuilder;
 class Model;
 class ModelNode;
 struct RayQuery;
@@ -117,6 +118,12 @@ public:
     void DiscardLightmaps();
     void ReleaseLighting();
     void SortByParts();
+    // Hands the drawn subtree's meshes to the builder's current pass: caster passes skip nodes that cast no
+    // shadow, lighting passes nodes that are not lit (each with its subtree). The counting passes pass the
+    // identity, the others the accumulated matrix; children first, then the node's meshes.
+    void AddToLightmapBuilder(LightmapBuilder& builder, const Matrix& parent);
+    // Every mesh of the subtree to its lightmapped render mode.
+    void UseLightmapModes();
     // Flag VertexLit on the subtree; setting it makes the model dynamic.
     void SetVertexLit(bool on);
     void SetShadowCaster(bool on, bool recursive);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A pool of worker threads for one job at a time whose items are independent: Run shares the items out in
+// chunks to the workers and to the calling thread and returns when every item is done. Each item must write
+// only its own output; the worker number (0 .. GetThreadCount() - 1, the calling thread the last) lets an item
+// use per-thread scratch state.
+class LightmapWorkers
+{
+public:
+    // threads: the threads that work on a job, the calling thread included (at least 1).
+    explicit LightmapWorkers(int32_t threads);
+    LightmapWorkers(const LightmapWorkers&) = delete;
+    LightmapWorkers& operator=(const LightmapWorkers&) = delete;
+    // Stops and joins the workers.
+    ~LightmapWorkers();
+
+    int32_t GetThreadCount() const { return static_cast<int32_t>(workers.size()) + 1; }
+    // Runs work(begin, end, worker) over 0 .. count in chunks of at most chunk items.
+    void Run(size_t count, size_t chunk, const std::function<void(size_t, size_t, int32_t)>& work);
+
+private:
+    void WorkerLoop(int32_t worker);
+    // Takes and runs chunks of the current job until none is left.
+    void TakeChunks(int32_t worker);
+
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    const std::function<void(size_t, size_t, int32_t)>* job = nullptr;
+    size_t jobCount = 0;
+    size_t jobChunk = 1;
+    size_t nextItem = 0;
+    size_t itemsDone = 0;
+    uint64_t generation = 0;
+    int32_t busy = 0;
+    bool stopping = false;
+};
