@@ -176,6 +176,7 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"drawing-lines", {}},
         {"drawing-sprites", {}},
         {"drawing-labels", {}},
+        {"lightmapped-model", {}},
     };
     return checks;
 }
