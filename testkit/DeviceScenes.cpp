@@ -28,6 +28,8 @@
 #include "engine/draw/TextDrawing.h"
 #include "engine/effects/Corona.h"
 #include "engine/effects/EffectHost.h"
+#include "engine/effects/LightEffect.h"
+#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/model/AnimationClip.h"
@@ -1078,6 +1080,51 @@ Image32 ModelScene(SceneRun& run)
     return picture;
 }
 
+// A box on a ground slab under the sun and one lamp, baked into lightmap sheets
+// and drawn with them: the box's shadow on the ground, its lit and shaded
+// sides and the lamp's pool of light on the ground beside it.
+Image32 LightmappedModel(SceneRun& run)
+{
+    Texture* ground = MakeChecker(run, "scene_lmap_ground", Argb(255, 210, 210, 200), Argb(255, 170, 185, 160), 8);
+    Texture* stone = MakeChecker(run, "scene_lmap_box", Argb(255, 230, 210, 180), Argb(255, 190, 150, 110), 8);
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 30, 40, 60), Argb(255, 45, 55, 75));
+    Image32 picture;
+    {
+        Model model("scene_lightmapped.ism");
+        model.MakeEmpty();
+        auto root = std::make_unique<ModelNode>("lit", &model);
+        root->AddMesh(BoxMesh(Vec3(0, -0.5f, 0), Vec3(20, 0.5f, 20),
+                              Material(Color4(1, 1, 1, 1), ground, RenderModeModel, 0, 0)));
+        root->AddMesh(
+            BoxMesh(Vec3(-3, 4, 3), Vec3(4, 4, 4), Material(Color4(1, 1, 1, 1), stone, RenderModeModel, 0, 0)));
+        model.SetRootNode(std::move(root));
+
+        LightEffect lamp{ObjectHandle()};
+        lamp.lightType = LightEffect::kPoint;
+        lamp.position = Vec3(-11, 3, -7);
+        lamp.Color = Vec3(0.8f, 0.6f, 0.25f);
+        lamp.NearDist = 3.0f;
+        lamp.FarDist = 9.0f;
+        // The sun from above and behind the box: its shadow falls towards the camera.
+        const Vec3 sun = Vec3(0.6f, -1.0f, -0.5f) * (1.0f / std::sqrt(1.61f));
+        LightmapBuilder builder(3, sun, Vec3(0.35f, 0.35f, 0.35f), Vec3(0.85f, 0.85f, 0.85f));
+        builder.SetLights({&lamp});
+        if (!builder.Build("Calculating shadows & lighting...", &model))
+            return picture;
+
+        // The slab is larger than the other scenes' worlds: a farther far plane.
+        Camera camera;
+        camera.view.LookAt(Vec3(16, 24, -30), Vec3(0, 0, 0), Vec3(0, 1, 0));
+        Matrix::SetPerspective(camera.projection, 1.0f, static_cast<float>(run.width) / static_cast<float>(run.height),
+                               1.0f, 200.0f);
+        picture = run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+            DrawBackground(run, context, back);
+            model.Draw(context);
+        });
+    }
+    return picture;
+}
+
 // The device's overlay text, drawn by its overlay font at the end of the
 // frame over the scene: opaque and half-transparent lines, one cut by the
 // left edge and one by the right edge, and a ninth line the queue drops.
@@ -1508,6 +1555,7 @@ const std::vector<DeviceScene>& DeviceScenes()
         {"sky-morning", 128, 96, SkyMorning},
         {"sky-noon", 128, 96, SkyNoon},
         {"sky-evening", 128, 96, SkyEvening},
+        {"lightmapped-model", 128, 96, LightmappedModel},
     };
     return scenes;
 }

@@ -41,11 +41,13 @@
 #include "core/text/StringResource.h"
 #include "engine/device/HwDevice.h"
 #include "engine/effects/Effect.h"
+#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/fs/DiskFiles.h"
 #include "platform/fs/SafeSave.h"
+#include "platform/resources/StringTable.h"
 
 namespace {
 
@@ -531,6 +533,27 @@ Box Scene::GetSelectionBounds()
 void Scene::GetBounds(Box& out, bool includeExcluded, bool includeTerrain)
 {
     objects.GetBounds(out, includeExcluded, includeTerrain);
+}
+
+// ---- Lightmaps
+
+void Scene::RenderObjects(LightingJob& job)
+{
+    objects.ComputeLightingAll(job);
+}
+
+bool Scene::BuildLightmaps()
+{
+    const Settings* settings = Settings::Get();
+    const int32_t quality = settings ? settings->shadowQuality : 0;
+    if (quality <= 0)
+        return true;
+    float ambient[3];
+    float diffuse[3];
+    settings->GetLightColors(ambient, diffuse);
+    LightmapBuilder builder(quality, settings->GetSunDirection(), Vec3(ambient[0], ambient[1], ambient[2]),
+                            Vec3(diffuse[0], diffuse[1], diffuse[2]));
+    return builder.Build(LoadString(kLightmapCaptionString), nullptr);
 }
 
 // ---- Changes and flags

@@ -22,6 +22,7 @@
 
 class BackPicture;
 class Effect;
+class LightingJob;
 class PropertyStream;
 class Object;
 class Tool;
@@ -280,6 +281,19 @@ public:
     // Commits, then queues every wildlife object of the program for deletion (nothing while a fatal error is in
     // progress) and commits again.
     void RemoveActors();
+
+    // ---- Lightmaps ----
+
+    // One pass of the lightmap bake over the scene's objects: every visible object that takes part in the job's
+    // pass (casters in passes 0 and 2, receivers in 1 and 3) gets its lighting call, until the job is cancelled.
+    void RenderObjects(LightingJob& job);
+    // The lightmap caption (string 3600, "Calculating shadows & lighting...").
+    static constexpr int kLightmapCaptionString = 3600;
+    // The walkthrough's lightmaps: with the settings' shadow quality (0, or no settings, skips the bake and
+    // answers true), their sun direction and the time of day's ambient and diffuse colours, the whole scene is
+    // baked under the progress dialog of the lightmap caption. False when the user cancelled (the walkthrough
+    // then does not start) or the program was asked to quit meanwhile.
+    bool BuildLightmaps();
 
     // ---- Drawing ----
 

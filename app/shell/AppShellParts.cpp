@@ -3,11 +3,13 @@
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppDrawHost.h"
+#include "app/shell/AppLightmapHost.h"
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppWin.h"
 #include "core/io/DataFileSystem.h"
 #include "engine/device/RenderHost.h"
 #include "engine/draw/DrawHost.h"
+#include "engine/lightmap/LightmapHost.h"
 #include "platform/settings/QtSettingsStore.h"
 
 AppShellParts::AppShellParts() = default;
@@ -43,4 +45,7 @@ void AppShellParts::RemoveSceneHosts()
     if (groundHeightHost && &GroundHeightHost::Get() == groundHeightHost.get())
         GroundHeightHost::Install(nullptr);
     groundHeightHost.reset();
+    if (lightmapHost && &LightmapHost::Get() == lightmapHost.get())
+        LightmapHost::Install(nullptr);
+    lightmapHost.reset();
 }

@@ -10,6 +10,7 @@
 #include "platform/process/InstanceLock.h"
 
 class AppDrawHost;
+class AppLightmapHost;
 class AppRenderHost;
 class AppWin;
 class DataFileSystem;
@@ -42,6 +43,8 @@ public:
     // ground height of the curves, installed once the scene exists.
     std::unique_ptr<AppDrawHost> drawHost;
     std::unique_ptr<SceneGroundHeightHost> groundHeightHost;
+    // The lightmap bake's questions (the scene, its progress dialog), installed once the scene exists.
+    std::unique_ptr<AppLightmapHost> lightmapHost;
     // The scene document's requests to the main frame.
     AppSceneShell sceneShell;
     // The desktop's clipboard, installed for copy and paste.
@@ -50,8 +53,8 @@ public:
     std::unique_ptr<AppWin> frame;
     // The program's options.
     std::unique_ptr<Settings> settings;
-    // Takes the draw and ground-height hosts out again when they are the
-    // installed ones (teardown, and the end after a fatal error).
+    // Takes the draw, ground-height and lightmap hosts out again when they are
+    // the installed ones (teardown, and the end after a fatal error).
     void RemoveSceneHosts();
     // The overlay-font factory installed before start-up, put back by the
     // teardown.

@@ -17,6 +17,7 @@
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppDrawHost.h"
+#include "app/shell/AppLightmapHost.h"
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppShellParts.h"
 #include "app/shell/AppWin.h"
@@ -37,6 +38,7 @@
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "engine/draw/DrawHost.h"
+#include "engine/lightmap/LightmapHost.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
@@ -132,6 +134,9 @@ Control* CreateScene(App& app)
     DrawHost::Install(parts.drawHost.get());
     parts.groundHeightHost = std::make_unique<SceneGroundHeightHost>();
     GroundHeightHost::Install(parts.groundHeightHost.get());
+    // The lightmap bake's scene, lamps, progress dialog and wait cursor.
+    parts.lightmapHost = std::make_unique<AppLightmapHost>();
+    LightmapHost::Install(parts.lightmapHost.get());
     Viewport::SceneHooks& hooks = Viewport::GetSceneHooks();
     hooks.drawScene = [](DrawContext& context) {
         if (Scene* current = Scene::Get())

@@ -188,6 +188,7 @@ const std::vector<CrossDeviceCheck>& Checks()
         {"sky-morning", {}},
         {"sky-noon", {}},
         {"sky-evening", {}},
+        {"lightmapped-model", {}},
     };
     return checks;
 }
