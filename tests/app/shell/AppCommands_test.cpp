@@ -490,8 +490,10 @@ TEST(AppCrashTest, ForceCrashWritesTheReportAndStartsTheReporter)
     std::string pattern = (fs::temp_directory_path() / "brellow-forcecrash-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path home = pattern;
+    // The record appears whole (written beside and renamed).
     std::ofstream(home / "Quibbet")
-        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/reporter-args.txt\"\n";
+        << "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$#\" \"$@\" > \"$d/reporter-args.tmp\" && "
+           "mv \"$d/reporter-args.tmp\" \"$d/reporter-args.txt\"\n";
     fs::permissions(home / "Quibbet", fs::perms::owner_all);
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -504,7 +506,7 @@ TEST(AppCrashTest, ForceCrashWritesTheReportAndStartsTheReporter)
     if (child.Output().find("[  SKIPPED ]") != std::string::npos && !fs::exists(home / "ERRORLOG.TXT"))
         GTEST_SKIP() << "the child has no display";
     EXPECT_EQ(child.ExitCode(), 1) << child.Output();
-    for (int i = 0; i < 100 && !fs::exists(home / "reporter-args.txt"); ++i)
+    for (int i = 0; i < 500 && !fs::exists(home / "reporter-args.txt"); ++i)
         ::usleep(20000);
     const std::string report = ReadText(home / "ERRORLOG.TXT");
     EXPECT_THAT(report.substr(0, report.find('\n')), HasSubstr("caused an Access Violation (0xc0000005)"));

@@ -144,11 +144,14 @@ protected:
         fs::remove_all(home, ignored);
     }
 
-    // A stand-in reporter that records its arguments, one a line, after their count.
+    // A stand-in reporter that records its arguments, one a line, after their count. The record appears whole (it
+    // is written beside and renamed), so a test that sees the file sees all of it.
     void WriteReporter(bool executable = true)
     {
         const fs::path script = home / "Quibbet";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/reporter-args.txt\"\n";
+        std::ofstream(script)
+            << "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$#\" \"$@\" > \"$d/reporter-args.tmp\" && "
+               "mv \"$d/reporter-args.tmp\" \"$d/reporter-args.txt\"\n";
         fs::permissions(script, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
 
@@ -203,7 +206,7 @@ protected:
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         // The reporter is started, not waited for: give it a moment to write.
         for (int i = 0;
-             i < 100 && fs::exists(home / "Quibbet") && !fs::exists(home / "reporter-args.txt") && result.exited; ++i)
+             i < 500 && fs::exists(home / "Quibbet") && !fs::exists(home / "reporter-args.txt") && result.exited; ++i)
             ::usleep(20000);
         return result;
     }
