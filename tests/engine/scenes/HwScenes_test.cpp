@@ -310,7 +310,8 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
     return failures;
 }
 
-class HwScenesTest : public EngineFixture, public testing::WithParamInterface<DeviceScene>
+// The scenes drawn by the hardware device: a GUI application and an OpenGL 3.3 core context, or the test is skipped.
+class HwDeviceSceneTest : public EngineFixture
 {
 public:
     static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
@@ -327,6 +328,10 @@ protected:
     }
 };
 
+class HwScenesTest : public HwDeviceSceneTest, public testing::WithParamInterface<DeviceScene>
+{
+};
+
 TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
 {
     const DeviceScene& scene = GetParam();
@@ -341,21 +346,8 @@ TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
     EXPECT_EQ(failures, "") << scene.name;
 }
 
-class HwCoronaWalkTest : public EngineFixture
+class HwCoronaWalkTest : public HwDeviceSceneTest
 {
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
-protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        std::string why;
-        if (!GlFixture::CheckingApi(&why))
-            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-    }
 };
 
 // The eye steps from the open to behind a wall. The hardware device adds the
