@@ -445,7 +445,7 @@ TEST_F(BackPictureTest, TopDownDrawsOnlyIntoImagesAndNothingOverACapturedBackgro
 // A picture that cannot be shown switches the background picture off without a word; the file name stays.
 TEST_F(BackPictureTest, AMissingOrUnreadablePictureSwitchesThePictureOff)
 {
-    folder->Write("data/broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+    folder->Write("data/broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture"));
     folder->Write("data/empty.png", "");
     WritePicture("data/gone.png", Image32(64, 48, 0xFF0000FFu));
     const char* pictures[] = {"data\\broken.jpg", "data\\empty.png", "data\\gone.png"};
