@@ -56,10 +56,10 @@
 #include "engine/soft/SwDevice.h"
 #include "engine/text/FontCache.h"
 #include "platform/gfx/gl/GlBackend.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 // The scenes are test code outside the libraries; the benchmark builds them in.
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "testkit/DeviceScenes.h"
+#include "testkit/SoftSceneRunner.h"
 
 namespace {
 
@@ -184,16 +184,7 @@ void RenderIterations(benchmark::State& state, SceneRun& run, const DeviceScene&
 
 void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
 {
-    GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-        MemoryApiOptions options;
-        options.windowRect = [](GfxWindow window, GfxRect* rect) {
-            if (!window || !rect)
-                return false;
-            *rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-            return true;
-        };
-        return GfxCreateMemoryApi(options);
-    });
+    UseMemoryWindowOfSize(kWidth, kHeight);
     // Scenes with models find their textures and models through the registries.
     Resources::Get().CreateRegistries();
     {

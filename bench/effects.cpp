@@ -57,8 +57,8 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "testkit/DeviceScenes.h"
+#include "testkit/SoftSceneRunner.h"
 
 namespace {
 
@@ -383,16 +383,7 @@ private:
 void BM_Software(benchmark::State& state, bool standard)
 {
     BenchEnvironment environment;
-    GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-        MemoryApiOptions options;
-        options.windowRect = [](GfxWindow window, GfxRect* rect) {
-            if (!window || !rect)
-                return false;
-            *rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-            return true;
-        };
-        return GfxCreateMemoryApi(options);
-    });
+    UseMemoryWindowOfSize(kWidth, kHeight);
     Resources::Get().CreateRegistries();
     {
         SwDevice device;

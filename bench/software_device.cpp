@@ -20,7 +20,7 @@
 #include "engine/soft/SoftRasterizer.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/gfx/memory/MemoryBackend.h"
+#include "testkit/SoftSceneRunner.h"
 
 namespace {
 
@@ -34,14 +34,7 @@ class Bench
 public:
     Bench()
     {
-        GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-            MemoryApiOptions options;
-            options.windowRect = [](GfxWindow, GfxRect* rect) {
-                *rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-                return true;
-            };
-            return GfxCreateMemoryApi(options);
-        });
+        UseMemoryWindowOfSize(kWidth, kHeight);
         static int window = 0;
         device = std::make_unique<SwDevice>();
         ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->BeginScene();

@@ -7,10 +7,8 @@
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 
-Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
+void UseMemoryWindowOfSize(uint32_t width, uint32_t height)
 {
-    const uint32_t width = scene.width;
-    const uint32_t height = scene.height;
     GfxSetApiFactory([width, height](GfxBackend) -> GfxApi* {
         MemoryApiOptions options;
         options.windowRect = [width, height](GfxWindow window, GfxRect* rect) {
@@ -21,6 +19,13 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
         };
         return GfxCreateMemoryApi(options);
     });
+}
+
+Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
+{
+    const uint32_t width = scene.width;
+    const uint32_t height = scene.height;
+    UseMemoryWindowOfSize(width, height);
 
     // Fresh resource registries, as the hardware runner gives its scenes: the
     // model scene registers its textures and its model there.
