@@ -462,94 +462,6 @@ BRELLOW_AVX2 inline __m128i RoundLanes(__m256d x)
     return _mm256_cvttpd_epi32(down);
 }
 
-// The true texture coordinates (u, v) of a row at two pixel offsets, four
-// divisions at once: u and v at `from`, then at `to`. values and gradients
-// hold the row's u, v, u, v and their gradients.
-BRELLOW_AVX2 inline __m128 TrueCoordinates(__m128 values, __m128 gradients, float valueW, float gradientW, float dx,
-                                           float from, float to)
-{
-    const float a = dx + from;
-    const float b = dx + to;
-    const __m128 at = _mm_add_ps(values, _mm_mul_ps(gradients, _mm_setr_ps(a, a, b, b)));
-    const double wa = valueW + gradientW * a;
-    const double wb = valueW + gradientW * b;
-    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(at), _mm256_setr_pd(wa, wa, wb, wb)));
-}
-
-// One row as ScanRow<Flags> sets it up, for the modes without the second and
-// third texture units, with the row's roundings and divisions four at a time.
-template <uint32_t Flags>
-BRELLOW_AVX2 inline void ScanRowAvx2(RasterState& s, const RasterEdge& left, float rightX, int32_t y)
-{
-    static_assert((Flags & (kRasterUV1 | kRasterUV2)) == 0);
-    constexpr bool color = (Flags & kRasterColor) != 0;
-    if (y < 0 || y >= s.height)
-        return;
-    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
-    const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
-    if (first > last)
-        return;
-
-    const float dx = static_cast<float>(first) + 0.5f - left.x;
-    const std::array<float, AttrCount>& g = s.gradient;
-    const float dx0 = dx + 0.0f;
-    SpanRegisters& r = s.regs;
-    r.z = DepthFixed(left.value[AttrZ] + g[AttrZ] * dx0);
-    if constexpr (color) {
-        // R, G, B, A at the first pixel, then as the colour fixed point, in
-        // the target's lane order (blue, green, red, alpha).
-        const __m128 values =
-            _mm_add_ps(_mm_loadu_ps(&left.value[AttrR]), _mm_mul_ps(_mm_loadu_ps(&g[AttrR]), _mm_set1_ps(dx0)));
-        const __m128i rounded = RoundLanes(_mm256_mul_pd(_mm256_cvtps_pd(values), _mm256_set1_pd(256.0)));
-        // Division by 4 toward zero.
-        const __m128i bias = _mm_and_si128(_mm_srai_epi32(rounded, 31), _mm_set1_epi32(3));
-        const __m128i quarter = _mm_srai_epi32(_mm_add_epi32(rounded, bias), 2);
-        const __m128i bgra = _mm_shuffle_epi32(quarter, _MM_SHUFFLE(3, 0, 1, 2));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(r.color.data()), _mm_packs_epi32(bgra, bgra));
-    } else {
-        r.color = {};
-        r.colorStep = {};
-    }
-    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
-    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
-
-    const __m128 values = _mm_setr_ps(left.value[AttrU0], left.value[AttrV0], left.value[AttrU0], left.value[AttrV0]);
-    const __m128 gradients = _mm_setr_ps(g[AttrU0], g[AttrV0], g[AttrU0], g[AttrV0]);
-    const float valueW = left.value[AttrW];
-    const float gradientW = g[AttrW];
-    uint32_t done = 0;
-    const uint32_t total = static_cast<uint32_t>(last - first + 1);
-    const SpanRoutine span = s.span;
-    uint32_t n = std::min(kMaxRun, total);
-    // (start u, start v, end u, end v) of the run.
-    __m128 coordinates = TrueCoordinates(values, gradients, valueW, gradientW, dx, 0.0f, static_cast<float>(n));
-    for (;;) {
-        const __m128 start = _mm_movelh_ps(coordinates, coordinates);
-        const __m256d startWide = _mm256_cvtps_pd(start);
-        // (start u, start v, end u - start u, end v - start v) in double.
-        const __m256d difference = _mm256_sub_pd(_mm256_cvtps_pd(coordinates), startWide);
-        const __m256d operand = _mm256_blend_pd(startWide, difference, 0b1100);
-        const double perPixel = kPerPixel.scale[n];
-        const __m128i registers =
-            RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
-        // u, v, uStep, vStep lie side by side.
-        static_assert(offsetof(SpanRegisters, v) == offsetof(SpanRegisters, u) + 4 &&
-                      offsetof(SpanRegisters, uStep) == offsetof(SpanRegisters, u) + 8 &&
-                      offsetof(SpanRegisters, vStep) == offsetof(SpanRegisters, u) + 12);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
-        r.count = n;
-        span(s);
-        done += n;
-        if (done >= total)
-            break;
-        n = std::min(kMaxRun, total - done);
-        // The next run starts where this one ended.
-        const float end = static_cast<float>(done + n);
-        const __m128 next = TrueCoordinates(values, gradients, valueW, gradientW, dx, end, end);
-        coordinates = _mm_movehl_ps(next, coordinates); // (this run's end, the next run's end)
-    }
-}
-
 bool HasAvx2()
 {
     static const bool available = __builtin_cpu_supports("avx2");
@@ -571,21 +483,6 @@ struct RightSide
     float step = 0.0f;
 };
 
-#ifdef BRELLOW_FAST_ROWS
-// The rows of one side of a triangle with the vector instructions: the rows'
-// work in one function, so that what stays the same from row to row is
-// loaded once.
-template <uint32_t Flags>
-BRELLOW_AVX2 void WalkRowsAvx2(RasterState& s, RasterEdge& left, RightSide& right, int32_t from, int32_t to)
-{
-    for (int32_t row = from; row < to; ++row) {
-        ScanRowAvx2<Flags>(s, left, right.x, row);
-        AdvanceEdge(left);
-        right.x += right.step;
-    }
-}
-#endif
-
 // Rows are set up with the vector instructions where the processor has them
 // (the tests switch this off to compare both forms).
 bool fastRows = true;
@@ -602,14 +499,6 @@ template <uint32_t Flags>
 void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
 {
     RasterState& s = S();
-#ifdef BRELLOW_FAST_ROWS
-    if constexpr ((Flags & (kRasterUV1 | kRasterUV2)) == 0) {
-        if (fastRows && HasAvx2()) {
-            WalkRowsAvx2<Flags>(s, left, right, from, to);
-            return;
-        }
-    }
-#endif
     for (int32_t row = from; row < to; ++row) {
         ScanRow<Flags>(s, left, right.x, row);
         AdvanceEdge(left);
@@ -666,6 +555,223 @@ constexpr TriangleWalker kTriangleWalkers[8] = {
     WalkTriangle<4>, WalkTriangle<5>, WalkTriangle<6>, WalkTriangle<7>,
 };
 static_assert(kRowFlags == 7, "the walkers are indexed by the row flags");
+
+#ifdef BRELLOW_FAST_ROWS
+// RasterRound of one number with the vector instructions, exactly as
+// RoundLanes does it for four.
+BRELLOW_AVX2 inline int32_t RoundOne(double x)
+{
+    const __m128d value = _mm_set_sd(x);
+    __m128d down = _mm_round_sd(value, _mm_add_sd(value, _mm_set_sd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    down = _mm_max_sd(down, _mm_set_sd(-2147483648.0));
+    down = _mm_min_sd(down, _mm_set_sd(2147483647.0));
+    down = _mm_and_pd(down, _mm_cmpord_sd(value, value));
+    return _mm_cvttsd_si32(down);
+}
+
+// The colour fixed point of four values (r, g, b, a on the 0..255 scale) in
+// the target's lane order (blue, green, red, alpha), as ColorFixed makes it:
+// round(c x 256) / 4 toward zero, saturated to 16 bits.
+BRELLOW_AVX2 inline void StoreColorFixed(__m128 rgba, int16_t* out)
+{
+    const __m128i rounded = RoundLanes(_mm256_mul_pd(_mm256_cvtps_pd(rgba), _mm256_set1_pd(256.0)));
+    const __m128i bias = _mm_and_si128(_mm_srai_epi32(rounded, 31), _mm_set1_epi32(3));
+    const __m128i quarter = _mm_srai_epi32(_mm_add_epi32(rounded, bias), 2);
+    const __m128i bgra = _mm_shuffle_epi32(quarter, _MM_SHUFFLE(3, 0, 1, 2));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(bgra, bgra));
+}
+
+// The left side of a triangle of a mode without the second and third texture
+// units, for the vector form: x and the eight attributes such a mode reads
+// (z, w, u, v, r, g, b, a) in one register, and their steps per row.
+struct FastLeft
+{
+    float x = 0.0f;
+    float xStep = 0.0f;
+    __m256 value;
+    __m256 step;
+};
+
+// SetupEdge for the eight attributes, lane for lane.
+BRELLOW_AVX2 inline void SetupFastLeft(FastLeft& edge, const RasterVertex& upper, const RasterVertex& lower,
+                                       __m256 upperAttrs, __m256 lowerAttrs, int32_t row)
+{
+    const float dy = lower.y - upper.y;
+    const float offset = static_cast<float>(row) + 0.5f - upper.y;
+    edge.xStep = (lower.x - upper.x) / dy;
+    edge.x = upper.x + offset * edge.xStep;
+    edge.step = _mm256_div_ps(_mm256_sub_ps(lowerAttrs, upperAttrs), _mm256_set1_ps(dy));
+    edge.value = _mm256_add_ps(upperAttrs, _mm256_mul_ps(_mm256_set1_ps(offset), edge.step));
+}
+
+// The values and gradients a triangle's rows read, loaded once.
+struct FastGradients
+{
+    // (z, w, u, v, r, g, b, a) along x.
+    __m256 all;
+    // (z, w, u, v) twice.
+    __m256 twice;
+};
+
+// The rows from..to of one side, each as ScanRow<Flags> sets it up (the same
+// values; the roundings and divisions four at a time), the left side kept in
+// registers.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s, FastLeft& left, RightSide& right,
+                                                                 const FastGradients& g, int32_t from, int32_t to)
+{
+    constexpr bool color = (Flags & kRasterColor) != 0;
+    SpanRegisters& r = s.regs;
+    const SpanRoutine span = s.span;
+    // (u, v at the run's start, u, v at its end) and (w at the start twice, w
+    // at the end twice) from (z, w, u, v) at both.
+    const __m256i spread = _mm256_setr_epi32(2, 3, 6, 7, 1, 1, 5, 5);
+    for (int32_t y = from; y < to; ++y) {
+        const float leftX = left.x;
+        const float rightX = right.x;
+        const __m256 values = left.value;
+        left.x += left.xStep;
+        left.value = _mm256_add_ps(left.value, left.step);
+        right.x += right.step;
+        if (y < 0 || y >= s.height)
+            continue;
+        const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(leftX - 0.5f, -1.0f))));
+        const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+        if (first > last)
+            continue;
+
+        const float dx = static_cast<float>(first) + 0.5f - leftX;
+        const float a = dx + 0.0f;
+        const uint32_t total = static_cast<uint32_t>(last - first + 1);
+        uint32_t n = std::min(kMaxRun, total);
+        const float b = dx + static_cast<float>(n);
+        // Every attribute at the first pixel; z, w, u, v at the run's end.
+        const __m256 atFirst = _mm256_add_ps(values, _mm256_mul_ps(g.all, _mm256_set1_ps(a)));
+        const __m128 atEnd =
+            _mm_add_ps(_mm256_castps256_ps128(values), _mm_mul_ps(_mm256_castps256_ps128(g.all), _mm_set1_ps(b)));
+        r.z =
+            static_cast<uint32_t>(std::max(0, RoundOne(static_cast<double>(_mm256_cvtss_f32(atFirst)) * kDepthScale)));
+        if constexpr (color)
+            StoreColorFixed(_mm256_extractf128_ps(atFirst, 1), r.color.data());
+        r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
+        r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+
+        const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
+        __m128 coordinates = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ends)),
+                                                           _mm256_cvtps_pd(_mm256_extractf128_ps(ends, 1))));
+        uint32_t done = 0;
+        for (;;) {
+            const __m128 start = _mm_movelh_ps(coordinates, coordinates);
+            const __m256d startWide = _mm256_cvtps_pd(start);
+            const __m256d difference = _mm256_sub_pd(_mm256_cvtps_pd(coordinates), startWide);
+            const __m256d operand = _mm256_blend_pd(startWide, difference, 0b1100);
+            const double perPixel = kPerPixel.scale[n];
+            const __m128i registers =
+                RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
+            r.count = n;
+            span(s);
+            done += n;
+            if (done >= total)
+                break;
+            n = std::min(kMaxRun, total - done);
+            // The next run starts where this one ended.
+            const float end = static_cast<float>(done + n);
+            const __m256 at = _mm256_add_ps(_mm256_insertf128_ps(values, _mm256_castps256_ps128(values), 1),
+                                            _mm256_mul_ps(g.twice, _mm256_set1_ps(dx + end)));
+            const __m256 nextEnds = _mm256_permutevar8x32_ps(at, spread);
+            const __m128 next = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(nextEnds)),
+                                                              _mm256_cvtps_pd(_mm256_extractf128_ps(nextEnds, 1))));
+            coordinates = _mm_movehl_ps(next, coordinates);
+        }
+    }
+}
+
+// RasterTriangle's set-up and walk for a mode without the second and third
+// texture units, with the vector instructions: only the attributes the mode
+// reads, each operation the plain form's, lane for lane.
+template <uint32_t Flags>
+BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex* const v[3], float area)
+{
+    constexpr bool color = (Flags & kRasterColor) != 0;
+    // (z, w, u0 x w x width, v0 x w x height, r, g, b, a) of each vertex.
+    __m256 attrs[3];
+    const __m128 size = _mm_setr_ps(1.0f, 1.0f, s.current.width, s.current.height);
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& p = *v[i];
+        const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), _mm_setr_ps(1.0f, 1.0f, p.w, p.w)), size);
+        const __m128 rgba = color ? _mm_loadu_ps(&p.r) : _mm_setzero_ps();
+        attrs[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(base), rgba, 1);
+    }
+    const float y10 = v[1]->y - v[0]->y;
+    const float y20 = v[2]->y - v[0]->y;
+    const __m256 gradient =
+        _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(attrs[1], attrs[0]), _mm256_set1_ps(y20)),
+                                    _mm256_mul_ps(_mm256_sub_ps(attrs[2], attrs[0]), _mm256_set1_ps(y10))),
+                      _mm256_set1_ps(area));
+    _mm_storeu_ps(&s.gradient[AttrZ], _mm256_castps256_ps128(gradient));
+    _mm_storeu_ps(&s.gradient[AttrU1], _mm_setzero_ps());
+    _mm_storeu_ps(&s.gradient[AttrR], _mm256_extractf128_ps(gradient, 1));
+    s.regs.zStep = RoundOne(static_cast<double>(_mm256_cvtss_f32(gradient)) * kDepthScale);
+    if constexpr (color)
+        StoreColorFixed(_mm256_extractf128_ps(gradient, 1), s.regs.colorStep.data());
+
+    int first = 0;
+    if (v[1]->y < v[first]->y)
+        first = 1;
+    if (v[2]->y < v[first]->y)
+        first = 2;
+    const int i0 = first;
+    const int i1 = (first + 1) % 3;
+    const int i2 = (first + 2) % 3;
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+    if (!s.span)
+        return;
+    if constexpr (!color) {
+        s.regs.color = {};
+        s.regs.colorStep = {};
+    }
+
+    FastGradients g;
+    g.all = gradient;
+    g.twice = _mm256_insertf128_ps(gradient, _mm256_castps256_ps128(gradient), 1);
+    FastLeft left;
+    RightSide right;
+    if (p1.y <= p2.y) {
+        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
+        if (r2 <= r0)
+            return;
+        SetupFastLeft(left, p0, p2, attrs[i0], attrs[i2], r0);
+        if (r1 > r0) {
+            right = SetupRight(p0, p1, r0);
+            FastRows<Flags>(s, left, right, g, r0, r1);
+        }
+        if (r2 > r1) {
+            right = SetupRight(p1, p2, std::max(r1, r0));
+            FastRows<Flags>(s, left, right, g, std::max(r1, r0), r2);
+        }
+    } else {
+        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
+        if (r1 <= r0)
+            return;
+        right = SetupRight(p0, p1, r0);
+        if (r2 > r0) {
+            SetupFastLeft(left, p0, p2, attrs[i0], attrs[i2], r0);
+            FastRows<Flags>(s, left, right, g, r0, r2);
+        }
+        if (r1 > r2) {
+            const int32_t from = std::max(r2, r0);
+            SetupFastLeft(left, p2, p1, attrs[i2], attrs[i1], from);
+            FastRows<Flags>(s, left, right, g, from, r1);
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -1011,9 +1117,19 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
     ++s.counters.drawn;
     SelectMipLevel(a, b, c);
 
+    const RasterVertex* v[3] = {&a, &b, &c};
+#ifdef BRELLOW_FAST_ROWS
+    if ((s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastRows && HasAvx2()) {
+        if (s.flags & kRasterColor)
+            FastTriangle<kRasterColor>(s, v, area);
+        else
+            FastTriangle<0>(s, v, area);
+        return;
+    }
+#endif
+
     // Attributes the mode does not read are zero: they are carried through
     // the set-up with the others (see SetupEdge) and never read back.
-    const RasterVertex* v[3] = {&a, &b, &c};
     const bool uv1 = (s.flags & kRasterUV1) != 0;
     const bool uv2 = (s.flags & kRasterUV2) != 0;
     const bool color = (s.flags & kRasterColor) != 0;

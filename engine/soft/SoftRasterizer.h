@@ -358,9 +358,10 @@ void RasterScanline(const RasterEdge& left, float rightX, int32_t y);
 void DrawLinePlain(const RasterVertex& a, const RasterVertex& b);
 void DrawLineDepth(const RasterVertex& a, const RasterVertex& b);
 
-// Rows of triangles are set up with the processor's vector instructions
-// where it has them, with exactly the values of the plain form; false makes
-// every row take the plain form (the tests compare the two). Returns the
+// Triangles and their rows are set up with the processor's vector
+// instructions where it has them (the modes without the second and third
+// texture units), with exactly the values of the plain form; false makes every
+// triangle take the plain form (the tests compare the two). Returns the
 // previous setting.
 bool SetFastRasterRows(bool on);
 

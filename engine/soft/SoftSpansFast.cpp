@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <type_traits>
 
 // Eight pixels at a time with AVX2, chosen at run time. The arithmetic is the
@@ -100,12 +101,22 @@ BRELLOW_AVX2 inline __m256i Blend(const Channels& s, const Channels& d, const Ch
     return Narrow(BlendHalf(s.lo, d.lo, a.lo), BlendHalf(s.hi, d.hi, a.hi));
 }
 
-BRELLOW_AVX2 inline uint32_t SaturatedStep(int16_t start, int16_t step, uint32_t count)
+// Four 16-bit colour channels as 32-bit lanes.
+BRELLOW_AVX2 inline __m128i WidenColor(const std::array<int16_t, 4>& channels)
 {
-    const int64_t v = static_cast<int64_t>(start) + static_cast<int64_t>(step) * count;
-    return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v < -32768  ? -32768
-                                                                            : v > 32767 ? 32767
-                                                                                        : v)));
+    return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(channels.data())));
+}
+
+// The colour channels after count steps of 16-bit saturating addition: for a
+// constant step, start + count x step saturated once. Beyond 65,535 steps a
+// step other than 0 has saturated anyway, and with at most 65,535 the sum
+// fits 32 bits.
+BRELLOW_AVX2 inline void AdvanceColor(std::array<int16_t, 4>& channels, const std::array<int16_t, 4>& steps,
+                                      uint32_t count)
+{
+    const __m128i times = _mm_set1_epi32(static_cast<int32_t>(std::min(count, 65535u)));
+    const __m128i sum = _mm_add_epi32(WidenColor(channels), _mm_mullo_epi32(WidenColor(steps), times));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(channels.data()), _mm_packs_epi32(sum, sum));
 }
 
 template <int K>
@@ -150,8 +161,8 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
     __m256i c37 = c04;
     __m256i cStep8 = c04;
     if constexpr (t.usesColor) {
-        const __m128i start = _mm_setr_epi32(r.color[0], r.color[1], r.color[2], r.color[3]);
-        const __m128i step = _mm_setr_epi32(r.colorStep[0], r.colorStep[1], r.colorStep[2], r.colorStep[3]);
+        const __m128i start = WidenColor(r.color);
+        const __m128i step = WidenColor(r.colorStep);
         const __m256i step2 = _mm256_set_m128i(step, step);
         c04 = _mm256_set_m128i(_mm_add_epi32(start, _mm_slli_epi32(step, 2)), start);
         c15 = _mm256_add_epi32(c04, step2);
@@ -284,10 +295,8 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
         r.u1 += static_cast<uint32_t>(r.u1Step) * count;
         r.v1 += static_cast<uint32_t>(r.v1Step) * count;
     }
-    if constexpr (t.usesColor) {
-        for (size_t lane = 0; lane < 4; ++lane)
-            r.color[lane] = static_cast<int16_t>(SaturatedStep(r.color[lane], r.colorStep[lane], count));
-    }
+    if constexpr (t.usesColor)
+        AdvanceColor(r.color, r.colorStep, count);
     r.target += count;
     r.depthTarget += count;
 }
