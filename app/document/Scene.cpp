@@ -108,6 +108,19 @@ void DrawObjectOrScene(DrawContext& context, Model* model)
         DrawSceneObjects(context);
 }
 
+// Sets a flag for the life of the scope.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& scopeFlag) : flag(scopeFlag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
+
 } // namespace
 
 // ---- Construction
@@ -690,22 +703,26 @@ void Scene::HoldPowerSave(bool hold)
 
 bool Scene::StartLiveview()
 {
-    // 1. Once.
+    // Once.
     if (liveviewRunning)
         return false;
+    // The bake's progress dialog lets window events through: a stop asked for meanwhile (the frame closing) must
+    // not take down what this start is still setting up. A quit request cancels the bake, and the start ends it
+    // itself.
+    const FlagScope starting(liveviewStarting);
     SceneShellWaitCursor wait;
     SceneShell& shell = SceneShell::Get();
     Settings* settings = Settings::Get();
     SoundSystem& sound = App::Get().GetSoundSystem();
 
-    // 2. - 4. The camera path, and the screen brought up to date before the long work.
+    // The camera path, and the screen brought up to date before the long work.
     SetHighlight(nullptr);
     activeCamera = ObjectHandle();
     ChooseLiveviewCamera();
     shell.MarkViewportDirty();
     shell.RedrawViewport();
 
-    // 5. - 7. Silence while the objects set up their sounds; the flag (the log holds its lines from here on); the
+    // Silence while the objects set up their sounds; the flag (the log holds its lines from here on); the
     // frame's placement; a new list of perches.
     sound.SetMasterVolume(0);
     Program::Log("%s", kStartingLog);
@@ -715,11 +732,11 @@ bool Scene::StartLiveview()
     shell.SaveFramePlacement(savedPlacement);
     liveviewEffects = std::make_unique<PerchList>();
 
-    // 8. Every object's walkthrough passes: all have begun before any prepares.
+    // Every object's walkthrough passes: all have begun before any prepares.
     objects.BeginLiveviewAll();
     objects.PrepareLiveviewAll();
 
-    // 9. The effects and the objects settle for a few steps; the camera path must not move meanwhile.
+    // The effects and the objects settle for a few steps; the camera path must not move meanwhile.
     WalkthroughCamera* camera = WalkthroughCamera::Of(GetActiveCamera());
     if (camera)
         camera->SetActive(false);
@@ -732,7 +749,7 @@ bool Scene::StartLiveview()
     if (camera)
         camera->SetActive(true);
 
-    // 10. The lightmaps; a cancel takes down everything set up so far, before the screen changes.
+    // The lightmaps; a cancel takes down everything set up so far, before the screen changes.
     bool cancelled = false;
     if (!BuildLightmaps()) {
         cancelled = true;
@@ -742,7 +759,7 @@ bool Scene::StartLiveview()
     }
 
     if (!cancelled) {
-        // 11. - 13. The walkthrough tool, the screen, the wildlife.
+        // The walkthrough tool, the screen, the wildlife.
         SetTool(ClassIds::LiveviewTool);
         liveviewFullscreen = settings && settings->liveviewFullScreen && CurrentDevice;
         if (liveviewFullscreen)
@@ -752,7 +769,7 @@ bool Scene::StartLiveview()
         CreateWildlife();
     }
 
-    // 14. - 16.
+    // The wildlife joins; the sound comes back at its volume.
     CommitChanges(true);
     if (cancelled) {
         Program::Log("%s", kCanceledLog);
@@ -765,7 +782,7 @@ bool Scene::StartLiveview()
 
 void Scene::StopLiveview()
 {
-    if (!liveviewRunning)
+    if (!liveviewRunning || liveviewStarting)
         return;
     SceneShell& shell = SceneShell::Get();
     SoundSystem& sound = App::Get().GetSoundSystem();

@@ -285,7 +285,7 @@ public:
     // afterwards; false when it already ran or the user cancelled the lighting, which leaves the editor, its
     // window and the screen as they were.
     bool StartLiveview();
-    // Ends the walkthrough (nothing when it does not run): the wildlife and the effect instances go, the objects
+    // Ends the walkthrough (nothing when it does not run, or while it is still starting): the wildlife and the effect instances go, the objects
     // end their walkthrough passes and release their lighting, the perches go, the screen or the chrome comes
     // back, the Move tool, the frame's window where it was and the sound at "SoundVolume".
     void StopLiveview();
@@ -496,6 +496,8 @@ private:
     std::vector<uint8_t> savedPlacement;
     // How the running walkthrough took the screen: the device full screen (else the chrome hidden).
     bool liveviewFullscreen = false;
+    // StartLiveview is at work (a stop then waits for it).
+    bool liveviewStarting = false;
     bool holdingPowerSave = false;
     EffectList effects;
     EffectLibrary effectLibrary;

@@ -375,6 +375,32 @@ TEST_F(SceneLiveviewTest, ACancelledBakeEndsEveryPassAndLeavesTheEditorAndTheScr
     EXPECT_TRUE(scene->StartLiveview());
 }
 
+TEST_F(SceneLiveviewTest, AStopAskedForDuringTheBakeWaitsAndEveryObjectEndsItsPassesOnce)
+{
+    UseData();
+    StartDevice();
+    settings->shadowQuality = 1;
+    ProbeObject* probe = AddProbe("probe");
+    AddProbe("other");
+    // Both ways a start can go: finished and cancelled.
+    for (bool cancel : {false, true}) {
+        bool runningAfterStop = false;
+        probe->cancelLighting = cancel;
+        probe->onLighting = [&](LightingJob&) {
+            scene->StopLiveview();
+            runningAfterStop = scene->IsLiveviewRunning();
+        };
+        TakeJournal();
+        EXPECT_EQ(scene->StartLiveview(), !cancel);
+        EXPECT_TRUE(runningAfterStop) << cancel;
+        probe->onLighting = nullptr;
+        scene->StopLiveview();
+        EXPECT_FALSE(scene->IsLiveviewRunning());
+        EXPECT_EQ(Events({"EndLiveview"}), (Strings{"probe:EndLiveview", "other:EndLiveview"})) << cancel;
+        EXPECT_EQ(Holds(), 0);
+    }
+}
+
 // ---- The screen
 
 TEST_F(SceneLiveviewTest, FullScreenGoesThroughTheDeviceAndComesBackAtTheStop)
@@ -402,6 +428,24 @@ TEST_F(SceneLiveviewTest, StartedWithTheWindowFlagTheChromeHidesAndReturnsAndThe
     scene->StopLiveview();
     EXPECT_TRUE(device->switches.empty());
     EXPECT_EQ(frameShell.editorShows, shows + 1);
+}
+
+TEST_F(SceneLiveviewTest, TheStopUndoesWhatTheStartDidWhenTheFullScreenSettingChangesMeanwhile)
+{
+    StartDevice();
+    settings->liveviewFullScreen = false;
+    ASSERT_TRUE(scene->StartLiveview());
+    settings->liveviewFullScreen = true;
+    const int shows = frameShell.editorShows;
+    scene->StopLiveview();
+    EXPECT_EQ(frameShell.editorShows, shows + 1) << "the hidden chrome comes back";
+    EXPECT_TRUE(device->switches.empty());
+
+    ASSERT_TRUE(scene->StartLiveview());
+    settings->liveviewFullScreen = false;
+    scene->StopLiveview();
+    EXPECT_EQ(device->switches, (std::vector<bool>{true, false})) << "the device leaves full screen";
+    EXPECT_FALSE(device->Fullscreen);
 }
 
 TEST_F(SceneLiveviewTest, StoppingPutsTheFrameBackWhereItWasAndTheEditingToolsCursor)
