@@ -15,6 +15,8 @@
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
+#include "app/document/objects/WalkthroughCamera.h"
+#include "app/document/SceneObjectIterator.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/tools/Tool.h"
 #include "app/document/undo/DeleteAction.h"
@@ -45,8 +47,11 @@
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/window/LiveviewWin.h"
 #include "platform/fs/DiskFiles.h"
 #include "platform/fs/SafeSave.h"
+#include "platform/power/PowerSaveGuard.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
@@ -103,6 +108,19 @@ void DrawObjectOrScene(DrawContext& context, Model* model)
         DrawSceneObjects(context);
 }
 
+// Sets a flag for the life of the scope.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& scopeFlag) : flag(scopeFlag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
+
 } // namespace
 
 // ---- Construction
@@ -123,6 +141,11 @@ Scene::Scene(const ObjectHandle& ownHandle)
     LogFile::SetHoldFlush(HoldLogFlush);
     SwDevice::GetHooks().drawScene = DrawSceneObjects;
     HwDevice::options.drawObjectOrScene = DrawObjectOrScene;
+    // Closing the walkthrough window ends the walkthrough.
+    LiveviewWin::GetHooks().stopWalkthrough = [] {
+        if (Scene* scene = Scene::Get())
+            scene->StopLiveview();
+    };
     App::Get().GetUndoStack().SetStepHook([](bool modifiesScene, bool redraw) {
         if (Scene* scene = Scene::Get()) {
             scene->SetModified(modifiesScene);
@@ -137,6 +160,8 @@ Scene::~Scene()
     // The log is written again whatever the walkthrough was doing.
     if (liveviewRunning)
         SetLiveviewRunning(false);
+    HoldPowerSave(false);
+    LiveviewWin::GetHooks().stopWalkthrough = nullptr;
     App::Get().GetUndoStack().SetStepHook(nullptr);
     LogFile::SetHoldFlush(nullptr);
     SwDevice::GetHooks().drawScene = nullptr;
@@ -591,6 +616,195 @@ void Scene::NotifyGlobalChange()
 }
 
 // ---- Walkthrough
+
+int Scene::CountButterflies(int32_t wildlifeAmount, int32_t timeOfDay)
+{
+    if (timeOfDay == kNoWildlifeTimeOfDay || wildlifeAmount < 1 || wildlifeAmount > 3)
+        return 0;
+    return wildlifeAmount * 2;
+}
+
+Object* Scene::GetActiveCamera() const
+{
+    Control* camera = activeCamera.Resolve();
+    return camera && camera->IsSceneObject() ? static_cast<Object*>(camera) : nullptr;
+}
+
+void Scene::ChooseLiveviewCamera()
+{
+    Settings* settings = Settings::Get();
+    if (!settings || !settings->lvCameraEnabled)
+        return;
+    // Whoever hid the camera paths wants them now.
+    if (ClassIds::LiveviewCamera != 0)
+        objects.SetClassHidden(ClassIds::LiveviewCamera, false);
+    if (settings->lvCameraIndex < 0) {
+        settings->lvCameraEnabled = false;
+        return;
+    }
+    // Counted in the order of the scene, as the walkthrough settings list them: only cameras that are in the
+    // landscape, each once.
+    int32_t count = 0;
+    SceneObjectIterator walk;
+    while (Object* object = walk.NextLiveviewCamera()) {
+        WalkthroughCamera* camera = WalkthroughCamera::Of(object);
+        if (!camera)
+            continue;
+        const bool chosen = count == settings->lvCameraIndex;
+        camera->SetActive(chosen);
+        if (chosen)
+            activeCamera = object->handle;
+        ++count;
+    }
+    if (count <= settings->lvCameraIndex)
+        settings->lvCameraEnabled = false;
+}
+
+void Scene::CreateWildlife()
+{
+    const Settings* settings = Settings::Get();
+    if (!settings)
+        return;
+    const int butterflies = CountButterflies(settings->wildlifeAmount, settings->GetTimeOfDay());
+    // The butterflies and birds set themselves up once their classes exist; until then a class that is not built
+    // makes nothing.
+    for (int i = 0; i < butterflies && ClassIds::Butterfly != 0; ++i) {
+        Control* made = ObjectTable::Get().CreateObject(ClassIds::Butterfly);
+        if (!made)
+            break;
+        if (!made->IsSceneObject()) {
+            ObjectTable::Get().DeleteObject(made);
+            break;
+        }
+        AddObject(static_cast<Object*>(made));
+    }
+}
+
+void Scene::EndLiveviewPasses()
+{
+    RemoveActors();
+    RemoveEffectsOf(nullptr);
+    objects.EndLiveviewAll();
+    objects.ReleaseLightingAll();
+    liveviewEffects.reset();
+}
+
+void Scene::HoldPowerSave(bool hold)
+{
+    if (hold == holdingPowerSave)
+        return;
+    holdingPowerSave = hold;
+    PowerSaveGuard& guard = App::Get().GetPowerSaveGuard();
+    if (hold)
+        guard.Acquire();
+    else
+        guard.Release();
+}
+
+bool Scene::StartLiveview()
+{
+    // Once.
+    if (liveviewRunning)
+        return false;
+    // The bake's progress dialog lets window events through: a stop asked for meanwhile (the frame closing) must
+    // not take down what this start is still setting up. A quit request cancels the bake, and the start ends it
+    // itself.
+    const FlagScope starting(liveviewStarting);
+    SceneShellWaitCursor wait;
+    SceneShell& shell = SceneShell::Get();
+    Settings* settings = Settings::Get();
+    SoundSystem& sound = App::Get().GetSoundSystem();
+
+    // The camera path, and the screen brought up to date before the long work.
+    SetHighlight(nullptr);
+    activeCamera = ObjectHandle();
+    ChooseLiveviewCamera();
+    shell.MarkViewportDirty();
+    shell.RedrawViewport();
+
+    // Silence while the objects set up their sounds; the flag (the log holds its lines from here on); the
+    // frame's placement; a new list of perches.
+    sound.SetMasterVolume(0);
+    Program::Log("%s", kStartingLog);
+    SetLiveviewRunning(true);
+    HoldPowerSave(true);
+    savedPlacement.clear();
+    shell.SaveFramePlacement(savedPlacement);
+    liveviewEffects = std::make_unique<PerchList>();
+
+    // Every object's walkthrough passes: all have begun before any prepares.
+    objects.BeginLiveviewAll();
+    objects.PrepareLiveviewAll();
+
+    // The effects and the objects settle for a few steps; the camera path must not move meanwhile.
+    WalkthroughCamera* camera = WalkthroughCamera::Of(GetActiveCamera());
+    if (camera)
+        camera->SetActive(false);
+    for (int step = 0; step < 4; ++step) {
+        objects.UpdateAll();
+        objects.UpdateIfDirtyAll();
+        effects.Simulate();
+    }
+    camera = WalkthroughCamera::Of(GetActiveCamera());
+    if (camera)
+        camera->SetActive(true);
+
+    // The lightmaps; a cancel takes down everything set up so far, before the screen changes.
+    bool cancelled = false;
+    if (!BuildLightmaps()) {
+        cancelled = true;
+        SetLiveviewRunning(false);
+        activeCamera = ObjectHandle();
+        EndLiveviewPasses();
+    }
+
+    if (!cancelled) {
+        // The walkthrough tool, the screen, the wildlife.
+        SetTool(ClassIds::LiveviewTool);
+        liveviewFullscreen = settings && settings->liveviewFullScreen && CurrentDevice;
+        if (liveviewFullscreen)
+            CurrentDevice->SetFullscreen(true);
+        else
+            shell.HideEditorControls();
+        CreateWildlife();
+    }
+
+    // The wildlife joins; the sound comes back at its volume.
+    CommitChanges(true);
+    if (cancelled) {
+        Program::Log("%s", kCanceledLog);
+        HoldPowerSave(false);
+        shell.MarkViewportDirty();
+    }
+    sound.SetMasterVolume(settings ? settings->soundVolume : 100);
+    return !cancelled;
+}
+
+void Scene::StopLiveview()
+{
+    if (!liveviewRunning || liveviewStarting)
+        return;
+    SceneShell& shell = SceneShell::Get();
+    SoundSystem& sound = App::Get().GetSoundSystem();
+    sound.SetMasterVolume(0);
+    Program::Log("%s", kStoppingLog);
+    // The held lines are written out here.
+    SetLiveviewRunning(false);
+    activeCamera = ObjectHandle();
+    EndLiveviewPasses();
+    if (liveviewFullscreen) {
+        if (CurrentDevice)
+            CurrentDevice->SetFullscreen(false);
+    } else {
+        shell.ShowEditorControls();
+    }
+    liveviewFullscreen = false;
+    SetTool(ClassIds::MoveTool);
+    shell.RestoreFramePlacement(savedPlacement);
+    HoldPowerSave(false);
+    const Settings* settings = Settings::Get();
+    sound.SetMasterVolume(settings ? settings->soundVolume : 100);
+}
 
 void Scene::SetLiveviewRunning(bool on)
 {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/document/PerchList.h"
 #include "app/document/PriceList.h"
 #include "app/document/objects/ControlPointRef.h"
 #include "app/document/objects/SceneHost.h"
@@ -269,6 +270,33 @@ public:
 
     // ---- Walkthrough ----
 
+    // The log lines of the walkthrough's start, stop and cancelled start.
+    static constexpr const char* kStartingLog = "*** Starting Liveview ***";
+    static constexpr const char* kStoppingLog = "*** Stopping Liveview ***";
+    static constexpr const char* kCanceledLog = "*** Liveview Canceled ***";
+    // The time of day that brings no wildlife (the evening).
+    static constexpr int32_t kNoWildlifeTimeOfDay = 5;
+
+    // Starts the real-time walkthrough: the walkthrough camera chosen by the settings, the sound silenced until
+    // the end of the start, the objects' walkthrough passes (BeginLiveview on all, then PrepareLiveview on all),
+    // four simulation steps without the camera path, the lightmaps (their progress may be cancelled), the
+    // walkthrough tool, full screen through the device or the editor's chrome hidden, the wildlife; the log holds
+    // its lines and the desktop's screen saver and power saving stay off while it runs. True when it runs
+    // afterwards; false when it already ran or the user cancelled the lighting, which leaves the editor, its
+    // window and the screen as they were.
+    bool StartLiveview();
+    // Ends the walkthrough (nothing when it does not run, or while it is still starting): the wildlife and the effect instances go, the objects
+    // end their walkthrough passes and release their lighting, the perches go, the screen or the chrome comes
+    // back, the Move tool, the frame's window where it was and the sound at "SoundVolume".
+    void StopLiveview();
+    // The camera path that drives the running walkthrough; null when none does or it has gone.
+    Object* GetActiveCamera() const;
+    // The perches of the running walkthrough; null while it does not run.
+    PerchList* GetPerchList() const { return liveviewEffects.get(); }
+    // The butterflies a walkthrough brings: 2, 4 or 6 for the wildlife amounts 1, 2 and 3, none for any other
+    // amount and none in the evening.
+    static int CountButterflies(int32_t wildlifeAmount, int32_t timeOfDay);
+
     bool IsLiveviewRunning() const { return liveviewRunning; }
     // The walkthrough's start and stop set the flag (tests too). The frame counter is noted as its start frame;
     // when it clears, the log lines held while it was set are written out.
@@ -430,6 +458,16 @@ private:
     std::vector<Object*> LoadObjectBlock(PropertyStream& stream, SceneObjectList& into);
     // After a save to the path: title, recent files, flags.
     void SavedAs(const std::string& savedPath);
+    // The walkthrough camera of the settings: the camera-path class shown, the camera at "LVCameraIndex" in scene
+    // order active (the others not), "LVCameraEnabled" cleared when there is no such camera.
+    void ChooseLiveviewCamera();
+    // The butterflies of the settings, queued for addition (the birds join here once their class is built).
+    void CreateWildlife();
+    // What the start set up for the walkthrough, taken down again (the stop and a cancelled start): the wildlife,
+    // the effect instances, the objects' walkthrough passes and lighting, the perches.
+    void EndLiveviewPasses();
+    // The walkthrough's hold on the screen saver and power saving, taken once and given back once.
+    void HoldPowerSave(bool hold);
 
     std::string title;
     std::string path;
@@ -450,6 +488,17 @@ private:
     bool subObjectMode = false;
     bool liveviewRunning = false;
     uint32_t liveviewStartFrame = 0;
+    // The camera path chosen at the start.
+    ObjectHandle activeCamera;
+    // The walkthrough's perches (the birds' list); only while it runs.
+    std::unique_ptr<PerchList> liveviewEffects;
+    // The frame window's placement before the walkthrough, in the shell's form.
+    std::vector<uint8_t> savedPlacement;
+    // How the running walkthrough took the screen: the device full screen (else the chrome hidden).
+    bool liveviewFullscreen = false;
+    // StartLiveview is at work (a stop then waits for it).
+    bool liveviewStarting = false;
+    bool holdingPowerSave = false;
     EffectList effects;
     EffectLibrary effectLibrary;
     bool modified = false;

@@ -33,6 +33,12 @@ void SceneShell::MarkViewportDirty() {}
 void SceneShell::RedrawViewport() {}
 void SceneShell::UpdateCommandStates() {}
 void SceneShell::ShowEditorControls() {}
+void SceneShell::HideEditorControls() {}
+bool SceneShell::SaveFramePlacement(std::vector<uint8_t>&)
+{
+    return false;
+}
+void SceneShell::RestoreFramePlacement(const std::vector<uint8_t>&) {}
 void SceneShell::BeginWaitCursor() {}
 void SceneShell::EndWaitCursor() {}
 void SceneShell::SetViewCursor(int) {}

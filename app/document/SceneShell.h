@@ -48,6 +48,14 @@ public:
     virtual void UpdateCommandStates();
     // The main frame shows its menus, bars, side panel and status line (a new document).
     virtual void ShowEditorControls();
+    // The main frame hides its menus, bars, side panel and status line (a walkthrough inside the main window).
+    virtual void HideEditorControls();
+    // The main frame's window placement in the shell's own form; false (placement untouched) without a main frame
+    // (the default).
+    virtual bool SaveFramePlacement(std::vector<uint8_t>& placement);
+    // Shows the main frame restored, then puts it where the placement says (an empty or unreadable placement
+    // leaves it restored where it is).
+    virtual void RestoreFramePlacement(const std::vector<uint8_t>& placement);
     // The wait cursor from Begin to the matching End (they nest).
     virtual void BeginWaitCursor();
     virtual void EndWaitCursor();

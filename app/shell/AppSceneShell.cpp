@@ -57,6 +57,30 @@ void AppSceneShell::UpdateCommandStates()
         frame->UpdateCommandUI();
 }
 
+void AppSceneShell::ShowEditorControls()
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->ShowChrome(true);
+}
+
+void AppSceneShell::HideEditorControls()
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->ShowChrome(false);
+}
+
+bool AppSceneShell::SaveFramePlacement(std::vector<uint8_t>& placement)
+{
+    AppWin* frame = AppWin::Get();
+    return frame && frame->ReadPlacement(placement);
+}
+
+void AppSceneShell::RestoreFramePlacement(const std::vector<uint8_t>& placement)
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->ApplyPlacement(placement);
+}
+
 void AppSceneShell::ShowHelp(int contextId)
 {
     if (AppWin* frame = AppWin::Get())

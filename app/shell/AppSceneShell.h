@@ -18,6 +18,11 @@ public:
     void EndWaitCursor() override;
     // The main frame's title, menus and bars; its help pages.
     void UpdateCommandStates() override;
+    // The main frame's chrome shown or hidden, its placement read and put back.
+    void ShowEditorControls() override;
+    void HideEditorControls() override;
+    bool SaveFramePlacement(std::vector<uint8_t>& placement) override;
+    void RestoreFramePlacement(const std::vector<uint8_t>& placement) override;
     void ShowHelp(int contextId) override;
     // The view's block through the current view; without one, the default shell's.
     bool LoadViewSettings(PropertyStream& stream) override;

@@ -172,6 +172,27 @@ void AppWin::RestorePlacement()
     update();
 }
 
+void AppWin::ApplyPlacement(const std::vector<uint8_t>& bytes)
+{
+    showNormal();
+    WindowPlacement placement;
+    if (!WindowPlacement::Decode(bytes, placement) || !placement.HasUsableRect())
+        return;
+    setGeometry(
+        QRect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top));
+    if (placement.showCmd == WindowPlacement::kShowMaximized)
+        showMaximized();
+    update();
+}
+
+void AppWin::ShowChrome(bool show)
+{
+    if (QWidget* bar = menuWidget())
+        bar->setVisible(show);
+    layoutChanged = true;
+    Layout();
+}
+
 bool AppWin::ReadPlacement(std::vector<uint8_t>& bytes) const
 {
     QRect normal = normalGeometry();
@@ -311,7 +332,10 @@ void AppWin::focusInEvent(QFocusEvent* e)
 void AppWin::closeEvent(QCloseEvent* e)
 {
     App::Log("AppWin::OnClose()");
-    // The walkthrough stops, and the scene asks about unsaved changes, here.
+    // The walkthrough ends before the frame's placement is read: it puts the frame back where it was. (The scene's
+    // question about unsaved changes joins here.)
+    if (Scene* scene = Scene::Get())
+        scene->StopLiveview();
     std::vector<uint8_t> bytes;
     if (!isMinimized() && ReadPlacement(bytes))
         SettingsStore::Get().SetBinary(Settings::kSection, kPlacementKey, bytes);

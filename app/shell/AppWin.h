@@ -56,6 +56,14 @@ public:
     // Shows the frame by the stored placement (exactly 44 bytes), else
     // maximised.
     void RestorePlacement();
+    // The placement of the frame now, in the settings' form (44 bytes); false when the frame has no geometry yet.
+    bool ReadPlacement(std::vector<uint8_t>& bytes) const;
+    // Shows the frame restored, then by the placement (maximised when it says so); a placement that does not
+    // decode or cannot be shown leaves the frame restored where it is.
+    void ApplyPlacement(const std::vector<uint8_t>& bytes);
+    // Shows or hides the editor's chrome around the view (the menu bar, and the bars, the side panel and the
+    // status line as they join): hidden while the walkthrough runs inside the frame.
+    void ShowChrome(bool show);
 
     // Application activation: while the device, the scene and the view exist
     // the change is handled after the current event (OnActivated,
@@ -129,8 +137,6 @@ protected:
 private:
     // A size or move event: sizing until the settle timer ends it.
     void BeginSizing();
-    // The placement of the frame now, for the settings.
-    bool ReadPlacement(std::vector<uint8_t>& bytes) const;
     // The menu bar and the context menu from the command table.
     void BuildMenus();
     void AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base/ObjectHandle.h"
+#include "core/math/Vec3.h"
+
+// One place a bird may land on during the walkthrough.
+struct Perch
+{
+    // The perch point (on the ground or a surface under the offered point).
+    Vec3 position;
+    // The base direction (radians); the four take-off directions are angle + k * pi / 2, k = 0 .. 3.
+    float angle = 0.0f;
+    // Bit k set: take-off direction k is free of obstacles.
+    uint32_t directions = 0;
+    // The bird that claimed the perch; none while it is free.
+    ObjectHandle occupant;
+};
+
+// The perches of one walkthrough: the scene makes the list empty when the walkthrough starts, the objects offer
+// their perches into it while they prepare for the walkthrough, the birds claim and release them, and the list goes
+// when the walkthrough ends. The records keep their places while the list lives, so a bird may hold on to one.
+class PerchList
+{
+public:
+    PerchList() = default;
+    PerchList(const PerchList&) = delete;
+    PerchList& operator=(const PerchList&) = delete;
+
+    // Appends the record and answers it.
+    Perch& Add(const Perch& perch);
+    int GetCount() const { return static_cast<int>(perches.size()); }
+    // The record at the index; null outside the list.
+    Perch* GetAt(int index);
+
+private:
+    // One allocation per record, so a record never moves once added.
+    std::vector<std::unique_ptr<Perch>> perches;
+};

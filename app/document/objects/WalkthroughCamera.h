@@ -1,0 +1,20 @@
+#pragma once
+
+class Object;
+
+// What the walkthrough asks of a camera path: whether it drives the view (only the active camera does), and
+// whether it has played to its end (a recorded movie ends there). The camera-path class derives from this
+// interface as well as from its object base; the scene finds camera paths by their class and reaches them through
+// Of.
+class WalkthroughCamera
+{
+public:
+    virtual ~WalkthroughCamera();
+
+    virtual bool IsActive() const = 0;
+    virtual void SetActive(bool on) = 0;
+    virtual bool IsEndReached() const = 0;
+
+    // The object as a camera path; null for any other object and for null.
+    static WalkthroughCamera* Of(Object* object);
+};
