@@ -12,6 +12,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "engine/text/GlyphScreenFont.h"
+#include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/sound/SoundDevice.h"
@@ -46,6 +47,10 @@ void MovieFixture::SetUp()
     const std::vector<uint8_t> ambient = AmbientSamples();
     folder->WriteBytes("data/sound/ambient/brook.wav",
                        WaveData::Write(SoundFormat::Pcm(1, kRate, 16), ambient.data(), ambient.size()));
+    // The default texture (clearing the document reloads the settings' pictures).
+    std::vector<uint8_t> picture;
+    ASSERT_EQ(ImageCodec::Encode(Image32(16, 8, 0xFF336699u), ImageFileFormat::Png, picture), D3D_OK);
+    folder->WriteBytes("data/default/default.jpg", picture);
     folder->MakeFolder("movies");
     movies = folder->root / "movies";
     files = std::make_unique<DataFileSystem>();

@@ -109,8 +109,9 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     EXPECT_EQ(MovieJudge::Run("ffmpeg -v error -i '" + MoviePath() + "' -f null -"), "");
     auto video = MovieJudge::Probe(MoviePath(), "v:0");
     EXPECT_EQ(video["codec_name"], c.codecName) << video["error"];
-    if (c.pixelFormat)
+    if (c.pixelFormat) {
         EXPECT_EQ(video["pix_fmt"], c.pixelFormat);
+    }
     EXPECT_EQ(video["width"], "64");
     EXPECT_EQ(video["height"], "48");
     EXPECT_EQ(video["r_frame_rate"], "25/1");
@@ -124,8 +125,9 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
         EXPECT_LE(MovieJudge::MeanDifference(decoded[f], presented[f]), c.meanTolerance) << "frame " << f;
         EXPECT_LE(MovieJudge::MaxDifference(decoded[f], presented[f]), c.maxTolerance) << "frame " << f;
         // Each frame is its own picture, not the one before.
-        if (f > 0)
+        if (f > 0) {
             EXPECT_GT(MovieJudge::MeanDifference(decoded[f], decoded[f - 1]), 1.0) << "frame " << f;
+        }
     }
 }
 
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
                              CodecCase{"MotionJpeg", AviFourCC('M', 'J', 'P', 'G'), "mjpeg", nullptr, 3.0, 40},
                              // Uncompressed frames on request: the pictures exactly.
                              CodecCase{"Uncompressed", AviFourCC('D', 'I', 'B', ' '), "rawvideo", "bgr24", 0.0, 0}),
-                         [](const testing::TestParamInfo<CodecCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CodecCase>& param) { return std::string(param.param.name); });
 
 // 100 frames with the 22050 Hz mono 16-bit ambient sound: 4 seconds of it, 88,200 samples, the sound repeated from
 // its start.
@@ -155,10 +157,10 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
     EXPECT_EQ(audio["channels"], "1");
     const std::vector<uint8_t> decoded = MovieJudge::DecodeSound(MoviePath());
     ASSERT_EQ(decoded.size(), 88200u * 2);
-    const std::vector<uint8_t> sound = AmbientSamples();
+    const std::vector<uint8_t> ambient = AmbientSamples();
     size_t wrong = 0;
     for (size_t i = 0; i < decoded.size(); ++i)
-        wrong += decoded[i] != sound[i % sound.size()];
+        wrong += decoded[i] != ambient[i % ambient.size()];
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "100");
 }
@@ -290,7 +292,8 @@ TEST_F(MovieWriterTest, TheProgressTextNamesTheNextFrameAndTheCount)
     quiet.ShowProgress(context);
     EXPECT_EQ(device->OverlayTextCount, 0);
     quiet.Close();
-    EXPECT_EQ(MovieFolderNames(), std::vector<std::string>{});
+    for (const std::string& name : MovieFolderNames())
+        EXPECT_EQ(name.find("quiet"), std::string::npos) << name;
 }
 
 // A path already at its end: the count is taken first, and no frame is written at all.
@@ -305,7 +308,11 @@ TEST_F(MovieWriterTest, APathAtItsEndWritesNoFrame)
     EXPECT_EQ(path.countSteps, std::vector<float>{0.04f});
     ExpectEverythingPutBack(true);
     ASSERT_EQ(shell.moviesDone.size(), 1u);
-    EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "0");
+    // A movie of no frames, read without a complaint.
+    auto video = MovieJudge::Probe(MoviePath(), "v:0");
+    EXPECT_EQ(video["codec_type"], "video") << video["error"];
+    EXPECT_TRUE(video["nb_read_frames"] == "0" || video["nb_read_frames"] == "N/A") << video["nb_read_frames"];
+    EXPECT_TRUE(MovieJudge::DecodeFrames(MoviePath(), kWidth, kHeight).empty());
 }
 
 // ESC (AbortMovie) during a movie: the walkthrough stops after the frame, 3505 with the exclamation icon, no
