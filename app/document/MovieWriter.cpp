@@ -86,6 +86,7 @@ bool MovieWriter::Open(const std::string& path, MovieCameraPath* camera, bool wi
     abortedFlag = false;
     progressLine = withProgressLine;
     // The walkthrough of a movie runs full screen, where the screen has the movie's size.
+    hasSavedFullScreen = settings != nullptr;
     if (settings) {
         savedFullScreen = settings->liveviewFullScreen;
         settings->liveviewFullScreen = true;
@@ -310,8 +311,9 @@ void MovieWriter::Close()
     // 4. to 6.
     App& app = App::Get();
     app.SetFixedTimeStep(0.0f);
-    if (Settings* settings = Settings::Get())
+    if (Settings* settings = Settings::Get(); settings && hasSavedFullScreen)
         settings->liveviewFullScreen = savedFullScreen;
+    hasSavedFullScreen = false;
     if (holdsPowerGuard) {
         holdsPowerGuard = false;
         app.GetPowerSaveGuard().Release();

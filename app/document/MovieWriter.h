@@ -117,6 +117,7 @@ private:
     GfxDevice* captureDevice = nullptr;
     int32_t bandRows = kProgressRows;
     bool savedFullScreen = true;
+    bool hasSavedFullScreen = false;
     bool progressLine = false;
     bool open = false;
     bool holdsPowerGuard = false;
