@@ -5,6 +5,7 @@
 // "frames" is a rate per second.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,10 +40,16 @@ public:
     int32_t CountFrames(float) override { return 1 << 30; }
 };
 
-// The view window at the desktop's corner.
+// The view window at the desktop's corner; full screen at the movie's size, as the walkthrough of a movie runs.
 class WindowHost : public RenderHost
 {
 public:
+    bool GetFullscreenResolution(int32_t& width, int32_t& height) const override
+    {
+        width = static_cast<int32_t>(kWidth);
+        height = static_cast<int32_t>(kHeight);
+        return true;
+    }
     bool GetWindowScreenRect(GfxWindow window, GfxRect& rect) const override
     {
         if (!window)
@@ -55,13 +62,17 @@ public:
 class Recording
 {
 public:
-    Recording()
+    explicit Recording(bool fullScreen)
     {
         UseMemoryWindowOfSize(kWidth, kHeight);
         previousHost = RenderHost::Install(&host);
         static int window = 0;
         device = std::make_unique<SwDevice>();
         if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr))
+            return;
+        if (fullScreen)
+            device->SetFullscreen(true);
+        if (device->Viewport.Width != kWidth || device->Viewport.Height != kHeight)
             return;
         run = std::make_unique<SceneRun>(*device, kWidth, kHeight);
         texture = run->MakeTexture("bench-movie", 256, 256, 1, D3DFMT_X8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
@@ -73,6 +84,9 @@ public:
     }
     ~Recording()
     {
+        // BRELLOW_BENCH_MOVIE=path keeps the movie there, to look at what was recorded.
+        if (const char* keep = std::getenv("BRELLOW_BENCH_MOVIE"); keep && ok && writer.Finish())
+            std::filesystem::rename(path, keep);
         writer.Close();
         run.reset();
         device.reset();
@@ -111,10 +125,11 @@ public:
     std::string path;
 };
 
-// Capture, convert and write: the movie writer's own work per frame.
+// Capture, convert and write: the movie writer's own work per frame. Argument 1: full screen at the movie's size
+// (how a movie is recorded); 0: in a window (the capture reads the desktop's picture).
 void BM_MovieFrameWritten(benchmark::State& state)
 {
-    Recording recording;
+    Recording recording(state.range(0) != 0);
     if (!recording.ok) {
         state.SkipWithError("no software device or movie file");
         return;
@@ -131,12 +146,12 @@ void BM_MovieFrameWritten(benchmark::State& state)
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MovieFrameWritten)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MovieFrameWritten)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The whole frame of a recording: rendering, capture, conversion and the written frame.
 void BM_MovieFrameRenderedAndWritten(benchmark::State& state)
 {
-    Recording recording;
+    Recording recording(true);
     if (!recording.ok) {
         state.SkipWithError("no software device or movie file");
         return;
