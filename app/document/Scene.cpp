@@ -10,6 +10,7 @@
 #include "app/document/RecentFileList.h"
 #include "app/document/SceneShell.h"
 #include "app/document/BackPicture.h"
+#include "app/document/MovieWriter.h"
 #include "app/document/Skybox.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -157,6 +158,7 @@ Scene::Scene(const ObjectHandle& ownHandle)
 
 Scene::~Scene()
 {
+    DiscardMovie();
     // The log is written again whatever the walkthrough was doing.
     if (liveviewRunning)
         SetLiveviewRunning(false);
@@ -204,10 +206,11 @@ void Scene::Draw(DrawContext&) {}
 void Scene::Update()
 {
     SceneShell& shell = SceneShell::Get();
-    // 1. The walkthrough is drawn every frame. (The finishing of a recorded movie comes here once the program
-    // records movies.)
+    // 1. The walkthrough is drawn every frame; once it has stopped, a recorded movie is finished and reported.
     if (liveviewRunning)
         shell.MarkViewportDirty();
+    else if (movieWriter)
+        FinishMovie();
     // 2. The panel follows the selection and the tool.
     if (changed) {
         UpdatePanelForSelection();
@@ -363,6 +366,7 @@ void Scene::Init(bool notify)
 
 void Scene::Clear()
 {
+    DiscardMovie();
     RemoveActors();
     RemoveEffectsOf(nullptr);
     SetTool(ClassIds::MoveTool);
@@ -817,13 +821,69 @@ void Scene::SetLiveviewRunning(bool on)
         LogFile::Get().Flush();
 }
 
-bool Scene::IsRecordingMovie() const
+bool Scene::StartMovie(const std::string& fileName, WalkthroughCamera& cameraPath, bool progressLine)
 {
-    // The program records no movies yet.
-    return false;
+    if (liveviewRunning || movieWriter)
+        return false;
+    auto writer = std::make_unique<MovieWriter>();
+    if (!writer->Open(fileName, &cameraPath, progressLine)) {
+        Program::Log("Movie %s not started: %s", fileName.c_str(), writer->GetError().c_str());
+        App::MessageBox(kMovieErrorStringId, fileName.c_str(), App::kMbIconStop);
+        return false;
+    }
+    movieWriter = std::move(writer);
+    if (!StartLiveview()) {
+        // A cancelled start records nothing and leaves no file.
+        DiscardMovie();
+        return false;
+    }
+    return true;
 }
 
-void Scene::AfterFrame() {}
+void Scene::AfterFrame()
+{
+    if (!movieWriter || !liveviewRunning || !CurrentDevice || CurrentDevice->Lost)
+        return;
+    if (!movieWriter->WriteFrame())
+        StopLiveview();
+}
+
+void Scene::AbortMovie()
+{
+    if (liveviewRunning && movieWriter)
+        movieWriter->Abort();
+}
+
+void Scene::FinishMovie()
+{
+    PowerSaveGuard& guard = App::Get().GetPowerSaveGuard();
+    guard.Acquire();
+    const bool aborted = movieWriter->IsAborted();
+    // An aborted movie gets no soundtrack and is never put in place.
+    const bool finished = !aborted && movieWriter->Finish();
+    const std::string fileName = movieWriter->GetFileName();
+    if (!finished && !aborted)
+        Program::Log("Movie %s failed: %s", fileName.c_str(), movieWriter->GetError().c_str());
+    // Closing drops an unfinished file: only its hidden temporary file was ever written, and a file that was at
+    // the path before keeps its bytes.
+    movieWriter->Close();
+    movieWriter.reset();
+    if (aborted)
+        App::MessageBox(kMovieAbortedStringId, nullptr, App::kMbIconExclamation);
+    else if (!finished)
+        App::MessageBox(kMovieErrorStringId, fileName.c_str(), App::kMbIconStop);
+    else
+        SceneShell::Get().ShowMovieDone(fileName);
+    guard.Release();
+}
+
+void Scene::DiscardMovie()
+{
+    if (!movieWriter)
+        return;
+    movieWriter->Close();
+    movieWriter.reset();
+}
 
 void Scene::RemoveActors()
 {
@@ -860,6 +920,9 @@ void Scene::DrawScene(DrawContext& context)
         CurrentDevice->SetRenderMode(RenderModeLine3D);
         CurrentDevice->DrawLineList(lines.data(), static_cast<uint32_t>(lines.size()));
     }
+    // The progress line of a movie being recorded (black in the movie itself).
+    if (IsRecordingMovie())
+        movieWriter->ShowProgress(context);
 }
 
 void Scene::AddLine(const Vec3& from, const Vec3& to, uint32_t color)

@@ -24,6 +24,8 @@
 class BackPicture;
 class Effect;
 class LightingJob;
+class WalkthroughCamera;
+class MovieWriter;
 class PropertyStream;
 class Object;
 class Tool;
@@ -67,6 +69,8 @@ public:
     static constexpr int kErrorWritingStringId = 1101; // "Error writing %s. Is disk full?"
     static constexpr int kSaveChangesStringId = 3501;  // "The landscape has been modified. ..."
     static constexpr int kInvalidFileStringId = 3504;  // "File %s is not a valid landscape file."
+    static constexpr int kMovieErrorStringId = 3503;   // "Error writing %s. The disk may be full."
+    static constexpr int kMovieAbortedStringId = 3505; // "Movie creation aborted."
     static constexpr int kImportMarlowickStringId = 3533;
     static constexpr int kImportOndraStringId = 3534;
     static constexpr int kImportPlimsyStringId = 3535;
@@ -302,10 +306,20 @@ public:
     // when it clears, the log lines held while it was set are written out.
     void SetLiveviewRunning(bool on);
     uint32_t GetLiveviewStartFrame() const { return liveviewStartFrame; }
-    // A movie is being recorded in the walkthrough; never while the program has no movie writer.
-    bool IsRecordingMovie() const;
-    // After each presented frame: the movie frame (once the movie writer exists). Nothing yet.
+    // A movie is being recorded: the walkthrough runs with a movie writer.
+    bool IsRecordingMovie() const { return liveviewRunning && movieWriter != nullptr; }
+    // The movie being recorded, or finished but not yet reported; null when none.
+    MovieWriter* GetMovieWriter() const { return movieWriter.get(); }
+    // Starts recording the walkthrough along the camera path into the movie file (an existing file is replaced
+    // only once the movie is complete): the writer is opened and the walkthrough started. False, with nothing
+    // left behind, while the walkthrough runs or a movie is being finished, when the file cannot be created
+    // (message 3503 with the path) or the walkthrough did not start.
+    bool StartMovie(const std::string& fileName, WalkthroughCamera& cameraPath, bool progressLine = true);
+    // After each presented frame, while a movie is recorded in the walkthrough and the device is not lost: the
+    // writer writes the frame; when it is done (the path's end, ESC or a write error) the walkthrough stops.
     void AfterFrame();
+    // ESC while a movie is recorded: the writer stops, and the recording counts as aborted.
+    void AbortMovie();
     // Commits, then queues every wildlife object of the program for deletion (nothing while a fatal error is in
     // progress) and commits again.
     void RemoveActors();
@@ -468,6 +482,11 @@ private:
     void EndLiveviewPasses();
     // The walkthrough's hold on the screen saver and power saving, taken once and given back once.
     void HoldPowerSave(bool hold);
+    // The end of a recording, at the update after the walkthrough stopped: finished (unless aborted), closed and
+    // deleted, and the outcome reported.
+    void FinishMovie();
+    // Closes and deletes a writer in any state, without a soundtrack.
+    void DiscardMovie();
 
     std::string title;
     std::string path;
@@ -499,6 +518,7 @@ private:
     // StartLiveview is at work (a stop then waits for it).
     bool liveviewStarting = false;
     bool holdingPowerSave = false;
+    std::unique_ptr<MovieWriter> movieWriter;
     EffectList effects;
     EffectLibrary effectLibrary;
     bool modified = false;

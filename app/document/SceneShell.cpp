@@ -1,5 +1,7 @@
 #include "app/document/SceneShell.h"
 
+#include "core/base/Program.h"
+
 #include "app/document/objects/PropertyPanel.h"
 
 #include <algorithm>
@@ -83,6 +85,11 @@ void SceneShell::SaveViewSettings(PropertyStream& stream)
 bool SceneShell::PromptSaveLandscape(std::string&)
 {
     return false;
+}
+
+void SceneShell::ShowMovieDone(const std::string& path)
+{
+    Program::Log("Movie written: %s", path.c_str());
 }
 
 PropertyPanel* SceneShell::GetPanel()

@@ -78,6 +78,9 @@ public:
     // Asks for the path a landscape is saved under (Save As): true with path set, false when the user cancelled.
     // path holds the proposed name on entry. The default shell answers false.
     virtual bool PromptSaveLandscape(std::string& path);
+    // A movie was written completely to the path: the main frame offers to play it or make it the screen saver's
+    // movie. The default shell only logs it.
+    virtual void ShowMovieDone(const std::string& path);
 
     // The side panel shown now; null when none.
     virtual PropertyPanel* GetPanel();

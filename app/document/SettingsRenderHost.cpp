@@ -61,7 +61,10 @@ bool SettingsRenderHost::GetFullscreenResolution(int32_t& width, int32_t& height
     const Settings* settings = Settings::Get();
     if (!settings)
         return RenderHost::GetFullscreenResolution(width, height);
-    width = settings->fullScreenRes.x;
-    height = settings->fullScreenRes.y;
+    // A movie is recorded at its own size: the screen it captures is the movie's frame.
+    const Scene* scene = Scene::Get();
+    const ScreenPoint size = scene && scene->GetMovieWriter() ? settings->movieRes : settings->fullScreenRes;
+    width = size.x;
+    height = size.y;
     return true;
 }

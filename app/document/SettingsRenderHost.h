@@ -4,9 +4,9 @@
 
 // The part of the application's render host that the document answers: the scene's walkthrough flag (Scene::Get)
 // and, of the program's settings (Settings::Get) as they are at each call, the gamma option and points, the sun,
-// the light colours, the environment maps, the background picture and the full-screen resolution. Without a scene
-// or settings it answers as the default host. The shell's host derives from it and adds the answers of the main
-// frame.
+// the light colours, the environment maps, the background picture and the full-screen resolution (the "MovieRes"
+// size while a movie is recorded). Without a scene or settings it answers as the default host. The shell's host
+// derives from it and adds the answers of the main frame.
 class SettingsRenderHost : public RenderHost
 {
 public:

@@ -5,6 +5,7 @@
 
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/MovieDoneDlg.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
@@ -110,6 +111,12 @@ void AppSceneShell::SaveViewSettings(PropertyStream& stream)
 bool AppSceneShell::PromptSaveLandscape(std::string& path)
 {
     return ::PromptSaveLandscape(path);
+}
+
+void AppSceneShell::ShowMovieDone(const std::string& path)
+{
+    MovieDoneDlg dialog(AppWin::Get(), path);
+    dialog.exec();
 }
 
 bool AppSceneShell::GetViewLens(ViewLens& lens)

@@ -29,6 +29,8 @@ public:
     void SaveViewSettings(PropertyStream& stream) override;
     // The landscape save dialog.
     bool PromptSaveLandscape(std::string& path) override;
+    // The movie-done dialog over the main frame.
+    void ShowMovieDone(const std::string& path) override;
     // The view's current camera with the perspective projection's planes.
     bool GetViewLens(ViewLens& lens) override;
     bool IsViewTopDown() override;

@@ -90,7 +90,11 @@ QSize DesktopSize()
 
 void InstallDeviceHooks()
 {
-    auto showFrameRate = [] { return App::Get().GetCommandLine().showFrameRate; };
+    // The frame rate stays out of a movie being recorded.
+    auto showFrameRate = [] {
+        const Scene* scene = Scene::Get();
+        return App::Get().GetCommandLine().showFrameRate && !(scene && scene->IsRecordingMovie());
+    };
     auto statistics = [](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
         const App::FrameStatistics& s = App::Get().GetFrameStatistics();
         frames = s.frames;

@@ -13,7 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/document/objects/WalkthroughCamera.h"
+#include "app/document/MovieWriter.h"
+#include "core/math/Matrix.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
 #include "platform/avi/AviWriter.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "testkit/DeviceScenes.h"
+#include "testkit/SoftSceneRunner.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "screensaver/SaverSettingsDialog.h"
 #include "screensaver/SaverWindow.h"
@@ -40,6 +52,11 @@ bool Near(QRgb a, QRgb b)
            std::abs(qBlue(a) - qBlue(b)) < 24;
 }
 
+QRgb CenterPixel(const QImage& image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
 // Whether the picture holds white (the idle text) inside rect.
 bool HasWhite(const QImage& image, QRect rect = QRect())
 {
@@ -51,6 +68,32 @@ bool HasWhite(const QImage& image, QRect rect = QRect())
                 return true;
     return false;
 }
+
+// A camera path of a number of frames, for the walkthrough's movie writer.
+class FramesPath : public WalkthroughCamera
+{
+public:
+    explicit FramesPath(int32_t frames) : length(frames) {}
+    bool IsActive() const override { return true; }
+    void SetActive(bool) override {}
+    bool IsEndReached() const override { return position >= length; }
+    int32_t CountFrames(float) override { return length - position + 1; }
+    int32_t length;
+    int32_t position = 0;
+};
+
+// The view window of the recording device at the desktop's corner.
+class RecordingHost : public RenderHost
+{
+public:
+    bool GetWindowScreenRect(GfxWindow window, GfxRect& rect) const override
+    {
+        if (!window)
+            return false;
+        rect = GfxRect{0, 0, 32, 24};
+        return true;
+    }
+};
 
 class MovieSaverTest : public testing::Test
 {
@@ -90,6 +133,50 @@ protected:
         const std::vector<uint8_t> samples(22050 * 2, 0);
         EXPECT_TRUE(writer.WriteSound(SoundFormat::Pcm(1, 22050, 16), samples.data(), samples.size()));
         EXPECT_TRUE(writer.Close()) << writer.GetError();
+        return path;
+    }
+    // The same over the walkthrough's movie writer: two seconds of one color rendered on the software device (50
+    // frames at 25 per second, Motion JPEG), written as the walkthrough writes its movies.
+    std::string WalkthroughMovie(const std::string& name, QRgb color)
+    {
+        const std::string path = (root / name).string();
+        UseMemoryWindowOfSize(32, 24);
+        RecordingHost host;
+        RenderHost* previousHost = RenderHost::Install(&host);
+        Resources::Get().CreateRegistries();
+        {
+            SwDevice device;
+            static int windowTag = 0;
+            EXPECT_TRUE(device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr));
+            SceneRun run(device, 32, 24);
+            Texture* texture = run.MakeSolidTexture("saver-movie", 0xFF000000u | color);
+            FramesPath frames(50);
+            MovieWriter writer;
+            EXPECT_TRUE(writer.Open(path, &frames, false)) << writer.GetError();
+            for (bool going = true; going; ++frames.position) {
+                run.Frame(ViewMatrix(), Matrix(), [&](DrawContext& context) {
+                    const Matrix identity;
+                    device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+                    device.SetTexture0(texture);
+                    device.SetRenderMode(RenderModeSkybox);
+                    MeshVertex v[4] = {
+                        MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
+                        MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
+                        MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f),
+                        MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
+                    };
+                    device.DrawFan(v, 4);
+                    context.ApplyWorld(context.TopTransform());
+                });
+                going = writer.WriteFrame();
+            }
+            EXPECT_EQ(writer.GetFrameIndex(), 50);
+            EXPECT_TRUE(writer.Finish()) << writer.GetError();
+            writer.Close();
+        }
+        Resources::Get().DeleteRegistries();
+        RenderHost::Install(previousHost);
+        GfxSetApiFactory({});
         return path;
     }
     SaverSettings Settings(std::vector<std::string> movies)
@@ -197,8 +284,9 @@ TEST_F(MovieSaverTest, ASecondSaverLeavesItsWindowEmpty)
     EXPECT_FALSE(HasWhite(second.GetPicture()));
 }
 
-// Under the display: the saver plays inside the window the daemon names, as an X hack does.
-TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
+// Under the display: the saver plays inside the window the daemon names, as an X hack does; the end of the first
+// movie starts the second.
+void PlayInTheNamedWindow(MovieSaver::Options options, const std::string& red, const std::string& blue)
 {
     QWindow host;
     host.setGeometry(40, 40, 320, 240);
@@ -217,7 +305,9 @@ TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
     ::unsetenv("XSCREENSAVER_WINDOW");
 
     int64_t now = 0;
-    auto saver = std::make_unique<MovieSaver>(Settings({Movie("red.avi", kRed), Movie("blue.avi", kBlue)}), options);
+    SaverSettings settings;
+    settings.movies = {red, blue};
+    auto saver = std::make_unique<MovieSaver>(settings, options);
     SaverWindow window(std::move(saver), host.winId(), [&] { return now; });
     window.Begin();
     ASSERT_NE(window.GetHost(), nullptr);
@@ -226,7 +316,7 @@ TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
         for (int i = 0; i < 200; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             const QImage grabbed = QGuiApplication::primaryScreen()->grabWindow(host.winId()).toImage();
-            if (!grabbed.isNull() && Near(Center(grabbed), color))
+            if (!grabbed.isNull() && Near(CenterPixel(grabbed), color))
                 return true;
             ::usleep(10000);
         }
@@ -235,11 +325,22 @@ TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
     EXPECT_TRUE(shown(kRed)) << window.size().width() << "x" << window.size().height() << " host "
                              << window.GetHost()->geometry().width() << " visible " << window.isVisible() << " exposed "
                              << window.isExposed() << " pixel " << std::hex
-                             << Center(QGuiApplication::primaryScreen()->grabWindow(host.winId()).toImage());
+                             << CenterPixel(QGuiApplication::primaryScreen()->grabWindow(host.winId()).toImage());
     now = 2000;
     window.Tick();
     EXPECT_EQ(window.GetSaver().GetCurrentIndex(), 1);
     EXPECT_TRUE(shown(kBlue));
+}
+
+TEST_F(MovieSaverTest, PlaysInTheWindowNamedByXscreensaverWindow)
+{
+    PlayInTheNamedWindow(options, Movie("red.avi", kRed), Movie("blue.avi", kBlue));
+}
+
+// The same with movies of the walkthrough's movie writer.
+TEST_F(MovieSaverTest, PlaysTheWalkthroughsMoviesInTheNamedWindow)
+{
+    PlayInTheNamedWindow(options, WalkthroughMovie("red.avi", kRed), WalkthroughMovie("blue.avi", kBlue));
 }
 
 TEST_F(MovieSaverTest, TheSettingsDialogEnablesItsButtonsByTheSelection)

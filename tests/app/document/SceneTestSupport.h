@@ -163,6 +163,15 @@ public:
     }
     std::string savePath;
     std::function<void(const std::string&)> onPromptSave;
+    // The movies reported as written completely; onMovieDone runs for each (the dialog's tests show it there).
+    void ShowMovieDone(const std::string& path) override
+    {
+        moviesDone.push_back(path);
+        if (onMovieDone)
+            onMovieDone(path);
+    }
+    std::vector<std::string> moviesDone;
+    std::function<void(const std::string&)> onMovieDone;
 
     bool topDown = false;
     int dirtyMarks = 0;

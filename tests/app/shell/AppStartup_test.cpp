@@ -1,6 +1,7 @@
 // The program's start-up, teardown and main frame, run in the test process.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/document/objects/WalkthroughCamera.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppRenderHost.h"
@@ -122,6 +124,29 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     app.GetCommandLine().showFrameRate = true;
     EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
     EXPECT_TRUE(HwDevice::options.showFrameRate());
+    {
+        // The frame rate stays out of a movie being recorded.
+        struct EndlessPath : WalkthroughCamera
+        {
+            bool IsActive() const override { return true; }
+            void SetActive(bool) override {}
+            bool IsEndReached() const override { return false; }
+            int32_t CountFrames(float) override { return 100; }
+        } path;
+        const std::string movie =
+            (std::filesystem::temp_directory_path() / ("brellow-fps-" + std::to_string(::getpid()) + ".avi")).string();
+        Scene* scene = Scene::Get();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->StartMovie(movie, path, false));
+        EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
+        EXPECT_FALSE(HwDevice::options.showFrameRate());
+        // Stopped and dropped with the document before any frame reports it.
+        scene->StopLiveview();
+        EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
+        scene->Clear();
+        EXPECT_EQ(scene->GetMovieWriter(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(movie));
+    }
     for (int i = 0; i < App::kCursorCount; ++i)
         EXPECT_NE(app.GetCursor(i), nullptr) << i;
     for (int i = 0; i < static_cast<int>(Resources::UITexture::Count); ++i)

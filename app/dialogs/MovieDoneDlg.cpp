@@ -1,0 +1,113 @@
+#include "app/dialogs/MovieDoneDlg.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/document/SceneShell.h"
+#include "core/base/Program.h"
+#include "platform/process/QtDesktopOpener.h"
+#include "platform/settings/SettingsStore.h"
+
+namespace {
+
+// Dialog units of the template to pixels (the interface font's base units).
+int X(int units)
+{
+    return units * 6 / 4;
+}
+int Y(int units)
+{
+    return units * 13 / 8;
+}
+
+std::string FileKey(int n)
+{
+    return "File " + std::to_string(n);
+}
+
+} // namespace
+
+MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : QDialog(parent), moviePath(path)
+{
+    setWindowTitle(QStringLiteral("Finished Creating Movie"));
+    setWindowIcon(QApplication::windowIcon());
+    setModal(true);
+    setFixedSize(X(196), Y(114));
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QString::number(kFrameId));
+    frame->setGeometry(X(7), Y(3), X(182), Y(103));
+
+    auto* text = new QLabel(this);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(QStringLiteral("Your movie was created successfully! Would you like to play it and/or set it as "
+                                 "your screen saver?"));
+    text->setGeometry(X(16), Y(12), X(164), Y(23));
+
+    struct Spec
+    {
+        int id;
+        const char* label;
+        int y;
+    };
+    for (const Spec& spec : {Spec{kPlayId, "Play movie", 41}, Spec{kScreenSaverId, "Set movie as my screen saver", 61},
+                             Spec{kDoneId, "Done", 81}}) {
+        auto* button = new QPushButton(QString::fromUtf8(spec.label), this);
+        button->setObjectName(QString::number(spec.id));
+        button->setGeometry(X(40), Y(spec.y), X(115), Y(14));
+        button->setAutoDefault(false);
+        if (spec.id == kDoneId) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+    }
+    QObject::connect(Button(kPlayId), &QPushButton::clicked, this, [this] { PlayMovie(); });
+    QObject::connect(Button(kScreenSaverId), &QPushButton::clicked, this, [this] { SetAsScreenSaver(); });
+    QObject::connect(Button(kDoneId), &QPushButton::clicked, this, [this] { accept(); });
+}
+
+MovieDoneDlg::~MovieDoneDlg() = default;
+
+QPushButton* MovieDoneDlg::Button(int id) const
+{
+    return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void MovieDoneDlg::PlayMovie()
+{
+    // A player that does not start is not reported: the movie is there all the same.
+    if (!QtDesktopOpener::Open(moviePath))
+        Program::Log("The movie %s could not be opened", moviePath.c_str());
+}
+
+void MovieDoneDlg::SetAsScreenSaver()
+{
+    if (!SetScreenSaverMovie(SettingsStore::Get(), moviePath))
+        Program::Log("The movie %s could not be made the screen saver's", moviePath.c_str());
+    accept();
+}
+
+bool MovieDoneDlg::SetScreenSaverMovie(SettingsStore& store, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (!store.SetString(kScreenSaverGroup, FileKey(0), path))
+        return false;
+    for (int n = 1; store.RemoveValue(kScreenSaverGroup, FileKey(n)); ++n) {
+    }
+    return true;
+}
+
+void MovieDoneDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        SceneShell::Get().ShowHelp(kHelpTopic);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,183 @@
+#include "tests/app/document/MovieTestSupport.h"
+
+#include <algorithm>
+
+#include "app/document/MovieWriter.h"
+#include "core/math/Matrix.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/ScreenFont.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "engine/text/GlyphScreenFont.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/power/PowerSaveGuard.h"
+#include "platform/sound/SoundDevice.h"
+#include "platform/sound/WaveData.h"
+#include "testkit/SoftSceneRunner.h"
+
+namespace {
+
+ScreenFont::Factory previousFont;
+
+} // namespace
+
+bool MovieRenderHost::GetWindowScreenRect(GfxWindow window, GfxRect& rect) const
+{
+    if (!window)
+        return false;
+    rect = GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    return true;
+}
+
+void MovieFixture::SetUp()
+{
+    SceneFixture::SetUp();
+    if (HasFailure())
+        return;
+    log = std::make_unique<LogCapture>();
+    folder = std::make_unique<ScratchFolder>();
+    // The default sound (0.1 s of silence) and the ambient sound.
+    const std::vector<uint8_t> quiet(kRate / 10 * 2, 0);
+    folder->WriteBytes("data/default/default.wav",
+                       WaveData::Write(SoundFormat::Pcm(1, kRate, 16), quiet.data(), quiet.size()));
+    const std::vector<uint8_t> ambient = AmbientSamples();
+    folder->WriteBytes("data/sound/ambient/brook.wav",
+                       WaveData::Write(SoundFormat::Pcm(1, kRate, 16), ambient.data(), ambient.size()));
+    // The default texture (clearing the document reloads the settings' pictures).
+    std::vector<uint8_t> picture;
+    ASSERT_EQ(ImageCodec::Encode(Image32(16, 8, 0xFF336699u), ImageFileFormat::Png, picture), D3D_OK);
+    folder->WriteBytes("data/default/default.jpg", picture);
+    folder->MakeFolder("movies");
+    movies = folder->root / "movies";
+    files = std::make_unique<DataFileSystem>();
+    Resources::Get().CreateRegistries();
+    if (std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(kRate, 2, SoundSampleType::Float32))
+        sound.Init(std::move(output));
+    else
+        sound.Init(nullptr);
+    settings = std::make_unique<Settings>(store);
+    settings->ambientSound = kAmbientName;
+    App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(Message{text, type});
+        return App::kIdOk;
+    });
+    powerHoldsBefore = app.GetPowerSaveGuard().GetCount();
+    previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+}
+
+void MovieFixture::TearDown()
+{
+    // A movie still open is dropped with the scene's objects.
+    if (scene)
+        scene->Clear();
+    run.reset();
+    SwDevice::GetHooks() = SwDevice::Hooks{};
+    device.reset();
+    if (renderHost) {
+        RenderHost::Install(previousRenderHost);
+        renderHost.reset();
+    }
+    GfxSetApiFactory({});
+    ScreenFont::SetFactory(std::move(previousFont));
+    App::SetMessageBoxHandler(nullptr);
+    MovieWriter::SetRiffLimitForTests(0);
+    RenderList::Get().items.DeleteAll();
+    app.ResetForTests();
+    settings.reset();
+    Resources::Get().DeleteRegistries();
+    sound.Shutdown();
+    files.reset();
+    folder.reset();
+    log.reset();
+    SceneFixture::TearDown();
+}
+
+std::vector<uint8_t> MovieFixture::AmbientSamples()
+{
+    // A rising sawtooth: every sample of the sound differs from its neighbours, so a shifted or cut repetition
+    // shows.
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < kAmbientSamples; ++i) {
+        const auto v = static_cast<int16_t>(static_cast<int32_t>(i * 7u % 65536u) - 32768);
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    return bytes;
+}
+
+void MovieFixture::MakeDevice(uint32_t width, uint32_t height)
+{
+    UseMemoryWindowOfSize(width, height);
+    renderHost = std::make_unique<MovieRenderHost>(width, height);
+    previousRenderHost = RenderHost::Install(renderHost.get());
+    device = std::make_unique<SwDevice>();
+    static int windowTag = 0;
+    ASSERT_TRUE(device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr));
+    ASSERT_EQ(device->Viewport.Width, width);
+    ASSERT_EQ(device->Viewport.Height, height);
+    run = std::make_unique<SceneRun>(*device, width, height);
+}
+
+Image32 MovieFixture::Frame(TestCameraPath& path, bool* wrote)
+{
+    const int number = frameNumber++;
+    // A smooth picture (JPEG keeps it close) that moves with every frame.
+    Texture* texture =
+        run->MakeTexture("movie-frame", 64, 64, 1, D3DFMT_X8R8G8B8, [number](uint32_t, uint32_t x, uint32_t y) {
+            const uint32_t r = (x * 3 + static_cast<uint32_t>(number) * 5) & 0xFF;
+            const uint32_t g = (y * 3 + 40) & 0xFF;
+            const uint32_t b = (x + y + static_cast<uint32_t>(number) * 9) & 0xFF;
+            return 0xFF000000u | (r << 16) | (g << 8) | b;
+        });
+    Image32 picture = run->Frame(ViewMatrix(), Matrix(), [&](DrawContext& context) {
+        const Matrix identity;
+        device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        device->SetTexture0(texture);
+        device->SetRenderMode(RenderModeSkybox);
+        MeshVertex v[4] = {
+            MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
+            MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
+            MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f),
+            MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
+        };
+        device->DrawFan(v, 4);
+        context.ApplyWorld(context.TopTransform());
+        scene->DrawScene(context);
+    });
+    const MovieWriter* writer = scene->GetMovieWriter();
+    const int32_t before = writer ? writer->GetFrameIndex() : 0;
+    scene->AfterFrame();
+    if (wrote)
+        *wrote = writer && writer->GetFrameIndex() > before;
+    path.Advance();
+    scene->Update();
+    run->ReleaseMade();
+    return picture;
+}
+
+std::vector<Image32> MovieFixture::Record(TestCameraPath& path, int limit, const std::function<void(int)>& each)
+{
+    std::vector<Image32> written;
+    for (int frame = 0; frame < limit && scene->GetMovieWriter(); ++frame) {
+        bool wrote = false;
+        Image32 picture = Frame(path, &wrote);
+        if (wrote)
+            written.push_back(std::move(picture));
+        if (each)
+            each(frame);
+    }
+    return written;
+}
+
+std::vector<std::string> MovieFixture::MovieFolderNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(movies))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
