@@ -14,6 +14,7 @@
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryApi.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/WaveData.h"
@@ -61,6 +62,8 @@ void MovieFixture::SetUp()
         sound.Init(nullptr);
     settings = std::make_unique<Settings>(store);
     settings->ambientSound = kAmbientName;
+    // The movie's frames are compared with the pictures the device drew: no full-screen gamma ramp between them.
+    settings->SetGamma(false);
     App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
         messages.push_back(Message{text, type});
         return App::kIdOk;
@@ -111,7 +114,22 @@ std::vector<uint8_t> MovieFixture::AmbientSamples()
 
 void MovieFixture::MakeDevice(uint32_t width, uint32_t height)
 {
-    UseMemoryWindowOfSize(width, height);
+    // The walkthrough of a movie runs full screen at the movie's size: here a desktop of the view's size, which
+    // is its one display mode.
+    settings->movieRes = ScreenPoint{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    GfxSetApiFactory([width, height](GfxBackend) -> GfxApi* {
+        MemoryApiOptions options;
+        const GfxDisplayMode desktop{width, height, 60, D3DFMT_X8R8G8B8};
+        options.adapters[0].displayMode = desktop;
+        options.adapters[0].modes = {desktop};
+        options.windowRect = [width, height](GfxWindow window, GfxRect* rect) {
+            if (!window || !rect)
+                return false;
+            *rect = GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+            return true;
+        };
+        return GfxCreateMemoryApi(options);
+    });
     renderHost = std::make_unique<MovieRenderHost>(width, height);
     previousRenderHost = RenderHost::Install(renderHost.get());
     device = std::make_unique<SwDevice>();

@@ -95,7 +95,8 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     Start(path);
     EXPECT_FLOAT_EQ(app.GetFixedTimeStep(), 0.04f);
     EXPECT_TRUE(settings->liveviewFullScreen);
-    EXPECT_EQ(app.GetPowerSaveGuard().GetCount(), powerHoldsBefore + 1);
+    // The walkthrough's hold and the movie's.
+    EXPECT_EQ(app.GetPowerSaveGuard().GetCount(), powerHoldsBefore + 2);
 
     const std::vector<Image32> presented = Record(path);
     ASSERT_EQ(presented.size(), 10u);
