@@ -1,6 +1,7 @@
 #include "core/geometry/Triangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -72,33 +73,37 @@ public:
             maxY = std::max(maxY, p.y);
         }
         const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
-        scale = extent > 0.0 ? kSteps / extent : 0.0;
+        // A tiny extent gives the largest float rather than infinity (0 times infinity has no step).
+        scale = extent > 0.0 ? static_cast<float>(std::min(kSteps / extent, 3.0e38)) : 0.0f;
     }
 
     uint32_t Code(float x, float y) const { return Spread(Step(x, minX)) | Spread(Step(y, minY)) << 1; }
 
 private:
-    static constexpr double kSteps = 65535.0;
+    static constexpr float kSteps = 65535.0f;
 
+    // Rounding in each step only ever goes one way as v grows, so the steps keep the order of the
+    // coordinates.
     uint32_t Step(float v, float low) const
     {
-        const double t = (static_cast<double>(v) - low) * scale;
-        return t <= 0.0 ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
+        const float t = (v - low) * scale;
+        return t <= 0.0f ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
     }
 
-    // The 16 bits of v moved to the even bits.
-    static uint32_t Spread(uint32_t v)
-    {
-        v = (v | v << 8) & 0x00ff00ffu;
-        v = (v | v << 4) & 0x0f0f0f0fu;
-        v = (v | v << 2) & 0x33333333u;
-        v = (v | v << 1) & 0x55555555u;
-        return v;
-    }
+    // The 16 bits of v moved to the even bits, a byte at a time.
+    static uint32_t Spread(uint32_t v) { return kSpreadByte[v & 0xffu] | kSpreadByte[v >> 8] << 16; }
+
+    static constexpr std::array<uint32_t, 256> kSpreadByte = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit)
+                table[v] |= ((v >> bit) & 1u) << (2 * bit);
+        return table;
+    }();
 
     float minX = 0.0f;
     float minY = 0.0f;
-    double scale = 0.0;
+    float scale = 0.0f;
 };
 
 // The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
@@ -121,7 +126,7 @@ uint32_t OrderedBits(float f)
 }
 
 // Sorts keys by their high 32 bits (the order among equal ones is left open): a byte at a time
-// from the lowest, passing over the bytes all keys share.
+// from the lowest, passing over the bytes all keys share. One pass counts all four bytes.
 void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
 {
     if (keys.size() < 256) {
@@ -129,16 +134,27 @@ void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
         return;
     }
     scratch.resize(keys.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        size_t start[257] = {};
-        for (uint64_t key : keys)
-            ++start[((key >> shift) & 0xffu) + 1];
-        if (std::find(start + 1, start + 257, keys.size()) != start + 257)
+    uint32_t counts[4][256] = {};
+    for (uint64_t key : keys) {
+        const uint32_t high = static_cast<uint32_t>(key >> 32);
+        ++counts[0][high & 0xffu];
+        ++counts[1][(high >> 8) & 0xffu];
+        ++counts[2][(high >> 16) & 0xffu];
+        ++counts[3][high >> 24];
+    }
+    for (int digit = 0; digit < 4; ++digit) {
+        const int shift = 32 + 8 * digit;
+        uint32_t* count = counts[digit];
+        if (count[(keys[0] >> shift) & 0xffu] == keys.size())
             continue;
-        for (int b = 1; b < 257; ++b)
-            start[b] += start[b - 1];
+        uint32_t start = 0;
+        for (int b = 0; b < 256; ++b) {
+            const uint32_t c = count[b];
+            count[b] = start;
+            start += c;
+        }
         for (uint64_t key : keys)
-            scratch[start[(key >> shift) & 0xffu]++] = key;
+            scratch[count[(key >> shift) & 0xffu]++] = key;
         keys.swap(scratch);
     }
 }
