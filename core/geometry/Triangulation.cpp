@@ -194,6 +194,12 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         const Vec2& b = at(e + 1);
         const Vec2& c = at(f);
         const Vec2& d = at(f + 1);
+        // Neighbouring edges (most pairs whose boxes meet), the far end of neither on the other's
+        // line: they neither cross nor touch beyond the point they share.
+        if (f == e + 1 && Orientation(a, b, d) != 0.0 && Orientation(c, d, a) != 0.0)
+            return false;
+        if (e == 0 && f == n - 1 && Orientation(a, b, c) != 0.0 && Orientation(c, d, b) != 0.0)
+            return false;
         const double c1 = Orientation(a, b, c);
         const double c2 = Orientation(a, b, d);
         const double c3 = Orientation(c, d, a);
@@ -201,12 +207,6 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         // No end of either edge on the other's line (a shared end lies on both): they cross or not.
         if (c1 != 0.0 && c2 != 0.0 && c3 != 0.0 && c4 != 0.0)
             return OppositeSides(c1, c2) && OppositeSides(c3, c4);
-        // Neighbouring edges, the far end of neither on the other's line: they neither cross nor
-        // touch beyond the point they share.
-        if (f == e + 1 && c2 != 0.0 && c3 != 0.0)
-            return false;
-        if (e == 0 && f == n - 1 && c1 != 0.0 && c4 != 0.0)
-            return false;
         // Ends of the two edges at one place (other than the point two neighbouring edges share).
         for (int x : {e, e + 1})
             for (int y : {f, f + 1})
