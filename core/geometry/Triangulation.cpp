@@ -179,6 +179,7 @@ struct CrossingBuffers
     std::vector<uint64_t> keys;
     std::vector<uint64_t> sorting;
     std::vector<EdgeBox> boxes;
+    std::vector<Vec2> twice;
 };
 
 SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
@@ -187,7 +188,12 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
     std::vector<std::pair<int, int>>& shared = buffers.shared;
     shared.clear();
     const int n = static_cast<int>(p.size());
-    auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
+    // The outline twice over, so that points past the end need no wrapping.
+    std::vector<Vec2>& twice = buffers.twice;
+    twice.resize(2 * p.size());
+    std::copy(p.begin(), p.end(), twice.begin());
+    std::copy(p.begin(), p.end(), twice.begin() + n);
+    auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
     // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
     auto edgesCross = [&](int e, int f) {
         const Vec2& a = at(e);
@@ -401,21 +407,29 @@ public:
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
         const float lowX = minX - margin, highX = maxX + margin, lowY = minY - margin, highY = maxY + margin;
-        auto blocks = [&](int q, const Vec2& point) {
-            // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
-            // Most points looked at are outside: one test of all four sides is the quick way.
-            if (!((point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY)))
-                return false;
-            if (q == u || q == v || q == w)
-                return false;
+        // Outside the ear's box (widened by the rounding of the coordinates) a point cannot be in it.
+        // Most points looked at are outside: one test of all four sides is the quick way.
+        auto inBox = [&](const Vec2& point) {
+            return (point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY);
+        };
+        auto inside = [&](const Vec2& point) {
             if (point == a || point == b || point == c)
                 return false;
             return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
                    Cross(a - c, point - c) >= 0.0f;
         };
+        auto blocks = [&](int q, const Vec2& point) {
+            if (!inBox(point))
+                return false;
+            if (q == u || q == v || q == w)
+                return false;
+            return inside(point);
+        };
         if (byCode.empty()) {
+            // The corners along the outline from the ear's far end round to its near end: none of
+            // the ear's own.
             for (int q = Next(w); q != u; q = Next(q))
-                if (blocks(q, At(q)))
+                if (inBox(At(q)) && inside(At(q)))
                     return false;
             return true;
         }
