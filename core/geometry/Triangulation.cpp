@@ -22,6 +22,8 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear along a z-order curve
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
+// Up to this many corners the check for self-crossings compares every pair of edges' boxes.
+constexpr int kSweepFrom = 20;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -182,6 +184,66 @@ struct CrossingBuffers
     std::vector<Vec2> twice;
 };
 
+// Whether two edges cross, found by a sweep over the edges' boxes (`crosses` settles a pair of
+// edges whose boxes meet).
+template <typename Crosses>
+bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, CrossingBuffers& buffers,
+                  Crosses& crosses)
+{
+    const int n = static_cast<int>(p.size());
+    auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
+    std::vector<EdgeBox>& boxes = buffers.boxes;
+    // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
+    // their low sides along one axis, meets every such pair once. It goes along the axis on which
+    // the edges' extents overlap least (the sum of the extents against the outline's).
+    float low[2] = {p[0].x, p[0].y};
+    float high[2] = {p[0].x, p[0].y};
+    double extents[2] = {0.0, 0.0};
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        low[0] = std::min(low[0], a.x);
+        high[0] = std::max(high[0], a.x);
+        low[1] = std::min(low[1], a.y);
+        high[1] = std::max(high[1], a.y);
+        extents[0] += std::fabs(static_cast<double>(b.x) - a.x);
+        extents[1] += std::fabs(static_cast<double>(b.y) - a.y);
+    }
+    const bool alongY =
+        extents[1] * (static_cast<double>(high[0]) - low[0]) < extents[0] * (static_cast<double>(high[1]) - low[1]);
+    std::vector<uint64_t>& keys = buffers.keys;
+    keys.resize(static_cast<size_t>(n));
+    for (int e = 0; e < n; ++e) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        keys[static_cast<size_t>(e)] =
+            static_cast<uint64_t>(OrderedBits(alongY ? std::min(a.y, b.y) : std::min(a.x, b.x))) << 32 |
+            static_cast<uint32_t>(e);
+    }
+    SortByHighWord(keys, buffers.sorting);
+    for (size_t x = 0; x < keys.size(); ++x) {
+        const int e = static_cast<int>(keys[x] & 0xffffffffu);
+        Vec2 a = at(e);
+        Vec2 b = at(e + 1);
+        if (alongY) {
+            std::swap(a.x, a.y);
+            std::swap(b.x, b.y);
+        }
+        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
+    }
+    for (size_t x = 0; x < boxes.size(); ++x) {
+        const EdgeBox& s = boxes[x];
+        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
+            const EdgeBox& t = boxes[y];
+            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
+                continue;
+            if (crosses(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+                return true;
+        }
+    }
+    return false;
+}
+
 SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
 {
     SelfContact contact;
@@ -240,55 +302,28 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
                passesThrough(e + 1, c4, f, c, d);
     };
-    // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
-    // their low sides along one axis, meets every such pair once. It goes along the axis on which
-    // the edges' extents overlap least (the sum of the extents against the outline's).
-    float low[2] = {p[0].x, p[0].y};
-    float high[2] = {p[0].x, p[0].y};
-    double extents[2] = {0.0, 0.0};
-    for (int e = 0; e < n; ++e) {
-        const Vec2& a = at(e);
-        const Vec2& b = at(e + 1);
-        low[0] = std::min(low[0], a.x);
-        high[0] = std::max(high[0], a.x);
-        low[1] = std::min(low[1], a.y);
-        high[1] = std::max(high[1], a.y);
-        extents[0] += std::fabs(static_cast<double>(b.x) - a.x);
-        extents[1] += std::fabs(static_cast<double>(b.y) - a.y);
-    }
-    const bool alongY =
-        extents[1] * (static_cast<double>(high[0]) - low[0]) < extents[0] * (static_cast<double>(high[1]) - low[1]);
-    std::vector<uint64_t>& keys = buffers.keys;
-    keys.resize(static_cast<size_t>(n));
-    for (int e = 0; e < n; ++e) {
-        const Vec2& a = at(e);
-        const Vec2& b = at(e + 1);
-        keys[static_cast<size_t>(e)] =
-            static_cast<uint64_t>(OrderedBits(alongY ? std::min(a.y, b.y) : std::min(a.x, b.x))) << 32 |
-            static_cast<uint32_t>(e);
-    }
-    SortByHighWord(keys, buffers.sorting);
     std::vector<EdgeBox>& boxes = buffers.boxes;
     boxes.resize(static_cast<size_t>(n));
-    for (size_t x = 0; x < keys.size(); ++x) {
-        const int e = static_cast<int>(keys[x] & 0xffffffffu);
-        Vec2 a = at(e);
-        Vec2 b = at(e + 1);
-        if (alongY) {
-            std::swap(a.x, a.y);
-            std::swap(b.x, b.y);
+    if (n <= kSweepFrom) {
+        // Few edges: every pair's boxes are compared.
+        for (int e = 0; e < n; ++e) {
+            const Vec2& a = at(e);
+            const Vec2& b = at(e + 1);
+            boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                                             std::max(a.y, b.y), e};
         }
-        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
-    }
-    for (size_t x = 0; x < boxes.size(); ++x) {
-        const EdgeBox& s = boxes[x];
-        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
-            const EdgeBox& t = boxes[y];
-            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
-                continue;
-            if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
-                return {true, false, {}};
+        for (int e = 0; e < n; ++e) {
+            const EdgeBox& s = boxes[static_cast<size_t>(e)];
+            for (int f = e + 1; f < n; ++f) {
+                const EdgeBox& t = boxes[static_cast<size_t>(f)];
+                if ((t.low > s.high) | (s.low > t.high) | (t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
+                    continue;
+                if (edgesCross(e, f))
+                    return {true, false, {}};
+            }
         }
+    } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
+        return {true, false, {}};
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
