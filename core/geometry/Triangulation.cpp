@@ -23,7 +23,7 @@ constexpr float kMinEarCross = 0.000001f;
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
 // Up to this many corners the check for self-crossings compares every pair of edges' boxes.
-constexpr int kSweepFrom = 20;
+constexpr int kSweepFrom = 12;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
