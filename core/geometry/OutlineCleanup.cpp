@@ -66,7 +66,8 @@ private:
 bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
 {
     const int n = points.Size();
-    if ((k - i + n) % n - 1 > kLongestRun)
+    const int span = k >= i ? k - i : k - i + n;
+    if (span - 1 > kLongestRun)
         return false;
     const Vec3& a = points[i];
     const Vec3& b = points[k];

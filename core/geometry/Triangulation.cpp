@@ -1,6 +1,7 @@
 #include "core/geometry/Triangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,8 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear along a z-order curve
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
+// Up to this many corners the check for self-crossings compares every pair of edges' boxes.
+constexpr int kSweepFrom = 12;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -72,33 +75,37 @@ public:
             maxY = std::max(maxY, p.y);
         }
         const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
-        scale = extent > 0.0 ? kSteps / extent : 0.0;
+        // A tiny extent gives the largest float rather than infinity (0 times infinity has no step).
+        scale = extent > 0.0 ? static_cast<float>(std::min(kSteps / extent, 3.0e38)) : 0.0f;
     }
 
     uint32_t Code(float x, float y) const { return Spread(Step(x, minX)) | Spread(Step(y, minY)) << 1; }
 
 private:
-    static constexpr double kSteps = 65535.0;
+    static constexpr float kSteps = 65535.0f;
 
+    // Rounding in each step only ever goes one way as v grows, so the steps keep the order of the
+    // coordinates.
     uint32_t Step(float v, float low) const
     {
-        const double t = (static_cast<double>(v) - low) * scale;
-        return t <= 0.0 ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
+        const float t = (v - low) * scale;
+        return t <= 0.0f ? 0u : t >= kSteps ? 65535u : static_cast<uint32_t>(t);
     }
 
-    // The 16 bits of v moved to the even bits.
-    static uint32_t Spread(uint32_t v)
-    {
-        v = (v | v << 8) & 0x00ff00ffu;
-        v = (v | v << 4) & 0x0f0f0f0fu;
-        v = (v | v << 2) & 0x33333333u;
-        v = (v | v << 1) & 0x55555555u;
-        return v;
-    }
+    // The 16 bits of v moved to the even bits, a byte at a time.
+    static uint32_t Spread(uint32_t v) { return kSpreadByte[v & 0xffu] | kSpreadByte[v >> 8] << 16; }
+
+    static constexpr std::array<uint32_t, 256> kSpreadByte = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit)
+                table[v] |= ((v >> bit) & 1u) << (2 * bit);
+        return table;
+    }();
 
     float minX = 0.0f;
     float minY = 0.0f;
-    double scale = 0.0;
+    float scale = 0.0f;
 };
 
 // The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
@@ -121,7 +128,7 @@ uint32_t OrderedBits(float f)
 }
 
 // Sorts keys by their high 32 bits (the order among equal ones is left open): a byte at a time
-// from the lowest, passing over the bytes all keys share.
+// from the lowest, passing over the bytes all keys share. One pass counts all four bytes.
 void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
 {
     if (keys.size() < 256) {
@@ -129,16 +136,27 @@ void SortByHighWord(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch)
         return;
     }
     scratch.resize(keys.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        size_t start[257] = {};
-        for (uint64_t key : keys)
-            ++start[((key >> shift) & 0xffu) + 1];
-        if (std::find(start + 1, start + 257, keys.size()) != start + 257)
+    uint32_t counts[4][256] = {};
+    for (uint64_t key : keys) {
+        const uint32_t high = static_cast<uint32_t>(key >> 32);
+        ++counts[0][high & 0xffu];
+        ++counts[1][(high >> 8) & 0xffu];
+        ++counts[2][(high >> 16) & 0xffu];
+        ++counts[3][high >> 24];
+    }
+    for (int digit = 0; digit < 4; ++digit) {
+        const int shift = 32 + 8 * digit;
+        uint32_t* count = counts[digit];
+        if (count[(keys[0] >> shift) & 0xffu] == keys.size())
             continue;
-        for (int b = 1; b < 257; ++b)
-            start[b] += start[b - 1];
+        uint32_t start = 0;
+        for (int b = 0; b < 256; ++b) {
+            const uint32_t c = count[b];
+            count[b] = start;
+            start += c;
+        }
         for (uint64_t key : keys)
-            scratch[start[(key >> shift) & 0xffu]++] = key;
+            scratch[count[(key >> shift) & 0xffu]++] = key;
         keys.swap(scratch);
     }
 }
@@ -163,61 +181,18 @@ struct CrossingBuffers
     std::vector<uint64_t> keys;
     std::vector<uint64_t> sorting;
     std::vector<EdgeBox> boxes;
+    std::vector<Vec2> twice;
 };
 
-SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
+// Whether two edges cross, found by a sweep over the edges' boxes (`crosses` settles a pair of
+// edges whose boxes meet).
+template <typename Crosses>
+bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, CrossingBuffers& buffers,
+                  Crosses& crosses)
 {
-    SelfContact contact;
-    std::vector<std::pair<int, int>>& shared = buffers.shared;
-    shared.clear();
     const int n = static_cast<int>(p.size());
-    auto at = [&p, n](int i) -> const Vec2& { return p[static_cast<size_t>(i < n ? i : i - n)]; };
-    // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
-    auto edgesCross = [&](int e, int f) {
-        const Vec2& a = at(e);
-        const Vec2& b = at(e + 1);
-        const Vec2& c = at(f);
-        const Vec2& d = at(f + 1);
-        const double c1 = Orientation(a, b, c);
-        const double c2 = Orientation(a, b, d);
-        const double c3 = Orientation(c, d, a);
-        const double c4 = Orientation(c, d, b);
-        // No end of either edge on the other's line (a shared end lies on both): they cross or not.
-        if (c1 != 0.0 && c2 != 0.0 && c3 != 0.0 && c4 != 0.0)
-            return OppositeSides(c1, c2) && OppositeSides(c3, c4);
-        // Neighbouring edges, the far end of neither on the other's line: they neither cross nor
-        // touch beyond the point they share.
-        if (f == e + 1 && c2 != 0.0 && c3 != 0.0)
-            return false;
-        if (e == 0 && f == n - 1 && c1 != 0.0 && c4 != 0.0)
-            return false;
-        // Ends of the two edges at one place (other than the point two neighbouring edges share).
-        for (int x : {e, e + 1})
-            for (int y : {f, f + 1})
-                if (at(x) == at(y) && x % n != y % n)
-                    shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
-        if (OppositeSides(c1, c2) && OppositeSides(c3, c4))
-            return true;
-        // A point of one edge inside the other (`side` its side of the other's line): the outline
-        // passes through it there when its edges before and after the point lie on opposite sides.
-        auto passesThrough = [&](int point, double side, int edge, const Vec2& u, const Vec2& w) {
-            const Vec2& q = at(point);
-            if (side != 0.0 || q == u || q == w)
-                return false;
-            const double along = (static_cast<double>(q.x) - u.x) * (static_cast<double>(w.x) - u.x) +
-                                 (static_cast<double>(q.y) - u.y) * (static_cast<double>(w.y) - u.y);
-            const double length2 = (static_cast<double>(w.x) - u.x) * (static_cast<double>(w.x) - u.x) +
-                                   (static_cast<double>(w.y) - u.y) * (static_cast<double>(w.y) - u.y);
-            if (along <= 0.0 || along >= length2)
-                return false;
-            if (OppositeSides(Orientation(u, w, at(point + n - 1)), Orientation(u, w, at(point + 1))))
-                return true;
-            contact.onEdges.emplace_back(edge, point < n ? point : point - n);
-            return false;
-        };
-        return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
-               passesThrough(e + 1, c4, f, c, d);
-    };
+    auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
+    std::vector<EdgeBox>& boxes = buffers.boxes;
     // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
     // their low sides along one axis, meets every such pair once. It goes along the axis on which
     // the edges' extents overlap least (the sum of the extents against the outline's).
@@ -246,8 +221,6 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             static_cast<uint32_t>(e);
     }
     SortByHighWord(keys, buffers.sorting);
-    std::vector<EdgeBox>& boxes = buffers.boxes;
-    boxes.resize(static_cast<size_t>(n));
     for (size_t x = 0; x < keys.size(); ++x) {
         const int e = static_cast<int>(keys[x] & 0xffffffffu);
         Vec2 a = at(e);
@@ -264,9 +237,93 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             const EdgeBox& t = boxes[y];
             if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
                 continue;
-            if (edgesCross(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
-                return {true, false, {}};
+            if (crosses(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+                return true;
         }
+    }
+    return false;
+}
+
+SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
+{
+    SelfContact contact;
+    std::vector<std::pair<int, int>>& shared = buffers.shared;
+    shared.clear();
+    const int n = static_cast<int>(p.size());
+    // The outline twice over, so that points past the end need no wrapping.
+    std::vector<Vec2>& twice = buffers.twice;
+    twice.resize(2 * p.size());
+    std::copy(p.begin(), p.end(), twice.begin());
+    std::copy(p.begin(), p.end(), twice.begin() + n);
+    auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
+    // Edge e runs from point e to point e + 1; the caller passes edges whose boxes meet.
+    auto edgesCross = [&](int e, int f) {
+        const Vec2& a = at(e);
+        const Vec2& b = at(e + 1);
+        const Vec2& c = at(f);
+        const Vec2& d = at(f + 1);
+        // Neighbouring edges (most pairs whose boxes meet), the far end of neither on the other's
+        // line: they neither cross nor touch beyond the point they share.
+        if (f == e + 1 && Orientation(a, b, d) != 0.0 && Orientation(c, d, a) != 0.0)
+            return false;
+        if (e == 0 && f == n - 1 && Orientation(a, b, c) != 0.0 && Orientation(c, d, b) != 0.0)
+            return false;
+        const double c1 = Orientation(a, b, c);
+        const double c2 = Orientation(a, b, d);
+        const double c3 = Orientation(c, d, a);
+        const double c4 = Orientation(c, d, b);
+        // No end of either edge on the other's line (a shared end lies on both): they cross or not.
+        if (c1 != 0.0 && c2 != 0.0 && c3 != 0.0 && c4 != 0.0)
+            return OppositeSides(c1, c2) && OppositeSides(c3, c4);
+        // Ends of the two edges at one place (other than the point two neighbouring edges share).
+        for (int x : {e, e + 1})
+            for (int y : {f, f + 1})
+                if (at(x) == at(y) && x % n != y % n)
+                    shared.emplace_back(std::min(x % n, y % n), std::max(x % n, y % n));
+        if (OppositeSides(c1, c2) && OppositeSides(c3, c4))
+            return true;
+        // A point of one edge inside the other (`side` its side of the other's line): the outline
+        // passes through it there when its edges before and after the point lie on opposite sides.
+        auto passesThrough = [&](int point, double side, int edge, const Vec2& u, const Vec2& w) {
+            const Vec2& q = at(point);
+            if (side != 0.0 || q == u || q == w)
+                return false;
+            const double along = (static_cast<double>(q.x) - u.x) * (static_cast<double>(w.x) - u.x) +
+                                 (static_cast<double>(q.y) - u.y) * (static_cast<double>(w.y) - u.y);
+            const double length2 = (static_cast<double>(w.x) - u.x) * (static_cast<double>(w.x) - u.x) +
+                                   (static_cast<double>(w.y) - u.y) * (static_cast<double>(w.y) - u.y);
+            if (along <= 0.0 || along >= length2)
+                return false;
+            if (OppositeSides(Orientation(u, w, at(point + n - 1)), Orientation(u, w, at(point + 1))))
+                return true;
+            contact.onEdges.emplace_back(edge, point < n ? point : point - n);
+            return false;
+        };
+        return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
+               passesThrough(e + 1, c4, f, c, d);
+    };
+    std::vector<EdgeBox>& boxes = buffers.boxes;
+    boxes.resize(static_cast<size_t>(n));
+    if (n <= kSweepFrom) {
+        // Few edges: every pair's boxes are compared.
+        for (int e = 0; e < n; ++e) {
+            const Vec2& a = at(e);
+            const Vec2& b = at(e + 1);
+            boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                                             std::max(a.y, b.y), e};
+        }
+        for (int e = 0; e < n; ++e) {
+            const EdgeBox& s = boxes[static_cast<size_t>(e)];
+            for (int f = e + 1; f < n; ++f) {
+                const EdgeBox& t = boxes[static_cast<size_t>(f)];
+                if ((t.low > s.high) | (s.low > t.high) | (t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
+                    continue;
+                if (edgesCross(e, f))
+                    return {true, false, {}};
+            }
+        }
+    } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
+        return {true, false, {}};
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
@@ -385,21 +442,29 @@ public:
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
         const float lowX = minX - margin, highX = maxX + margin, lowY = minY - margin, highY = maxY + margin;
-        auto blocks = [&](int q, const Vec2& point) {
-            // Outside the ear's box (widened by the rounding of the coordinates) it cannot be in it.
-            // Most points looked at are outside: one test of all four sides is the quick way.
-            if (!((point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY)))
-                return false;
-            if (q == u || q == v || q == w)
-                return false;
+        // Outside the ear's box (widened by the rounding of the coordinates) a point cannot be in it.
+        // Most points looked at are outside: one test of all four sides is the quick way.
+        auto inBox = [&](const Vec2& point) {
+            return (point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY);
+        };
+        auto inside = [&](const Vec2& point) {
             if (point == a || point == b || point == c)
                 return false;
             return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
                    Cross(a - c, point - c) >= 0.0f;
         };
+        auto blocks = [&](int q, const Vec2& point) {
+            if (!inBox(point))
+                return false;
+            if (q == u || q == v || q == w)
+                return false;
+            return inside(point);
+        };
         if (byCode.empty()) {
+            // The corners along the outline from the ear's far end round to its near end: none of
+            // the ear's own.
             for (int q = Next(w); q != u; q = Next(q))
-                if (blocks(q, At(q)))
+                if (inBox(At(q)) && inside(At(q)))
                     return false;
             return true;
         }
