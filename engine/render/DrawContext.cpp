@@ -180,6 +180,20 @@ void DrawContext::AddRenderItem(std::unique_ptr<RenderItem> item)
     item->Draw(*this);
 }
 
+bool DrawContext::AddKeptRenderItem(RenderItem& item)
+{
+    if (item.lent)
+        return false;
+    RenderList& list = RenderList::Get();
+    if (list.flushing) {
+        item.Draw(*this);
+        return true;
+    }
+    item.lent = true;
+    list.items.Add(&item);
+    return true;
+}
+
 namespace {
 
 // Ends a flush however it is left: the drawn entries (set to null) leave the
@@ -219,8 +233,17 @@ void DrawContext::FlushRenderItems()
                   [](const RenderItem* a, const RenderItem* b) { return RenderItem::CompareForSort(a, b) < 0; });
         // Largest key first: meshes are drawn from far to near.
         for (int i = count - 1; i >= 0; --i) {
-            std::unique_ptr<RenderItem> item(items[i]);
+            RenderItem* entry = items[i];
+            // Empty: a lent item taken out by its drawer during the flush.
+            if (!entry)
+                continue;
             items[i] = nullptr;
+            if (entry->lent) {
+                entry->lent = false;
+                entry->Draw(*this);
+                continue;
+            }
+            std::unique_ptr<RenderItem> item(entry);
             item->Draw(*this);
         }
         int kept = 0;

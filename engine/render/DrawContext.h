@@ -81,6 +81,12 @@ public:
     // Takes the item over. Outside a flush it is queued; during a flush it is
     // drawn at once with this context and deleted. A null item is ignored.
     void AddRenderItem(std::unique_ptr<RenderItem> item);
+    // Lends the drawer's own item to the queue (no allocation): the flush
+    // draws it like any other but never deletes it, and the drawer takes it
+    // back out (RenderList::Remove) before it goes away. During a flush it is
+    // drawn at once. False, and nothing queued, while the item is already
+    // queued (the caller then adds an item of its own for the second draw).
+    bool AddKeptRenderItem(RenderItem& item);
     // Sorts the queued items by key and draws and deletes them from the
     // largest key to the smallest, all with this context. A flush started
     // from inside a flush returns at once.
