@@ -35,9 +35,7 @@ uint32_t ClipOutcode(const ClipPoint& p, uint32_t& orCodes, uint32_t& andCodes)
 DrawContext::DrawContext(const ViewMatrix& cameraMatrix, const Matrix& projectionMatrix, const ScreenRect& rect)
     : camera(cameraMatrix), view(cameraMatrix.matrix), projection(projectionMatrix), viewport(rect)
 {
-    // Deep enough for the nesting of model nodes without growing per frame.
-    matrixStack.reserve(16);
-    matrixStack.push_back(Matrix::Identity());
+    inlineStack[0] = Matrix::Identity();
     Apply();
 }
 
@@ -97,16 +95,23 @@ void DrawContext::ApplyWorld(const Matrix& m)
 
 void DrawContext::PushTransform(const Matrix& m, bool replace)
 {
-    const Matrix top = replace ? m : m * matrixStack.back();
-    matrixStack.push_back(top);
+    const Matrix top = replace ? m : m * TopTransform();
+    if (depth < kInlineDepth)
+        inlineStack[static_cast<size_t>(depth)] = top;
+    else
+        overflowStack.push_back(top);
+    ++depth;
     ApplyWorld(top);
 }
 
 void DrawContext::PopTransform()
 {
-    if (matrixStack.size() > 1)
-        matrixStack.pop_back();
-    ApplyWorld(matrixStack.back());
+    if (depth > 1) {
+        if (depth > kInlineDepth)
+            overflowStack.pop_back();
+        --depth;
+    }
+    ApplyWorld(TopTransform());
 }
 
 bool DrawContext::IsBoxVisible(const Box& box) const

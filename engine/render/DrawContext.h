@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -93,9 +94,12 @@ public:
     void FlushRenderItems();
 
     // The world matrix on top of the stack (the current world matrix).
-    const Matrix& TopTransform() const { return matrixStack.back(); }
+    const Matrix& TopTransform() const
+    {
+        return depth <= kInlineDepth ? inlineStack[static_cast<size_t>(depth - 1)] : overflowStack.back();
+    }
     // Pushed world matrices, the identity of construction included.
-    int GetTransformDepth() const { return static_cast<int>(matrixStack.size()); }
+    int GetTransformDepth() const { return depth; }
 
     ViewMatrix camera;
     Matrix world;
@@ -118,5 +122,11 @@ private:
     // (after loading and stamping it); false when it does not.
     static bool ApplyCubeEnvironment(Device& device, CubeTexture* cube);
 
-    std::vector<Matrix> matrixStack;
+    // The stack of world matrices: the first entries in the context itself, so
+    // that a frame's context allocates nothing; deeper nesting goes on in
+    // overflowStack.
+    static constexpr int kInlineDepth = 16;
+    std::array<Matrix, kInlineDepth> inlineStack{};
+    std::vector<Matrix> overflowStack;
+    int depth = 1;
 };
