@@ -210,7 +210,7 @@ public:
     }
     ~EffectsWorld()
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         corona.reset();
         water.reset();
         for (ParticleEmitter* emitter : emitters)

@@ -14,6 +14,7 @@
 #include "engine/draw/SpriteDrawing.h"
 #include "engine/effects/ParticleRenderItem.h"
 #include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TextureFiles.h"
 
@@ -49,6 +50,7 @@ ParticleEmitter::ParticleEmitter(const ObjectHandle& ownHandle) : Effect(ownHand
 
 ParticleEmitter::~ParticleEmitter()
 {
+    RenderList::Get().Remove(renderItem);
     ReleaseTextureList(textures);
     AssignResource(shader, static_cast<Shader*>(nullptr));
 }
@@ -162,6 +164,11 @@ void ParticleEmitter::Draw(DrawContext& context)
     if (live.empty())
         return;
     const float distance = (Pos - context.eye).Length();
+    if (!renderItem.IsLent()) {
+        renderItem.sortKey = distance;
+        if (context.AddKeptRenderItem(renderItem))
+            return;
+    }
     context.AddRenderItem(std::make_unique<ParticleRenderItem>(distance, this));
 }
 

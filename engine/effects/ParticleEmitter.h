@@ -7,6 +7,7 @@
 #include "core/math/Vec3.h"
 #include "engine/effects/Effect.h"
 #include "engine/effects/Particle.h"
+#include "engine/effects/ParticleRenderItem.h"
 
 class PropertyBag;
 class Shader;
@@ -29,7 +30,8 @@ public:
     // Deletes the records and gives back the textures and the shader.
     ~ParticleEmitter() override;
 
-    // Queues the emitter's render item while a particle lives.
+    // Queues the emitter's render item while a particle lives: the one it keeps, so a frame allocates
+    // nothing (a second draw before the flush queues an item of its own).
     void Draw(DrawContext& context) override;
     bool IsKindOf(int classId) const override;
     int GetClassId() const override;
@@ -72,6 +74,9 @@ public:
     float Alpha = 1.0f;
 
 private:
+    // Lent to the render list by Draw; taken back out when the emitter goes.
+    ParticleRenderItem renderItem{0.0f, this};
+
     // A record for the next particle (from the pool, new, or the oldest live one), now at the end of the
     // live list; null when the emitter has no room for any particle.
     Particle* NextRecord();

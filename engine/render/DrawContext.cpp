@@ -35,9 +35,7 @@ uint32_t ClipOutcode(const ClipPoint& p, uint32_t& orCodes, uint32_t& andCodes)
 DrawContext::DrawContext(const ViewMatrix& cameraMatrix, const Matrix& projectionMatrix, const ScreenRect& rect)
     : camera(cameraMatrix), view(cameraMatrix.matrix), projection(projectionMatrix), viewport(rect)
 {
-    // Deep enough for the nesting of model nodes without growing per frame.
-    matrixStack.reserve(16);
-    matrixStack.push_back(Matrix::Identity());
+    inlineStack[0] = Matrix::Identity();
     Apply();
 }
 
@@ -97,16 +95,23 @@ void DrawContext::ApplyWorld(const Matrix& m)
 
 void DrawContext::PushTransform(const Matrix& m, bool replace)
 {
-    const Matrix top = replace ? m : m * matrixStack.back();
-    matrixStack.push_back(top);
+    const Matrix top = replace ? m : m * TopTransform();
+    if (depth < kInlineDepth)
+        inlineStack[static_cast<size_t>(depth)] = top;
+    else
+        overflowStack.push_back(top);
+    ++depth;
     ApplyWorld(top);
 }
 
 void DrawContext::PopTransform()
 {
-    if (matrixStack.size() > 1)
-        matrixStack.pop_back();
-    ApplyWorld(matrixStack.back());
+    if (depth > 1) {
+        if (depth > kInlineDepth)
+            overflowStack.pop_back();
+        --depth;
+    }
+    ApplyWorld(TopTransform());
 }
 
 bool DrawContext::IsBoxVisible(const Box& box) const
@@ -180,6 +185,20 @@ void DrawContext::AddRenderItem(std::unique_ptr<RenderItem> item)
     item->Draw(*this);
 }
 
+bool DrawContext::AddKeptRenderItem(RenderItem& item)
+{
+    if (item.lent)
+        return false;
+    RenderList& list = RenderList::Get();
+    if (list.flushing) {
+        item.Draw(*this);
+        return true;
+    }
+    item.lent = true;
+    list.items.Add(&item);
+    return true;
+}
+
 namespace {
 
 // Ends a flush however it is left: the drawn entries (set to null) leave the
@@ -219,8 +238,17 @@ void DrawContext::FlushRenderItems()
                   [](const RenderItem* a, const RenderItem* b) { return RenderItem::CompareForSort(a, b) < 0; });
         // Largest key first: meshes are drawn from far to near.
         for (int i = count - 1; i >= 0; --i) {
-            std::unique_ptr<RenderItem> item(items[i]);
+            RenderItem* entry = items[i];
+            // Empty: a lent item taken out by its drawer during the flush.
+            if (!entry)
+                continue;
             items[i] = nullptr;
+            if (entry->lent) {
+                entry->lent = false;
+                entry->Draw(*this);
+                continue;
+            }
+            std::unique_ptr<RenderItem> item(entry);
             item->Draw(*this);
         }
         int kept = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,15 +82,24 @@ public:
     // Takes the item over. Outside a flush it is queued; during a flush it is
     // drawn at once with this context and deleted. A null item is ignored.
     void AddRenderItem(std::unique_ptr<RenderItem> item);
+    // Lends the drawer's own item to the queue (no allocation): the flush
+    // draws it like any other but never deletes it, and the drawer takes it
+    // back out (RenderList::Remove) before it goes away. During a flush it is
+    // drawn at once. False, and nothing queued, while the item is already
+    // queued (the caller then adds an item of its own for the second draw).
+    bool AddKeptRenderItem(RenderItem& item);
     // Sorts the queued items by key and draws and deletes them from the
     // largest key to the smallest, all with this context. A flush started
     // from inside a flush returns at once.
     void FlushRenderItems();
 
     // The world matrix on top of the stack (the current world matrix).
-    const Matrix& TopTransform() const { return matrixStack.back(); }
+    const Matrix& TopTransform() const
+    {
+        return depth <= kInlineDepth ? inlineStack[static_cast<size_t>(depth - 1)] : overflowStack.back();
+    }
     // Pushed world matrices, the identity of construction included.
-    int GetTransformDepth() const { return static_cast<int>(matrixStack.size()); }
+    int GetTransformDepth() const { return depth; }
 
     ViewMatrix camera;
     Matrix world;
@@ -112,5 +122,11 @@ private:
     // (after loading and stamping it); false when it does not.
     static bool ApplyCubeEnvironment(Device& device, CubeTexture* cube);
 
-    std::vector<Matrix> matrixStack;
+    // The stack of world matrices: the first entries in the context itself, so
+    // that a frame's context allocates nothing; deeper nesting goes on in
+    // overflowStack.
+    static constexpr int kInlineDepth = 16;
+    std::array<Matrix, kInlineDepth> inlineStack{};
+    std::vector<Matrix> overflowStack;
+    int depth = 1;
 };

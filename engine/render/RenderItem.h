@@ -7,7 +7,9 @@ class DrawContext;
 // highlights). The drawer allocates an item on the heap, gives it its sort key
 // and hands it to DrawContext::AddRenderItem, which owns it from then on; the
 // flush draws the items from the largest key to the smallest and deletes each
-// after drawing it.
+// after drawing it. A drawer that queues every frame may instead keep one item
+// of its own and lend it (DrawContext::AddKeptRenderItem), so that its frames
+// allocate nothing.
 class RenderItem
 {
 public:
@@ -26,4 +28,13 @@ public:
     // Set by the creator: a mesh uses the view-space depth of its first
     // vertex, so the largest key (the farthest mesh) is drawn first.
     float sortKey = 0.0f;
+
+    // True while the item is lent to the render list: queued there, but owned
+    // by its drawer, so the list never deletes it.
+    bool IsLent() const { return lent; }
+
+private:
+    friend class DrawContext;
+    friend class RenderList;
+    bool lent = false;
 };

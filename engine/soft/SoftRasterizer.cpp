@@ -1,6 +1,7 @@
 #include "engine/soft/SoftRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -1073,35 +1074,55 @@ bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB)
     }
 }
 
-void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+namespace {
+
+// Ratios of texel to pixel area beyond this all pick the last level (at most
+// the twelfth, chosen from 3 x 4^11 on); clamping to it spares the rounding
+// its range checks.
+constexpr double kMipRatioLimit = 1.0e9;
+
+// The texture level of unit 0 for the triangle: its texel area over its pixel
+// area, rounded (floor(x + 0.5)); each level has a quarter of the texels of
+// the one before, so level k serves the rounded ratios r with
+// 3 x 4^(k-1) <= r < 3 x 4^k. A triangle without pixel area takes the last.
+// Inline: it runs once a triangle.
+[[gnu::always_inline]] inline void ChooseMipLevel(RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                                                  const RasterVertex& c)
 {
-    RasterState& s = S();
     const RasterTextureUnit& unit = s.unit0;
-    if (unit.levelCount == 0) {
-        s.current = RasterTextureLevel{};
+    if (unit.levelCount <= 1) {
+        // One level: whatever the ratio, it is the one.
+        s.current = unit.levelCount == 0 ? RasterTextureLevel{} : unit.levels[0];
         return;
     }
-    if (unit.levelCount == 1) {
-        // One level: whatever the ratio, it is the one.
-        s.current = unit.levels[0];
+    const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
+    if (std::fabs(pixels) < 0.000001) {
+        s.current = unit.levels[static_cast<size_t>(unit.levelCount - 1)];
         return;
     }
     const RasterTextureLevel& base = unit.levels[0];
     const double texels =
         (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
         base.width * base.height;
-    const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
-    int level = 0;
-    if (std::fabs(pixels) < 0.000001) {
-        level = unit.levelCount - 1;
-    } else {
-        int64_t r = std::llabs(static_cast<int64_t>(RasterRound(texels / pixels)));
-        while (r > 2) {
-            r >>= 2;
-            ++level;
-        }
+    double ratio = texels / pixels;
+    if (!(ratio >= -kMipRatioLimit && ratio <= kMipRatioLimit)) {
+        // Not a number rounds to 0.
+        ratio = ratio > 0.0 ? kMipRatioLimit : (ratio < 0.0 ? -kMipRatioLimit : 0.0);
     }
+    const double half = ratio + 0.5;
+    int64_t rounded = static_cast<int64_t>(half); // toward zero
+    if (static_cast<double>(rounded) > half)
+        --rounded; // down for negative values
+    const uint64_t r = static_cast<uint64_t>(rounded < 0 ? -rounded : rounded);
+    const int level = r < 3 ? 0 : 1 + (static_cast<int>(std::bit_width(r / 3)) - 1) / 2;
     s.current = unit.levels[static_cast<size_t>(std::min(level, unit.levelCount - 1))];
+}
+
+} // namespace
+
+void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    ChooseMipLevel(S(), a, b, c);
 }
 
 void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
@@ -1115,7 +1136,7 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
         return;
     }
     ++s.counters.drawn;
-    SelectMipLevel(a, b, c);
+    ChooseMipLevel(s, a, b, c);
 
     const RasterVertex* v[3] = {&a, &b, &c};
 #ifdef BRELLOW_FAST_ROWS

@@ -13,6 +13,8 @@ public:
     WaterRenderItem(float key, const Matrix& transform, WaterSurface* surface);
 
     void Draw(DrawContext& context) override;
+    // The world matrix of the next queueing (a surface lends the same item every frame).
+    void SetTransform(const Matrix& transform) { matrix = transform; }
 
 private:
     Matrix matrix;

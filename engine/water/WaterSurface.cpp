@@ -14,6 +14,7 @@
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
 #include "engine/water/WaterRenderItem.h"
 
 namespace {
@@ -49,7 +50,10 @@ GfxRef<GfxIndexBuffer> NewIndexBuffer(uint32_t bytes)
 
 WaterSurface::WaterSurface() = default;
 
-WaterSurface::~WaterSurface() = default;
+WaterSurface::~WaterSurface()
+{
+    RenderList::Get().Remove(renderItem);
+}
 
 void WaterSurface::Build(int32_t cols, int32_t rows, float ownerValue, float flow, int32_t)
 {
@@ -269,5 +273,12 @@ void WaterSurface::Draw(DrawContext& context)
         return;
     if (!EffectHost::Get().IsWaterAnimationStopped())
         Step();
+    // The surface's own item; a second draw before the flush queues one of its own.
+    if (!renderItem.IsLent()) {
+        renderItem.sortKey = SortKey;
+        renderItem.SetTransform(context.TopTransform());
+        if (context.AddKeptRenderItem(renderItem))
+            return;
+    }
     context.AddRenderItem(std::make_unique<WaterRenderItem>(SortKey, context.TopTransform(), this));
 }

@@ -6,6 +6,7 @@
 #include "core/math/Box.h"
 #include "core/math/Vec3.h"
 #include "engine/resources/Material.h"
+#include "engine/water/WaterRenderItem.h"
 #include "platform/gfx/Gfx.h"
 
 class DrawContext;
@@ -96,6 +97,9 @@ public:
     float LastStep = 0.0f;
 
 private:
+    // Lent to the render list by Draw, so a frame allocates nothing; taken back out when the surface goes.
+    WaterRenderItem renderItem{0.0f, Matrix::Identity(), this};
+
     bool IsInterior(int32_t cell) const;
     // The velocity, height and normal passes of one step.
     void Simulate();

@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         RenderList::Get().flushing = false;
         DeviceFixture::TearDown();
     }

@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         app.ResetForTests();
         settings.reset();
         device.reset();
@@ -537,7 +537,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         app.ResetForTests();
         settings.reset();
         device.reset();

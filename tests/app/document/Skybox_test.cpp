@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         app.ResetForTests();
         settings.reset();
         device.reset();

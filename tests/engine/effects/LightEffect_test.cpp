@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         // The effects go before the registries that hold their textures, as in the program.
         ObjectTable::Get().Reset();
         EffectHost::Install(nullptr);
@@ -308,7 +308,7 @@ TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
         ViewMatrix camera;
         camera.LookAt(eye, Vec3(0, 0, 0), Vec3(0, 1, 0));
         DrawContext context(camera, Matrix::Identity(), ScreenRect{0, 0, 640, 480});
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         corona.Draw(context);
         if (RenderList::Get().items.GetCount() == 0)
             return -1.0f;
@@ -333,7 +333,7 @@ TEST_F(LightEffectTest, DistanceAndAngleFadeTheDrawnCorona)
         const Vec3 eye(100.0f * std::sin(a), 0.0f, -100.0f * std::cos(a));
         camera.LookAt(eye, Vec3(0, 0, 0), Vec3(0, 1, 0));
         DrawContext context(camera, Matrix::Identity(), ScreenRect{0, 0, 640, 480});
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         spot.Draw(context);
         return RenderList::Get().items.GetCount() ? static_cast<CoronaRenderItem*>(RenderList::Get().items[0])->alpha
                                                   : 0.0f;

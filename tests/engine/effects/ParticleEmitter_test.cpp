@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         // The effects go before the registries that hold their textures, as in the program.
         ObjectTable::Get().Reset();
         FrameClock::Reset();
@@ -215,6 +215,48 @@ TEST_F(ParticleEmitterTest, AParticleDyingNowIsDrawnThisFrameAndRecycledTheNext)
     EXPECT_EQ(emitter->GetPoolCount(), 1);
     emitter->Draw(context);
     EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+}
+
+// A frame allocates nothing for the render queue: the emitter lends the same item of its own every frame,
+// the flush leaves it alive, a second draw before the flush still draws the particles twice, and an emitter
+// that goes while queued takes its item out.
+TEST_F(ParticleEmitterTest, TheEmitterLendsItsOwnRenderItemEveryFrame)
+{
+    ParticleEmitter* emitter = Make(Spray("4", "5"));
+    emitter->lastEmitTime = 9.0f;
+    FrameClock::SetTimeStep(0.0f);
+    emitter->Simulate();
+    ASSERT_EQ(emitter->GetLiveCount(), 1);
+    DrawContext context(ViewMatrix(), Matrix::Identity(), ScreenRect{0, 0, 640, 480});
+    RenderList& list = RenderList::Get();
+    const RenderItem* first = nullptr;
+    for (int frame = 0; frame < 3; ++frame) {
+        emitter->Draw(context);
+        ASSERT_EQ(list.items.GetCount(), 1);
+        EXPECT_TRUE(list.items[0]->IsLent());
+        if (frame == 0)
+            first = list.items[0];
+        EXPECT_EQ(list.items[0], first) << frame;
+        device->ClearCalls();
+        context.FlushRenderItems();
+        EXPECT_EQ(device->CountOf("DrawFanColorUV"), 1) << frame;
+    }
+
+    emitter->Draw(context);
+    emitter->Draw(context);
+    ASSERT_EQ(list.items.GetCount(), 2);
+    EXPECT_NE(list.items[0]->IsLent(), list.items[1]->IsLent());
+    device->ClearCalls();
+    context.FlushRenderItems();
+    EXPECT_EQ(device->CountOf("DrawFanColorUV"), 2);
+
+    emitter->Draw(context);
+    ASSERT_EQ(list.items.GetCount(), 1);
+    ObjectTable::Get().DeleteObject(emitter);
+    EXPECT_EQ(list.items.GetCount(), 0);
+    device->ClearCalls();
+    context.FlushRenderItems();
+    EXPECT_EQ(device->CountOf("DrawFanColorUV"), 0);
 }
 
 TEST_F(ParticleEmitterTest, SizeNeverFallsBelowZeroAndAlphaStaysWithinRange)

@@ -27,7 +27,7 @@ class ModelLightingTest : public ModelFixture
 protected:
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         RenderList::Get().flushing = false;
         models.clear();
         ModelFixture::TearDown();

@@ -202,6 +202,29 @@ TEST_F(DrawContextTest, PushedTransformsNestAndPopBack)
     ExpectMatrixNear(context.world, Matrix());
 }
 
+// Nesting deeper than the stack the context holds in itself goes on and comes back the same way.
+TEST_F(DrawContextTest, DeepNestingPopsBackThroughEveryLevel)
+{
+    DrawContext context(camera, projection, rect);
+    constexpr int kLevels = 40;
+    std::vector<Matrix> expected{Matrix()};
+    for (int i = 1; i <= kLevels; ++i) {
+        Matrix step;
+        step.TranslateXYZ(static_cast<float>(i), 0.0f, static_cast<float>(-i));
+        context.PushTransform(step, i % 7 == 0);
+        expected.push_back(i % 7 == 0 ? step : step * expected.back());
+        ASSERT_EQ(context.GetTransformDepth(), i + 1);
+        ExpectMatrixNear(context.TopTransform(), expected.back());
+    }
+    for (int i = kLevels; i >= 1; --i) {
+        context.PopTransform();
+        expected.pop_back();
+        ASSERT_EQ(context.GetTransformDepth(), i);
+        ExpectMatrixNear(context.world, expected.back());
+        ExpectMatrixNear(context.TopTransform(), expected.back());
+    }
+}
+
 TEST_F(DrawContextTest, BoxVisibilityTestsEachClipPlane)
 {
     // The camera at the origin looks along +z; 90 degrees, near 1, far 100.

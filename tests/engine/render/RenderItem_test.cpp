@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().items.DeleteAll();
+        RenderList::Get().Clear();
         RenderList::Get().flushing = false;
     }
 
@@ -191,6 +191,77 @@ TEST_F(RenderItemTest, EmptyFlushAndNullItemsDoNothing)
     EXPECT_TRUE(journal.empty());
     // The list deletes no item on its own: a flush deletes what it draws.
     EXPECT_FALSE(RenderList::Get().items.OwnsElements());
+}
+
+TEST_F(RenderItemTest, LentItemsAreDrawnInKeyOrderAndNeverDeleted)
+{
+    JournalItem kept("kept", 5.0f);
+    for (int frame = 0; frame < 2; ++frame) {
+        journal.clear();
+        context.AddRenderItem(std::make_unique<JournalItem>("far", 9.0f));
+        EXPECT_TRUE(context.AddKeptRenderItem(kept));
+        EXPECT_TRUE(kept.IsLent());
+        context.AddRenderItem(std::make_unique<JournalItem>("near", 1.0f));
+        context.FlushRenderItems();
+        EXPECT_THAT(journal, ElementsAre("draw far", "delete far", "draw kept", "draw near", "delete near"));
+        EXPECT_FALSE(kept.IsLent());
+        EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+    }
+}
+
+TEST_F(RenderItemTest, ALentItemIsQueuedOnceAndDrawnAtOnceDuringAFlush)
+{
+    JournalItem kept("kept", 5.0f);
+    EXPECT_TRUE(context.AddKeptRenderItem(kept));
+    EXPECT_FALSE(context.AddKeptRenderItem(kept));
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 1);
+    context.FlushRenderItems();
+    EXPECT_THAT(journal, ElementsAre("draw kept"));
+
+    journal.clear();
+    JournalItem inner("inner", 1.0f);
+    context.AddRenderItem(std::make_unique<JournalItem>("outer", 2.0f, [&](DrawContext& flushing) {
+        EXPECT_TRUE(flushing.AddKeptRenderItem(inner));
+        journal.push_back("outer continues");
+    }));
+    context.FlushRenderItems();
+    EXPECT_THAT(journal, ElementsAre("draw outer", "draw inner", "outer continues", "delete outer"));
+    EXPECT_FALSE(inner.IsLent());
+}
+
+TEST_F(RenderItemTest, ALentItemTakenBackIsNotDrawn)
+{
+    // Taken back before the flush, and during it before its turn.
+    auto early = std::make_unique<JournalItem>("early", 3.0f);
+    auto late = std::make_unique<JournalItem>("late", 1.0f);
+    context.AddKeptRenderItem(*early);
+    context.AddKeptRenderItem(*late);
+    RenderList::Get().Remove(*early);
+    EXPECT_FALSE(early->IsLent());
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 1);
+    early.reset();
+    context.AddRenderItem(std::make_unique<JournalItem>("first", 9.0f, [&](DrawContext&) {
+        RenderList::Get().Remove(*late);
+        late.reset();
+    }));
+    context.FlushRenderItems();
+    EXPECT_THAT(journal, ElementsAre("delete early", "draw first", "delete late", "delete first"));
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+    // Taking back an item that is not queued does nothing.
+    JournalItem never("never", 1.0f);
+    RenderList::Get().Remove(never);
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+}
+
+TEST_F(RenderItemTest, ClearingTheListDeletesOnlyTheItemsItOwns)
+{
+    JournalItem kept("kept", 5.0f);
+    context.AddKeptRenderItem(kept);
+    context.AddRenderItem(std::make_unique<JournalItem>("owned", 1.0f));
+    RenderList::Get().Clear();
+    EXPECT_THAT(journal, ElementsAre("delete owned"));
+    EXPECT_FALSE(kept.IsLent());
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
 }
 
 } // namespace

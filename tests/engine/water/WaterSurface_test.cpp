@@ -1,6 +1,7 @@
 #include "engine/water/WaterSurface.h"
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -340,6 +341,34 @@ TEST_F(WaterSurfaceTest, DrawStepsUnlessTheAnimationIsStoppedAndQueuesItsItem)
     EXPECT_EQ(RenderList::Get().items.GetCount(), 2);
     context.FlushRenderItems();
     EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+}
+
+// A frame allocates nothing for the queue: the surface lends the same item of its own every frame, and a
+// surface that goes while queued takes it back out.
+TEST_F(WaterSurfaceTest, TheSurfaceLendsItsOwnRenderItemEveryFrame)
+{
+    auto water = std::make_unique<WaterSurface>();
+    water->Build(9, 9, 2.0f, 0.0f, 13);
+    DrawContext context(ViewMatrix(), Matrix::Identity(), ScreenRect{0, 0, 640, 480});
+    RenderList& list = RenderList::Get();
+    const RenderItem* first = nullptr;
+    for (int frame = 0; frame < 3; ++frame) {
+        water->SortKey = static_cast<float>(frame);
+        NextFrame(0.1f);
+        water->Draw(context);
+        ASSERT_EQ(list.items.GetCount(), 1);
+        EXPECT_TRUE(list.items[0]->IsLent());
+        EXPECT_EQ(list.items[0]->sortKey, static_cast<float>(frame));
+        if (frame == 0)
+            first = list.items[0];
+        EXPECT_EQ(list.items[0], first) << frame;
+        context.FlushRenderItems();
+        EXPECT_FALSE(first->IsLent());
+    }
+    water->Draw(context);
+    ASSERT_EQ(list.items.GetCount(), 1);
+    water.reset();
+    EXPECT_EQ(list.items.GetCount(), 0);
 }
 
 // The step written again with NumPy, whole arrays at a time: velocities from the old heights, heights
