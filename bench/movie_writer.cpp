@@ -99,18 +99,8 @@ public:
     void Render(int frame)
     {
         run->Frame(ViewMatrix(), Matrix(), [&](DrawContext& context) {
-            const Matrix identity;
-            device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
-            device->SetTexture0(texture);
-            device->SetRenderMode(RenderModeSkybox);
             const float shift = static_cast<float>(frame % 50) * 0.01f;
-            MeshVertex v[4] = {
-                MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), shift, 0.0f),
-                MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f + shift, 0.0f),
-                MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f + shift, 1.0f),
-                MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), shift, 1.0f),
-            };
-            device->DrawFan(v, 4);
+            DrawPictureOverView(*device, texture, shift);
             context.ApplyWorld(context.TopTransform());
             writer.ShowProgress(context);
         });

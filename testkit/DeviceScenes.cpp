@@ -121,6 +121,21 @@ Texture* SceneRun::MakeTexture(const char* name, uint32_t w, uint32_t h, uint32_
     return textures.back().get();
 }
 
+void DrawPictureOverView(Device& device, Texture* texture, float shift)
+{
+    const Matrix identity;
+    device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+    device.SetTexture0(texture);
+    device.SetRenderMode(RenderModeSkybox);
+    MeshVertex v[4] = {
+        MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), shift, 0.0f),
+        MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f + shift, 0.0f),
+        MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f + shift, 1.0f),
+        MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), shift, 1.0f),
+    };
+    device.DrawFan(v, 4);
+}
+
 Texture* SceneRun::MakeSolidTexture(const char* name, uint32_t argb)
 {
     return MakeTexture(name, 4, 4, 1, D3DFMT_A8R8G8B8, [argb](uint32_t, uint32_t, uint32_t) { return argb; });

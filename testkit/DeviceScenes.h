@@ -25,6 +25,10 @@ class ViewMatrix;
 // Scenes are deterministic: no clock, no random numbers, no state carried from
 // one scene to the next.
 
+// Draws the texture over the whole view (identity transforms, the sky's mode, which neither lights nor tests
+// depth), its left edge at u = shift: the moving picture the movie and view tests record.
+void DrawPictureOverView(Device& device, Texture* texture, float shift = 0.0f);
+
 // What a scene works with: the device, makers of textures and buffers that it
 // releases at the end, frames read back from the device, and the two things
 // only the runner knows how to give a device (the frame it draws for a

@@ -152,17 +152,7 @@ Image32 MovieFixture::Frame(TestCameraPath& path, bool* wrote)
             return 0xFF000000u | (r << 16) | (g << 8) | b;
         });
     Image32 picture = run->Frame(ViewMatrix(), Matrix(), [&](DrawContext& context) {
-        const Matrix identity;
-        device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
-        device->SetTexture0(texture);
-        device->SetRenderMode(RenderModeSkybox);
-        MeshVertex v[4] = {
-            MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
-            MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
-            MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f),
-            MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
-        };
-        device->DrawFan(v, 4);
+        DrawPictureOverView(*device, texture);
         context.ApplyWorld(context.TopTransform());
         scene->DrawScene(context);
     });

@@ -57,6 +57,7 @@
 #include "support/FatalError.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
+#include "testkit/DeviceScenes.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
@@ -291,17 +292,7 @@ protected:
                 for (uint32_t x = 0; x < 4; ++x)
                     static_cast<uint32_t*>(lock.Bits())[y * lock.Pitch() / 4 + x] = argb;
         }
-        const Matrix identity;
-        device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
-        device.SetTexture0(colorTexture);
-        device.SetRenderMode(RenderModeSkybox);
-        MeshVertex v[4] = {
-            MeshVertex(Vec3(-1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
-            MeshVertex(Vec3(1.0f, 1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
-            MeshVertex(Vec3(1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f),
-            MeshVertex(Vec3(-1.0f, -1.0f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
-        };
-        device.DrawFan(v, 4);
+        DrawPictureOverView(device, colorTexture);
         context.ApplyWorld(context.TopTransform());
     }
 
