@@ -54,6 +54,20 @@ private:
     float l2;
 };
 
+// Whether p lies farther than `reach` from the line through a and b seen from above (x and z),
+// and so farther than that from the line and the segment in space. Worked out in doubles from the
+// floats' differences, it is as good as exact: a point it clears is far enough beyond the
+// tolerance that the float arithmetic of the full test could not find it within.
+bool ClearlyOffLine(const Vec3& a, const Vec3& b, const Vec3& p, double reach)
+{
+    const double ux = static_cast<double>(b.x) - a.x;
+    const double uz = static_cast<double>(b.z) - a.z;
+    const double wx = static_cast<double>(p.x) - a.x;
+    const double wz = static_cast<double>(p.z) - a.z;
+    const double cross = ux * wz - uz * wx;
+    return cross * cross > reach * reach * (ux * ux + uz * uz);
+}
+
 // Whether point j may go: the segment from point i to point k (j's neighbours in the list as it is)
 // passes within the tolerance of j and of every point dropped for lying on the line between i and
 // j (or, over the closing line, between j and k), so that no dropped point ends farther than the
@@ -63,7 +77,10 @@ private:
 // square root of the number of points dropped. Noise on a straight wall mostly cancels out (its
 // sum grows like that square root); points that keep bending one way are a curve, whose bulge
 // grows with every point, and dropping them would flatten it by nearly the whole tolerance.
-bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance)
+// `reach` is the tolerance widened by far more than the rounding of the float test at the size of
+// the coordinates: a point off the line by more than that fails the test.
+bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<char>& onLine, float tolerance,
+                 double reach)
 {
     const int n = points.Size();
     const int span = k >= i ? k - i : k - i + n;
@@ -71,6 +88,8 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
         return false;
     const Vec3& a = points[i];
     const Vec3& b = points[k];
+    if (ClearlyOffLine(a, b, points[j], reach))
+        return false;
     const Shortcut shortcut(a, b);
     Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
@@ -139,6 +158,11 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     // shortcut of that run.
     thread_local std::vector<char> onLine;
     onLine.assign(static_cast<size_t>(n), 0);
+    // The largest coordinate sets how far the float arithmetic of a straight run's test can stray.
+    float largest = 0.0f;
+    for (const Vec3& p : points)
+        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    const double reach = static_cast<double>(tolerance) + std::ldexp(static_cast<double>(largest), -16);
     auto original = [&](int position, int anchor) {
         return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
     };
@@ -160,11 +184,12 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
                 break;
             k = 0;
         }
-        const int oi = original(i, i);
-        const int oj = original(j, i);
-        const int ok = original(k, i);
+        // Away from the ends of the list, j and k are the next two points not yet walked.
+        const int oi = kept.back();
+        const int oj = j > i ? next : original(j, i);
+        const int ok = k > i + 1 ? next + 1 : original(k, i);
         bool redundant = PointsNearlyEqual(points[oi], points[oj], tolerance);
-        if (!redundant && StraightRun(points, oi, oj, ok, onLine, tolerance)) {
+        if (!redundant && StraightRun(points, oi, oj, ok, onLine, tolerance, reach)) {
             redundant = true;
             onLine[static_cast<size_t>(oj)] = 1;
         }
