@@ -12,6 +12,7 @@
 
 #include "core/base/DirectXErrorLog.h"
 #include "engine/soft/SoftRasterizerModes.h"
+#include "engine/soft/SoftSpans.h"
 #include "platform/gfx/Gfx.h"
 
 RasterState TheRasterState;
@@ -624,6 +625,10 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
     constexpr bool color = (Flags & kRasterColor) != 0;
     SpanRegisters& r = s.regs;
     const SpanRoutine span = s.span;
+    // A row of a few pixels is one run whose registers are all set anew (a
+    // later run of a longer row goes on from where the run before left depth,
+    // colour and targets), so it may take the span's short form.
+    const SpanRoutine shortSpan = s.shortSpan && s.shortSpanOf == span ? s.shortSpan : span;
     // (u, v at the run's start, u, v at its end) and (w at the start twice, w
     // at the end twice) from (z, w, u, v) at both.
     const __m256i spread = _mm256_setr_epi32(2, 3, 6, 7, 1, 1, 5, 5);
@@ -671,7 +676,7 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
                 RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
             r.count = n;
-            span(s);
+            (total <= kShortRun ? shortSpan : span)(s);
             done += n;
             if (done >= total)
                 break;

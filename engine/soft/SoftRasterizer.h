@@ -192,6 +192,11 @@ struct RasterState
     int32_t mode = -1;
     uint32_t flags = 0;
     SpanRoutine span = nullptr;
+    // The form of span for runs of at most kShortRun pixels (SoftSpans.h),
+    // which may leave the registers unstepped; it stands only while span is
+    // still shortSpanOf (a caller may set span alone).
+    SpanRoutine shortSpan = nullptr;
+    SpanRoutine shortSpanOf = nullptr;
 
     // ---- Viewport ----
     int32_t width = 0;

@@ -277,18 +277,23 @@ bool HasUnit(const RasterTextureUnit& unit)
     return unit.levelCount > 0;
 }
 
-void Choose(RasterState& s, bool available, SpanKind plain, SpanKind keyed)
-{
-    if (!available) {
-        s.span = nullptr;
-        return;
-    }
-    s.span = GetSpanRoutine(s.unit0.colorKey ? keyed : plain);
-}
-
 void ChooseNone(RasterState& s)
 {
     s.span = nullptr;
+    s.shortSpan = nullptr;
+    s.shortSpanOf = nullptr;
+}
+
+void Choose(RasterState& s, bool available, SpanKind plain, SpanKind keyed)
+{
+    if (!available) {
+        ChooseNone(s);
+        return;
+    }
+    const SpanKind kind = s.unit0.colorKey ? keyed : plain;
+    s.span = GetSpanRoutine(kind);
+    s.shortSpan = GetShortSpanRoutine(kind);
+    s.shortSpanOf = s.span;
 }
 
 void ChooseModel(RasterState& s)

@@ -196,6 +196,13 @@ SpanRoutine GetSpanRoutine(SpanKind kind)
     return GetReferenceSpanRoutine(kind);
 }
 
+SpanRoutine GetShortSpanRoutine(SpanKind kind)
+{
+    if (SpanRoutine fast = GetShortFastSpanRoutine(kind))
+        return fast;
+    return GetSpanRoutine(kind);
+}
+
 const char* SpanKindName(SpanKind kind)
 {
     const int k = static_cast<int>(kind);

@@ -51,6 +51,13 @@ constexpr int kSpanKindCount = static_cast<int>(SpanKind::Count);
 
 // The routine of a kind: the fastest form this processor runs.
 SpanRoutine GetSpanRoutine(SpanKind kind);
+// The longest run a short form (GetShortSpanRoutine) takes.
+constexpr uint32_t kShortRun = 8;
+// The routine of a kind for runs of at most kShortRun pixels: the same pixels
+// and depths as GetSpanRoutine's, but the registers may be left as they were
+// instead of stepped past the run (for a caller that sets every register anew
+// for each run).
+SpanRoutine GetShortSpanRoutine(SpanKind kind);
 // The plain one-pixel-at-a-time form of the same routine; the fast forms give
 // the same pixels, depths and registers (the tests hold them to it).
 SpanRoutine GetReferenceSpanRoutine(SpanKind kind);

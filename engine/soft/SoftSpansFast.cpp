@@ -119,7 +119,9 @@ BRELLOW_AVX2 inline void AdvanceColor(std::array<int16_t, 4>& channels, const st
     _mm_storel_epi64(reinterpret_cast<__m128i*>(channels.data()), _mm_packs_epi32(sum, sum));
 }
 
-template <int K>
+// Short: the form for runs of at most eight pixels (one block), which leaves
+// the registers as they were instead of stepping them past the run.
+template <int K, bool Short>
 BRELLOW_AVX2 void FastSpan(RasterState& s)
 {
     constexpr SpanTraits t = kSpanTraits[K];
@@ -133,9 +135,14 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
     __m256i z = Ramp(r.z, r.zStep);
     __m256i u = Ramp(r.u, r.uStep);
     __m256i v = Ramp(r.v, r.vStep);
-    const __m256i z8 = Step8(r.zStep);
-    const __m256i u8 = Step8(r.uStep);
-    const __m256i v8 = Step8(r.vStep);
+    __m256i z8 = _mm256_setzero_si256();
+    __m256i u8 = z8;
+    __m256i v8 = z8;
+    if constexpr (!Short) {
+        z8 = Step8(r.zStep);
+        u8 = Step8(r.uStep);
+        v8 = Step8(r.vStep);
+    }
     __m256i u1 = _mm256_setzero_si256();
     __m256i v1 = _mm256_setzero_si256();
     __m256i u18 = _mm256_setzero_si256();
@@ -143,8 +150,10 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
     if constexpr (t.op == SpanColorOp::Lightmap) {
         u1 = Ramp(r.u1, r.u1Step);
         v1 = Ramp(r.v1, r.v1Step);
-        u18 = Step8(r.u1Step);
-        v18 = Step8(r.v1Step);
+        if constexpr (!Short) {
+            u18 = Step8(r.u1Step);
+            v18 = Step8(r.v1Step);
+        }
     }
     const __m256i widthMask = _mm256_set1_epi32(static_cast<int32_t>(tex.widthMask));
     const __m256i heightMask = _mm256_set1_epi32(static_cast<int32_t>(tex.heightMask));
@@ -168,7 +177,8 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
         c15 = _mm256_add_epi32(c04, step2);
         c26 = _mm256_add_epi32(c15, step2);
         c37 = _mm256_add_epi32(c26, step2);
-        cStep8 = _mm256_slli_epi32(step2, 3);
+        if constexpr (!Short)
+            cStep8 = _mm256_slli_epi32(step2, 3);
     }
 
     const __m256i key = _mm256_set1_epi32(0x7FFFFFFF);
@@ -267,6 +277,8 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
                 store(depth, draw, z, stored);
         }
 
+        if constexpr (Short)
+            return;
         z = _mm256_add_epi32(z, z8);
         u = _mm256_add_epi32(u, u8);
         v = _mm256_add_epi32(v, v8);
@@ -281,6 +293,13 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
             c37 = _mm256_add_epi32(c37, cStep8);
         }
     };
+    if constexpr (Short) {
+        if (count == 8)
+            block(0, std::true_type{});
+        else
+            block(0, std::false_type{});
+        return;
+    }
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8)
         block(i, std::true_type{});
@@ -301,22 +320,23 @@ BRELLOW_AVX2 void FastSpan(RasterState& s)
     r.depthTarget += count;
 }
 
-template <int K>
+template <int K, bool Short>
 constexpr SpanRoutine FastOrNone()
 {
     if constexpr (kSpanTraits[K].mask)
         return nullptr;
     else
-        return &FastSpan<K>;
+        return &FastSpan<K, Short>;
 }
 
-template <int... K>
+template <bool Short, int... K>
 constexpr std::array<SpanRoutine, sizeof...(K)> MakeFastTable(std::integer_sequence<int, K...>)
 {
-    return {FastOrNone<K>()...};
+    return {FastOrNone<K, Short>()...};
 }
 
-constexpr auto kFastSpans = MakeFastTable(std::make_integer_sequence<int, kSpanKindCount>{});
+constexpr auto kFastSpans = MakeFastTable<false>(std::make_integer_sequence<int, kSpanKindCount>{});
+constexpr auto kShortFastSpans = MakeFastTable<true>(std::make_integer_sequence<int, kSpanKindCount>{});
 
 bool HasAvx2()
 {
@@ -334,9 +354,22 @@ SpanRoutine GetFastSpanRoutine(SpanKind kind)
     return kFastSpans[static_cast<size_t>(k)];
 }
 
+SpanRoutine GetShortFastSpanRoutine(SpanKind kind)
+{
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k >= kSpanKindCount || !HasAvx2())
+        return nullptr;
+    return kShortFastSpans[static_cast<size_t>(k)];
+}
+
 #else
 
 SpanRoutine GetFastSpanRoutine(SpanKind)
+{
+    return nullptr;
+}
+
+SpanRoutine GetShortFastSpanRoutine(SpanKind)
 {
     return nullptr;
 }

@@ -9,3 +9,8 @@
 
 // Null when this processor has no fast form of the kind.
 SpanRoutine GetFastSpanRoutine(SpanKind kind);
+
+// The fast form for runs of at most kShortRun pixels that leaves the registers
+// as they were instead of stepping them past the run (for callers that set
+// every register anew for each run); null where there is none.
+SpanRoutine GetShortFastSpanRoutine(SpanKind kind);

@@ -686,3 +686,81 @@ TEST_F(SoftRasterizerTest, FastRowsGiveTheRegistersOfThePlainRows)
     }
     EXPECT_GT(compared, 5000u);
 }
+
+// Rows of a few pixels take the span's short form on the vector rows: random
+// small triangles of several span kinds, over a random texture and a target
+// they partly cover, leave the same pixels and depths as the plain rows with
+// the full routine.
+TEST_F(SoftRasterizerTest, ShortRowsDrawThePixelsOfThePlainRows)
+{
+    MakeTarget(64, 48);
+    std::mt19937 random(8);
+    std::uniform_int_distribution<uint32_t> word;
+    std::vector<uint32_t> texels(16 * 16);
+    for (uint32_t& texel : texels)
+        texel = word(random);
+    std::uniform_real_distribution<float> xs(0.0f, 64.0f);
+    std::uniform_real_distribution<float> ys(0.0f, 48.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> offset(-6.0f, 6.0f);
+    const SpanKind kinds[] = {SpanKind::TexturedLit,    SpanKind::VertexLit,        SpanKind::TexturedLitKeyed,
+                              SpanKind::BlendModulated, SpanKind::BlendVertexAlpha, SpanKind::Copy};
+    for (SpanKind kind : kinds) {
+        SetTexture(0, 16, 16, texels, true);
+        RasterState& s = TheRasterState;
+        s.span = GetSpanRoutine(kind);
+        s.shortSpan = GetShortSpanRoutine(kind);
+        s.shortSpanOf = s.span;
+        std::vector<uint32_t> initialColor(color.size());
+        std::vector<uint32_t> initialDepth(color.size());
+        for (size_t i = 0; i < initialColor.size(); ++i) {
+            initialColor[i] = word(random);
+            initialDepth[i] = word(random);
+        }
+        std::vector<RasterVertex> triangles;
+        for (int trial = 0; trial < 300; ++trial) {
+            const float cx = xs(random);
+            const float cy = ys(random);
+            RasterVertex p[3];
+            for (RasterVertex& v : p) {
+                v = ScreenAt(cx + offset(random), cy + offset(random), unit(random));
+                v.w = 0.2f + unit(random);
+                v.u0 = unit(random) * 4.0f - 2.0f;
+                v.v0 = unit(random) * 4.0f - 2.0f;
+                v.r = unit(random) * 255.0f;
+                v.g = unit(random) * 255.0f;
+                v.b = unit(random) * 255.0f;
+                v.a = unit(random) * 255.0f;
+            }
+            if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
+                std::swap(p[1], p[2]);
+            triangles.insert(triangles.end(), p, p + 3);
+        }
+        for (uint32_t flags : {0u, kRasterColor}) {
+            SCOPED_TRACE(std::string(SpanKindName(kind)) + " flags " + std::to_string(flags));
+            s.flags = flags;
+            std::vector<uint32_t> plainColor;
+            std::vector<uint32_t> plainDepth;
+            for (bool fast : {false, true}) {
+                std::copy(initialColor.begin(), initialColor.end(), color.begin());
+                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
+                const bool previous = SetFastRasterRows(fast);
+                for (size_t i = 0; i < triangles.size(); i += 3)
+                    RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+                SetFastRasterRows(previous);
+                std::vector<uint32_t> drawnColor(color.begin(), color.end());
+                std::vector<uint32_t> drawnDepth(depthBlock.begin() + kGuard, depthBlock.end() - kGuard);
+                if (!fast) {
+                    // Without vertex colour the blends' alpha is 0: they leave the target.
+                    if (flags != 0)
+                        EXPECT_NE(drawnColor, initialColor);
+                    plainColor = std::move(drawnColor);
+                    plainDepth = std::move(drawnDepth);
+                    continue;
+                }
+                EXPECT_EQ(drawnColor, plainColor);
+                EXPECT_EQ(drawnDepth, plainDepth);
+            }
+        }
+    }
+}

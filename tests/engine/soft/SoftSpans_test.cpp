@@ -262,7 +262,8 @@ TEST_F(SoftSpansTest, RegistersAreLeftSteppedPastTheRun)
 }
 
 // The fast forms give the pixels, depths and registers of the reference
-// routines, on random runs of every kind.
+// routines, on random runs of every kind; the short forms the same pixels and
+// depths on the runs of at most eight pixels among them.
 TEST_F(SoftSpansTest, FastFormsMatchTheReferenceRoutines)
 {
     MakeTarget(40, 2);
@@ -275,7 +276,9 @@ TEST_F(SoftSpansTest, FastFormsMatchTheReferenceRoutines)
         const SpanKind k = static_cast<SpanKind>(kind);
         const SpanRoutine fast = GetSpanRoutine(k);
         const SpanRoutine reference = GetReferenceSpanRoutine(k);
+        const SpanRoutine shortForm = GetShortSpanRoutine(k);
         ASSERT_NE(fast, nullptr);
+        ASSERT_NE(shortForm, nullptr);
         for (int trial = 0; trial < 400; ++trial) {
             for (uint32_t& t : texels)
                 t = (trial & 1) ? (word(random) | 0x00FFFFFFu) * (word(random) & 1) : word(random);
@@ -351,6 +354,15 @@ TEST_F(SoftSpansTest, FastFormsMatchTheReferenceRoutines)
             if (k == SpanKind::Masked || k == SpanKind::MaskedWrite) {
                 ASSERT_EQ(regsA.u2, regsB.u2);
                 ASSERT_EQ(regsA.v2, regsB.v2);
+            }
+            // The short form of a run it takes: the same pixels and depths
+            // (its registers are not held to anything).
+            if (start.count <= kShortRun) {
+                std::vector<uint32_t> colorC, depthC;
+                SpanRegisters regsC;
+                runWith(shortForm, colorC, depthC, regsC);
+                ASSERT_EQ(colorA, colorC) << SpanKindName(k) << " short, trial " << trial;
+                ASSERT_EQ(depthA, depthC) << SpanKindName(k) << " short, trial " << trial;
             }
         }
     }
