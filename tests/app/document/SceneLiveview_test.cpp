@@ -176,11 +176,12 @@ protected:
         LightmapHost::Install(previousLightmapHost);
         app.GetSoundSystem().Shutdown();
         device.reset();
+        // The settings hold the time of day's environment maps, which live in the registries.
+        settings.reset();
         if (dataFiles) {
             Resources::Get().DeleteRegistries();
             dataFiles.reset();
         }
-        settings.reset();
         SceneFixture::TearDown();
     }
 
