@@ -332,10 +332,15 @@ void AppWin::focusInEvent(QFocusEvent* e)
 void AppWin::closeEvent(QCloseEvent* e)
 {
     App::Log("AppWin::OnClose()");
-    // The walkthrough ends before the frame's placement is read: it puts the frame back where it was. (The scene's
-    // question about unsaved changes joins here.)
-    if (Scene* scene = Scene::Get())
+    // The walkthrough ends before the frame's placement is read: it puts the frame back where it was. Unsaved
+    // changes are asked about next; a cancel (or a save that failed) keeps the frame and the landscape open.
+    if (Scene* scene = Scene::Get()) {
         scene->StopLiveview();
+        if (!scene->QuerySaveChanges()) {
+            e->ignore();
+            return;
+        }
+    }
     std::vector<uint8_t> bytes;
     if (!isMinimized() && ReadPlacement(bytes))
         SettingsStore::Get().SetBinary(Settings::kSection, kPlacementKey, bytes);

@@ -283,6 +283,36 @@ TEST_F(AppStartupTest, ClosingTheFrameStoresItsPlacementAndEndsTheLoop)
     EXPECT_EQ(stored.bottom - stored.top, 650);
 }
 
+// A modified landscape is asked about before the frame closes: Cancel keeps the frame, the landscape and the loop;
+// No closes without saving.
+TEST_F(AppStartupTest, ClosingTheFrameAsksAboutUnsavedChanges)
+{
+    ASSERT_TRUE(app.InitInstance());
+    AppWin* frame = AppWin::Get();
+    Scene* scene = Scene::Get();
+    ASSERT_NE(scene, nullptr);
+    Pump();
+    std::vector<std::string> asked;
+    int answer = App::kIdCancel;
+    App::SetMessageBoxHandler([&](const std::string& text, uint32_t, QWidget*) {
+        asked.push_back(text);
+        return answer;
+    });
+    scene->SetModified(true);
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], LoadString(Scene::kSaveChangesStringId));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(app.IsQuitPosted());
+    EXPECT_TRUE(scene->IsModified());
+
+    answer = App::kIdNo;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(app.IsQuitPosted());
+    App::SetMessageBoxHandler(nullptr);
+}
+
 TEST_F(AppStartupTest, AHomeFolderWithoutRoomForTheLogStartsWithoutLog)
 {
     std::filesystem::create_directory(root / "home/log.txt");
