@@ -1,7 +1,9 @@
-// Reading a model of 100,000 triangles: ten nodes of one 10,000-triangle grid
-// mesh each, written once by our writer. The lit model's meshes are sorted
-// into connected parts for lightmaps while they are read; the vertex-lit one
-// skips that, so the two show what the file reading itself costs.
+// Reading models of 10,000, 100,000 and 1,000,000 triangles: one, ten and a
+// hundred nodes of one 10,000-triangle grid mesh each, written once by our
+// writer. The lit model's meshes are sorted into connected parts for lightmaps
+// while they are read; the vertex-lit one skips that, so the two show what the
+// file reading itself costs. "ns_per_triangle" stays flat while reading stays
+// linear in the model's size.
 
 #include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,6 @@ namespace {
 
 constexpr int32_t kColumns = 51; // 50 cells across
 constexpr int32_t kRows = 101;   // 100 cells along: 10,000 triangles a mesh
-constexpr int kMeshes = 10;
 
 struct BenchModels
 {
@@ -33,16 +35,23 @@ struct BenchModels
         Resources::Get().CreateRegistries();
         if (!device.Start())
             std::abort();
-        lit = Written(false);
-        vertexLit = Written(true);
     }
 
-    std::vector<uint8_t> Written(bool vertexLitModel)
+    // The written model of this many meshes, made on first use.
+    const std::vector<uint8_t>& Bytes(int meshes, bool vertexLitModel)
+    {
+        std::vector<uint8_t>& bytes = written[{meshes, vertexLitModel}];
+        if (bytes.empty())
+            bytes = Written(meshes, vertexLitModel);
+        return bytes;
+    }
+
+    static std::vector<uint8_t> Written(int meshes, bool vertexLitModel)
     {
         Model model("bench.ism");
         model.MakeEmpty();
         const Material material(Color4(0.5f, 0.6f, 0.4f, 1.0f), static_cast<const char*>(nullptr), 0, 0);
-        for (int n = 0; n < kMeshes; ++n) {
+        for (int n = 0; n < meshes; ++n) {
             auto* node = new ModelNode("part", &model);
             auto* mesh = new Mesh;
             mesh->CreateGrid(kColumns, kRows, material);
@@ -71,8 +80,7 @@ struct BenchModels
     }
 
     HeadlessDevice device;
-    std::vector<uint8_t> lit;
-    std::vector<uint8_t> vertexLit;
+    std::map<std::pair<int, bool>, std::vector<uint8_t>> written;
 };
 
 BenchModels& Models()
@@ -81,8 +89,9 @@ BenchModels& Models()
     return models;
 }
 
-void ReadModel(benchmark::State& state, const std::vector<uint8_t>& bytes)
+void ReadModel(benchmark::State& state, bool vertexLit)
 {
+    const std::vector<uint8_t>& bytes = Models().Bytes(static_cast<int>(state.range(0)), vertexLit);
     MemoryDataStream stream;
     stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
     int32_t triangles = 0;
@@ -95,20 +104,23 @@ void ReadModel(benchmark::State& state, const std::vector<uint8_t>& bytes)
         benchmark::DoNotOptimize(model.root);
     }
     state.counters["triangles"] = triangles;
+    state.counters["ns_per_triangle"] =
+        benchmark::Counter(static_cast<double>(triangles) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
 void BM_ReadLitModel(benchmark::State& state)
 {
-    ReadModel(state, Models().lit);
+    ReadModel(state, false);
 }
-BENCHMARK(BM_ReadLitModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLitModel)->ArgName("meshes")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_ReadVertexLitModel(benchmark::State& state)
 {
-    ReadModel(state, Models().vertexLit);
+    ReadModel(state, true);
 }
-BENCHMARK(BM_ReadVertexLitModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVertexLitModel)->ArgName("meshes")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
