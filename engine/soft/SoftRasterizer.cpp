@@ -851,7 +851,9 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const Rast
     const __m128 size = _mm_setr_ps(1.0f, 1.0f, s.current.width, s.current.height);
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& p = *v[i];
-        const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), _mm_setr_ps(1.0f, 1.0f, p.w, p.w)), size);
+        const __m128 ones = _mm_set1_ps(1.0f);
+        const __m128 w = _mm_blend_ps(ones, _mm_set1_ps(p.w), 0b1100);
+        const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), w), size);
         const __m128 rgba = color ? _mm_loadu_ps(&p.r) : _mm_setzero_ps();
         attrs[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(base), rgba, 1);
     }
@@ -868,14 +870,12 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const Rast
     if constexpr (color)
         StoreColorFixed(_mm256_extractf128_ps(gradient, 1), s.regs.colorStep.data());
 
-    int first = 0;
-    if (v[1]->y < v[first]->y)
-        first = 1;
-    if (v[2]->y < v[first]->y)
-        first = 2;
-    const int i0 = first;
-    const int i1 = (first + 1) % 3;
-    const int i2 = (first + 2) % 3;
+    // The vertex with the smallest y first, the others after it in cyclic
+    // order, chosen without branches.
+    const bool bAboveA = b.y < a.y;
+    const int i0 = c.y < (bAboveA ? b.y : a.y) ? 2 : (bAboveA ? 1 : 0);
+    const int i1 = i0 == 2 ? 0 : i0 + 1;
+    const int i2 = i0 == 0 ? 2 : i0 - 1;
     const RasterVertex& p0 = *v[i0];
     const RasterVertex& p1 = *v[i1];
     const RasterVertex& p2 = *v[i2];
