@@ -92,6 +92,14 @@ float PlaneValue(const RasterVertex& v, uint32_t plane)
     }
 }
 
+// A triangle's whole way from its three projected vertices to its pixels:
+// the cull, the mip level, the set-up and the rows.
+using TriangleRoutine = void (*)(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+
+// The routine for the state's flags, span and processor: the same for every
+// triangle of a draw, so a draw asks once.
+TriangleRoutine ChooseTriangleRoutine(const RasterState& s);
+
 // The buffers LockBuffers locked, for UnlockBuffers.
 struct LockedBuffers
 {
@@ -158,14 +166,82 @@ bool IndicesValid(uint32_t used)
     return highest < s.vertexCount;
 }
 
+// The clip outcode of RasterOutcode, inline for the vertex loop.
+[[gnu::always_inline]] inline uint8_t Outcode(const RasterVertex& v)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Two vector compares for the six planes: x < -w, y < -w, z < 0 in the
+    // low bits of one mask and x > w, y > w, z > w in the other.
+    const __m128 p = _mm_loadu_ps(&v.x);
+    // x - x is zero exactly when x is finite.
+    if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(p, p), _mm_setzero_ps())) != 0xF)
+        return kOutNotFinite;
+    const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 lowLimit =
+        _mm_and_ps(_mm_xor_ps(w, _mm_set1_ps(-0.0f)), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)));
+    const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(p, lowLimit)));
+    const uint32_t above = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(p, w)));
+    static_assert(kOutLeft == 1 && kOutBottom == 8 && kOutNear == 16 && kOutRight == 2 && kOutTop == 4 &&
+                  kOutFar == 32);
+    return static_cast<uint8_t>((below & 1u) | ((below & 6u) << 2) | ((above & 3u) << 1) | ((above & 4u) << 3));
+#else
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
+        return kOutNotFinite;
+    uint8_t code = 0;
+    if (v.x < -v.w)
+        code |= kOutLeft;
+    if (v.x > v.w)
+        code |= kOutRight;
+    if (v.y > v.w)
+        code |= kOutTop;
+    if (v.y < -v.w)
+        code |= kOutBottom;
+    if (v.z < 0.0f)
+        code |= kOutNear;
+    if (v.z > v.w)
+        code |= kOutFar;
+    return code;
+#endif
+}
+
+// ProjectVertex, inline for the vertex loop.
+[[gnu::always_inline]] inline bool Project(const RasterState& s, RasterVertex& v)
+{
+    const float iw = 1.0f / v.w;
+    if (!(v.w > 0.0f) || !std::isfinite(iw)) {
+        v.x = v.y = NAN;
+        return false;
+    }
+    const float sx = (v.x * iw + 1.0f) * s.halfWidth;
+    const float sy = (1.0f - v.y * iw) * s.halfHeight;
+    const float z = v.z * iw;
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z)) {
+        v.x = v.y = NAN;
+        return false;
+    }
+    v.x = std::clamp(sx, 0.0f, s.widthF);
+    v.y = std::clamp(sy, 0.0f, s.heightF);
+    v.z = z;
+    v.w = iw;
+    if (s.flags & kRasterUV1) {
+        v.u1 = v.u1 * iw * s.unit1.levels[0].width;
+        v.v1 = v.v1 * iw * s.unit1.levels[0].height;
+    }
+    if (s.flags & kRasterUV2) {
+        v.u2 = v.u2 * iw * s.unit2.levels[0].width;
+        v.v2 = v.v2 * iw * s.unit2.levels[0].height;
+    }
+    return true;
+}
+
 void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
 {
     RasterState& s = S();
     for (uint32_t i = 0; i < s.vertexCount; ++i) {
         RasterVertex& v = s.vertexCache[i];
         routine(s, v, i);
-        uint8_t code = RasterOutcode(v);
-        if (code == 0 && !ProjectVertex(v))
+        uint8_t code = Outcode(v);
+        if (code == 0 && !Project(s, v))
             code = kOutNotFinite;
         s.outcodes[i] = code;
         orCodes |= code;
@@ -176,7 +252,8 @@ void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
 
 // Clips a triangle that crosses planes and draws the remaining polygon as a
 // fan; odd strip triangles keep their swapped winding.
-void DrawClippedTriangle(VertexRoutine routine, uint32_t ia, uint32_t ib, uint32_t ic, uint32_t planes, bool swap)
+void DrawClippedTriangle(VertexRoutine routine, TriangleRoutine triangle, uint32_t ia, uint32_t ib, uint32_t ic,
+                         uint32_t planes, bool swap)
 {
     RasterState& s = S();
     RasterVertex in[3];
@@ -194,9 +271,9 @@ void DrawClippedTriangle(VertexRoutine routine, uint32_t ia, uint32_t ib, uint32
     }
     for (int i = 1; i + 1 < n; ++i) {
         if (swap)
-            RasterTriangle(out[0], out[i + 1], out[i]);
+            triangle(s, out[0], out[i + 1], out[i]);
         else
-            RasterTriangle(out[0], out[i], out[i + 1]);
+            triangle(s, out[0], out[i], out[i + 1]);
     }
 }
 
@@ -234,6 +311,7 @@ void DrawTriangles(bool strip)
         return;
     }
 
+    const TriangleRoutine triangle = ChooseTriangleRoutine(s);
     const uint16_t* index = s.indices.data;
     const RasterVertex* cache = s.vertexCache;
     for (uint32_t t = 0; t < triangles; ++t) {
@@ -253,7 +331,7 @@ void DrawTriangles(bool strip)
             c = index[3 * t + 2];
         }
         if (orCodes == 0) {
-            RasterTriangle(cache[a], cache[b], cache[c]);
+            triangle(s, cache[a], cache[b], cache[c]);
             continue;
         }
         const uint8_t ca = s.outcodes[a];
@@ -263,14 +341,14 @@ void DrawTriangles(bool strip)
         if ((ca & cb & cc) != 0 || (any & kOutNotFinite) != 0) {
             ++s.counters.rejected;
         } else if (any == 0) {
-            RasterTriangle(cache[a], cache[b], cache[c]);
+            triangle(s, cache[a], cache[b], cache[c]);
         } else if (swap) {
             // The clipped polygon keeps the order (i, i + 1, i + 2); its fan is
             // drawn swapped, as the triangle would have been.
             std::swap(b, c);
-            DrawClippedTriangle(mode->vertex, a, b, c, any, true);
+            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, true);
         } else {
-            DrawClippedTriangle(mode->vertex, a, b, c, any, false);
+            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, false);
         }
     }
 }
@@ -443,6 +521,70 @@ inline void ScanRow(RasterState& s, const RasterEdge& left, float rightX, int32_
         std::copy(end, end + kCoordinates, start);
         done += n;
     }
+}
+
+// Ratios of texel to pixel area beyond this all pick the last level (at most
+// the twelfth, chosen from 3 x 4^11 on); clamping to it spares the rounding
+// its range checks.
+constexpr double kMipRatioLimit = 1.0e9;
+
+// The texture level of unit 0 for the triangle: its texel area over its pixel
+// area, rounded (floor(x + 0.5)); each level has a quarter of the texels of
+// the one before, so level k serves the rounded ratios r with
+// 3 x 4^(k-1) <= r < 3 x 4^k. A triangle without pixel area takes the last.
+// Inline: it runs once a triangle.
+[[gnu::always_inline]] inline void ChooseMipLevel(RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                                                  const RasterVertex& c)
+{
+    const RasterTextureUnit& unit = s.unit0;
+    if (unit.levelCount <= 1) {
+        // One level: whatever the ratio, it is the one.
+        s.current = unit.levelCount == 0 ? RasterTextureLevel{} : unit.levels[0];
+        return;
+    }
+    const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
+    if (std::fabs(pixels) < 0.000001) {
+        s.current = unit.levels[static_cast<size_t>(unit.levelCount - 1)];
+        return;
+    }
+    const RasterTextureLevel& base = unit.levels[0];
+    const double texels =
+        (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
+        base.width * base.height;
+    double ratio = texels / pixels;
+    if (!(ratio >= -kMipRatioLimit && ratio <= kMipRatioLimit)) {
+        // Not a number rounds to 0.
+        ratio = ratio > 0.0 ? kMipRatioLimit : (ratio < 0.0 ? -kMipRatioLimit : 0.0);
+    }
+    const double half = ratio + 0.5;
+    int64_t rounded = static_cast<int64_t>(half); // toward zero
+    if (static_cast<double>(rounded) > half)
+        --rounded; // down for negative values
+    const uint64_t r = static_cast<uint64_t>(rounded < 0 ? -rounded : rounded);
+    const int level = r < 3 ? 0 : 1 + (static_cast<int>(std::bit_width(r / 3)) - 1) / 2;
+    s.current = unit.levels[static_cast<size_t>(std::min(level, unit.levelCount - 1))];
+}
+
+// Twice the signed area of the screen triangle: positive for a front face
+// (clockwise on a screen whose y grows downwards).
+[[gnu::always_inline]] inline float TriangleArea(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// Back faces, slivers below 0.05 pixels and vertices without a position (not
+// a number) are counted as culled; the others as drawn, with their mip level
+// chosen. False for a culled triangle.
+[[gnu::always_inline]] inline bool AcceptTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                                                  const RasterVertex& c, float area)
+{
+    if (!(area >= 0.1f)) {
+        ++s.counters.culled;
+        return false;
+    }
+    ++s.counters.drawn;
+    ChooseMipLevel(s, a, b, c);
+    return true;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -697,15 +839,21 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
 // texture units, with the vector instructions: only the attributes the mode
 // reads, each operation the plain form's, lane for lane.
 template <uint32_t Flags>
-BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex* const v[3], float area)
+BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     constexpr bool color = (Flags & kRasterColor) != 0;
+    const float area = TriangleArea(a, b, c);
+    if (!AcceptTriangle(s, a, b, c, area))
+        return;
+    const RasterVertex* const v[3] = {&a, &b, &c};
     // (z, w, u0 x w x width, v0 x w x height, r, g, b, a) of each vertex.
     __m256 attrs[3];
     const __m128 size = _mm_setr_ps(1.0f, 1.0f, s.current.width, s.current.height);
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& p = *v[i];
-        const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), _mm_setr_ps(1.0f, 1.0f, p.w, p.w)), size);
+        const __m128 ones = _mm_set1_ps(1.0f);
+        const __m128 w = _mm_blend_ps(ones, _mm_set1_ps(p.w), 0b1100);
+        const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), w), size);
         const __m128 rgba = color ? _mm_loadu_ps(&p.r) : _mm_setzero_ps();
         attrs[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(base), rgba, 1);
     }
@@ -722,14 +870,12 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex* const v[3], f
     if constexpr (color)
         StoreColorFixed(_mm256_extractf128_ps(gradient, 1), s.regs.colorStep.data());
 
-    int first = 0;
-    if (v[1]->y < v[first]->y)
-        first = 1;
-    if (v[2]->y < v[first]->y)
-        first = 2;
-    const int i0 = first;
-    const int i1 = (first + 1) % 3;
-    const int i2 = (first + 2) % 3;
+    // The vertex with the smallest y first, the others after it in cyclic
+    // order, chosen without branches.
+    const bool bAboveA = b.y < a.y;
+    const int i0 = c.y < (bAboveA ? b.y : a.y) ? 2 : (bAboveA ? 1 : 0);
+    const int i1 = i0 == 2 ? 0 : i0 + 1;
+    const int i2 = i0 == 0 ? 2 : i0 - 1;
     const RasterVertex& p0 = *v[i0];
     const RasterVertex& p1 = *v[i1];
     const RasterVertex& p2 = *v[i2];
@@ -783,22 +929,7 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex* const v[3], f
 
 uint8_t RasterOutcode(const RasterVertex& v)
 {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
-        return kOutNotFinite;
-    uint8_t code = 0;
-    if (v.x < -v.w)
-        code |= kOutLeft;
-    if (v.x > v.w)
-        code |= kOutRight;
-    if (v.y > v.w)
-        code |= kOutTop;
-    if (v.y < -v.w)
-        code |= kOutBottom;
-    if (v.z < 0.0f)
-        code |= kOutNear;
-    if (v.z > v.w)
-        code |= kOutFar;
-    return code;
+    return Outcode(v);
 }
 
 void ResetRasterState(const RasterDeviceSetup& device)
@@ -972,32 +1103,7 @@ void TransformVertices(uint32_t& orCodes, uint32_t& andCodes)
 
 bool ProjectVertex(RasterVertex& v)
 {
-    const RasterState& s = S();
-    const float iw = 1.0f / v.w;
-    if (!(v.w > 0.0f) || !std::isfinite(iw)) {
-        v.x = v.y = NAN;
-        return false;
-    }
-    const float sx = (v.x * iw + 1.0f) * s.halfWidth;
-    const float sy = (1.0f - v.y * iw) * s.halfHeight;
-    const float z = v.z * iw;
-    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(z)) {
-        v.x = v.y = NAN;
-        return false;
-    }
-    v.x = std::clamp(sx, 0.0f, s.widthF);
-    v.y = std::clamp(sy, 0.0f, s.heightF);
-    v.z = z;
-    v.w = iw;
-    if (s.flags & kRasterUV1) {
-        v.u1 = v.u1 * iw * s.unit1.levels[0].width;
-        v.v1 = v.v1 * iw * s.unit1.levels[0].height;
-    }
-    if (s.flags & kRasterUV2) {
-        v.u2 = v.u2 * iw * s.unit2.levels[0].width;
-        v.v2 = v.v2 * iw * s.unit2.levels[0].height;
-    }
-    return true;
+    return Project(S(), v);
 }
 
 int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
@@ -1079,80 +1185,20 @@ bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB)
     }
 }
 
-namespace {
-
-// Ratios of texel to pixel area beyond this all pick the last level (at most
-// the twelfth, chosen from 3 x 4^11 on); clamping to it spares the rounding
-// its range checks.
-constexpr double kMipRatioLimit = 1.0e9;
-
-// The texture level of unit 0 for the triangle: its texel area over its pixel
-// area, rounded (floor(x + 0.5)); each level has a quarter of the texels of
-// the one before, so level k serves the rounded ratios r with
-// 3 x 4^(k-1) <= r < 3 x 4^k. A triangle without pixel area takes the last.
-// Inline: it runs once a triangle.
-[[gnu::always_inline]] inline void ChooseMipLevel(RasterState& s, const RasterVertex& a, const RasterVertex& b,
-                                                  const RasterVertex& c)
-{
-    const RasterTextureUnit& unit = s.unit0;
-    if (unit.levelCount <= 1) {
-        // One level: whatever the ratio, it is the one.
-        s.current = unit.levelCount == 0 ? RasterTextureLevel{} : unit.levels[0];
-        return;
-    }
-    const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
-    if (std::fabs(pixels) < 0.000001) {
-        s.current = unit.levels[static_cast<size_t>(unit.levelCount - 1)];
-        return;
-    }
-    const RasterTextureLevel& base = unit.levels[0];
-    const double texels =
-        (static_cast<double>(b.u0 - a.u0) * (c.v0 - a.v0) - static_cast<double>(c.u0 - a.u0) * (b.v0 - a.v0)) *
-        base.width * base.height;
-    double ratio = texels / pixels;
-    if (!(ratio >= -kMipRatioLimit && ratio <= kMipRatioLimit)) {
-        // Not a number rounds to 0.
-        ratio = ratio > 0.0 ? kMipRatioLimit : (ratio < 0.0 ? -kMipRatioLimit : 0.0);
-    }
-    const double half = ratio + 0.5;
-    int64_t rounded = static_cast<int64_t>(half); // toward zero
-    if (static_cast<double>(rounded) > half)
-        --rounded; // down for negative values
-    const uint64_t r = static_cast<uint64_t>(rounded < 0 ? -rounded : rounded);
-    const int level = r < 3 ? 0 : 1 + (static_cast<int>(std::bit_width(r / 3)) - 1) / 2;
-    s.current = unit.levels[static_cast<size_t>(std::min(level, unit.levelCount - 1))];
-}
-
-} // namespace
-
 void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     ChooseMipLevel(S(), a, b, c);
 }
 
-void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
-{
-    RasterState& s = S();
-    const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    // Back faces, slivers below 0.05 pixels and vertices without a position
-    // (not a number) all fail this test.
-    if (!(area >= 0.1f)) {
-        ++s.counters.culled;
-        return;
-    }
-    ++s.counters.drawn;
-    ChooseMipLevel(s, a, b, c);
+namespace {
 
-    const RasterVertex* v[3] = {&a, &b, &c};
-#ifdef BRELLOW_FAST_ROWS
-    if ((s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastRows && HasAvx2()) {
-        if (s.flags & kRasterColor)
-            FastTriangle<kRasterColor>(s, v, area);
-        else
-            FastTriangle<0>(s, v, area);
+// The triangle in the plain form, every mode.
+void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (!AcceptTriangle(s, a, b, c, area))
         return;
-    }
-#endif
+    const RasterVertex* v[3] = {&a, &b, &c};
 
     // Attributes the mode does not read are zero: they are carried through
     // the set-up with the others (see SetupEdge) and never read back.
@@ -1212,6 +1258,23 @@ void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVe
     if (!s.span)
         return;
     kTriangleWalkers[s.flags & kRowFlags](p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
+}
+
+TriangleRoutine ChooseTriangleRoutine(const RasterState& s)
+{
+#ifdef BRELLOW_FAST_ROWS
+    if ((s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastRows && HasAvx2())
+        return (s.flags & kRasterColor) ? FastTriangle<kRasterColor> : FastTriangle<0>;
+#endif
+    return PlainTriangle;
+}
+
+} // namespace
+
+void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    RasterState& s = S();
+    ChooseTriangleRoutine(s)(s, a, b, c);
 }
 
 void RasterScanline(const RasterEdge& left, float rightX, int32_t y)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/MathUtil.h"
 #include "engine/soft/SoftSpans.h"
 
 namespace {
@@ -73,6 +74,19 @@ void MatrixCoordinates(const Matrix& m, float x, float y, float z, float& u, flo
     v = x * m._12 + y * m._22 + z * m._32 + m._42;
 }
 
+// Vec3::NormalizeVec3 inline, operation for operation (the length from the
+// squares summed in x, y, z order, each component divided by it when it is
+// above kEpsilon): it runs for every lit vertex.
+[[gnu::always_inline]] inline void Normalize(Vec3& n)
+{
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length > kEpsilon) {
+        n.x /= length;
+        n.y /= length;
+        n.z /= length;
+    }
+}
+
 // Per-vertex light: the normal turned into camera space against the
 // direction towards the light.
 void SetLitColor(const RasterState& s, const ModelVertexData& vertex, RasterVertex& out)
@@ -81,7 +95,7 @@ void SetLitColor(const RasterState& s, const ModelVertexData& vertex, RasterVert
     Vec3 n{vertex.nx * m._11 + vertex.ny * m._21 + vertex.nz * m._31,
            vertex.nx * m._12 + vertex.ny * m._22 + vertex.nz * m._32,
            vertex.nx * m._13 + vertex.ny * m._23 + vertex.nz * m._33};
-    n.NormalizeVec3();
+    Normalize(n);
     const float d = n.Dot(s.lightTowards);
     float rgb[3];
     for (int i = 0; i < 3; ++i) {

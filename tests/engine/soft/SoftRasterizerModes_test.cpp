@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,54 @@ TEST_F(SoftRasterizerModesTest, LitVerticesTakeDiffuseLightWhereTheyFaceItAndAmb
     EXPECT_FLOAT_EQ(out.r, 255.0f);
     EXPECT_FLOAT_EQ(out.g, 100.0f);
     EXPECT_FLOAT_EQ(out.b, 63.75f);
+}
+
+// The light of a vertex is bit for bit that of its normal turned into camera
+// space and normalised by Vec3::NormalizeVec3 (the pictures depend on every
+// bit): random normals, long, short and below the normalising threshold,
+// under random camera rotations and scales.
+TEST_F(SoftRasterizerModesTest, LitColorsComeBitForBitFromTheNormalisedNormal)
+{
+    RasterState& s = TheRasterState;
+    std::mt19937 random(27);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> scale(0.1f, 4.0f);
+    const float lengths[] = {1.0f, 1e-7f, 3e-7f, 1e-3f, 250.0f, 0.0f};
+    s.ambient = {12.5f, 30.0f, 0.25f};
+    s.lightDiffuse = {0.9f, 0.7f, 1.0f};
+    s.diffuse = {255.0f, 180.0f, 91.0f, 200.0f};
+    std::vector<ModelVertex> vertices(1);
+    s.modelVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 1};
+    for (int trial = 0; trial < 3000; ++trial) {
+        float m[16] = {};
+        for (int i = 0; i < 12; ++i)
+            m[i] = (i % 4 == 3) ? 0.0f : unit(random) * scale(random);
+        m[15] = 1.0f;
+        s.worldView = Matrix(m);
+        Vec3 towards(unit(random), unit(random), unit(random));
+        towards.NormalizeVec3();
+        s.lightTowards = towards;
+        Vec3 normal(unit(random), unit(random), unit(random));
+        normal.NormalizeVec3();
+        normal = normal * lengths[trial % std::size(lengths)];
+        vertices[0] = {0, 0, 0, normal.x, normal.y, normal.z, 0, 0};
+
+        Vec3 n{normal.x * m[0] + normal.y * m[4] + normal.z * m[8], normal.x * m[1] + normal.y * m[5] + normal.z * m[9],
+               normal.x * m[2] + normal.y * m[6] + normal.z * m[10]};
+        n.NormalizeVec3();
+        const float d = n.Dot(towards);
+        float expected[3];
+        for (size_t i = 0; i < 3; ++i)
+            expected[i] =
+                d <= 0.0f ? s.ambient[i] : std::min(255.0f, s.lightDiffuse[i] * s.diffuse[i] * d + s.ambient[i]);
+
+        RasterVertex out;
+        GetSoftwareMode(0)->vertex(s, out, 0);
+        ASSERT_EQ(std::bit_cast<uint32_t>(out.r), std::bit_cast<uint32_t>(expected[0])) << trial;
+        ASSERT_EQ(std::bit_cast<uint32_t>(out.g), std::bit_cast<uint32_t>(expected[1])) << trial;
+        ASSERT_EQ(std::bit_cast<uint32_t>(out.b), std::bit_cast<uint32_t>(expected[2])) << trial;
+        ASSERT_EQ(out.a, 200.0f);
+    }
 }
 
 TEST_F(SoftRasterizerModesTest, ScreenVerticesProjectBackToTheirPixels)

@@ -588,6 +588,84 @@ TEST_F(SoftRasterizerTest, RandomBadVerticesNeverWriteOutsideTheTargets)
     ResetRasterState({});
 }
 
+// The clip outcode, plane by plane, against the rules written out one test at
+// a time: on a table of edge cases (each plane's boundary, signed zeros,
+// infinities and values that are not numbers in every component) and on
+// random positions around the view volume.
+TEST(RasterOutcodeTest, MarksEachPlaneAndEveryValueThatIsNotFinite)
+{
+    auto expected = [](float x, float y, float z, float w) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(w))
+            return kOutNotFinite;
+        uint8_t code = 0;
+        code |= x < -w ? kOutLeft : 0;
+        code |= x > w ? kOutRight : 0;
+        code |= y > w ? kOutTop : 0;
+        code |= y < -w ? kOutBottom : 0;
+        code |= z < 0.0f ? kOutNear : 0;
+        code |= z > w ? kOutFar : 0;
+        return code;
+    };
+    auto codeOf = [](float x, float y, float z, float w) {
+        RasterVertex v;
+        v.x = x;
+        v.y = y;
+        v.z = z;
+        v.w = w;
+        return RasterOutcode(v);
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float x, y, z, w;
+        uint8_t code;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.5f, 1.0f, 0},
+        {-1.0f, 1.0f, 1.0f, 1.0f, 0}, // on the left, top and far planes: inside
+        {-1.0001f, 0.0f, 0.5f, 1.0f, kOutLeft},
+        {1.0001f, 0.0f, 0.5f, 1.0f, kOutRight},
+        {0.0f, 1.0001f, 0.5f, 1.0f, kOutTop},
+        {0.0f, -1.0001f, 0.5f, 1.0f, kOutBottom},
+        {0.0f, 0.0f, -0.0001f, 1.0f, kOutNear},
+        {0.0f, 0.0f, -0.0f, 1.0f, 0}, // negative zero is not in front of the near plane
+        {0.0f, 0.0f, 1.0001f, 1.0f, kOutFar},
+        {-3.0f, 3.0f, -1.0f, 1.0f, kOutLeft | kOutTop | kOutNear},
+        {3.0f, -3.0f, 2.0f, 1.0f, kOutRight | kOutBottom | kOutFar},
+        {0.0f, 0.0f, 0.0f, -0.0f, 0}, // everything on the planes of w = -0
+        {1.0f, 1.0f, 1.0f, -1.0f, kOutRight | kOutTop | kOutFar},
+        {-1.0f, -1.0f, 0.0f, -1.0f, kOutLeft | kOutBottom | kOutFar},
+        {inf, 0.0f, 0.5f, 1.0f, kOutNotFinite},
+        {0.0f, -inf, 0.5f, 1.0f, kOutNotFinite},
+        {0.0f, 0.0f, nan, 1.0f, kOutNotFinite},
+        {0.0f, 0.0f, 0.5f, nan, kOutNotFinite},
+        {0.0f, 0.0f, 0.5f, inf, kOutNotFinite},
+        {3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 0},
+        {-3.4e38f, 0.0f, 0.0f, 3.4e38f, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(codeOf(c.x, c.y, c.z, c.w), c.code) << c.x << " " << c.y << " " << c.z << " " << c.w;
+        EXPECT_EQ(expected(c.x, c.y, c.z, c.w), c.code) << c.x << " " << c.y << " " << c.z << " " << c.w;
+    }
+    std::mt19937 random(27);
+    std::uniform_real_distribution<float> values(-2.0f, 2.0f);
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan, 1e-30f};
+    std::uniform_int_distribution<int> pick(0, 15);
+    for (int trial = 0; trial < 20000; ++trial) {
+        float v[4];
+        for (float& value : v) {
+            const int k = pick(random);
+            value = k < 8 ? specials[k] : values(random);
+        }
+        // Components equal to w or to -w now and then, for the boundaries.
+        if (trial % 5 == 0)
+            v[trial % 3] = (trial & 8) ? v[3] : -v[3];
+        ASSERT_EQ(codeOf(v[0], v[1], v[2], v[3]), expected(v[0], v[1], v[2], v[3]))
+            << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
+    }
+}
+
 TEST(RasterRoundTest, RoundsHalfUpAndSaturates)
 {
     EXPECT_EQ(RasterRound(2.5), 3);
