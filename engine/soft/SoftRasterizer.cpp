@@ -785,6 +785,7 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRowsOfKind(RasterSta
     ptrdiff_t colorRow = from * colorPitch;
     ptrdiff_t depthRow = from * depthPitch;
     const uint32_t height = static_cast<uint32_t>(s.height);
+    const int32_t width = s.width;
     for (int32_t y = from; y < to; ++y, colorRow += colorPitch, depthRow += depthPitch) {
         const __m128 rowSides = sides;
         const __m256 rowValues = values;
@@ -862,7 +863,8 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRowsOfKind(RasterSta
                                    _mm256_mullo_epi32(lane, _mm256_shuffle_epi32(both, _MM_SHUFFLE(3, 3, 3, 3))));
         lanes.u1 = _mm256_setzero_si256();
         lanes.v1 = _mm256_setzero_si256();
-        ShortBlock<K>(tex, colorBits + colorRow + first, depthBits + depthRow + first, total, lanes);
+        ShortBlock<K>(tex, colorBits + colorRow + first, depthBits + depthRow + first, total, first + 8 <= width,
+                      lanes);
     }
     left.x = _mm_cvtss_f32(sides);
     left.value = values;

@@ -171,31 +171,44 @@ struct Lanes
     Channels color;
 };
 
-// Block of kind K over the pixels from target and depth on. Whole: all eight
-// pixels belong to the run, read and written with plain loads and stores
-// (blending in what is kept); otherwise the first count (1..7) only, with
-// masked loads and stores so that nothing beyond the run is touched.
-template <int K, bool Whole>
+// How a block reaches the target and the depth buffer.
+enum class BlockAccess
+{
+    // All eight pixels belong to the run: plain loads and stores, blending in
+    // what is kept.
+    Whole,
+    // The first count (1..8) belong to the run and the eight pixels from the
+    // first on lie in the same row: plain loads and stores as well, the
+    // pixels beyond the run written back as they were read.
+    Plain,
+    // The first count (1..7) only, with masked loads and stores, so that
+    // nothing beyond the run is touched.
+    Masked,
+};
+
+// Block of kind K over the pixels from target and depth on.
+template <int K, BlockAccess Access>
 BRELLOW_SPAN_AVX2 inline void Block(const Textures& tex, uint32_t* target, uint32_t* depthTarget, uint32_t count,
                                     const Lanes& in)
 {
     constexpr SpanTraits t = kSpanTraits[K];
     static_assert(!t.mask, "the masked kinds have no block");
-    const __m256i active = Whole ? _mm256_set1_epi32(-1) : ActiveLanes(count);
+    constexpr bool kMasked = Access == BlockAccess::Masked;
+    const __m256i active = Access == BlockAccess::Whole ? _mm256_set1_epi32(-1) : ActiveLanes(count);
     auto* target32 = reinterpret_cast<int*>(target);
     auto* depth32 = reinterpret_cast<int*>(depthTarget);
     auto load = [&](int* at) BRELLOW_SPAN_AVX2 {
-        if constexpr (Whole)
-            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        else
+        if constexpr (kMasked)
             return _mm256_maskload_epi32(at, active);
-    };
-    // Writes value where mask is set; old holds what is there (whole blocks).
-    auto store = [&](int* at, __m256i mask, __m256i value, __m256i old) BRELLOW_SPAN_AVX2 {
-        if constexpr (Whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, value, mask));
         else
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    };
+    // Writes value where mask is set; old holds what is there (plain access).
+    auto store = [&](int* at, __m256i mask, __m256i value, __m256i old) BRELLOW_SPAN_AVX2 {
+        if constexpr (kMasked)
             _mm256_maskstore_epi32(at, mask, value);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, value, mask));
     };
 
     __m256i pass = active;
@@ -231,7 +244,7 @@ BRELLOW_SPAN_AVX2 inline void Block(const Textures& tex, uint32_t* target, uint3
         return;
     __m256i pixel;
     __m256i old = _mm256_setzero_si256();
-    if constexpr (Whole || t.op == SpanColorOp::MultiplyDest || t.op == SpanColorOp::BlendVertexAlpha ||
+    if constexpr (!kMasked || t.op == SpanColorOp::MultiplyDest || t.op == SpanColorOp::BlendVertexAlpha ||
                   t.op == SpanColorOp::BlendTexelAlpha || t.op == SpanColorOp::BlendModulated)
         old = load(target32);
     const Channels& color = in.color;
@@ -267,15 +280,16 @@ BRELLOW_SPAN_AVX2 inline void Block(const Textures& tex, uint32_t* target, uint3
         store(depth32, draw, in.z, stored);
 }
 
-// Block of kind K over a run of 1..8 pixels: the whole form for eight.
+// Block of kind K over a run of 1..8 pixels. Inside: the eight pixels from
+// the first on lie in the same row (the plain access).
 template <int K>
 BRELLOW_SPAN_AVX2 inline void ShortBlock(const Textures& tex, uint32_t* target, uint32_t* depthTarget, uint32_t count,
-                                         const Lanes& in)
+                                         bool inside, const Lanes& in)
 {
-    if (count == 8)
-        Block<K, true>(tex, target, depthTarget, count, in);
+    if (inside || count == 8)
+        Block<K, BlockAccess::Plain>(tex, target, depthTarget, count, in);
     else
-        Block<K, false>(tex, target, depthTarget, count, in);
+        Block<K, BlockAccess::Masked>(tex, target, depthTarget, count, in);
 }
 
 BRELLOW_SPAN_AVX2 inline __m256i Step8(int32_t step)
@@ -339,7 +353,7 @@ BRELLOW_SPAN_AVX2 void FastSpan(RasterState& s)
         lanes.color = PackColor(c04, c15, c26, c37);
 
     if constexpr (Short) {
-        ShortBlock<K>(tex, r.target, r.depthTarget, count, lanes);
+        ShortBlock<K>(tex, r.target, r.depthTarget, count, false, lanes);
         return;
     }
     const __m256i z8 = Step8(r.zStep);
@@ -351,10 +365,10 @@ BRELLOW_SPAN_AVX2 void FastSpan(RasterState& s)
     for (;;) {
         if (i + 8 > count) {
             if (i < count)
-                Block<K, false>(tex, r.target + i, r.depthTarget + i, count - i, lanes);
+                Block<K, BlockAccess::Masked>(tex, r.target + i, r.depthTarget + i, count - i, lanes);
             break;
         }
-        Block<K, true>(tex, r.target + i, r.depthTarget + i, 8, lanes);
+        Block<K, BlockAccess::Whole>(tex, r.target + i, r.depthTarget + i, 8, lanes);
         i += 8;
         lanes.z = _mm256_add_epi32(lanes.z, z8);
         lanes.u = _mm256_add_epi32(lanes.u, u8);
