@@ -623,6 +623,15 @@ BRELLOW_AVX2 inline __m256i SpreadEnds()
     return _mm256_setr_epi32(2, 3, 6, 7, 1, 1, 5, 5);
 }
 
+// The true coordinates (u, v at both ends) from the spread ends: each u or v
+// over its w. A float quotient rounded once is the double quotient of the
+// same floats rounded to float (a double carries more than twice a float's
+// bits plus two, so rounding twice cannot differ), which the plain rows take.
+BRELLOW_AVX2 inline __m128 TrueCoordinates(__m256 spreadEnds)
+{
+    return _mm_div_ps(_mm256_castps256_ps128(spreadEnds), _mm256_extractf128_ps(spreadEnds, 1));
+}
+
 // The runs of one row (total pixels from first), each as ScanRow<Flags> sets
 // it up (the same values; the roundings and divisions four at a time);
 // values are the left side's attributes at the row, dx the first pixel's
@@ -652,8 +661,7 @@ FastRowRuns(RasterState& s, SpanRoutine span, SpanRoutine shortSpan, __m256 valu
     r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
 
     const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
-    __m128 coordinates = _mm256_cvtpd_ps(
-        _mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ends)), _mm256_cvtps_pd(_mm256_extractf128_ps(ends, 1))));
+    __m128 coordinates = TrueCoordinates(ends);
     uint32_t done = 0;
     for (;;) {
         const __m128 start = _mm_movelh_ps(coordinates, coordinates);
@@ -675,8 +683,7 @@ FastRowRuns(RasterState& s, SpanRoutine span, SpanRoutine shortSpan, __m256 valu
         const __m256 at = _mm256_add_ps(_mm256_insertf128_ps(values, _mm256_castps256_ps128(values), 1),
                                         _mm256_mul_ps(g.twice, _mm256_set1_ps(dx + end)));
         const __m256 nextEnds = _mm256_permutevar8x32_ps(at, spread);
-        const __m128 next = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(nextEnds)),
-                                                          _mm256_cvtps_pd(_mm256_extractf128_ps(nextEnds, 1))));
+        const __m128 next = TrueCoordinates(nextEnds);
         coordinates = _mm_movehl_ps(next, coordinates);
     }
 }
@@ -850,8 +857,7 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRowsOfKind(RasterSta
 
         // The true coordinates at both ends, then (u, v, u step, v step).
         const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
-        const __m128 coordinates = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ends)),
-                                                                 _mm256_cvtps_pd(_mm256_extractf128_ps(ends, 1))));
+        const __m128 coordinates = TrueCoordinates(ends);
         const __m256d wide = _mm256_cvtps_pd(coordinates);
         const __m256d startWide = _mm256_permute4x64_pd(wide, _MM_SHUFFLE(1, 0, 1, 0));
         const __m256d operand = _mm256_blend_pd(wide, _mm256_sub_pd(wide, startWide), 0b1100);
