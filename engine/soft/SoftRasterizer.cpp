@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -884,17 +885,76 @@ BRELLOW_AVX2 inline bool ShortSpanIs(SpanRoutine shortSpan)
     return shortSpan == &SpanBlocks::FastSpan<K, true>;
 }
 
+using FastRowsRoutine = void (*)(RasterState&, FastLeft&, RightSide&, const FastGradients&, int32_t, int32_t);
+
+// FastRowsOfKind as a function of its own, for the kinds less common than
+// textured-lit (whose rows are drawn inline).
+template <uint32_t Flags, int K>
+BRELLOW_AVX2 __attribute__((noinline)) void FastRowsOfKindCalled(RasterState& s, FastLeft& left, RightSide& right,
+                                                                 const FastGradients& g, int32_t from, int32_t to)
+{
+    FastRowsOfKind<Flags, K>(s, left, right, g, from, to);
+}
+
+// A kind's short form and its rows.
+struct FastRowsEntry
+{
+    SpanRoutine shortSpan;
+    FastRowsRoutine rows;
+};
+
+// The kinds that can reach the vector rows (those without the second and
+// third texture units), with their rows; none for the others.
+template <uint32_t Flags, int K>
+constexpr FastRowsEntry MakeFastRowsEntry()
+{
+    constexpr SpanTraits t = kSpanTraits[K];
+    if constexpr (t.mask || t.op == SpanColorOp::Lightmap)
+        return {nullptr, nullptr};
+    else
+        return {&SpanBlocks::FastSpan<K, true>, &FastRowsOfKindCalled<Flags, K>};
+}
+
+template <uint32_t Flags, int... K>
+constexpr std::array<FastRowsEntry, sizeof...(K)> MakeFastRowsTable(std::integer_sequence<int, K...>)
+{
+    return {MakeFastRowsEntry<Flags, K>()...};
+}
+
+template <uint32_t Flags>
+constexpr auto kFastRowsTable = MakeFastRowsTable<Flags>(std::make_integer_sequence<int, kSpanKindCount>{});
+
+// The rows of the kind whose short form the rows were given; null when no kind
+// has that short form.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline FastRowsRoutine FastRowsOf(SpanRoutine shortSpan)
+{
+    for (const FastRowsEntry& entry : kFastRowsTable<Flags>) {
+        if (entry.shortSpan == shortSpan)
+            return entry.rows;
+    }
+    return nullptr;
+}
+
 // The rows from..to of one side, each as ScanRow<Flags> sets it up; the short
-// rows of the kinds of span with a block of their own without a call.
+// rows of a kind of span with a block are drawn without a call (those of
+// textured-lit, the ground's kind, inline).
 template <uint32_t Flags>
 BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s, FastLeft& left, RightSide& right,
                                                                  const FastGradients& g, int32_t from, int32_t to)
 {
     constexpr int kTexturedLit = static_cast<int>(SpanKind::TexturedLit);
-    if (s.shortSpanOf == s.span && ShortSpanIs<kTexturedLit>(s.shortSpan))
-        FastRowsOfKind<Flags, kTexturedLit>(s, left, right, g, from, to);
-    else
-        FastRowsThroughSpans<Flags>(s, left, right, g, from, to);
+    if (s.shortSpanOf == s.span && s.shortSpan) {
+        if (ShortSpanIs<kTexturedLit>(s.shortSpan)) {
+            FastRowsOfKind<Flags, kTexturedLit>(s, left, right, g, from, to);
+            return;
+        }
+        if (const FastRowsRoutine rows = FastRowsOf<Flags>(s.shortSpan)) {
+            rows(s, left, right, g, from, to);
+            return;
+        }
+    }
+    FastRowsThroughSpans<Flags>(s, left, right, g, from, to);
 }
 
 // RasterTriangle's set-up and walk for a mode without the second and third

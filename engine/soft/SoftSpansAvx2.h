@@ -15,7 +15,8 @@
 // pixels, which the fast span routines repeat over a run and which the rows of
 // a few pixels (SoftRasterizer.cpp) draw directly with their values still in
 // registers, and the routines themselves (chosen at run time by
-// SoftSpansFast.cpp). The arithmetic is the reference routines' own, lane for lane:
+// SoftSpansFast.cpp). The arithmetic is the reference routines' own, lane for
+// lane:
 // - depth, texture coordinates: start + i x step in wrapping 32-bit lanes;
 // - colour: the reference steps each channel with 16-bit saturating addition;
 //   for a constant step that equals start + i x step computed in 32 bits and
