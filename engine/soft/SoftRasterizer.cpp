@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -13,6 +14,7 @@
 #include "core/base/DirectXErrorLog.h"
 #include "engine/soft/SoftRasterizerModes.h"
 #include "engine/soft/SoftSpans.h"
+#include "engine/soft/SoftSpansAvx2.h"
 #include "platform/gfx/Gfx.h"
 
 RasterState TheRasterState;
@@ -757,23 +759,95 @@ struct FastGradients
     __m256 twice;
 };
 
-// The rows from..to of one side, each as ScanRow<Flags> sets it up (the same
-// values; the roundings and divisions four at a time), the left side kept in
-// registers.
+// (u, v at the run's start, u, v at its end) and (w at the start twice, w at
+// the end twice) from (z, w, u, v) at both.
+BRELLOW_AVX2 inline __m256i SpreadEnds()
+{
+    return _mm256_setr_epi32(2, 3, 6, 7, 1, 1, 5, 5);
+}
+
+// The true coordinates (u, v at both ends) from the spread ends: each u or v
+// over its w. A float quotient rounded once is the double quotient of the
+// same floats rounded to float (a double carries more than twice a float's
+// bits plus two, so rounding twice cannot differ), which the plain rows take.
+BRELLOW_AVX2 inline __m128 TrueCoordinates(__m256 spreadEnds)
+{
+    return _mm_div_ps(_mm256_castps256_ps128(spreadEnds), _mm256_extractf128_ps(spreadEnds, 1));
+}
+
+// The runs of one row (total pixels from first), each as ScanRow<Flags> sets
+// it up (the same values; the roundings and divisions four at a time);
+// values are the left side's attributes at the row, dx the first pixel's
+// offset from the left side. A row of at most kShortRun pixels is one run
+// whose registers are all set anew (a later run of a longer row goes on from
+// where the run before left depth, colour and targets), so it may take the
+// span's short form.
 template <uint32_t Flags>
-BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s, FastLeft& left, RightSide& right,
-                                                                 const FastGradients& g, int32_t from, int32_t to)
+BRELLOW_AVX2 inline __attribute__((always_inline)) void
+FastRowRuns(RasterState& s, SpanRoutine span, SpanRoutine shortSpan, __m256 values, const FastGradients& g, float dx,
+            int32_t first, uint32_t total, int32_t y)
 {
     constexpr bool color = (Flags & kRasterColor) != 0;
     SpanRegisters& r = s.regs;
+    const __m256i spread = SpreadEnds();
+    const float a = dx + 0.0f;
+    uint32_t n = std::min(kMaxRun, total);
+    const float b = dx + static_cast<float>(n);
+    // Every attribute at the first pixel; z, w, u, v at the run's end.
+    const __m256 atFirst = _mm256_add_ps(values, _mm256_mul_ps(g.all, _mm256_set1_ps(a)));
+    const __m128 atEnd =
+        _mm_add_ps(_mm256_castps256_ps128(values), _mm_mul_ps(_mm256_castps256_ps128(g.all), _mm_set1_ps(b)));
+    r.z = static_cast<uint32_t>(std::max(0, RoundOne(static_cast<double>(_mm256_cvtss_f32(atFirst)) * kDepthScale)));
+    if constexpr (color)
+        StoreColorFixed(_mm256_extractf128_ps(atFirst, 1), r.color.data());
+    r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
+    r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+
+    const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
+    __m128 coordinates = TrueCoordinates(ends);
+    uint32_t done = 0;
+    for (;;) {
+        const __m128 start = _mm_movelh_ps(coordinates, coordinates);
+        const __m256d startWide = _mm256_cvtps_pd(start);
+        const __m256d difference = _mm256_sub_pd(_mm256_cvtps_pd(coordinates), startWide);
+        const __m256d operand = _mm256_blend_pd(startWide, difference, 0b1100);
+        const double perPixel = kPerPixel.scale[n];
+        const __m128i registers =
+            RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
+        r.count = n;
+        (total <= kShortRun ? shortSpan : span)(s);
+        done += n;
+        if (done >= total)
+            break;
+        n = std::min(kMaxRun, total - done);
+        // The next run starts where this one ended.
+        const float end = static_cast<float>(done + n);
+        const __m256 at = _mm256_add_ps(_mm256_insertf128_ps(values, _mm256_castps256_ps128(values), 1),
+                                        _mm256_mul_ps(g.twice, _mm256_set1_ps(dx + end)));
+        const __m256 nextEnds = _mm256_permutevar8x32_ps(at, spread);
+        const __m128 next = TrueCoordinates(nextEnds);
+        coordinates = _mm_movehl_ps(next, coordinates);
+    }
+}
+
+// A row's first and last pixel from its left and right side; false when it
+// has none.
+BRELLOW_AVX2 inline bool RowPixels(const RasterState& s, float leftX, float rightX, int32_t& first, int32_t& last)
+{
+    first = std::max(0, static_cast<int32_t>(std::ceil(std::max(leftX - 0.5f, -1.0f))));
+    last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+    return first <= last;
+}
+
+// The rows from..to of one side, the left side kept in registers, every run
+// handed to the span routine.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline __attribute__((always_inline)) void
+FastRowsThroughSpans(RasterState& s, FastLeft& left, RightSide& right, const FastGradients& g, int32_t from, int32_t to)
+{
     const SpanRoutine span = s.span;
-    // A row of a few pixels is one run whose registers are all set anew (a
-    // later run of a longer row goes on from where the run before left depth,
-    // colour and targets), so it may take the span's short form.
     const SpanRoutine shortSpan = s.shortSpan && s.shortSpanOf == span ? s.shortSpan : span;
-    // (u, v at the run's start, u, v at its end) and (w at the start twice, w
-    // at the end twice) from (z, w, u, v) at both.
-    const __m256i spread = _mm256_setr_epi32(2, 3, 6, 7, 1, 1, 5, 5);
     for (int32_t y = from; y < to; ++y) {
         const float leftX = left.x;
         const float rightX = right.x;
@@ -781,58 +855,248 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
         left.x += left.xStep;
         left.value = _mm256_add_ps(left.value, left.step);
         right.x += right.step;
-        if (y < 0 || y >= s.height)
+        int32_t first = 0;
+        int32_t last = 0;
+        if (y < 0 || y >= s.height || !RowPixels(s, leftX, rightX, first, last))
             continue;
-        const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(leftX - 0.5f, -1.0f))));
-        const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
-        if (first > last)
-            continue;
-
         const float dx = static_cast<float>(first) + 0.5f - leftX;
-        const float a = dx + 0.0f;
-        const uint32_t total = static_cast<uint32_t>(last - first + 1);
-        uint32_t n = std::min(kMaxRun, total);
-        const float b = dx + static_cast<float>(n);
-        // Every attribute at the first pixel; z, w, u, v at the run's end.
-        const __m256 atFirst = _mm256_add_ps(values, _mm256_mul_ps(g.all, _mm256_set1_ps(a)));
-        const __m128 atEnd =
-            _mm_add_ps(_mm256_castps256_ps128(values), _mm_mul_ps(_mm256_castps256_ps128(g.all), _mm_set1_ps(b)));
-        r.z =
-            static_cast<uint32_t>(std::max(0, RoundOne(static_cast<double>(_mm256_cvtss_f32(atFirst)) * kDepthScale)));
-        if constexpr (color)
-            StoreColorFixed(_mm256_extractf128_ps(atFirst, 1), r.color.data());
-        r.target = s.colorBits + static_cast<size_t>(y) * s.colorPitch + first;
-        r.depthTarget = s.depthBits + static_cast<size_t>(y) * s.depthPitch + first;
+        FastRowRuns<Flags>(s, span, shortSpan, values, g, dx, first, static_cast<uint32_t>(last - first + 1), y);
+    }
+}
 
-        const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
-        __m128 coordinates = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ends)),
-                                                           _mm256_cvtps_pd(_mm256_extractf128_ps(ends, 1))));
-        uint32_t done = 0;
-        for (;;) {
-            const __m128 start = _mm_movelh_ps(coordinates, coordinates);
-            const __m256d startWide = _mm256_cvtps_pd(start);
-            const __m256d difference = _mm256_sub_pd(_mm256_cvtps_pd(coordinates), startWide);
-            const __m256d operand = _mm256_blend_pd(startWide, difference, 0b1100);
-            const double perPixel = kPerPixel.scale[n];
-            const __m128i registers =
-                RoundLanes(_mm256_mul_pd(operand, _mm256_setr_pd(kFixedScale, kFixedScale, perPixel, perPixel)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.u), registers);
-            r.count = n;
-            (total <= kShortRun ? shortSpan : span)(s);
-            done += n;
-            if (done >= total)
-                break;
-            n = std::min(kMaxRun, total - done);
-            // The next run starts where this one ended.
-            const float end = static_cast<float>(done + n);
-            const __m256 at = _mm256_add_ps(_mm256_insertf128_ps(values, _mm256_castps256_ps128(values), 1),
-                                            _mm256_mul_ps(g.twice, _mm256_set1_ps(dx + end)));
-            const __m256 nextEnds = _mm256_permutevar8x32_ps(at, spread);
-            const __m128 next = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(nextEnds)),
-                                                              _mm256_cvtps_pd(_mm256_extractf128_ps(nextEnds, 1))));
-            coordinates = _mm_movehl_ps(next, coordinates);
+// The scales of a run of n pixels, (4,096, 4,096, 4,096 / n, 4,096 / n): its
+// start coordinates to 20.12 and its end minus start to a step per pixel.
+struct RunScaleTable
+{
+    alignas(32) double scale[kShortRun + 1][4] = {};
+    constexpr RunScaleTable()
+    {
+        for (uint32_t n = 1; n <= kShortRun; ++n) {
+            scale[n][0] = kFixedScale;
+            scale[n][1] = kFixedScale;
+            scale[n][2] = kFixedScale / n;
+            scale[n][3] = kFixedScale / n;
         }
     }
+};
+constexpr RunScaleTable kRunScale;
+
+// RasterRound of four numbers at once, as RoundLanes, in one step fewer: a
+// value below the 32-bit range converts to its lowest value by itself.
+BRELLOW_AVX2 inline __m128i RoundLanesShort(__m256d x)
+{
+    const __m256d number = _mm256_cmp_pd(x, x, _CMP_ORD_Q);
+    __m256d down = _mm256_round_pd(_mm256_add_pd(x, _mm256_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    down = _mm256_min_pd(_mm256_and_pd(down, number), _mm256_set1_pd(2147483647.0));
+    return _mm256_cvttpd_epi32(down);
+}
+
+// The rows from..to of one side whose span is of kind K: a row of at most
+// kShortRun pixels is drawn here as one block of the span, its registers
+// going straight from the row's set-up into the block (the same values as the
+// span registers would hold); longer rows go through the span routine.
+template <uint32_t Flags, int K>
+BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRowsOfKind(RasterState& s, FastLeft& left, RightSide& right,
+                                                                       const FastGradients& g, int32_t from, int32_t to)
+{
+    using namespace SpanBlocks;
+    constexpr bool color = (Flags & kRasterColor) != 0 && kSpanTraits[K].usesColor;
+    const SpanRoutine span = s.span;
+    const Textures tex = LoadTextures(s);
+    const __m256i lane = LaneIndex();
+    const __m256i zLanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(s.regs.zStep));
+    __m256i colorStep = _mm256_setzero_si256();
+    __m256i colorStep4 = colorStep;
+    if constexpr (color) {
+        const __m128i step = WidenColor(s.regs.colorStep);
+        colorStep = _mm256_set_m128i(step, step);
+        colorStep4 = _mm256_set_m128i(_mm_slli_epi32(step, 2), _mm_setzero_si128());
+    }
+    const __m256i spread = SpreadEnds();
+    // The row's left and right side in one register (twice), stepped
+    // together.
+    __m128 sides = _mm_setr_ps(left.x, right.x, left.x, right.x);
+    const __m128 sideSteps = _mm_setr_ps(left.xStep, right.step, left.xStep, right.step);
+    // The rows' limits: max(x - 0.5, -1) rounded up on the left (as minus
+    // the rounded-down negation), min(x - 0.5, width) rounded down on the
+    // right; a side that is not a number stays one (max and min give their
+    // second operand for it).
+    const __m128 sideFloor = _mm_setr_ps(-1.0f, -INFINITY, -1.0f, -INFINITY);
+    const __m128 sideCeiling = _mm_setr_ps(INFINITY, s.widthF, INFINITY, s.widthF);
+    const __m128 sideSign = _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128i pixelFloor = _mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN);
+    const __m128i pixelCeiling = _mm_setr_epi32(INT32_MAX, s.width - 1, INT32_MAX, s.width - 1);
+    __m256 values = left.value;
+    uint32_t* const colorBits = s.colorBits;
+    uint32_t* const depthBits = s.depthBits;
+    const ptrdiff_t colorPitch = s.colorPitch;
+    const ptrdiff_t depthPitch = s.depthPitch;
+    // The rows' offsets in the targets, stepped with the rows.
+    ptrdiff_t colorRow = from * colorPitch;
+    ptrdiff_t depthRow = from * depthPitch;
+    const uint32_t height = static_cast<uint32_t>(s.height);
+    const int32_t width = s.width;
+    for (int32_t y = from; y < to; ++y, colorRow += colorPitch, depthRow += depthPitch) {
+        const __m128 rowSides = sides;
+        const __m256 rowValues = values;
+        sides = _mm_add_ps(sides, sideSteps);
+        values = _mm256_add_ps(values, left.step);
+        if (static_cast<uint32_t>(y) >= height)
+            continue;
+        __m128 limits = _mm_sub_ps(rowSides, _mm_set1_ps(0.5f));
+        limits = _mm_min_ps(sideCeiling, _mm_max_ps(sideFloor, limits));
+        limits = _mm_round_ps(_mm_mul_ps(limits, sideSign), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        // (first, last): the negated ceiling back to the ceiling (the lowest
+        // value, which a value beyond the range converts to, stays itself).
+        __m128i pixels = _mm_sign_epi32(_mm_cvttps_epi32(limits), _mm_castps_si128(sideSign));
+        pixels = _mm_min_epi32(_mm_max_epi32(pixels, pixelFloor), pixelCeiling);
+        const int32_t first = _mm_cvtsi128_si32(pixels);
+        const int32_t last = _mm_extract_epi32(pixels, 1);
+        if (first > last)
+            continue;
+        const float dx = static_cast<float>(first) + 0.5f - _mm_cvtss_f32(rowSides);
+        const uint32_t total = static_cast<uint32_t>(last - first + 1);
+        if (total > kShortRun) {
+            FastRowRuns<Flags>(s, span, span, rowValues, g, dx, first, total, y);
+            continue;
+        }
+
+        const float a = dx + 0.0f;
+        const float b = dx + static_cast<float>(total);
+        // Every attribute at the first pixel; z, w, u, v at the last pixel's end.
+        const __m256 atFirst = _mm256_add_ps(rowValues, _mm256_mul_ps(g.all, _mm256_set1_ps(a)));
+        const __m128 atEnd =
+            _mm_add_ps(_mm256_castps256_ps128(rowValues), _mm_mul_ps(_mm256_castps256_ps128(g.all), _mm_set1_ps(b)));
+        Lanes lanes;
+        // Depth: round(z x 2^24), at least 0 (which a value that is not a
+        // number gives as well: max gives its second operand for it), at most
+        // the largest 32-bit value.
+        {
+            const __m128d z =
+                _mm_mul_sd(_mm_cvtss_sd(_mm_setzero_pd(), _mm256_castps256_ps128(atFirst)), _mm_set_sd(kDepthScale));
+            __m128d down = _mm_round_sd(z, _mm_add_sd(z, _mm_set_sd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            down = _mm_min_sd(_mm_max_sd(down, _mm_setzero_pd()), _mm_set_sd(2147483647.0));
+            lanes.z = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_cvttpd_epi32(down)), zLanes);
+        }
+        if constexpr (color) {
+            // ColorFixed of the four channels: round(c x 256) / 4 toward zero,
+            // saturated to 16 bits, in the target's lane order (blue, green,
+            // red, alpha); a value that is not a number gives 0.
+            const __m256d c = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(atFirst, 1)), _mm256_set1_pd(256.0));
+            __m256d q =
+                _mm256_round_pd(_mm256_add_pd(c, _mm256_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            q = _mm256_round_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.25)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            q = _mm256_and_pd(q, _mm256_cmp_pd(c, c, _CMP_ORD_Q));
+            q = _mm256_min_pd(_mm256_max_pd(q, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
+            const __m128i start = _mm_shuffle_epi32(_mm256_cvttpd_epi32(q), _MM_SHUFFLE(3, 0, 1, 2));
+            const __m256i c04 = _mm256_add_epi32(_mm256_broadcastsi128_si256(start), colorStep4);
+            const __m256i c15 = _mm256_add_epi32(c04, colorStep);
+            const __m256i c26 = _mm256_add_epi32(c15, colorStep);
+            const __m256i c37 = _mm256_add_epi32(c26, colorStep);
+            lanes.color = PackColor(c04, c15, c26, c37);
+        } else {
+            lanes.color = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+        }
+
+        // The true coordinates at both ends, then (u, v, u step, v step).
+        const __m256 ends = _mm256_permutevar8x32_ps(_mm256_insertf128_ps(atFirst, atEnd, 1), spread);
+        const __m128 coordinates = TrueCoordinates(ends);
+        const __m256d wide = _mm256_cvtps_pd(coordinates);
+        const __m256d startWide = _mm256_permute4x64_pd(wide, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256d operand = _mm256_blend_pd(wide, _mm256_sub_pd(wide, startWide), 0b1100);
+        const __m128i registers = RoundLanesShort(_mm256_mul_pd(operand, _mm256_load_pd(kRunScale.scale[total])));
+        const __m256i both = _mm256_broadcastsi128_si256(registers);
+        lanes.u = _mm256_add_epi32(_mm256_broadcastd_epi32(registers),
+                                   _mm256_mullo_epi32(lane, _mm256_shuffle_epi32(both, _MM_SHUFFLE(2, 2, 2, 2))));
+        lanes.v = _mm256_add_epi32(_mm256_shuffle_epi32(both, _MM_SHUFFLE(1, 1, 1, 1)),
+                                   _mm256_mullo_epi32(lane, _mm256_shuffle_epi32(both, _MM_SHUFFLE(3, 3, 3, 3))));
+        lanes.u1 = _mm256_setzero_si256();
+        lanes.v1 = _mm256_setzero_si256();
+        ShortBlock<K>(tex, colorBits + colorRow + first, depthBits + depthRow + first, total, first + 8 <= width,
+                      lanes);
+    }
+    left.x = _mm_cvtss_f32(sides);
+    left.value = values;
+    right.x = _mm_cvtss_f32(_mm_shuffle_ps(sides, sides, 1));
+}
+
+// The short form of kind K: the span the rows were given is of that kind.
+template <int K>
+BRELLOW_AVX2 inline bool ShortSpanIs(SpanRoutine shortSpan)
+{
+    return shortSpan == &SpanBlocks::FastSpan<K, true>;
+}
+
+using FastRowsRoutine = void (*)(RasterState&, FastLeft&, RightSide&, const FastGradients&, int32_t, int32_t);
+
+// FastRowsOfKind as a function of its own, for the kinds less common than
+// textured-lit (whose rows are drawn inline).
+template <uint32_t Flags, int K>
+BRELLOW_AVX2 __attribute__((noinline)) void FastRowsOfKindCalled(RasterState& s, FastLeft& left, RightSide& right,
+                                                                 const FastGradients& g, int32_t from, int32_t to)
+{
+    FastRowsOfKind<Flags, K>(s, left, right, g, from, to);
+}
+
+// A kind's short form and its rows.
+struct FastRowsEntry
+{
+    SpanRoutine shortSpan;
+    FastRowsRoutine rows;
+};
+
+// The kinds that can reach the vector rows (those without the second and
+// third texture units), with their rows; none for the others.
+template <uint32_t Flags, int K>
+constexpr FastRowsEntry MakeFastRowsEntry()
+{
+    constexpr SpanTraits t = kSpanTraits[K];
+    if constexpr (t.mask || t.op == SpanColorOp::Lightmap)
+        return {nullptr, nullptr};
+    else
+        return {&SpanBlocks::FastSpan<K, true>, &FastRowsOfKindCalled<Flags, K>};
+}
+
+template <uint32_t Flags, int... K>
+constexpr std::array<FastRowsEntry, sizeof...(K)> MakeFastRowsTable(std::integer_sequence<int, K...>)
+{
+    return {MakeFastRowsEntry<Flags, K>()...};
+}
+
+template <uint32_t Flags>
+constexpr auto kFastRowsTable = MakeFastRowsTable<Flags>(std::make_integer_sequence<int, kSpanKindCount>{});
+
+// The rows of the kind whose short form the rows were given; null when no kind
+// has that short form.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline FastRowsRoutine FastRowsOf(SpanRoutine shortSpan)
+{
+    for (const FastRowsEntry& entry : kFastRowsTable<Flags>) {
+        if (entry.shortSpan == shortSpan)
+            return entry.rows;
+    }
+    return nullptr;
+}
+
+// The rows from..to of one side, each as ScanRow<Flags> sets it up; the short
+// rows of a kind of span with a block are drawn without a call (those of
+// textured-lit, the ground's kind, inline).
+template <uint32_t Flags>
+BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s, FastLeft& left, RightSide& right,
+                                                                 const FastGradients& g, int32_t from, int32_t to)
+{
+    constexpr int kTexturedLit = static_cast<int>(SpanKind::TexturedLit);
+    if (s.shortSpanOf == s.span && s.shortSpan) {
+        if (ShortSpanIs<kTexturedLit>(s.shortSpan)) {
+            FastRowsOfKind<Flags, kTexturedLit>(s, left, right, g, from, to);
+            return;
+        }
+        if (const FastRowsRoutine rows = FastRowsOf<Flags>(s.shortSpan)) {
+            rows(s, left, right, g, from, to);
+            return;
+        }
+    }
+    FastRowsThroughSpans<Flags>(s, left, right, g, from, to);
 }
 
 // RasterTriangle's set-up and walk for a mode without the second and third

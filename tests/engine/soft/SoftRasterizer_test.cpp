@@ -842,3 +842,91 @@ TEST_F(SoftRasterizerTest, ShortRowsDrawThePixelsOfThePlainRows)
         }
     }
 }
+
+// Rows of a few pixels on the vector rows are drawn straight from the row's
+// set-up for some kinds of span: random small triangles of every kind with a
+// fast form, partly off the target, with depths beyond 0..1 (some beyond the
+// 32-bit depth range), texture coordinates far beyond the 20.12 range,
+// colours beyond the 16-bit colour range and below zero, leave the same
+// pixels and depths as the plain rows with the full routine.
+TEST_F(SoftRasterizerTest, ShortRowsOfEveryKindKeepThePixelsOfThePlainRowsAtExtremeValues)
+{
+    MakeTarget(48, 40);
+    std::mt19937 random(91);
+    std::uniform_int_distribution<uint32_t> word;
+    std::vector<uint32_t> texels(32 * 16);
+    for (uint32_t& texel : texels)
+        texel = word(random);
+    std::uniform_real_distribution<float> xs(-6.0f, 54.0f);
+    std::uniform_real_distribution<float> ys(-6.0f, 46.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> offset(-5.0f, 5.0f);
+    std::uniform_real_distribution<float> depth(-0.5f, 3.0f);
+    std::uniform_real_distribution<float> hugeDepth(-400.0f, 400.0f);
+    std::uniform_real_distribution<float> wide(-3.0e5f, 3.0e5f);
+    std::uniform_real_distribution<float> colorRange(-400.0f, 700.0f);
+    size_t kinds = 0;
+    for (int k = 0; k < kSpanKindCount; ++k) {
+        const auto kind = static_cast<SpanKind>(k);
+        // The unit-1 and unit-2 kinds never take the vector rows.
+        if (kind == SpanKind::Lightmapped || kind == SpanKind::LightmappedKeyed || kind == SpanKind::Masked ||
+            kind == SpanKind::MaskedWrite)
+            continue;
+        ++kinds;
+        SetTexture(0, 32, 16, texels, true);
+        RasterState& s = TheRasterState;
+        s.span = GetSpanRoutine(kind);
+        s.shortSpan = GetShortSpanRoutine(kind);
+        s.shortSpanOf = s.span;
+        std::vector<uint32_t> initialColor(color.size());
+        std::vector<uint32_t> initialDepth(color.size());
+        for (size_t i = 0; i < initialColor.size(); ++i) {
+            initialColor[i] = word(random);
+            initialDepth[i] = i % 3 == 0 ? word(random) : word(random) % (1u << 25);
+        }
+        std::vector<RasterVertex> triangles;
+        for (int trial = 0; trial < 200; ++trial) {
+            const float cx = xs(random);
+            const float cy = ys(random);
+            RasterVertex p[3];
+            for (RasterVertex& v : p) {
+                v = ScreenAt(cx + offset(random), cy + offset(random),
+                             trial % 11 == 0 ? hugeDepth(random) : depth(random));
+                v.w = 0.05f + unit(random) * 2.0f;
+                v.u0 = trial % 5 == 0 ? wide(random) : unit(random) * 8.0f - 4.0f;
+                v.v0 = trial % 5 == 0 ? wide(random) : unit(random) * 8.0f - 4.0f;
+                v.r = colorRange(random);
+                v.g = colorRange(random);
+                v.b = unit(random) * 255.0f;
+                v.a = trial % 7 == 0 ? 1.0e9f : colorRange(random);
+            }
+            if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
+                std::swap(p[1], p[2]);
+            triangles.insert(triangles.end(), p, p + 3);
+        }
+        for (uint32_t flags : {0u, kRasterColor}) {
+            SCOPED_TRACE(std::string(SpanKindName(kind)) + " flags " + std::to_string(flags));
+            s.flags = flags;
+            std::vector<uint32_t> plainColor;
+            std::vector<uint32_t> plainDepth;
+            for (bool fast : {false, true}) {
+                std::copy(initialColor.begin(), initialColor.end(), color.begin());
+                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
+                const bool previous = SetFastRasterRows(fast);
+                for (size_t i = 0; i < triangles.size(); i += 3)
+                    RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+                SetFastRasterRows(previous);
+                std::vector<uint32_t> drawnColor(color.begin(), color.end());
+                std::vector<uint32_t> drawnDepth(depthBlock.begin() + kGuard, depthBlock.end() - kGuard);
+                if (!fast) {
+                    plainColor = std::move(drawnColor);
+                    plainDepth = std::move(drawnDepth);
+                    continue;
+                }
+                EXPECT_EQ(drawnColor, plainColor);
+                EXPECT_EQ(drawnDepth, plainDepth);
+            }
+        }
+    }
+    EXPECT_EQ(kinds, 18u);
+}
