@@ -94,6 +94,9 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
     Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
+    // j alone between i and k: nothing else to keep near the shortcut, and one point makes no bulge.
+    if ((i + 1 == n ? 0 : i + 1) == j && (j + 1 == n ? 0 : j + 1) == k)
+        return true;
     const double length = (b - a).Length();
     // The area between the run and the shortcut as a vector (offsets times lengths along it).
     double bulge[3] = {0.0, 0.0, 0.0};
@@ -133,6 +136,33 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
            2.0 * area * std::sqrt(static_cast<double>(dropped)) < static_cast<double>(tolerance) * length;
 }
 
+// The largest absolute coordinate of the points.
+float LargestCoordinate(const Vec3List& points)
+{
+    float largest = 0.0f;
+    for (const Vec3& p : points) {
+        largest = std::max(largest, std::fabs(p.x));
+        largest = std::max(largest, std::fabs(p.y));
+        largest = std::max(largest, std::fabs(p.z));
+    }
+    return largest;
+}
+
+// plain[j] for every point between the list's ends: the point is no repeat of the one before it
+// and lies clearly off the line from that one to the one after it, so that the walk keeps it when
+// it comes to it right after keeping the one before.
+void MarkPlainCorners(const Vec3List& points, float tolerance, double reach, std::vector<char>& plain)
+{
+    const int n = points.Size();
+    plain.resize(static_cast<size_t>(n));
+    for (int j = 1; j + 1 < n; ++j) {
+        const Vec3& a = points[j - 1];
+        const Vec3& p = points[j];
+        plain[static_cast<size_t>(j)] =
+            !PointsNearlyEqual(a, p, tolerance) && ClearlyOffLine(a, points[j + 1], p, reach);
+    }
+}
+
 } // namespace
 
 bool PointsNearlyEqual(const Vec3& a, const Vec3& b, float tolerance)
@@ -151,6 +181,7 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     // The working lists stay from call to call on each thread.
     thread_local std::vector<int> kept;
     kept.clear();
+    kept.reserve(static_cast<size_t>(n));
     kept.push_back(0);
     size_t front = 0;
     int next = 1;
@@ -159,15 +190,21 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     thread_local std::vector<char> onLine;
     onLine.assign(static_cast<size_t>(n), 0);
     // The largest coordinate sets how far the float arithmetic of a straight run's test can stray.
-    float largest = 0.0f;
-    for (const Vec3& p : points)
-        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    const float largest = LargestCoordinate(points);
     const double reach = static_cast<double>(tolerance) + std::ldexp(static_cast<double>(largest), -16);
+    // Whether each point, walked right after its predecessor was kept, plainly stays: neither a
+    // repeat of that predecessor nor near the line from it to the following point.
+    thread_local std::vector<char> plain;
+    MarkPlainCorners(points, tolerance, reach, plain);
     auto original = [&](int position, int anchor) {
         return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
     };
     // Every round removes a point or moves i on, so the walk ends.
     for (;;) {
+        // Away from the ends of the list the next two points not yet walked are j and k; a run of
+        // plain corners, each following the point kept last, is kept at once.
+        while (next + 1 < n && kept.back() == next - 1 && plain[static_cast<size_t>(next)])
+            kept.push_back(next++);
         const int i = static_cast<int>(kept.size() - front) - 1;
         const int count = i + 1 + (n - next);
         if (i < 0)
@@ -184,7 +221,6 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
                 break;
             k = 0;
         }
-        // Away from the ends of the list, j and k are the next two points not yet walked.
         const int oi = kept.back();
         const int oj = j > i ? next : original(j, i);
         const int ok = k > i + 1 ? next + 1 : original(k, i);
@@ -209,12 +245,21 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
         }
     }
     // The points kept in place: each moves down (or stays), kept in their order and then the
-    // ones never walked.
+    // ones never walked. Those before the first removal stay where they are.
+    size_t p = front;
     int to = 0;
-    for (size_t p = front; p < kept.size(); ++p)
+    if (front == 0)
+        while (p < kept.size() && kept[p] == to) {
+            ++p;
+            ++to;
+        }
+    for (; p < kept.size(); ++p)
         points[to++] = points[kept[p]];
-    for (int p = next; p < n; ++p)
-        points[to++] = points[p];
+    if (to != next)
+        for (int q = next; q < n; ++q)
+            points[to++] = points[q];
+    else
+        to = n;
     points.Resize(to);
 }
 
