@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -12,6 +14,12 @@
 
 #include "core/geometry/OutlineCleanup.h"
 #include "core/math/Vec2.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BRELLOW_VECTOR_PAIRS 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -23,7 +31,7 @@ constexpr float kMinEarCross = 0.000001f;
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
 // Up to this many corners the check for self-crossings compares every pair of edges' boxes.
-constexpr int kSweepFrom = 12;
+constexpr int kSweepFrom = 128;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -182,10 +190,126 @@ struct CrossingBuffers
     std::vector<uint64_t> sorting;
     std::vector<EdgeBox> boxes;
     std::vector<Vec2> twice;
+    // The edges' boxes as four columns (low x, high x, low y, high y), each with room for a block of
+    // eight past its end, for comparing every pair.
+    std::vector<float> columns;
+    std::vector<std::pair<int, int>> meeting; // pairs of edges whose boxes meet
+    std::vector<int> flatTurns;               // edges e whose pair with e + 1 needs the full test
 };
 
+#ifdef BRELLOW_VECTOR_PAIRS
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// Four points from `at` on as their x and their y in doubles.
+BRELLOW_AVX2 inline void LoadFour(const Vec2* at, __m256d& x, __m256d& y)
+{
+    const __m256 both = _mm256_permutevar8x32_ps(_mm256_loadu_ps(&at->x), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    x = _mm256_cvtps_pd(_mm256_castps256_ps128(both));
+    y = _mm256_cvtps_pd(_mm256_extractf128_ps(both, 1));
+}
+
+// FlatTurns four corners at a time: the same differences, products and differences of products in
+// doubles as `Orientation`, lane by lane.
+BRELLOW_AVX2 void FlatTurnsAvx2(const Vec2* twice, int n, std::vector<int>& flat)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    for (int e = 0; e + 1 < n; e += 4) {
+        __m256d ax, ay, bx, by, dx, dy;
+        LoadFour(twice + e, ax, ay);
+        LoadFour(twice + e + 1, bx, by);
+        LoadFour(twice + e + 2, dx, dy);
+        // Orientation(a, b, d) and Orientation(b, d, a).
+        const __m256d turn = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(bx, ax), _mm256_sub_pd(dy, ay)),
+                                           _mm256_mul_pd(_mm256_sub_pd(by, ay), _mm256_sub_pd(dx, ax)));
+        const __m256d back = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(dx, bx), _mm256_sub_pd(ay, by)),
+                                           _mm256_mul_pd(_mm256_sub_pd(dy, by), _mm256_sub_pd(ax, bx)));
+        unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(
+            _mm256_or_pd(_mm256_cmp_pd(turn, zero, _CMP_EQ_OQ), _mm256_cmp_pd(back, zero, _CMP_EQ_OQ))));
+        if (n - 1 - e < 4)
+            bits &= (1u << (n - 1 - e)) - 1u;
+        for (; bits != 0; bits &= bits - 1u)
+            flat.push_back(e + std::countr_zero(bits));
+    }
+}
+
+// MeetingPairs eight pairs at a time.
+BRELLOW_AVX2 void MeetingPairsAvx2(const float* columns, size_t stride, int n,
+                                   std::vector<std::pair<int, int>>& meeting)
+{
+    const float* lowX = columns;
+    const float* highX = columns + stride;
+    const float* lowY = columns + 2 * stride;
+    const float* highY = columns + 3 * stride;
+    for (int e = 0; e + 2 < n; ++e) {
+        const __m256 sLowX = _mm256_set1_ps(lowX[e]);
+        const __m256 sHighX = _mm256_set1_ps(highX[e]);
+        const __m256 sLowY = _mm256_set1_ps(lowY[e]);
+        const __m256 sHighY = _mm256_set1_ps(highY[e]);
+        // The boxes past the end meet nothing, so a block may run over it.
+        for (int f = e + 2; f < n; f += 8) {
+            const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowX + f), sHighX, _CMP_LE_OQ),
+                                               _mm256_cmp_ps(sLowX, _mm256_loadu_ps(highX + f), _CMP_LE_OQ));
+            const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowY + f), sHighY, _CMP_LE_OQ),
+                                               _mm256_cmp_ps(sLowY, _mm256_loadu_ps(highY + f), _CMP_LE_OQ));
+            for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY))); bits != 0;
+                 bits &= bits - 1u)
+                meeting.emplace_back(e, f + std::countr_zero(bits));
+        }
+        // The first and the last edge are neighbours.
+        if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
+            meeting.pop_back();
+    }
+}
+#endif
+
+// The neighbouring edges e and e + 1 (e from 0 to n - 2) that need the full test for crossing or
+// touching: those where the far end of one may lie on the other's line (either orientation of the
+// three points zero). The others meet only at the point they share.
+void FlatTurns(const std::vector<Vec2>& twice, int n, std::vector<int>& flat)
+{
+    flat.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2()) {
+        FlatTurnsAvx2(twice.data(), n, flat);
+        return;
+    }
+#endif
+    for (int e = 0; e + 1 < n; ++e) {
+        const Vec2& a = twice[static_cast<size_t>(e)];
+        const Vec2& b = twice[static_cast<size_t>(e + 1)];
+        const Vec2& d = twice[static_cast<size_t>(e + 2)];
+        if (Orientation(a, b, d) == 0.0 || Orientation(b, d, a) == 0.0)
+            flat.push_back(e);
+    }
+}
+
+// The pairs of edges e < f whose boxes meet, neighbours left out (edge e runs from point e to
+// e + 1; the columns as in `CrossingBuffers`).
+void MeetingPairs(const std::vector<float>& columns, size_t stride, int n, std::vector<std::pair<int, int>>& meeting)
+{
+    meeting.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2()) {
+        MeetingPairsAvx2(columns.data(), stride, n, meeting);
+        return;
+    }
+#endif
+    const float* lowX = columns.data();
+    const float* highX = lowX + stride;
+    const float* lowY = lowX + 2 * stride;
+    const float* highY = lowX + 3 * stride;
+    for (int e = 0; e + 2 < n; ++e)
+        for (int f = e + 2, end = e == 0 ? n - 1 : n; f < end; ++f)
+            if ((lowX[f] <= highX[e]) & (lowX[e] <= highX[f]) & (lowY[f] <= highY[e]) & (lowY[e] <= highY[f]))
+                meeting.emplace_back(e, f);
+}
+
 // Whether two edges cross, found by a sweep over the edges' boxes (`crosses` settles a pair of
-// edges whose boxes meet).
+// edges whose boxes meet; neighbouring edges are left to the caller).
 template <typename Crosses>
 bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, CrossingBuffers& buffers,
                   Crosses& crosses)
@@ -237,7 +361,12 @@ bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, Cr
             const EdgeBox& t = boxes[y];
             if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
                 continue;
-            if (crosses(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+            const int e = std::min(s.edge, t.edge);
+            const int f = std::max(s.edge, t.edge);
+            // Neighbours are settled apart.
+            if (f - e == 1 || f - e == n - 1)
+                continue;
+            if (crosses(e, f))
                 return true;
         }
     }
@@ -302,28 +431,45 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
                passesThrough(e + 1, c4, f, c, d);
     };
-    std::vector<EdgeBox>& boxes = buffers.boxes;
-    boxes.resize(static_cast<size_t>(n));
+    // Neighbouring edges always meet at the point they share; most meet nowhere else, which a look
+    // at the turn between them settles.
+    FlatTurns(twice, n, buffers.flatTurns);
+    for (int e : buffers.flatTurns)
+        if (edgesCross(e, e + 1))
+            return {true, false, {}};
+    if (edgesCross(0, n - 1))
+        return {true, false, {}};
     if (n <= kSweepFrom) {
         // Few edges: every pair's boxes are compared.
+        const size_t stride = static_cast<size_t>(n) + 8;
+        std::vector<float>& columns = buffers.columns;
+        columns.resize(4 * stride);
+        float* lowX = columns.data();
+        float* highX = lowX + stride;
+        float* lowY = lowX + 2 * stride;
+        float* highY = lowX + 3 * stride;
         for (int e = 0; e < n; ++e) {
             const Vec2& a = at(e);
             const Vec2& b = at(e + 1);
-            boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                             std::max(a.y, b.y), e};
+            lowX[e] = std::min(a.x, b.x);
+            highX[e] = std::max(a.x, b.x);
+            lowY[e] = std::min(a.y, b.y);
+            highY[e] = std::max(a.y, b.y);
         }
-        for (int e = 0; e < n; ++e) {
-            const EdgeBox& s = boxes[static_cast<size_t>(e)];
-            for (int f = e + 1; f < n; ++f) {
-                const EdgeBox& t = boxes[static_cast<size_t>(f)];
-                if ((t.low > s.high) | (s.low > t.high) | (t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
-                    continue;
-                if (edgesCross(e, f))
-                    return {true, false, {}};
-            }
-        }
-    } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
-        return {true, false, {}};
+        // Past the end, boxes that meet nothing.
+        constexpr float kFar = std::numeric_limits<float>::infinity();
+        std::fill(lowX + n, lowX + stride, kFar);
+        std::fill(highX + n, highX + stride, -kFar);
+        std::fill(lowY + n, lowY + stride, kFar);
+        std::fill(highY + n, highY + stride, -kFar);
+        MeetingPairs(columns, stride, n, buffers.meeting);
+        for (const auto& [e, f] : buffers.meeting)
+            if (edgesCross(e, f))
+                return {true, false, {}};
+    } else {
+        buffers.boxes.resize(static_cast<size_t>(n));
+        if (SweepCrosses(p, twice, buffers, edgesCross))
+            return {true, false, {}};
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
