@@ -32,6 +32,8 @@ constexpr float kMinEarCross = 0.000001f;
 constexpr int kZOrderFrom = 48;
 // Up to this many corners the check for self-crossings compares every pair of edges' boxes.
 constexpr int kSweepFrom = 128;
+// The pairs a sweep collects before they are tested.
+constexpr size_t kSweepBatch = 256;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -116,17 +118,6 @@ private:
     float scale = 0.0f;
 };
 
-// The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
-// across it.
-struct EdgeBox
-{
-    float low;
-    float high;
-    float acrossLow;
-    float acrossHigh;
-    int edge;
-};
-
 // The bits of a finite float as an unsigned number in the same order.
 uint32_t OrderedBits(float f)
 {
@@ -188,11 +179,11 @@ struct CrossingBuffers
     std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
     std::vector<uint64_t> keys;
     std::vector<uint64_t> sorting;
-    std::vector<EdgeBox> boxes;
     std::vector<Vec2> twice;
-    // The edges' boxes as four columns (low x, high x, low y, high y), each with room for a block of
-    // eight past its end, for comparing every pair.
+    // The edges' boxes as four columns (low and high along the first axis, then across it), each
+    // with room for a block of eight past its end; for the sweep in its order, with its edges.
     std::vector<float> columns;
+    std::vector<int> sortedEdges;
     std::vector<std::pair<int, int>> meeting; // pairs of edges whose boxes meet
     std::vector<int> flatTurns;               // edges e whose pair with e + 1 needs the full test
 };
@@ -264,7 +255,67 @@ BRELLOW_AVX2 void MeetingPairsAvx2(const float* columns, size_t stride, int n,
             meeting.pop_back();
     }
 }
+// SweepPairs eight boxes at a time.
+BRELLOW_AVX2 int SweepPairsAvx2(const float* columns, const int* edges, size_t stride, int n, int x,
+                                std::vector<std::pair<int, int>>& meeting)
+{
+    const float* low = columns;
+    const float* high = columns + stride;
+    const float* lowAcross = columns + 2 * stride;
+    const float* highAcross = columns + 3 * stride;
+    for (; x < n && meeting.size() < kSweepBatch; ++x) {
+        const __m256 sHigh = _mm256_set1_ps(high[x]);
+        const __m256 sLowAcross = _mm256_set1_ps(lowAcross[x]);
+        const __m256 sHighAcross = _mm256_set1_ps(highAcross[x]);
+        // The boxes' low sides grow, so those within reach come first in every block.
+        for (int y = x + 1;; y += 8) {
+            const __m256 reached = _mm256_cmp_ps(_mm256_loadu_ps(low + y), sHigh, _CMP_LE_OQ);
+            const unsigned within = static_cast<unsigned>(_mm256_movemask_ps(reached));
+            if (within == 0)
+                break;
+            const __m256 across = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowAcross + y), sHighAcross, _CMP_LE_OQ),
+                                                _mm256_cmp_ps(sLowAcross, _mm256_loadu_ps(highAcross + y), _CMP_LE_OQ));
+            for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(reached, across))); bits != 0;
+                 bits &= bits - 1u)
+                meeting.emplace_back(edges[x], edges[y + std::countr_zero(bits)]);
+            if (within != 0xffu)
+                break;
+        }
+    }
+    return x;
+}
 #endif
+
+// The boxes past the end of the columns meet nothing (and stop a sweep).
+void PadColumns(std::vector<float>& columns, int n, size_t stride)
+{
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    float* column = columns.data();
+    for (int side = 0; side < 4; ++side, column += stride)
+        std::fill(column + n, column + stride, side % 2 == 0 ? kFar : -kFar);
+}
+
+// From box x of the sorted columns on, the pairs of edges whose boxes meet (as found: the edge of
+// the earlier box first), into `meeting` (emptied first); stops once the batch is full at the end
+// of a box's pairs. Returns the box to go on from.
+int SweepPairs(const float* columns, const int* edges, size_t stride, int n, int x,
+               std::vector<std::pair<int, int>>& meeting)
+{
+    meeting.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2())
+        return SweepPairsAvx2(columns, edges, stride, n, x, meeting);
+#endif
+    const float* low = columns;
+    const float* high = columns + stride;
+    const float* lowAcross = columns + 2 * stride;
+    const float* highAcross = columns + 3 * stride;
+    for (; x < n && meeting.size() < kSweepBatch; ++x)
+        for (int y = x + 1; y < n && low[y] <= high[x]; ++y)
+            if ((lowAcross[y] <= highAcross[x]) & (lowAcross[x] <= highAcross[y]))
+                meeting.emplace_back(edges[x], edges[y]);
+    return x;
+}
 
 // The neighbouring edges e and e + 1 (e from 0 to n - 2) that need the full test for crossing or
 // touching: those where the far end of one may lie on the other's line (either orientation of the
@@ -316,7 +367,6 @@ bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, Cr
 {
     const int n = static_cast<int>(p.size());
     auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
-    std::vector<EdgeBox>& boxes = buffers.boxes;
     // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
     // their low sides along one axis, meets every such pair once. It goes along the axis on which
     // the edges' extents overlap least (the sum of the extents against the outline's).
@@ -345,24 +395,39 @@ bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, Cr
             static_cast<uint32_t>(e);
     }
     SortByHighWord(keys, buffers.sorting);
-    for (size_t x = 0; x < keys.size(); ++x) {
-        const int e = static_cast<int>(keys[x] & 0xffffffffu);
+    // The boxes in that order as columns along the axis and across it.
+    const size_t stride = static_cast<size_t>(n) + 8;
+    std::vector<float>& columns = buffers.columns;
+    columns.resize(4 * stride);
+    std::vector<int>& edges = buffers.sortedEdges;
+    edges.resize(stride);
+    float* lowAlong = columns.data();
+    float* highAlong = lowAlong + stride;
+    float* lowAcross = lowAlong + 2 * stride;
+    float* highAcross = lowAlong + 3 * stride;
+    for (int x = 0; x < n; ++x) {
+        const int e = static_cast<int>(keys[static_cast<size_t>(x)] & 0xffffffffu);
         Vec2 a = at(e);
         Vec2 b = at(e + 1);
         if (alongY) {
             std::swap(a.x, a.y);
             std::swap(b.x, b.y);
         }
-        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
+        lowAlong[x] = std::min(a.x, b.x);
+        highAlong[x] = std::max(a.x, b.x);
+        lowAcross[x] = std::min(a.y, b.y);
+        highAcross[x] = std::max(a.y, b.y);
+        edges[static_cast<size_t>(x)] = e;
     }
-    for (size_t x = 0; x < boxes.size(); ++x) {
-        const EdgeBox& s = boxes[x];
-        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
-            const EdgeBox& t = boxes[y];
-            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
-                continue;
-            const int e = std::min(s.edge, t.edge);
-            const int f = std::max(s.edge, t.edge);
+    PadColumns(columns, n, stride);
+    std::fill(edges.begin() + n, edges.end(), 0);
+    std::vector<std::pair<int, int>>& meeting = buffers.meeting;
+    // A batch of pairs at a time, so that an outline found crossing early is not swept to its end.
+    for (int x = 0; x < n;) {
+        x = SweepPairs(columns.data(), edges.data(), stride, n, x, meeting);
+        for (const auto& [s, t] : meeting) {
+            const int e = std::min(s, t);
+            const int f = std::max(s, t);
             // Neighbours are settled apart.
             if (f - e == 1 || f - e == n - 1)
                 continue;
@@ -456,20 +521,13 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             lowY[e] = std::min(a.y, b.y);
             highY[e] = std::max(a.y, b.y);
         }
-        // Past the end, boxes that meet nothing.
-        constexpr float kFar = std::numeric_limits<float>::infinity();
-        std::fill(lowX + n, lowX + stride, kFar);
-        std::fill(highX + n, highX + stride, -kFar);
-        std::fill(lowY + n, lowY + stride, kFar);
-        std::fill(highY + n, highY + stride, -kFar);
+        PadColumns(columns, n, stride);
         MeetingPairs(columns, stride, n, buffers.meeting);
         for (const auto& [e, f] : buffers.meeting)
             if (edgesCross(e, f))
                 return {true, false, {}};
-    } else {
-        buffers.boxes.resize(static_cast<size_t>(n));
-        if (SweepCrosses(p, twice, buffers, edgesCross))
-            return {true, false, {}};
+    } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
+        return {true, false, {}};
     }
     std::sort(contact.onEdges.begin(), contact.onEdges.end());
     contact.onEdges.erase(std::unique(contact.onEdges.begin(), contact.onEdges.end()), contact.onEdges.end());
