@@ -30,10 +30,15 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear along a z-order curve
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
-// Up to this many corners the check for self-crossings compares every pair of edges' boxes.
-constexpr int kSweepFrom = 128;
-// The pairs a sweep collects before they are tested.
-constexpr size_t kSweepBatch = 256;
+// Up to this many corners the check for self-crossings compares every pair of edges' boxes (from
+// `kRunsFrom` on, runs of them first) instead of sorting them for a sweep.
+constexpr int kSweepFrom = 1024;
+// The same without vector instructions.
+constexpr int kPlainSweepFrom = 128;
+// From this many corners on, every pair is compared in runs of edges along the outline.
+constexpr int kRunsFrom = 48;
+// The pairs of edges whose boxes meet collected before they are tested.
+constexpr size_t kPairBatch = 256;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -184,6 +189,7 @@ struct CrossingBuffers
     // with room for a block of eight past its end; for the sweep in its order, with its edges.
     std::vector<float> columns;
     std::vector<int> sortedEdges;
+    std::vector<float> runColumns;            // the same for runs of eight edges along the outline
     std::vector<std::pair<int, int>> meeting; // pairs of edges whose boxes meet
     std::vector<int> flatTurns;               // edges e whose pair with e + 1 needs the full test
 };
@@ -228,14 +234,14 @@ BRELLOW_AVX2 void FlatTurnsAvx2(const Vec2* twice, int n, std::vector<int>& flat
 }
 
 // MeetingPairs eight pairs at a time.
-BRELLOW_AVX2 void MeetingPairsAvx2(const float* columns, size_t stride, int n,
-                                   std::vector<std::pair<int, int>>& meeting)
+BRELLOW_AVX2 int MeetingPairsAvx2(const float* columns, size_t stride, int n, int e,
+                                  std::vector<std::pair<int, int>>& meeting)
 {
     const float* lowX = columns;
     const float* highX = columns + stride;
     const float* lowY = columns + 2 * stride;
     const float* highY = columns + 3 * stride;
-    for (int e = 0; e + 2 < n; ++e) {
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e) {
         const __m256 sLowX = _mm256_set1_ps(lowX[e]);
         const __m256 sHighX = _mm256_set1_ps(highX[e]);
         const __m256 sLowY = _mm256_set1_ps(lowY[e]);
@@ -254,7 +260,94 @@ BRELLOW_AVX2 void MeetingPairsAvx2(const float* columns, size_t stride, int n,
         if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
             meeting.pop_back();
     }
+    return e;
 }
+
+// Whether eight boxes from `at` on (columns `stride` apart) meet the box s (broadcast), as bits.
+BRELLOW_AVX2 inline unsigned MeetEight(const float* at, size_t stride, __m256 sLowX, __m256 sHighX, __m256 sLowY,
+                                       __m256 sHighY)
+{
+    const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at), sHighX, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowX, _mm256_loadu_ps(at + stride), _CMP_LE_OQ));
+    const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at + 2 * stride), sHighY, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowY, _mm256_loadu_ps(at + 3 * stride), _CMP_LE_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY)));
+}
+
+// The least and the greatest of eight numbers.
+BRELLOW_AVX2 inline float LeastOfEight(const float* at)
+{
+    __m128 v = _mm_min_ps(_mm_loadu_ps(at), _mm_loadu_ps(at + 4));
+    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+BRELLOW_AVX2 inline float GreatestOfEight(const float* at)
+{
+    __m128 v = _mm_max_ps(_mm_loadu_ps(at), _mm_loadu_ps(at + 4));
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+// MeetingPairs for longer outlines: the edges in runs of eight along the outline, each run's box
+// around its edges' boxes. An edge is compared with the runs after its own first, then with the
+// edges of those runs whose box it meets (most runs lie far from most edges), and with the rest of
+// its own run.
+BRELLOW_AVX2 void RunBoxesAvx2(const float* columns, size_t stride, int n, float* runColumns)
+{
+    const int runs = (n + 7) / 8;
+    const size_t runStride = static_cast<size_t>(runs) + 8;
+    for (int side = 0; side < 4; ++side) {
+        float* runSide = runColumns + static_cast<size_t>(side) * runStride;
+        const float* edgeSide = columns + static_cast<size_t>(side) * stride;
+        // The padding past the last edge meets nothing and takes no part in the runs' boxes.
+        for (int r = 0; r < runs; ++r)
+            runSide[r] = side % 2 == 0 ? LeastOfEight(edgeSide + 8 * r) : GreatestOfEight(edgeSide + 8 * r);
+        std::fill(runSide + runs, runSide + runStride,
+                  side % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+    }
+}
+
+BRELLOW_AVX2 int MeetingPairsByRunsAvx2(const float* columns, size_t stride, int n, const float* runColumns, int e,
+                                        std::vector<std::pair<int, int>>& meeting)
+{
+    const int runs = (n + 7) / 8;
+    const size_t runStride = static_cast<size_t>(runs) + 8;
+    const float* lowX = columns;
+    const float* highX = columns + stride;
+    const float* lowY = columns + 2 * stride;
+    const float* highY = columns + 3 * stride;
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e) {
+        const __m256 sLowX = _mm256_set1_ps(lowX[e]);
+        const __m256 sHighX = _mm256_set1_ps(highX[e]);
+        const __m256 sLowY = _mm256_set1_ps(lowY[e]);
+        const __m256 sHighY = _mm256_set1_ps(highY[e]);
+        const int own = e / 8;
+        // The rest of its own run, from e + 2 on.
+        const int first = 8 * own;
+        unsigned bits =
+            MeetEight(lowX + first, stride, sLowX, sHighX, sLowY, sHighY) & (0xffu << (e + 2 - first)) & 0xffu;
+        for (; bits != 0; bits &= bits - 1u)
+            meeting.emplace_back(e, first + std::countr_zero(bits));
+        for (int r = own + 1; r < runs; r += 8) {
+            for (unsigned near = MeetEight(runColumns + r, runStride, sLowX, sHighX, sLowY, sHighY); near != 0;
+                 near &= near - 1u) {
+                const int from = 8 * (r + std::countr_zero(near));
+                bits = MeetEight(lowX + from, stride, sLowX, sHighX, sLowY, sHighY);
+                // The neighbour e + 1 may open the next run.
+                if (from == e + 1)
+                    bits &= ~1u;
+                for (; bits != 0; bits &= bits - 1u)
+                    meeting.emplace_back(e, from + std::countr_zero(bits));
+            }
+        }
+        // The first and the last edge are neighbours.
+        if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
+            meeting.pop_back();
+    }
+    return e;
+}
+
 // SweepPairs eight boxes at a time.
 BRELLOW_AVX2 int SweepPairsAvx2(const float* columns, const int* edges, size_t stride, int n, int x,
                                 std::vector<std::pair<int, int>>& meeting)
@@ -263,7 +356,7 @@ BRELLOW_AVX2 int SweepPairsAvx2(const float* columns, const int* edges, size_t s
     const float* high = columns + stride;
     const float* lowAcross = columns + 2 * stride;
     const float* highAcross = columns + 3 * stride;
-    for (; x < n && meeting.size() < kSweepBatch; ++x) {
+    for (; x < n && meeting.size() < kPairBatch; ++x) {
         const __m256 sHigh = _mm256_set1_ps(high[x]);
         const __m256 sLowAcross = _mm256_set1_ps(lowAcross[x]);
         const __m256 sHighAcross = _mm256_set1_ps(highAcross[x]);
@@ -285,6 +378,16 @@ BRELLOW_AVX2 int SweepPairsAvx2(const float* columns, const int* edges, size_t s
     return x;
 }
 #endif
+
+// Whether the pairs of boxes are compared eight at a time.
+bool VectorPairs()
+{
+#ifdef BRELLOW_VECTOR_PAIRS
+    return HasAvx2();
+#else
+    return false;
+#endif
+}
 
 // The boxes past the end of the columns meet nothing (and stop a sweep).
 void PadColumns(std::vector<float>& columns, int n, size_t stride)
@@ -310,7 +413,7 @@ int SweepPairs(const float* columns, const int* edges, size_t stride, int n, int
     const float* high = columns + stride;
     const float* lowAcross = columns + 2 * stride;
     const float* highAcross = columns + 3 * stride;
-    for (; x < n && meeting.size() < kSweepBatch; ++x)
+    for (; x < n && meeting.size() < kPairBatch; ++x)
         for (int y = x + 1; y < n && low[y] <= high[x]; ++y)
             if ((lowAcross[y] <= highAcross[x]) & (lowAcross[x] <= highAcross[y]))
                 meeting.emplace_back(edges[x], edges[y]);
@@ -339,24 +442,48 @@ void FlatTurns(const std::vector<Vec2>& twice, int n, std::vector<int>& flat)
 }
 
 // The pairs of edges e < f whose boxes meet, neighbours left out (edge e runs from point e to
-// e + 1; the columns as in `CrossingBuffers`).
-void MeetingPairs(const std::vector<float>& columns, size_t stride, int n, std::vector<std::pair<int, int>>& meeting)
+// e + 1; the columns as in `CrossingBuffers`), from edge e on, into `meeting` (emptied first);
+// stops once the batch is full at the end of an edge's pairs. Returns the edge to go on from.
+// `runColumns` holds the boxes of runs of edges (`RunBoxes`) or is null.
+int MeetingPairs(const float* columns, size_t stride, int n, const float* runColumns, int e,
+                 std::vector<std::pair<int, int>>& meeting)
 {
     meeting.clear();
 #ifdef BRELLOW_VECTOR_PAIRS
     if (HasAvx2()) {
-        MeetingPairsAvx2(columns.data(), stride, n, meeting);
-        return;
+        if (runColumns)
+            return MeetingPairsByRunsAvx2(columns, stride, n, runColumns, e, meeting);
+        return MeetingPairsAvx2(columns, stride, n, e, meeting);
     }
 #endif
-    const float* lowX = columns.data();
+    const float* lowX = columns;
     const float* highX = lowX + stride;
     const float* lowY = lowX + 2 * stride;
     const float* highY = lowX + 3 * stride;
-    for (int e = 0; e + 2 < n; ++e)
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e)
         for (int f = e + 2, end = e == 0 ? n - 1 : n; f < end; ++f)
             if ((lowX[f] <= highX[e]) & (lowX[e] <= highX[f]) & (lowY[f] <= highY[e]) & (lowY[e] <= highY[f]))
                 meeting.emplace_back(e, f);
+    return e;
+}
+
+// The boxes of the runs of eight edges along the outline for `MeetingPairs`, when they pay: null
+// when every pair is compared directly.
+const float* RunBoxes(const std::vector<float>& columns, size_t stride, int n, std::vector<float>& runColumns)
+{
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (n >= kRunsFrom && HasAvx2()) {
+        runColumns.resize(4 * (static_cast<size_t>(n + 7) / 8 + 8));
+        RunBoxesAvx2(columns.data(), stride, n, runColumns.data());
+        return runColumns.data();
+    }
+#else
+    (void)columns;
+    (void)stride;
+    (void)n;
+    (void)runColumns;
+#endif
+    return nullptr;
 }
 
 // Whether two edges cross, found by a sweep over the edges' boxes (`crosses` settles a pair of
@@ -504,7 +631,7 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             return {true, false, {}};
     if (edgesCross(0, n - 1))
         return {true, false, {}};
-    if (n <= kSweepFrom) {
+    if (n <= (VectorPairs() ? kSweepFrom : kPlainSweepFrom)) {
         // Few edges: every pair's boxes are compared.
         const size_t stride = static_cast<size_t>(n) + 8;
         std::vector<float>& columns = buffers.columns;
@@ -522,10 +649,14 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
             highY[e] = std::max(a.y, b.y);
         }
         PadColumns(columns, n, stride);
-        MeetingPairs(columns, stride, n, buffers.meeting);
-        for (const auto& [e, f] : buffers.meeting)
-            if (edgesCross(e, f))
-                return {true, false, {}};
+        const float* runs = RunBoxes(columns, stride, n, buffers.runColumns);
+        // A batch of pairs at a time, so that an outline found crossing early is not compared to its end.
+        for (int from = 0; from + 2 < n;) {
+            from = MeetingPairs(columns.data(), stride, n, runs, from, buffers.meeting);
+            for (const auto& [e, f] : buffers.meeting)
+                if (edgesCross(e, f))
+                    return {true, false, {}};
+        }
     } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
         return {true, false, {}};
     }
