@@ -5,6 +5,15 @@
 
 #include "core/math/MathUtil.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#define BRELLOW_VECTOR_CLEANUP 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace {
 
 constexpr float kDegenerate = 0.000001f;
@@ -136,9 +145,90 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
            2.0 * area * std::sqrt(static_cast<double>(dropped)) < static_cast<double>(tolerance) * length;
 }
 
+#ifdef BRELLOW_VECTOR_CLEANUP
+// The vector forms read the points as a plain array of coordinates.
+static_assert(sizeof(Vec3) == 3 * sizeof(float));
+
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// LargestCoordinate eight coordinates at a time (max gives its second operand for a NaN, which so
+// goes unseen as in the plain form).
+BRELLOW_AVX2 float LargestCoordinateAvx2(const float* coordinates, size_t count)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 largest = _mm256_setzero_ps();
+    size_t c = 0;
+    for (; c + 8 <= count; c += 8)
+        largest = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(coordinates + c), magnitude), largest);
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    float result = std::max(_mm_cvtss_f32(half), _mm_cvtss_f32(_mm_shuffle_ps(half, half, 1)));
+    for (; c < count; ++c)
+        result = std::max(result, std::fabs(coordinates[c]));
+    return result;
+}
+
+// Four points from `at` on as their x, y and z.
+BRELLOW_AVX2 inline void LoadFourPoints(const Vec3* at, __m128& x, __m128& y, __m128& z)
+{
+    // Each load takes a point and the next one's x; the fourth column is left over.
+    __m128 r0 = _mm_loadu_ps(&at[0].x);
+    __m128 r1 = _mm_loadu_ps(&at[1].x);
+    __m128 r2 = _mm_loadu_ps(&at[2].x);
+    __m128 r3 = _mm_loadu_ps(&at[3].x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    x = r0;
+    y = r1;
+    z = r2;
+}
+
+// MarkPlainCorners four points at a time, with the plain form's arithmetic lane for lane; returns
+// the first point left to the plain form.
+BRELLOW_AVX2 int MarkPlainCornersAvx2(const Vec3* points, int n, float tolerance, double reach, char* plain)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 near = _mm_set1_ps(tolerance);
+    const __m256d reach2 = _mm256_set1_pd(reach * reach);
+    int j = 1;
+    // The loads read up to the x of point j + 5.
+    for (; j + 5 < n; j += 4) {
+        __m128 ax, ay, az, px, py, pz, bx, by, bz;
+        LoadFourPoints(points + j - 1, ax, ay, az);
+        LoadFourPoints(points + j, px, py, pz);
+        LoadFourPoints(points + j + 1, bx, by, bz);
+        const __m128 repeat = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(ax, px), magnitude), near),
+                                                    _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(ay, py), magnitude), near)),
+                                         _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(az, pz), magnitude), near));
+        const __m256d ax2 = _mm256_cvtps_pd(ax), az2 = _mm256_cvtps_pd(az);
+        const __m256d ux = _mm256_sub_pd(_mm256_cvtps_pd(bx), ax2);
+        const __m256d uz = _mm256_sub_pd(_mm256_cvtps_pd(bz), az2);
+        const __m256d wx = _mm256_sub_pd(_mm256_cvtps_pd(px), ax2);
+        const __m256d wz = _mm256_sub_pd(_mm256_cvtps_pd(pz), az2);
+        const __m256d cross = _mm256_sub_pd(_mm256_mul_pd(ux, wz), _mm256_mul_pd(uz, wx));
+        const __m256d off = _mm256_cmp_pd(
+            _mm256_mul_pd(cross, cross),
+            _mm256_mul_pd(reach2, _mm256_add_pd(_mm256_mul_pd(ux, ux), _mm256_mul_pd(uz, uz))), _CMP_GT_OQ);
+        const uint32_t bits =
+            static_cast<uint32_t>(_mm256_movemask_pd(off)) & ~static_cast<uint32_t>(_mm_movemask_ps(repeat)) & 0xfu;
+        // Bit i to byte i.
+        const uint32_t bytes = (bits * 0x204081u) & 0x01010101u;
+        std::memcpy(plain + j, &bytes, sizeof(bytes));
+    }
+    return j;
+}
+#endif
+
 // The largest absolute coordinate of the points.
 float LargestCoordinate(const Vec3List& points)
 {
+#ifdef BRELLOW_VECTOR_CLEANUP
+    if (HasAvx2())
+        return LargestCoordinateAvx2(&points.Data()->x, 3 * static_cast<size_t>(points.Size()));
+#endif
     float largest = 0.0f;
     for (const Vec3& p : points) {
         largest = std::max(largest, std::fabs(p.x));
@@ -155,7 +245,12 @@ void MarkPlainCorners(const Vec3List& points, float tolerance, double reach, std
 {
     const int n = points.Size();
     plain.resize(static_cast<size_t>(n));
-    for (int j = 1; j + 1 < n; ++j) {
+    int j = 1;
+#ifdef BRELLOW_VECTOR_CLEANUP
+    if (HasAvx2())
+        j = MarkPlainCornersAvx2(points.Data(), n, tolerance, reach, plain.data());
+#endif
+    for (; j + 1 < n; ++j) {
         const Vec3& a = points[j - 1];
         const Vec3& p = points[j];
         plain[static_cast<size_t>(j)] =
@@ -191,7 +286,7 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     onLine.assign(static_cast<size_t>(n), 0);
     // The largest coordinate sets how far the float arithmetic of a straight run's test can stray.
     const float largest = LargestCoordinate(points);
-    const double reach = static_cast<double>(tolerance) + std::ldexp(static_cast<double>(largest), -16);
+    const double reach = static_cast<double>(tolerance) + static_cast<double>(largest) * 0x1p-16;
     // Whether each point, walked right after its predecessor was kept, plainly stays: neither a
     // repeat of that predecessor nor near the line from it to the following point.
     thread_local std::vector<char> plain;
