@@ -5,6 +5,15 @@
 
 #include "core/math/MathUtil.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#define BRELLOW_VECTOR_CLEANUP 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace {
 
 constexpr float kDegenerate = 0.000001f;
@@ -94,6 +103,9 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
     Vec3 nearest = shortcut.Nearest(points[j]);
     if (!((points[j] - nearest).Length() < tolerance))
         return false;
+    // j alone between i and k: nothing else to keep near the shortcut, and one point makes no bulge.
+    if ((i + 1 == n ? 0 : i + 1) == j && (j + 1 == n ? 0 : j + 1) == k)
+        return true;
     const double length = (b - a).Length();
     // The area between the run and the shortcut as a vector (offsets times lengths along it).
     double bulge[3] = {0.0, 0.0, 0.0};
@@ -133,6 +145,119 @@ bool StraightRun(const Vec3List& points, int i, int j, int k, const std::vector<
            2.0 * area * std::sqrt(static_cast<double>(dropped)) < static_cast<double>(tolerance) * length;
 }
 
+#ifdef BRELLOW_VECTOR_CLEANUP
+// The vector forms read the points as a plain array of coordinates.
+static_assert(sizeof(Vec3) == 3 * sizeof(float));
+
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// LargestCoordinate eight coordinates at a time (max gives its second operand for a NaN, which so
+// goes unseen as in the plain form).
+BRELLOW_AVX2 float LargestCoordinateAvx2(const float* coordinates, size_t count)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 largest = _mm256_setzero_ps();
+    size_t c = 0;
+    for (; c + 8 <= count; c += 8)
+        largest = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(coordinates + c), magnitude), largest);
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    float result = std::max(_mm_cvtss_f32(half), _mm_cvtss_f32(_mm_shuffle_ps(half, half, 1)));
+    for (; c < count; ++c)
+        result = std::max(result, std::fabs(coordinates[c]));
+    return result;
+}
+
+// Four points from `at` on as their x, y and z.
+BRELLOW_AVX2 inline void LoadFourPoints(const Vec3* at, __m128& x, __m128& y, __m128& z)
+{
+    // Each load takes a point and the next one's x; the fourth column is left over.
+    __m128 r0 = _mm_loadu_ps(&at[0].x);
+    __m128 r1 = _mm_loadu_ps(&at[1].x);
+    __m128 r2 = _mm_loadu_ps(&at[2].x);
+    __m128 r3 = _mm_loadu_ps(&at[3].x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    x = r0;
+    y = r1;
+    z = r2;
+}
+
+// MarkPlainCorners four points at a time, with the plain form's arithmetic lane for lane; returns
+// the first point left to the plain form.
+BRELLOW_AVX2 int MarkPlainCornersAvx2(const Vec3* points, int n, float tolerance, double reach, char* plain)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 near = _mm_set1_ps(tolerance);
+    const __m256d reach2 = _mm256_set1_pd(reach * reach);
+    int j = 1;
+    // The loads read up to the x of point j + 5.
+    for (; j + 5 < n; j += 4) {
+        __m128 ax, ay, az, px, py, pz, bx, by, bz;
+        LoadFourPoints(points + j - 1, ax, ay, az);
+        LoadFourPoints(points + j, px, py, pz);
+        LoadFourPoints(points + j + 1, bx, by, bz);
+        const __m128 repeat = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(ax, px), magnitude), near),
+                                                    _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(ay, py), magnitude), near)),
+                                         _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(az, pz), magnitude), near));
+        const __m256d ax2 = _mm256_cvtps_pd(ax), az2 = _mm256_cvtps_pd(az);
+        const __m256d ux = _mm256_sub_pd(_mm256_cvtps_pd(bx), ax2);
+        const __m256d uz = _mm256_sub_pd(_mm256_cvtps_pd(bz), az2);
+        const __m256d wx = _mm256_sub_pd(_mm256_cvtps_pd(px), ax2);
+        const __m256d wz = _mm256_sub_pd(_mm256_cvtps_pd(pz), az2);
+        const __m256d cross = _mm256_sub_pd(_mm256_mul_pd(ux, wz), _mm256_mul_pd(uz, wx));
+        const __m256d off = _mm256_cmp_pd(
+            _mm256_mul_pd(cross, cross),
+            _mm256_mul_pd(reach2, _mm256_add_pd(_mm256_mul_pd(ux, ux), _mm256_mul_pd(uz, uz))), _CMP_GT_OQ);
+        const uint32_t bits =
+            static_cast<uint32_t>(_mm256_movemask_pd(off)) & ~static_cast<uint32_t>(_mm_movemask_ps(repeat)) & 0xfu;
+        // Bit i to byte i.
+        const uint32_t bytes = (bits * 0x204081u) & 0x01010101u;
+        std::memcpy(plain + j, &bytes, sizeof(bytes));
+    }
+    return j;
+}
+#endif
+
+// The largest absolute coordinate of the points.
+float LargestCoordinate(const Vec3List& points)
+{
+#ifdef BRELLOW_VECTOR_CLEANUP
+    if (HasAvx2())
+        return LargestCoordinateAvx2(&points.Data()->x, 3 * static_cast<size_t>(points.Size()));
+#endif
+    float largest = 0.0f;
+    for (const Vec3& p : points) {
+        largest = std::max(largest, std::fabs(p.x));
+        largest = std::max(largest, std::fabs(p.y));
+        largest = std::max(largest, std::fabs(p.z));
+    }
+    return largest;
+}
+
+// plain[j] for every point between the list's ends: the point is no repeat of the one before it
+// and lies clearly off the line from that one to the one after it, so that the walk keeps it when
+// it comes to it right after keeping the one before.
+void MarkPlainCorners(const Vec3List& points, float tolerance, double reach, std::vector<char>& plain)
+{
+    const int n = points.Size();
+    plain.resize(static_cast<size_t>(n));
+    int j = 1;
+#ifdef BRELLOW_VECTOR_CLEANUP
+    if (HasAvx2())
+        j = MarkPlainCornersAvx2(points.Data(), n, tolerance, reach, plain.data());
+#endif
+    for (; j + 1 < n; ++j) {
+        const Vec3& a = points[j - 1];
+        const Vec3& p = points[j];
+        plain[static_cast<size_t>(j)] =
+            !PointsNearlyEqual(a, p, tolerance) && ClearlyOffLine(a, points[j + 1], p, reach);
+    }
+}
+
 } // namespace
 
 bool PointsNearlyEqual(const Vec3& a, const Vec3& b, float tolerance)
@@ -151,6 +276,7 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     // The working lists stay from call to call on each thread.
     thread_local std::vector<int> kept;
     kept.clear();
+    kept.reserve(static_cast<size_t>(n));
     kept.push_back(0);
     size_t front = 0;
     int next = 1;
@@ -159,15 +285,21 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
     thread_local std::vector<char> onLine;
     onLine.assign(static_cast<size_t>(n), 0);
     // The largest coordinate sets how far the float arithmetic of a straight run's test can stray.
-    float largest = 0.0f;
-    for (const Vec3& p : points)
-        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    const double reach = static_cast<double>(tolerance) + std::ldexp(static_cast<double>(largest), -16);
+    const float largest = LargestCoordinate(points);
+    const double reach = static_cast<double>(tolerance) + static_cast<double>(largest) * 0x1p-16;
+    // Whether each point, walked right after its predecessor was kept, plainly stays: neither a
+    // repeat of that predecessor nor near the line from it to the following point.
+    thread_local std::vector<char> plain;
+    MarkPlainCorners(points, tolerance, reach, plain);
     auto original = [&](int position, int anchor) {
         return position <= anchor ? kept[front + static_cast<size_t>(position)] : next + (position - anchor - 1);
     };
     // Every round removes a point or moves i on, so the walk ends.
     for (;;) {
+        // Away from the ends of the list the next two points not yet walked are j and k; a run of
+        // plain corners, each following the point kept last, is kept at once.
+        while (next + 1 < n && kept.back() == next - 1 && plain[static_cast<size_t>(next)])
+            kept.push_back(next++);
         const int i = static_cast<int>(kept.size() - front) - 1;
         const int count = i + 1 + (n - next);
         if (i < 0)
@@ -184,7 +316,6 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
                 break;
             k = 0;
         }
-        // Away from the ends of the list, j and k are the next two points not yet walked.
         const int oi = kept.back();
         const int oj = j > i ? next : original(j, i);
         const int ok = k > i + 1 ? next + 1 : original(k, i);
@@ -209,12 +340,21 @@ void RemoveRedundantPoints(Vec3List& points, bool closed, std::vector<int>* remo
         }
     }
     // The points kept in place: each moves down (or stays), kept in their order and then the
-    // ones never walked.
+    // ones never walked. Those before the first removal stay where they are.
+    size_t p = front;
     int to = 0;
-    for (size_t p = front; p < kept.size(); ++p)
+    if (front == 0)
+        while (p < kept.size() && kept[p] == to) {
+            ++p;
+            ++to;
+        }
+    for (; p < kept.size(); ++p)
         points[to++] = points[kept[p]];
-    for (int p = next; p < n; ++p)
-        points[to++] = points[p];
+    if (to != next)
+        for (int q = next; q < n; ++q)
+            points[to++] = points[q];
+    else
+        to = n;
     points.Resize(to);
 }
 

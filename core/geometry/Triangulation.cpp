@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -12,6 +14,12 @@
 
 #include "core/geometry/OutlineCleanup.h"
 #include "core/math/Vec2.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BRELLOW_VECTOR_PAIRS 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -22,8 +30,15 @@ constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear along a z-order curve
 // instead of going through all of them.
 constexpr int kZOrderFrom = 48;
-// Up to this many corners the check for self-crossings compares every pair of edges' boxes.
-constexpr int kSweepFrom = 12;
+// Up to this many corners the check for self-crossings compares every pair of edges' boxes (from
+// `kRunsFrom` on, runs of them first) instead of sorting them for a sweep.
+constexpr int kSweepFrom = 1024;
+// The same without vector instructions.
+constexpr int kPlainSweepFrom = 128;
+// From this many corners on, every pair is compared in runs of edges along the outline.
+constexpr int kRunsFrom = 48;
+// The pairs of edges whose boxes meet collected before they are tested.
+constexpr size_t kPairBatch = 256;
 
 float Cross(const Vec2& u, const Vec2& w)
 {
@@ -108,17 +123,6 @@ private:
     float scale = 0.0f;
 };
 
-// The box of an edge (from point `edge` to the next): its extent along the axis of a sweep and
-// across it.
-struct EdgeBox
-{
-    float low;
-    float high;
-    float acrossLow;
-    float acrossHigh;
-    int edge;
-};
-
 // The bits of a finite float as an unsigned number in the same order.
 uint32_t OrderedBits(float f)
 {
@@ -180,19 +184,316 @@ struct CrossingBuffers
     std::vector<std::pair<int, int>> shared; // points the outline passes twice, as pairs of visits
     std::vector<uint64_t> keys;
     std::vector<uint64_t> sorting;
-    std::vector<EdgeBox> boxes;
     std::vector<Vec2> twice;
+    // The edges' boxes as four columns (low and high along the first axis, then across it), each
+    // with room for a block of eight past its end; for the sweep in its order, with its edges.
+    std::vector<float> columns;
+    std::vector<int> sortedEdges;
+    std::vector<float> runColumns;            // the same for runs of eight edges along the outline
+    std::vector<std::pair<int, int>> meeting; // pairs of edges whose boxes meet
+    std::vector<int> flatTurns;               // edges e whose pair with e + 1 needs the full test
 };
 
+#ifdef BRELLOW_VECTOR_PAIRS
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// Four points from `at` on as their x and their y in doubles.
+BRELLOW_AVX2 inline void LoadFour(const Vec2* at, __m256d& x, __m256d& y)
+{
+    const __m256 both = _mm256_permutevar8x32_ps(_mm256_loadu_ps(&at->x), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    x = _mm256_cvtps_pd(_mm256_castps256_ps128(both));
+    y = _mm256_cvtps_pd(_mm256_extractf128_ps(both, 1));
+}
+
+// FlatTurns four corners at a time: the same differences, products and differences of products in
+// doubles as `Orientation`, lane by lane.
+BRELLOW_AVX2 void FlatTurnsAvx2(const Vec2* twice, int n, std::vector<int>& flat)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    for (int e = 0; e + 1 < n; e += 4) {
+        __m256d ax, ay, bx, by, dx, dy;
+        LoadFour(twice + e, ax, ay);
+        LoadFour(twice + e + 1, bx, by);
+        LoadFour(twice + e + 2, dx, dy);
+        // Orientation(a, b, d) and Orientation(b, d, a).
+        const __m256d turn = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(bx, ax), _mm256_sub_pd(dy, ay)),
+                                           _mm256_mul_pd(_mm256_sub_pd(by, ay), _mm256_sub_pd(dx, ax)));
+        const __m256d back = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(dx, bx), _mm256_sub_pd(ay, by)),
+                                           _mm256_mul_pd(_mm256_sub_pd(dy, by), _mm256_sub_pd(ax, bx)));
+        unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(
+            _mm256_or_pd(_mm256_cmp_pd(turn, zero, _CMP_EQ_OQ), _mm256_cmp_pd(back, zero, _CMP_EQ_OQ))));
+        if (n - 1 - e < 4)
+            bits &= (1u << (n - 1 - e)) - 1u;
+        for (; bits != 0; bits &= bits - 1u)
+            flat.push_back(e + std::countr_zero(bits));
+    }
+}
+
+// MeetingPairs eight pairs at a time.
+BRELLOW_AVX2 int MeetingPairsAvx2(const float* columns, size_t stride, int n, int e,
+                                  std::vector<std::pair<int, int>>& meeting)
+{
+    const float* lowX = columns;
+    const float* highX = columns + stride;
+    const float* lowY = columns + 2 * stride;
+    const float* highY = columns + 3 * stride;
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e) {
+        const __m256 sLowX = _mm256_set1_ps(lowX[e]);
+        const __m256 sHighX = _mm256_set1_ps(highX[e]);
+        const __m256 sLowY = _mm256_set1_ps(lowY[e]);
+        const __m256 sHighY = _mm256_set1_ps(highY[e]);
+        // The boxes past the end meet nothing, so a block may run over it.
+        for (int f = e + 2; f < n; f += 8) {
+            const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowX + f), sHighX, _CMP_LE_OQ),
+                                               _mm256_cmp_ps(sLowX, _mm256_loadu_ps(highX + f), _CMP_LE_OQ));
+            const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowY + f), sHighY, _CMP_LE_OQ),
+                                               _mm256_cmp_ps(sLowY, _mm256_loadu_ps(highY + f), _CMP_LE_OQ));
+            for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY))); bits != 0;
+                 bits &= bits - 1u)
+                meeting.emplace_back(e, f + std::countr_zero(bits));
+        }
+        // The first and the last edge are neighbours.
+        if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
+            meeting.pop_back();
+    }
+    return e;
+}
+
+// Whether eight boxes from `at` on (columns `stride` apart) meet the box s (broadcast), as bits.
+BRELLOW_AVX2 inline unsigned MeetEight(const float* at, size_t stride, __m256 sLowX, __m256 sHighX, __m256 sLowY,
+                                       __m256 sHighY)
+{
+    const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at), sHighX, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowX, _mm256_loadu_ps(at + stride), _CMP_LE_OQ));
+    const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at + 2 * stride), sHighY, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowY, _mm256_loadu_ps(at + 3 * stride), _CMP_LE_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY)));
+}
+
+// The least and the greatest of eight numbers.
+BRELLOW_AVX2 inline float LeastOfEight(const float* at)
+{
+    __m128 v = _mm_min_ps(_mm_loadu_ps(at), _mm_loadu_ps(at + 4));
+    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+BRELLOW_AVX2 inline float GreatestOfEight(const float* at)
+{
+    __m128 v = _mm_max_ps(_mm_loadu_ps(at), _mm_loadu_ps(at + 4));
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+// MeetingPairs for longer outlines: the edges in runs of eight along the outline, each run's box
+// around its edges' boxes. An edge is compared with the runs after its own first, then with the
+// edges of those runs whose box it meets (most runs lie far from most edges), and with the rest of
+// its own run.
+BRELLOW_AVX2 void RunBoxesAvx2(const float* columns, size_t stride, int n, float* runColumns)
+{
+    const int runs = (n + 7) / 8;
+    const size_t runStride = static_cast<size_t>(runs) + 8;
+    for (int side = 0; side < 4; ++side) {
+        float* runSide = runColumns + static_cast<size_t>(side) * runStride;
+        const float* edgeSide = columns + static_cast<size_t>(side) * stride;
+        // The padding past the last edge meets nothing and takes no part in the runs' boxes.
+        for (int r = 0; r < runs; ++r)
+            runSide[r] = side % 2 == 0 ? LeastOfEight(edgeSide + 8 * r) : GreatestOfEight(edgeSide + 8 * r);
+        std::fill(runSide + runs, runSide + runStride,
+                  side % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+    }
+}
+
+BRELLOW_AVX2 int MeetingPairsByRunsAvx2(const float* columns, size_t stride, int n, const float* runColumns, int e,
+                                        std::vector<std::pair<int, int>>& meeting)
+{
+    const int runs = (n + 7) / 8;
+    const size_t runStride = static_cast<size_t>(runs) + 8;
+    const float* lowX = columns;
+    const float* highX = columns + stride;
+    const float* lowY = columns + 2 * stride;
+    const float* highY = columns + 3 * stride;
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e) {
+        const __m256 sLowX = _mm256_set1_ps(lowX[e]);
+        const __m256 sHighX = _mm256_set1_ps(highX[e]);
+        const __m256 sLowY = _mm256_set1_ps(lowY[e]);
+        const __m256 sHighY = _mm256_set1_ps(highY[e]);
+        const int own = e / 8;
+        // The rest of its own run, from e + 2 on.
+        const int first = 8 * own;
+        unsigned bits =
+            MeetEight(lowX + first, stride, sLowX, sHighX, sLowY, sHighY) & (0xffu << (e + 2 - first)) & 0xffu;
+        for (; bits != 0; bits &= bits - 1u)
+            meeting.emplace_back(e, first + std::countr_zero(bits));
+        for (int r = own + 1; r < runs; r += 8) {
+            for (unsigned near = MeetEight(runColumns + r, runStride, sLowX, sHighX, sLowY, sHighY); near != 0;
+                 near &= near - 1u) {
+                const int from = 8 * (r + std::countr_zero(near));
+                bits = MeetEight(lowX + from, stride, sLowX, sHighX, sLowY, sHighY);
+                // The neighbour e + 1 may open the next run.
+                if (from == e + 1)
+                    bits &= ~1u;
+                for (; bits != 0; bits &= bits - 1u)
+                    meeting.emplace_back(e, from + std::countr_zero(bits));
+            }
+        }
+        // The first and the last edge are neighbours.
+        if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
+            meeting.pop_back();
+    }
+    return e;
+}
+
+// SweepPairs eight boxes at a time.
+BRELLOW_AVX2 int SweepPairsAvx2(const float* columns, const int* edges, size_t stride, int n, int x,
+                                std::vector<std::pair<int, int>>& meeting)
+{
+    const float* low = columns;
+    const float* high = columns + stride;
+    const float* lowAcross = columns + 2 * stride;
+    const float* highAcross = columns + 3 * stride;
+    for (; x < n && meeting.size() < kPairBatch; ++x) {
+        const __m256 sHigh = _mm256_set1_ps(high[x]);
+        const __m256 sLowAcross = _mm256_set1_ps(lowAcross[x]);
+        const __m256 sHighAcross = _mm256_set1_ps(highAcross[x]);
+        // The boxes' low sides grow, so those within reach come first in every block.
+        for (int y = x + 1;; y += 8) {
+            const __m256 reached = _mm256_cmp_ps(_mm256_loadu_ps(low + y), sHigh, _CMP_LE_OQ);
+            const unsigned within = static_cast<unsigned>(_mm256_movemask_ps(reached));
+            if (within == 0)
+                break;
+            const __m256 across = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowAcross + y), sHighAcross, _CMP_LE_OQ),
+                                                _mm256_cmp_ps(sLowAcross, _mm256_loadu_ps(highAcross + y), _CMP_LE_OQ));
+            for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(reached, across))); bits != 0;
+                 bits &= bits - 1u)
+                meeting.emplace_back(edges[x], edges[y + std::countr_zero(bits)]);
+            if (within != 0xffu)
+                break;
+        }
+    }
+    return x;
+}
+#endif
+
+// Whether the pairs of boxes are compared eight at a time.
+bool VectorPairs()
+{
+#ifdef BRELLOW_VECTOR_PAIRS
+    return HasAvx2();
+#else
+    return false;
+#endif
+}
+
+// The boxes past the end of the columns meet nothing (and stop a sweep).
+void PadColumns(std::vector<float>& columns, int n, size_t stride)
+{
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    float* column = columns.data();
+    for (int side = 0; side < 4; ++side, column += stride)
+        std::fill(column + n, column + stride, side % 2 == 0 ? kFar : -kFar);
+}
+
+// From box x of the sorted columns on, the pairs of edges whose boxes meet (as found: the edge of
+// the earlier box first), into `meeting` (emptied first); stops once the batch is full at the end
+// of a box's pairs. Returns the box to go on from.
+int SweepPairs(const float* columns, const int* edges, size_t stride, int n, int x,
+               std::vector<std::pair<int, int>>& meeting)
+{
+    meeting.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2())
+        return SweepPairsAvx2(columns, edges, stride, n, x, meeting);
+#endif
+    const float* low = columns;
+    const float* high = columns + stride;
+    const float* lowAcross = columns + 2 * stride;
+    const float* highAcross = columns + 3 * stride;
+    for (; x < n && meeting.size() < kPairBatch; ++x)
+        for (int y = x + 1; y < n && low[y] <= high[x]; ++y)
+            if ((lowAcross[y] <= highAcross[x]) & (lowAcross[x] <= highAcross[y]))
+                meeting.emplace_back(edges[x], edges[y]);
+    return x;
+}
+
+// The neighbouring edges e and e + 1 (e from 0 to n - 2) that need the full test for crossing or
+// touching: those where the far end of one may lie on the other's line (either orientation of the
+// three points zero). The others meet only at the point they share.
+void FlatTurns(const std::vector<Vec2>& twice, int n, std::vector<int>& flat)
+{
+    flat.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2()) {
+        FlatTurnsAvx2(twice.data(), n, flat);
+        return;
+    }
+#endif
+    for (int e = 0; e + 1 < n; ++e) {
+        const Vec2& a = twice[static_cast<size_t>(e)];
+        const Vec2& b = twice[static_cast<size_t>(e + 1)];
+        const Vec2& d = twice[static_cast<size_t>(e + 2)];
+        if (Orientation(a, b, d) == 0.0 || Orientation(b, d, a) == 0.0)
+            flat.push_back(e);
+    }
+}
+
+// The pairs of edges e < f whose boxes meet, neighbours left out (edge e runs from point e to
+// e + 1; the columns as in `CrossingBuffers`), from edge e on, into `meeting` (emptied first);
+// stops once the batch is full at the end of an edge's pairs. Returns the edge to go on from.
+// `runColumns` holds the boxes of runs of edges (`RunBoxes`) or is null.
+int MeetingPairs(const float* columns, size_t stride, int n, const float* runColumns, int e,
+                 std::vector<std::pair<int, int>>& meeting)
+{
+    meeting.clear();
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (HasAvx2()) {
+        if (runColumns)
+            return MeetingPairsByRunsAvx2(columns, stride, n, runColumns, e, meeting);
+        return MeetingPairsAvx2(columns, stride, n, e, meeting);
+    }
+#endif
+    const float* lowX = columns;
+    const float* highX = lowX + stride;
+    const float* lowY = lowX + 2 * stride;
+    const float* highY = lowX + 3 * stride;
+    for (; e + 2 < n && meeting.size() < kPairBatch; ++e)
+        for (int f = e + 2, end = e == 0 ? n - 1 : n; f < end; ++f)
+            if ((lowX[f] <= highX[e]) & (lowX[e] <= highX[f]) & (lowY[f] <= highY[e]) & (lowY[e] <= highY[f]))
+                meeting.emplace_back(e, f);
+    return e;
+}
+
+// The boxes of the runs of eight edges along the outline for `MeetingPairs`, when they pay: null
+// when every pair is compared directly.
+const float* RunBoxes(const std::vector<float>& columns, size_t stride, int n, std::vector<float>& runColumns)
+{
+#ifdef BRELLOW_VECTOR_PAIRS
+    if (n >= kRunsFrom && HasAvx2()) {
+        runColumns.resize(4 * (static_cast<size_t>(n + 7) / 8 + 8));
+        RunBoxesAvx2(columns.data(), stride, n, runColumns.data());
+        return runColumns.data();
+    }
+#else
+    (void)columns;
+    (void)stride;
+    (void)n;
+    (void)runColumns;
+#endif
+    return nullptr;
+}
+
 // Whether two edges cross, found by a sweep over the edges' boxes (`crosses` settles a pair of
-// edges whose boxes meet).
+// edges whose boxes meet; neighbouring edges are left to the caller).
 template <typename Crosses>
 bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, CrossingBuffers& buffers,
                   Crosses& crosses)
 {
     const int n = static_cast<int>(p.size());
     auto at = [&twice](int i) -> const Vec2& { return twice[static_cast<size_t>(i)]; };
-    std::vector<EdgeBox>& boxes = buffers.boxes;
     // Only edges whose boxes meet can cross or touch: a sweep over the edges' boxes, sorted by
     // their low sides along one axis, meets every such pair once. It goes along the axis on which
     // the edges' extents overlap least (the sum of the extents against the outline's).
@@ -221,23 +522,43 @@ bool SweepCrosses(const std::vector<Vec2>& p, const std::vector<Vec2>& twice, Cr
             static_cast<uint32_t>(e);
     }
     SortByHighWord(keys, buffers.sorting);
-    for (size_t x = 0; x < keys.size(); ++x) {
-        const int e = static_cast<int>(keys[x] & 0xffffffffu);
+    // The boxes in that order as columns along the axis and across it.
+    const size_t stride = static_cast<size_t>(n) + 8;
+    std::vector<float>& columns = buffers.columns;
+    columns.resize(4 * stride);
+    std::vector<int>& edges = buffers.sortedEdges;
+    edges.resize(stride);
+    float* lowAlong = columns.data();
+    float* highAlong = lowAlong + stride;
+    float* lowAcross = lowAlong + 2 * stride;
+    float* highAcross = lowAlong + 3 * stride;
+    for (int x = 0; x < n; ++x) {
+        const int e = static_cast<int>(keys[static_cast<size_t>(x)] & 0xffffffffu);
         Vec2 a = at(e);
         Vec2 b = at(e + 1);
         if (alongY) {
             std::swap(a.x, a.y);
             std::swap(b.x, b.y);
         }
-        boxes[x] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), e};
+        lowAlong[x] = std::min(a.x, b.x);
+        highAlong[x] = std::max(a.x, b.x);
+        lowAcross[x] = std::min(a.y, b.y);
+        highAcross[x] = std::max(a.y, b.y);
+        edges[static_cast<size_t>(x)] = e;
     }
-    for (size_t x = 0; x < boxes.size(); ++x) {
-        const EdgeBox& s = boxes[x];
-        for (size_t y = x + 1; y < boxes.size() && boxes[y].low <= s.high; ++y) {
-            const EdgeBox& t = boxes[y];
-            if ((t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
+    PadColumns(columns, n, stride);
+    std::fill(edges.begin() + n, edges.end(), 0);
+    std::vector<std::pair<int, int>>& meeting = buffers.meeting;
+    // A batch of pairs at a time, so that an outline found crossing early is not swept to its end.
+    for (int x = 0; x < n;) {
+        x = SweepPairs(columns.data(), edges.data(), stride, n, x, meeting);
+        for (const auto& [s, t] : meeting) {
+            const int e = std::min(s, t);
+            const int f = std::max(s, t);
+            // Neighbours are settled apart.
+            if (f - e == 1 || f - e == n - 1)
                 continue;
-            if (crosses(std::min(s.edge, t.edge), std::max(s.edge, t.edge)))
+            if (crosses(e, f))
                 return true;
         }
     }
@@ -302,25 +623,39 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
         return passesThrough(f, c1, e, a, b) || passesThrough(f + 1, c2, e, a, b) || passesThrough(e, c3, f, c, d) ||
                passesThrough(e + 1, c4, f, c, d);
     };
-    std::vector<EdgeBox>& boxes = buffers.boxes;
-    boxes.resize(static_cast<size_t>(n));
-    if (n <= kSweepFrom) {
+    // Neighbouring edges always meet at the point they share; most meet nowhere else, which a look
+    // at the turn between them settles.
+    FlatTurns(twice, n, buffers.flatTurns);
+    for (int e : buffers.flatTurns)
+        if (edgesCross(e, e + 1))
+            return {true, false, {}};
+    if (edgesCross(0, n - 1))
+        return {true, false, {}};
+    if (n <= (VectorPairs() ? kSweepFrom : kPlainSweepFrom)) {
         // Few edges: every pair's boxes are compared.
+        const size_t stride = static_cast<size_t>(n) + 8;
+        std::vector<float>& columns = buffers.columns;
+        columns.resize(4 * stride);
+        float* lowX = columns.data();
+        float* highX = lowX + stride;
+        float* lowY = lowX + 2 * stride;
+        float* highY = lowX + 3 * stride;
         for (int e = 0; e < n; ++e) {
             const Vec2& a = at(e);
             const Vec2& b = at(e + 1);
-            boxes[static_cast<size_t>(e)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                             std::max(a.y, b.y), e};
+            lowX[e] = std::min(a.x, b.x);
+            highX[e] = std::max(a.x, b.x);
+            lowY[e] = std::min(a.y, b.y);
+            highY[e] = std::max(a.y, b.y);
         }
-        for (int e = 0; e < n; ++e) {
-            const EdgeBox& s = boxes[static_cast<size_t>(e)];
-            for (int f = e + 1; f < n; ++f) {
-                const EdgeBox& t = boxes[static_cast<size_t>(f)];
-                if ((t.low > s.high) | (s.low > t.high) | (t.acrossHigh < s.acrossLow) | (s.acrossHigh < t.acrossLow))
-                    continue;
+        PadColumns(columns, n, stride);
+        const float* runs = RunBoxes(columns, stride, n, buffers.runColumns);
+        // A batch of pairs at a time, so that an outline found crossing early is not compared to its end.
+        for (int from = 0; from + 2 < n;) {
+            from = MeetingPairs(columns.data(), stride, n, runs, from, buffers.meeting);
+            for (const auto& [e, f] : buffers.meeting)
                 if (edgesCross(e, f))
                     return {true, false, {}};
-            }
         }
     } else if (SweepCrosses(p, twice, buffers, edgesCross)) {
         return {true, false, {}};
