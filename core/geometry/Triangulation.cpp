@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -876,16 +875,15 @@ bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& t
 
     // The working order runs counterclockwise in (a, b).
     std::vector<int>& order = workspace.order;
-    order.resize(static_cast<size_t>(n));
-    if (PolygonSignedArea(flat.data(), n) > 0.0f)
-        for (int i = 0; i < n; ++i)
-            order[static_cast<size_t>(i)] = n - 1 - i;
-    else
-        std::iota(order.begin(), order.end(), 0);
     std::vector<Vec2>& working = workspace.working;
+    order.resize(static_cast<size_t>(n));
     working.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        working[static_cast<size_t>(i)] = flat[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    const bool reversed = PolygonSignedArea(flat.data(), n) > 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const int from = reversed ? n - 1 - i : i;
+        order[static_cast<size_t>(i)] = from;
+        working[static_cast<size_t>(i)] = flat[static_cast<size_t>(from)];
+    }
     EarClipper& polygonLeft = workspace.polygonLeft;
     polygonLeft.Reset(working);
 
