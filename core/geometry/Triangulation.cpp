@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define BRELLOW_VECTOR_PAIRS 1
+#define BRELLOW_TRIANGULATION_X86 1
 #define BRELLOW_AVX2 __attribute__((target("avx2")))
 #endif
 
@@ -29,7 +29,10 @@ constexpr float kRedundantTolerance = 0.1f;
 constexpr float kMinEarCross = 0.000001f;
 // Above this many corners the ear test looks up the points near the ear along a z-order curve
 // instead of going through all of them.
-constexpr int kZOrderFrom = 48;
+constexpr int kZOrderFrom = 128;
+// Above this many corners the ear test looks through a list of the corners, a block at a time,
+// instead of going round the outline.
+constexpr int kListFrom = 16;
 // Up to this many corners the check for self-crossings compares every pair of edges' boxes (from
 // `kRunsFrom` on, runs of them first) instead of sorting them for a sweep.
 constexpr int kSweepFrom = 1024;
@@ -45,17 +48,23 @@ float Cross(const Vec2& u, const Vec2& w)
     return u.x * w.y - u.y * w.x;
 }
 
-// The point projected along the normal's dominant axis, as (a, b).
-Vec2 Project(const Vec3& p, const Vec3& n)
+// The coordinates a point keeps when projected along the normal's dominant axis, as (a, b).
+struct Projection
+{
+    float Vec3::*a;
+    float Vec3::*b;
+};
+
+Projection ProjectionAlong(const Vec3& n)
 {
     const float ax = std::fabs(n.x);
     const float ay = std::fabs(n.y);
     const float az = std::fabs(n.z);
     if (ax > ay && ax > az)
-        return n.x > 0.0f ? Vec2(p.z, p.y) : Vec2(p.y, p.z);
+        return n.x > 0.0f ? Projection{&Vec3::z, &Vec3::y} : Projection{&Vec3::y, &Vec3::z};
     if (ay > az)
-        return n.y >= 0.0f ? Vec2(p.x, p.z) : Vec2(p.z, p.x);
-    return n.z > 0.0f ? Vec2(p.y, p.x) : Vec2(p.x, p.y);
+        return n.y >= 0.0f ? Projection{&Vec3::x, &Vec3::z} : Projection{&Vec3::z, &Vec3::x};
+    return n.z > 0.0f ? Projection{&Vec3::y, &Vec3::x} : Projection{&Vec3::x, &Vec3::y};
 }
 
 // Twice the signed area of a, b, c in doubles (exact enough for float corners to tell the sides
@@ -194,12 +203,17 @@ struct CrossingBuffers
     std::vector<int> flatTurns;               // edges e whose pair with e + 1 needs the full test
 };
 
-#ifdef BRELLOW_VECTOR_PAIRS
 bool HasAvx2()
 {
+#if defined(BRELLOW_TRIANGULATION_X86)
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
+#else
+    return false;
+#endif
 }
+
+#ifdef BRELLOW_VECTOR_PAIRS
 
 // Four points from `at` on as their x and their y in doubles.
 BRELLOW_AVX2 inline void LoadFour(const Vec2* at, __m256d& x, __m256d& y)
@@ -693,8 +707,10 @@ SelfContact CrossesItself(const std::vector<Vec2>& p, CrossingBuffers& buffers)
     return contact;
 }
 
-// The polygon being clipped: its corners in working order as a ring of links, and (for large
-// polygons) a grid of the corners to find those near an ear.
+// The polygon being clipped: its corners in working order as a ring of links, and the corners
+// again as a list for the ear test to look through, its coordinates in lists of their own so that
+// a block of corners is tested against an ear's box at once. For large polygons the list runs
+// along a z-order curve, so that the corners near an ear lie near its tip in the list.
 class EarClipper
 {
 public:
@@ -712,7 +728,22 @@ public:
         alive.assign(static_cast<size_t>(n), 1);
         remaining = n;
         zOrder.reset();
-        byCode.clear();
+        float largest = 0.0f;
+        for (const Vec2& q : points)
+            largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
+        // A point outside an ear's box by more than the rounding of the coordinates cannot test
+        // as inside it.
+        margin = largest * 1e-6f;
+        listed = n > kListFrom;
+        if (!listed)
+            return;
+        places = n;
+        const size_t padded = static_cast<size_t>(Padded(n));
+        xs.resize(padded);
+        ys.resize(padded);
+        codes.resize(padded);
+        cornerAt.resize(padded);
+        placeOf.resize(static_cast<size_t>(n));
         if (n > kZOrderFrom) {
             zOrder.emplace(points);
             keys.resize(static_cast<size_t>(n));
@@ -722,22 +753,17 @@ public:
                     static_cast<uint64_t>(zOrder->Code(q.x, q.y)) << 32 | static_cast<uint32_t>(i);
             }
             SortByHighWord(keys, sorting);
-            byCode.resize(static_cast<size_t>(n));
-            placeOf.resize(static_cast<size_t>(n));
             for (int k = 0; k < n; ++k) {
-                const int i = static_cast<int>(keys[static_cast<size_t>(k)] & 0xffffffffu);
-                byCode[static_cast<size_t>(k)] = {points[static_cast<size_t>(i)],
-                                                  static_cast<uint32_t>(keys[static_cast<size_t>(k)] >> 32), i, k - 1,
-                                                  k + 1 < n ? k + 1 : -1};
-                placeOf[static_cast<size_t>(i)] = k;
+                const uint64_t key = keys[static_cast<size_t>(k)];
+                const int i = static_cast<int>(key & 0xffffffffu);
+                Place(k, i, static_cast<uint32_t>(key >> 32));
             }
+        } else {
+            // Small polygons: every corner is looked at, in working order.
+            for (int i = 0; i < n; ++i)
+                Place(i, i, 0);
         }
-        float largest = 0.0f;
-        for (const Vec2& q : points)
-            largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
-        // A point outside an ear's box by more than the rounding of the coordinates cannot test
-        // as inside it.
-        margin = largest * 1e-6f;
+        Pad();
     }
 
     int Remaining() const { return remaining; }
@@ -755,86 +781,25 @@ public:
         previous[static_cast<size_t>(after)] = before;
         alive[static_cast<size_t>(i)] = 0;
         --remaining;
-        if (!byCode.empty()) {
-            const Coded& gone = byCode[static_cast<size_t>(placeOf[static_cast<size_t>(i)])];
-            if (gone.before >= 0)
-                byCode[static_cast<size_t>(gone.before)].after = gone.after;
-            if (gone.after >= 0)
-                byCode[static_cast<size_t>(gone.after)].before = gone.before;
-        }
+        if (!listed)
+            return;
+        // The corner stays in the list, out of every box, until the list is mostly gone corners.
+        xs[static_cast<size_t>(placeOf[static_cast<size_t>(i)])] = kGone;
+        if (places - remaining > remaining + kBlock)
+            Compact();
     }
 
     // Whether the corner u, v, w is an ear: convex (counterclockwise by at least the least area)
     // and holding no other remaining point inside or on it. A point where the outline touches
     // itself at one of the ear's corners is that corner.
-    bool IsEar(int u, int v, int w) const
+    bool IsEar(int u, int v, int w)
     {
         const Vec2& a = At(u);
         const Vec2& b = At(v);
         const Vec2& c = At(w);
         if (!(Cross(b - a, c - a) >= kMinEarCross))
             return false;
-        const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-        const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        const float lowX = minX - margin, highX = maxX + margin, lowY = minY - margin, highY = maxY + margin;
-        // Outside the ear's box (widened by the rounding of the coordinates) a point cannot be in it.
-        // Most points looked at are outside: one test of all four sides is the quick way.
-        auto inBox = [&](const Vec2& point) {
-            return (point.x >= lowX) & (point.x <= highX) & (point.y >= lowY) & (point.y <= highY);
-        };
-        auto inside = [&](const Vec2& point) {
-            if (point == a || point == b || point == c)
-                return false;
-            return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f &&
-                   Cross(a - c, point - c) >= 0.0f;
-        };
-        auto blocks = [&](int q, const Vec2& point) {
-            if (!inBox(point))
-                return false;
-            if (q == u || q == v || q == w)
-                return false;
-            return inside(point);
-        };
-        if (byCode.empty()) {
-            // The corners along the outline from the ear's far end round to its near end: none of
-            // the ear's own.
-            for (int q = Next(w); q != u; q = Next(q))
-                if (inBox(At(q)) && inside(At(q)))
-                    return false;
-            return true;
-        }
-        // The points still in the polygon with codes between those of the box's corners, from the
-        // ear's tip both ways.
-        const uint32_t lowest = zOrder->Code(lowX, lowY);
-        const uint32_t highest = zOrder->Code(highX, highY);
-        const int tip = placeOf[static_cast<size_t>(v)];
-        int down = byCode[static_cast<size_t>(tip)].before;
-        int up = byCode[static_cast<size_t>(tip)].after;
-        while (down >= 0 && up >= 0) {
-            const Coded& below = byCode[static_cast<size_t>(down)];
-            const Coded& above = byCode[static_cast<size_t>(up)];
-            if (below.code < lowest || above.code > highest)
-                break;
-            if (blocks(below.index, below.point) || blocks(above.index, above.point))
-                return false;
-            down = below.before;
-            up = above.after;
-        }
-        for (; down >= 0; down = byCode[static_cast<size_t>(down)].before) {
-            const Coded& below = byCode[static_cast<size_t>(down)];
-            if (below.code < lowest)
-                break;
-            if (blocks(below.index, below.point))
-                return false;
-        }
-        for (; up >= 0; up = byCode[static_cast<size_t>(up)].after) {
-            const Coded& above = byCode[static_cast<size_t>(up)];
-            if (above.code > highest)
-                break;
-            if (blocks(above.index, above.point))
-                return false;
-        }
-        return true;
+        return listed ? !ListBlocked(u, v, w) : !RingBlocked(u, v, w);
     }
 
     bool Alive(int i) const { return alive[static_cast<size_t>(i)] != 0; }
@@ -887,28 +852,238 @@ public:
     }
 
 private:
+    // The list is kept in whole blocks of this many places (the most looked at at a time).
+    static constexpr int kBlock = 8;
+    // The x of a corner out of every box (no comparison holds for it): gone from the polygon, or
+    // one of the ear's own.
+    static constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
+
+    struct Box
+    {
+        float lowX;
+        float highX;
+        float lowY;
+        float highY;
+    };
+
+    static int Padded(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
+
+    void Place(int k, int corner, uint32_t code)
+    {
+        const Vec2& q = points[static_cast<size_t>(corner)];
+        xs[static_cast<size_t>(k)] = q.x;
+        ys[static_cast<size_t>(k)] = q.y;
+        codes[static_cast<size_t>(k)] = code;
+        cornerAt[static_cast<size_t>(k)] = corner;
+        placeOf[static_cast<size_t>(corner)] = k;
+    }
+
+    // The last block filled up with places out of every box.
+    void Pad()
+    {
+        for (int k = places; k < Padded(places); ++k) {
+            xs[static_cast<size_t>(k)] = kGone;
+            ys[static_cast<size_t>(k)] = kGone;
+            codes[static_cast<size_t>(k)] = ~0u;
+            cornerAt[static_cast<size_t>(k)] = -1;
+        }
+    }
+
+    // The list without its gone corners, in the same order.
+    void Compact()
+    {
+        int k = 0;
+        for (int at = 0; at < places; ++at) {
+            const int corner = cornerAt[static_cast<size_t>(at)];
+            if (!alive[static_cast<size_t>(corner)])
+                continue;
+            xs[static_cast<size_t>(k)] = xs[static_cast<size_t>(at)];
+            ys[static_cast<size_t>(k)] = ys[static_cast<size_t>(at)];
+            codes[static_cast<size_t>(k)] = codes[static_cast<size_t>(at)];
+            cornerAt[static_cast<size_t>(k)] = corner;
+            placeOf[static_cast<size_t>(corner)] = k;
+            ++k;
+        }
+        places = k;
+        Pad();
+    }
+
+#if defined(BRELLOW_TRIANGULATION_X86)
+    // The points of the four places from x, y in the box, as bits.
+    static unsigned InBox4(const Box& box, const float* x, const float* y)
+    {
+        const __m128 px = _mm_loadu_ps(x);
+        const __m128 py = _mm_loadu_ps(y);
+        const __m128 inX =
+            _mm_and_ps(_mm_cmpge_ps(px, _mm_set1_ps(box.lowX)), _mm_cmple_ps(px, _mm_set1_ps(box.highX)));
+        const __m128 inY =
+            _mm_and_ps(_mm_cmpge_ps(py, _mm_set1_ps(box.lowY)), _mm_cmple_ps(py, _mm_set1_ps(box.highY)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(inX, inY)));
+    }
+
+    // The same for eight places.
+    BRELLOW_AVX2 static unsigned InBox8(const Box& box, const float* x, const float* y)
+    {
+        const __m256 px = _mm256_loadu_ps(x);
+        const __m256 py = _mm256_loadu_ps(y);
+        const __m256 inX = _mm256_and_ps(_mm256_cmp_ps(px, _mm256_set1_ps(box.lowX), _CMP_GE_OQ),
+                                         _mm256_cmp_ps(px, _mm256_set1_ps(box.highX), _CMP_LE_OQ));
+        const __m256 inY = _mm256_and_ps(_mm256_cmp_ps(py, _mm256_set1_ps(box.lowY), _CMP_GE_OQ),
+                                         _mm256_cmp_ps(py, _mm256_set1_ps(box.highY), _CMP_LE_OQ));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(inX, inY)));
+    }
+#else
+    static unsigned InBox4(const Box& box, const float* x, const float* y)
+    {
+        unsigned bits = 0;
+        for (int k = 0; k < 4; ++k)
+            bits |= static_cast<unsigned>((x[k] >= box.lowX) & (x[k] <= box.highX) & (y[k] >= box.lowY) &
+                                          (y[k] <= box.highY))
+                    << k;
+        return bits;
+    }
+#endif
+
+    // The ear's box, widened by the rounding of the coordinates: outside it a point cannot be in
+    // the ear.
+    Box BoxOf(const Vec2& a, const Vec2& b, const Vec2& c) const
+    {
+        const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+        const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+        return {minX - margin, maxX + margin, minY - margin, maxY + margin};
+    }
+
+    // Whether a corner other than u, v and w lies inside or on the ear u, v, w: the corners along
+    // the outline from the ear's far end round to its near end.
+    bool RingBlocked(int u, int v, int w) const
+    {
+        const Vec2& a = At(u);
+        const Vec2& b = At(v);
+        const Vec2& c = At(w);
+        const Box box = BoxOf(a, b, c);
+        for (int q = Next(w); q != u; q = Next(q)) {
+            const Vec2& point = At(q);
+            if ((point.x >= box.lowX) & (point.x <= box.highX) & (point.y >= box.lowY) & (point.y <= box.highY) &&
+                Inside(point, a, b, c))
+                return true;
+        }
+        return false;
+    }
+
+    // The same, looking through the list.
+    [[gnu::noinline]] bool ListBlocked(int u, int v, int w)
+    {
+        const Vec2& a = At(u);
+        const Vec2& b = At(v);
+        const Vec2& c = At(w);
+        const Box box = BoxOf(a, b, c);
+        // Along the z-order curve, the points in the box lie between the codes of its corners;
+        // without the curve all codes are 0 and the list is looked through whole.
+        uint32_t lowest = 0;
+        uint32_t highest = ~0u;
+        if (zOrder) {
+            lowest = zOrder->Code(box.lowX, box.lowY);
+            highest = zOrder->Code(box.highX, box.highY);
+        }
+        // The ear's own corners are taken out of every box while it is tested.
+        const size_t pu = static_cast<size_t>(placeOf[static_cast<size_t>(u)]);
+        const size_t pv = static_cast<size_t>(placeOf[static_cast<size_t>(v)]);
+        const size_t pw = static_cast<size_t>(placeOf[static_cast<size_t>(w)]);
+        xs[pu] = kGone;
+        xs[pv] = kGone;
+        xs[pw] = kGone;
+        const bool blocked = wide ? BlockedWide(box, lowest, highest, static_cast<int>(pv), a, b, c)
+                                  : BlockedNarrow(box, lowest, highest, static_cast<int>(pv), a, b, c);
+        xs[pu] = a.x;
+        xs[pv] = b.x;
+        xs[pw] = c.x;
+        return blocked;
+    }
+
+    // Whether the point lies inside or on the ear a, b, c without being one of its corners.
+    static bool Inside(const Vec2& point, const Vec2& a, const Vec2& b, const Vec2& c)
+    {
+        if (point == a || point == b || point == c)
+            return false;
+        return Cross(b - a, point - a) >= 0.0f && Cross(c - b, point - b) >= 0.0f && Cross(a - c, point - c) >= 0.0f;
+    }
+
+    // Whether one of the points at the places from `at` marked in `bits` lies inside or on the ear
+    // a, b, c.
+    bool AnyInside(int at, unsigned bits, const Vec2& a, const Vec2& b, const Vec2& c) const
+    {
+        for (; bits != 0; bits &= bits - 1) {
+            if (Inside(At(cornerAt[static_cast<size_t>(at + std::countr_zero(bits))]), a, b, c))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a point in the list with a code from `lowest` to `highest` lies inside or on the ear
+    // a, b, c, looking from the tip's block both ways, `Width` places at a time. Blocks are taken
+    // whole: a point beyond the codes lies outside the box.
+    template <int Width, unsigned (*InBoxOf)(const Box&, const float*, const float*)>
+    bool Blocked(const Box& box, uint32_t lowest, uint32_t highest, int tip, const Vec2& a, const Vec2& b,
+                 const Vec2& c) const
+    {
+        const int tipBlock = tip & ~(Width - 1);
+        for (int at = tipBlock;; at -= Width) {
+            const unsigned bits = InBoxOf(box, xs.data() + at, ys.data() + at);
+            if (bits != 0 && AnyInside(at, bits, a, b, c))
+                return true;
+            if (at == 0 || codes[static_cast<size_t>(at)] < lowest)
+                break;
+        }
+        for (int at = tipBlock + Width; at < places && codes[static_cast<size_t>(at)] <= highest; at += Width) {
+            const unsigned bits = InBoxOf(box, xs.data() + at, ys.data() + at);
+            if (bits != 0 && AnyInside(at, bits, a, b, c))
+                return true;
+        }
+        return false;
+    }
+
+    bool BlockedNarrow(const Box& box, uint32_t lowest, uint32_t highest, int tip, const Vec2& a, const Vec2& b,
+                       const Vec2& c) const
+    {
+        return Blocked<4, InBox4>(box, lowest, highest, tip, a, b, c);
+    }
+
+#if defined(BRELLOW_TRIANGULATION_X86)
+    BRELLOW_AVX2 __attribute__((flatten)) bool BlockedWide(const Box& box, uint32_t lowest, uint32_t highest, int tip,
+                                                           const Vec2& a, const Vec2& b, const Vec2& c) const
+    {
+        return Blocked<8, InBox8>(box, lowest, highest, tip, a, b, c);
+    }
+#else
+    bool BlockedWide(const Box& box, uint32_t lowest, uint32_t highest, int tip, const Vec2& a, const Vec2& b,
+                     const Vec2& c) const
+    {
+        return BlockedNarrow(box, lowest, highest, tip, a, b, c);
+    }
+#endif
+
     std::vector<Vec2> points;
     std::vector<int> next;
     std::vector<int> previous;
     std::vector<char> alive;
     std::vector<int> settling;
     int remaining = 0;
-    // For large polygons: the corners still in it along the z-order curve, as a list linked both
-    // ways, and every corner's place in it.
-    struct Coded
-    {
-        Vec2 point;
-        uint32_t code;
-        int index;
-        int before;
-        int after;
-    };
+    // The list the ear test looks through, by place: the corners' coordinates, codes along the
+    // z-order curve (large polygons) and numbers; `places` of them are in use. Every corner's
+    // place in it.
     std::optional<ZOrder> zOrder;
     std::vector<uint64_t> keys;
     std::vector<uint64_t> sorting;
-    std::vector<Coded> byCode;
+    std::vector<float> xs;
+    std::vector<float> ys;
+    std::vector<uint32_t> codes;
+    std::vector<int> cornerAt;
     std::vector<int> placeOf;
+    int places = 0;
+    bool listed = false;
     float margin = 0.0f;
+    // Eight places at a time where the processor can.
+    bool wide = HasAvx2();
 };
 
 // The outline without points equal to the one before them.
@@ -955,8 +1130,9 @@ Vec3List WithTouchesSplit(const Vec3List& outline, const std::vector<Vec2>& flat
 void Project(const Vec3List& outline, const Vec3& normal, std::vector<Vec2>& flat)
 {
     flat.resize(static_cast<size_t>(outline.Size()));
+    const Projection along = ProjectionAlong(normal);
     for (int i = 0; i < outline.Size(); ++i)
-        flat[static_cast<size_t>(i)] = Project(outline[i], normal);
+        flat[static_cast<size_t>(i)] = Vec2(outline[i].*along.a, outline[i].*along.b);
 }
 
 // The lists of a triangulation, kept from call to call on each thread so that a call allocates
@@ -1022,16 +1198,15 @@ bool TriangulatePolygon(const Vec3List& polygon, const Vec3& normal, Vec3List& t
 
     // The working order runs counterclockwise in (a, b).
     std::vector<int>& order = workspace.order;
-    order.resize(static_cast<size_t>(n));
-    if (PolygonSignedArea(flat.data(), n) > 0.0f)
-        for (int i = 0; i < n; ++i)
-            order[static_cast<size_t>(i)] = n - 1 - i;
-    else
-        std::iota(order.begin(), order.end(), 0);
     std::vector<Vec2>& working = workspace.working;
+    order.resize(static_cast<size_t>(n));
     working.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        working[static_cast<size_t>(i)] = flat[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    const bool reversed = PolygonSignedArea(flat.data(), n) > 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const int from = reversed ? n - 1 - i : i;
+        order[static_cast<size_t>(i)] = from;
+        working[static_cast<size_t>(i)] = flat[static_cast<size_t>(from)];
+    }
     EarClipper& polygonLeft = workspace.polygonLeft;
     polygonLeft.Reset(working);
 
