@@ -212,7 +212,8 @@ void BM_ReadFileFgetsStrtod(benchmark::State& state)
 void BM_SeekLastKeyMemory(benchmark::State& state)
 {
     MemoryDataStream& memory = Written();
-    const char* last = Keys().back().c_str();
+    // The names run on to the largest file; the memory file holds the first kKeys.
+    const char* last = Keys()[kKeys - 1].c_str();
     for (auto _ : state) {
         memory.Seek(0);
         PropertyStream props(&memory);
