@@ -32,6 +32,35 @@ double InsideMargin(const RasterVertex& a, const RasterVertex& b, const RasterVe
 
 class SoftRasterizerTest : public SoftRasterFixture
 {
+protected:
+    struct Drawn
+    {
+        std::vector<uint32_t> color;
+        std::vector<uint32_t> depth;
+    };
+
+    // The target's colour and depth after the triangles, drawn from the initial contents on the plain rows (fast
+    // false) or on the vector rows.
+    Drawn DrawTriangles(const std::vector<RasterVertex>& triangles, const std::vector<uint32_t>& initialColor,
+                        const std::vector<uint32_t>& initialDepth, bool fast)
+    {
+        std::copy(initialColor.begin(), initialColor.end(), color.begin());
+        std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
+        const bool previous = SetFastRasterRows(fast);
+        for (size_t i = 0; i < triangles.size(); i += 3)
+            RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+        SetFastRasterRows(previous);
+        return {std::vector<uint32_t>(color.begin(), color.end()),
+                std::vector<uint32_t>(depthBlock.begin() + kGuard, depthBlock.end() - kGuard)};
+    }
+
+    // Puts the three corners in the order the rows draw (counterclockwise in x, y) and adds them to the list.
+    static void AddTriangle(std::vector<RasterVertex>& triangles, RasterVertex p[3])
+    {
+        if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
+            std::swap(p[1], p[2]);
+        triangles.insert(triangles.end(), p, p + 3);
+    }
 };
 
 // Scan conversion draws exactly the pixels whose centres lie inside the
@@ -810,35 +839,19 @@ TEST_F(SoftRasterizerTest, ShortRowsDrawThePixelsOfThePlainRows)
                 v.b = unit(random) * 255.0f;
                 v.a = unit(random) * 255.0f;
             }
-            if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
-                std::swap(p[1], p[2]);
-            triangles.insert(triangles.end(), p, p + 3);
+            AddTriangle(triangles, p);
         }
         for (uint32_t flags : {0u, kRasterColor}) {
             SCOPED_TRACE(std::string(SpanKindName(kind)) + " flags " + std::to_string(flags));
             s.flags = flags;
-            std::vector<uint32_t> plainColor;
-            std::vector<uint32_t> plainDepth;
-            for (bool fast : {false, true}) {
-                std::copy(initialColor.begin(), initialColor.end(), color.begin());
-                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
-                const bool previous = SetFastRasterRows(fast);
-                for (size_t i = 0; i < triangles.size(); i += 3)
-                    RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
-                SetFastRasterRows(previous);
-                std::vector<uint32_t> drawnColor(color.begin(), color.end());
-                std::vector<uint32_t> drawnDepth(depthBlock.begin() + kGuard, depthBlock.end() - kGuard);
-                if (!fast) {
-                    // Without vertex colour the blends' alpha is 0: they leave the target.
-                    if (flags != 0)
-                        EXPECT_NE(drawnColor, initialColor);
-                    plainColor = std::move(drawnColor);
-                    plainDepth = std::move(drawnDepth);
-                    continue;
-                }
-                EXPECT_EQ(drawnColor, plainColor);
-                EXPECT_EQ(drawnDepth, plainDepth);
+            const Drawn plain = DrawTriangles(triangles, initialColor, initialDepth, false);
+            // Without vertex colour the blends' alpha is 0: they leave the target.
+            if (flags != 0) {
+                EXPECT_NE(plain.color, initialColor);
             }
+            const Drawn fast = DrawTriangles(triangles, initialColor, initialDepth, true);
+            EXPECT_EQ(fast.color, plain.color);
+            EXPECT_EQ(fast.depth, plain.depth);
         }
     }
 }
@@ -900,32 +913,15 @@ TEST_F(SoftRasterizerTest, ShortRowsOfEveryKindKeepThePixelsOfThePlainRowsAtExtr
                 v.b = unit(random) * 255.0f;
                 v.a = trial % 7 == 0 ? 1.0e9f : colorRange(random);
             }
-            if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0.0f)
-                std::swap(p[1], p[2]);
-            triangles.insert(triangles.end(), p, p + 3);
+            AddTriangle(triangles, p);
         }
         for (uint32_t flags : {0u, kRasterColor}) {
             SCOPED_TRACE(std::string(SpanKindName(kind)) + " flags " + std::to_string(flags));
             s.flags = flags;
-            std::vector<uint32_t> plainColor;
-            std::vector<uint32_t> plainDepth;
-            for (bool fast : {false, true}) {
-                std::copy(initialColor.begin(), initialColor.end(), color.begin());
-                std::copy(initialDepth.begin(), initialDepth.end(), depthBlock.begin() + kGuard);
-                const bool previous = SetFastRasterRows(fast);
-                for (size_t i = 0; i < triangles.size(); i += 3)
-                    RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
-                SetFastRasterRows(previous);
-                std::vector<uint32_t> drawnColor(color.begin(), color.end());
-                std::vector<uint32_t> drawnDepth(depthBlock.begin() + kGuard, depthBlock.end() - kGuard);
-                if (!fast) {
-                    plainColor = std::move(drawnColor);
-                    plainDepth = std::move(drawnDepth);
-                    continue;
-                }
-                EXPECT_EQ(drawnColor, plainColor);
-                EXPECT_EQ(drawnDepth, plainDepth);
-            }
+            const Drawn plain = DrawTriangles(triangles, initialColor, initialDepth, false);
+            const Drawn fast = DrawTriangles(triangles, initialColor, initialDepth, true);
+            EXPECT_EQ(fast.color, plain.color);
+            EXPECT_EQ(fast.depth, plain.depth);
         }
     }
     EXPECT_EQ(kinds, 18u);
