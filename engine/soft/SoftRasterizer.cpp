@@ -402,6 +402,24 @@ void DrawLines(bool strip, bool depthTested)
     }
 }
 
+// A triangle's vertices from the one with the smallest y (the first of equals),
+// the others after it in cyclic order: with a positive area (clockwise on a
+// screen whose y grows downwards) the edge 0 -> 2 is then on the left and
+// 0 -> 1 on the right. Chosen without branches.
+struct UpperFirst
+{
+    int i0;
+    int i1;
+    int i2;
+};
+
+inline UpperFirst UpperFirstOf(float ya, float yb, float yc)
+{
+    const bool bAboveA = yb < ya;
+    const int i0 = yc < (bAboveA ? yb : ya) ? 2 : (bAboveA ? 1 : 0);
+    return {i0, i0 == 2 ? 0 : i0 + 1, i0 == 0 ? 2 : i0 - 1};
+}
+
 // The rows an edge covers: floor(y + 0.5) of its upper end up to, not
 // including, that of its lower end.
 int32_t RowOf(float y)
@@ -1134,12 +1152,7 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const Rast
     if constexpr (color)
         StoreColorFixed(_mm256_extractf128_ps(gradient, 1), s.regs.colorStep.data());
 
-    // The vertex with the smallest y first, the others after it in cyclic
-    // order, chosen without branches.
-    const bool bAboveA = b.y < a.y;
-    const int i0 = c.y < (bAboveA ? b.y : a.y) ? 2 : (bAboveA ? 1 : 0);
-    const int i1 = i0 == 2 ? 0 : i0 + 1;
-    const int i2 = i0 == 0 ? 2 : i0 - 1;
+    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
     const RasterVertex& p0 = *v[i0];
     const RasterVertex& p1 = *v[i1];
     const RasterVertex& p2 = *v[i2];
@@ -1500,17 +1513,7 @@ void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
             s.regs.colorStep[lane] = ColorFixed(s.gradient[kLaneAttr[lane]]);
     }
 
-    // The vertex with the smallest y first, cyclic order kept: with a positive
-    // area (clockwise on a screen whose y grows downwards) the edge 0 -> 2 is
-    // then on the left and 0 -> 1 on the right.
-    int first = 0;
-    if (v[1]->y < v[first]->y)
-        first = 1;
-    if (v[2]->y < v[first]->y)
-        first = 2;
-    const int i0 = first;
-    const int i1 = (first + 1) % 3;
-    const int i2 = (first + 2) % 3;
+    const auto [i0, i1, i2] = UpperFirstOf(v[0]->y, v[1]->y, v[2]->y);
     const RasterVertex& p0 = *v[i0];
     const RasterVertex& p1 = *v[i1];
     const RasterVertex& p2 = *v[i2];
