@@ -247,6 +247,17 @@ BRELLOW_AVX2 void FlatTurnsAvx2(const Vec2* twice, int n, std::vector<int>& flat
     }
 }
 
+// Whether eight boxes from `at` on (columns `stride` apart) meet the box s (broadcast), as bits.
+BRELLOW_AVX2 inline unsigned MeetEight(const float* at, size_t stride, __m256 sLowX, __m256 sHighX, __m256 sLowY,
+                                       __m256 sHighY)
+{
+    const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at), sHighX, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowX, _mm256_loadu_ps(at + stride), _CMP_LE_OQ));
+    const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at + 2 * stride), sHighY, _CMP_LE_OQ),
+                                       _mm256_cmp_ps(sLowY, _mm256_loadu_ps(at + 3 * stride), _CMP_LE_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY)));
+}
+
 // MeetingPairs eight pairs at a time.
 BRELLOW_AVX2 int MeetingPairsAvx2(const float* columns, size_t stride, int n, int e,
                                   std::vector<std::pair<int, int>>& meeting)
@@ -261,31 +272,15 @@ BRELLOW_AVX2 int MeetingPairsAvx2(const float* columns, size_t stride, int n, in
         const __m256 sLowY = _mm256_set1_ps(lowY[e]);
         const __m256 sHighY = _mm256_set1_ps(highY[e]);
         // The boxes past the end meet nothing, so a block may run over it.
-        for (int f = e + 2; f < n; f += 8) {
-            const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowX + f), sHighX, _CMP_LE_OQ),
-                                               _mm256_cmp_ps(sLowX, _mm256_loadu_ps(highX + f), _CMP_LE_OQ));
-            const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(lowY + f), sHighY, _CMP_LE_OQ),
-                                               _mm256_cmp_ps(sLowY, _mm256_loadu_ps(highY + f), _CMP_LE_OQ));
-            for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY))); bits != 0;
+        for (int f = e + 2; f < n; f += 8)
+            for (unsigned bits = MeetEight(lowX + f, stride, sLowX, sHighX, sLowY, sHighY); bits != 0;
                  bits &= bits - 1u)
                 meeting.emplace_back(e, f + std::countr_zero(bits));
-        }
         // The first and the last edge are neighbours.
         if (e == 0 && !meeting.empty() && meeting.back().second == n - 1)
             meeting.pop_back();
     }
     return e;
-}
-
-// Whether eight boxes from `at` on (columns `stride` apart) meet the box s (broadcast), as bits.
-BRELLOW_AVX2 inline unsigned MeetEight(const float* at, size_t stride, __m256 sLowX, __m256 sHighX, __m256 sLowY,
-                                       __m256 sHighY)
-{
-    const __m256 meetX = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at), sHighX, _CMP_LE_OQ),
-                                       _mm256_cmp_ps(sLowX, _mm256_loadu_ps(at + stride), _CMP_LE_OQ));
-    const __m256 meetY = _mm256_and_ps(_mm256_cmp_ps(_mm256_loadu_ps(at + 2 * stride), sHighY, _CMP_LE_OQ),
-                                       _mm256_cmp_ps(sLowY, _mm256_loadu_ps(at + 3 * stride), _CMP_LE_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(meetX, meetY)));
 }
 
 // The least and the greatest of eight numbers.
