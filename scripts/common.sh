@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 BRELLOW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# JOBS in the environment caps the build and test jobs (several builds side by side).
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Everything the build, the program and the tests use, by Debian package name.
 BRELLOW_PACKAGES=(
