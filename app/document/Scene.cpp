@@ -280,21 +280,6 @@ void Scene::HandleRequest(const ControlMessage& message)
         SetTool(message.value);
 }
 
-bool Scene::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Scene || Control::IsKindOf(classId);
-}
-
-int Scene::GetClassId() const
-{
-    return ClassIds::Scene;
-}
-
-const char* Scene::GetClassName() const
-{
-    return "Scene";
-}
-
 void Scene::Pick(RayQuery& query)
 {
     objects.Pick(query);

@@ -121,11 +121,7 @@ public:
     bool OnKeyUp(int virtualKey) override;
     // Code 0 makes the tool whose class id is the value current; other codes are ignored.
     void HandleRequest(const ControlMessage& message) override;
-    // True for the Scene and Control ids.
-    bool IsKindOf(int classId) const override;
-
-    int GetClassId() const;
-    const char* GetClassName() const;
+    BRELLOW_CLASS(Scene, Control);
 
     // The ray queries of the tools, forwarded to the object list: the objects of visible classes, and the control
     // points, outlines and outline segments of the selected objects.

@@ -74,21 +74,6 @@ Skybox::~Skybox()
     AssignResource(SkyModel, static_cast<Model*>(nullptr));
 }
 
-bool Skybox::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Skybox || Object::IsKindOf(classId);
-}
-
-int Skybox::GetClassId() const
-{
-    return ClassIds::Skybox;
-}
-
-const char* Skybox::GetClassName() const
-{
-    return "Skybox";
-}
-
 void Skybox::Load(PropertyStream& stream)
 {
     Object::Load(stream);

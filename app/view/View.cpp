@@ -23,7 +23,6 @@
 #include "app/document/objects/Object.h"
 #include "app/view/BackPictureCamera.h"
 #include "app/view/Viewport.h"
-#include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
@@ -168,11 +167,6 @@ void View::Update()
 void View::RestoreDeviceObjects()
 {
     UpdateTransforms();
-}
-
-bool View::IsKindOf(int classId) const
-{
-    return classId == ClassIds::View || Control::IsKindOf(classId);
 }
 
 bool View::OnKeyDown(int virtualKey)

@@ -84,7 +84,7 @@ public:
     // Lets the viewport check for a lost device.
     void Update() override;
     void RestoreDeviceObjects() override;
-    bool IsKindOf(int classId) const override;
+    BRELLOW_CLASS(View, Control);
     // The view takes no key, but remembers those held down, so that they can be let go when it loses the focus.
     bool OnKeyDown(int virtualKey) override;
     bool OnKeyUp(int virtualKey) override;

@@ -71,11 +71,6 @@ void Group::Update()
     }
 }
 
-bool Group::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Group || Object::IsKindOf(classId);
-}
-
 void Group::Load(PropertyStream& stream)
 {
     Object::Load(stream);
@@ -100,16 +95,6 @@ void Group::Save(PropertyStream& stream)
     stream.WriteInt("Count", static_cast<int32_t>(members.size()));
     for (const ObjectHandle& member : members)
         member.Save(stream);
-}
-
-int Group::GetClassId() const
-{
-    return ClassIds::Group;
-}
-
-const char* Group::GetClassName() const
-{
-    return "Group";
 }
 
 void Group::ResolveReferences(PropertyStream& stream)

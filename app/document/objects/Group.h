@@ -45,13 +45,11 @@ public:
     // Outside the walkthrough: members that no longer resolve leave the list; a group left without members logs
     // "Deleting empty group" and queues its own deletion.
     void Update() override;
-    bool IsKindOf(int classId) const override;
+    BRELLOW_CLASS(Group, Object);
     // The parent, "Count" (a negative count reads 0, a larger one than kMaxStoredMembers that bound) and each
     // member's handle ("Index", "Magic"); the list grows only with the handles actually read.
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
     // The parent, then every member handle through the stream's remap table (a member not loaded with the group
     // is dropped).
     void ResolveReferences(PropertyStream& stream) override;

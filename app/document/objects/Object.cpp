@@ -53,11 +53,6 @@ void Object::InitClassDefaults(int classId, PropList& list, int displayNameId, c
 
 // ---- Control
 
-bool Object::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Object || Control::IsKindOf(classId);
-}
-
 bool Object::IsSceneObject() const
 {
     return true;
@@ -77,18 +72,6 @@ void Object::Load(PropertyStream& stream)
 void Object::Save(PropertyStream& stream)
 {
     parent.Save(stream);
-}
-
-// ---- Class identity
-
-int Object::GetClassId() const
-{
-    return ClassIds::Object;
-}
-
-const char* Object::GetClassName() const
-{
-    return "Object";
 }
 
 // ---- Loading

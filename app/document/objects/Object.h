@@ -82,8 +82,6 @@ public:
 
     // ---- Control ----
 
-    // True for the Object and Control ids; each class adds its own and its bases' ids.
-    bool IsKindOf(int classId) const override;
     bool IsSceneObject() const override;
     bool IsTerrain() const override;
     // Reads the parent handle ("Index", "Magic"; a missing word reads 0 and so never resolves), then SetDirty.
@@ -94,8 +92,7 @@ public:
 
     // ---- Class identity ----
 
-    virtual int GetClassId() const;
-    virtual const char* GetClassName() const;
+    BRELLOW_CLASS(Object, Control);
 
     // ---- Loading ----
 

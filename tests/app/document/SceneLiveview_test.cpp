@@ -15,7 +15,6 @@
 #include "app/document/SceneLightmapHost.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/WalkthroughCamera.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
 #include "core/base/FrameClock.h"
@@ -37,25 +36,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Registers a test class after the program's classes (its id is the registry's next).
-template <class T>
-int RegisterTestClass(const char* name, int& classId)
-{
-    static ClassTableEntry entry(name, classId, CreateInstance<T>);
-    if (classId == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return classId;
-}
-
 // An object that lets the test look at the moments of the walkthrough's start and stop.
 class ProbeObject : public TestObject
 {
 public:
     explicit ProbeObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    static int classId;
-    static int Register() { return RegisterTestClass<ProbeObject>("TestLiveviewProbe", classId); }
-    bool IsKindOf(int id) const override { return id == classId || TestObject::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
+    TEST_CLASS(ProbeObject, TestObject);
 
     void BeginLiveview() override
     {
@@ -80,20 +66,13 @@ public:
     std::function<void()> onEnd;
     std::function<void(LightingJob&)> onLighting;
 };
-int ProbeObject::classId = 0;
 
 // A camera path as far as the walkthrough asks: its active flag, and updates that say whether it was active.
 class TestCameraPath : public TestObject, public WalkthroughCamera
 {
 public:
     explicit TestCameraPath(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    static int classId;
-    static int Register() { return RegisterTestClass<TestCameraPath>("TestCameraPath", classId); }
-    bool IsKindOf(int id) const override
-    {
-        return id == classId || id == ClassIds::LiveviewCamera || TestObject::IsKindOf(id);
-    }
-    int GetClassId() const override { return classId; }
+    TEST_CLASS(TestCameraPath, TestObject, ClassIds::LiveviewCamera);
     void Update() override { journal.push_back(name + (active ? ":UpdateActive" : ":UpdateIdle")); }
 
     bool IsActive() const override { return active; }
@@ -103,18 +82,14 @@ public:
 
     bool active = false;
 };
-int TestCameraPath::classId = 0;
 
 // A butterfly in the butterflies' row while a test needs one; wildlife of the actor kind.
 class TestButterfly : public TestObject
 {
 public:
     explicit TestButterfly(const ObjectHandle& ownHandle) : TestObject(ownHandle) { name = "butterfly"; }
-    bool IsKindOf(int id) const override
-    {
-        return id == ClassIds::Butterfly || id == ClassIds::Actor || TestObject::IsKindOf(id);
-    }
-    int GetClassId() const override { return ClassIds::Butterfly; }
+    BRELLOW_CLASS_IDENTITY(TestButterfly, TestObject, ClassIds::Butterfly, ClassTable::GetName(ClassIds::Butterfly),
+                           ClassIds::Actor);
 };
 
 // The shell's frame: a placement it hands out and what it was told to show.

@@ -13,7 +13,6 @@
 
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
@@ -69,15 +68,10 @@ public:
 
     explicit Block(const ObjectHandle& handle) : TestObject(handle) {}
 
-    static int Register()
-    {
-        static ClassTableEntry entry("SceneQueriesBlock", classId, CreateInstance<Block>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    static int classId;
+    static int Register() { return RegisterTestClass<Block>("SceneQueriesBlock", classId); }
+    static inline int classId = 0;
 
+    // Its kinds depend on the block's kind, so it writes its class test itself.
     int GetClassId() const override { return classId; }
     bool IsKindOf(int id) const override
     {
@@ -104,8 +98,6 @@ public:
 
     Kind kind = Kind::Wall;
 };
-
-int Block::classId = 0;
 
 class SceneQueriesTest : public SceneFixture
 {

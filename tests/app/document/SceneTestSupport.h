@@ -71,12 +71,7 @@ class TestOutline : public TestObject
 public:
     explicit TestOutline(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestOutline, TestObject);
 
     int GetNumPoints() override;
     int GetMinPoints() override;

@@ -28,6 +28,7 @@
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "support/ClassRows.h"
 #include "support/FatalError.h"
 #include "tests/app/document/SceneTestSupport.h"
 
@@ -76,6 +77,7 @@ TEST_F(SceneTest, IsTheProgramsSceneMadeByItsClassWithAnUntitledChangedDocument)
     EXPECT_FALSE(scene->IsKindOf(ClassIds::Object));
     EXPECT_FALSE(scene->IsSceneObject());
     EXPECT_STREQ(scene->GetClassName(), "Scene");
+    ExpectClassIdentity(*scene, ClassTable::GetEntries()[ClassIds::Scene - 1]);
     EXPECT_EQ(scene->GetTitle(), "Untitled");
     EXPECT_TRUE(scene->IsChanged());
     EXPECT_EQ(scene->GetFileVersion(), 202u);

@@ -9,6 +9,7 @@
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
+#include "tests/support/TestClass.h"
 
 // A stand-in of a placed model for the file and clipboard tests: the keys a placed model stores (a name, a model
 // file, a position, an angle, a scale and a tint), in that order, and a box of one unit around its position. Its
@@ -18,12 +19,7 @@ class TestPlaced : public Object
 public:
     explicit TestPlaced(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestPlaced, Object);
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     const Box& GetBounds() override;

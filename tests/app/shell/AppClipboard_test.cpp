@@ -17,11 +17,10 @@
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/shell/AppClipboard.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "support/GuiApplication.h"
 #include "support/PrivateDisplay.h"
+#include "support/TestClass.h"
 #include "support/WidgetsApplication.h"
 
 namespace {
@@ -33,16 +32,7 @@ class NamedThing : public Object
 {
 public:
     explicit NamedThing(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    static int classId;
-    static void Register()
-    {
-        static ClassTableEntry entry("NamedThing", classId, CreateInstance<NamedThing>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    }
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "NamedThing"; }
+    TEST_CLASS(NamedThing, Object);
     void Load(PropertyStream& stream) override
     {
         Object::Load(stream);
@@ -60,7 +50,6 @@ public:
     std::string name;
     Box box{Vec3(0, 0, 0), Vec3(1, 1, 1)};
 };
-int NamedThing::classId = 0;
 
 class AppClipboardTest : public testing::Test
 {

@@ -16,7 +16,6 @@
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
 #include "app/view/View.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
@@ -29,6 +28,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/GuiApplication.h"
+#include "support/TestClass.h"
 #include "support/TestControl.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/shell/ShellTestSupport.h"
@@ -42,17 +42,7 @@ class Block : public Object
 {
 public:
     explicit Block(const ObjectHandle& handle) : Object(handle) {}
-    static int Register()
-    {
-        static ClassTableEntry entry("ViewTestBlock", classId, CreateInstance<Block>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    static int classId;
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "ViewTestBlock"; }
+    TEST_CLASS(Block, Object);
     void HitTest(RayQuery& query) override
     {
         if (!query.Accepts(this))
@@ -67,7 +57,6 @@ public:
 
     Box box;
 };
-int Block::classId = 0;
 
 class ViewNavigationTest : public ShellFixture
 {
