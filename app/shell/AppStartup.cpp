@@ -300,8 +300,8 @@ bool App::InitInstance()
     Log("Welcome to %s, version %d.%02d (build %s)", kProductName, kVersionMajor, kVersionMinor, buildStamp.c_str());
 
     // 29. A new landscape.
-    if (Scene* scene = Scene::Get())
-        scene->NewDocument();
+    if (Scene* document = Scene::Get())
+        document->NewDocument();
 
     // 30. The desktop must hold the fixed layouts; then the frame is shown where
     // it was left.
@@ -312,8 +312,8 @@ bool App::InitInstance()
 
     // 31. The command line's landscape is opened, through the one way every
     // landscape opens (the welcome menu comes with the menus).
-    if (Scene* scene = Scene::Get(); scene && !commandLine.file.empty())
-        scene->OpenDocumentFile(commandLine.file);
+    if (Scene* document = Scene::Get(); document && !commandLine.file.empty())
+        document->OpenDocumentFile(commandLine.file);
 
     // 32.
     QApplication::restoreOverrideCursor();

@@ -432,10 +432,10 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
             // The recent files take one item each, below the first.
             if (id == CommandTable::kRecentFile) {
                 for (int next = id + 1; next < id + AppCommands::kMaxRecentFiles; ++next) {
-                    QAction* entry = menu->addAction(QString());
-                    entry->setVisible(false);
-                    QObject::connect(entry, &QAction::triggered, this, [this, next] { OnCommand(next); });
-                    commandActions[next].push_back(entry);
+                    QAction* recent = menu->addAction(QString());
+                    recent->setVisible(false);
+                    QObject::connect(recent, &QAction::triggered, this, [this, next] { OnCommand(next); });
+                    commandActions[next].push_back(recent);
                 }
             }
         }
@@ -499,7 +499,7 @@ int AppWin::FindCommandOfTool(int toolClassId) const
     return 0;
 }
 
-void AppWin::ShowHelp(int command, int data)
+void AppWin::ShowHelp(int command, int topic)
 {
     if (WalkthroughRunning())
         return;
@@ -516,7 +516,7 @@ void AppWin::ShowHelp(int command, int data)
     else if (command == kHelpSearch)
         page = "search.html";
     else if (command == kHelpContext)
-        page = "context/" + std::to_string(data) + ".html";
+        page = "context/" + std::to_string(topic) + ".html";
     if (!QFileInfo::exists(QString::fromStdString(folder + page)))
         page = "index.html";
     OpenExternal(folder + page);

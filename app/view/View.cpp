@@ -98,7 +98,7 @@ Vec3 Heading(const Camera& camera)
 
 } // namespace
 
-View::View(const ObjectHandle& handle) : QWidget(nullptr), Control(handle)
+View::View(const ObjectHandle& ownHandle) : QWidget(nullptr), Control(ownHandle)
 {
     cameras[0].Fov = kTopDownFov;
     g_currentView = this;

@@ -64,7 +64,7 @@ public:
     // Message shown when a screen shot to print cannot be read.
     static constexpr int kBadPictureMessageId = 1102;
 
-    explicit View(const ObjectHandle& handle);
+    explicit View(const ObjectHandle& ownHandle);
     ~View() override;
 
     // The current view, or null.

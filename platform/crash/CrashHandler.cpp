@@ -61,11 +61,15 @@ Captured g_captured{};
 std::atomic<bool> g_once{true};
 std::atomic<bool> g_faultInside{false};
 
-// The tests' second fault, inside the handler; a sanitizer build's undefined-behaviour checker lets it happen.
+// The tests' second fault, inside the handler; a sanitizer build's undefined-behaviour checker lets it happen, and
+// the compiler is told the null write is meant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 __attribute__((no_sanitize("undefined"))) void FaultForTests()
 {
     *static_cast<volatile int*>(nullptr) = 0;
 }
+#pragma GCC diagnostic pop
 bool g_installed = false;
 struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;

@@ -88,7 +88,7 @@ void MovieFixture::TearDown()
     ScreenFont::SetFactory(std::move(previousFont));
     App::SetMessageBoxHandler(nullptr);
     MovieWriter::SetRiffLimitForTests(0);
-    RenderList::Get().items.DeleteAll();
+    RenderList::Get().Clear();
     app.ResetForTests();
     settings.reset();
     Resources::Get().DeleteRegistries();

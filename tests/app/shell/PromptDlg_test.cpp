@@ -71,17 +71,10 @@ TEST_F(PromptDlgTest, ButtonsAndIconOfTheType)
         uint32_t icon;
     };
     const Case cases[] = {
-        {0x00, {1}, 0x30},
-        {0x04, {4252, 4253}, 0x30},
-        {0x10, {1}, 0x10},
-        {0x24, {4252, 4253}, 0x20},
-        {0x30, {1}, 0x30},
-        {0x40, {1}, 0x40},
-        {0x44, {4252, 4253}, 0x40},
-        {0x01, {4256, 4251}, 0x30},
-        {0x23, {4254, 4255, 4250}, 0x20},
-        {0x50, {1}, 0x30},
-        {0x0F, {1}, 0x30},
+        {0x00, {1}, 0x30},          {0x04, {4252, 4253}, 0x30}, {0x10, {1}, 0x10},
+        {0x24, {4252, 4253}, 0x20}, {0x30, {1}, 0x30},          {0x40, {1}, 0x40},
+        {0x44, {4252, 4253}, 0x40}, {0x01, {4256, 4251}, 0x30}, {0x23, {4254, 4255, 4250}, 0x20},
+        {0x50, {1}, 0x30},          {0x0F, {1}, 0x30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -103,8 +96,8 @@ TEST_F(PromptDlgTest, EachButtonAnswersItsId)
         int button;
         int answer;
     };
-    const Case cases[] = {{0x00, 1, 1},       {0x24, 4252, 6},    {0x24, 4253, 7}, {0x01, 4256, 1},
-                          {0x01, 4251, 2},    {0x03, 4254, 6},    {0x03, 4255, 7}, {0x03, 4250, 2}};
+    const Case cases[] = {{0x00, 1, 1},    {0x24, 4252, 6}, {0x24, 4253, 7}, {0x01, 4256, 1},
+                          {0x01, 4251, 2}, {0x03, 4254, 6}, {0x03, 4255, 7}, {0x03, 4250, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.button));
         PromptDlg dialog("text", c.type, nullptr);
