@@ -35,7 +35,7 @@ struct Landscape
             return true;
         }();
         (void)registered;
-        SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         App::Get().ResetForTests();
         scene = Scene::Create();
@@ -74,10 +74,11 @@ struct Landscape
     {
         App::Get().ResetForTests();
         settings.reset();
-        SettingsStore::Install(nullptr);
+        storeInstall.Restore();
     }
 
     MemorySettingsStore store;
+    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
     Scene* scene = nullptr;
 };

@@ -6,6 +6,7 @@
 // accepted file's save opens again.
 
 #include "app/base/App.h"
+#include "app/base/MessageBoxHost.h"
 #include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -33,15 +34,23 @@ void Check(bool condition)
         std::abort();
 }
 
+class AnsweringOk : public MessageBoxHost
+{
+public:
+    int ShowMessage(const std::string&, uint32_t, QWidget*) override { return App::kIdOk; }
+};
+
 Scene* Setup()
 {
     InstallDocumentClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     TestPlaced::Register();
     static MemorySettingsStore store;
-    SettingsStore::Install(&store);
+    static ScopedInstall<SettingsStore> install(&store);
     static Settings settings(store);
-    App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+    // Every message box is answered OK.
+    static AnsweringOk boxes;
+    static ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     App::Get().ResetForTests();
     return Scene::Create();
 }

@@ -6,12 +6,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/base/DocumentOpener.h"
+#include "app/base/UndoHost.h"
 #include "app/document/PerchList.h"
 #include "app/document/PriceList.h"
 #include "app/document/objects/ControlPointRef.h"
+#include "app/document/SettingsListener.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/objects/SceneObjectList.h"
 #include "core/base/Control.h"
+#include "core/base/LogHost.h"
 #include "core/base/ObjectHandle.h"
 #include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
@@ -19,6 +23,7 @@
 #include "engine/device/Device.h"
 #include "engine/effects/EffectLibrary.h"
 #include "engine/effects/EffectList.h"
+#include "engine/window/LiveviewHost.h"
 #include "app/document/DocumentEffectHost.h"
 
 class BackPicture;
@@ -442,13 +447,36 @@ public:
     BackPicture* GetBackPicture() const { return backPictures.get(); }
 
 private:
-    // The objects' scene host: selection changes and object changes.
-    class Host : public SceneHost
+    // The scene's answers to the layers that ask it: the objects (SceneHost), the walkthrough window
+    // (LiveviewHost), the settings (SettingsListener), the undo stack (UndoHost), the log (LogHost) and the
+    // application's windows that open files (DocumentOpener).
+    class Host : public SceneHost,
+                 public LiveviewHost,
+                 public SettingsListener,
+                 public UndoHost,
+                 public LogHost,
+                 public DocumentOpener
     {
     public:
         explicit Host(Scene& owner) : scene(owner) {}
         void SelectionChanged() override;
         void ObjectChanged(Object& object) override;
+        bool IsWalkthroughRunning() const override;
+        bool IsSubObjectMode() const override;
+        bool IsClassHidden(int32_t classId) const override;
+        void DeleteObjectLater(Object& object) override;
+        // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
+        void StopWalkthrough() override;
+        void MinimizeMainFrame() override;
+        // The settings' time of day switches the scene's sky, whichever sky that is then.
+        void TimeOfDayChanged(int32_t timeOfDay) override;
+        // A step of the undo stack marks the document modified or not, and may ask for a redraw.
+        void StepDone(bool modifiesScene, bool redraw) override;
+        // While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames),
+        // unless a fatal error is being reported.
+        bool HoldFlush() override;
+        // Dropped files and the command line reach the scene's one open path.
+        bool OpenDocumentFile(const std::string& path) override;
 
     private:
         Scene& scene;
@@ -528,8 +556,14 @@ private:
     uint32_t fileVersion = kFileVersion;
     std::vector<LineVertex> overlayLines;
     Host host;
-    SceneHost* previousHost = nullptr;
     // The effects' questions to the document while the scene exists.
     DocumentEffectHost effectHost;
-    EffectHost* previousEffectHost = nullptr;
+    // The scene's hosts, installed while the scene exists.
+    ScopedInstall<SceneHost> sceneHostInstall;
+    ScopedInstall<LiveviewHost> liveviewHostInstall;
+    ScopedInstall<SettingsListener> settingsListenerInstall;
+    ScopedInstall<EffectHost> effectHostInstall;
+    ScopedInstall<UndoHost> undoHostInstall;
+    ScopedInstall<LogHost> logHostInstall;
+    ScopedInstall<DocumentOpener> documentOpenerInstall;
 };

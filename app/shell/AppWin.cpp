@@ -32,8 +32,6 @@
 
 namespace {
 
-AppWin* g_appWin = nullptr;
-
 // String-table texts: the frame's title.
 constexpr int kTitleString = 1107;
 // The view-mode tabs: top-down, perspective, walkthrough.
@@ -62,7 +60,7 @@ bool DialogActive()
 
 AppWin::AppWin()
 {
-    g_appWin = this;
+    App::Get().SetMainFrame(this);
     setWindowTitle(QString::fromStdString(LoadString(kTitleString)));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(kMinWidth, kMinHeight);
@@ -79,31 +77,20 @@ AppWin::AppWin()
                          [this](Qt::ApplicationState state) { OnApplicationStateChanged(state); });
         App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     }
-    App::Get().SetMainFrame(this);
-    // The file dialogs belong to the frame; the walkthrough window's system
-    // keys minimise it.
-    SetFileDialogMainWindow(this);
-    LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
 
     buttonTable = CommandTable::BuildButtonTable();
     BuildMenus();
-    Viewport::AcceleratorHook() = [this](int key, uint32_t modifiers) { return OnAccelerator(key, modifiers); };
 }
 
 AppWin::~AppWin()
 {
-    Viewport::AcceleratorHook() = nullptr;
-    LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
-    SetFileDialogMainWindow(nullptr);
     if (App::Get().GetMainFrame() == this)
         App::Get().SetMainFrame(nullptr);
-    if (g_appWin == this)
-        g_appWin = nullptr;
 }
 
 AppWin* AppWin::Get()
 {
-    return g_appWin;
+    return dynamic_cast<AppWin*>(App::Get().GetMainFrame());
 }
 
 // ---- Children and layout ----

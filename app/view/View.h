@@ -9,6 +9,7 @@
 
 #include "app/view/Camera.h"
 #include "core/base/Control.h"
+#include "core/geometry/GeometricQueries.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenPoint.h"
 #include "core/math/ScreenRect.h"
@@ -262,4 +263,6 @@ private:
     ScreenPoint pictureDragStart{kNoDrag, kNoDrag};
     float pictureDragZoom = 100.0f;
     Vec2 pictureDragPan;
+    // The core's screen queries see the current view while a view exists.
+    ScopedInstall<CurrentViewSource> viewSourceInstall;
 };

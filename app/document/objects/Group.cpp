@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/document/Scene.h"
+#include "app/document/objects/SceneHost.h"
 #include "core/base/ClassTable.h"
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
@@ -55,8 +55,8 @@ void Group::Draw(DrawContext&) {}
 
 void Group::Update()
 {
-    const Scene* scene = Scene::Get();
-    if (scene && scene->IsLiveviewRunning())
+    SceneHost& host = SceneHost::Get();
+    if (host.IsWalkthroughRunning())
         return;
     const auto gone = [](const ObjectHandle& member) { return Object::ResolveObject(member) == nullptr; };
     const auto end = std::remove_if(members.begin(), members.end(), gone);
@@ -66,8 +66,7 @@ void Group::Update()
     }
     if (members.empty()) {
         Program::Log("Deleting empty group");
-        if (Scene* owner = Scene::Get())
-            owner->DeleteObject(this, false);
+        host.DeleteObjectLater(*this);
     }
 }
 
@@ -116,7 +115,7 @@ bool Group::GetScreenRect(ScreenRect& rect)
     NestingScope scope;
     if (NestingScope::Deep())
         return false;
-    const Scene* scene = Scene::Get();
+    const SceneHost& host = SceneHost::Get();
     bool found = false;
     bool visibleMember = false;
     ScreenRect all;
@@ -134,7 +133,7 @@ bool Group::GetScreenRect(ScreenRect& rect)
             all.right = std::max(all.right, memberRect.right);
             all.bottom = std::max(all.bottom, memberRect.bottom);
         }
-        if (!scene || !scene->GetObjects().IsClassHidden(member->GetClassId()))
+        if (!host.IsClassHidden(member->GetClassId()))
             visibleMember = true;
     }
     if (!found || !visibleMember || all.IsEmpty())
@@ -174,20 +173,20 @@ void Group::SetSelected(bool select)
     NestingScope scope;
     if (NestingScope::Deep())
         return;
-    const Scene* scene = Scene::Get();
+    SceneHost& host = SceneHost::Get();
     // The flag is set first, so a member that reaches back to the group through its parent finds it in the state.
     SetFlag(kFlagSelected, select);
     int visible = 0;
     for (Object* member : ResolveMembers()) {
         member->SetSelected(select);
-        if (!scene || !scene->GetObjects().IsClassHidden(member->GetClassId()))
+        if (!host.IsClassHidden(member->GetClassId()))
             ++visible;
     }
     SetFlag(kFlagSelected, select && visible > 0);
     // A member's own parent walk may have selected the group's parent already; the group's parent follows it.
     if (Group* container = Cast(GetParent().Resolve()); container && container != this)
         container->SetSelected(IsSelected());
-    SceneHost::Get().SelectionChanged();
+    host.SelectionChanged();
 }
 
 Matrix Group::GetTransform()

@@ -188,7 +188,7 @@ void Object::EndLiveview() {}
 
 std::unique_ptr<PropertyPanel> Object::CreatePanel(const std::vector<Object*>& selection)
 {
-    return PropertyPanel::CreateForObjects(GetClassId(), selection);
+    return PropertyPanelFactory::Get().CreateForObjects(GetClassId(), selection);
 }
 
 void Object::ApplyToTerrain(int16_t*) {}

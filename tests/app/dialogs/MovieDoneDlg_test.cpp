@@ -62,16 +62,16 @@ protected:
     {
         SceneFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
     }
     void TearDown() override
     {
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
         SceneFixture::TearDown();
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
 };
 
 // A path with blanks, quotes and a semicolon: it reaches the opener as it is, one argument.

@@ -33,6 +33,7 @@
 #include "platform/fs/SafeSave.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -92,7 +93,7 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         ClearDefaultProps();
         groupDefaults.Clear();
@@ -103,19 +104,16 @@ protected:
         RegisterDefaultProps(ClassIds::Group, &groupDefaults);
         RegisterDefaultProps(TestPlaced::classId, &placedDefaults);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
-            messages.push_back(text);
-            return answers.empty() ? App::kIdCancel : Take(answers);
-        });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         ClearDefaultProps();
         settings.reset();
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
     }
     static int Take(std::vector<int>& list)
     {
@@ -255,8 +253,13 @@ protected:
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(text);
+        return answers.empty() ? App::kIdCancel : Take(answers);
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     PropList groupDefaults;
     PropList placedDefaults;
     std::vector<std::string> messages;

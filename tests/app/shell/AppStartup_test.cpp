@@ -30,15 +30,14 @@
 #include "core/geometry/GroundHeightHost.h"
 #include "core/base/ObjectTable.h"
 #include "engine/device/Device.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/draw/DrawHost.h"
-#include "engine/soft/SwDevice.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
 #include "support/FatalError.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/core/DataTestSupport.h"
 #include "tests/app/shell/StartupFixture.h"
 
@@ -114,16 +113,16 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_TRUE(app.GetDevice()->IsSoftware());
     EXPECT_EQ(view->GetViewport()->GetDevice(), app.GetDevice());
 
-    // The services in place: settings store, settings, render host, device hooks, cursors, UI textures, fonts.
+    // The services in place: settings store, settings, render host with the devices' frame rate, viewport host,
+    // cursors, UI textures, fonts.
     EXPECT_NE(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
     ASSERT_NE(Settings::Get(), nullptr);
     EXPECT_TRUE(Settings::Get()->liveviewFullScreen);
     EXPECT_NE(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
-    ASSERT_TRUE(SwDevice::GetHooks().showFrameRate);
-    EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
+    EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
+    EXPECT_FALSE(RenderHost::Get().IsFrameRateShown());
     app.GetCommandLine().showFrameRate = true;
-    EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
-    EXPECT_TRUE(HwDevice::options.showFrameRate());
+    EXPECT_TRUE(RenderHost::Get().IsFrameRateShown());
     {
         // The frame rate stays out of a movie being recorded.
         struct EndlessPath : WalkthroughCamera
@@ -138,11 +137,10 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
         Scene* scene = Scene::Get();
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->StartMovie(movie, path, false));
-        EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
-        EXPECT_FALSE(HwDevice::options.showFrameRate());
+        EXPECT_FALSE(RenderHost::Get().IsFrameRateShown());
         // Stopped and dropped with the document before any frame reports it.
         scene->StopLiveview();
-        EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
+        EXPECT_TRUE(RenderHost::Get().IsFrameRateShown());
         scene->Clear();
         EXPECT_EQ(scene->GetMovieWriter(), nullptr);
         EXPECT_FALSE(std::filesystem::exists(movie));
@@ -170,8 +168,9 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_EQ(Settings::Get(), nullptr);
     EXPECT_EQ(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
     EXPECT_EQ(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
     EXPECT_EQ(app.GetCursor(0), nullptr);
-    EXPECT_FALSE(SwDevice::GetHooks().renderFrame);
+    EXPECT_FALSE(RenderHost::Get().RenderFrame());
     int alive = 0;
     for (int i = 0; i < app.GetObjectTable().GetCount(); ++i)
         alive += app.GetObjectTable().GetAt(i) ? 1 : 0;
@@ -294,10 +293,11 @@ TEST_F(AppStartupTest, ClosingTheFrameAsksAboutUnsavedChanges)
     Pump();
     std::vector<std::string> asked;
     int answer = App::kIdCancel;
-    App::SetMessageBoxHandler([&](const std::string& text, uint32_t, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string& text, uint32_t, QWidget*) {
         asked.push_back(text);
         return answer;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     scene->SetModified(true);
     EXPECT_FALSE(frame->close());
     ASSERT_EQ(asked.size(), 1u);
@@ -310,7 +310,6 @@ TEST_F(AppStartupTest, ClosingTheFrameAsksAboutUnsavedChanges)
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(app.IsQuitPosted());
-    App::SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(AppStartupTest, AHomeFolderWithoutRoomForTheLogStartsWithoutLog)
@@ -349,8 +348,13 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     AppWin* frame = AppWin::Get();
     Pump(100);
     frame->EndSizing();
-    int draws = 0;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    struct CountingHost : ViewportHost
+    {
+        void DrawScene(DrawContext&) override { ++draws; }
+        int draws = 0;
+    } counting;
+    ScopedInstall<ViewportHost> install(&counting);
+    const int& draws = counting.draws;
     app.SetActivationForTests(true);
     FakeClock clock;
     clock.Set(5000);
@@ -381,7 +385,6 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     app.FrameTick();
     EXPECT_EQ(draws, 2);
     EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), View::Current()->GetViewport()->width());
-    Viewport::GetSceneHooks() = Viewport::SceneHooks();
 }
 
 TEST_F(AppStartupTest, TheViewFillsTheClientAreaWithinItsMargin)
@@ -409,7 +412,7 @@ TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBac
     ASSERT_TRUE(app.InitInstance());
     FakeClock clock;
     WalkthroughHost host;
-    RenderHost* previous = RenderHost::Install(&host);
+    ScopedInstall<RenderHost> install(&host);
     TestControl* scene = MakeControl("scene");
     app.SetScene(scene);
     Device* device = app.GetDevice();
@@ -444,7 +447,6 @@ TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBac
     Settings::Get()->liveviewFullScreen = false;
     frame->OnActivated();
     EXPECT_FALSE(device->Fullscreen);
-    RenderHost::Install(previous);
     app.SetScene(nullptr);
 }
 
@@ -460,9 +462,8 @@ TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
     EXPECT_GT(scenePosition, viewPosition) << "the view takes input before the scene";
     EXPECT_FALSE(scene->IsModified()) << "a new landscape";
     EXPECT_TRUE(scene->IsPristine());
-    // The viewport draws the scene through its hooks.
-    ASSERT_TRUE(Viewport::GetSceneHooks().drawScene);
-    EXPECT_TRUE(Viewport::GetSceneHooks().afterFrame);
+    // The viewport draws the scene through the shell's viewport host.
+    EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
 }
 
 TEST_F(AppStartupTest, TheDrawingFunctionsReachTheSceneAndTheFontCacheUntilTheTeardown)

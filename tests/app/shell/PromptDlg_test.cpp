@@ -21,6 +21,7 @@
 #include "platform/resources/StringTable.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
@@ -39,11 +40,6 @@ protected:
     {
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-    }
-    void TearDown() override
-    {
-        App::SetMessageBoxHandler(nullptr);
-        ShellFixture::TearDown();
     }
 
     // The control ids of the buttons the dialog shows, left to right.
@@ -117,11 +113,12 @@ TEST_F(PromptDlgTest, TheMessageBoxFormatsItsStringAndTakesTheHooksAnswer)
 {
     std::vector<std::string> texts;
     std::vector<uint32_t> types;
-    App::SetMessageBoxHandler([&](const std::string& text, uint32_t type, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string& text, uint32_t type, QWidget*) {
         texts.push_back(text);
         types.push_back(type);
         return App::kIdYes;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     EXPECT_EQ(App::MessageBox(1102, "/tmp/a.qdt", 0x24), App::kIdYes);
     // A null insert is the empty text.
     EXPECT_EQ(App::MessageBox(1102, nullptr, 0x30), App::kIdYes);
@@ -148,10 +145,11 @@ TEST_F(PromptDlgTest, TheErrorBoxLogsItsTextAndShowsTheStopIcon)
 {
     LogCapture log;
     std::vector<uint32_t> types;
-    App::SetMessageBoxHandler([&](const std::string&, uint32_t type, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string&, uint32_t type, QWidget*) {
         types.push_back(type);
         return App::kIdOk;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     App::ErrorBox(1102, "b.qdt");
     EXPECT_THAT(types, ElementsAre(0x10u));
     EXPECT_THAT(log.Lines(), ElementsAre("Error reading b.qdt. Invalid format?"));
@@ -168,10 +166,11 @@ TEST_F(PromptDlgTest, TheErrorBoxLogsItsTextAndShowsTheStopIcon)
 TEST_F(PromptDlgTest, TheProgramsMessageBoxIsThePromptDialog)
 {
     // As the start-up installs it.
-    App::SetMessageBoxHandler([](const std::string& text, uint32_t type, QWidget* parent) {
+    AnsweringMessageBoxes boxes([](const std::string& text, uint32_t type, QWidget* parent) {
         PromptDlg dialog(text, type, parent);
         return dialog.exec();
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     QTimer::singleShot(0, [] {
         auto* dialog = dynamic_cast<PromptDlg*>(QApplication::activeModalWidget());
         if (!dialog)
@@ -188,7 +187,8 @@ TEST_F(PromptDlgTest, AFatalErrorShowsItsBoxAndEndsWithOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            InstallFatalBox();
+            FatalBox fatalBox;
+            ScopedInstall<FatalErrorHost> install(&fatalBox);
             // Reports the box it finds, then closes it.
             QTimer::singleShot(0, [] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -208,7 +208,8 @@ TEST_F(PromptDlgTest, AFatalErrorWithoutMessageShowsNoBox)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            InstallFatalBox();
+            FatalBox fatalBox;
+            ScopedInstall<FatalErrorHost> install(&fatalBox);
             QTimer::singleShot(0, [] {
                 if (QApplication::activeModalWidget())
                     std::fprintf(stderr, "a box\n");
