@@ -197,6 +197,8 @@ bool App::InitInstance()
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
         parts.settingsStore = std::make_unique<QtSettingsStore>();
+        // A settings file that cannot be written (a full disk) is told in the log, once.
+        parts.settingsStore->SetLog([](const std::string& line) { App::Log("%s", line.c_str()); });
         SettingsStore::Install(parts.settingsStore.get());
     }
     // 5. The program's icon.
