@@ -411,10 +411,8 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
     report.WriteStackDump(sp, top);
     WriteModules(report);
     report.Write("\n===== [end of %s] =====\n", CrashHandler::kReportName);
-    // One write of the whole text, one flush to the disk.
+    // One write of the whole text; its flush to the disk comes last.
     report.Flush();
-    ::fsync(fd);
-    ::close(fd);
 
     Join(path, sizeof path, g_captured.home, CrashHandler::kDumpName);
     const int dump = OpenNew(path);
@@ -431,22 +429,29 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
         state.moduleCount = g_moduleCount;
         state.processors = g_captured.processors;
         MiniDump::Write(dump, state, g_buildBuffer, g_buildBuffer ? kBuildBufferSize : 0);
-        ::fsync(dump);
-        ::close(dump);
     }
 
     // A debugger gets the fault itself.
-    if (DebuggerAttached())
-        return false;
-    LogLine("Fatal error. Calling crash dump");
-    char reporter[4200];
-    Join(reporter, sizeof reporter, g_captured.home, CrashHandler::kReporterName);
-    char line[4500];
-    CrashReport::FormatText(line, sizeof line, "Calling %s %s", reporter, g_captured.programName);
-    LogLine(line);
-    char* arguments[] = {reporter, g_captured.programName, nullptr};
-    pid_t child = 0;
-    return ::posix_spawn(&child, reporter, nullptr, nullptr, arguments, environ) == 0;
+    bool started = false;
+    if (!DebuggerAttached()) {
+        LogLine("Fatal error. Calling crash dump");
+        char reporter[4200];
+        Join(reporter, sizeof reporter, g_captured.home, CrashHandler::kReporterName);
+        char line[4500];
+        CrashReport::FormatText(line, sizeof line, "Calling %s %s", reporter, g_captured.programName);
+        LogLine(line);
+        char* arguments[] = {reporter, g_captured.programName, nullptr};
+        pid_t child = 0;
+        started = ::posix_spawn(&child, reporter, nullptr, nullptr, arguments, environ) == 0;
+    }
+    // Each file's one flush to the disk, while the reporter starts (it reads them as written meanwhile).
+    ::fsync(fd);
+    ::close(fd);
+    if (dump >= 0) {
+        ::fsync(dump);
+        ::close(dump);
+    }
+    return started;
 }
 
 // The signal's default action, now.
