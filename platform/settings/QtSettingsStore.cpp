@@ -70,7 +70,7 @@ QtSettingsStore::QtSettingsStore() : QtSettingsStore(DefaultUserFile(), DefaultM
 QtSettingsStore::QtSettingsStore(std::string userFileName, std::string machineFileName)
     : userFile(std::move(userFileName)), machineFile(std::move(machineFileName))
 {
-    ReadUserFile();
+    ReadUserFile(true);
 }
 
 QtSettingsStore::~QtSettingsStore()
@@ -144,31 +144,43 @@ std::string QtSettingsStore::DefaultMachineFile(std::string_view product)
     return ToStdString(folders.front() + QLatin1Char('/') + relative);
 }
 
-void QtSettingsStore::ReadUserFile()
+void QtSettingsStore::ReadUserFile(bool opening)
 {
-    values.clear();
     stamp = StampOf(userFile);
     const QString path = ToQString(userFile);
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists()) {
+        values.clear();
+        return;
+    }
+    // A file that cannot be read now leaves the values as they were.
+    if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
     file.close();
 
     const char* why = nullptr;
-    if (bytes.contains('\0') || !bytes.isValidUtf8())
+    QtIniText::Values read;
+    if (bytes.contains('\0') || !bytes.isValidUtf8()) {
         why = "it is not text";
-    else if (QtIniText::Parse(bytes, values) == QtIniText::Read::NotIni)
-        why = "it is not in the settings format";
-    if (!why)
+    } else {
+        const QtIniText::Read result = QtIniText::Parse(bytes, read);
+        if (result == QtIniText::Read::NoMemory)
+            return;
+        if (result == QtIniText::Read::NotIni)
+            why = "it is not in the settings format";
+    }
+    if (!why) {
+        values = read;
         return;
+    }
 
-    values.clear();
+    // Set aside, the file gives no values: the ones known stay (none when the store opens).
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
     if (QFile::rename(path, aside)) {
         Report("Settings file " + userFile + " could not be read (" + why + "); it was moved to " + ToStdString(aside) +
-               " and the default settings are used");
+               (opening ? " and the default settings are used" : " and this run's settings are written anew"));
     } else {
         Report("Settings file " + userFile + " could not be read (" + why + ") nor moved aside");
     }
@@ -195,7 +207,7 @@ bool QtSettingsStore::Commit()
     if (lock.tryLock(kLockWaitMs)) {
         // Another program wrote the file since: its values, with this store's changes over them.
         if (!(StampOf(userFile) == stamp)) {
-            ReadUserFile();
+            ReadUserFile(false);
             for (auto change = pending.constBegin(); change != pending.constEnd(); ++change) {
                 if (change.value())
                     values.insert(change.key(), *change.value());

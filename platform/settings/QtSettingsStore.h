@@ -85,8 +85,8 @@ private:
     static Stamp StampOf(const std::string& path);
 
     // Reads the user file into values, setting a damaged one aside (see
-    // above) instead.
-    void ReadUserFile();
+    // above) instead; a file that cannot be read leaves them as they were.
+    void ReadUserFile(bool opening);
     // Sets (or with no value removes) a value until the next write.
     void Change(const QString& path, std::optional<QVariant> value);
     // Writes the user file now; false when it cannot be written.

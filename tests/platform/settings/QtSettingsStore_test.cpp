@@ -413,6 +413,24 @@ TEST_F(QtSettingsStoreTest, AWriteKeepsWhatAnotherProgramWroteMeanwhile)
     EXPECT_EQ(reader.GetInt("Screensaver", "Mute", 0), 1);
 }
 
+// A file another program left damaged between two writes is set aside, and the store writes what it knows over it.
+TEST_F(QtSettingsStoreTest, AFileDamagedBetweenWritesIsSetAsideAndTheKnownValuesStay)
+{
+    QtSettingsStore store;
+    std::vector<std::string> logged;
+    store.SetLog([&](const std::string& line) { logged.push_back(line); });
+    ASSERT_TRUE(store.SetInt("Settings", "Metric", 1));
+    const std::string junk("\0\x01 not settings", 18);
+    WriteFile(UserFile(), junk);
+    EXPECT_TRUE(store.SetInt("Settings", "Gamma", 2));
+    EXPECT_EQ(ReadFile(UserFile().string() + ".damaged"), junk);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("it was moved to " + UserFile().string() + ".damaged"), std::string::npos) << logged[0];
+    QtSettingsStore again;
+    EXPECT_EQ(again.GetInt("Settings", "Metric", 0), 1);
+    EXPECT_EQ(again.GetInt("Settings", "Gamma", 0), 2);
+}
+
 // A file rewritten with the same size in the same instant (as a second program may) reads as its new self: the
 // library keeps what it parsed of a path and looks only at size and time before parsing it again.
 TEST_F(QtSettingsStoreTest, AFileRewrittenInTheSameInstantReadsAsItsNewSelf)
