@@ -149,6 +149,8 @@ bool App::InitInstance()
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
         parts.settingsStoreInstall.Restore();
         parts.settingsStore = std::make_unique<QtSettingsStore>();
+        // A settings file that cannot be written (a full disk) is told in the log, once.
+        parts.settingsStore->SetLog([](const std::string& line) { App::Log("%s", line.c_str()); });
         parts.settingsStoreInstall.Install(parts.settingsStore.get());
     }
     // 5. The program's icon.

@@ -138,6 +138,16 @@ std::string_view CutText(std::string_view text, size_t maxBytes)
     return text.substr(0, cut);
 }
 
+// The part of a text a writer keeps: CutText's, without carriage returns at its end. The reader takes one there
+// for part of a CR LF line end, so a text ending in one (a cut can leave one behind) would not read back as written.
+std::string_view KeptText(std::string_view text)
+{
+    text = CutText(text, PropertyStream::kMaxWrittenString);
+    while (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return text;
+}
+
 // Code points of Windows-1252 0x80..0x9F; the five unassigned bytes keep
 // their C1 control code points.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -292,12 +302,12 @@ uint32_t PropertyStream::WriteMatrix(const char* name, const Matrix& value)
 
 uint32_t PropertyStream::WriteString(const char* name, std::string_view value)
 {
-    return WriteValue(name, CutText(value, kMaxWrittenString));
+    return WriteValue(name, KeptText(value));
 }
 
 uint32_t PropertyStream::WriteText(const char* name, std::string_view value)
 {
-    std::string kept(CutText(value, kMaxWrittenString));
+    std::string kept(KeptText(value));
     std::replace(kept.begin(), kept.end(), '\n', kTextLineFeed);
     return WriteValue(name, kept);
 }

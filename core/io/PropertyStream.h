@@ -55,7 +55,8 @@ public:
     uint32_t WriteVector(const char* name, const Vec3& value);
     uint32_t WriteMatrix(const char* name, const Matrix& value);
     // Keeps at most kMaxWrittenString bytes of the text, never splitting a
-    // UTF-8 character.
+    // UTF-8 character, and drops carriage returns at the end of what it keeps
+    // (they would be read as part of the line end).
     uint32_t WriteString(const char* name, std::string_view value);
     // As WriteString, with every line feed stored as kTextLineFeed.
     uint32_t WriteText(const char* name, std::string_view value);

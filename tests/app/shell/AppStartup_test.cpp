@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -190,6 +191,28 @@ TEST_F(AppStartupTest, ASecondCopyGivesUpWithoutWindowOrLog)
     EXPECT_EQ(app.GetDevice(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(root / "home/log.txt"));
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A settings file that cannot be written (here one made read-only) is told in the program's log, once.
+TEST_F(AppStartupTest, ASettingsFileThatCannotBeWrittenIsLoggedOnce)
+{
+    StoreInt("Metric", 1);
+    const std::string before = [&] {
+        std::ifstream in(SettingsFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::filesystem::permissions(SettingsFile(), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(SettingsStore::Get().SetInt("Settings", "Metric", 0));
+    EXPECT_FALSE(SettingsStore::Get().SetString("Settings", "LastUsedDir_scene", "/home/u/"));
+    int told = 0;
+    for (const std::string& line : LogLines())
+        told += line.find("Settings file " + SettingsFile().string() + " could not be written") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 TEST_F(AppStartupTest, HardwareRenderingSwitchedOffInTheSettingsNeverAsksForOpenGl)
