@@ -1,9 +1,12 @@
-// Fuzzes the landscape reader with one file's bytes: Scene::OpenFromMemory, the entry point the program's Open, the
-// tests and this target share, then the same bytes as the clipboard's objects (Scene::PasteFromMemory). The seeds
-// are landscapes our writer saved (groups, nested groups and placed objects with the keys of a placed model).
+// Fuzzes the landscape reader with one file's bytes (up to 1 MB): Scene::OpenFromMemory, the entry point the
+// program's Open, the tests and this target share, then the same bytes as the clipboard's objects
+// (Scene::PasteFromMemory). The seeds are landscapes our writer saved (groups, nested groups and placed objects with
+// the keys of a placed model), records of classes this build cannot make, and the hostile group files of the group
+// tests (a lattice of groups, a long chain, a member listed again and again, a shared member).
 //
-// Whatever the bytes: the open or paste ends, every walk over groups ends, the document writes itself back, and an
-// accepted file's save opens again.
+// Whatever the bytes: the open or paste ends, no object is in two groups, every walk over groups ends, the document
+// writes itself back, and an accepted file's save opens again with the same records kept. The user's folders are
+// an empty scratch folder, so that every new document looks at nothing of the machine's.
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
@@ -15,17 +18,23 @@
 #include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "platform/settings/UserFolders.h"
 #include "tests/app/document/TestPlaced.h"
+
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 16;
+constexpr size_t kMaxInput = 1 << 20;
 
 void Check(bool condition)
 {
@@ -42,14 +51,27 @@ Scene* Setup()
     SettingsStore::Install(&store);
     static Settings settings(store);
     App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+    static std::string folder = (std::filesystem::temp_directory_path() / "brellow-fuzz-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    SetUserFolderQuery([](UserFolder) { return folder; });
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     App::Get().ResetForTests();
     return Scene::Create();
 }
 
-// Every group's walks end and report something.
+// No member in two groups or twice in one, every group's walks end and report something.
 void WalkGroups(Scene& scene)
 {
     SceneObjectList& objects = scene.GetObjects();
+    std::set<std::pair<int32_t, uint32_t>> members;
+    for (int i = 0; i < objects.GetCount(); ++i)
+        if (Group* group = Group::Cast(objects.GetUpdateObject(i)))
+            for (const ObjectHandle& member : group->GetMembers())
+                Check(members.insert({member.Index, member.Magic}).second);
     for (int i = 0; i < objects.GetCount(); ++i) {
         Object* object = objects.GetUpdateObject(i);
         if (Group* group = Group::Cast(object)) {
@@ -74,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WalkGroups(*scene);
         scene->Update();
         const std::vector<uint8_t> saved = scene->SaveToMemory();
+        const size_t kept = scene->GetObjects().GetKeptRecords().size();
         Check(scene->OpenFromMemory(saved.data(), saved.size(), "fuzz.qdt"));
+        Check(scene->GetObjects().GetKeptRecords().size() == kept);
         WalkGroups(*scene);
     }
     scene->NewDocument();

@@ -12,11 +12,13 @@
 
 namespace {
 
+// One block for every write of every run: the writer fills it from its start.
 std::string Write(const Shape& shape)
 {
-    MemoryDataStream output;
-    if (!output.Allocate(1u << 22))
+    static MemoryDataStream output;
+    if (!output.IsOpen() && !output.Allocate(1u << 22))
         std::abort();
+    output.Seek(0);
     PropertyStream writer(&output);
     shape.Save(writer, false);
     return std::string(reinterpret_cast<const char*>(output.GetData()), output.Tell());
@@ -27,7 +29,7 @@ std::string Write(const Shape& shape)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MemoryDataStream input;
-    if (size > 0 && !input.SetData(data, static_cast<uint32_t>(size)))
+    if (!input.SetView(data, static_cast<uint32_t>(size)))
         return 0;
     PropertyStream reader(&input);
     Shape shape;
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (n <= 256) {
         const std::string first = Write(shape);
         MemoryDataStream again;
-        if (!first.empty() && !again.SetData(first.data(), static_cast<uint32_t>(first.size())))
+        if (!again.SetView(first.data(), static_cast<uint32_t>(first.size())))
             std::abort();
         PropertyStream rereader(&again);
         Shape copy;
