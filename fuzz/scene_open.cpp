@@ -60,7 +60,9 @@ Scene* Setup()
         std::filesystem::remove_all(folder, ignored);
     });
     App::Get().ResetForTests();
-    return Scene::Create();
+    Scene* scene = Scene::Create();
+    scene->NewDocument();
+    return scene;
 }
 
 // No member in two groups or twice in one, every group's walks end and report something.
@@ -72,15 +74,21 @@ void WalkGroups(Scene& scene)
         if (Group* group = Group::Cast(objects.GetUpdateObject(i)))
             for (const ObjectHandle& member : group->GetMembers())
                 Check(members.insert({member.Index, member.Magic}).second);
-    for (int i = 0; i < objects.GetCount(); ++i) {
-        Object* object = objects.GetUpdateObject(i);
-        if (Group* group = Group::Cast(object)) {
-            (void)group->GetBounds();
-            ScreenRect rect;
-            (void)group->GetScreenRect(rect);
+    {
+        // Every group asked in one pass, as a rectangle selection asks them.
+        Group::WalkPass pass;
+        for (int i = 0; i < objects.GetCount(); ++i) {
+            if (Group* group = Group::Cast(objects.GetUpdateObject(i))) {
+                (void)group->GetBounds();
+                ScreenRect rect;
+                (void)group->GetScreenRect(rect);
+            }
         }
-        object->SetSelected(true);
     }
+    std::vector<Object*> inside;
+    scene.HitTestScreen(ScreenRect(-100000, -100000, 100000, 100000), inside);
+    for (int i = 0; i < objects.GetCount(); ++i)
+        objects.GetUpdateObject(i)->SetSelected(true);
     scene.SelectNone();
 }
 
@@ -91,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Scene* scene = Setup();
     if (size > kMaxInput)
         return 0;
-    scene->NewDocument();
+    // The open clears what the last run left; the paste goes into what the open left.
     if (scene->OpenFromMemory(data, size, "fuzz.qdt")) {
         WalkGroups(*scene);
         scene->Update();
@@ -101,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(scene->GetObjects().GetKeptRecords().size() == kept);
         WalkGroups(*scene);
     }
-    scene->NewDocument();
     if (scene->PasteFromMemory(data, size)) {
         WalkGroups(*scene);
         App::Get().Undo();
@@ -109,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scene->Update();
         (void)scene->SaveToMemory();
     }
-    scene->NewDocument();
+    // The next open clears the document; a file it refuses changes nothing.
     App::Get().RunPendingDeletions();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzzes the editable outline's keys with one file's text: whatever it holds, the counts stay within their bounds,
-// every per-point list has one entry per point, the curve builds and the outline writes back and reads again to
-// the same text.
+// every per-point list has one entry per point, the curve builds (outlines of up to 1,024 points) and the outline
+// writes back and reads again to the same text (up to 256 points). The input is read in place and every write goes
+// into one block: a run costs what the outline costs.
 
 #include "app/document/objects/Shape.h"
 #include "core/io/MemoryDataStream.h"
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace {
+
+constexpr int kMaxCurvePoints = 1024;
 
 // One block for every write of every run: the writer fills it from its start.
 std::string Write(const Shape& shape)
@@ -41,9 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (static_cast<int>(shape.GetChannel(j).values.size()) != n)
             std::abort();
     (void)shape.GetSharpness();
-    shape.Rebuild(0, 0.0f, shape.GetChannelCount() > 0 ? 0 : -1);
-    if (n > 0 && shape.GetCurve().points.Size() > n * Shape::kSamplesPerSpan)
-        std::abort();
+    // The curve of outlines up to a bound: its building does the same for every span, and a run over the largest
+    // outline (two million curve points) takes as long as hundreds of small ones.
+    if (n <= kMaxCurvePoints) {
+        shape.Rebuild(0, 0.0f, shape.GetChannelCount() > 0 ? 0 : -1);
+        if (n > 0 && shape.GetCurve().points.Size() > n * Shape::kSamplesPerSpan)
+            std::abort();
+    }
 
     // Small outlines only: their text fits the writer's memory.
     if (n <= 256) {

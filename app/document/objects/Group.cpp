@@ -41,6 +41,21 @@ public:
     }
 };
 
+} // namespace
+
+Group::WalkPass::WalkPass()
+{
+    if (nesting++ == 0)
+        ++walk;
+}
+
+Group::WalkPass::~WalkPass()
+{
+    --nesting;
+}
+
+namespace {
+
 uint64_t HandleKey(const ObjectHandle& handle)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(handle.Index)) << 32) | handle.Magic;
@@ -159,9 +174,16 @@ void Group::ResolveReferences(PropertyStream& stream)
 bool Group::GetScreenRect(ScreenRect& rect)
 {
     NestingScope scope;
-    // A group met again in the same walk is in the union already.
-    if (NestingScope::Deep() || NestingScope::Visited(screenRectWalk))
+    if (NestingScope::Deep())
         return false;
+    // Worked out once in a walk (or a pass): a group met again answers what it found (nothing while it is being
+    // worked out).
+    if (NestingScope::Visited(screenRectWalk)) {
+        if (screenRectFound)
+            rect = screenRect;
+        return screenRectFound;
+    }
+    screenRectFound = false;
     const Scene* scene = Scene::Get();
     bool found = false;
     bool visibleMember = false;
@@ -186,6 +208,8 @@ bool Group::GetScreenRect(ScreenRect& rect)
     if (!found || !visibleMember || all.IsEmpty())
         return false;
     rect = all;
+    screenRect = all;
+    screenRectFound = true;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "app/document/properties/PropList.h"
 #include "core/base/ObjectHandle.h"
 #include "core/math/Box.h"
+#include "core/math/ScreenRect.h"
 
 // A scene object that binds other objects so that they are selected, highlighted, copied and moved as one. It holds
 // its members by handle, in the order they were grouped; each member's parent is the group. Groups nest: a group
@@ -86,6 +87,17 @@ public:
     // The members that name records kept as text, in order.
     const std::vector<ObjectHandle>& GetKeptMembers() const { return keptMembers; }
 
+    // Groups asked one after the other in one pass over the objects (a rectangle selection) share one walk while
+    // it lives: each group's screen rectangle is worked out once in the pass, however many groups contain it.
+    class WalkPass
+    {
+    public:
+        WalkPass();
+        ~WalkPass();
+        WalkPass(const WalkPass&) = delete;
+        WalkPass& operator=(const WalkPass&) = delete;
+    };
+
     // The groups among the objects of a block just loaded (their references resolved) keep one parent per object:
     // a member handle that its group or an earlier group of the block listed already is dropped, and so is every
     // member that would close a cycle of groups, found in one depth-first pass over the block's groups. Each kind
@@ -97,7 +109,10 @@ private:
     std::vector<ObjectHandle> keptMembers;
     Box bounds;
     bool boundsStale = true;
-    // The walk that visited the group last (a walk over members visits each group once).
+    // The walk that visited the group last (a walk over members visits each group once), and the screen
+    // rectangle it found.
     uint64_t boundsWalk = 0;
     uint64_t screenRectWalk = 0;
+    ScreenRect screenRect;
+    bool screenRectFound = false;
 };

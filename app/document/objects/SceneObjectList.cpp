@@ -567,6 +567,8 @@ void SceneObjectList::PickSelectedSegments(RayQuery& query)
 
 void SceneObjectList::SelectInRect(const ScreenRect& rect, std::vector<Object*>& out) const
 {
+    // Members are asked as well as their groups: each group's rectangle is worked out once.
+    Group::WalkPass pass;
     for (size_t e = 0; e < Updates().size(); ++e) {
         Object* object = FilterVisible(updateList[e].object);
         if (!object)

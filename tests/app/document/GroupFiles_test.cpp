@@ -105,13 +105,15 @@ std::vector<GroupFile> GroupFiles()
     };
 }
 
-// The seeds of the landscape fuzz target: the same files within its input bound of 1 MB.
+// The seeds of the landscape fuzz target: the same files, the long ones shorter (a chain four times the nesting
+// bound, a member listed 4,096 times): a case of the full ones takes the target, under its sanitizer, up to a second,
+// and the fuzzer's variations of them would keep it at a few runs a second.
 std::vector<std::pair<std::string, std::string>> FuzzSeeds()
 {
     return {
         {"group_lattice.qdt", Lattice(24)},
-        {"group_chain.qdt", Chain(10000)},
-        {"group_repeated_member.qdt", Repeated(60000)},
+        {"group_chain.qdt", Chain(4 * Group::kMaxNesting)},
+        {"group_repeated_member.qdt", Repeated(4096)},
         {"group_shared_member.qdt", Shared()},
     };
 }
@@ -156,13 +158,15 @@ protected:
                 found.push_back(group);
         return found;
     }
-    // Every walk over the groups, as the scene's passes make them: the boxes of all groups, the screen rectangles
-    // of all (a rectangle selection), select all and none, the selection of every object (the innermost members)
+    // Every walk over the groups, as the scene's passes make them: the boxes of all groups, a rectangle selection,
+    // the screen rectangle of each group on its own, select all and none, the selection of every object (the innermost members)
     // and of every outermost group, and back, the scene's frame and a save.
     void WalkEverything()
     {
         for (Group* group : Groups())
             (void)group->GetBounds();
+        std::vector<Object*> inside;
+        scene->HitTestScreen(ScreenRect(-100000, -100000, 100000, 100000), inside);
         for (Group* group : Groups()) {
             ScreenRect rect;
             (void)group->GetScreenRect(rect);
