@@ -432,6 +432,16 @@ TEST_F(KeptRecordsTest, EachMissingClassIsLoggedOnceAndTheFurtherRecordsAreCount
     // A second open logs them again.
     ASSERT_TRUE(Open(Saved()));
     EXPECT_EQ(log.CountLines("Control class X not found"), 2);
+
+    // Names beyond the bound are counted with the further records.
+    LogCapture names;
+    std::string many;
+    const int count = SceneObjectList::kMaxLoggedClassNames + 36;
+    for (int i = 0; i < count; ++i)
+        many += "[Class]=Later" + std::to_string(i) + "\n";
+    ASSERT_TRUE(Open(Landscape(many)));
+    EXPECT_EQ(names.CountLinesWith("not found"), SceneObjectList::kMaxLoggedClassNames + 1);
+    EXPECT_EQ(names.CountLines("Control class not found for 36 further records"), 1);
 }
 
 TEST_F(KeptRecordsTest, TheLandscapeFuzzTargetHasASeedOfKeptRecords)
