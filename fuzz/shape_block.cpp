@@ -1,7 +1,7 @@
 // Fuzzes the editable outline's keys with one file's text: whatever it holds, the counts stay within their bounds,
 // every per-point list has one entry per point, the curve builds (outlines of up to 1,024 points) and the outline
-// writes back and reads again to the same text (up to 256 points). The input is read in place and every write goes
-// into one block: a run costs what the outline costs.
+// writes back and reads again to the same text (up to 256 points; a value written "-0.000000" may come back as
+// "0.000000"). The input is read in place and every write goes into one block: a run costs what the outline costs.
 
 #include "app/document/objects/Shape.h"
 #include "core/io/MemoryDataStream.h"
@@ -14,6 +14,23 @@
 namespace {
 
 constexpr int kMaxCurvePoints = 1024;
+
+// The text with every "-0.000000" (a small negative value, as "%.6f" writes it) as "0.000000": read again, such a
+// value is zero and its sign may go with the outline's arithmetic; the same value either way.
+std::string SignedZerosAsZero(std::string text)
+{
+    const std::string negative = "-0.000000";
+    for (size_t at = text.find(negative); at != std::string::npos; at = text.find(negative, at)) {
+        const bool whole = (at == 0 || text[at - 1] == '=' || text[at - 1] == ',') &&
+                           (at + negative.size() == text.size() || text[at + negative.size()] == ',' ||
+                            text[at + negative.size()] == '\n');
+        if (whole)
+            text.erase(at, 1);
+        else
+            ++at;
+    }
+    return text;
+}
 
 // One block for every write of every run: the writer fills it from its start.
 std::string Write(const Shape& shape)
@@ -61,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PropertyStream rereader(&again);
         Shape copy;
         copy.Load(rereader, false);
-        if (Write(copy) != first)
+        if (SignedZerosAsZero(Write(copy)) != SignedZerosAsZero(first))
             std::abort();
     }
     return 0;
