@@ -27,6 +27,7 @@
 #include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/TestPlaced.h"
 #include "tests/support/PeakMemory.h"
 
@@ -49,7 +50,7 @@ struct Landscape
         storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         App::Get().ResetForTests();
-        App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+        messageBoxesInstall.Install(&messageBoxes);
         scene = Scene::Create();
         scene->NewDocument();
         std::vector<Object*> pending;
@@ -84,7 +85,7 @@ struct Landscape
     }
     ~Landscape()
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         App::Get().ResetForTests();
         settings.reset();
         storeInstall.Restore();
@@ -92,6 +93,8 @@ struct Landscape
 
     MemorySettingsStore store;
     ScopedInstall<SettingsStore> storeInstall;
+    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     std::unique_ptr<Settings> settings;
     Scene* scene = nullptr;
 };

@@ -307,9 +307,9 @@ uint32_t PropertyStream::WriteString(const char* name, std::string_view value)
 
 uint32_t PropertyStream::WriteText(const char* name, std::string_view value)
 {
-    std::string kept(KeptText(value));
-    std::replace(kept.begin(), kept.end(), '\n', kTextLineFeed);
-    return WriteValue(name, kept);
+    std::string text(KeptText(value));
+    std::replace(text.begin(), text.end(), '\n', kTextLineFeed);
+    return WriteValue(name, text);
 }
 
 uint32_t PropertyStream::WriteFileVersion(uint32_t version)

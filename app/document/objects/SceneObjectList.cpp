@@ -170,7 +170,7 @@ void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vecto
     // One pass per order; each listed object loses its first entry only.
     auto removeFirsts = [&wanted](std::vector<Entry>& list, bool markFound) {
         std::unordered_map<const Object*, bool> taken;
-        auto kept = std::remove_if(list.begin(), list.end(), [&](const Entry& entry) {
+        auto rest = std::remove_if(list.begin(), list.end(), [&](const Entry& entry) {
             auto listed = wanted.find(entry.object);
             if (listed == wanted.end() || !taken.emplace(entry.object, true).second)
                 return false;
@@ -178,7 +178,7 @@ void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vecto
                 listed->second = true;
             return true;
         });
-        list.erase(kept, list.end());
+        list.erase(rest, list.end());
     };
     Updates();
     Renders();

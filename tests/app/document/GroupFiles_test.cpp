@@ -19,6 +19,7 @@
 #include "core/DataTestSupport.h"
 #include "core/base/ClassTable.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/FuzzSeed.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
@@ -136,18 +137,18 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         settings.reset();
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
     }
 
     std::vector<Group*> Groups()
@@ -196,7 +197,9 @@ protected:
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
+    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
 };

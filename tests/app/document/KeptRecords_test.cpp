@@ -15,6 +15,7 @@
 #include "core/DataTestSupport.h"
 #include "core/base/ClassTable.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/FuzzSeed.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
@@ -105,22 +106,18 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
-            messages.push_back(text);
-            types.push_back(type);
-            return App::kIdOk;
-        });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         settings.reset();
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
     }
 
     bool Open(const std::string& text)
@@ -156,7 +153,13 @@ protected:
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(text);
+        types.push_back(type);
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
     std::vector<std::string> messages;
