@@ -14,7 +14,7 @@
 #include "platform/gfx/NullDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "support/LogCapture.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 #include "tests/engine/TestRenderHost.h"
 #include "tests/engine/TestScreenFont.h"
 
@@ -28,10 +28,10 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        RenderHost::Install(&host);
-        TestScreenFont::Install();
-        GfxSetApiFactory([this](GfxBackend backend) -> GfxApi* {
+        services.CaptureLog(log);
+        services.InstallRenderHost(host);
+        services.SetScreenFont(TestScreenFont::Factory());
+        services.SetApiFactory([this](GfxBackend backend) -> GfxApi* {
             requestedBackend = backend;
             if (noApi)
                 return nullptr;
@@ -39,16 +39,7 @@ protected:
             return api;
         });
         device = std::make_unique<HeadlessDevice>(true);
-    }
-
-    void TearDown() override
-    {
-        device.reset();
-        GfxSetApiFactory({});
-        TestScreenFont::Uninstall();
-        RenderHost::Install(nullptr);
-        log.reset();
-        EngineFixture::TearDown();
+        services.KeepDevice(device);
     }
 
     bool InitDevice() { return device->Init(kViewWindow, nullptr); }

@@ -4,12 +4,6 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-ScreenFont::Factory previousFontFactory;
-
-} // namespace
-
 GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxColor color)
 {
     const GfxResult result = nextResult;
@@ -22,26 +16,19 @@ GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxCo
     return result;
 }
 
-void TestScreenFont::Install()
+ScreenFont::Factory TestScreenFont::Factory()
 {
     journal.clear();
     nextResult = D3D_OK;
     created = 0;
     failNextCreate = D3D_OK;
-    previousFontFactory =
-        ScreenFont::SetFactory([](GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) {
-            if (GfxFailed(failNextCreate))
-                return std::exchange(failNextCreate, D3D_OK);
-            if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
-                return D3DERR_INVALIDCALL;
-            ++created;
-            *font = std::make_unique<TestScreenFont>();
-            return D3D_OK;
-        });
-}
-
-void TestScreenFont::Uninstall()
-{
-    ScreenFont::SetFactory(std::move(previousFontFactory));
-    previousFontFactory = nullptr;
+    return [](GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) {
+        if (GfxFailed(failNextCreate))
+            return std::exchange(failNextCreate, D3D_OK);
+        if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
+            return D3DERR_INVALIDCALL;
+        ++created;
+        *font = std::make_unique<TestScreenFont>();
+        return D3D_OK;
+    };
 }

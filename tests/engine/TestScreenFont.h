@@ -7,16 +7,14 @@
 #include "engine/device/ScreenFont.h"
 
 // A screen font that writes what it is asked to draw into a shared journal
-// ("text@x,y#colour"), installed with TestScreenFont::Install.
+// ("text@x,y#colour"), made by the factory TestScreenFont::Factory answers.
 class TestScreenFont : public ScreenFont
 {
 public:
     GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) override;
 
-    // Installs the recording factory and empties the journal; the previous
-    // factory is restored by Uninstall.
-    static void Install();
-    static void Uninstall();
+    // The recording factory, with the journal and the counts below emptied.
+    static ScreenFont::Factory Factory();
 
     static inline std::vector<std::string> journal;
     // The next draw answers this result (then D3D_OK again).

@@ -17,7 +17,7 @@
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
 #include "support/LogCapture.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 

@@ -62,16 +62,10 @@ protected:
     {
         SceneFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        previousStore = SettingsStore::Install(&store);
-    }
-    void TearDown() override
-    {
-        SettingsStore::Install(previousStore);
-        SceneFixture::TearDown();
+        services.InstallSettingsStore(store);
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
 };
 
 // A path with blanks, quotes and a semicolon: it reaches the opener as it is, one argument.

@@ -92,8 +92,8 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         ClearDefaultProps();
         groupDefaults.Clear();
         placedDefaults.Clear();
@@ -114,8 +114,6 @@ protected:
         App::SetMessageBoxHandler(nullptr);
         SceneFixture::TearDown();
         ClearDefaultProps();
-        settings.reset();
-        SettingsStore::Install(previousStore);
     }
     static int Take(std::vector<int>& list)
     {
@@ -255,7 +253,6 @@ protected:
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
     std::unique_ptr<Settings> settings;
     PropList groupDefaults;
     PropList placedDefaults;

@@ -111,7 +111,6 @@ protected:
     MemorySettingsStore store;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<MovieRenderHost> renderHost;
-    RenderHost* previousRenderHost = nullptr;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<SceneRun> run;
     std::filesystem::path movies;

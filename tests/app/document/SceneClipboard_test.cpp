@@ -29,8 +29,8 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         SceneFixture::SetUp();
         App::SetMessageBoxHandler([this](const std::string& text, uint32_t, QWidget*) {
             messages.push_back(text);
@@ -43,8 +43,6 @@ protected:
     {
         App::SetMessageBoxHandler(nullptr);
         SceneFixture::TearDown();
-        settings.reset();
-        SettingsStore::Install(previousStore);
     }
 
     TestPlaced* Placed(const std::string& name, const Vec3& position)
@@ -75,7 +73,6 @@ protected:
     void SelectOnly(const std::vector<Object*>& objects) { scene->Select(objects); }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
     std::vector<std::string> messages;

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,7 @@
 #include "core/image/ImageUtils.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
-#include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/mesh/MeshVertex.h"
@@ -111,12 +108,11 @@ protected:
     {
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
-        previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
-        previousHome = HomeFolder();
-        files = std::make_unique<DataFileSystem>();
-        RenderHost::Install(&host);
-        Resources::Get().CreateRegistries();
+        services.KeepEnvironment("BRELLOW_SOFTWARE_GL");
+        services.KeepHomeFolder();
+        services.OpenDataFiles(files);
+        services.InstallRenderHost(host);
+        services.CreateRegistries();
         parent = std::make_unique<QWidget>();
         parent->setGeometry(40, 40, 420, 340);
         app.SetMainFrame(&frame);
@@ -132,17 +128,6 @@ protected:
                 app.DeleteObject(view);
             view = nullptr;
             parent.reset();
-            app.DeleteDevice();
-            Resources::Get().DeleteRegistries();
-            FrameworkEffect::ReleasePool();
-            GfxSetApiFactory({});
-            RenderHost::Install(nullptr);
-            files.reset();
-            SetHomeFolder(previousHome);
-            if (previousAllowed)
-                ::setenv("BRELLOW_SOFTWARE_GL", previousAllowed->c_str(), 1);
-            else
-                ::unsetenv("BRELLOW_SOFTWARE_GL");
             app.SetMainFrame(nullptr);
         }
         ShellFixture::TearDown();
@@ -160,7 +145,7 @@ protected:
 
     void UseApis(std::function<GfxApi*(GfxBackend)> factory)
     {
-        GfxSetApiFactory([this, factory](GfxBackend backend) {
+        services.SetApiFactory([this, factory](GfxBackend backend) {
             asked.push_back(backend);
             return factory(backend);
         });
@@ -192,8 +177,6 @@ protected:
     std::unique_ptr<QWidget> parent;
     View* view = nullptr;
     std::vector<GfxBackend> asked;
-    std::string previousHome;
-    std::optional<std::string> previousAllowed;
     bool ready = false;
 };
 

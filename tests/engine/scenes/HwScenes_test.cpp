@@ -13,20 +13,18 @@
 #include <QWindow>
 
 #include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
-#include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "engine/render/DrawContext.h"
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
 #include "support/GuiApplication.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/DeviceWindowFixture.h"
+#include "support/engine/EngineServices.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
 #include "tests/platform/gfx/GlFixture.h"
 
@@ -62,49 +60,37 @@ struct HwSceneResult
 HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
 {
     HwSceneResult result;
-    const std::string previousHome = HomeFolder();
-    SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-    {
-        DataFileSystem files;
-        SceneHost host;
-        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
-        RenderHost::Install(&host);
-        GlFixture::InstallCheckingApiFactory();
-        // The scenes run on whatever OpenGL the machine has, Mesa's processor
-        // renderer included (the variable is kept when set).
-        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
-        Resources::Get().CreateRegistries();
-        ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
-        const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
-        {
-            auto device = std::make_unique<HwDevice>();
-            if (device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) &&
-                device->Viewport.Width == scene.width && device->Viewport.Height == scene.height) {
-                result.deviceMade = true;
-                {
-                    SceneRun run(*device, scene.width, scene.height);
-                    run.setFrameRenderer = [](std::function<void()> render) {
-                        HwDevice::options.renderFrame = std::move(render);
-                    };
-                    run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                        HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
-                    };
-                    result.picture = scene.render(run);
-                }
-            }
-            if (device->D3DDevice)
-                result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
-            HwDevice::options = HwDevice::Options{};
-            // The device lets go of its shaders before the registry deletes them.
-            device.reset();
-        }
-        ScreenFont::SetFactory(std::move(previousFont));
-        Resources::Get().DeleteRegistries();
-        FrameworkEffect::ReleasePool();
-        GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
+    SceneHost host;
+    host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
+    std::unique_ptr<DataFileSystem> files;
+    const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
+    std::unique_ptr<HwDevice> device;
+    EngineServices services;
+    services.UseRepositoryHome();
+    services.OpenDataFiles(files);
+    services.InstallRenderHost(host);
+    services.SetApiFactory([](GfxBackend) -> GfxApi* { return GlFixture::CheckingApi(nullptr).Detach(); });
+    // The scenes run on whatever OpenGL the machine has, Mesa's processor renderer included (the variable is kept
+    // when set).
+    services.AllowProcessorGl();
+    services.CreateRegistries();
+    services.SetScreenFont(GlyphScreenFont::Factory());
+    device = std::make_unique<HwDevice>();
+    services.KeepDevice(device);
+    if (device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) && device->Viewport.Width == scene.width &&
+        device->Viewport.Height == scene.height) {
+        result.deviceMade = true;
+        SceneRun run(*device, scene.width, scene.height);
+        run.setFrameRenderer = [](std::function<void()> render) { HwDevice::options.renderFrame = std::move(render); };
+        run.setImageContent = [](std::function<void(DrawContext&)> draw) {
+            HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
+        };
+        result.picture = scene.render(run);
     }
-    SetHomeFolder(previousHome);
+    if (device->D3DDevice)
+        result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
+    HwDevice::options = HwDevice::Options{};
+    services.End();
     return result;
 }
 
@@ -311,20 +297,13 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
 }
 
 // The scenes drawn by the hardware device: a GUI application and an OpenGL 3.3 core context, or the test is skipped.
-class HwDeviceSceneTest : public EngineFixture
+class HwDeviceSceneTest : public DeviceWindowFixture
 {
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        std::string why;
-        if (!GlFixture::CheckingApi(&why))
-            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+        DeviceWindowFixture::SetUp();
+        RequireDevice(Kind::Hardware);
     }
 };
 

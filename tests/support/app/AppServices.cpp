@@ -1,0 +1,44 @@
+#include "support/app/AppServices.h"
+
+#include "app/base/App.h"
+#include "app/document/Settings.h"
+#include "platform/settings/SettingsStore.h"
+
+AppServices::AppServices() = default;
+
+AppServices::~AppServices()
+{
+    // The base's destructor no longer reaches the steps of this layer.
+    End();
+}
+
+void AppServices::MakeSettings(std::unique_ptr<Settings>& made, SettingsStore& store)
+{
+    made = std::make_unique<Settings>(store);
+    settings = &made;
+}
+
+void AppServices::InstallSettingsStore(SettingsStore& store)
+{
+    SettingsStore* previous = SettingsStore::Install(&store);
+    if (!settingsStore)
+        previousSettingsStore = previous;
+    settingsStore = true;
+}
+
+void AppServices::DeleteObjects()
+{
+    App::Get().ResetForTests();
+}
+
+void AppServices::EndAbove()
+{
+    if (settings)
+        settings->reset();
+}
+
+void AppServices::EndLast()
+{
+    if (settingsStore)
+        SettingsStore::Install(previousSettingsStore);
+}
