@@ -40,15 +40,16 @@ public:
 protected:
     void TearDown() override;
 
-    // In SetUp: the GUI and, for the hardware device, an OpenGL 3.3 core context (checking: a debug context that
-    // collects every GL error). The test is skipped without them: the caller returns when IsSkipped().
+    // In SetUp: the GUI and, for the hardware device, an OpenGL 3.3 core context, in checking mode (a debug context
+    // that collects every GL error) or as the program makes it. The test is skipped without them, or fails when the
+    // display cannot be reached: the caller returns when IsSkipped() or HasFatalFailure().
     void RequireDevice(Kind deviceKind, bool checkingGl = true);
     // In SetUp, after RequireDevice: the data, the render host, the API of the kind (the software device's presents
     // through the presenter) and fresh registries, and a hidden view window of width x height.
     void PrepareWindow(RenderHost& host, int width, int height, MemoryPresenter presenter = {});
     // The walkthrough window of the device, made now.
     void MakeLiveview();
-    // A new device of the kind (not yet set up).
+    // A new device of the kind, not yet initialised.
     std::unique_ptr<Device> NewDevice() const;
     // Shows the view window and waits (up to five seconds) until the window system exposes it.
     bool ShowWindow();
