@@ -30,7 +30,7 @@ protected:
         EngineFixture::SetUp();
         services.CaptureLog(log);
         services.InstallRenderHost(host);
-        services.SetScreenFont(TestScreenFont::Factory());
+        services.InstallScreenFonts(fontFactory);
         services.SetApiFactory([this](GfxBackend backend) -> GfxApi* {
             requestedBackend = backend;
             if (noApi)
@@ -52,6 +52,7 @@ protected:
 
     std::unique_ptr<LogCapture> log;
     TestRenderHost host;
+    TestScreenFontFactory fontFactory;
     MemoryApiOptions options;
     NullApi* api = nullptr; // the device holds the reference
     bool noApi = false;

@@ -16,19 +16,21 @@ GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxCo
     return result;
 }
 
-ScreenFont::Factory TestScreenFont::Factory()
+TestScreenFontFactory::TestScreenFontFactory()
 {
-    journal.clear();
-    nextResult = D3D_OK;
-    created = 0;
-    failNextCreate = D3D_OK;
-    return [](GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) {
-        if (GfxFailed(failNextCreate))
-            return std::exchange(failNextCreate, D3D_OK);
-        if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
-            return D3DERR_INVALIDCALL;
-        ++created;
-        *font = std::make_unique<TestScreenFont>();
-        return D3D_OK;
-    };
+    TestScreenFont::journal.clear();
+    TestScreenFont::nextResult = D3D_OK;
+    TestScreenFont::created = 0;
+    TestScreenFont::failNextCreate = D3D_OK;
+}
+
+GfxResult TestScreenFontFactory::CreateFont(GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font)
+{
+    if (GfxFailed(TestScreenFont::failNextCreate))
+        return std::exchange(TestScreenFont::failNextCreate, D3D_OK);
+    if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
+        return D3DERR_INVALIDCALL;
+    ++TestScreenFont::created;
+    *font = std::make_unique<TestScreenFont>();
+    return D3D_OK;
 }

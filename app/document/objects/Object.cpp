@@ -78,7 +78,14 @@ void Object::Save(PropertyStream& stream)
 
 void Object::ResolveReferences(PropertyStream& stream)
 {
-    parent = ObjectHandle(stream.RemapHandle(parent));
+    // A parent kept as text (its class cannot be made here) stays the parent written back.
+    ObjectHandle kept;
+    if (Control* mapped = stream.RemapHandle(parent))
+        parent = ObjectHandle(mapped);
+    else if (stream.FindKeptHandle(parent, kept))
+        parent = kept;
+    else
+        parent = ObjectHandle();
 }
 
 // ---- Picking and the screen
@@ -188,7 +195,7 @@ void Object::EndLiveview() {}
 
 std::unique_ptr<PropertyPanel> Object::CreatePanel(const std::vector<Object*>& selection)
 {
-    return PropertyPanel::CreateForObjects(GetClassId(), selection);
+    return PropertyPanelFactory::Get().CreateForObjects(GetClassId(), selection);
 }
 
 void Object::ApplyToTerrain(int16_t*) {}

@@ -53,7 +53,7 @@ public:
     static void SetUpTestSuite()
     {
         SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_tests");
+        WidgetsApplication::Start("app_shell_tests");
     }
     static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 
@@ -151,7 +151,7 @@ public:
     static void SetUpTestSuite()
     {
         MovieFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_tests");
+        WidgetsApplication::Start("app_shell_tests");
     }
     static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 

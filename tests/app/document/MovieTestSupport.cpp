@@ -54,12 +54,9 @@ void MovieFixture::SetUp()
     settings->ambientSound = kAmbientName;
     // The movie's frames are compared with the pictures the device drew: no full-screen gamma ramp between them.
     settings->SetGamma(false);
-    App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
-        messages.push_back(Message{text, type});
-        return App::kIdOk;
-    });
+    messageBoxesInstall.Install(&messageBoxes);
     powerHoldsBefore = app.GetPowerSaveGuard().GetCount();
-    services.SetScreenFont(GlyphScreenFont::Factory());
+    services.InstallScreenFonts(fonts);
 }
 
 void MovieFixture::TearDown()
@@ -68,8 +65,7 @@ void MovieFixture::TearDown()
     if (scene)
         scene->Clear();
     run.reset();
-    SwDevice::GetHooks() = SwDevice::Hooks{};
-    App::SetMessageBoxHandler(nullptr);
+    messageBoxesInstall.Restore();
     MovieWriter::SetRiffLimitForTests(0);
     SceneFixture::TearDown();
 }

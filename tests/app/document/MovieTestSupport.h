@@ -22,8 +22,10 @@
 #include "platform/gfx/Image32.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "testkit/DeviceScenes.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
+#include "engine/text/GlyphScreenFont.h"
 
 // A camera path of a fixed number of positions: the end is reached once it has moved that many times.
 class TestCameraPath : public WalkthroughCamera
@@ -103,6 +105,12 @@ protected:
         uint32_t type;
     };
     std::vector<Message> messages;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(Message{text, type});
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
+    GlyphScreenFontFactory fonts;
 
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<LogCapture> log;

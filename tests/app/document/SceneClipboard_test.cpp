@@ -14,6 +14,7 @@
 #include "core/DataTestSupport.h"
 #include "core/base/ClassTable.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -32,16 +33,13 @@ protected:
         services.InstallSettingsStore(store);
         services.MakeSettings(settings, store);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t, QWidget*) {
-            messages.push_back(text);
-            return App::kIdOk;
-        });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
         settings->gridSize = 48.0f;
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
     }
 
@@ -76,6 +74,11 @@ protected:
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
     std::vector<std::string> messages;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t, QWidget*) {
+        messages.push_back(text);
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
 };
 
 // ---- Copy

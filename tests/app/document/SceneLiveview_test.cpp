@@ -24,6 +24,7 @@
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/resources/Resources.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/window/LiveviewHost.h"
 #include "engine/window/LiveviewWin.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/settings/MemorySettingsStore.h"
@@ -133,11 +134,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        SceneShell::Install(&frameShell);
+        frameShellInstall.Install(&frameShell);
         services.MakeSettings(settings, store);
         settings->shadowQuality = 0;
         settings->soundVolume = 60;
-        previousLightmapHost = LightmapHost::Install(&lightmapHost);
+        lightmapHostInstall.Install(&lightmapHost);
         std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(22050, 2, SoundSampleType::Int16);
         ASSERT_NE(output, nullptr) << "no loopback device";
         sound = output.get();
@@ -148,7 +149,7 @@ protected:
     {
         scene->StopLiveview();
         ClassTable::Install("Butterfly", nullptr);
-        LightmapHost::Install(previousLightmapHost);
+        lightmapHostInstall.Restore();
         SceneFixture::TearDown();
     }
 
@@ -181,10 +182,11 @@ protected:
     int32_t Holds() { return app.GetPowerSaveGuard().GetCount() - holdsBefore; }
 
     FrameShell frameShell;
+    ScopedInstall<SceneShell> frameShellInstall;
     MemorySettingsStore store;
     std::unique_ptr<Settings> settings;
     SceneLightmapHost lightmapHost;
-    LightmapHost* previousLightmapHost = nullptr;
+    ScopedInstall<LightmapHost> lightmapHostInstall;
     SoundDevice* sound = nullptr;
     std::unique_ptr<DataFileSystem> dataFiles;
     std::unique_ptr<ScreenDevice> device;
@@ -437,9 +439,8 @@ TEST_F(SceneLiveviewTest, StoppingPutsTheFrameBackWhereItWasAndTheEditingToolsCu
 
 TEST_F(SceneLiveviewTest, ClosingTheWalkthroughWindowStopsIt)
 {
-    ASSERT_TRUE(LiveviewWin::GetHooks().stopWalkthrough);
     ASSERT_TRUE(scene->StartLiveview());
-    LiveviewWin::GetHooks().stopWalkthrough();
+    LiveviewHost::Get().StopWalkthrough();
     EXPECT_FALSE(scene->IsLiveviewRunning());
 }
 

@@ -413,13 +413,12 @@ TEST_F(SceneQueriesTest, TheScenesGroundHostAnswersTheGroundHeight)
     WithTerrain();
     AddBlock(Block::Kind::Wall, 100, 100, 200, 200, 300.0f, "wall");
     SceneGroundHeightHost host;
-    GroundHeightHost* previous = GroundHeightHost::Install(&host);
+    ScopedInstall<GroundHeightHost> install(&host);
     GroundHeightHost& ground = GroundHeightHost::Get();
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kKeepHeight), 1.0f);
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kTerrain), SlopeHeight(150, 150));
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kWalkways), SlopeHeight(150, 150));
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kEverything), 300.0f);
-    GroundHeightHost::Install(previous);
 }
 
 // A scene of a few hundred blocks whose pick stays inside their box: every ground probe in modes 1 to 3 and every

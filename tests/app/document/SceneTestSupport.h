@@ -118,13 +118,23 @@ public:
     int helpId = 0;
 };
 
+// The interface layer's panel factory of the tests: a TestPanel of the class.
+class TestPanelFactory : public PropertyPanelFactory
+{
+public:
+    std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection) override
+    {
+        return std::make_unique<TestPanel>(classId, selection, "class");
+    }
+};
+
 // Records the scene's requests of the windows and keeps the side panel.
 class RecordingSceneShell : public SceneShell
 {
 public:
     void MarkViewportDirty() override { ++dirtyMarks; }
     void RedrawViewport() override { ++redraws; }
-    void UpdateCommandStates() override { ++commandUpdates; }
+    void UpdateCommandUI() override { ++commandUpdates; }
     void ShowEditorControls() override { ++editorShows; }
     void BeginWaitCursor() override { ++waitDepth; }
     void EndWaitCursor() override { --waitDepth; }
@@ -199,18 +209,16 @@ protected:
         TestObject::journal.clear();
         TestTool::InstallRows();
         TestTool::worksOnSelection = false;
-        PropertyPanel::InstallFactory([](int classId, const std::vector<Object*>& selection) {
-            return std::make_unique<TestPanel>(classId, selection, "class");
-        });
-        previousShell = SceneShell::Install(&shell);
+        panelFactoryInstall.Install(&panelFactory);
+        shellInstall.Install(&shell);
         scene = Scene::Create();
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override
     {
         AppFixture::TearDown();
-        SceneShell::Install(previousShell);
-        PropertyPanel::InstallFactory(nullptr);
+        shellInstall.Restore();
+        panelFactoryInstall.Restore();
         TestTool::RemoveRows();
     }
 
@@ -268,6 +276,8 @@ protected:
 
     uint32_t made = 0;
     RecordingSceneShell shell;
-    SceneShell* previousShell = nullptr;
+    ScopedInstall<SceneShell> shellInstall;
+    TestPanelFactory panelFactory;
+    ScopedInstall<PropertyPanelFactory> panelFactoryInstall;
     Scene* scene = nullptr;
 };

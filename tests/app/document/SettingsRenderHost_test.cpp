@@ -58,13 +58,6 @@ protected:
         services.CreateRegistries();
     }
 
-    void TearDown() override
-    {
-        // Some tests install a render host of their own.
-        RenderHost::Install(nullptr);
-        AppFixture::TearDown();
-    }
-
     MemorySettingsStore store;
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<DataFileSystem> files;
@@ -140,7 +133,7 @@ TEST_F(SettingsOnADeviceTest, TheFullScreenResolutionSuitsTheDeviceAndTheDesktop
 TEST_F(SettingsOnADeviceTest, TheRenderHostForwardsTheCurrentPresetOfTheProgramsSettings)
 {
     SettingsRenderHost host;
-    RenderHost::Install(&host);
+    ScopedInstall<RenderHost> install(&host);
     const RenderHost& asked = RenderHost::Get();
     EXPECT_FALSE(asked.HasSettings());
     float ambient[3];

@@ -45,8 +45,8 @@ private:
 class MemoryClipboard : public Clipboard
 {
 public:
-    MemoryClipboard() { previous = Clipboard::Install(this); }
-    ~MemoryClipboard() override { Clipboard::Install(previous); }
+    MemoryClipboard() { clipboardInstall.Install(this); }
+    ~MemoryClipboard() override { clipboardInstall.Restore(); }
 
     bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) override
     {
@@ -72,5 +72,5 @@ public:
     int sets = 0;
 
 private:
-    Clipboard* previous = nullptr;
+    ScopedInstall<Clipboard> clipboardInstall;
 };

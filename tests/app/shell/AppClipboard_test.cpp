@@ -60,14 +60,14 @@ protected:
         BRELLOW_REQUIRE_GUI();
         NamedThing::Register();
         App::Get().ResetForTests();
-        previous = Clipboard::Install(&clipboard);
+        clipboardInstall.Install(&clipboard);
         scene = Scene::Create();
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override
     {
         App::Get().ResetForTests();
-        Clipboard::Install(previous);
+        clipboardInstall.Restore();
     }
 
     // Runs the program to its end while this program keeps answering the window system (it owns the clipboard).
@@ -85,7 +85,7 @@ protected:
     }
 
     AppClipboard clipboard;
-    Clipboard* previous = nullptr;
+    ScopedInstall<Clipboard> clipboardInstall;
     Scene* scene = nullptr;
 };
 

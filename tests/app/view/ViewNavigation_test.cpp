@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 
+#include "app/base/DocumentOpener.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
@@ -486,11 +487,17 @@ TEST_F(ViewNavigationTest, HeldKeysAreLetGoWhenTheViewLosesTheFocus)
 
 TEST_F(ViewNavigationTest, ADroppedFileOpensAsTheLandscapeButNotDuringTheWalkthrough)
 {
-    std::vector<std::string> opened;
-    app.SetDocumentOpener([&opened](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    });
+    struct RecordingOpener : DocumentOpener
+    {
+        bool OpenDocumentFile(const std::string& path) override
+        {
+            opened.push_back(path);
+            return true;
+        }
+        std::vector<std::string> opened;
+    } opener;
+    ScopedInstall<DocumentOpener> install(&opener);
+    const std::vector<std::string>& opened = opener.opened;
     EXPECT_TRUE(view->OpenDroppedFiles({"/tmp/garden.qdt", "/tmp/other.qdt"}));
     EXPECT_THAT(opened, testing::ElementsAre("/tmp/garden.qdt"));
     scene->SetLiveviewRunning(true);

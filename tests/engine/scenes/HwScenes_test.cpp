@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,31 +8,24 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QWindow>
-
-#include "core/io/DataFileSystem.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "engine/render/DrawContext.h"
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GlBackend.h"
-#include "support/GuiApplication.h"
+#include "support/engine/DeviceWindowFixture.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
-#include "support/engine/DeviceWindowFixture.h"
-#include "support/engine/EngineServices.h"
+#include "testkit/SceneRunHost.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
-#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
 // The host of the scenes: the default light, sun and settings (those the
 // software device's goldens were drawn with); only the view window's size is
 // the scene's.
-class SceneHost : public RenderHost
+class SceneHost : public SceneRunHost
 {
 public:
     bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
@@ -52,47 +44,6 @@ struct HwSceneResult
     Image32 picture;
     std::vector<std::string> glErrors;
 };
-
-// Renders a scene on a fresh hardware device (OpenGL backend in checking
-// mode) over a hidden window of the scene's size, with the repository's data
-// folder (its effects), fresh resource registries and the text layer's
-// overlay font.
-HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
-{
-    HwSceneResult result;
-    SceneHost host;
-    host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
-    std::unique_ptr<DataFileSystem> files;
-    const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
-    std::unique_ptr<HwDevice> device;
-    EngineServices services;
-    services.UseRepositoryHome();
-    services.OpenDataFiles(files);
-    services.InstallRenderHost(host);
-    services.SetApiFactory([](GfxBackend) -> GfxApi* { return GlFixture::CheckingApi(nullptr).Detach(); });
-    // The scenes run on whatever OpenGL the machine has, Mesa's processor renderer included (the variable is kept
-    // when set).
-    services.AllowProcessorGl();
-    services.CreateRegistries();
-    services.SetScreenFont(GlyphScreenFont::Factory());
-    device = std::make_unique<HwDevice>();
-    services.KeepDevice(device);
-    if (device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) && device->Viewport.Width == scene.width &&
-        device->Viewport.Height == scene.height) {
-        result.deviceMade = true;
-        SceneRun run(*device, scene.width, scene.height);
-        run.setFrameRenderer = [](std::function<void()> render) { HwDevice::options.renderFrame = std::move(render); };
-        run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-            HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
-        };
-        result.picture = scene.render(run);
-    }
-    if (device->D3DDevice)
-        result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
-    HwDevice::options = HwDevice::Options{};
-    services.End();
-    return result;
-}
 
 // A rectangle of a scene's picture, in pixels, that the devices draw
 // differently on purpose.
@@ -305,6 +256,33 @@ protected:
         DeviceWindowFixture::SetUp();
         RequireDevice(Kind::Hardware);
     }
+
+    // Renders the scene on a fresh hardware device (OpenGL backend in checking mode) over a hidden window of the
+    // scene's size, with the repository's data folder (its effects), fresh resource registries and the text layer's
+    // overlay font.
+    HwSceneResult RenderScene(const DeviceScene& scene)
+    {
+        HwSceneResult result;
+        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
+        PrepareWindow(host, static_cast<int>(scene.width), static_cast<int>(scene.height));
+        services.InstallScreenFonts(fonts);
+        device = NewDevice();
+        KeepDevice(device);
+        if (device->Init(ViewWindow(), nullptr) && device->Viewport.Width == scene.width &&
+            device->Viewport.Height == scene.height) {
+            result.deviceMade = true;
+            SceneRun run(*device, scene.width, scene.height);
+            host.Attach(run);
+            result.picture = scene.render(run);
+        }
+        if (device->D3DDevice)
+            result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
+        return result;
+    }
+
+    SceneHost host;
+    GlyphScreenFontFactory fonts;
+    std::unique_ptr<Device> device;
 };
 
 class HwScenesTest : public HwDeviceSceneTest, public testing::WithParamInterface<DeviceScene>
@@ -316,7 +294,7 @@ TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
     const DeviceScene& scene = GetParam();
     const CrossDeviceCheck* check = CheckFor(scene.name);
     ASSERT_NE(check, nullptr) << scene.name << " has no cross-device check";
-    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    const HwSceneResult result = RenderScene(scene);
     ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
     for (const std::string& error : result.glErrors)
         ADD_FAILURE() << scene.name << ": " << error;
@@ -337,7 +315,7 @@ TEST_F(HwCoronaWalkTest, ACoronaBehindAWallFadesOut)
 {
     using namespace CoronaWalkChecks;
     const DeviceScene& scene = CoronaWalkScene();
-    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    const HwSceneResult result = RenderScene(scene);
     ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
     for (const std::string& error : result.glErrors)
         ADD_FAILURE() << error;

@@ -2,7 +2,6 @@
 
 #include "app/base/App.h"
 #include "app/document/Settings.h"
-#include "platform/settings/SettingsStore.h"
 
 AppServices::AppServices() = default;
 
@@ -20,10 +19,7 @@ void AppServices::MakeSettings(std::unique_ptr<Settings>& made, SettingsStore& s
 
 void AppServices::InstallSettingsStore(SettingsStore& store)
 {
-    SettingsStore* previous = SettingsStore::Install(&store);
-    if (!settingsStore)
-        previousSettingsStore = previous;
-    settingsStore = true;
+    settingsStore.Install(&store);
 }
 
 void AppServices::DeleteObjects()
@@ -39,6 +35,5 @@ void AppServices::EndAbove()
 
 void AppServices::EndLast()
 {
-    if (settingsStore)
-        SettingsStore::Install(previousSettingsStore);
+    settingsStore.Restore();
 }

@@ -2,10 +2,11 @@
 
 #include <memory>
 
+#include "platform/seam/Seam.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/engine/EngineServices.h"
 
 class Settings;
-class SettingsStore;
 
 // The program-wide services of the application's tests: those of the engine (EngineServices) with the
 // application's own at their places in the one order. The objects are the application's: every object of the
@@ -30,6 +31,5 @@ protected:
 
 private:
     std::unique_ptr<Settings>* settings = nullptr;
-    bool settingsStore = false;
-    SettingsStore* previousSettingsStore = nullptr;
+    ScopedInstall<SettingsStore> settingsStore;
 };

@@ -8,7 +8,6 @@
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/FrameworkEffect.h"
-#include "engine/device/RenderHost.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
 #include "engine/sound/SoundSystem.h"
@@ -107,10 +106,7 @@ void EngineServices::CreateRegistries()
 
 void EngineServices::InstallRenderHost(RenderHost& host)
 {
-    RenderHost* previous = RenderHost::Install(&host);
-    if (!renderHost)
-        previousRenderHost = previous;
-    renderHost = true;
+    renderHost.Install(&host);
 }
 
 void EngineServices::SetApiFactory(std::function<GfxApi*(GfxBackend)> factory)
@@ -119,12 +115,9 @@ void EngineServices::SetApiFactory(std::function<GfxApi*(GfxBackend)> factory)
     apiFactory = true;
 }
 
-void EngineServices::SetScreenFont(ScreenFont::Factory factory)
+void EngineServices::InstallScreenFonts(ScreenFontFactory& factory)
 {
-    ScreenFont::Factory previous = ScreenFont::SetFactory(std::move(factory));
-    if (!screenFont)
-        previousScreenFont = std::move(previous);
-    screenFont = true;
+    screenFonts.Install(&factory);
 }
 
 void EngineServices::StartSound(SoundSystem& system, std::unique_ptr<SoundDevice> output)
@@ -163,8 +156,7 @@ void EngineServices::End()
     // 5. The device lets go of its shaders and fonts before the registries and the factories go.
     if (deleteDevice)
         deleteDevice();
-    if (screenFont)
-        ScreenFont::SetFactory(std::move(previousScreenFont));
+    screenFonts.Restore();
     // 6.
     if (registries)
         Resources::Get().DeleteRegistries();
@@ -173,8 +165,7 @@ void EngineServices::End()
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
     }
-    if (renderHost)
-        RenderHost::Install(previousRenderHost);
+    renderHost.Restore();
     // 8.
     if (files)
         files->reset();

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/seam/Seam.h"
 
 class DataFileSystem;
 class LogCapture;
-class RenderHost;
 class ScratchFolder;
 class SoundDevice;
 class SoundSystem;
@@ -78,8 +79,8 @@ public:
     void InstallRenderHost(RenderHost& host);
     // Every graphics API object comes from the factory until the end.
     void SetApiFactory(std::function<GfxApi*(GfxBackend)> factory);
-    // The screen fonts of devices come from the factory until the end.
-    void SetScreenFont(ScreenFont::Factory factory);
+    // The screen fonts of devices come from the factory until the end, when the one before comes back.
+    void InstallScreenFonts(ScreenFontFactory& factory);
     // The sound system on the output (null: a program without sound).
     void StartSound(SoundSystem& sound, std::unique_ptr<SoundDevice> output);
     // The test's device, in a member of the test's own type (the test may delete or replace it).
@@ -116,11 +117,9 @@ private:
     std::map<std::string, std::optional<std::string>> previousEnvironment;
     std::unique_ptr<DataFileSystem>* files = nullptr;
     bool registries = false;
-    bool renderHost = false;
-    RenderHost* previousRenderHost = nullptr;
+    ScopedInstall<RenderHost> renderHost;
     bool apiFactory = false;
-    bool screenFont = false;
-    ScreenFont::Factory previousScreenFont;
+    ScopedInstall<ScreenFontFactory> screenFonts;
     SoundSystem* sound = nullptr;
     std::function<void()> deleteDevice;
 };

@@ -134,11 +134,11 @@ protected:
     {
         ObjectTableFixture::SetUp();
         TestObject::journal.clear();
-        previousHost = SceneHost::Install(&host);
+        hostInstall.Install(&host);
     }
     void TearDown() override
     {
-        SceneHost::Install(previousHost);
+        hostInstall.Restore();
         ObjectTableFixture::TearDown();
     }
 
@@ -151,5 +151,5 @@ protected:
     }
 
     RecordingSceneHost host;
-    SceneHost* previousHost = nullptr;
+    ScopedInstall<SceneHost> hostInstall;
 };
