@@ -8,7 +8,6 @@
 
 #include "core/base/LogFile.h"
 #include "core/io/DataFileSystem.h"
-#include "core/io/Resource.h"
 #include "core/io/ResourceRegistry.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/RenderHost.h"
@@ -19,80 +18,25 @@
 #include "platform/sound/SoundDevice.h"
 #include "support/LogCapture.h"
 #include "support/TestControl.h"
+#include "support/engine/EndingOrder.h"
 #include "support/engine/EngineFixture.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
 
-// What still stood as each service went, in the order they went.
-std::vector<std::string> ended;
-// A resource in the registries (asking the registries for one would make them again).
-bool resourceAlive = false;
-
 class ServicesHost : public RenderHost
 {
 };
 
-// The services of the test, as the ends below look at them.
-struct Standing
-{
-    const RenderHost* host = nullptr;
-    const bool* device = nullptr;
-    std::string home;
-};
-Standing standing;
-
-// The services still standing, in the order they end.
-std::string StillStanding()
-{
-    std::vector<std::string> up;
-    if (!RenderList::Get().items.IsEmpty())
-        up.push_back("render list");
-    if (TestControl::liveCount > 0)
-        up.push_back("objects");
-    if (SoundSystem::GetActive())
-        up.push_back("sound");
-    if (*standing.device)
-        up.push_back("device");
-    if (resourceAlive)
-        up.push_back("registries");
-    if (&RenderHost::Get() == standing.host)
-        up.push_back("render host");
-    if (DataFileSystem::Get())
-        up.push_back("data files");
-    if (HomeFolder() == standing.home)
-        up.push_back("scratch folder");
-    if (LogFile::Get().IsOpen())
-        up.push_back("log");
-    std::string text;
-    for (const std::string& name : up)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
-void Ended(const std::string& what)
-{
-    ended.push_back(what + ": " + StillStanding());
-}
-
 class EndingItem : public RenderItem
 {
 public:
-    ~EndingItem() override { Ended("render item"); }
+    explicit EndingItem(EndingOrder& watching) : order(watching) {}
+    ~EndingItem() override { order.Ended("render item"); }
     void Draw(DrawContext&) override {}
-};
 
-class EndingResource : public Resource
-{
-public:
-    EndingResource() : Resource("ending.jpg") {}
-    ~EndingResource() override
-    {
-        resourceAlive = false;
-        Ended("resource");
-    }
-    void Load() override {}
-    void Unload() override {}
+private:
+    EndingOrder& order;
 };
 
 using EngineServicesTest = EngineFixture;
@@ -100,7 +44,7 @@ using EngineServicesTest = EngineFixture;
 // Each service ends before what it holds on to, whatever order the test set them up in.
 TEST_F(EngineServicesTest, EverythingEndsBeforeWhatItHoldsOnTo)
 {
-    ended.clear();
+    EndingOrder order;
     ServicesHost host;
     bool deviceUp = true;
     std::unique_ptr<LogCapture> log;
@@ -108,13 +52,23 @@ TEST_F(EngineServicesTest, EverythingEndsBeforeWhatItHoldsOnTo)
     std::unique_ptr<DataFileSystem> files;
     SoundSystem sound;
     const RenderHost* hostBefore = &RenderHost::Get();
+    std::string scratchHome;
+    order.Watch("render list", [] { return !RenderList::Get().items.IsEmpty(); });
+    order.Watch("objects", [] { return TestControl::liveCount > 0; });
+    order.Watch("sound", [] { return SoundSystem::GetActive() != nullptr; });
+    order.Watch("device", [&deviceUp] { return deviceUp; });
+    order.Watch("registries", [] { return EndingResource::alive; });
+    order.Watch("render host", [&host] { return &RenderHost::Get() == &host; });
+    order.Watch("data files", [] { return DataFileSystem::Get() != nullptr; });
+    order.Watch("scratch folder", [&scratchHome] { return HomeFolder() == scratchHome; });
+    order.Watch("log", [] { return LogFile::Get().IsOpen(); });
     {
         EngineServices ending;
         ending.CaptureLog(log);
         ending.CreateRegistries();
-        ending.KeepDevice([&deviceUp] {
+        ending.KeepDevice([&deviceUp, &order] {
             deviceUp = false;
-            Ended("device");
+            order.Ended("device");
         });
         ending.InstallRenderHost(host);
         ending.UseRenderList();
@@ -124,26 +78,25 @@ TEST_F(EngineServicesTest, EverythingEndsBeforeWhatItHoldsOnTo)
         ending.StartSound(sound, std::move(output));
         ending.UseObjectTable();
         ending.MakeScratchFolder(folder);
-        standing = Standing{&host, &deviceUp, HomeFolder()};
+        scratchHome = HomeFolder();
 
-        RenderList::Get().items.Add(new EndingItem);
-        MakeControl("object")->onDestroy = [] { Ended("object"); };
-        Resources::Get().GetRegistry(Resources::RegistryKind::Textures)->Add(std::make_unique<EndingResource>());
-        resourceAlive = true;
-        EXPECT_EQ(StillStanding(), "render list, objects, sound, device, registries, render host, data files, "
-                                   "scratch folder, log");
+        RenderList::Get().items.Add(new EndingItem(order));
+        MakeControl("object")->onDestroy = [&order] { order.Ended("object"); };
+        Resources::Get().GetRegistry(Resources::RegistryKind::Textures)->Add(std::make_unique<EndingResource>(order));
+        EXPECT_EQ(order.Standing(), "render list, objects, sound, device, registries, render host, data files, "
+                                    "scratch folder, log");
         ending.End();
-        EXPECT_EQ(StillStanding(), "");
+        EXPECT_EQ(order.Standing(), "");
         const std::vector<std::string> expected = {
             "render item: objects, sound, device, registries, render host, data files, scratch folder, log",
             "object: sound, device, registries, render host, data files, scratch folder, log",
             "device: registries, render host, data files, scratch folder, log",
             "resource: render host, data files, scratch folder, log",
         };
-        EXPECT_EQ(ended, expected);
+        EXPECT_EQ(order.ended, expected);
         // A second end does nothing.
         ending.End();
-        EXPECT_EQ(ended.size(), expected.size());
+        EXPECT_EQ(order.ended.size(), expected.size());
     }
     EXPECT_EQ(log, nullptr);
     EXPECT_EQ(folder, nullptr);
