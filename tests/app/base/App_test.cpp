@@ -44,13 +44,12 @@ protected:
     {
         AppFixture::SetUp();
         clockInstall.Install(&logClock);
-        log = std::make_unique<LogCapture>();
+        services.CaptureLog(log);
     }
     void TearDown() override
     {
-        log.reset();
-        clockInstall.Restore();
         AppFixture::TearDown();
+        clockInstall.Restore();
     }
 
     std::string LogText() const { return log->Text(); }
