@@ -21,7 +21,7 @@
 #include "app/dialogs/ProgressBar.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
