@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "app/base/App.h"
+#include "app/dialogs/DesktopOpen.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -34,8 +35,9 @@ namespace {
 
 AppWin* g_appWin = nullptr;
 
-// String-table texts: the frame's title.
+// String-table texts: the frame's title; the help page that no program of the desktop opened.
 constexpr int kTitleString = 1107;
+constexpr int kHelpNotShownMessage = 6520;
 // The view-mode tabs: top-down, perspective, walkthrough.
 constexpr int kTopDownTab = 2200;
 
@@ -519,7 +521,7 @@ void AppWin::ShowHelp(int command, int data)
         page = "context/" + std::to_string(data) + ".html";
     if (!QFileInfo::exists(QString::fromStdString(folder + page)))
         page = "index.html";
-    OpenExternal(folder + page);
+    OpenOrTell(folder + page, kHelpNotShownMessage, folder + page, this);
 }
 
 void AppWin::ShowHelpTopic(int contextId)
@@ -530,7 +532,9 @@ void AppWin::ShowHelpTopic(int contextId)
 
 bool AppWin::OpenExternal(const std::string& target)
 {
-    return QtDesktopOpener::Open(target);
+    return QtDesktopOpener::Open(target, [target](const std::string& why) {
+        App::Log("%s could not be opened: %s", target.c_str(), why.c_str());
+    });
 }
 
 void AppWin::PostClose()
