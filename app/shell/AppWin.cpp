@@ -1,10 +1,16 @@
 #include "app/shell/AppWin.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -50,6 +56,22 @@ bool WalkthroughRunning()
     return RenderHost::Get().IsWalkthroughRunning();
 }
 
+// A field the user types text into: its keys are its own.
+bool IsTextField(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        return box->isEditable();
+    return false;
+}
+
 // A dialog or a pop-up of the program is the active window.
 bool DialogActive()
 {
@@ -87,6 +109,23 @@ AppWin::AppWin()
     SetFileDialogMainWindow(this);
     LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
 
+    // The keys reach the view again after a menu, a pop-up or a dialog of ours (RestoreViewFocus).
+    viewFocusTimer.setInterval(kViewFocusRetryMs);
+    QObject::connect(&viewFocusTimer, &QTimer::timeout, this, [this] { RestoreViewFocus(); });
+    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        widgets->installEventFilter(this);
+        QObject::connect(widgets, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window && window == windowHandle())
+                ScheduleViewFocus();
+            else if (View* view = View::Current(); view && window && window == view->GetViewport())
+                lastFocus = nullptr;
+        });
+        QObject::connect(widgets, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != this && now->window() == this && !qobject_cast<QMenuBar*>(now) &&
+                !qobject_cast<QMenu*>(now))
+                lastFocus = now;
+        });
+    }
     buttonTable = CommandTable::BuildButtonTable();
     BuildMenus();
     Viewport::AcceleratorHook() = [this](int key, uint32_t modifiers) { return OnAccelerator(key, modifiers); };
@@ -153,7 +192,41 @@ bool AppWin::eventFilter(QObject* watched, QEvent* e)
         layoutChanged = true;
         Layout();
     }
+    // A menu or another pop-up closed: once it is gone, the view takes the keys back.
+    if (e->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+        ScheduleViewFocus();
     return QMainWindow::eventFilter(watched, e);
+}
+
+void AppWin::ScheduleViewFocus()
+{
+    viewFocusTries = 0;
+    viewFocusTimer.start();
+}
+
+void AppWin::RestoreViewFocus()
+{
+    View* view = View::Current();
+    Viewport* viewport = view ? view->GetViewport() : nullptr;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    // Nothing to do: the view has the keys, the walkthrough runs, or a pop-up or a dialog is open (its own end asks
+    // again); a text field of the frame had the keys (its letters are the user's) or has them now; another window
+    // has the keys.
+    if (!viewport || focus == viewport || WalkthroughRunning() || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget() || IsTextField(lastFocus) || IsTextField(QApplication::focusWidget()) ||
+        (focus && focus != windowHandle()) || ++viewFocusTries > kViewFocusTries) {
+        viewFocusTimer.stop();
+        return;
+    }
+    // No window has the keys yet (the pop-up's keyboard is being given back): ask again in a moment.
+    if (!focus)
+        return;
+    // The view's window is a window of its own inside the frame: the focus of the frame's widgets does not reach it
+    // by itself. The window manager may still be giving the frame its focus when the view asks: it asks again until
+    // its window has the keys.
+    view->setFocus(Qt::OtherFocusReason);
+    viewport->requestActivate();
 }
 
 void AppWin::RestorePlacement()
@@ -325,6 +398,12 @@ bool AppWin::event(QEvent* e)
 void AppWin::focusInEvent(QFocusEvent* e)
 {
     QMainWindow::focusInEvent(e);
+    // A click on a part of the frame that takes no keys itself (the menu bar, the margins) leaves them with a text
+    // field that had them.
+    if (e->reason() == Qt::MouseFocusReason && IsTextField(lastFocus)) {
+        lastFocus->setFocus(Qt::MouseFocusReason);
+        return;
+    }
     if (View* view = View::Current())
         view->setFocus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -143,6 +144,12 @@ private:
     void AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries);
     // The highlighted item's hover text (for the status line).
     void OnActionHovered(QAction* action);
+    // Gives the keyboard back to the view once a menu, a pop-up or a dialog of ours has closed and the frame's own
+    // window has the keyboard (accelerators act only while the view has it), unless a text field of the frame had
+    // the focus before. Asked again every kViewFocusRetryMs until the view's window has the keys, at most
+    // kViewFocusTries times.
+    void ScheduleViewFocus();
+    void RestoreViewFocus();
 
     QWidget* client = nullptr;
     QTimer sizingTimer;
@@ -154,4 +161,10 @@ private:
     std::unordered_map<int, std::vector<QAction*>> commandActions;
     std::string hoverText;
     bool helpAsked = false;
+    // The frame's widget that had the focus last, its menus left out (null: the view's window had the keys).
+    QPointer<QWidget> lastFocus;
+    static constexpr int kViewFocusRetryMs = 50;
+    static constexpr int kViewFocusTries = 40;
+    QTimer viewFocusTimer;
+    int viewFocusTries = 0;
 };
