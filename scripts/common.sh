@@ -19,23 +19,32 @@ BRELLOW_PACKAGES=(
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # install_packages NAME...: installs what dpkg does not know as installed, as root or through sudo. The package
-# database is asked once for the whole list: one query a package made a second run wait for seconds.
+# database is asked once for the whole list (one query a package made a second run wait for seconds), and not at
+# all when the same list was found installed after the database last changed.
 install_packages() {
   local missing=() p
   local -A installed=()
+  # One stamp for each list (the scripts ask for different ones), newer than the database when it was found.
+  local stamp database=/var/lib/dpkg/status
+  stamp="$BRELLOW_ROOT/build/.packages-$(printf '%s\n' "$@" | cksum | cut -d' ' -f1)"
+  if [ -f "$stamp" ] && [ -f "$database" ] && [ "$stamp" -nt "$database" ]; then
+    return 0
+  fi
   while read -r p; do
     installed[$p]=1
   done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '$NF == "installed" { print $1 }')
   for p in "$@"; do
     [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing Debian packages: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  mkdir -p "$(dirname "$stamp")" && printf '%s\n' "$@" >"$stamp"
 }
 
 # configure_and_build DIR [cmake options...]: configures a new build folder, or one whose options (or compilers)
