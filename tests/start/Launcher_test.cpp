@@ -249,7 +249,8 @@ TEST(StartProgram, WithoutADisplayStartsNothingAndEnds)
     EXPECT_FALSE(fs::exists(folder / "started"));
     std::ifstream in(folder / "err");
     const std::string err(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(err.find(Launcher::kQuestion), std::string::npos) << err;
+    // The requirement, asked as the question when the build names a page.
+    EXPECT_NE(err.find(Launcher::kRequirement), std::string::npos) << err;
     fs::remove_all(folder);
 }
 
