@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -406,6 +407,24 @@ void AppWin::focusInEvent(QFocusEvent* e)
     }
     if (View* view = View::Current())
         view->setFocus();
+}
+
+void AppWin::keyPressEvent(QKeyEvent* e)
+{
+    // Only while no control of the frame has the keys or had them last (the view's own widgets, the frame itself
+    // and its menu bar are none): a key a control leaves alone stays untranslated for it.
+    View* view = View::Current();
+    const auto viewsOrNone = [this, view](const QWidget* widget) {
+        return !widget || widget == this || qobject_cast<const QMenuBar*>(widget) ||
+               (view && (widget == view || view->isAncestorOf(widget)));
+    };
+    if (!WalkthroughRunning() && viewsOrNone(QApplication::focusWidget()) && viewsOrNone(lastFocus) &&
+        OnAccelerator(e->key(), static_cast<uint32_t>(e->modifiers().toInt()))) {
+        e->accept();
+        ScheduleViewFocus();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 // ---- Close ----

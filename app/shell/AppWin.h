@@ -135,6 +135,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // A key no widget of the frame took: it reaches the frame while the view's window is still being given the keys
+    // back (a menu or a dialog has just closed), and is the view's accelerator.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A size or move event: sizing until the settle timer ends it.

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -427,6 +428,23 @@ TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A key the frame gets itself (no control of it has the keys: the view's window is still being given them back
+// after a menu or a dialog) is the view's accelerator.
+TEST_F(AppCommandsTest, AKeyTheFrameGetsItselfIsTheViewsAccelerator)
+{
+    app.AddUndoAction(std::make_unique<NamedAction>());
+    ASSERT_TRUE(app.GetUndoName().has_value());
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
+    QCoreApplication::sendEvent(frame, &undo);
+    EXPECT_TRUE(undo.isAccepted());
+    EXPECT_FALSE(app.GetUndoName().has_value());
+    EXPECT_EQ(app.GetRedoName(), "Cut");
+    // A key that is no accelerator is left to the frame.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &other);
+    EXPECT_EQ(app.GetRedoName(), "Cut");
 }
 
 // A help page that no program of the desktop opens is told once for each request, naming the page and where it is;

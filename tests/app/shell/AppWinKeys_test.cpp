@@ -27,6 +27,7 @@
 #include "app/base/App.h"
 #include "app/base/UndoAction.h"
 #include "app/document/Scene.h"
+#include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
@@ -214,10 +215,14 @@ TEST_F(AppWinKeysTest, KeysChild)
     ASSERT_TRUE(Type("ctrl+z"));
     EXPECT_TRUE(WaitFor([field] { return field->text().isEmpty(); })) << "the field's own undo did not run";
     ASSERT_TRUE(Type("Delete"));
+    // An accelerator the field leaves alone reaches the frame, and stays untranslated there.
+    const bool gridSnap = Settings::Get()->gridSnap;
+    ASSERT_TRUE(Type("ctrl+g"));
     // The keys are all read: a last letter arrives after them.
     ASSERT_TRUE(Type("a"));
     EXPECT_TRUE(WaitFor([field] { return field->text() == "a"; })) << field->text().toStdString();
     EXPECT_EQ(app.GetUndoName(), "Cut") << "a key typed into the field ran the program's Undo";
+    EXPECT_EQ(Settings::Get()->gridSnap, gridSnap) << "Ctrl+G typed into the field toggled the grid snap";
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
 

@@ -276,6 +276,19 @@ protected:
         return tool.Wait(kWaitMs) && tool.ExitCode() == 0;
     }
 
+    // Waits until the window manager names the window the active one; false when it does not in time.
+    bool WaitForActive(const PrivateDisplay& display, uint32_t window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ChildProcess tool("xdotool", {"getactivewindow"}, {"DISPLAY=" + display.Name()}, root.string());
+            if (tool.Wait(kWaitMs) && tool.ExitCode() == 0 && std::atoll(tool.Output().c_str()) == window)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // Closes the window with that title as its close box does, again now and then while it is still there (a close
     // sent while a dialog is still being set up may go unseen); false when it stays.
     bool CloseWindow(const PrivateDisplay& display, const std::string& title)
@@ -761,6 +774,8 @@ TEST_F(ProgramTest, KeysReachTheViewAfterAMenuAndAfterADialogOfOurs)
 
     for (const char* step : {"after the menu", "after the Open dialog"}) {
         SCOPED_TRACE(step);
+        // The frame is the active window again (after the dialog, once the window manager has given it back).
+        ASSERT_TRUE(WaitForActive(display, frame.id));
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+o"}));
         ASSERT_NE(WaitForWindow(display, "Open").id, 0u) << "Ctrl+O did not reach the view";
         // Cancelled by its close box.
