@@ -36,7 +36,6 @@ struct StartedProbe
     pid_t pid = 0;
     int outputFd = -1;
     bool running = false;
-    std::string why;
 };
 StartedProbe& Started()
 {
@@ -160,8 +159,7 @@ void GlContext::StartProbe()
     const std::string helper = ProbeHelper();
     if (started.running || helper.empty() || ::access(helper.c_str(), X_OK) != 0)
         return;
-    started.why.clear();
-    started.running = Spawn::StartCapturing({helper, kProbeArgument}, started.pid, started.outputFd, &started.why);
+    started.running = Spawn::StartCapturing({helper, kProbeArgument}, started.pid, started.outputFd);
 }
 
 void GlContext::CancelProbe()
