@@ -59,6 +59,7 @@
 // The scenes are test code outside the libraries; the benchmark builds them in.
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "testkit/DeviceScenes.h"
+#include "testkit/SceneRunHost.h"
 #include "testkit/SoftSceneRunner.h"
 
 namespace {
@@ -75,7 +76,7 @@ DeviceScene AtBenchSize(const DeviceScene& scene)
 }
 
 // The host of the scenes: default lights and settings, a 1024 x 768 view.
-class BenchHost : public RenderHost
+class BenchHost : public SceneRunHost
 {
 public:
     bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
@@ -122,7 +123,7 @@ Image32 LabelsAndSprites(SceneRun& run)
     Matrix projection;
     Matrix::SetPerspective(projection, 1.0f, static_cast<float>(run.width) / static_cast<float>(run.height), 0.5f,
                            200.0f);
-    DrawHost* previous = DrawHost::Install(&LabelHost());
+    ScopedInstall<DrawHost> install(&LabelHost());
     Image32 picture = run.Frame(view, projection, [&](DrawContext& context) {
         for (int i = 0; i < 1000; ++i) {
             const Vec3 at(static_cast<float>(i % 40) - 20.0f, 0.0f, static_cast<float>(i / 40) * 1.5f - 18.0f);
@@ -135,7 +136,6 @@ Image32 LabelsAndSprites(SceneRun& run)
             DrawScreenLabel(at, text, 0xFFFFFFFFu, i % 2);
         }
     });
-    DrawHost::Install(previous);
     return picture;
 }
 
@@ -188,21 +188,17 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
     // Scenes with models find their textures and models through the registries.
     Resources::Get().CreateRegistries();
     {
+        SceneRunHost host;
+        ScopedInstall<RenderHost> install(&host);
         SwDevice device;
         static int windowTag = 0;
         if (!device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) || device.Viewport.Width != kWidth) {
             state.SkipWithError("no software device");
         } else {
             SceneRun run(device, kWidth, kHeight);
-            run.setFrameRenderer = [](std::function<void()> render) {
-                SwDevice::GetHooks().renderFrame = std::move(render);
-            };
-            run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                SwDevice::GetHooks().drawScene = std::move(draw);
-            };
+            host.Attach(run);
             RenderIterations(state, run, scene, std::string("Software/") + scene.name);
         }
-        SwDevice::GetHooks() = SwDevice::Hooks{};
     }
     ReleaseLabelCache();
     Resources::Get().DeleteRegistries();
@@ -220,7 +216,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
     {
         DataFileSystem files;
         BenchHost host;
-        RenderHost::Install(&host);
+        ScopedInstall<RenderHost> install(&host);
         // The scenes run on whatever OpenGL the machine has, Mesa's processor
         // renderer included (the variable is kept when set).
         ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
@@ -236,12 +232,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                 const char* threads = std::getenv("LP_NUM_THREADS");
                 state.SetLabel(device->GetAdapterDescription() + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
                 SceneRun run(*device, kWidth, kHeight);
-                run.setFrameRenderer = [](std::function<void()> render) {
-                    HwDevice::options.renderFrame = std::move(render);
-                };
-                run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                    HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
-                };
+                host.Attach(run);
                 // OpenGL draws after the calls return: the frame counts as
                 // drawn once the context has finished it.
                 run.waitForDevice = [] {
@@ -250,14 +241,12 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                 };
                 RenderIterations(state, run, scene, std::string("Llvmpipe/") + scene.name);
             }
-            HwDevice::options = HwDevice::Options{};
             ReleaseLabelCache();
             device.reset();
         }
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
     }
     SetHomeFolder(previousHome);
 }

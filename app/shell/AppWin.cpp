@@ -40,8 +40,6 @@
 
 namespace {
 
-AppWin* g_appWin = nullptr;
-
 // String-table texts: the frame's title; the help page that no program of the desktop opened.
 constexpr int kTitleString = 1107;
 constexpr int kHelpNotShownMessage = 6520;
@@ -87,7 +85,7 @@ bool DialogActive()
 
 AppWin::AppWin()
 {
-    g_appWin = this;
+    App::Get().SetMainFrame(this);
     setWindowTitle(QString::fromStdString(LoadString(kTitleString)));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(kMinWidth, kMinHeight);
@@ -104,11 +102,6 @@ AppWin::AppWin()
                          [this](Qt::ApplicationState state) { OnApplicationStateChanged(state); });
         App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     }
-    App::Get().SetMainFrame(this);
-    // The file dialogs belong to the frame; the walkthrough window's system
-    // keys minimise it.
-    SetFileDialogMainWindow(this);
-    LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
 
     // The keys reach the view again after a menu, a pop-up or a dialog of ours (RestoreViewFocus).
     viewFocusTimer.setInterval(kViewFocusRetryMs);
@@ -129,23 +122,17 @@ AppWin::AppWin()
     }
     buttonTable = CommandTable::BuildButtonTable();
     BuildMenus();
-    Viewport::AcceleratorHook() = [this](int key, uint32_t modifiers) { return OnAccelerator(key, modifiers); };
 }
 
 AppWin::~AppWin()
 {
-    Viewport::AcceleratorHook() = nullptr;
-    LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
-    SetFileDialogMainWindow(nullptr);
     if (App::Get().GetMainFrame() == this)
         App::Get().SetMainFrame(nullptr);
-    if (g_appWin == this)
-        g_appWin = nullptr;
 }
 
 AppWin* AppWin::Get()
 {
-    return g_appWin;
+    return dynamic_cast<AppWin*>(App::Get().GetMainFrame());
 }
 
 // ---- Children and layout ----
@@ -532,10 +519,10 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
             // The recent files take one item each, below the first.
             if (id == CommandTable::kRecentFile) {
                 for (int next = id + 1; next < id + AppCommands::kMaxRecentFiles; ++next) {
-                    QAction* entry = menu->addAction(QString());
-                    entry->setVisible(false);
-                    QObject::connect(entry, &QAction::triggered, this, [this, next] { OnCommand(next); });
-                    commandActions[next].push_back(entry);
+                    QAction* recent = menu->addAction(QString());
+                    recent->setVisible(false);
+                    QObject::connect(recent, &QAction::triggered, this, [this, next] { OnCommand(next); });
+                    commandActions[next].push_back(recent);
                 }
             }
         }
@@ -599,7 +586,7 @@ int AppWin::FindCommandOfTool(int toolClassId) const
     return 0;
 }
 
-void AppWin::ShowHelp(int command, int data)
+void AppWin::ShowHelp(int command, int topic)
 {
     if (WalkthroughRunning())
         return;
@@ -616,7 +603,7 @@ void AppWin::ShowHelp(int command, int data)
     else if (command == kHelpSearch)
         page = "search.html";
     else if (command == kHelpContext)
-        page = "context/" + std::to_string(data) + ".html";
+        page = "context/" + std::to_string(topic) + ".html";
     if (!QFileInfo::exists(QString::fromStdString(folder + page)))
         page = "index.html";
     OpenOrTell(folder + page, kHelpNotShownMessage, folder + page, this);

@@ -64,12 +64,6 @@ LockedPicture LockLevel(GfxTexture* texture, uint32_t flags)
 
 } // namespace
 
-SwDevice::Hooks& SwDevice::GetHooks()
-{
-    static Hooks hooks;
-    return hooks;
-}
-
 SwDevice::SwDevice()
 {
     vertexCache.resize(kInitialCache);
@@ -158,8 +152,7 @@ void SwDevice::CaptureFrame()
         return;
     }
     captureState = CaptureCapturing;
-    if (const auto& render = GetHooks().renderFrame)
-        render();
+    RenderHost::Get().RenderFrame();
     if (colorTexture && capturedColor) {
         const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
         if (depthBuffer.size() >= kDepthLead + values && capturedDepth.size() >= kDepthLead + values)
@@ -407,14 +400,13 @@ void SwDevice::EndScene(DrawContext& context)
 
 void SwDevice::DrawFrameRate()
 {
-    const Hooks& hooks = GetHooks();
-    if (captureState == CaptureCapturing || !hooks.showFrameRate || !hooks.frameStatistics || !hooks.showFrameRate())
+    const RenderHost& host = RenderHost::Get();
+    if (captureState == CaptureCapturing || !host.IsFrameRateShown())
         return;
     uint32_t frames = 0;
     uint32_t update = 0;
     uint32_t render = 0;
-    hooks.frameStatistics(frames, update, render);
-    if (frames == 0)
+    if (!host.GetFrameStatistics(frames, update, render) || frames == 0)
         return;
     uint32_t t = update / frames + render / frames;
     if (t == 0)
@@ -675,11 +667,10 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
         if (began) {
             if (object)
                 object->Draw(context);
-            else if (const auto& drawScene = GetHooks().drawScene)
-                drawScene(context);
+            else
+                RenderHost::Get().DrawSceneObjects(context);
             context.FlushRenderItems();
-            if (const auto& reset = GetHooks().resetFrameCount)
-                reset();
+            RenderHost::Get().ResetFrameCount();
             EndScene(context);
         }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,29 +19,6 @@
 class SwDevice : public Device
 {
 public:
-    // What the device asks of the application beyond the render host: the
-    // application installs them when its scene and settings exist. Each may
-    // be empty; the device then does without (no capture frame is drawn, no
-    // scene in images, no frame-rate line).
-    struct Hooks
-    {
-        // Renders one whole frame through the application (the capture frame),
-        // with the settings bit that hides models in capture frames cleared.
-        std::function<void()> renderFrame;
-        // Draws every object of the scene into an image being rendered (an
-        // image of one model draws the model itself).
-        std::function<void(DrawContext& context)> drawScene;
-        // The frame-rate line is wanted: the "fps" flag, a scene whose
-        // walkthrough runs, no movie being recorded.
-        std::function<bool()> showFrameRate;
-        // The frame statistics: frames of the current window and the summed
-        // update and render milliseconds.
-        std::function<void(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs)> frameStatistics;
-        // Sets the frame count of the statistics to 0.
-        std::function<void()> resetFrameCount;
-    };
-    static Hooks& GetHooks();
-
     // Presentation device types.
     static constexpr int32_t kHalDevice = 1;
     static constexpr int32_t kRefDevice = 2;
