@@ -21,6 +21,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/MovieTestSupport.h"
 #include "tests/platform/avi/MovieJudge.h"
 
@@ -111,10 +112,11 @@ TEST_F(MovieDoneDlgTest, PlayMovieOpensThePathAndStaysOpen)
         QWidget* parent;
     };
     std::vector<Box> boxes;
-    App::SetMessageBoxHandler([&boxes](const std::string& text, uint32_t type, QWidget* parent) {
+    AnsweringMessageBoxes recorder([&boxes](const std::string& text, uint32_t type, QWidget* parent) {
         boxes.push_back({text, type, parent});
         return App::kIdOk;
     });
+    ScopedInstall<MessageBoxHost> recorderInstall(&recorder);
     RecordingOpener opener;
     MovieDoneDlg dialog(nullptr, kMovie);
     dialog.show();
@@ -122,7 +124,7 @@ TEST_F(MovieDoneDlgTest, PlayMovieOpensThePathAndStaysOpen)
     EXPECT_TRUE(boxes.empty()) << "a player started";
     opener.answer = false;
     dialog.Button(MovieDoneDlg::kPlayId)->click();
-    App::SetMessageBoxHandler(nullptr);
+    recorderInstall.Restore();
     EXPECT_EQ(opener.opened, (std::vector<std::string>{kMovie, kMovie}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,

@@ -77,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        recorderInstall.Restore();
         if (frame)
             QtDesktopOpener::SetOpenerForTests(previousOpener);
         StartupFixture::TearDown();
@@ -91,13 +92,7 @@ protected:
     }
 
     // Records the message boxes shown from now on.
-    void RecordBoxes()
-    {
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget* parent) {
-            boxes.push_back({text, type, parent});
-            return App::kIdOk;
-        });
-    }
+    void RecordBoxes() { recorderInstall.Install(&recorder); }
 
     struct Box
     {
@@ -109,7 +104,12 @@ protected:
     AppWin* frame = nullptr;
     std::vector<std::string> opened;
     bool openerAnswer = true;
-    std::vector<Box> boxes;
+    std::vector<Box> shownBoxes;
+    AnsweringMessageBoxes recorder{[this](const std::string& text, uint32_t type, QWidget* parent) {
+        shownBoxes.push_back({text, type, parent});
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> recorderInstall;
     QtDesktopOpener::Opener previousOpener;
 };
 
@@ -370,14 +370,14 @@ TEST_F(AppCommandsTest, SetupWallpaperWritesTheViewAndOpensItsFolder)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     // A folder that no program of the desktop opens is told, with the picture's path.
     RecordBoxes();
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     openerAnswer = false;
     EXPECT_TRUE(frame->OnCommand(1405));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The folder of the wallpaper picture could not be opened: no program of this desktop "
-                             "opened it.\n\nThe picture is " +
-                                 file.string());
-    EXPECT_EQ(boxes[0].parent, frame);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "The folder of the wallpaper picture could not be opened: no program of this desktop "
+                                  "opened it.\n\nThe picture is " +
+                                      file.string());
+    EXPECT_EQ(shownBoxes[0].parent, frame);
 }
 
 // The recent files show one item each, newest first, and the list's items open their file.
@@ -406,6 +406,7 @@ TEST_F(AppCommandsTest, RecentFilesShowAnItemEach)
 
 TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
 {
+    RecordBoxes();
     const fs::path help = root / "home/help";
     fs::create_directories(help / "context");
     for (const char* page : {"index.html", "keywords.html", "search.html", "context/792.html"})
@@ -428,7 +429,7 @@ TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
     frame->OnCommand(3178);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(frame->isMinimized());
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
 }
 
 // A key the frame gets itself (no control of it has the keys: the view's window is still being given them back
@@ -463,14 +464,14 @@ TEST_F(AppCommandsTest, AHelpPageThatIsNotOpenedIsTold)
     frame->OnCommand(3163);
     frame->ShowHelpTopic(4242);
     const std::string folder = HomeFolder() + "help/";
-    ASSERT_EQ(boxes.size(), 4u);
+    ASSERT_EQ(shownBoxes.size(), 4u);
     const char* pages[] = {"index.html", "keywords.html", "search.html", "index.html"};
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        EXPECT_EQ(boxes[i].text, "The help could not be shown: no program of this desktop opened its page.\n\nThe "
-                                 "page is " +
-                                     folder + pages[i]);
-        EXPECT_EQ(boxes[i].type, App::kMbOk | App::kMbIconExclamation);
-        EXPECT_EQ(boxes[i].parent, frame);
+    for (size_t i = 0; i < shownBoxes.size(); ++i) {
+        EXPECT_EQ(shownBoxes[i].text, "The help could not be shown: no program of this desktop opened its page.\n\nThe "
+                                      "page is " +
+                                          folder + pages[i]);
+        EXPECT_EQ(shownBoxes[i].type, App::kMbOk | App::kMbIconExclamation);
+        EXPECT_EQ(shownBoxes[i].parent, frame);
     }
 }
 
@@ -500,9 +501,9 @@ TEST_F(AppCommandsTest, TheWebItemsAndTheSupportMessageFollowTheBuildsAddresses)
     }
     EXPECT_TRUE(build.support.empty());
     frame->OnCommand(3171);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "For technical support, please see the help pages: Help, Contents.");
-    EXPECT_EQ(boxes[0].type, App::kMbOk | App::kMbIconInformation);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "For technical support, please see the help pages: Help, Contents.");
+    EXPECT_EQ(shownBoxes[0].type, App::kMbOk | App::kMbIconInformation);
 
     AppCommands::WebAddresses configured;
     configured.tutorials = "https://tutorials.example/";
@@ -521,8 +522,8 @@ TEST_F(AppCommandsTest, TheWebItemsAndTheSupportMessageFollowTheBuildsAddresses)
     }
     frame->OnCommand(3171);
     AppCommands::SetWebAddressesForTests(previous);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, "For technical support, please visit:\n\nhttps://support.example/");
+    ASSERT_EQ(shownBoxes.size(), 2u);
+    EXPECT_EQ(shownBoxes[1].text, "For technical support, please visit:\n\nhttps://support.example/");
     frame->UpdateCommandUI();
     EXPECT_FALSE(MainAction(3178)->isEnabled());
 }

@@ -690,8 +690,9 @@ TEST_F(ProgramTest, TheSoundLibrariesSpeakInTheLogNotOnTheTerminal)
                                     [](const std::string& line) { return line.rfind("Sound library: ", 0) == 0; });
     EXPECT_LE(said, 1);
     // A device that did not open is one the libraries complained about.
-    if (std::count(log.begin(), log.end(), "Failed to create DirectSound object") == 1)
+    if (std::count(log.begin(), log.end(), "Failed to create DirectSound object") == 1) {
         EXPECT_EQ(said, 1);
+    }
     CloseNormally(display, *brellow);
     EXPECT_THAT(brellow->Output(), Not(HasSubstr("ALSA lib")));
     EXPECT_THAT(brellow->Output(), Not(HasSubstr("AL lib")));
