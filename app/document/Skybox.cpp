@@ -158,7 +158,7 @@ void Skybox::ApplyPreset()
         const size_t at = FindMark(name);
         if (at == std::string::npos)
             continue;
-        // The rest of the name from the mark's underscore on: sky_morning_top.jpg becomes sky_noon_top.jpg.
+        // The rest of the name from the mark's underscore on: sky_morning_top.png becomes sky_noon_top.png.
         const std::string renamed =
             name.substr(0, at) + preset.name + name.substr(at + std::char_traits<char>::length(kTextureMark) - 1);
         AssignResource(mesh->Material.Texture, App::GetTexture(renamed));

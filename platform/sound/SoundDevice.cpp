@@ -4,9 +4,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/sound/LibraryMessages.h"
 #include "platform/sound/SoundContext.h"
 #include "platform/sound/SoundSamples.h"
 #include "platform/sound/SoundVolume.h"
@@ -84,12 +86,21 @@ std::unique_ptr<SoundDevice> SoundDevice::Finish(void* device, void* openedConte
         new SoundDevice(std::move(context), static_cast<uint32_t>(mixFrequency), channels, type));
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t frequency, SoundOpenError* error)
+std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t frequency, SoundOpenError* error,
+                                               std::string* libraryMessages)
 {
     if (error)
         *error = SoundOpenError::None;
+    std::optional<LibraryMessages> messages;
+    if (libraryMessages)
+        messages.emplace();
+    const auto take = [&] {
+        if (messages)
+            *libraryMessages = messages->Take();
+    };
     ALCdevice* device = alcOpenDevice(deviceName);
     if (!device) {
+        take();
         if (error)
             *error = SoundOpenError::NoDevice;
         return nullptr;
@@ -101,10 +112,12 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t 
     ALCcontext* context = alcCreateContext(device, attributes.data());
     if (!context) {
         alcCloseDevice(device);
+        take();
         if (error)
             *error = SoundOpenError::NoContext;
         return nullptr;
     }
+    take();
     return Finish(device, context, false, 2, SoundSampleType::Int16);
 }
 

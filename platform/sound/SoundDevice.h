@@ -46,8 +46,11 @@ public:
 
     // The named output device (null: the default one), mixing at frequency samples per second
     // where the output allows it (0: the output's own rate). Null when it does not open; error
-    // (when given) says why.
-    static std::unique_ptr<SoundDevice> Open(const char* name, uint32_t frequency, SoundOpenError* error = nullptr);
+    // (when given) says why. With libraryMessages given, what the sound libraries write to the
+    // error output while the device opens is caught there as one line (LibraryMessages) instead
+    // of reaching the terminal.
+    static std::unique_ptr<SoundDevice> Open(const char* name, uint32_t frequency, SoundOpenError* error = nullptr,
+                                             std::string* libraryMessages = nullptr);
     // A device that mixes into memory: frequency samples per second, 1 or 2 channels.
     static std::unique_ptr<SoundDevice> OpenLoopback(uint32_t frequency, uint32_t channels, SoundSampleType type,
                                                      SoundOpenError* error = nullptr);
