@@ -1,6 +1,7 @@
 #include "app/document/objects/Group.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "app/document/objects/SceneHost.h"
@@ -8,6 +9,9 @@
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderItem.h"
 
 namespace {
 
@@ -23,6 +27,19 @@ public:
     NestingScope(const NestingScope&) = delete;
     NestingScope& operator=(const NestingScope&) = delete;
     static bool Deep() { return nesting > Group::kMaxNesting; }
+};
+
+// The selection marks of a group: drawn after everything else of the pass, around the screen rectangle the group
+// had when it was drawn.
+class GroupBracketsItem : public RenderItem
+{
+public:
+    GroupBracketsItem(const ScreenRect& around, uint32_t markColor) : rect(around), color(markColor) {}
+    void Draw(DrawContext& context) override { DrawScreenRectOutline(context, rect, color); }
+
+private:
+    ScreenRect rect;
+    uint32_t color;
 };
 
 } // namespace
@@ -51,7 +68,21 @@ Group* Group::Cast(Control* object)
                                                                                   : nullptr;
 }
 
-void Group::Draw(DrawContext&) {}
+void Group::Draw(DrawContext& context)
+{
+    if (GetParent().Index != -1 || SceneHost::Get().IsWalkthroughRunning())
+        return;
+    uint32_t color = 0;
+    if (IsSelected())
+        color = kSelectedColor;
+    else if (HasFlag(kFlagHighlighted))
+        color = kHighlightedColor;
+    else
+        return;
+    ScreenRect rect;
+    if (GetScreenRect(rect))
+        context.AddRenderItem(std::make_unique<GroupBracketsItem>(rect, color));
+}
 
 void Group::Update()
 {
