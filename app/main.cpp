@@ -20,6 +20,7 @@
 #include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
 #include "platform/process/Process.h"
+#include "tools/ToolClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

@@ -54,9 +54,10 @@ void ToolHost::SnapToGrid(Vec3& out, const Vec3& point)
     out = point;
 }
 
-Vec3 ToolHost::ScreenToPlane(const ScreenPoint&, const Vec3&, Vec3&, Plane&, bool)
+bool ToolHost::ScreenToPlane(const ScreenPoint&, const Vec3&, Vec3&, Plane&, bool, Vec3& displacement)
 {
-    return Vec3(0.0f, 0.0f, 0.0f);
+    displacement = Vec3(0.0f, 0.0f, 0.0f);
+    return false;
 }
 
 void ToolHost::SetCapture() {}

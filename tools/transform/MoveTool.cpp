@@ -45,18 +45,15 @@ void MoveTool::PrepareStep()
     ToolHost& host = ToolHost::Get();
     if (!dragStarted)
         anchored = false;
-    const bool first = !anchored;
-    bool met = false;
-    Vec3 moved = host.ScreenToPlane(point, pickPoint, anchor, dragPlane, first);
-    // A ray that misses the plane (the sky, a ray along it) gives no movement; the first ray that meets it
-    // anchors the drag.
-    if (first) {
-        met = Finite(anchor) && !(anchor == Vec3(0.0f, 0.0f, 0.0f) && !Finite(pickPoint));
-        anchored = met && host.ScreenToPlaneMet();
+    // The first ray that meets the plane anchors the drag and moves nothing; a ray that misses it (the sky, a ray
+    // along the plane) moves nothing either.
+    Vec3 moved(0.0f, 0.0f, 0.0f);
+    if (!anchored) {
+        Vec3 ignored;
+        anchored = host.ScreenToPlane(point, pickPoint, anchor, dragPlane, true, ignored) && Finite(anchor);
+    } else if (!host.ScreenToPlane(point, pickPoint, anchor, dragPlane, false, moved) || !Finite(moved)) {
         moved = Vec3(0.0f, 0.0f, 0.0f);
     }
-    if (!anchored || !Finite(moved))
-        moved = Vec3(0.0f, 0.0f, 0.0f);
     const Settings* settings = Settings::Get();
     if (anchored && settings && settings->gridSnap && settings->gridSize > 0.0f) {
         // Whole grid steps from the grid position nearest the anchor, while the target is near a grid position on
@@ -65,7 +62,7 @@ void MoveTool::PrepareStep()
         SnapToGrid(snappedAnchor, anchor, settings->gridSize);
         Vec3 target;
         host.SnapToGrid(target, snappedAnchor + moved);
-        moved = target - snappedAnchor;
+        moved = Finite(target) ? target - snappedAnchor : Vec3(0.0f, 0.0f, 0.0f);
     }
     displacement = moved;
 }

@@ -1,0 +1,20 @@
+#include "tools/ToolClasses.h"
+
+#include "core/base/ClassTable.h"
+#include "tools/select/SelectTool.h"
+#include "tools/transform/MoveTool.h"
+#include "tools/transform/RotateTool.h"
+#include "tools/transform/ScaleTool.h"
+#include "tools/view/LeftDragViewTool.h"
+
+void InstallToolClasses()
+{
+    ClassTable::Install("SelectTool", CreateInstance<SelectTool>);
+    ClassTable::Install("TransformTool", nullptr);
+    ClassTable::Install("MoveTool", CreateInstance<MoveTool>);
+    ClassTable::Install("RotateTool", CreateInstance<RotateTool>);
+    ClassTable::Install("ScaleTool", CreateInstance<ScaleTool>);
+    ClassTable::Install("OrbitTool", CreateInstance<OrbitTool>);
+    ClassTable::Install("PanTool", CreateInstance<PanTool>);
+    ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
+}
