@@ -65,8 +65,8 @@ public:
     // A drag on a plane: on the first call the plane is chosen through pickPoint and anchor is where the cursor's
     // ray meets it; displacement is where the ray meets the plane minus anchor. False (displacement zero) when the
     // ray misses the plane, and without a view.
-    virtual bool ScreenToPlane(const ScreenPoint& cursor, const Vec3& pickPoint, Vec3& anchor, Plane& plane,
-                               bool first, Vec3& displacement);
+    virtual bool ScreenToPlane(const ScreenPoint& cursor, const Vec3& pickPoint, Vec3& anchor, Plane& plane, bool first,
+                               Vec3& displacement);
 
     // ---- The mouse ----
 

@@ -23,6 +23,14 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"Group", "Object"},
     {"Object", "Control"},
     {"Tool", "Control"},
+    {"SelectTool", "Tool"},
+    {"TransformTool", "SelectTool"},
+    {"MoveTool", "TransformTool"},
+    {"RotateTool", "TransformTool"},
+    {"ScaleTool", "TransformTool"},
+    {"OrbitTool", "Tool"},
+    {"PanTool", "Tool"},
+    {"ZoomTool", "Tool"},
     {"SoundEffect", "Effect"},
 };
 

@@ -72,8 +72,7 @@ void RotationGauge::Draw(DrawContext& context) const
     Vec3 towardStart = startGroundPoint - pivot;
     towardStart.y = 0.0f;
     const float startLength = towardStart.Length();
-    const Vec3 startDirection =
-        startLength > 0.0f ? towardStart * (1.0f / startLength) : Vec3(0.0f, 0.0f, 1.0f);
+    const Vec3 startDirection = startLength > 0.0f ? towardStart * (1.0f / startLength) : Vec3(0.0f, 0.0f, 1.0f);
     const Vec3 startLine[2] = {pivot, pivot + startDirection * kRadius};
     DrawLineStrip3D(startLine, 2, kStartColor, RenderModeLine2D);
     const Vec3 currentLine[2] = {pivot, currentGroundPoint};

@@ -43,7 +43,8 @@ void PickObjectsAt(const ScreenPoint& point, const PickFilter& filter, std::vect
         Object* object = HitObject(query);
         if (!object || !(query.hitDistance < RayQuery::kNoHit))
             return;
-        auto known = std::find_if(hits.begin(), hits.end(), [object](const PickHit& hit) { return hit.object == object; });
+        auto known =
+            std::find_if(hits.begin(), hits.end(), [object](const PickHit& hit) { return hit.object == object; });
         if (known == hits.end())
             hits.push_back(PickHit{object, query.hitDistance, query.hitPoint});
         else if (query.hitDistance < known->distance)

@@ -58,8 +58,8 @@ bool SelectTool::OnMouseMove(const ScreenPoint& p)
         return true;
     Scene* scene = Scene::Get();
     if (captured) {
-        if (!dragMoved &&
-            (std::abs(point.x - captureStart.x) > kDragThreshold || std::abs(point.y - captureStart.y) > kDragThreshold))
+        if (!dragMoved && (std::abs(point.x - captureStart.x) > kDragThreshold ||
+                           std::abs(point.y - captureStart.y) > kDragThreshold))
             dragMoved = true;
         if (dragMoved && rubberBandArmed)
             rubberBand.Draw(captureStart, point);
@@ -80,8 +80,9 @@ bool SelectTool::OnMouseMove(const ScreenPoint& p)
             return false;
         }
     } else {
-        hits.erase(std::remove_if(hits.begin(), hits.end(), [](const PickHit& hit) { return hit.object->IsSelected(); }),
-                   hits.end());
+        hits.erase(
+            std::remove_if(hits.begin(), hits.end(), [](const PickHit& hit) { return hit.object->IsSelected(); }),
+            hits.end());
     }
     if (unselected != 0 && !hits.empty()) {
         if (scene)
@@ -169,7 +170,8 @@ bool SelectTool::CanSelect(Object&) const
 void SelectTool::PickObjects(const ScreenPoint& at, std::vector<PickHit>& hits, int* selectedCount,
                              int* unselectedCount) const
 {
-    PickObjectsAt(at, [this](Object& object) { return CanSelect(object); }, hits);
+    PickObjectsAt(
+        at, [this](Object& object) { return CanSelect(object); }, hits);
     int selected = 0;
     for (const PickHit& hit : hits)
         selected += hit.object->IsSelected() ? 1 : 0;
@@ -212,7 +214,8 @@ void SelectTool::ClickSelect(const ScreenPoint& at, bool add)
             std::vector<Object*> selection;
             scene->GetSelection(selection, true);
             for (Object* object : selection) {
-                const bool hit = std::any_of(hits.begin(), hits.end(), [object](const PickHit& h) { return h.object == object; });
+                const bool hit =
+                    std::any_of(hits.begin(), hits.end(), [object](const PickHit& h) { return h.object == object; });
                 if (!hit)
                     object->SetSelected(false);
             }
