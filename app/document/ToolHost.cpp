@@ -89,6 +89,4 @@ bool ToolHost::IsButtonDown(int)
 }
 
 void ToolHost::ShowContextMenu(const ScreenPoint&) {}
-void ToolHost::ShowInsertMarker(const ScreenPoint&) {}
-void ToolHost::HideInsertMarker() {}
 void ToolHost::ToolPromptChanged() {}

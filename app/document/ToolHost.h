@@ -11,7 +11,7 @@ struct Plane;
 
 // What the editing tools ask of the view and the main frame above the document: the view's motions and its
 // conversions between the screen and the world, the mouse capture and the cursor's position, the state of the
-// input event being handled, the context menu, the insertion marker and the status line's prompt. (The cursor
+// input event being handled, the context menu and the status line's prompt. (The cursor
 // picture and the viewport's redraws are the document's own requests: SceneShell.)
 //
 // The shell installs its own over the view, the viewport and the main frame once they exist. The default answers
@@ -90,10 +90,6 @@ public:
 
     // The context menu at a client point of the view.
     virtual void ShowContextMenu(const ScreenPoint& point);
-    // The control-point insertion marker over the last picture, centred on a client point, and its removal (a new
-    // frame of the view removes it too).
-    virtual void ShowInsertMarker(const ScreenPoint& point);
-    virtual void HideInsertMarker();
     // The current tool's prompt (the instructions of its command's string) has changed: the status line shows it
     // again.
     virtual void ToolPromptChanged();

@@ -147,11 +147,11 @@ ClassTableEntry* ClassTable::GetEntries()
         {"RotateTool",            ClassIds::RotateTool},
         {"ScaleTool",             ClassIds::ScaleTool},
         {"SelectTool",            ClassIds::SelectTool},
-        {"SubMoveTool",           ClassIds::SubMoveTool},             // not built yet
-        {"SubRotateTool",         ClassIds::SubRotateTool},           // not built yet
-        {"SubScaleTool",          ClassIds::SubScaleTool},            // not built yet
-        {"SubSelectTool",         ClassIds::SubSelectTool},           // not built yet
-        {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract; not built yet
+        {"SubMoveTool",           ClassIds::SubMoveTool},
+        {"SubRotateTool",         ClassIds::SubRotateTool},
+        {"SubScaleTool",          ClassIds::SubScaleTool},
+        {"SubSelectTool",         ClassIds::SubSelectTool},
+        {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract
         {"Tool",                  ClassIds::Tool},                    // abstract
         {"TransformTool",         ClassIds::TransformTool},           // abstract
         {"ZoomTool",              ClassIds::ZoomTool},

@@ -13,5 +13,6 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
               (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
                                         "MoveTool", "OrbitTool", "PanTool", "RotateTool", "ScaleTool", "SelectTool",
-                                        "ZoomTool", "SoundEffect"}));
+                                        "SubMoveTool", "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool",
+                                        "SoundEffect"}));
 }

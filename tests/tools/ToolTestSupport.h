@@ -70,8 +70,6 @@ public:
     bool IsCtrlDown() override { return ctrl; }
     bool IsButtonDown(int button) override { return (buttons & button) != 0; }
     void ShowContextMenu(const ScreenPoint& point) override { contextMenus.push_back(point); }
-    void ShowInsertMarker(const ScreenPoint& point) override { markers.push_back(point); }
-    void HideInsertMarker() override { ++markerHides; }
 
     // The motions only (Pan, Orbit, Zoom, KeyboardMove, EdgeScroll), in order.
     std::vector<ViewCall> calls;
@@ -92,8 +90,6 @@ public:
     Vec3 eye{100.0f, 200.0f, 300.0f};
     Vec3 target{10.0f, 0.0f, 30.0f};
     std::vector<ScreenPoint> contextMenus;
-    std::vector<ScreenPoint> markers;
-    int markerHides = 0;
 };
 
 // Records the cursors the tools set and the viewport's redraws.

@@ -94,3 +94,17 @@ void PickPointsAt(const ScreenPoint& point, PointQuery kind, const PickFilter& f
         scene->PickSelectedSegments(query);
     SortByDistance(hits);
 }
+
+bool PickOutlineAt(const ScreenPoint& point, PointHit& hit, Vec3& rayStart, Vec3& rayEnd)
+{
+    Scene* scene = Scene::Get();
+    if (!scene || !ToolHost::Get().ScreenToRay(point, rayStart, rayEnd))
+        return false;
+    RayQuery query(rayStart, rayEnd, RayQuery::kEverything, {}, {}, nullptr, RayQuery::kPurposeSelection);
+    scene->PickSelectedOutlines(query);
+    Object* object = HitObject(query);
+    if (!object || !query.HasHit())
+        return false;
+    hit = PointHit{object, query.hitPart, query.hitDistance, query.hitPoint};
+    return true;
+}

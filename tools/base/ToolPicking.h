@@ -48,3 +48,8 @@ enum class PointQuery
 // The points the query finds among the objects the filter accepts, each point once with its nearest hit, sorted by
 // increasing distance. Nothing without a scene or a pick ray.
 void PickPointsAt(const ScreenPoint& point, PointQuery kind, const PickFilter& filter, std::vector<PointHit>& hits);
+
+// Where the pick ray of the client point meets the nearest outline of the selected objects: the object, the point
+// (pointIndex holds the index of the segment's end point, where a point inserted there would go), and the ray.
+// False without a hit, a scene or a pick ray.
+bool PickOutlineAt(const ScreenPoint& point, PointHit& hit, Vec3& rayStart, Vec3& rayEnd);
