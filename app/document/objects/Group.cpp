@@ -106,18 +106,21 @@ Group* Group::Cast(Control* object)
 
 void Group::Draw(DrawContext& context)
 {
-    if (GetParent().Index != -1 || SceneHost::Get().IsWalkthroughRunning())
-        return;
-    uint32_t color = 0;
-    if (IsSelected())
-        color = kSelectedColor;
-    else if (HasFlag(kFlagHighlighted))
-        color = kHighlightedColor;
-    else
-        return;
+    const uint32_t color = GetMarkColor();
     ScreenRect rect;
-    if (GetScreenRect(rect))
+    if (color != 0 && GetScreenRect(rect))
         context.AddRenderItem(std::make_unique<GroupBracketsItem>(rect, color));
+}
+
+uint32_t Group::GetMarkColor() const
+{
+    if (GetParent().Index != -1 || SceneHost::Get().IsWalkthroughRunning())
+        return 0;
+    if (IsSelected())
+        return kSelectedColor;
+    if (HasFlag(kFlagHighlighted))
+        return kHighlightedColor;
+    return 0;
 }
 
 void Group::Update()

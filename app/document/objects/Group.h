@@ -51,6 +51,9 @@ public:
     // white when selected, grey when highlighted; nothing otherwise, nothing without a rectangle and nothing while
     // the walkthrough runs.
     void Draw(DrawContext& context) override;
+    // The colour Draw gives the marks now: white when selected, grey when highlighted; 0 (none) otherwise, for a
+    // member of another group and while the walkthrough runs.
+    uint32_t GetMarkColor() const;
     // Outside the walkthrough: members that no longer resolve leave the list (kept records stay); a group left
     // without members logs "Deleting empty group" and queues its own deletion.
     void Update() override;
