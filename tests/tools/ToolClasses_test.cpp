@@ -10,9 +10,9 @@
 // The scene needs the running program; its own fixture checks its class.
 TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
 {
-    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
-                                        "MoveTool", "OrbitTool", "PanTool", "RotateTool", "ScaleTool", "SelectTool",
-                                        "SubMoveTool", "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool",
-                                        "SoundEffect"}));
+    EXPECT_EQ(
+        ExpectRowsCreateTheirOwnClasses({"Scene"}),
+        (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group", "MoveTool",
+                                  "OrbitTool", "PanTool", "RotateTool", "ScaleTool", "SelectTool", "SubMoveTool",
+                                  "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool", "SoundEffect"}));
 }

@@ -60,8 +60,8 @@ bool SubSelectTool::OnMouseMove(const ScreenPoint& p)
         return true;
     marker.Hide();
     if (captured) {
-        if (!dragMoved &&
-            (std::abs(point.x - captureStart.x) > kDragThreshold || std::abs(point.y - captureStart.y) > kDragThreshold))
+        if (!dragMoved && (std::abs(point.x - captureStart.x) > kDragThreshold ||
+                           std::abs(point.y - captureStart.y) > kDragThreshold))
             dragMoved = true;
         if (dragMoved && rubberBandArmed)
             rubberBand.Draw(captureStart, point);

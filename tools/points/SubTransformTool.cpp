@@ -65,9 +65,8 @@ bool SubTransformTool::OnLButtonDown(const ScreenPoint& p)
         scene->SetPointSelection(before);
         DisarmRubberBand();
     }
-    const auto nearest = std::find_if(hits.begin(), hits.end(), [](const PointHit& hit) {
-        return hit.object->IsPointSelected(hit.pointIndex);
-    });
+    const auto nearest = std::find_if(hits.begin(), hits.end(),
+                                      [](const PointHit& hit) { return hit.object->IsPointSelected(hit.pointIndex); });
     if (nearest == hits.end())
         return true;
     pickPoint = nearest->point;
