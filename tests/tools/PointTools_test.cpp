@@ -183,3 +183,18 @@ TEST_F(PointToolTest, ARubberBandSelectsThePointsInsideItAsOneStep)
     app.Undo();
     EXPECT_EQ(Selected(a), (std::vector<bool>{false, false, false}));
 }
+
+TEST_F(PointToolTest, AnInsertionWhoseObjectHasGoneIsSkippedByUndoAndRedo)
+{
+    ToolTestObject* a = Outline("a", {Vec3(100, 0, 100), Vec3(200, 0, 100)});
+    Use<SubSelectTool>(ClassIds::SubSelectTool);
+    host.ctrl = true;
+    Click(ScreenPoint(150, 100));
+    ASSERT_EQ(a->points.size(), 3u);
+    ASSERT_EQ(app.GetUndoName(), std::optional<std::string>("Insert Point"));
+    scene->DeleteObject(a, true);
+    app.Undo();
+    app.Redo();
+    app.Undo();
+    EXPECT_EQ(app.GetRedoName(), std::optional<std::string>("Insert Point"));
+}

@@ -82,12 +82,14 @@ void RotationGauge::Draw(DrawContext& context) const
     const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(angle) / kSectorStep)));
     std::vector<MeshVertex> fan;
     fan.reserve(static_cast<size_t>(steps) + 2);
-    fan.emplace_back(pivot, Vec3(0.0f, 1.0f, 0.0f), 0.0f, 0.0f);
+    // The picture is a disc: the centre in the middle, each rim point where its heading points.
+    fan.emplace_back(pivot, Vec3(0.0f, 1.0f, 0.0f), 0.5f, 0.5f);
     for (int i = 0; i <= steps; ++i) {
         Matrix turn;
         turn.RotateY(angle * static_cast<float>(i) / static_cast<float>(steps));
-        const Vec3 rim = pivot + startDirection.TransformNormal(turn) * kRadius;
-        fan.emplace_back(rim, Vec3(0.0f, 1.0f, 0.0f), 0.0f, 0.0f);
+        const Vec3 direction = startDirection.TransformNormal(turn);
+        fan.emplace_back(pivot + direction * kRadius, Vec3(0.0f, 1.0f, 0.0f), 0.5f + 0.5f * direction.x,
+                         0.5f + 0.5f * direction.z);
     }
     // A fan that faces down is turned over.
     if (fan.size() >= 3) {
