@@ -22,6 +22,7 @@
 #include "engine/EngineClasses.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/process/Process.h"
+#include "tools/ToolClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

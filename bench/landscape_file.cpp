@@ -30,6 +30,7 @@
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/TestPlaced.h"
 #include "tests/support/PeakMemory.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct Landscape
     {
         static const bool registered = [] {
             InstallDocumentClasses();
+            InstallToolClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
             TestPlaced::Register();
             return true;

@@ -22,6 +22,7 @@
 #include "core/base/ClassTable.h"
 #include "core/base/TimeMs.h"
 #include "engine/EngineClasses.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     InstallEngineClasses();
     InstallDocumentClasses();
+    InstallToolClasses();
     InstallViewClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();

@@ -14,6 +14,7 @@
 #include "app/document/undo/DeleteAction.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
+        InstallToolClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry entry("BenchObject", benchClassId, CreateInstance<BenchObject>);
         entry.SetClassId(ClassRegistry::Get().Register(&entry));

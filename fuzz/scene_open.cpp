@@ -21,6 +21,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
 #include "tests/app/document/TestPlaced.h"
+#include "tools/ToolClasses.h"
 
 #include <stdlib.h>
 
@@ -52,6 +53,7 @@ public:
 Scene* Setup()
 {
     InstallDocumentClasses();
+    InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     TestPlaced::Register();
     static MemorySettingsStore store;

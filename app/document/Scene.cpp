@@ -983,6 +983,10 @@ Tool* Scene::SetTool(int classId)
         return currentTool;
     }
     previousToolClassId = currentTool ? currentTool->GetClassId() : 0;
+    // A drag of the old tool ends as its release would: no object stays inside its edit, and what the drag changed
+    // is recorded.
+    if (currentTool)
+        currentTool->EndDrag();
     // The old tool may be running its own handler: it goes at the start of the next frame, and its handle stops
     // resolving at once.
     ObjectTable::Get().DeleteObjectLater(std::exchange(currentTool, nullptr));
@@ -1003,6 +1007,12 @@ Tool* Scene::SetTool(int classId)
     shell.MarkViewportDirty();
     shell.UpdateCommandUI();
     return currentTool;
+}
+
+void Scene::CaptureLost()
+{
+    if (currentTool)
+        currentTool->EndDrag();
 }
 
 int Scene::GetToolClassId() const

@@ -136,3 +136,9 @@ bool AppSceneShell::IsViewTopDown()
     const View* view = View::Current();
     return view && view->IsTopDown();
 }
+
+void AppSceneShell::SetViewCursor(int cursorIndex)
+{
+    if (Viewport* viewport = CurrentViewport())
+        viewport->SetCursor(App::Get().GetCursor(cursorIndex));
+}

@@ -31,4 +31,6 @@ public:
     // The view's current camera with the perspective projection's planes.
     bool GetViewLens(ViewLens& lens) override;
     bool IsViewTopDown() override;
+    // The application's cursor of the index on the viewport.
+    void SetViewCursor(int cursorIndex) override;
 };

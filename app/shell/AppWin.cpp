@@ -343,6 +343,11 @@ void AppWin::OnActivated()
 void AppWin::OnDeactivated()
 {
     App::Get().SetActive(false);
+    // Keys let go in another program never come back as released, and a drag's capture is gone with the focus.
+    if (View* view = View::Current()) {
+        view->ReleaseHeldKeys();
+        view->EndToolDrag();
+    }
     if (!WalkthroughRunning())
         return;
     App::Log("App deactivated during liveview");

@@ -1,6 +1,7 @@
 #include "app/document/objects/Group.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +11,9 @@
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderItem.h"
 
 namespace {
 
@@ -39,6 +43,19 @@ public:
         mark = walk;
         return false;
     }
+};
+
+// The selection marks of a group: drawn after everything else of the pass, around the screen rectangle the group
+// had when it was drawn.
+class GroupBracketsItem : public RenderItem
+{
+public:
+    GroupBracketsItem(const ScreenRect& around, uint32_t markColor) : rect(around), color(markColor) {}
+    void Draw(DrawContext& context) override { DrawScreenRectOutline(context, rect, color); }
+
+private:
+    ScreenRect rect;
+    uint32_t color;
 };
 
 } // namespace
@@ -87,7 +104,24 @@ Group* Group::Cast(Control* object)
                                                                                   : nullptr;
 }
 
-void Group::Draw(DrawContext&) {}
+void Group::Draw(DrawContext& context)
+{
+    const uint32_t color = GetMarkColor();
+    ScreenRect rect;
+    if (color != 0 && GetScreenRect(rect))
+        context.AddRenderItem(std::make_unique<GroupBracketsItem>(rect, color));
+}
+
+uint32_t Group::GetMarkColor() const
+{
+    if (GetParent().Index != -1 || SceneHost::Get().IsWalkthroughRunning())
+        return 0;
+    if (IsSelected())
+        return kSelectedColor;
+    if (HasFlag(kFlagHighlighted))
+        return kHighlightedColor;
+    return 0;
+}
 
 void Group::Update()
 {
