@@ -257,7 +257,10 @@ void Group::SetParent(Control* container)
 
 void Group::SetSelected(bool select)
 {
-    if (select == IsSelected())
+    // A member reaching back while the group passes the change on (an empty inner group deselecting itself) waits
+    // for the group's own end, which decides the group's state once; answering it at once would swing the group
+    // and every level above it back and forth.
+    if (select == IsSelected() || selecting)
         return;
     NestingScope scope;
     if (NestingScope::Deep())
@@ -266,11 +269,13 @@ void Group::SetSelected(bool select)
     // The flag is set first, so a member that reaches back to the group through its parent finds it in the state.
     SetFlag(kFlagSelected, select);
     int visible = 0;
+    selecting = true;
     for (Object* member : ResolveMembers()) {
         member->SetSelected(select);
         if (!host.IsClassHidden(member->GetClassId()))
             ++visible;
     }
+    selecting = false;
     SetFlag(kFlagSelected, select && visible > 0);
     // A member's own parent walk may have selected the group's parent already; the group's parent follows it.
     if (Group* container = Cast(GetParent().Resolve()); container && container != this)
@@ -406,6 +411,34 @@ void Group::SettleMembers(const std::vector<Object*>& block)
             }
         }
     }
+
+    // The parents named in the file follow the members kept: each kept member's parent is the group that keeps it,
+    // and a parent group that does not list the object is let go. Walks up the parents (a member's selection) and
+    // down the members then meet the same trees, whatever the file said.
+    std::unordered_set<const Object*> members;
+    members.reserve(memberCount);
+    for (Group* group : groups)
+        for (const ObjectHandle& handle : group->members)
+            if (Object* member = Object::ResolveObject(handle)) {
+                members.insert(member);
+                if (!(member->GetParent() == group->handle))
+                    member->SetParent(group);
+            }
+    int parents = 0;
+    for (Object* object : block) {
+        if (members.count(object))
+            continue;
+        Group* container = Cast(object->GetParent().Resolve());
+        if (!container)
+            continue;
+        const std::vector<ObjectHandle>& list = container->members;
+        if (container == object || std::find(list.begin(), list.end(), object->handle) == list.end()) {
+            object->SetParent(nullptr);
+            ++parents;
+        }
+    }
+    if (parents > 0)
+        Program::Log("Objects let go of %d parent groups that did not list them", parents);
     if (listed > 0)
         Program::Log("Groups dropped %d member handles listed already", listed);
     if (cyclic > 0)

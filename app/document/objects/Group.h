@@ -119,6 +119,8 @@ private:
     // rectangle it found.
     uint64_t boundsWalk = 0;
     uint64_t screenRectWalk = 0;
+    // True while the group passes a selection change to its members: their calls back up to it wait for its end.
+    bool selecting = false;
     ScreenRect screenRect;
     bool screenRectFound = false;
 };
