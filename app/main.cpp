@@ -19,6 +19,7 @@
 #include "core/base/TimeMs.h"
 #include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
+#include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 
 int main(int argc, char** argv)
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    InstallObjectClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

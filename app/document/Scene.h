@@ -471,6 +471,12 @@ private:
         bool IsSubObjectMode() const override;
         bool IsClassHidden(int32_t classId) const override;
         void DeleteObjectLater(Object& object) override;
+        void AddObjectLater(Object& object) override;
+        Object* GetTerrain() const override;
+        void SetTerrain(Object& terrain) override;
+        void TerrainChanged() override;
+        void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
+        void DrawBackPicture(DrawContext& context) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;

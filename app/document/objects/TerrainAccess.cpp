@@ -1,0 +1,12 @@
+#include "app/document/objects/TerrainAccess.h"
+
+#include "app/document/objects/Object.h"
+
+TerrainAccess::~TerrainAccess() = default;
+
+void TerrainAccess::TimeOfDayChanged() {}
+
+TerrainAccess* TerrainAccess::Of(Object* object)
+{
+    return dynamic_cast<TerrainAccess*>(object);
+}
