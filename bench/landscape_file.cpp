@@ -19,6 +19,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -42,6 +43,7 @@ struct Landscape
     {
         static const bool registered = [] {
             InstallDocumentClasses();
+            InstallObjectClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
             TestPlaced::Register();
             return true;

@@ -12,6 +12,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneQueries.h"
@@ -85,6 +86,7 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
+        InstallObjectClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry box("BenchBox", boxClassId, CreateInstance<BenchBox>);
         box.SetClassId(ClassRegistry::Get().Register(&box));

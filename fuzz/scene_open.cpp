@@ -11,6 +11,7 @@
 #include "app/base/App.h"
 #include "app/base/MessageBoxHost.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -52,6 +53,7 @@ public:
 Scene* Setup()
 {
     InstallDocumentClasses();
+    InstallObjectClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     TestPlaced::Register();
     static MemorySettingsStore store;

@@ -240,13 +240,6 @@ bool Scene::Host::OpenDocumentFile(const std::string& path)
     return scene.OpenDocumentFile(path);
 }
 
-void Scene::Host::TimeOfDayChanged(int32_t timeOfDay)
-{
-    Object* sky = scene.GetSkybox();
-    if (sky && sky->IsKindOf(ClassIds::Skybox))
-        static_cast<Skybox*>(sky)->SetTimeOfDay(timeOfDay);
-}
-
 // ---- Control
 
 void Scene::Draw(DrawContext&) {}
@@ -1744,10 +1737,16 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     // The pasted (now selected) objects go to the top of the drawing order of the ground-covering objects and of the
     // sculpting order, unrecorded: the paste's own step puts them back out.
     CommitChanges(true);
-    PriorityReorder::Renumber(PriorityReorder::Kind::Render, kOrderBand, false);
-    if (!PriorityReorder::Renumber(PriorityReorder::Kind::Update, kOrderBand, false).empty())
-        if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
-            ground->InvalidateAll();
+    for (PriorityReorder::Kind kind : {PriorityReorder::Kind::Render, PriorityReorder::Kind::Update}) {
+        const std::vector<PriorityReorder::Record> records = PriorityReorder::Renumber(kind, kOrderBand, false);
+        if (records.empty())
+            continue;
+        // Applied once more for the scene's order to follow the new numbers.
+        PriorityReorder::Apply(kind, records, true);
+        if (kind == PriorityReorder::Kind::Update)
+            if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
+                ground->InvalidateAll();
+    }
     if (keptRecords > 0)
         TellKeptRecords(keptRecords);
     return true;

@@ -480,8 +480,6 @@ private:
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;
-        // The settings' time of day switches the scene's sky, whichever sky that is then.
-        void TimeOfDayChanged(int32_t timeOfDay) override;
         // A step of the undo stack marks the document modified or not, and may ask for a redraw.
         void StepDone(bool modifiesScene, bool redraw) override;
         // While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames),

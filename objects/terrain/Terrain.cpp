@@ -11,7 +11,9 @@
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/PolygonClipping.h"
 #include "core/geometry/RayQuery.h"
+#include "core/io/DataFileSystem.h"
 #include "core/io/PropertyStream.h"
+#include "core/io/ResourceRegistry.h"
 #include "core/io/Resource.h"
 #include "core/math/MathUtil.h"
 #include "engine/device/Device.h"
@@ -176,7 +178,7 @@ void Terrain::InvalidateAll()
     InvalidateCells();
 }
 
-void Terrain::TimeOfDayChanged()
+void Terrain::TimeOfDayChanged(int32_t)
 {
     ComputeVertexShade();
 }
@@ -512,6 +514,25 @@ void Terrain::ComputeVertexShade(const GridRect* rect)
             ReleaseTileBuffer(tiles[static_cast<size_t>(TileIndex(tx, tz))]);
 }
 
+namespace {
+
+// Level 0 of a 32-bit ground texture into the detail texture of the same size, without filtering.
+void CopyLevelZero(Texture& from, Texture& to, uint32_t w, uint32_t h)
+{
+    uint32_t fromPitch = 0, toPitch = 0;
+    const auto* source = static_cast<const uint8_t*>(from.Lock(1, &fromPitch, 0));
+    auto* target = static_cast<uint8_t*>(to.Lock(0, &toPitch, 0));
+    if (source && target && fromPitch >= 4 * w && toPitch >= 4 * w)
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(target + static_cast<size_t>(y) * toPitch, source + static_cast<size_t>(y) * fromPitch, 4 * w);
+    if (target)
+        to.Unlock(0);
+    if (source)
+        from.Unlock(0);
+}
+
+} // namespace
+
 void Terrain::SetTextureName(const std::string& name)
 {
     textureName = name.empty() ? std::string(kDefaultTexture) : name;
@@ -543,6 +564,27 @@ void Terrain::UpdateDetailTextures(Texture* texture)
     const std::string title = dot == std::string::npos ? file : file.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
     const std::string detailName = folder + "detail\\" + title + "~d" + extension;
-    AssignResource(nearDetailTexture, Resources::GetTexture(detailName));
+    DataFileSystem* files = DataFileSystem::Get();
+    Texture* detail = nullptr;
+    if (files && files->Exists(detailName)) {
+        detail = Resources::GetTexture(detailName);
+    } else {
+        // No detail picture: one of that name is made from the ground texture itself.
+        ResourceRegistry* registry = Resources::Get().GetRegistry(Resources::RegistryKind::Textures);
+        detail = registry ? static_cast<Texture*>(registry->Find(detailName)) : nullptr;
+        if (!detail || !detail->IsLoaded()) {
+            const uint32_t w = texture->GetWidth(), h = texture->GetHeight();
+            if (!detail)
+                detail = Resources::CreateTexture(detailName, w, h, 0, D3DFMT_A8R8G8B8);
+            else
+                detail->Create(w, h, 0, D3DFMT_A8R8G8B8);
+            CopyLevelZero(*texture, *detail, w, h);
+            detail->BuildMipmaps(ImageFilter::Linear);
+        }
+    }
+    // Near the eye the detail shows, fading out with distance (its mip levels' alpha).
+    if (detail)
+        detail->FadeAlphaByLevel();
+    AssignResource(nearDetailTexture, detail);
     AssignResource(farDetailTexture, Resources::GetTexture("data\\default\\default_far_detail.jpg"));
 }

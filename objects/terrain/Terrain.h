@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/TimeOfDaySubscriber.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/TerrainAccess.h"
 #include "core/geometry/GridRect.h"
@@ -22,7 +23,7 @@ class Texture;
 // rebuilt from a flat base by the ground-shaping objects of the scene wherever something changed, drawn as tiles of
 // 32 x 32 cells at three levels of detail, shaded per sample by the time of day. The landscape file keeps only its
 // ground texture: every hill and hollow comes back from the objects that made it.
-class Terrain : public Object, public TerrainAccess
+class Terrain : public Object, public TerrainAccess, private TimeOfDaySubscriber
 {
 public:
     // Cells a tile side.
@@ -103,7 +104,10 @@ public:
     void AttachToScene() override;
     void InvalidateAll() override;
     Vec3 GetExtent() const override { return extent; }
-    void TimeOfDayChanged() override;
+    // ---- TimeOfDaySubscriber ----
+
+    // The light changed: every sample is shaded again.
+    void TimeOfDayChanged(int32_t timeOfDay) override;
 
     // ---- The grid ----
 

@@ -4,8 +4,6 @@
 
 TerrainAccess::~TerrainAccess() = default;
 
-void TerrainAccess::TimeOfDayChanged() {}
-
 TerrainAccess* TerrainAccess::Of(Object* object)
 {
     return dynamic_cast<TerrainAccess*>(object);

@@ -20,8 +20,6 @@ public:
     virtual void InvalidateAll() = 0;
     // The ground's extent in world units: (width, vertical extent, depth).
     virtual Vec3 GetExtent() const = 0;
-    // The time of day changed: the samples are shaded again. Default: nothing.
-    virtual void TimeOfDayChanged();
 
     // The object as the terrain; null for any other object and for null.
     static TerrainAccess* Of(Object* object);
