@@ -12,7 +12,6 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
-#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneQueries.h"
@@ -86,7 +85,6 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
-        InstallObjectClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry box("BenchBox", boxClassId, CreateInstance<BenchBox>);
         box.SetClassId(ClassRegistry::Get().Register(&box));

@@ -72,6 +72,7 @@ Terrain::~Terrain()
     AssignResource(groundTexture, static_cast<Texture*>(nullptr));
     AssignResource(nearDetailTexture, static_cast<Texture*>(nullptr));
     AssignResource(farDetailTexture, static_cast<Texture*>(nullptr));
+    ReleaseLighting();
 }
 
 // ---- Object

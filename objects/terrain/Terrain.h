@@ -16,6 +16,7 @@
 
 class Device;
 class GfxIndexBuffer;
+class LightmapBuilder;
 class GfxVertexBuffer;
 class Texture;
 
@@ -98,6 +99,11 @@ public:
     // The light differs inside the walkthrough: the samples are shaded again as it starts and ends.
     void PrepareLiveview() override;
     void EndLiveview() override;
+    // Pass 1 counts the lightmap's texels; pass 3 bakes the terrain's and the border's lightmaps (nothing when the
+    // bake is cancelled) and lights the samples fully.
+    void ComputeLighting(LightingJob& job) override;
+    // Drops both lightmaps.
+    void ReleaseLighting() override;
 
     // ---- TerrainAccess ----
 
@@ -175,11 +181,30 @@ public:
     static int WholeStripIndexCount(int lod);
     static int InnerStripIndexCount(int lod);
     static int SeamIndexCount(int lod, int neighbourLod);
+    static int VerticesPerSide(int lod);
+    // Fills the strip that stitches side 0 (towards z + 1), 1 (z - 1), 2 (x - 1) or 3 (x + 1) of an n x n tile to
+    // a neighbour with m vertices along that side.
+    static void BuildSeam(GfxIndexBuffer* buffer, int side, int n, int m);
     // Tiles drawn and triangles sent in the last pass (measurements).
     int GetTilesDrawn() const { return tilesDrawn; }
     int64_t GetTrianglesDrawn() const { return trianglesDrawn; }
     // Pool buffers refilled since the terrain was made.
     int64_t GetBufferFills() const { return bufferFills; }
+
+    // ---- Lightmaps ----
+
+    struct LightmapSize
+    {
+        int size;
+        int blurPasses;
+    };
+    // By "ShadowQuality": 2 gives 512 texels a side and 6 blurs, 3 gives 1024 and 9, any other 256 and 3.
+    static LightmapSize LightmapSizeFor(int32_t shadowQuality);
+    // The texels of a lightmap of that size over the grid, lit by the builder and blurred; the rows and columns
+    // over the outer ring of samples stay the key colour. Empty when the bake was cancelled.
+    std::vector<uint32_t> BakeLightmapTexels(LightmapBuilder& builder, const LightmapSize& lightmap);
+    Texture* GetLightmap() const { return terrainLightmap; }
+    Texture* GetBorderLightmap() const { return borderLightmap; }
 
     // ---- Shading ----
 
@@ -240,6 +265,8 @@ private:
     Texture* groundTexture = nullptr;
     Texture* nearDetailTexture = nullptr;
     Texture* farDetailTexture = nullptr;
+    Texture* terrainLightmap = nullptr;
+    Texture* borderLightmap = nullptr;
     std::array<Vertex, 64> borderVertices{};
 
     // Device objects, made on the first draw.

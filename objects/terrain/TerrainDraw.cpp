@@ -55,6 +55,32 @@ int Terrain::SeamIndexCount(int lod, int neighbourLod)
                                kSide[std::clamp(neighbourLod, 0, kLodCount - 1)]);
 }
 
+void Terrain::BuildSeam(GfxIndexBuffer* buffer, int side, int n, int m)
+{
+    const int count = SeamStripIndexCount(n, m);
+    // Each side takes the strip whose vertices lie on it: z + 1 the last row, z - 1 the first row, x - 1 the first
+    // column, x + 1 the last column.
+    switch (side) {
+    case 0:
+        BuildSeamStripB(buffer, count, n, m);
+        break;
+    case 1:
+        BuildSeamStripA(buffer, count, n, m);
+        break;
+    case 2:
+        BuildSeamStripD(buffer, count, n, m);
+        break;
+    default:
+        BuildSeamStripC(buffer, count, n, m);
+        break;
+    }
+}
+
+int Terrain::VerticesPerSide(int lod)
+{
+    return kSide[std::clamp(lod, 0, kLodCount - 1)];
+}
+
 int Terrain::LodForDistance(int flatLod, float distanceSquared)
 {
     int lod = flatLod;
@@ -209,22 +235,7 @@ bool Terrain::CreateDeviceObjects()
                 const int count = SeamStripIndexCount(n, m);
                 for (int side = 0; side < 4; ++side) {
                     GfxRef<GfxIndexBuffer> seam = MakeIndexBuffer(*device, count);
-                    // Each side takes the strip whose vertices lie on it: z + 1 the last row, z - 1 the first row,
-                    // x - 1 the first column, x + 1 the last column.
-                    switch (side) {
-                    case 0:
-                        BuildSeamStripB(seam.Get(), count, n, m);
-                        break;
-                    case 1:
-                        BuildSeamStripA(seam.Get(), count, n, m);
-                        break;
-                    case 2:
-                        BuildSeamStripD(seam.Get(), count, n, m);
-                        break;
-                    default:
-                        BuildSeamStripC(seam.Get(), count, n, m);
-                        break;
-                    }
+                    BuildSeam(seam.Get(), side, n, m);
                     seams[lod][coarse][side] = seam;
                 }
             }
@@ -400,6 +411,12 @@ void Terrain::DrawBorders(DrawContext&)
         }
         borderDirty = false;
     }
+    if (borderLightmap) {
+        // Every border vertex takes the border lightmap's colour at (0, 0).
+        Matrix zero = Matrix::Identity();
+        zero._11 = zero._22 = zero._33 = zero._44 = 0.0f;
+        device->SetWorldToLMapUV(zero);
+    }
     const int passes = std::max(1, device->GetPassCount(device->RenderMode));
     for (int p = 0; p < passes; ++p) {
         device->BeginPass(p);
@@ -424,7 +441,7 @@ void Terrain::Draw(DrawContext& context)
     device->SetWorldToUV(groundMapping);
     device->SetWorldToDetailUV(detailMapping);
     context.ApplyWorld(Matrix::Identity());
-    device->SetRenderMode(RenderModeTerrain);
+    device->SetRenderMode(terrainLightmap ? RenderModeTerrainLmap0 : RenderModeTerrain);
     ChooseFrameLods(context);
     const Settings* settings = Settings::Get();
     if (settings && settings->IsBackPictureEnabled()) {
@@ -488,15 +505,4 @@ void Terrain::DrawGrid(DrawContext& context)
     std::memcpy(list.data(), lines.data(), lines.size() * sizeof(Vertex));
     device->DrawLineList(list.data(), static_cast<uint32_t>(list.size()));
     context.PopTransform();
-}
-
-void Terrain::DrawLightmapPass(DrawContext& context)
-{
-    Device* device = CurrentDevice;
-    if (!device || device->GetCaptureState() == CaptureCaptured)
-        return;
-    const Settings* settings = Settings::Get();
-    if (!SceneHost::Get().IsWalkthroughRunning() && settings && settings->gridSnap &&
-        device->GetCaptureState() == CaptureNone)
-        DrawGrid(context);
 }

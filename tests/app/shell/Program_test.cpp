@@ -50,65 +50,29 @@ bool OnPath(const char* program)
     return false;
 }
 
-// The colours of the bundled sky pictures of a time of day: its six faces, each colour once.
-std::vector<QRgb> SkyColors(const std::string& timeOfDay)
+// The view shows a new landscape's ground from above: on a grid over the view, the grabbed pixels are the grass of
+// the bundled ground picture (green above red and blue, as lit by the morning), and they are not one flat colour
+// but the picture's shades.
+void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
 {
-    std::vector<QRgb> colors;
-    for (const char* face : {"front", "back", "left", "right", "top", "bottom"}) {
-        const QImage picture(QString::fromStdString(std::string(BRELLOW_SOURCE_DIR) + "/data/skybox/sky_" + timeOfDay +
-                                                    "_" + face + ".jpg"));
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                colors.push_back(picture.pixel(x, y) & 0xFFFFFFu);
-    }
-    std::sort(colors.begin(), colors.end());
-    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
-    return colors;
-}
-
-// The largest channel difference between the colour and the nearest of the colours.
-int DistanceTo(QRgb color, const std::vector<QRgb>& colors)
-{
-    int nearest = 255;
-    for (const QRgb other : colors) {
-        const int d = std::max({std::abs(qRed(color) - qRed(other)), std::abs(qGreen(color) - qGreen(other)),
-                                std::abs(qBlue(color) - qBlue(other))});
-        nearest = std::min(nearest, d);
-    }
-    return nearest;
-}
-
-// The view shows the morning sky of a new landscape: on a grid over the view, the grabbed pixels are colours of
-// the morning's sky pictures (within what filtering and the pictures' compression leave), nearer to them than
-// to the evening's, and they are not one flat colour but the sky's shades.
-void ExpectMorningSky(const QImage& screen, const QRect& view)
-{
-    const std::vector<QRgb> morning = SkyColors("morning");
-    const std::vector<QRgb> evening = SkyColors("evening");
-    ASSERT_GT(morning.size(), 100u) << "the morning sky's pictures are missing";
-    ASSERT_GT(evening.size(), 100u) << "the evening sky's pictures are missing";
     constexpr int kColumns = 20;
     constexpr int kRows = 15;
     int samples = 0;
-    int skyColored = 0;
-    int nearerMorning = 0;
+    int grass = 0;
     std::vector<QRgb> seen;
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
                            view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
             const QRgb color = screen.pixel(p) & 0xFFFFFFu;
-            const int toMorning = DistanceTo(color, morning);
             ++samples;
-            skyColored += toMorning <= 6 ? 1 : 0;
-            nearerMorning += toMorning < DistanceTo(color, evening) ? 1 : 0;
+            grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
             seen.push_back(color);
         }
     }
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    EXPECT_GE(skyColored * 100, samples * 95) << skyColored << " of " << samples << " samples are sky colours";
-    EXPECT_GE(nearerMorning * 100, samples * 95) << nearerMorning << " of " << samples << " nearer the morning";
+    EXPECT_GE(grass * 100, samples * 90) << grass << " of " << samples << " samples are grass";
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
 }
 
@@ -253,8 +217,8 @@ protected:
         EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
     }
 
-    // The presented picture fills the view's rectangle with the new landscape's morning sky, and the frame's own
-    // background lies around it.
+    // The presented picture fills the view's rectangle with the new landscape's ground seen from above, and the
+    // frame's own background lies around it.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
@@ -263,7 +227,7 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The view shows the new landscape's sky, framed by the frame's background; the menu bar takes the top of
+        // The view shows the new landscape's ground, framed by the frame's background; the menu bar takes the top of
         // the client area, and the view starts 8 pixels below it.
         const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
         int top = client.center().y();
@@ -278,7 +242,7 @@ protected:
         // The margin is the frame's background.
         EXPECT_NE(screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu, 0u);
         EXPECT_NE(screen.pixel(QPoint(view.center().x(), client.bottom() - 3)) & 0xFFFFFFu, 0u);
-        ExpectMorningSky(screen, view);
+        ExpectGroundFromAbove(screen, view);
     }
 
     std::string program;

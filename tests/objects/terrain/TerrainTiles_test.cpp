@@ -13,6 +13,8 @@
 #include "app/document/Settings.h"
 #include "core/io/DataFileSystem.h"
 #include "engine/device/HeadlessDevice.h"
+#include "engine/lightmap/LightmapBuilder.h"
+#include "engine/resources/Texture.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
@@ -256,4 +258,92 @@ TEST_F(TerrainTilesTest, ATimeOfDayChangeShadesTheTerrainAgain)
     const uint8_t later = terrain->Shade()[static_cast<size_t>(100 * terrain->GetWidth() + 100)];
     EXPECT_EQ(later, static_cast<int>(255.0f * std::min(diffuse + ambient, 1.0f)));
     EXPECT_NE(later, morning);
+}
+
+namespace {
+
+// A builder over the grid's box with the sun from above and to the side, at pass 3 (the lighting pass).
+std::unique_ptr<LightmapBuilder> LightingBuilder(Terrain& terrain, int threads)
+{
+    auto builder =
+        std::make_unique<LightmapBuilder>(1, Vec3(0.3f, -1.0f, 0.2f), Vec3(0.3f, 0.3f, 0.3f), Vec3(0.7f, 0.7f, 0.7f));
+    builder->SetThreadCount(threads);
+    builder->CreateGrid(Box(Vec3(0, -10, 0), Vec3(terrain.GetExtent().x, 100, terrain.GetExtent().z)));
+    builder->SetPass(3);
+    return builder;
+}
+
+} // namespace
+
+TEST_F(TerrainTilesTest, ShadowQualityGivesTheLightmapSizeAndBlurs)
+{
+    struct Case
+    {
+        int32_t quality;
+        int size;
+        int blurs;
+    } cases[] = {{1, 256, 3}, {2, 512, 6}, {3, 1024, 9}, {7, 256, 3}, {0, 256, 3}, {-1, 256, 3}};
+    for (const Case& c : cases) {
+        const Terrain::LightmapSize size = Terrain::LightmapSizeFor(c.quality);
+        EXPECT_EQ(size.size, c.size) << c.quality;
+        EXPECT_EQ(size.blurPasses, c.blurs) << c.quality;
+    }
+}
+
+TEST_F(TerrainTilesTest, LightmapTexelsOverTheOuterRingStayTheKeyAndPooledBakesMatchOneThread)
+{
+    for (int x = 0; x < terrain->GetWidth(); x += 3)
+        terrain->GetHeights()[200 * terrain->GetWidth() + x] = 400;
+    std::unique_ptr<LightmapBuilder> pooled = LightingBuilder(*terrain, 0);
+    std::unique_ptr<LightmapBuilder> alone = LightingBuilder(*terrain, 1);
+    const Terrain::LightmapSize size = Terrain::LightmapSizeFor(1);
+    const std::vector<uint32_t> a = terrain->BakeLightmapTexels(*pooled, size);
+    const std::vector<uint32_t> b = terrain->BakeLightmapTexels(*alone, size);
+    ASSERT_EQ(a.size(), 256u * 256u);
+    EXPECT_EQ(a, b);
+    // Row 0 and column 0 lie over the outer ring (448 samples over 256 texels).
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(a[static_cast<size_t>(i)], 0x007F7F7Fu) << i;
+        EXPECT_EQ(a[static_cast<size_t>(i) * 256], 0x007F7F7Fu) << i;
+    }
+    EXPECT_NE(a[100 * 256 + 100], 0x007F7F7Fu);
+    EXPECT_EQ(a[100 * 256 + 100] >> 24, 0xFFu);
+}
+
+TEST_F(TerrainTilesTest, BakesMakeNewlyNamedLightmapsAndACancelledOneLeavesTheShading)
+{
+    settings->shadowQuality = 1;
+    terrain->ComputeVertexShade();
+    const std::vector<uint8_t> shaded = terrain->Shade();
+    std::unique_ptr<LightmapBuilder> cancelled = LightingBuilder(*terrain, 1);
+    cancelled->Cancel();
+    terrain->ComputeLighting(*cancelled);
+    EXPECT_EQ(terrain->GetLightmap(), nullptr);
+    EXPECT_EQ(terrain->Shade(), shaded);
+
+    std::vector<std::string> names;
+    for (int bake = 0; bake < 2; ++bake) {
+        std::unique_ptr<LightmapBuilder> builder = LightingBuilder(*terrain, 0);
+        terrain->ComputeLighting(*builder);
+        ASSERT_NE(terrain->GetLightmap(), nullptr);
+        ASSERT_NE(terrain->GetBorderLightmap(), nullptr);
+        EXPECT_EQ(terrain->GetLightmap()->GetWidth(), 256);
+        names.push_back(terrain->GetLightmap()->GetName());
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("$TerrainLMap_", 0), 0u);
+    EXPECT_LT(std::stoi(names[0].substr(13)), std::stoi(names[1].substr(13)));
+    for (uint8_t value : terrain->Shade())
+        ASSERT_EQ(value, 255);
+    terrain->ReleaseLighting();
+    EXPECT_EQ(terrain->GetLightmap(), nullptr);
+}
+
+TEST_F(TerrainTilesTest, WithoutADetailPictureAFadedTextureOfTheDetailNameIsMade)
+{
+    Texture* ground = Resources::GetTexture("data\\default\\default.jpg");
+    terrain->UpdateDetailTextures(ground);
+    ASSERT_NE(terrain->GetNearDetailTexture(), nullptr);
+    EXPECT_EQ(terrain->GetNearDetailTexture()->GetName(), "data\\default\\detail\\default~d.jpg");
+    EXPECT_EQ(terrain->GetNearDetailTexture()->GetWidth(), ground->GetWidth());
 }
