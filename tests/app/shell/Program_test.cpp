@@ -51,14 +51,15 @@ bool OnPath(const char* program)
 }
 
 // The view shows a new landscape's ground from above: on a grid over the view, the grabbed pixels are the grass of
-// the bundled ground picture (green above red and blue, as lit by the morning), and they are not one flat colour
-// but the picture's shades.
+// the bundled ground picture (green above red and blue, as lit by the morning) or the light blue of the snap grid
+// drawn over it, mostly grass, and they are not one flat colour but the picture's shades.
 void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
 {
     constexpr int kColumns = 20;
     constexpr int kRows = 15;
     int samples = 0;
     int grass = 0;
+    int gridLines = 0;
     std::vector<QRgb> seen;
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
@@ -67,12 +68,14 @@ void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
             const QRgb color = screen.pixel(p) & 0xFFFFFFu;
             ++samples;
             grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
+            gridLines += qBlue(color) > 160 && qBlue(color) >= qRed(color) && qRed(color) > 90 ? 1 : 0;
             seen.push_back(color);
         }
     }
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    EXPECT_GE(grass * 100, samples * 90) << grass << " of " << samples << " samples are grass";
+    EXPECT_GE((grass + gridLines) * 100, samples * 97) << grass << " grass and " << gridLines << " grid of " << samples;
+    EXPECT_GE(grass * 100, samples * 75) << grass << " of " << samples << " samples are grass";
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
 }
 
