@@ -34,18 +34,14 @@ std::vector<uint32_t> Terrain::BakeLightmapTexels(LightmapBuilder& builder, cons
     const int size = lightmap.size;
     std::vector<uint32_t> texels(static_cast<size_t>(size) * static_cast<size_t>(size), kKeyColor);
     std::vector<Vec3> positions, normals;
-    std::vector<uint32_t> colors;
-    std::vector<int> columns;
+    std::vector<size_t> slots;
     // The lit texels' rectangle: rows and columns that map to the outer ring of samples stay the key colour and
     // are left out of the blur, so it never smears them into the lit texels.
     int rowFirst = size, rowLast = -1, columnFirst = size, columnLast = -1;
-    for (int r = 0; r < size && !builder.IsCancelled(); ++r) {
+    for (int r = 0; r < size; ++r) {
         const int gz = static_cast<int>(static_cast<int64_t>(r) * height / size);
         if (gz < 1 || gz >= height - 1)
             continue;
-        positions.clear();
-        normals.clear();
-        columns.clear();
         for (int c = 0; c < size; ++c) {
             const int gx = static_cast<int>(static_cast<int64_t>(c) * width / size);
             if (gx <= 0 || gx >= width - 1)
@@ -55,21 +51,19 @@ std::vector<uint32_t> Terrain::BakeLightmapTexels(LightmapBuilder& builder, cons
                                    static_cast<float>(heights[static_cast<size_t>(index)]) / 16.0f,
                                    static_cast<float>(gz) * cellSize);
             normals.push_back(CellNormal(index));
-            columns.push_back(c);
+            slots.push_back(static_cast<size_t>(r) * static_cast<size_t>(size) + static_cast<size_t>(c));
+            rowFirst = std::min(rowFirst, r);
+            rowLast = std::max(rowLast, r);
+            columnFirst = std::min(columnFirst, c);
+            columnLast = std::max(columnLast, c);
         }
-        if (columns.empty())
-            continue;
-        colors.assign(columns.size(), 0);
-        // One row's texels at once: their samples are shared out to the builder's workers.
-        builder.LightVertices(positions.data(), normals.data(), static_cast<int32_t>(columns.size()),
-                              LightmapBuilder::kAllSamples, true, colors.data());
-        for (size_t i = 0; i < columns.size(); ++i)
-            texels[static_cast<size_t>(r) * static_cast<size_t>(size) + static_cast<size_t>(columns[i])] = colors[i];
-        rowFirst = std::min(rowFirst, r);
-        rowLast = std::max(rowLast, r);
-        columnFirst = std::min(columnFirst, columns.front());
-        columnLast = std::max(columnLast, columns.back());
     }
+    // All texels at once: their samples are shared out to the builder's workers in large chunks.
+    std::vector<uint32_t> colors(positions.size(), 0);
+    builder.LightVertices(positions.data(), normals.data(), static_cast<int32_t>(positions.size()),
+                          LightmapBuilder::kAllSamples, true, colors.data());
+    for (size_t i = 0; i < slots.size(); ++i)
+        texels[slots[i]] = colors[i];
     if (builder.IsCancelled())
         return {};
     if (rowLast >= rowFirst && columnLast >= columnFirst) {
