@@ -21,6 +21,7 @@
 #include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
 #include "platform/gfx/gl/GlContext.h"
+#include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tools/ToolClasses.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    InstallObjectClasses();
     InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();

@@ -19,6 +19,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -43,6 +44,7 @@ struct Landscape
     {
         static const bool registered = [] {
             InstallDocumentClasses();
+            InstallObjectClasses();
             InstallToolClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
             TestPlaced::Register();

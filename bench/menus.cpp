@@ -16,6 +16,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/shell/AppWin.h"
 #include "app/view/ViewClasses.h"
 #include "core/base/ClassRegistry.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     InstallEngineClasses();
     InstallDocumentClasses();
+    InstallObjectClasses();
     InstallToolClasses();
     InstallViewClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());

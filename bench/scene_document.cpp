@@ -9,6 +9,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/document/undo/DeleteAction.h"
@@ -43,6 +44,7 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
+        InstallObjectClasses();
         InstallToolClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry entry("BenchObject", benchClassId, CreateInstance<BenchObject>);

@@ -11,6 +11,7 @@
 #include "app/base/App.h"
 #include "app/base/MessageBoxHost.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -53,6 +54,7 @@ public:
 Scene* Setup()
 {
     InstallDocumentClasses();
+    InstallObjectClasses();
     InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     TestPlaced::Register();

@@ -475,11 +475,15 @@ private:
         bool IsSubObjectMode() const override;
         bool IsClassHidden(int32_t classId) const override;
         void DeleteObjectLater(Object& object) override;
+        void AddObjectLater(Object& object) override;
+        Object* GetTerrain() const override;
+        void SetTerrain(Object& terrain) override;
+        void TerrainChanged() override;
+        void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
+        void DrawBackPicture(DrawContext& context) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;
-        // The settings' time of day switches the scene's sky, whichever sky that is then.
-        void TimeOfDayChanged(int32_t timeOfDay) override;
         // A step of the undo stack marks the document modified or not, and may ask for a redraw.
         void StepDone(bool modifiesScene, bool redraw) override;
         // While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames),

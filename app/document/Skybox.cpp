@@ -117,6 +117,11 @@ void Skybox::Init()
     Bounds = Box(Vec3(), Vec3());
 }
 
+void Skybox::TimeOfDayChanged(int32_t timeOfDay)
+{
+    SetTimeOfDay(timeOfDay);
+}
+
 void Skybox::SetTimeOfDay(int32_t index)
 {
     if (index == TimeOfDay)

@@ -6,6 +6,7 @@
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/MovieDoneDlg.h"
+#include "app/document/objects/TerrainAccess.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
@@ -85,6 +86,16 @@ void AppSceneShell::ShowHelp(int contextId)
 {
     if (AppWin* frame = AppWin::Get())
         frame->ShowHelpTopic(contextId);
+}
+
+void AppSceneShell::FitCamerasToTerrain(Object* terrain)
+{
+    View* view = View::Current();
+    TerrainAccess* ground = TerrainAccess::Of(terrain);
+    if (!view || !ground)
+        return;
+    const Vec3 extent = ground->GetExtent();
+    view->ResetViewpoints(Vec2(extent.x, extent.z));
 }
 
 bool AppSceneShell::LoadViewSettings(PropertyStream& stream)

@@ -9,6 +9,8 @@ class AppSceneShell : public SceneShell
 {
 public:
     void MarkViewportDirty() override;
+    // Both cameras over the middle of the terrain's lot (View::ResetViewpoints).
+    void FitCamerasToTerrain(Object* terrain) override;
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

@@ -42,7 +42,7 @@ ClassTableEntry* ClassTable::GetEntries()
     static ClassTableEntry entries[kClassCount] = {
         {"Control",               ClassIds::Control},                 // abstract
         {"Scene",                 ClassIds::Scene},
-        {"View",                  ClassIds::View},                    // not built yet
+        {"View",                  ClassIds::View},
         {"Effect",                ClassIds::Effect},                  // abstract
         {"LightEffect",           ClassIds::LightEffect},
         {"ParticleEmitter",       ClassIds::ParticleEmitter},
@@ -89,8 +89,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
         {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
         {"Stream",                ClassIds::Stream},                  // not built yet
-        {"Terrain",               ClassIds::Terrain},                 // not built yet
-        {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},       // not built yet
+        {"Terrain",               ClassIds::Terrain},
+        {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
         {"Text",                  ClassIds::Text},                    // not built yet
         {"TreeEditor",            ClassIds::TreeEditor},              // not built yet
         {"WallObject",            ClassIds::WallObject},              // abstract; not built yet

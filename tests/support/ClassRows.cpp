@@ -21,6 +21,8 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"Skybox", "Object"},
     {"WaterRippleEmitter", "Effect"},
     {"Group", "Object"},
+    {"Terrain", "Object"},
+    {"RenderTerrainLMap", "Object"},
     {"Object", "Control"},
     {"Tool", "Control"},
     {"SelectTool", "Tool"},

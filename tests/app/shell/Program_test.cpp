@@ -51,6 +51,35 @@ bool OnPath(const char* program)
     return false;
 }
 
+// The view shows a new landscape's ground from above: on a grid over the view, the grabbed pixels are the grass of
+// the bundled ground picture (green above red and blue, as lit by the morning) or the light blue of the snap grid
+// drawn over it, mostly grass, and they are not one flat colour but the picture's shades.
+void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
+{
+    constexpr int kColumns = 20;
+    constexpr int kRows = 15;
+    int samples = 0;
+    int grass = 0;
+    int gridLines = 0;
+    std::vector<QRgb> seen;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
+                           view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
+            const QRgb color = screen.pixel(p) & 0xFFFFFFu;
+            ++samples;
+            grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
+            gridLines += qBlue(color) > 160 && qBlue(color) >= qRed(color) && qRed(color) > 90 ? 1 : 0;
+            seen.push_back(color);
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_GE((grass + gridLines) * 100, samples * 97) << grass << " grass and " << gridLines << " grid of " << samples;
+    EXPECT_GE(grass * 100, samples * 75) << grass << " of " << samples << " samples are grass";
+    EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
+}
+
 // The colours of the bundled sky pictures of a time of day: its six faces, each colour once.
 std::vector<QRgb> SkyColors(const std::string& timeOfDay)
 {
@@ -112,12 +141,6 @@ void ExpectSkyOf(const QImage& screen, const QRect& view, const char* timeOfDay,
     EXPECT_GE(nearerMorning * 100, samples * 95)
         << nearerMorning << " of " << samples << " nearer the " << timeOfDay << " than the " << otherTime;
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
-}
-
-// The view shows the morning sky of a new landscape.
-void ExpectMorningSky(const QImage& screen, const QRect& view)
-{
-    ExpectSkyOf(screen, view, "morning", "evening");
 }
 
 // The menu bar's rows and the centres of its titles, left to right, found on the screen: the runs of dark text
@@ -371,8 +394,8 @@ protected:
         EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
     }
 
-    // The presented picture fills the view's rectangle with the new landscape's morning sky, and the frame's own
-    // background lies around it.
+    // The presented picture fills the view's rectangle with the new landscape's ground seen from above, and the
+    // frame's own background lies around it.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
@@ -381,7 +404,7 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The view shows the new landscape's sky, framed by the frame's background; the menu bar takes the top of
+        // The view shows the new landscape's ground, framed by the frame's background; the menu bar takes the top of
         // the client area, and the view starts 8 pixels below it.
         const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
         int top = client.center().y();
@@ -396,7 +419,7 @@ protected:
         // The margin is the frame's background.
         EXPECT_NE(screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu, 0u);
         EXPECT_NE(screen.pixel(QPoint(view.center().x(), client.bottom() - 3)) & 0xFFFFFFu, 0u);
-        ExpectMorningSky(screen, view);
+        ExpectGroundFromAbove(screen, view);
     }
 
     std::string program;
@@ -616,9 +639,16 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
 {
     if (!OutsideJudge::Has("PIL numpy"))
         GTEST_SKIP() << "python3 with PIL and NumPy is not available";
-    // The evening's landscape holds no objects, only the time of day of its settings.
+    // The landscapes hold no objects, only the time of day of their settings and a perspective view that looks up
+    // from the middle of the ground, so that the view holds sky only.
+    const std::string upward = "[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
+                               "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\n"
+                               "Eye=1344.000000,100.000000,1344.000000\nAt=1344.000000,800.000000,2344.000000\n"
+                               "ViewSetting=1\n";
+    const std::string morning = (root / "home/morning.qdt").string();
+    std::ofstream(morning) << "FileVersion=202\n[Settings]=0\n" << upward;
     const std::string evening = (root / "home/evening.qdt").string();
-    std::ofstream(evening) << "FileVersion=202\n[Settings]=0\nTimeOfDay=5\n";
+    std::ofstream(evening) << "FileVersion=202\n[Settings]=0\nTimeOfDay=5\n" << upward;
     struct Case
     {
         const char* timeOfDay;
@@ -627,7 +657,7 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
         std::string title;
     };
     const Case cases[] = {
-        {"morning", "evening", {"-software"}, kFrameTitle},
+        {"morning", "evening", {"-software", morning}, "Brellow Tavik by Quillmoor - morning.qdt"},
         {"evening", "morning", {"-software", evening}, "Brellow Tavik by Quillmoor - evening.qdt"},
     };
     const std::string judge = "import sys\n"
