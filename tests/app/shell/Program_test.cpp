@@ -643,7 +643,7 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
     // from the middle of the ground, so that the view holds sky only.
     const std::string upward = "[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
                                "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\n"
-                               "Eye=1344.000000,100.000000,1344.000000\nAt=1344.000000,800.000000,2344.000000\n"
+                               "Eye=1344.000000,100.000000,1344.000000\nAt=1344.000000,1500.000000,2344.000000\n"
                                "ViewSetting=1\n";
     const std::string morning = (root / "home/morning.qdt").string();
     std::ofstream(morning) << "FileVersion=202\n[Settings]=0\n" << upward;
@@ -667,9 +667,12 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
                               "with Image.open(sys.argv[1]) as im:\n"
                               "    rgb = numpy.asarray(im.convert('RGB'), dtype=numpy.int16)\n"
                               "view = rgb[top:bottom + 1, left:right + 1]\n"
+                              "# A band edge runs along the row: the median of each pixel and its two neighbours\n"
+                              "# in the row keeps it whole and leaves out a lone dot, which is no band.\n"
+                              "view = numpy.median(numpy.stack([view[:, :-2], view[:, 1:-1], view[:, 2:]]), axis=0)\n"
                               "steps = numpy.abs(numpy.diff(view, axis=0)).max(axis=2)\n"
                               "y, x = numpy.unravel_index(numpy.argmax(steps), steps.shape)\n"
-                              "print(int(steps.max()), left + int(x), top + int(y))\n";
+                              "print(int(steps.max()), left + 1 + int(x), top + int(y))\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeOfDay);
         std::filesystem::remove(root / "home/log.txt");
