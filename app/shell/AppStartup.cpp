@@ -106,6 +106,10 @@ void InstallDeviceHooks()
     software.showFrameRate = showFrameRate;
     software.frameStatistics = statistics;
     software.resetFrameCount = [] { App::Get().ResetFrameCount(); };
+    software.drawingThreads = [] {
+        const Settings* settings = Settings::Get();
+        return settings ? settings->GetSoftwareThreads() : 0;
+    };
     HwDevice::options.renderFrame = [] { App::Get().Render(); };
     HwDevice::options.showFrameRate = showFrameRate;
     HwDevice::options.frameStatistics = [statistics](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
@@ -176,6 +180,7 @@ void RemoveDeviceHooks()
     software.showFrameRate = nullptr;
     software.frameStatistics = nullptr;
     software.resetFrameCount = nullptr;
+    software.drawingThreads = nullptr;
     HwDevice::options.renderFrame = nullptr;
     HwDevice::options.showFrameRate = nullptr;
     HwDevice::options.frameStatistics = nullptr;
