@@ -33,7 +33,7 @@ install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...]: every target, or those BUILD_TARGETS names.
 configure_and_build() {
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
@@ -41,7 +41,11 @@ configure_and_build() {
   else
     cmake "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$JOBS"
+  if [ -n "${BUILD_TARGETS+x}" ] && [ ${#BUILD_TARGETS[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$JOBS" --target "${BUILD_TARGETS[@]}"
+  else
+    cmake --build "$dir" -j "$JOBS"
+  fi
 }
 
 # with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.

@@ -28,8 +28,11 @@ class Texture;
 // pass 3 lights. The objects decide what they do in each pass; this class offers them the counting, the caster
 // intake, the chart lighting of a mesh and the lighting of single points.
 //
-// The light samples of a chart's texels are independent and run on a pool of worker threads; the progress
-// display and its Cancel stay on the thread that calls Build, which updates them between chunks. Sheets come
+// The independent work runs on a pool of worker threads: the casters filed by bands of cells, and in the lighting
+// pass the charts' texels and their light. There the meshes wait to be lit together, a batch at a time: each is
+// placed as if those before it were finished, which holds unless one of them gives its area back (a chart of one
+// colour), and then the meshes after it are placed and lit again. The progress display and its Cancel stay on the
+// thread that calls Build, which counts every triangle before it is lit. Sheets, sheet coordinates and colours come
 // out the same, byte for byte, whatever the number of threads.
 class LightmapBuilder : public LightingJob
 {
