@@ -244,10 +244,12 @@ bool IndicesValid(uint32_t used)
     return true;
 }
 
-void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+// Transforms, clips against the outcodes' planes and projects vertices
+// begin .. end of the state's draw into its vertex cache.
+void TransformRange(RasterState& s, VertexRoutine routine, uint32_t begin, uint32_t end, uint32_t& orCodes,
+                    uint32_t& andCodes)
 {
-    RasterState& s = S();
-    for (uint32_t i = 0; i < s.vertexCount; ++i) {
+    for (uint32_t i = begin; i < end; ++i) {
         RasterVertex& v = s.vertexCache[i];
         routine(s, v, i);
         uint8_t code = Outcode(v);
@@ -257,26 +259,33 @@ void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
         orCodes |= code;
         andCodes &= code;
     }
+}
+
+void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+{
+    RasterState& s = S();
+    TransformRange(s, routine, 0, s.vertexCount, orCodes, andCodes);
     s.counters.transformed += s.vertexCount;
 }
 
+int ClipPolygonIn(RasterState& s, const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out);
+
 // Clips a triangle that crosses planes and draws the remaining polygon as a
 // fan; odd strip triangles keep their swapped winding.
-void DrawClippedTriangle(VertexRoutine routine, TriangleRoutine triangle, uint32_t ia, uint32_t ib, uint32_t ic,
-                         uint32_t planes, bool swap)
+void DrawClippedTriangle(RasterState& s, VertexRoutine routine, TriangleRoutine triangle, uint32_t ia, uint32_t ib,
+                         uint32_t ic, uint32_t planes, bool swap)
 {
-    RasterState& s = S();
     RasterVertex in[3];
     routine(s, in[0], ia);
     routine(s, in[1], ib);
     routine(s, in[2], ic);
     RasterVertex out[20];
     ++s.counters.clipped;
-    const int n = ClipPolygon(in, 3, planes, out);
+    const int n = ClipPolygonIn(s, in, 3, planes, out);
     if (n < 3)
         return;
     for (int i = 0; i < n; ++i) {
-        if (!ProjectVertex(out[i]))
+        if (!Project(s, out[i]))
             return;
     }
     // The tiles draw the polygon later: its vertices go where they stay.
@@ -293,6 +302,103 @@ void DrawClippedTriangle(VertexRoutine routine, TriangleRoutine triangle, uint32
         else
             triangle(s, fan[0], fan[i], fan[i + 1]);
     }
+}
+
+// Triangles begin .. end of a draw whose vertices are transformed: rejected,
+// clipped or handed to the triangle routine, in order. strip: triangle i uses
+// indices i, i + 1, i + 2, the last two swapped for odd i.
+void DrawTriangleRange(RasterState& s, const SoftwareMode& mode, TriangleRoutine triangle, bool strip, uint32_t begin,
+                       uint32_t end, uint32_t orCodes)
+{
+    const uint16_t* index = s.indices.data;
+    const RasterVertex* cache = s.vertexCache;
+    for (uint32_t t = begin; t < end; ++t) {
+        uint32_t a, b, c;
+        bool swap = false;
+        if (strip) {
+            a = index[t];
+            b = index[t + 1];
+            c = index[t + 2];
+            if (t & 1) {
+                std::swap(b, c);
+                swap = true;
+            }
+        } else {
+            a = index[3 * t];
+            b = index[3 * t + 1];
+            c = index[3 * t + 2];
+        }
+        if (orCodes == 0) {
+            triangle(s, cache[a], cache[b], cache[c]);
+            continue;
+        }
+        const uint8_t ca = s.outcodes[a];
+        const uint8_t cb = s.outcodes[b];
+        const uint8_t cc = s.outcodes[c];
+        const uint32_t any = ca | cb | cc;
+        if ((ca & cb & cc) != 0 || (any & kOutNotFinite) != 0) {
+            ++s.counters.rejected;
+        } else if (any == 0) {
+            triangle(s, cache[a], cache[b], cache[c]);
+        } else if (swap) {
+            // The clipped polygon keeps the order (i, i + 1, i + 2); its fan is
+            // drawn swapped, as the triangle would have been.
+            std::swap(b, c);
+            DrawClippedTriangle(s, mode.vertex, triangle, a, b, c, any, true);
+        } else {
+            DrawClippedTriangle(s, mode.vertex, triangle, a, b, c, any, false);
+        }
+    }
+}
+
+// Draws this large share their vertices and triangles out to the tiles'
+// workers, in parts of these sizes.
+constexpr uint32_t kWorkerTriangles = 8192;
+constexpr uint32_t kPartVertices = 4096;
+constexpr uint32_t kPartTriangles = 4096;
+
+// A large draw filed with the tiles by their workers: the vertices in parts,
+// then the triangles in parts, each part filed into lists of its own that are
+// joined to the tiles in order. Every vertex and triangle goes through the
+// steps it goes through on one thread, and the counters add up the same.
+void DrawTrianglesOnWorkers(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
+{
+    // Kept from draw to draw (the calling thread's only).
+    static std::vector<uint32_t> orParts;
+    static std::vector<uint32_t> andParts;
+    const uint32_t vertexParts = (s.vertexCount + kPartVertices - 1) / kPartVertices;
+    orParts.assign(vertexParts, 0);
+    andParts.assign(vertexParts, ~0u);
+    const uint32_t vertexCount = s.vertexCount;
+    tiles.RunGeometry(vertexParts, [&](uint32_t part, int32_t worker) {
+        RasterState& own = tiles.GeometryState(worker);
+        const uint32_t begin = part * kPartVertices;
+        TransformRange(own, mode.vertex, begin, std::min(begin + kPartVertices, vertexCount), orParts[part],
+                       andParts[part]);
+    });
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    for (uint32_t part = 0; part < vertexParts; ++part) {
+        orCodes |= orParts[part];
+        andCodes &= andParts[part];
+    }
+    s.counters.transformed += vertexCount;
+    if (andCodes != 0) {
+        s.counters.rejected += triangles;
+        return;
+    }
+    const uint32_t triangleParts = (triangles + kPartTriangles - 1) / kPartTriangles;
+    tiles.RunGeometry(triangleParts, [&](uint32_t part, int32_t worker) {
+        RasterState& own = tiles.GeometryState(worker);
+        const uint32_t begin = part * kPartTriangles;
+        DrawTriangleRange(own, mode, FileTriangle, strip, begin, std::min(begin + kPartTriangles, triangles), orCodes);
+    });
+    const RasterCounters counted = tiles.TakeGeometryCounters();
+    s.counters.rejected += counted.rejected;
+    s.counters.culled += counted.culled;
+    s.counters.drawn += counted.drawn;
+    s.counters.clipped += counted.clipped;
+    tiles.JoinParts(triangleParts);
 }
 
 // The triangle pipeline; strip: triangle i uses indices i, i + 1, i + 2, the
@@ -341,6 +447,10 @@ void DrawTriangles(bool strip)
         }
     } drawEnd{s, tiles, deviceCache};
 
+    if (tiles && triangles >= kWorkerTriangles && tiles->GetWorkerCount() > 1) {
+        DrawTrianglesOnWorkers(s, *tiles, *mode, strip, triangles);
+        return;
+    }
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
     TransformWith(mode->vertex, orCodes, andCodes);
@@ -348,47 +458,7 @@ void DrawTriangles(bool strip)
         s.counters.rejected += triangles;
         return;
     }
-
-    const TriangleRoutine triangle = tiles ? FileTriangle : ChooseTriangleRoutine(s);
-    const uint16_t* index = s.indices.data;
-    const RasterVertex* cache = s.vertexCache;
-    for (uint32_t t = 0; t < triangles; ++t) {
-        uint32_t a, b, c;
-        bool swap = false;
-        if (strip) {
-            a = index[t];
-            b = index[t + 1];
-            c = index[t + 2];
-            if (t & 1) {
-                std::swap(b, c);
-                swap = true;
-            }
-        } else {
-            a = index[3 * t];
-            b = index[3 * t + 1];
-            c = index[3 * t + 2];
-        }
-        if (orCodes == 0) {
-            triangle(s, cache[a], cache[b], cache[c]);
-            continue;
-        }
-        const uint8_t ca = s.outcodes[a];
-        const uint8_t cb = s.outcodes[b];
-        const uint8_t cc = s.outcodes[c];
-        const uint32_t any = ca | cb | cc;
-        if ((ca & cb & cc) != 0 || (any & kOutNotFinite) != 0) {
-            ++s.counters.rejected;
-        } else if (any == 0) {
-            triangle(s, cache[a], cache[b], cache[c]);
-        } else if (swap) {
-            // The clipped polygon keeps the order (i, i + 1, i + 2); its fan is
-            // drawn swapped, as the triangle would have been.
-            std::swap(b, c);
-            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, true);
-        } else {
-            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, false);
-        }
-    }
+    DrawTriangleRange(s, *mode, tiles ? FileTriangle : ChooseTriangleRoutine(s), strip, 0, triangles, orCodes);
 }
 
 void DrawSegment(const RasterVertex& a, const RasterVertex& b, bool depthTested)
@@ -1473,7 +1543,13 @@ bool ProjectVertex(RasterVertex& v)
 
 int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
 {
-    RasterState& s = S();
+    return ClipPolygonIn(S(), in, inCount, planes, out);
+}
+
+namespace {
+
+int ClipPolygonIn(RasterState& s, const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
+{
     constexpr int kMax = 20;
     s.clipPoolUsed = 0;
     const RasterVertex* current[kMax];
@@ -1526,6 +1602,8 @@ int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVert
         out[i] = *current[i];
     return count;
 }
+
+} // namespace
 
 bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB)
 {

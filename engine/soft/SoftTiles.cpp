@@ -85,12 +85,17 @@ struct SoftTiles::Item
     uint8_t level;
 };
 
+// A block of a list of items. The thread that fills it counts them; once the
+// list goes on in another block, the count is sealed and the next block set
+// (both before any item of the next block is published), which is how a
+// drawing thread knows where the block ends.
 struct SoftTiles::ItemBlock
 {
     static constexpr uint32_t kItems = 254;
     Item items[kItems];
-    // The tile's next block; written before the items in it are published.
-    ItemBlock* next = nullptr;
+    uint32_t count = 0;
+    std::atomic<uint32_t> sealed{0};
+    std::atomic<ItemBlock*> next{nullptr};
 };
 
 struct SoftTiles::VertexBlock
@@ -122,13 +127,124 @@ struct SoftTiles::Tile
     uint32_t readIndex = 0;
 };
 
+// The items a part of a large draw filed for one tile.
+struct SoftTiles::Chain
+{
+    int32_t tile = 0;
+    ItemBlock* first = nullptr;
+    ItemBlock* last = nullptr;
+    uint32_t count = 0;
+};
+
+// What one thread fills: its vertex and item blocks, and the chains of the
+// part it files (found by tile, stamped with the part).
+struct SoftTiles::Pool
+{
+    std::vector<std::unique_ptr<VertexBlock>> vertexBlocks;
+    size_t vertexBlocksUsed = 0;
+    std::vector<std::unique_ptr<ItemBlock>> itemBlocks;
+    size_t itemBlocksUsed = 0;
+    std::vector<uint32_t> chainOf = std::vector<uint32_t>(kMaxTiles, 0);
+    std::vector<uint32_t> chainStamp = std::vector<uint32_t>(kMaxTiles, 0);
+    uint32_t stamp = 0;
+    // The job whose vertex stage the thread's geometry state holds.
+    uint32_t geometryJob = 0;
+
+    RasterVertex* Vertices(uint32_t count)
+    {
+        if (vertexBlocksUsed > 0) {
+            VertexBlock& current = *vertexBlocks[vertexBlocksUsed - 1];
+            if (current.capacity - current.used >= count) {
+                RasterVertex* room = current.vertices.get() + current.used;
+                current.used += count;
+                return room;
+            }
+        }
+        // The next free block large enough, or a new one.
+        size_t found = vertexBlocksUsed;
+        while (found < vertexBlocks.size() && vertexBlocks[found]->capacity < count)
+            ++found;
+        if (found == vertexBlocks.size()) {
+            auto block = std::make_unique<VertexBlock>();
+            block->capacity = std::max(kVertexBlock, count);
+            block->vertices = std::make_unique<RasterVertex[]>(block->capacity);
+            vertexBlocks.push_back(std::move(block));
+        }
+        std::swap(vertexBlocks[vertexBlocksUsed], vertexBlocks[found]);
+        VertexBlock& block = *vertexBlocks[vertexBlocksUsed++];
+        block.used = count;
+        return block.vertices.get();
+    }
+
+    ItemBlock* TakeItemBlock()
+    {
+        if (itemBlocksUsed == itemBlocks.size())
+            itemBlocks.push_back(std::make_unique<ItemBlock>());
+        ItemBlock* block = itemBlocks[itemBlocksUsed++].get();
+        block->count = 0;
+        block->sealed.store(0, std::memory_order_relaxed);
+        block->next.store(nullptr, std::memory_order_relaxed);
+        return block;
+    }
+
+    // Appends to a list of blocks.
+    void Append(ItemBlock*& first, ItemBlock*& last, const Item& item)
+    {
+        if (!last) {
+            first = last = TakeItemBlock();
+        } else if (last->count == ItemBlock::kItems) {
+            ItemBlock* block = TakeItemBlock();
+            last->sealed.store(last->count, std::memory_order_relaxed);
+            last->next.store(block, std::memory_order_release);
+            last = block;
+        }
+        last->items[last->count++] = item;
+    }
+
+    void Recycle()
+    {
+        for (size_t i = 0; i < vertexBlocksUsed; ++i)
+            vertexBlocks[i]->used = 0;
+        vertexBlocksUsed = 0;
+        itemBlocksUsed = 0;
+    }
+};
+
+// A part of a large draw: what it filed, tile by tile, in the order the tiles
+// were first touched.
+struct SoftTiles::Part
+{
+    Pool* pool = nullptr;
+    std::vector<Chain> chains;
+    size_t items = 0;
+    size_t vertices = 0;
+};
+
+struct SoftTiles::GeometryJob
+{
+    const std::function<void(uint32_t, int32_t)>* work = nullptr;
+    uint32_t count = 0;
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> done{0};
+};
+
+namespace {
+
+// The part of a large draw the calling thread files, if any.
+thread_local void* filingPart = nullptr;
+
+} // namespace
+
 SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMaxTiles)), isTouched(kMaxTiles, 0)
 {
     const int32_t count = std::max(workersAsked, 1);
     workerCount = count;
     touched.reserve(kMaxTiles);
-    for (int32_t i = 0; i <= count; ++i)
+    for (int32_t i = 0; i <= count; ++i) {
         workerStates.push_back(std::make_unique<RasterState>());
+        geometryStates.push_back(std::make_unique<RasterState>());
+        pools.push_back(std::make_unique<Pool>());
+    }
     // The vector of threads grows while the first ones run: they are told the count.
     workers.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -186,52 +302,18 @@ RasterVertex* SoftTiles::BeginDraw(const RasterState& s, RasterTriangleRoutine t
 
 RasterVertex* SoftTiles::MoreVertices(uint32_t count)
 {
+    if (auto* part = static_cast<Part*>(filingPart)) {
+        part->vertices += count;
+        return part->pool->Vertices(count);
+    }
     frameVertices += count;
-    if (vertexBlocksUsed > 0) {
-        VertexBlock& current = *vertexBlocks[vertexBlocksUsed - 1];
-        if (current.capacity - current.used >= count) {
-            RasterVertex* room = current.vertices.get() + current.used;
-            current.used += count;
-            return room;
-        }
-    }
-    // The next free block large enough, or a new one.
-    size_t found = vertexBlocksUsed;
-    while (found < vertexBlocks.size() && vertexBlocks[found]->capacity < count)
-        ++found;
-    if (found == vertexBlocks.size()) {
-        auto block = std::make_unique<VertexBlock>();
-        block->capacity = std::max(kVertexBlock, count);
-        block->vertices = std::make_unique<RasterVertex[]>(block->capacity);
-        vertexBlocks.push_back(std::move(block));
-    }
-    std::swap(vertexBlocks[vertexBlocksUsed], vertexBlocks[found]);
-    VertexBlock& block = *vertexBlocks[vertexBlocksUsed++];
-    block.used = count;
-    return block.vertices.get();
-}
-
-SoftTiles::ItemBlock* SoftTiles::TakeItemBlock()
-{
-    if (itemBlocksUsed == itemBlocks.size())
-        itemBlocks.push_back(std::make_unique<ItemBlock>());
-    ItemBlock* block = itemBlocks[itemBlocksUsed++].get();
-    block->next = nullptr;
-    return block;
+    return pools.back()->Vertices(count);
 }
 
 void SoftTiles::AddToTile(int32_t index, const Item& item)
 {
     Tile& tile = tiles[static_cast<size_t>(index)];
-    const uint32_t slot = tile.filed % ItemBlock::kItems;
-    if (tile.filed == 0) {
-        tile.first = tile.last = TakeItemBlock();
-    } else if (slot == 0) {
-        ItemBlock* block = TakeItemBlock();
-        tile.last->next = block;
-        tile.last = block;
-    }
-    tile.last->items[slot] = item;
+    pools.back()->Append(tile.first, tile.last, item);
     ++tile.filed;
     if (!isTouched[static_cast<size_t>(index)]) {
         isTouched[static_cast<size_t>(index)] = 1;
@@ -240,6 +322,31 @@ void SoftTiles::AddToTile(int32_t index, const Item& item)
     ++itemsSinceWake;
     ++frameItems;
     filedSinceFinish = true;
+}
+
+void SoftTiles::File(const Item& item, int32_t top, int32_t end)
+{
+    const int32_t firstTile = top / kTileRows;
+    const int32_t lastTile = (end - 1) / kTileRows;
+    auto* part = static_cast<Part*>(filingPart);
+    if (!part) {
+        for (int32_t tile = firstTile; tile <= lastTile; ++tile)
+            AddToTile(tile, item);
+        return;
+    }
+    Pool& pool = *part->pool;
+    for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
+        const auto at = static_cast<size_t>(tile);
+        if (pool.chainStamp[at] != pool.stamp) {
+            pool.chainStamp[at] = pool.stamp;
+            pool.chainOf[at] = static_cast<uint32_t>(part->chains.size());
+            part->chains.push_back(Chain{tile, nullptr, nullptr, 0});
+        }
+        Chain& chain = part->chains[pool.chainOf[at]];
+        pool.Append(chain.first, chain.last, item);
+        ++chain.count;
+        ++part->items;
+    }
 }
 
 void SoftTiles::FileTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int level)
@@ -251,9 +358,7 @@ void SoftTiles::FileTriangle(const RasterVertex& a, const RasterVertex& b, const
     const int32_t end = std::min(RowOf(std::max({a.y, b.y, c.y})), state.height);
     if (top >= end || !state.span)
         return;
-    const Item item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)};
-    for (int32_t tile = top / kTileRows; tile <= (end - 1) / kTileRows; ++tile)
-        AddToTile(tile, item);
+    File(Item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)}, top, end);
 }
 
 void SoftTiles::FileLine(const RasterVertex& a, const RasterVertex& b, bool depthTested)
@@ -265,9 +370,8 @@ void SoftTiles::FileLine(const RasterVertex& a, const RasterVertex& b, bool dept
         return;
     const int32_t rowA = LineRowOf(a.y, state.height);
     const int32_t rowB = LineRowOf(b.y, state.height);
-    const Item item{&a, &b, nullptr, &state, depthTested ? KindDepthLine : KindLine, 0};
-    for (int32_t tile = std::min(rowA, rowB) / kTileRows; tile <= std::max(rowA, rowB) / kTileRows; ++tile)
-        AddToTile(tile, item);
+    File(Item{&a, &b, nullptr, &state, depthTested ? KindDepthLine : KindLine, 0}, std::min(rowA, rowB),
+         std::max(rowA, rowB) + 1);
 }
 
 void SoftTiles::EndDraw()
@@ -301,6 +405,117 @@ bool SoftTiles::DrawsInto(const void* bits) const
     return targetBegin && at >= targetBegin && at < targetEnd;
 }
 
+// ---- Large draws
+
+void SoftTiles::RunGeometry(uint32_t count, const std::function<void(uint32_t, int32_t)>& work)
+{
+    if (count == 0)
+        return;
+    ++jobNumber;
+    while (parts.size() < count)
+        parts.push_back(std::make_unique<Part>());
+    for (uint32_t i = 0; i < count; ++i) {
+        parts[i]->chains.clear();
+        parts[i]->items = parts[i]->vertices = 0;
+    }
+    GeometryJob current;
+    current.work = &work;
+    current.count = count;
+    job.store(&current);
+    epoch.fetch_add(1);
+    if (sleepers.load() > 0)
+        epoch.notify_all();
+    HelpWithGeometry(workerCount);
+    while (current.done.load(std::memory_order_acquire) < count)
+        Pause();
+    // Nobody may look at the job once it is gone.
+    job.store(nullptr);
+    while (jobUsers.load() != 0)
+        Pause();
+}
+
+bool SoftTiles::HelpWithGeometry(int32_t worker)
+{
+    if (!job.load(std::memory_order_relaxed))
+        return false;
+    jobUsers.fetch_add(1);
+    GeometryJob* current = job.load();
+    bool helped = false;
+    if (current) {
+        Pool& pool = *pools[static_cast<size_t>(worker)];
+        for (uint32_t index = current->next.fetch_add(1); index < current->count; index = current->next.fetch_add(1)) {
+            Part& part = *parts[index];
+            part.pool = &pool;
+            ++pool.stamp;
+            filingPart = &part;
+            (*current->work)(index, worker);
+            filingPart = nullptr;
+            current->done.fetch_add(1, std::memory_order_release);
+            helped = true;
+        }
+    }
+    jobUsers.fetch_sub(1, std::memory_order_release);
+    return helped;
+}
+
+RasterState& SoftTiles::GeometryState(int32_t worker)
+{
+    Pool& pool = *pools[static_cast<size_t>(worker)];
+    RasterState& state = *geometryStates[static_cast<size_t>(worker)];
+    if (pool.geometryJob != jobNumber) {
+        // The calling thread's block as it stands for the draw (it does not
+        // change while the job runs), with counters of its own.
+        pool.geometryJob = jobNumber;
+        state = TheRasterState;
+        state.counters = RasterCounters{};
+    }
+    return state;
+}
+
+RasterCounters SoftTiles::TakeGeometryCounters()
+{
+    RasterCounters sum;
+    for (size_t i = 0; i < pools.size(); ++i) {
+        if (pools[i]->geometryJob != jobNumber)
+            continue;
+        RasterCounters& counters = geometryStates[i]->counters;
+        sum.submitted += counters.submitted;
+        sum.rejected += counters.rejected;
+        sum.culled += counters.culled;
+        sum.drawn += counters.drawn;
+        sum.transformed += counters.transformed;
+        sum.clipped += counters.clipped;
+        counters = RasterCounters{};
+    }
+    return sum;
+}
+
+void SoftTiles::JoinParts(uint32_t count)
+{
+    for (uint32_t i = 0; i < count && i < parts.size(); ++i) {
+        const Part& part = *parts[i];
+        for (const Chain& chain : part.chains) {
+            Tile& tile = tiles[static_cast<size_t>(chain.tile)];
+            if (!tile.last) {
+                tile.first = chain.first;
+            } else {
+                tile.last->sealed.store(tile.last->count, std::memory_order_relaxed);
+                tile.last->next.store(chain.first, std::memory_order_release);
+            }
+            tile.last = chain.last;
+            tile.filed += chain.count;
+            if (!isTouched[static_cast<size_t>(chain.tile)]) {
+                isTouched[static_cast<size_t>(chain.tile)] = 1;
+                touched.push_back(chain.tile);
+            }
+        }
+        itemsSinceWake += static_cast<uint32_t>(part.items);
+        frameItems += part.items;
+        frameVertices += part.vertices;
+        filedSinceFinish = filedSinceFinish || part.items > 0;
+    }
+}
+
 // ---- Drawing
 
 void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to)
@@ -312,8 +527,10 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
     }
     const State* applied = nullptr;
     for (uint32_t i = from; i < to; ++i) {
-        if (tile.readIndex == ItemBlock::kItems) {
-            tile.readBlock = tile.readBlock->next;
+        // A sealed block goes on in the next one.
+        ItemBlock* next = tile.readBlock->next.load(std::memory_order_acquire);
+        if (next && tile.readIndex == tile.readBlock->sealed.load(std::memory_order_relaxed)) {
+            tile.readBlock = next;
             tile.readIndex = 0;
         }
         const Item& item = tile.readBlock->items[tile.readIndex++];
@@ -375,6 +592,9 @@ void SoftTiles::WorkerLoop(int32_t worker, int32_t count)
     RasterState& s = *workerStates[static_cast<size_t>(worker)];
     while (!stopping.load(std::memory_order_acquire)) {
         const uint32_t seen = epoch.load(std::memory_order_acquire);
+        // A large draw waits for its parts: they come first.
+        if (HelpWithGeometry(worker))
+            continue;
         const int32_t used = usedTiles.load(std::memory_order_relaxed);
         if (DrawAvailable(s, used > 0 ? used * worker / count : 0))
             continue;
@@ -426,11 +646,9 @@ void SoftTiles::Recycle()
         tile.filed = 0;
     }
     usedTiles.store(0, std::memory_order_release);
-    for (size_t i = 0; i < vertexBlocksUsed; ++i)
-        vertexBlocks[i]->used = 0;
-    vertexBlocksUsed = 0;
+    for (const std::unique_ptr<Pool>& pool : pools)
+        pool->Recycle();
     stateBlocksUsed = 0;
-    itemBlocksUsed = 0;
     targetBegin = targetEnd = nullptr;
     filedSinceFinish = false;
     frameItems = frameVertices = 0;
