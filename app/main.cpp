@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
-    InstallFatalBox();
+    FatalBox fatalBox;
+    ScopedInstall<FatalErrorHost> fatalBoxInstall(&fatalBox);
 
     InstallEngineClasses();
     InstallDocumentClasses();

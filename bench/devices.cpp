@@ -50,6 +50,7 @@
 // The scenes are test code outside the libraries; the benchmark builds them in.
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "testkit/DeviceScenes.h"
+#include "testkit/SceneRunHost.h"
 #include "testkit/SoftSceneRunner.h"
 
 namespace {
@@ -75,8 +76,19 @@ std::string SizeName(uint32_t width, uint32_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// The host of the scenes: default lights and settings, a view of the scene's size.
-class BenchHost : public RenderHost
+// The host of the software device's scenes: the scene run's answers, the drawing threads asked for.
+class SoftwareBenchHost : public SceneRunHost
+{
+public:
+    explicit SoftwareBenchHost(int32_t threads) : threads(threads) {}
+    int32_t GetSoftwareThreads() const override { return threads; }
+
+private:
+    int32_t threads;
+};
+
+// The host of the hardware device's scenes: default lights and settings, a view of the scene's size.
+class BenchHost : public SceneRunHost
 {
 public:
     BenchHost(uint32_t width, uint32_t height) : width(width), height(height) {}
@@ -128,7 +140,7 @@ Image32 LabelsAndSprites(SceneRun& run)
     Matrix projection;
     Matrix::SetPerspective(projection, 1.0f, static_cast<float>(run.width) / static_cast<float>(run.height), 0.5f,
                            200.0f);
-    DrawHost* previous = DrawHost::Install(&LabelHost());
+    ScopedInstall<DrawHost> install(&LabelHost());
     Image32 picture = run.Frame(view, projection, [&](DrawContext& context) {
         for (int i = 0; i < 1000; ++i) {
             const Vec3 at(static_cast<float>(i % 40) - 20.0f, 0.0f, static_cast<float>(i / 40) * 1.5f - 18.0f);
@@ -141,7 +153,6 @@ Image32 LabelsAndSprites(SceneRun& run)
             DrawScreenLabel(at, text, 0xFFFFFFFFu, i % 2);
         }
     });
-    DrawHost::Install(previous);
     return picture;
 }
 
@@ -161,12 +172,15 @@ uint32_t Pattern(uint32_t seed, uint32_t level, uint32_t x, uint32_t y)
 Image32 LargeScene(SceneRun& run)
 {
     Device& device = run.device;
-    Texture* sky = run.MakeTexture("large_sky", 256, 256, 1, D3DFMT_X8R8G8B8,
-                                   [](uint32_t, uint32_t x, uint32_t y) { return 0xFF5080C0u + (y / 4) + ((x / 64) << 8); });
-    Texture* ground = run.MakeTexture("large_ground", 256, 256, 0, D3DFMT_A8R8G8B8,
-                                      [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0x20A040, level, x, y); });
-    Texture* walls = run.MakeTexture("large_model", 128, 128, 0, D3DFMT_A8R8G8B8,
-                                     [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0xC06020, level, x, y); });
+    Texture* sky = run.MakeTexture("large_sky", 256, 256, 1, D3DFMT_X8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+        return 0xFF5080C0u + (y / 4) + ((x / 64) << 8);
+    });
+    Texture* ground =
+        run.MakeTexture("large_ground", 256, 256, 0, D3DFMT_A8R8G8B8,
+                        [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0x20A040, level, x, y); });
+    Texture* walls =
+        run.MakeTexture("large_model", 128, 128, 0, D3DFMT_A8R8G8B8,
+                        [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0xC06020, level, x, y); });
     // The sky cube, 12 triangles facing in.
     std::vector<MeshVertex> skyVertices;
     std::vector<uint16_t> skyIndices;
@@ -267,7 +281,8 @@ Image32 LargeScene(SceneRun& run)
         device.SetRenderMode(RenderModeSkybox);
         device.SetVertexStream(skyBuffer);
         device.SetIndices(skyIndexBuffer);
-        device.DrawIndexedTriList(static_cast<uint32_t>(skyVertices.size()), static_cast<uint32_t>(skyIndices.size() / 3));
+        device.DrawIndexedTriList(static_cast<uint32_t>(skyVertices.size()),
+                                  static_cast<uint32_t>(skyIndices.size() / 3));
         // The terrain.
         transforms(Matrix());
         device.SetTexture0(ground);
@@ -343,23 +358,18 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene, int32_
     Resources::Get().CreateRegistries();
     ::unsetenv("BRELLOW_SOFTWARE_THREADS");
     {
+        SoftwareBenchHost host(threads);
+        ScopedInstall<RenderHost> install(&host);
         SwDevice device;
-        SwDevice::GetHooks().drawingThreads = [threads] { return threads; };
         static int windowTag = 0;
         if (!device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) || device.Viewport.Width != scene.width) {
             state.SkipWithError("no software device");
         } else {
             SceneRun run(device, scene.width, scene.height);
-            run.setFrameRenderer = [](std::function<void()> render) {
-                SwDevice::GetHooks().renderFrame = std::move(render);
-            };
-            run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                SwDevice::GetHooks().drawScene = std::move(draw);
-            };
+            host.Attach(run);
             RenderIterations(state, run, scene, name);
             state.counters["threads"] = threads;
         }
-        SwDevice::GetHooks() = SwDevice::Hooks{};
     }
     ReleaseLabelCache();
     Resources::Get().DeleteRegistries();
@@ -377,7 +387,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene, const 
     {
         DataFileSystem files;
         BenchHost host(scene.width, scene.height);
-        RenderHost::Install(&host);
+        ScopedInstall<RenderHost> install(&host);
         // The scenes run on whatever OpenGL the machine has, Mesa's processor
         // renderer included (the variable is kept when set).
         ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
@@ -387,19 +397,13 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene, const 
         window.resize(static_cast<int>(scene.width), static_cast<int>(scene.height));
         {
             auto device = std::make_unique<HwDevice>();
-            if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) ||
-                device->Viewport.Width != scene.width) {
+            if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) || device->Viewport.Width != scene.width) {
                 state.SkipWithError("no OpenGL 3.3 hardware device");
             } else {
                 const char* threads = std::getenv("LP_NUM_THREADS");
                 state.SetLabel(device->GetAdapterDescription() + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
                 SceneRun run(*device, scene.width, scene.height);
-                run.setFrameRenderer = [](std::function<void()> render) {
-                    HwDevice::options.renderFrame = std::move(render);
-                };
-                run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                    HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
-                };
+                host.Attach(run);
                 // OpenGL draws after the calls return: the frame counts as
                 // drawn once the context has finished it.
                 run.waitForDevice = [] {
@@ -408,14 +412,12 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene, const 
                 };
                 RenderIterations(state, run, scene, name);
             }
-            HwDevice::options = HwDevice::Options{};
             ReleaseLabelCache();
             device.reset();
         }
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
     }
     SetHomeFolder(previousHome);
 }
@@ -447,16 +449,15 @@ void RegisterScenes()
             const DeviceScene scene = AtSize(original, size);
             for (int32_t threads : kThreads) {
                 const std::string name = SoftwareName(scene, threads);
-                benchmark::RegisterBenchmark(name.c_str(), [scene, threads, name](benchmark::State& state) {
-                    BM_SoftwareDevice(state, scene, threads, name);
-                })
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [scene, threads, name](benchmark::State& state) { BM_SoftwareDevice(state, scene, threads, name); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseManualTime();
             }
             const std::string name = HardwareName(scene);
-            benchmark::RegisterBenchmark(name.c_str(), [scene, name](benchmark::State& state) {
-                BM_HardwareDevice(state, scene, name);
-            })
+            benchmark::RegisterBenchmark(
+                name.c_str(), [scene, name](benchmark::State& state) { BM_HardwareDevice(state, scene, name); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         }
@@ -493,8 +494,8 @@ void PrintTable()
             }
             const double llvmpipe = hardware != times.end() ? hardware->second : 0.0;
             const double speedup = ms[0] / ms[3];
-            std::printf("%-20s %9.3f %9.3f %9.3f %9.3f %10.3f %8.2fx %10.3f\n", scene.name, ms[0], ms[1], ms[2],
-                        ms[3], llvmpipe, speedup, llvmpipe > 0 ? ms[3] / llvmpipe : 0.0);
+            std::printf("%-20s %9.3f %9.3f %9.3f %9.3f %10.3f %8.2fx %10.3f\n", scene.name, ms[0], ms[1], ms[2], ms[3],
+                        llvmpipe, speedup, llvmpipe > 0 ? ms[3] / llvmpipe : 0.0);
             speedups *= speedup;
             if (llvmpipe > 0)
                 ratios *= ms[3] / llvmpipe;

@@ -163,7 +163,7 @@ public:
         FrameClock::Reset();
         FrameClock::SetRunningTime(10.0f);
         RandomSeed = 1;
-        previousEffectHost = EffectHost::Install(&effectHost);
+        effectHostInstall.Install(&effectHost);
         const PropertyBag spray = Spray();
         for (int i = 0; i < kEmitters; ++i) {
             auto* emitter = static_cast<ParticleEmitter*>(ObjectTable::Get().CreateObject(ClassIds::ParticleEmitter));
@@ -215,7 +215,7 @@ public:
         water.reset();
         for (ParticleEmitter* emitter : emitters)
             ObjectTable::Get().DeleteObject(emitter);
-        EffectHost::Install(previousEffectHost);
+        effectHostInstall.Restore();
         FrameClock::Reset();
     }
 
@@ -290,7 +290,7 @@ private:
 
     bool standard;
     BenchEffectHost effectHost;
-    EffectHost* previousEffectHost = nullptr;
+    ScopedInstall<EffectHost> effectHostInstall;
     std::vector<ParticleEmitter*> emitters;
     std::unique_ptr<WaterSurface> water;
     std::unique_ptr<Corona> corona;
@@ -364,12 +364,12 @@ public:
         previousHome = HomeFolder();
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
         files = std::make_unique<DataFileSystem>();
-        RenderHost::Install(&host);
+        hostInstall.Install(&host);
     }
     ~BenchEnvironment()
     {
         ObjectTable::Get().Reset();
-        RenderHost::Install(nullptr);
+        hostInstall.Restore();
         files.reset();
         SetHomeFolder(previousHome);
     }
@@ -378,6 +378,7 @@ private:
     std::string previousHome;
     std::unique_ptr<DataFileSystem> files;
     BenchRenderHost host;
+    ScopedInstall<RenderHost> hostInstall;
 };
 
 void BM_Software(benchmark::State& state, bool standard)

@@ -67,7 +67,7 @@ public:
     explicit Recording(bool fullScreen)
     {
         UseMemoryWindowOfSize(kWidth, kHeight);
-        previousHost = RenderHost::Install(&host);
+        hostInstall.Install(&host);
         static int window = 0;
         device = std::make_unique<SwDevice>();
         if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr))
@@ -92,7 +92,7 @@ public:
         writer.Close();
         run.reset();
         device.reset();
-        RenderHost::Install(previousHost);
+        hostInstall.Restore();
         GfxSetApiFactory({});
     }
 
@@ -108,7 +108,7 @@ public:
 
     bool ok = false;
     WindowHost host;
-    RenderHost* previousHost = nullptr;
+    ScopedInstall<RenderHost> hostInstall;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<SceneRun> run;
     Texture* texture = nullptr;

@@ -39,22 +39,24 @@ Vec3List Circle(const Vec3& centre, float radius, int count)
 }
 
 // A top-down view of 1024 x 768 pixels over the land's middle, 2000 units across.
-void InstallView()
+class LandView : public CurrentViewSource
 {
-    SetCurrentViewSource([](CurrentViewState& out) {
+public:
+    bool GetState(CurrentViewState& out) override
+    {
         Matrix::SetLookAt(out.view, Vec3(2976.0f, 2000.0f, 2976.0f), Vec3(2976.0f, 0.0f, 2976.0f),
                           Vec3(0.0f, 0.0f, 1.0f));
         Matrix::SetOrtho(out.projection, 2000.0f * 768.0f / 1024.0f / 2.0f, 1024.0f / 768.0f, -4800.0f, 4800.0f);
         out.viewRect = ScreenRect(0, 0, 1024, 768);
         out.clientRect = out.viewRect;
         return true;
-    });
-}
+    }
+};
 
 void RebuildClosedOutlineOnTheGround(benchmark::State& state)
 {
     Hills hills;
-    GroundHeightHost* previous = GroundHeightHost::Install(&hills);
+    ScopedInstall<GroundHeightHost> install(&hills);
     Shape shape;
     shape.SetPoints(Matrix(), Circle(Vec3(2976.0f, 0.0f, 2976.0f), 800.0f, 200), std::vector<float>(200, 0.3f), true,
                     nullptr);
@@ -64,13 +66,13 @@ void RebuildClosedOutlineOnTheGround(benchmark::State& state)
         benchmark::DoNotOptimize(shape.GetCurve().length);
     }
     state.counters["curve points"] = static_cast<double>(shape.GetCurve().points.Size());
-    GroundHeightHost::Install(previous);
 }
 BENCHMARK(RebuildClosedOutlineOnTheGround)->Unit(benchmark::kMillisecond);
 
 void PickPointsOfSelectedOutlines(benchmark::State& state)
 {
-    InstallView();
+    LandView view;
+    ScopedInstall<CurrentViewSource> install(&view);
     std::vector<Shape> shapes(50);
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Vec3 centre(2100.0f + static_cast<float>(i % 10) * 180.0f, 0.0f,
@@ -89,7 +91,6 @@ void PickPointsOfSelectedOutlines(benchmark::State& state)
         benchmark::DoNotOptimize(query.hitPart);
     }
     state.counters["hit"] = hits > 0 ? 1.0 : 0.0;
-    SetCurrentViewSource({});
 }
 BENCHMARK(PickPointsOfSelectedOutlines)->Unit(benchmark::kMillisecond);
 

@@ -66,7 +66,13 @@ private:
 
 // The view above the middle of the grid, looking down at it at an angle; the source copies it, as the view's
 // source copies its stored matrices.
-bool CurrentView(CurrentViewState& out)
+class GridView : public CurrentViewSource
+{
+public:
+    bool GetState(CurrentViewState& out) override;
+};
+
+bool GridView::GetState(CurrentViewState& out)
 {
     static const CurrentViewState state = [] {
         CurrentViewState made;
@@ -86,7 +92,9 @@ const std::vector<std::unique_ptr<BoxObject>>& Objects()
 {
     static const std::vector<std::unique_ptr<BoxObject>> objects = [] {
         ClassTable::RegisterAll(ClassRegistry::Get());
-        SetCurrentViewSource(CurrentView);
+        // The objects live as long as the program; so does the view they are seen in.
+        static GridView view;
+        static ScopedInstall<CurrentViewSource> install(&view);
         // Six classes' priorities, mixed as a landscape mixes them.
         const uint32_t updates[] = {0x0A000000u, 0x0D000000u, 0x0E000000u, 0x0E000000u, 0x10000000u, 0x0C000000u};
         const uint32_t renders[] = {0x05000000u, 0x07000000u, 0x07000000u, 0x08000000u, 0x03000000u, 0x07000000u};

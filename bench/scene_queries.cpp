@@ -120,7 +120,7 @@ void BM_SplinePolylineOnGround(benchmark::State& state)
     Scene* scene = BuildScene(state.range(1) != 0);
     App& app = App::Get();
     SceneGroundHeightHost ground;
-    GroundHeightHost* previous = GroundHeightHost::Install(&ground);
+    ScopedInstall<GroundHeightHost> install(&ground);
 
     // A closed outline around the middle of the objects, wavy so its curve crosses boxes and open ground.
     Vec3List outline;
@@ -145,7 +145,6 @@ void BM_SplinePolylineOnGround(benchmark::State& state)
     state.counters["on_boxes"] = onBoxes;
     if (curve.Size() != kOutlinePoints * steps || onBoxes == 0)
         state.SkipWithError("the curve does not lie on the ground and the boxes");
-    GroundHeightHost::Install(previous);
     app.ResetForTests();
 }
 // 8 and 32 points per segment (32 is what the band edges and the slope arrows use); the boxes bounded (1: the pick

@@ -80,7 +80,7 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
     for (int i = 0; i < 50 && !window.isExposed(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     WindowHost host(window);
-    RenderHost::Install(&host);
+    ScopedInstall<RenderHost> install(&host);
     Resources::Get().CreateRegistries();
     {
         std::unique_ptr<Device> device;
@@ -108,7 +108,6 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
     Resources::Get().DeleteRegistries();
     FrameworkEffect::ReleasePool();
     SetHomeFolder(previousHome);
-    RenderHost::Install(nullptr);
 }
 
 // The built program started with the bundled data in a scratch home, its settings and runtime files in the

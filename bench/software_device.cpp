@@ -17,6 +17,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
@@ -30,17 +31,28 @@ namespace {
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 
+// The render host of a bench: the drawing threads asked for.
+class ThreadsHost : public RenderHost
+{
+public:
+    explicit ThreadsHost(int32_t wanted) : threads(wanted) {}
+    int32_t GetSoftwareThreads() const override { return threads; }
+
+private:
+    int32_t threads;
+};
+
 // A software device with a 1024 x 768 view, inside a scene for the whole
 // benchmark, with identity matrices.
 class Bench
 {
 public:
-    explicit Bench(int32_t threads)
+    explicit Bench(int32_t threads) : host(threads)
     {
         UseMemoryWindowOfSize(kWidth, kHeight);
         static int window = 0;
         ::unsetenv("BRELLOW_SOFTWARE_THREADS");
-        SwDevice::GetHooks().drawingThreads = [threads] { return threads; };
+        install.Install(&host);
         device = std::make_unique<SwDevice>();
         ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->BeginScene();
         if (ok)
@@ -56,7 +68,7 @@ public:
         vertices = GfxRef<GfxVertexBuffer>();
         indices = GfxRef<GfxIndexBuffer>();
         device.reset();
-        SwDevice::GetHooks().drawingThreads = nullptr;
+        install.Restore();
         GfxSetApiFactory({});
     }
 
@@ -104,6 +116,8 @@ public:
     // Until what was drawn is in the picture (the drawing threads are done).
     void Wait() { device->WaitForFrame(); }
 
+    ThreadsHost host;
+    ScopedInstall<RenderHost> install;
     bool ok = false;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<DrawContext> context;

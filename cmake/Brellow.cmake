@@ -24,6 +24,14 @@ if(BRELLOW_FUZZ)
   target_link_options(brellow_options INTERFACE -fsanitize=address)
 endif()
 
+# brellow_warnings_fail(target): with BRELLOW_WERROR, a warning in the target's own files fails the build. The
+# libraries, the programs and the utilities take it; the tests, the benchmarks and the fuzz targets do not.
+function(brellow_warnings_fail target)
+  if(BRELLOW_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # brellow_library(name folder [EXCLUDE regex] [ONLY regex]): every .cpp and .c of the
 # folder and its subfolders (program entry files named main.cpp left out; with EXCLUDE
 # the paths matching it left out, with ONLY just those kept) becomes the static
@@ -47,6 +55,7 @@ function(brellow_library name folder)
   endif()
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC brellow_options)
+  brellow_warnings_fail(${name})
 endfunction()
 
 # brellow_program(name entry libs...): a program with its data folder beside it.
@@ -54,6 +63,7 @@ function(brellow_program name entry)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/${entry})
   target_link_libraries(${name} PRIVATE ${ARGN} brellow_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  brellow_warnings_fail(${name})
 endfunction()
 
 # Every utilities/<name>.cpp that starts with "brellow-" is a small standalone
@@ -65,6 +75,7 @@ function(brellow_utilities)
     add_executable(${_n} ${_p})
     target_link_libraries(${_n} PRIVATE brellow_testkit brellow_engine brellow_core brellow_options)
     set_target_properties(${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    brellow_warnings_fail(${_n})
   endforeach()
 endfunction()
 

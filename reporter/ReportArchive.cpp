@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,10 +27,10 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The whole file, or false when it cannot be read (vanished, unreadable, not a file).
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes)
+// The whole file, or false when it cannot be read (vanished, unreadable, not a file); more flags for the open.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, int flags = 0)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
         return false;
     struct stat info
@@ -85,42 +86,41 @@ bool ReportArchive::IsCompressedName(const std::string& name)
 
 bool ReportArchive::BackupExistingFile(const std::string& path)
 {
-    if (!Exists(path))
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    // Only an archive of ours is kept: a link in its place is no older report (the new archive replaces the link,
+    // never the file it names).
+    if (!S_ISREG(info.st_mode))
         return true;
     std::vector<uint8_t> bytes;
-    if (!ReadWhole(path, bytes))
+    if (!ReadWhole(path, bytes, O_NOFOLLOW))
         return false;
     for (int n = 1; n <= 9999; ++n) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".%04d", n);
         const std::string candidate = path + suffix;
-        // Created exclusively: a name that appears meanwhile is never overwritten.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        if (Exists(candidate))
+            continue;
+        // A safe save of a new file: the copy appears whole or not at all, and a name that appears meanwhile is
+        // never overwritten (the next number is tried).
+        SafeSave copy(candidate, SafeSave::Target::NewFile);
+        copy.Write(bytes.data(), bytes.size());
+        if (copy.Commit())
+            return true;
+        if (!Exists(candidate))
             return false;
-        }
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<size_t>(written);
-        }
-        const bool closed = ::close(fd) == 0;
-        if (done != bytes.size() || !closed) {
-            ::unlink(candidate.c_str());
-            return false;
-        }
-        return true;
     }
     return false;
 }
 
 int ReportArchive::Build(const std::vector<ReportFile>& files, const std::string& path)
 {
-    BackupExistingFile(path);
+    // An older archive is replaced only once its copy is safe.
+    if (!BackupExistingFile(path))
+        return 0;
 
     zip_error_t error;
     zip_error_init(&error);
@@ -185,5 +185,6 @@ int ReportArchive::Build(const std::vector<ReportFile>& files, const std::string
     zip_source_close(memory.get());
     if (read != static_cast<zip_int64_t>(bytes.size()))
         return 0;
-    return SafeSave::WriteFile(path, bytes) ? count : 0;
+    // The archive is the reporter's own file: a link in its place is replaced, never written through.
+    return SafeSave::WriteFile(path, bytes, nullptr, SafeSave::Target::OwnFile) ? count : 0;
 }

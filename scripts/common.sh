@@ -12,7 +12,7 @@ BRELLOW_PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg-dev zlib1g-dev libopenal-dev libfontconfig-dev fontconfig fonts-dejavu-core
   xvfb xauth openbox libxcb1-dev dbus-daemon
-  python3 python3-pil imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales strace
+  python3 python3-pil clang-format imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales strace
   python3-scipy python3-shapely python3-mapbox-earcut python3-numpy ffmpeg libzip-dev unzip gdb file xdotool xclip poppler-utils
   assimp-utils
 )

@@ -6,6 +6,7 @@
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
+#include "testkit/SceneRunHost.h"
 
 void UseMemoryWindowOfSize(uint32_t width, uint32_t height)
 {
@@ -31,25 +32,22 @@ Image32 RenderSceneOnSoftwareDevice(const DeviceScene& scene)
     // model scene registers its textures and its model there.
     Resources::Get().CreateRegistries();
     // The device's overlay font is the text layer's, as in the program.
-    ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+    GlyphScreenFontFactory fonts;
+    ScopedInstall<ScreenFontFactory> fontsInstall(&fonts);
     Image32 picture;
     {
+        SceneRunHost host;
+        ScopedInstall<RenderHost> install(&host);
         SwDevice device;
         static int windowTag = 0;
         if (device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device.Viewport.Width == width &&
             device.Viewport.Height == height) {
             SceneRun run(device, width, height);
-            run.setFrameRenderer = [](std::function<void()> render) {
-                SwDevice::GetHooks().renderFrame = std::move(render);
-            };
-            run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                SwDevice::GetHooks().drawScene = std::move(draw);
-            };
+            host.Attach(run);
             picture = scene.render(run);
         }
-        SwDevice::GetHooks() = SwDevice::Hooks{};
     }
-    ScreenFont::SetFactory(std::move(previousFont));
+    fontsInstall.Restore();
     Resources::Get().DeleteRegistries();
     GfxSetApiFactory({});
     return picture;

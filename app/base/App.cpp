@@ -6,7 +6,9 @@
 
 #include <QCursor>
 
+#include "app/base/DocumentOpener.h"
 #include "app/base/MainFrame.h"
+#include "app/base/MessageBoxHost.h"
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/LogFile.h"
 #include "core/io/ResourceInfo.h"
@@ -23,12 +25,6 @@ namespace {
 // The longest time step: simulations stay stable after a stall.
 constexpr float kMaxTimeStep = 0.1f;
 
-App::MessageBoxHandler& InstalledMessageBoxHandler()
-{
-    static App::MessageBoxHandler handler;
-    return handler;
-}
-
 } // namespace
 
 App::ShellParts::~ShellParts() = default;
@@ -38,13 +34,12 @@ App::App() : powerSaveGuard(std::make_unique<PowerSaveGuard>(std::make_unique<Qt
     // The table is made first, so it outlives the application object and the
     // teardown below still finds it.
     ObjectTable::Get();
-    InputTarget::Install(this);
+    inputTargetInstall.Install(this);
 }
 
 App::~App()
 {
-    if (&InputTarget::Get() == this)
-        InputTarget::Install(nullptr);
+    inputTargetInstall.Restore();
     // What the teardown has not done (it did not run when a fatal error ended
     // the program): the objects, the shell's parts, sound and the device.
     Program::SetTerminating(true);
@@ -168,28 +163,12 @@ void App::AddDeviceObjectHooks(std::function<void()> release, std::function<void
 
 // ---- Message boxes ----
 
-App::MessageBoxHandler App::SetMessageBoxHandler(MessageBoxHandler handler)
-{
-    return std::exchange(InstalledMessageBoxHandler(), std::move(handler));
-}
-
 int App::MessageBox(int id, const char* argument, uint32_t type, QWidget* parent)
 {
     if (Program::IsTerminating())
         return kIdCancel;
     const std::string text = FormatStringResource(id, argument);
-    if (const MessageBoxHandler& handler = InstalledMessageBoxHandler())
-        return handler(text, type, parent);
-    Log("%s", text.c_str());
-    switch (type & 0x0Fu) {
-    case kMbOkCancel:
-    case kMbYesNoCancel:
-        return kIdCancel;
-    case kMbYesNo:
-        return kIdNo;
-    default:
-        return kIdOk;
-    }
+    return MessageBoxHost::Get().ShowMessage(text, type, parent);
 }
 
 void App::ErrorBox(int id, const char* argument, QWidget* parent)
@@ -291,20 +270,14 @@ void App::SetShellParts(std::unique_ptr<ShellParts> parts)
 
 bool App::OpenDocumentFile(const std::string& path)
 {
-    if (!documentOpener) {
-        Log("No landscape reader to open %s", path.c_str());
-        return false;
-    }
-    return documentOpener(path);
+    return DocumentOpener::Get().OpenDocumentFile(path);
 }
 
 // ---- Tests ----
 
 void App::ResetForTests()
 {
-    documentOpener = nullptr;
     undoStack.Clear();
-    undoStack.SetStepHook(nullptr);
     ObjectTable::Get().Reset();
     controlList.Clear();
     Resources::Get().ResetGeneratedNames();

@@ -56,7 +56,6 @@ class Texture;
 class App : public InputTarget
 {
 public:
-    using FatalHandler = Program::FatalHandler;
     using RegistryKind = Resources::RegistryKind;
     using UITexture = Resources::UITexture;
 
@@ -76,7 +75,6 @@ public:
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     [[noreturn]] static void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
     [[noreturn]] static void FatalById(int id, const char* argument) { Program::FatalById(id, argument); }
-    static FatalHandler SetFatalHandler(FatalHandler handler) { return Program::SetFatalHandler(handler); }
     static std::string FormatStringResource(int id, const char* argument)
     {
         return Program::FormatStringResource(id, argument);
@@ -214,17 +212,10 @@ public:
     static constexpr int kIdYes = 6;
     static constexpr int kIdNo = 7;
 
-    // Shows a message and answers the pressed button; the interface installs
-    // its dialog, tests a recorder. The text is already formatted.
-    using MessageBoxHandler = std::function<int(const std::string& text, uint32_t type, QWidget* parent)>;
-    // Installs the handler (empty: none) and answers the one before.
-    static MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
     // The program's message box: string id formatted with argument (null: the
-    // empty text) shown with the type's buttons and icon, owned by parent;
-    // answers the pressed button. While terminating it answers kIdCancel and
-    // shows nothing. Without an installed handler (no interface yet) the text
-    // is logged and the answer is the button that changes nothing: Cancel
-    // where there is one, else No, else OK.
+    // empty text) shown through the installed MessageBoxHost with the type's
+    // buttons and icon, owned by parent; answers the pressed button. While
+    // terminating it answers kIdCancel and shows nothing.
     static int MessageBox(int id, const char* argument, uint32_t type, QWidget* parent = nullptr);
     // An error the program goes on after: nothing while terminating, else the
     // formatted text is logged and shown with the stop icon.
@@ -363,11 +354,9 @@ public:
     const std::string& GetBuildStamp() const { return buildStamp; }
     void SetBuildStamp(std::string stamp) { buildStamp = std::move(stamp); }
 
-    // Opens a landscape file as the document (a file dropped on the view, the command line): through the opener
-    // the landscape file's code installs. False, with a log line, while none is installed.
-    using DocumentOpener = std::function<bool(const std::string& path)>;
+    // Opens a landscape file as the document (a file dropped on the view, the command line): through the
+    // installed DocumentOpener. False, with a log line, while none is installed.
     bool OpenDocumentFile(const std::string& path);
-    void SetDocumentOpener(DocumentOpener opener) { documentOpener = std::move(opener); }
 
     // What the shell makes at start-up and takes down at the end (the settings,
     // the data file system, the main frame's helpers): defined by the shell,
@@ -409,7 +398,6 @@ private:
     bool activeFlag = false;
     std::optional<bool> activationForTests;
     std::function<void(uint32_t)> sleepForTests;
-    DocumentOpener documentOpener;
     MainFrame* mainFrame = nullptr;
     Control* scene = nullptr;
     ObjectHandle viewHandle;
@@ -420,6 +408,8 @@ private:
     std::vector<std::string> fontFamilies;
     std::string fontListText;
     std::string buildStamp;
+    // The application is the windows' input target while it exists.
+    ScopedInstall<InputTarget> inputTargetInstall;
     std::unique_ptr<ShellParts> shellParts;
 };
 

@@ -1,5 +1,7 @@
 #include "app/base/UndoStack.h"
 
+#include "app/base/UndoHost.h"
+
 #include <utility>
 
 #include "app/base/UndoAction.h"
@@ -68,11 +70,6 @@ const UndoAction* UndoStack::GetAt(int index) const
     return actions[static_cast<size_t>(index)].get();
 }
 
-UndoStack::StepHook UndoStack::SetStepHook(StepHook hook)
-{
-    return std::exchange(stepHook, std::move(hook));
-}
-
 void UndoStack::TrimFrom(int index)
 {
     // One at a time from the end: an action's destructor may look at the stack, which then no longer holds it.
@@ -87,6 +84,5 @@ void UndoStack::TrimFrom(int index)
 
 void UndoStack::AfterStep(const UndoAction& action, bool redraw)
 {
-    if (stepHook)
-        stepHook(action.ModifiesScene(), redraw);
+    UndoHost::Get().StepDone(action.ModifiesScene(), redraw);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,21 +11,19 @@
 // last performed action (-1: nothing to undo). There is no size limit and no grouping. The application holds the
 // program's stack (App::AddUndoAction and its neighbours forward to it).
 //
-// After every step the stack tells the document through its step hook, which the scene installs: whether the
-// step modifies the landscape, and whether the picture must be redrawn (Undo and Redo; a pushed action redraws
-// through the changes it makes).
+// After every step the stack tells the document (UndoHost, which the scene installs): whether the step modifies the
+// landscape, and whether the picture must be redrawn (Undo and Redo; a pushed action redraws through the changes it
+// makes).
 class UndoStack
 {
 public:
-    using StepHook = std::function<void(bool modifiesScene, bool redraw)>;
-
     UndoStack() = default;
     UndoStack(const UndoStack&) = delete;
     UndoStack& operator=(const UndoStack&) = delete;
     ~UndoStack();
 
     // Deletes every action above the position (they can no longer be redone), appends the action, moves the
-    // position to it and performs it (Redo), then calls the step hook. Null: nothing.
+    // position to it and performs it (Redo), then tells the document of the step. Null: nothing.
     void Add(std::unique_ptr<UndoAction> action);
     // Nothing at position -1; else the position moves down by one and the action that was at the old position
     // is undone.
@@ -44,9 +41,6 @@ public:
     int GetPosition() const { return position; }
     const UndoAction* GetAt(int index) const;
 
-    // Installs the hook (empty: none) and answers the one installed before.
-    StepHook SetStepHook(StepHook hook);
-
 private:
     // Deletes the actions from index on, the last first.
     void TrimFrom(int index);
@@ -54,5 +48,4 @@ private:
 
     std::vector<std::unique_ptr<UndoAction>> actions;
     int position = -1;
-    StepHook stepHook;
 };

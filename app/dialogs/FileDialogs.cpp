@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QPointer>
 #include <QStringList>
 
 #include "app/base/App.h"
+#include "app/base/MainFrame.h"
 #include "app/document/Settings.h"
 #include "core/text/PathUtils.h"
 #include "platform/resources/StringTable.h"
@@ -36,12 +36,6 @@ FileDialogRunner& InstalledRunner()
 {
     static FileDialogRunner runner;
     return runner;
-}
-
-QPointer<QWidget>& MainWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
 }
 
 FileDialogAnswer RunQFileDialog(const FileDialogRequest& request)
@@ -120,7 +114,8 @@ bool RunDialog(const DialogSpec& spec, const std::string& initialName, std::stri
     request.defaultSuffix = spec.defaultSuffix;
     request.folder = settings ? settings->GetFolder(spec.folderKind) : HomeFolder();
     request.initialName = initialName;
-    request.parent = parent ? parent : MainWindow().data();
+    MainFrame* frame = App::Get().GetMainFrame();
+    request.parent = parent ? parent : (frame ? frame->GetWidget() : nullptr);
     // The folder offered is the current folder while the dialog is open.
     SetCurrentFolder(request.folder);
 
@@ -153,11 +148,6 @@ std::string ProposedName(const std::string& name)
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner)
 {
     return std::exchange(InstalledRunner(), std::move(runner));
-}
-
-void SetFileDialogMainWindow(QWidget* window)
-{
-    MainWindow() = window;
 }
 
 std::string SingleExtensionFilter(std::string_view description, std::string_view extension)

@@ -59,9 +59,6 @@ using FileDialogRunner = std::function<FileDialogAnswer(const FileDialogRequest&
 // Installs a runner in place of QFileDialog (empty: QFileDialog again) and
 // answers the one installed before.
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
-// The window dialogs without a parent of their own belong to (the main frame
-// sets itself); null: the active window.
-void SetFileDialogMainWindow(QWidget* window);
 
 // The program's filter forms: "%s (*%s)|*%s|%s (*.*)|*.*||" with the
 // description, the extension twice and "All files", and the picture form that

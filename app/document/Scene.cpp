@@ -42,14 +42,11 @@
 #include "core/io/PropertyStream.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
-#include "engine/device/HwDevice.h"
 #include "engine/effects/Effect.h"
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
-#include "engine/soft/SwDevice.h"
 #include "engine/sound/SoundSystem.h"
-#include "engine/window/LiveviewWin.h"
 #include "platform/fs/DiskFiles.h"
 #include "platform/fs/SafeSave.h"
 #include "platform/power/PowerSaveGuard.h"
@@ -82,33 +79,6 @@ bool IsValidBox(const Box& box)
     return box.max.x >= box.min.x && box.max.y >= box.min.y && box.max.z >= box.min.z;
 }
 
-// While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames), unless a
-// fatal error is being reported.
-bool HoldLogFlush()
-{
-    const Scene* scene = Scene::Get();
-    return scene && scene->IsLiveviewRunning() && !Program::IsTerminating();
-}
-
-// An image rendered by a device (a thumbnail, a print) shows the scene's objects over its background picture, or one
-// model alone.
-void DrawSceneObjects(DrawContext& context)
-{
-    if (Scene* scene = Scene::Get()) {
-        if (BackPicture* picture = scene->GetBackPicture())
-            picture->Draw(context);
-        scene->GetObjects().DrawAll(context);
-    }
-}
-
-void DrawObjectOrScene(DrawContext& context, Model* model)
-{
-    if (model)
-        model->Draw(context);
-    else
-        DrawSceneObjects(context);
-}
-
 // Sets a flag for the life of the scope.
 class FlagScope
 {
@@ -137,23 +107,13 @@ Scene::Scene(const ObjectHandle& ownHandle)
     std::snprintf(name, sizeof name, "%s %d", StringResourceFirstLine(kClipboardNameStringId).c_str(),
                   static_cast<int>(kFileVersion));
     clipboardFormatName = name;
-    previousHost = SceneHost::Install(&host);
-    previousEffectHost = EffectHost::Install(&effectHost);
-    LogFile::SetHoldFlush(HoldLogFlush);
-    SwDevice::GetHooks().drawScene = DrawSceneObjects;
-    HwDevice::options.drawObjectOrScene = DrawObjectOrScene;
-    // Closing the walkthrough window ends the walkthrough.
-    LiveviewWin::GetHooks().stopWalkthrough = [] {
-        if (Scene* scene = Scene::Get())
-            scene->StopLiveview();
-    };
-    App::Get().GetUndoStack().SetStepHook([](bool modifiesScene, bool redraw) {
-        if (Scene* scene = Scene::Get()) {
-            scene->SetModified(modifiesScene);
-            if (redraw)
-                SceneShell::Get().MarkViewportDirty();
-        }
-    });
+    sceneHostInstall.Install(&host);
+    liveviewHostInstall.Install(&host);
+    settingsListenerInstall.Install(&host);
+    effectHostInstall.Install(&effectHost);
+    undoHostInstall.Install(&host);
+    logHostInstall.Install(&host);
+    documentOpenerInstall.Install(&host);
 }
 
 Scene::~Scene()
@@ -163,15 +123,13 @@ Scene::~Scene()
     if (liveviewRunning)
         SetLiveviewRunning(false);
     HoldPowerSave(false);
-    LiveviewWin::GetHooks().stopWalkthrough = nullptr;
-    App::Get().GetUndoStack().SetStepHook(nullptr);
-    LogFile::SetHoldFlush(nullptr);
-    SwDevice::GetHooks().drawScene = nullptr;
-    HwDevice::options.drawObjectOrScene = nullptr;
-    if (&SceneHost::Get() == &host)
-        SceneHost::Install(previousHost);
-    if (&EffectHost::Get() == &effectHost)
-        EffectHost::Install(previousEffectHost);
+    documentOpenerInstall.Restore();
+    logHostInstall.Restore();
+    undoHostInstall.Restore();
+    effectHostInstall.Restore();
+    settingsListenerInstall.Restore();
+    liveviewHostInstall.Restore();
+    sceneHostInstall.Restore();
     if (currentScene == this)
         currentScene = nullptr;
     // The effects go to the deferred deletion with the list (nothing while the program ends: the object table
@@ -199,6 +157,60 @@ void Scene::Host::ObjectChanged(Object& object)
     scene.NotifyChanged(&object);
 }
 
+bool Scene::Host::IsWalkthroughRunning() const
+{
+    return scene.IsLiveviewRunning();
+}
+
+bool Scene::Host::IsSubObjectMode() const
+{
+    return scene.IsSubObjectMode();
+}
+
+bool Scene::Host::IsClassHidden(int32_t classId) const
+{
+    return scene.GetObjects().IsClassHidden(classId);
+}
+
+void Scene::Host::DeleteObjectLater(Object& object)
+{
+    scene.DeleteObject(&object, false);
+}
+
+void Scene::Host::StopWalkthrough()
+{
+    scene.StopLiveview();
+}
+
+void Scene::Host::MinimizeMainFrame()
+{
+    SceneShell::Get().MinimizeMainFrame();
+}
+
+void Scene::Host::StepDone(bool modifiesScene, bool redraw)
+{
+    scene.SetModified(modifiesScene);
+    if (redraw)
+        SceneShell::Get().MarkViewportDirty();
+}
+
+bool Scene::Host::HoldFlush()
+{
+    return scene.IsLiveviewRunning() && !Program::IsTerminating();
+}
+
+bool Scene::Host::OpenDocumentFile(const std::string& path)
+{
+    return scene.OpenDocumentFile(path);
+}
+
+void Scene::Host::TimeOfDayChanged(int32_t timeOfDay)
+{
+    Object* sky = scene.GetSkybox();
+    if (sky && sky->IsKindOf(ClassIds::Skybox))
+        static_cast<Skybox*>(sky)->SetTimeOfDay(timeOfDay);
+}
+
 // ---- Control
 
 void Scene::Draw(DrawContext&) {}
@@ -215,7 +227,7 @@ void Scene::Update()
     if (changed) {
         UpdatePanelForSelection();
         shell.MarkViewportDirty();
-        shell.UpdateCommandStates();
+        shell.UpdateCommandUI();
         changed = false;
     }
     // 3. The queued changes.
@@ -278,21 +290,6 @@ void Scene::HandleRequest(const ControlMessage& message)
 {
     if (message.code == 0)
         SetTool(message.value);
-}
-
-bool Scene::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Scene || Control::IsKindOf(classId);
-}
-
-int Scene::GetClassId() const
-{
-    return ClassIds::Scene;
-}
-
-const char* Scene::GetClassName() const
-{
-    return "Scene";
 }
 
 void Scene::Pick(RayQuery& query)
@@ -398,7 +395,7 @@ void Scene::NewDocument()
     Init(true);
     SceneShell& shell = SceneShell::Get();
     shell.ShowEditorControls();
-    shell.UpdateCommandStates();
+    shell.UpdateCommandUI();
     if (Settings* settings = Settings::Get())
         settings->ResetBackPicture();
     backPictures = std::make_unique<BackPicture>();
@@ -1004,7 +1001,7 @@ Tool* Scene::SetTool(int classId)
             changed = true;
     }
     shell.MarkViewportDirty();
-    shell.UpdateCommandStates();
+    shell.UpdateCommandUI();
     return currentTool;
 }
 
@@ -1336,6 +1333,12 @@ constexpr const char* kPriceListHeader = "Category\tItem\tDescription\tPrice";
 
 } // namespace
 
+void Scene::TellKeptRecords(size_t count)
+{
+    Program::Log("Kept %zu records of classes this build cannot make", count);
+    App::MessageBox(kKeptRecordsStringId, std::to_string(count).c_str(), App::kMbOk | App::kMbIconInformation);
+}
+
 bool Scene::IsVersionCompatible(uint32_t version, uint32_t reference)
 {
     return version / 10 == reference / 10 && reference % 10 >= version % 10;
@@ -1377,7 +1380,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     Program::Log("Opening %s", filePath.c_str());
     SceneShellWaitCursor wait;
     MemoryDataStream input;
-    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size))) {
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetView(data, static_cast<uint32_t>(size))) {
         App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
         return false;
     }
@@ -1413,6 +1416,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
         stream.Seek(position);
 
     const std::vector<Object*> loaded = LoadObjectBlock(stream, objects);
+    const size_t keptRecords = objects.GetKeptRecords().size();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
     for (Object* object : loaded) {
@@ -1446,7 +1450,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     }
     title = filePath;
     shell.ShowEditorControls();
-    shell.UpdateCommandStates();
+    shell.UpdateCommandUI();
     CommitChanges(true);
     objects.UpdateAll();
     CommitChanges(true);
@@ -1464,6 +1468,8 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     openTime = FrameClock::GetRunningTime();
     lastAutoSave = openTime;
 
+    if (keptRecords > 0)
+        TellKeptRecords(keptRecords);
     if (importMessage != 0) {
         App::MessageBox(importMessage, kApplicationTitle, App::kMbOk | App::kMbIconInformation);
         title = StringResourceFirstLine(kUntitledStringId);
@@ -1511,7 +1517,7 @@ void Scene::SavedAs(const std::string& savedPath)
     RecentFileList().Add(savedPath);
     modified = false;
     pristine = false;
-    SceneShell::Get().UpdateCommandStates();
+    SceneShell::Get().UpdateCommandUI();
 }
 
 bool Scene::Save()
@@ -1556,7 +1562,7 @@ bool Scene::OpenDocumentFile(const std::string& filePath)
     if (Open(filePath))
         return true;
     RecentFileList().Remove(filePath);
-    SceneShell::Get().UpdateCommandStates();
+    SceneShell::Get().UpdateCommandUI();
     return false;
 }
 
@@ -1616,14 +1622,21 @@ bool Scene::Copy()
     SceneObjectList block;
     for (Object* object : copied)
         block.Add(object);
+    // The records kept as text that copied groups list go with them.
+    std::vector<KeptRecord> keptMembers;
+    for (Object* object : copied)
+        if (const Group* group = Group::Cast(object))
+            for (const ObjectHandle& member : group->GetKeptMembers())
+                if (const KeptRecord* record = objects.FindKeptRecord(member))
+                    keptMembers.push_back(*record);
+    block.AddKeptRecords(keptMembers);
     ByteSink sink;
     PropertyStream stream(&sink);
     stream.WriteFileVersion(kFileVersion);
     block.Save(stream);
     block.Clear();
-    Clipboard* clipboard = Clipboard::Get();
-    const bool copiedOk = clipboard && clipboard->SetData(kClipboardType, sink.bytes);
-    SceneShell::Get().UpdateCommandStates();
+    const bool copiedOk = Clipboard::Get().SetData(kClipboardType, sink.bytes);
+    SceneShell::Get().UpdateCommandUI();
     return copiedOk;
 }
 
@@ -1640,9 +1653,8 @@ void Scene::Cut()
 
 bool Scene::CanPaste() const
 {
-    Clipboard* clipboard = Clipboard::Get();
     std::vector<uint8_t> bytes;
-    return clipboard && clipboard->GetData(kClipboardType, bytes);
+    return Clipboard::Get().GetData(kClipboardType, bytes);
 }
 
 void Scene::Paste()
@@ -1650,9 +1662,8 @@ void Scene::Paste()
     SceneShellWaitCursor wait;
     if (subObjectMode)
         return;
-    Clipboard* clipboard = Clipboard::Get();
     std::vector<uint8_t> bytes;
-    if (!clipboard || !clipboard->GetData(kClipboardType, bytes))
+    if (!Clipboard::Get().GetData(kClipboardType, bytes))
         return;
     PasteFromMemory(bytes.data(), bytes.size());
 }
@@ -1662,7 +1673,7 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     if (subObjectMode)
         return false;
     MemoryDataStream input;
-    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size)))
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetView(data, static_cast<uint32_t>(size)))
         return false;
     PropertyStream stream(&input);
     if (stream.ReadFileVersion() != kFileVersion) {
@@ -1671,7 +1682,8 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     }
     SceneObjectList block;
     const std::vector<Object*> pasted = LoadObjectBlock(stream, block);
-    if (pasted.empty())
+    std::vector<KeptRecord> kept = block.TakeKeptRecords();
+    if (pasted.empty() && kept.empty())
         return false;
     const float step = Settings::Get() ? Settings::Get()->gridSize : 48.0f;
     block.MoveAll(Vec3(step, 0.0f, step));
@@ -1680,7 +1692,10 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     CommitChanges(true);
     std::vector<Object*> previous;
     GetSelection(previous, true);
-    App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted));
+    const size_t keptRecords = kept.size();
+    App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted, std::move(kept)));
+    if (keptRecords > 0)
+        TellKeptRecords(keptRecords);
     return true;
 }
 

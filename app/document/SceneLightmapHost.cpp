@@ -78,12 +78,12 @@ void SceneLightmapHost::PumpPendingMessages()
         *cancelFlag = true;
 }
 
-void SceneLightmapHost::ShowWaitCursor()
+void SceneLightmapHost::BeginWaitCursor()
 {
     SceneShell::Get().BeginWaitCursor();
 }
 
-void SceneLightmapHost::HideWaitCursor()
+void SceneLightmapHost::EndWaitCursor()
 {
     SceneShell::Get().EndWaitCursor();
 }

@@ -19,8 +19,8 @@ public:
     // Dispatches the waiting events. When the program is asked to quit meanwhile, the cancel flag of the live
     // progress display is set, so the bake stops at once and the main loop can end the program.
     void PumpPendingMessages() override;
-    void ShowWaitCursor() override;
-    void HideWaitCursor() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
 
 protected:
     // The progress display itself: one that shows nothing here.

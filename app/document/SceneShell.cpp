@@ -10,32 +10,15 @@
 #include "core/io/PropertyStream.h"
 #include "core/math/Vec3.h"
 
-namespace {
-
-SceneShell defaultShell;
-SceneShell* installedShell = nullptr;
-
-} // namespace
-
-SceneShell::~SceneShell() = default;
-
-SceneShell& SceneShell::Get()
-{
-    return installedShell ? *installedShell : defaultShell;
-}
-
-SceneShell* SceneShell::Install(SceneShell* shell)
-{
-    SceneShell* previous = installedShell;
-    installedShell = shell == &defaultShell ? nullptr : shell;
-    return previous;
-}
+template class Seam<SceneShell>;
 
 void SceneShell::MarkViewportDirty() {}
 void SceneShell::RedrawViewport() {}
-void SceneShell::UpdateCommandStates() {}
+void SceneShell::UpdateCommandUI() {}
 void SceneShell::ShowEditorControls() {}
 void SceneShell::HideEditorControls() {}
+
+void SceneShell::MinimizeMainFrame() {}
 bool SceneShell::SaveFramePlacement(std::vector<uint8_t>&)
 {
     return false;

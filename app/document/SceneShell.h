@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/math/Vec3.h"
+#include "platform/seam/Seam.h"
 
 class Object;
 class PropertyPanel;
@@ -16,7 +17,7 @@ class PropertyStream;
 // command states, editor controls, side panel and help, the wait cursor and the view's cursor and cameras. The
 // shell installs its own once its main frame exists; until then, and in tests that install nothing, the default
 // shell does nothing, holds no panel and makes none.
-class SceneShell
+class SceneShell : public Seam<SceneShell>
 {
 public:
     // The view's current camera as the sky and the effects see it: the eye, the vertical field of view
@@ -29,27 +30,18 @@ public:
         float farPlane = 30000.0f;
     };
 
-    SceneShell() = default;
-    SceneShell(const SceneShell&) = delete;
-    SceneShell& operator=(const SceneShell&) = delete;
-    virtual ~SceneShell();
-
-    // The installed shell, or the default shell when none is installed.
-    static SceneShell& Get();
-    // Installs a shell (null: the default shell again) and answers the one installed before (null for the
-    // default). The shell must outlive its installation.
-    static SceneShell* Install(SceneShell* shell);
-
     // The viewport renders in the next frame.
     virtual void MarkViewportDirty();
     // The viewport renders now (a global change is shown at once).
     virtual void RedrawViewport();
     // The main frame brings its title and its menus' and bars' states up to date.
-    virtual void UpdateCommandStates();
+    virtual void UpdateCommandUI();
     // The main frame shows its menus, bars, side panel and status line (a new document).
     virtual void ShowEditorControls();
     // The main frame hides its menus, bars, side panel and status line (a walkthrough inside the main window).
     virtual void HideEditorControls();
+    // The main frame is minimised (a system key left the full-screen walkthrough).
+    virtual void MinimizeMainFrame();
     // The main frame's window placement in the shell's own form; false (placement untouched) without a main frame
     // (the default).
     virtual bool SaveFramePlacement(std::vector<uint8_t>& placement);
@@ -105,3 +97,5 @@ public:
     SceneShellWaitCursor(const SceneShellWaitCursor&) = delete;
     SceneShellWaitCursor& operator=(const SceneShellWaitCursor&) = delete;
 };
+
+extern template class Seam<SceneShell>;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/base/App.h"
+#include "app/document/SettingsListener.h"
 #include "core/text/PathUtils.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/TextUtils.h"
 #include "core/text/Units.h"
 #include "engine/resources/CubeTexture.h"
 #include "engine/device/Device.h"
-#include "engine/device/HwDevice.h"
 #include "engine/model/Model.h"
 #include "engine/resources/Texture.h"
 #include "platform/resources/StringTable.h"
@@ -129,9 +129,6 @@ Settings::~Settings()
     // No settings any more: the lower layers answer as before there were any.
     Model::WindAmount = 0;
     Model::DebugFlags = 0;
-    HwDevice::options.antiAliasing = false;
-    HwDevice::options.anisotropicFiltering = false;
-    HwDevice::options.wireframe = false;
 }
 
 Settings* Settings::Get()
@@ -508,8 +505,8 @@ void Settings::SetWindAmount(int32_t amount)
 void Settings::SetAutoDimensions(bool on)
 {
     autoDimensions = on;
-    if (sceneHooks.autoDimensionsChanged)
-        sceneHooks.autoDimensionsChanged(on);
+    if (CurrentSettings() == this)
+        SettingsListener::Get().AutoDimensionsChanged(on);
 }
 
 // ---- Time of day ----
@@ -517,8 +514,8 @@ void Settings::SetAutoDimensions(bool on)
 void Settings::SetTimeOfDay(int32_t index)
 {
     timeOfDay = index >= 0 && index < kPresetCount ? index : kDefaultTimeOfDay;
-    if (sceneHooks.timeOfDayChanged)
-        sceneHooks.timeOfDayChanged(timeOfDay);
+    if (CurrentSettings() == this)
+        SettingsListener::Get().TimeOfDayChanged(timeOfDay);
 
     const std::string base = std::string(kEnvironmentFolder) + GetTimeOfDayPreset().name + "_env";
     CubeTexture* cube = nullptr;
@@ -672,7 +669,4 @@ void Settings::Publish() const
         return;
     Model::WindAmount = windAmount;
     Model::DebugFlags = debugFlags;
-    HwDevice::options.antiAliasing = antiAliasing;
-    HwDevice::options.anisotropicFiltering = anisotropicFiltering;
-    HwDevice::options.wireframe = (displayFlags & kDisplayWireframe) != 0;
 }

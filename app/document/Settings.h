@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -86,16 +85,6 @@ public:
         UserFolder base = UserFolder::Documents;
         // Made (with its parents) when asked for and missing.
         bool create = false;
-    };
-
-    // Where the scene reacts to the settings; the scene installs these once it
-    // exists. Until then (empty functions) nothing happens.
-    struct SceneHooks
-    {
-        // The time of day changed: the sky box takes the preset.
-        std::function<void(int32_t timeOfDay)> timeOfDayChanged;
-        // Dimension objects are shown (true) or joined the hidden classes.
-        std::function<void(bool shown)> autoDimensionsChanged;
     };
 
     // Becomes the program's settings over the store (the installed settings
@@ -325,9 +314,6 @@ public:
     // The hardware device's wire-frame option follows kDisplayWireframe.
     void SetDisplayFlags(uint32_t flags);
 
-    void SetSceneHooks(SceneHooks hooks) { sceneHooks = std::move(hooks); }
-    SceneHooks& GetSceneHooks() { return sceneHooks; }
-
 private:
     void InitTimesOfDay();
     void BuildAmbientSoundList();
@@ -372,5 +358,4 @@ private:
     PlantSearch plantSearch;
     uint32_t debugFlags = 0;
     uint32_t displayFlags = 0;
-    SceneHooks sceneHooks;
 };

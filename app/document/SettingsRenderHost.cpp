@@ -1,5 +1,6 @@
 #include "app/document/SettingsRenderHost.h"
 
+#include "app/document/BackPicture.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 
@@ -67,4 +68,38 @@ bool SettingsRenderHost::GetFullscreenResolution(int32_t& width, int32_t& height
     width = size.x;
     height = size.y;
     return true;
+}
+
+bool SettingsRenderHost::IsAntiAliasingEnabled() const
+{
+    const Settings* settings = Settings::Get();
+    return settings && settings->IsAntiAliasing();
+}
+
+bool SettingsRenderHost::IsAnisotropicFilteringEnabled() const
+{
+    const Settings* settings = Settings::Get();
+    return settings && settings->IsAnisotropicFiltering();
+}
+
+bool SettingsRenderHost::IsWireframeEnabled() const
+{
+    const Settings* settings = Settings::Get();
+    return settings && (settings->GetDisplayFlags() & Settings::kDisplayWireframe) != 0;
+}
+
+int32_t SettingsRenderHost::GetSoftwareThreads() const
+{
+    const Settings* settings = Settings::Get();
+    return settings ? settings->GetSoftwareThreads() : RenderHost::GetSoftwareThreads();
+}
+
+void SettingsRenderHost::DrawSceneObjects(DrawContext& context)
+{
+    // An image rendered by a device (a thumbnail, a print) shows the scene's objects over its background picture.
+    if (Scene* scene = Scene::Get()) {
+        if (BackPicture* picture = scene->GetBackPicture())
+            picture->Draw(context);
+        scene->GetObjects().DrawAll(context);
+    }
 }

@@ -2,10 +2,10 @@
 
 #include "engine/device/RenderHost.h"
 
-// The part of the application's render host that the document answers: the scene's walkthrough flag (Scene::Get)
-// and, of the program's settings (Settings::Get) as they are at each call, the gamma option and points, the sun,
-// the light colours, the environment maps, the background picture and the full-screen resolution (the "MovieRes"
-// size while a movie is recorded). Without a scene or settings it answers as the default host. The shell's host
+// The part of the application's render host that the document answers: the scene's walkthrough flag and objects
+// (Scene::Get) and, of the program's settings (Settings::Get) as they are at each call, the gamma option and points,
+// the sun, the light colours, the environment maps, the background picture, the device options and the full-screen
+// resolution (the "MovieRes" size while a movie is recorded). Without a scene or settings it answers as the default host. The shell's host
 // derives from it and adds the answers of the main frame.
 class SettingsRenderHost : public RenderHost
 {
@@ -20,4 +20,11 @@ public:
     void GetLightColors(float ambient[3], float diffuse[3]) const override;
     void GetEnvironmentMap(CubeTexture*& cube, Texture*& texture) const override;
     bool GetFullscreenResolution(int32_t& width, int32_t& height) const override;
+    bool IsAntiAliasingEnabled() const override;
+    bool IsAnisotropicFilteringEnabled() const override;
+    bool IsWireframeEnabled() const override;
+    // The settings' "SoftwareThreads" (0, one per core, without settings).
+    int32_t GetSoftwareThreads() const override;
+    // The scene's background picture and objects (nothing without a scene).
+    void DrawSceneObjects(DrawContext& context) override;
 };

@@ -74,21 +74,6 @@ Skybox::~Skybox()
     AssignResource(SkyModel, static_cast<Model*>(nullptr));
 }
 
-bool Skybox::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Skybox || Object::IsKindOf(classId);
-}
-
-int Skybox::GetClassId() const
-{
-    return ClassIds::Skybox;
-}
-
-const char* Skybox::GetClassName() const
-{
-    return "Skybox";
-}
-
 void Skybox::Load(PropertyStream& stream)
 {
     Object::Load(stream);
@@ -129,15 +114,6 @@ void Skybox::Init()
     SetTimeOfDay(settings ? settings->GetTimeOfDay() : Settings::kDefaultTimeOfDay);
     if (Scene* scene = Scene::Get())
         scene->SetSkybox(this);
-    if (Settings* current = Settings::Get()) {
-        // The settings' time of day switches the scene's sky, whichever sky that is then.
-        current->GetSceneHooks().timeOfDayChanged = [](int32_t index) {
-            Scene* scene = Scene::Get();
-            Object* sky = scene ? scene->GetSkybox() : nullptr;
-            if (sky && sky->IsKindOf(ClassIds::Skybox))
-                static_cast<Skybox*>(sky)->SetTimeOfDay(index);
-        };
-    }
     Bounds = Box(Vec3(), Vec3());
 }
 

@@ -37,9 +37,7 @@ public:
     void Draw(DrawContext& context) override;
     // Keeps the sun where the settings' sun direction puts it as seen from the view's eye and fades it.
     void Update() override;
-    bool IsKindOf(int classId) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    BRELLOW_CLASS(Skybox, Object);
     // The parent handle, then Init.
     void Load(PropertyStream& stream) override;
     uint32_t GetRenderPriority() const override;

@@ -2,13 +2,6 @@
 
 #include "platform/clipboard/QtClipboard.h"
 
-AppClipboard::~AppClipboard()
-{
-    Clipboard* installed = Clipboard::Install(nullptr);
-    if (installed != this)
-        Clipboard::Install(installed);
-}
-
 bool AppClipboard::SetData(std::string_view format, const std::vector<uint8_t>& bytes)
 {
     return QtClipboard::SetData(format, bytes);

@@ -7,10 +7,6 @@
 class AppClipboard : public Clipboard
 {
 public:
-    AppClipboard() = default;
-    // An installed clipboard takes itself out again.
-    ~AppClipboard() override;
-
     bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) override;
     bool GetData(std::string_view format, std::vector<uint8_t>& bytes) override;
 };

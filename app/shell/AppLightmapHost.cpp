@@ -21,10 +21,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<LightmapProgress> AppLightmapHost::MakeProgressDisplay(const std::string& caption, bool* cancelFlag)
+std::unique_ptr<LightmapProgress> AppLightmapHost::MakeProgressDisplay(const std::string& caption, bool* cancel)
 {
     // Without the widgets' application (a program without windows) there is nothing to show it in.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return SceneLightmapHost::MakeProgressDisplay(caption, cancelFlag);
-    return std::make_unique<DialogProgress>(caption, cancelFlag);
+        return SceneLightmapHost::MakeProgressDisplay(caption, cancel);
+    return std::make_unique<DialogProgress>(caption, cancel);
 }

@@ -8,5 +8,5 @@
 class AppLightmapHost : public SceneLightmapHost
 {
 protected:
-    std::unique_ptr<LightmapProgress> MakeProgressDisplay(const std::string& caption, bool* cancelFlag) override;
+    std::unique_ptr<LightmapProgress> MakeProgressDisplay(const std::string& caption, bool* cancel) override;
 };

@@ -5,6 +5,7 @@
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/document/Scene.h"
 
 bool AppRenderHost::IsFrameSizingOrMoving() const
 {
@@ -25,4 +26,30 @@ bool AppRenderHost::GetWindowScreenRect(GfxWindow window, GfxRect& rect) const
         return true;
     }
     return false;
+}
+
+bool AppRenderHost::RenderFrame()
+{
+    App::Get().Render();
+    return true;
+}
+
+bool AppRenderHost::IsFrameRateShown() const
+{
+    const Scene* scene = Scene::Get();
+    return App::Get().GetCommandLine().showFrameRate && !(scene && scene->IsRecordingMovie());
+}
+
+bool AppRenderHost::GetFrameStatistics(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) const
+{
+    const App::FrameStatistics& statistics = App::Get().GetFrameStatistics();
+    frames = statistics.frames;
+    updateMs = statistics.updateMs;
+    renderMs = statistics.renderMs;
+    return true;
+}
+
+void AppRenderHost::ResetFrameCount()
+{
+    App::Get().ResetFrameCount();
 }

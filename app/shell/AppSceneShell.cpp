@@ -19,13 +19,6 @@ Viewport* CurrentViewport()
 }
 } // namespace
 
-AppSceneShell::~AppSceneShell()
-{
-    SceneShell* installed = SceneShell::Install(nullptr);
-    if (installed != this)
-        SceneShell::Install(installed);
-}
-
 void AppSceneShell::MarkViewportDirty()
 {
     if (Viewport* viewport = CurrentViewport())
@@ -52,7 +45,7 @@ void AppSceneShell::EndWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
-void AppSceneShell::UpdateCommandStates()
+void AppSceneShell::UpdateCommandUI()
 {
     if (AppWin* frame = AppWin::Get())
         frame->UpdateCommandUI();
@@ -68,6 +61,12 @@ void AppSceneShell::HideEditorControls()
 {
     if (AppWin* frame = AppWin::Get())
         frame->ShowChrome(false);
+}
+
+void AppSceneShell::MinimizeMainFrame()
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->showMinimized();
 }
 
 bool AppSceneShell::SaveFramePlacement(std::vector<uint8_t>& placement)

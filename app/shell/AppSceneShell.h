@@ -8,19 +8,16 @@
 class AppSceneShell : public SceneShell
 {
 public:
-    AppSceneShell() = default;
-    // Installed shells are taken out again: the scene may outlive the shell parts in tests.
-    ~AppSceneShell() override;
-
     void MarkViewportDirty() override;
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     // The main frame's title, menus and bars; its help pages.
-    void UpdateCommandStates() override;
+    void UpdateCommandUI() override;
     // The main frame's chrome shown or hidden, its placement read and put back.
     void ShowEditorControls() override;
     void HideEditorControls() override;
+    void MinimizeMainFrame() override;
     bool SaveFramePlacement(std::vector<uint8_t>& placement) override;
     void RestoreFramePlacement(const std::vector<uint8_t>& placement) override;
     void ShowHelp(int contextId) override;

@@ -7,9 +7,6 @@
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppWin.h"
 #include "core/io/DataFileSystem.h"
-#include "engine/device/RenderHost.h"
-#include "engine/draw/DrawHost.h"
-#include "engine/lightmap/LightmapHost.h"
 #include "platform/settings/QtSettingsStore.h"
 
 AppShellParts::AppShellParts() = default;
@@ -21,13 +18,13 @@ AppShellParts::~AppShellParts()
     frame.reset();
     settings.reset();
     RemoveSceneHosts();
-    if (renderHost && &RenderHost::Get() == renderHost.get())
-        RenderHost::Install(nullptr);
+    renderHostInstall.Restore();
     renderHost.reset();
     dataFiles.reset();
-    if (settingsStore && &SettingsStore::Get() == settingsStore.get())
-        SettingsStore::Install(nullptr);
+    settingsStoreInstall.Restore();
     settingsStore.reset();
+    // The viewport's host, the scene shell and the clipboard are members:
+    // their guards end before them.
 }
 
 AppShellParts& AppShellParts::Of(App& app)
@@ -39,13 +36,10 @@ AppShellParts& AppShellParts::Of(App& app)
 
 void AppShellParts::RemoveSceneHosts()
 {
-    if (drawHost && &DrawHost::Get() == drawHost.get())
-        DrawHost::Install(nullptr);
+    drawHostInstall.Restore();
     drawHost.reset();
-    if (groundHeightHost && &GroundHeightHost::Get() == groundHeightHost.get())
-        GroundHeightHost::Install(nullptr);
+    groundHeightHostInstall.Restore();
     groundHeightHost.reset();
-    if (lightmapHost && &LightmapHost::Get() == lightmapHost.get())
-        LightmapHost::Install(nullptr);
+    lightmapHostInstall.Restore();
     lightmapHost.reset();
 }

@@ -34,12 +34,10 @@
 #include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
 #include "engine/device/FrameworkEffect.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "engine/draw/DrawHost.h"
 #include "engine/lightmap/LightmapHost.h"
-#include "engine/soft/SwDevice.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
 #include "engine/text/GlyphScreenFont.h"
@@ -66,11 +64,6 @@ std::function<QSize()>& DesktopSizeOverride()
     return size;
 }
 
-void MoveCursorTo(const ScreenPoint& point)
-{
-    QCursor::setPos(point.x, point.y);
-}
-
 } // namespace
 
 namespace AppStartup {
@@ -88,37 +81,6 @@ QSize DesktopSize()
     return screen ? screen->geometry().size() : QSize();
 }
 
-void InstallDeviceHooks()
-{
-    // The frame rate stays out of a movie being recorded.
-    auto showFrameRate = [] {
-        const Scene* scene = Scene::Get();
-        return App::Get().GetCommandLine().showFrameRate && !(scene && scene->IsRecordingMovie());
-    };
-    auto statistics = [](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
-        const App::FrameStatistics& s = App::Get().GetFrameStatistics();
-        frames = s.frames;
-        updateMs = s.updateMs;
-        renderMs = s.renderMs;
-    };
-    SwDevice::Hooks& software = SwDevice::GetHooks();
-    software.renderFrame = [] { App::Get().Render(); };
-    software.showFrameRate = showFrameRate;
-    software.frameStatistics = statistics;
-    software.resetFrameCount = [] { App::Get().ResetFrameCount(); };
-    software.drawingThreads = [] {
-        const Settings* settings = Settings::Get();
-        return settings ? settings->GetSoftwareThreads() : 0;
-    };
-    HwDevice::options.renderFrame = [] { App::Get().Render(); };
-    HwDevice::options.showFrameRate = showFrameRate;
-    HwDevice::options.frameStatistics = [statistics](uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) {
-        statistics(frames, updateMs, renderMs);
-        return true;
-    };
-    // The scene's drawing hooks (drawScene, drawObjectOrScene) come with the scene document.
-}
-
 Control* CreateScene(App& app)
 {
     // The scene becomes the program's scene as it is made; it goes into the
@@ -129,31 +91,17 @@ Control* CreateScene(App& app)
     app.GetControlList().Add(scene);
     app.SetScene(scene);
     AppShellParts& parts = AppShellParts::Of(app);
-    SceneShell::Install(&parts.sceneShell);
-    Clipboard::Install(&parts.clipboard);
-    // Dropped files and the other openers of the application reach the scene's one open path.
-    app.SetDocumentOpener([](const std::string& path) {
-        Scene* current = Scene::Get();
-        return current && current->OpenDocumentFile(path);
-    });
+    parts.sceneShellInstall.Install(&parts.sceneShell);
+    parts.clipboardInstall.Install(&parts.clipboard);
     // The drawing functions' overlay lines and labels, and the curves' ground,
     // come from the scene and the font cache from now on.
     parts.drawHost = std::make_unique<AppDrawHost>();
-    DrawHost::Install(parts.drawHost.get());
+    parts.drawHostInstall.Install(parts.drawHost.get());
     parts.groundHeightHost = std::make_unique<SceneGroundHeightHost>();
-    GroundHeightHost::Install(parts.groundHeightHost.get());
+    parts.groundHeightHostInstall.Install(parts.groundHeightHost.get());
     // The lightmap bake's scene, lamps, progress dialog and wait cursor.
     parts.lightmapHost = std::make_unique<AppLightmapHost>();
-    LightmapHost::Install(parts.lightmapHost.get());
-    Viewport::SceneHooks& hooks = Viewport::GetSceneHooks();
-    hooks.drawScene = [](DrawContext& context) {
-        if (Scene* current = Scene::Get())
-            current->DrawScene(context);
-    };
-    hooks.afterFrame = [] {
-        if (Scene* current = Scene::Get())
-            current->AfterFrame();
-    };
+    parts.lightmapHostInstall.Install(parts.lightmapHost.get());
     return scene;
 }
 
@@ -173,21 +121,19 @@ void InstallCrashHandler(const std::string& homeFolder)
     CrashHandler::Install(setup);
 }
 
-void RemoveDeviceHooks()
+} // namespace AppStartup
+
+void AppCursorMover::MoveCursor(const ScreenPoint& screenPoint)
 {
-    SwDevice::Hooks& software = SwDevice::GetHooks();
-    software.renderFrame = nullptr;
-    software.showFrameRate = nullptr;
-    software.frameStatistics = nullptr;
-    software.resetFrameCount = nullptr;
-    software.drawingThreads = nullptr;
-    HwDevice::options.renderFrame = nullptr;
-    HwDevice::options.showFrameRate = nullptr;
-    HwDevice::options.frameStatistics = nullptr;
-    Viewport::GetSceneHooks() = {};
+    QCursor::setPos(screenPoint.x, screenPoint.y);
 }
 
-} // namespace AppStartup
+int AppMessageBoxes::ShowMessage(const std::string& text, uint32_t type, QWidget* parent)
+{
+    MainFrame* frame = App::Get().GetMainFrame();
+    PromptDlg dialog(text, type, parent ? parent : (frame ? frame->GetWidget() : nullptr));
+    return dialog.exec();
+}
 
 bool App::InitInstance()
 {
@@ -201,8 +147,11 @@ bool App::InitInstance()
 
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
+        parts.settingsStoreInstall.Restore();
         parts.settingsStore = std::make_unique<QtSettingsStore>();
-        SettingsStore::Install(parts.settingsStore.get());
+        // A settings file that cannot be written (a full disk) is told in the log, once.
+        parts.settingsStore->SetLog([](const std::string& line) { App::Log("%s", line.c_str()); });
+        parts.settingsStoreInstall.Install(parts.settingsStore.get());
     }
     // 5. The program's icon.
     QIcon icon;
@@ -258,7 +207,7 @@ bool App::InitInstance()
     // 18. The font cache, and the device's overlay fonts over the same text
     // layer (before the device exists).
     SetFontCache(std::make_unique<FontCache>());
-    parts.previousScreenFontFactory = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+    parts.screenFontsInstall.Install(&parts.screenFonts);
 
     // 19. The effect pool shared by every shader.
     if (!FrameworkEffect::Pool())
@@ -267,17 +216,13 @@ bool App::InitInstance()
     // 20. The resource registries (shaders are never unloaded).
     CreateResourceRegistries();
 
-    // The engine's questions to the application and the device hooks, before
+    // The engine's and the viewport's questions to the application, before
     // the device exists; the cursor mover of the endless drags.
     parts.renderHost = std::make_unique<AppRenderHost>();
-    RenderHost::Install(parts.renderHost.get());
-    AppStartup::InstallDeviceHooks();
-    SetCursorMover(&MoveCursorTo);
-    SetMessageBoxHandler([](const std::string& text, uint32_t type, QWidget* parent) {
-        MainFrame* frame = App::Get().GetMainFrame();
-        PromptDlg dialog(text, type, parent ? parent : (frame ? frame->GetWidget() : nullptr));
-        return dialog.exec();
-    });
+    parts.renderHostInstall.Install(parts.renderHost.get());
+    parts.viewportHostInstall.Install(&parts.viewportHost);
+    parts.cursorMoverInstall.Install(&parts.cursorMover);
+    parts.messageBoxesInstall.Install(&parts.messageBoxes);
 
     // 22. The main frame; making it makes the view, the viewport and the device.
     parts.frame = std::make_unique<AppWin>();
@@ -305,8 +250,8 @@ bool App::InitInstance()
     Log("Welcome to %s, version %d.%02d (build %s)", kProductName, kVersionMajor, kVersionMinor, buildStamp.c_str());
 
     // 29. A new landscape.
-    if (Scene* scene = Scene::Get())
-        scene->NewDocument();
+    if (Scene* document = Scene::Get())
+        document->NewDocument();
 
     // 30. The desktop must hold the fixed layouts; then the frame is shown where
     // it was left.
@@ -317,8 +262,8 @@ bool App::InitInstance()
 
     // 31. The command line's landscape is opened, through the one way every
     // landscape opens (the welcome menu comes with the menus).
-    if (Scene* scene = Scene::Get(); scene && !commandLine.file.empty())
-        scene->OpenDocumentFile(commandLine.file);
+    if (Scene* document = Scene::Get(); document && !commandLine.file.empty())
+        document->OpenDocumentFile(commandLine.file);
 
     // 32.
     QApplication::restoreOverrideCursor();
@@ -369,7 +314,8 @@ void App::Teardown()
     // 12. The device, then the registries with every resource; the graphics
     // device and API stay alive until the resources have let go of their
     // objects.
-    AppStartup::RemoveDeviceHooks();
+    if (parts)
+        parts->viewportHostInstall.Restore();
     GfxDevice* graphicsDevice = device ? device->D3DDevice : nullptr;
     GfxApi* graphicsApi = device ? device->Direct3D : nullptr;
     if (graphicsDevice)
@@ -378,7 +324,7 @@ void App::Teardown()
         graphicsApi->AddRef();
     device.reset();
     if (parts)
-        ScreenFont::SetFactory(std::move(parts->previousScreenFontFactory));
+        parts->screenFontsInstall.Restore();
     DeleteResourceRegistries();
     if (graphicsDevice)
         graphicsDevice->Release();
@@ -386,23 +332,23 @@ void App::Teardown()
         graphicsApi->Release();
     // 13. The data file system and the content descriptions.
     if (parts) {
-        if (&RenderHost::Get() == parts->renderHost.get())
-            RenderHost::Install(nullptr);
+        parts->renderHostInstall.Restore();
         parts->renderHost.reset();
         parts->dataFiles.reset();
     }
     resourceInfo.reset();
     // 14. The cursors.
     DestroyCursors();
-    SetCursorMover(nullptr);
-    SetMessageBoxHandler(nullptr);
+    if (parts) {
+        parts->cursorMoverInstall.Restore();
+        parts->messageBoxesInstall.Restore();
+    }
     // 15. The screen saver and power saving may run again; the settings file
     // last.
     while (GetPowerSaveGuard().IsHolding())
         GetPowerSaveGuard().Release();
     if (parts) {
-        if (&SettingsStore::Get() == parts->settingsStore.get())
-            SettingsStore::Install(nullptr);
+        parts->settingsStoreInstall.Restore();
         parts->settingsStore.reset();
     }
 }

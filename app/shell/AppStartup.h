@@ -29,13 +29,6 @@ constexpr int kUILineHeight = 13;
 void SetDesktopSizeForTests(std::function<QSize()> size);
 QSize DesktopSize();
 
-// The device hooks of both devices, filled from the application: the frame
-// drawn for the walkthrough's background capture (App::Render), the frame-rate
-// line (the "fps" flag) and the frame statistics.
-void InstallDeviceHooks();
-// Empties them again (teardown, tests).
-void RemoveDeviceHooks();
-
 // Start-up's step for the scene document: makes the scene, joins it to the
 // control list after the view and answers it (null while the program has no
 // scene document).

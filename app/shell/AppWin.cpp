@@ -32,8 +32,6 @@
 
 namespace {
 
-AppWin* g_appWin = nullptr;
-
 // String-table texts: the frame's title.
 constexpr int kTitleString = 1107;
 // The view-mode tabs: top-down, perspective, walkthrough.
@@ -62,7 +60,7 @@ bool DialogActive()
 
 AppWin::AppWin()
 {
-    g_appWin = this;
+    App::Get().SetMainFrame(this);
     setWindowTitle(QString::fromStdString(LoadString(kTitleString)));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(kMinWidth, kMinHeight);
@@ -79,31 +77,20 @@ AppWin::AppWin()
                          [this](Qt::ApplicationState state) { OnApplicationStateChanged(state); });
         App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     }
-    App::Get().SetMainFrame(this);
-    // The file dialogs belong to the frame; the walkthrough window's system
-    // keys minimise it.
-    SetFileDialogMainWindow(this);
-    LiveviewWin::GetHooks().minimizeMainFrame = [this] { showMinimized(); };
 
     buttonTable = CommandTable::BuildButtonTable();
     BuildMenus();
-    Viewport::AcceleratorHook() = [this](int key, uint32_t modifiers) { return OnAccelerator(key, modifiers); };
 }
 
 AppWin::~AppWin()
 {
-    Viewport::AcceleratorHook() = nullptr;
-    LiveviewWin::GetHooks().minimizeMainFrame = nullptr;
-    SetFileDialogMainWindow(nullptr);
     if (App::Get().GetMainFrame() == this)
         App::Get().SetMainFrame(nullptr);
-    if (g_appWin == this)
-        g_appWin = nullptr;
 }
 
 AppWin* AppWin::Get()
 {
-    return g_appWin;
+    return dynamic_cast<AppWin*>(App::Get().GetMainFrame());
 }
 
 // ---- Children and layout ----
@@ -432,10 +419,10 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
             // The recent files take one item each, below the first.
             if (id == CommandTable::kRecentFile) {
                 for (int next = id + 1; next < id + AppCommands::kMaxRecentFiles; ++next) {
-                    QAction* entry = menu->addAction(QString());
-                    entry->setVisible(false);
-                    QObject::connect(entry, &QAction::triggered, this, [this, next] { OnCommand(next); });
-                    commandActions[next].push_back(entry);
+                    QAction* recent = menu->addAction(QString());
+                    recent->setVisible(false);
+                    QObject::connect(recent, &QAction::triggered, this, [this, next] { OnCommand(next); });
+                    commandActions[next].push_back(recent);
                 }
             }
         }
@@ -499,7 +486,7 @@ int AppWin::FindCommandOfTool(int toolClassId) const
     return 0;
 }
 
-void AppWin::ShowHelp(int command, int data)
+void AppWin::ShowHelp(int command, int topic)
 {
     if (WalkthroughRunning())
         return;
@@ -516,7 +503,7 @@ void AppWin::ShowHelp(int command, int data)
     else if (command == kHelpSearch)
         page = "search.html";
     else if (command == kHelpContext)
-        page = "context/" + std::to_string(data) + ".html";
+        page = "context/" + std::to_string(topic) + ".html";
     if (!QFileInfo::exists(QString::fromStdString(folder + page)))
         page = "index.html";
     OpenExternal(folder + page);

@@ -104,9 +104,9 @@ public:
     static constexpr int kHelpSearch = 3;
     static constexpr int kHelpContext = 15;
     // Opens a page of the help folder through the desktop's opener: 1 "index.html", 2 "keywords.html",
-    // 3 "search.html", 15 "context/<data>.html" (the index when that page is missing). Nothing when the help
+    // 3 "search.html", 15 "context/<topic>.html" (the index when that page is missing). Nothing when the help
     // folder has no index, or while the walkthrough runs.
-    void ShowHelp(int command, int data);
+    void ShowHelp(int command, int topic);
     // A help topic: ShowHelp(15, id) unless the walkthrough runs.
     void ShowHelpTopic(int contextId);
     // Hands a web address or a path to the desktop's opener.

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 
 #include "core/base/LogFile.h"
-#include "core/base/Program.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
@@ -31,16 +30,14 @@ void ShowFatalBox(const char* message)
     box.exec();
 }
 
-void InstallFatalBox()
+void FatalBox::ShowFatalError(const char* message)
 {
-    Program::SetFatalHandler([](const char* message) {
-        ShowFatalBox(message);
-        // The program ends here with 1. The windows, the device and the
-        // objects are in whatever state the error found them: the destructors
-        // of the statics (the application with its windows) must not run over
-        // them after the Qt application, so the process ends without them.
-        LogFile::Get().Close();
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
+    ShowFatalBox(message);
+    // The program ends here with 1. The windows, the device and the
+    // objects are in whatever state the error found them: the destructors
+    // of the statics (the application with its windows) must not run over
+    // them after the Qt application, so the process ends without them.
+    LogFile::Get().Close();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }

@@ -85,11 +85,14 @@ void TestCommands::Execute(int id)
 
 namespace {
 // Through a volatile pointer, so the store is kept; the fault is the command's whole point, so a sanitizer build's
-// undefined-behaviour checker lets it happen and the crash handler report it.
+// undefined-behaviour checker lets it happen and the crash handler report it, and the compiler is told it is meant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 __attribute__((no_sanitize("undefined"))) void WriteToAddressZero()
 {
     *static_cast<volatile char*>(nullptr) = 0;
 }
+#pragma GCC diagnostic pop
 } // namespace
 
 void TestCommands::CrashTest()

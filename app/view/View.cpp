@@ -23,7 +23,6 @@
 #include "app/document/objects/Object.h"
 #include "app/view/BackPictureCamera.h"
 #include "app/view/Viewport.h"
-#include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
@@ -97,31 +96,43 @@ Vec3 Heading(const Camera& camera)
     return forward.Normalized();
 }
 
-} // namespace
-
-View::View(const ObjectHandle& handle) : QWidget(nullptr), Control(handle)
+// The current view's matrices and rectangles, as the core's screen queries see them.
+class ViewStateSource : public CurrentViewSource
 {
-    cameras[0].Fov = kTopDownFov;
-    g_currentView = this;
-    // The core's screen queries see this view's matrices and rectangles.
-    SetCurrentViewSource([](CurrentViewState& out) {
+public:
+    bool GetState(CurrentViewState& out) override
+    {
         View* view = View::Current();
         if (!view)
             return false;
-        out.view = view->viewMatrix.matrix;
-        out.projection = view->projection;
+        out.view = view->GetViewMatrix().matrix;
+        out.projection = view->GetProjection();
         out.viewRect = view->GetClientRect();
         out.clientRect = view->GetClientRect();
         return true;
-    });
+    }
+};
+
+// Never destroyed: a view may go with the statics at the end of the program.
+ViewStateSource& TheViewStateSource()
+{
+    static auto* source = new ViewStateSource();
+    return *source;
+}
+
+} // namespace
+
+View::View(const ObjectHandle& ownHandle) : QWidget(nullptr), Control(ownHandle)
+{
+    cameras[0].Fov = kTopDownFov;
+    g_currentView = this;
+    viewSourceInstall.Install(&TheViewStateSource());
 }
 
 View::~View()
 {
-    if (g_currentView == this) {
+    if (g_currentView == this)
         g_currentView = nullptr;
-        SetCurrentViewSource({});
-    }
 }
 
 View* View::Current()
@@ -168,11 +179,6 @@ void View::Update()
 void View::RestoreDeviceObjects()
 {
     UpdateTransforms();
-}
-
-bool View::IsKindOf(int classId) const
-{
-    return classId == ClassIds::View || Control::IsKindOf(classId);
 }
 
 bool View::OnKeyDown(int virtualKey)

@@ -9,6 +9,7 @@
 
 #include "app/view/Camera.h"
 #include "core/base/Control.h"
+#include "core/geometry/GeometricQueries.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenPoint.h"
 #include "core/math/ScreenRect.h"
@@ -64,7 +65,7 @@ public:
     // Message shown when a screen shot to print cannot be read.
     static constexpr int kBadPictureMessageId = 1102;
 
-    explicit View(const ObjectHandle& handle);
+    explicit View(const ObjectHandle& ownHandle);
     ~View() override;
 
     // The current view, or null.
@@ -84,7 +85,7 @@ public:
     // Lets the viewport check for a lost device.
     void Update() override;
     void RestoreDeviceObjects() override;
-    bool IsKindOf(int classId) const override;
+    BRELLOW_CLASS(View, Control);
     // The view takes no key, but remembers those held down, so that they can be let go when it loses the focus.
     bool OnKeyDown(int virtualKey) override;
     bool OnKeyUp(int virtualKey) override;
@@ -262,4 +263,6 @@ private:
     ScreenPoint pictureDragStart{kNoDrag, kNoDrag};
     float pictureDragZoom = 100.0f;
     Vec2 pictureDragPan;
+    // The core's screen queries see the current view while a view exists.
+    ScopedInstall<CurrentViewSource> viewSourceInstall;
 };

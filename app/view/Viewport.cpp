@@ -17,6 +17,7 @@
 #include "app/base/MainFrame.h"
 #include "app/document/Settings.h"
 #include "app/view/View.h"
+#include "app/view/ViewportHost.h"
 #include "core/base/TimeMs.h"
 #include "core/image/ImageUtils.h"
 #include "engine/device/HwDevice.h"
@@ -40,12 +41,6 @@ ScreenPoint ClientPoint(const QPointF& position)
 }
 
 } // namespace
-
-Viewport::SceneHooks& Viewport::GetSceneHooks()
-{
-    static SceneHooks hooks;
-    return hooks;
-}
 
 Viewport::Viewport(const QSize& size)
 {
@@ -133,18 +128,15 @@ void Viewport::Render(DrawContext& context, const ScreenRect& rect)
 
     {
         DrawContext frame(context.camera, context.projection, rect);
-        if (!device->Lost) {
-            if (const auto& draw = GetSceneHooks().drawScene)
-                draw(frame);
-        }
+        if (!device->Lost)
+            ViewportHost::Get().DrawScene(frame);
         device->EndScene(frame);
         device->Present();
         if (!firstFramePresented && !device->Lost) {
             firstFramePresented = true;
             App::Log("Viewport: first frame presented %u ms after start", TimeMs());
         }
-        if (const auto& after = GetSceneHooks().afterFrame)
-            after();
+        ViewportHost::Get().AfterFrame();
         if (settings)
             settings->drawingFlags &= ~Settings::kDrawBoxesOnly;
     }
@@ -379,15 +371,9 @@ void Viewport::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
-std::function<bool(int, uint32_t)>& Viewport::AcceleratorHook()
-{
-    static std::function<bool(int, uint32_t)> hook;
-    return hook;
-}
-
 void Viewport::keyPressEvent(QKeyEvent* e)
 {
-    if (AcceleratorHook() && AcceleratorHook()(e->key(), static_cast<uint32_t>(e->modifiers().toInt()))) {
+    if (ViewportHost::Get().OnAccelerator(e->key(), static_cast<uint32_t>(e->modifiers().toInt()))) {
         e->accept();
         return;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include <QWindow>
@@ -27,16 +26,6 @@ class QCursor;
 class Viewport : public QWindow
 {
 public:
-    // What the scene document fills in once it exists: drawing the scene into
-    // the frame, and the work after each presented frame (the movie frame
-    // capture). Empty functions draw and do nothing.
-    struct SceneHooks
-    {
-        std::function<void(DrawContext& context)> drawScene;
-        std::function<void()> afterFrame;
-    };
-    static SceneHooks& GetSceneHooks();
-
     // The render surface at size, the walkthrough window and the device.
     // "Viewport: Creating device" goes to the log; a hardware device that fails to start gives way to the
     // software device silently; when neither starts the program ends with
@@ -97,14 +86,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Every key pressed while the viewport has the keyboard focus is offered to the main frame's accelerators
+    // (ViewportHost) before the program's input.
     void keyPressEvent(QKeyEvent* event) override;
-
-public:
-    // Offered every key pressed while the viewport has the keyboard focus, before the program's input: answers
-    // true when it took the key as a command (the main frame's accelerators). Empty: none.
-    static std::function<bool(int qtKey, uint32_t qtModifiers)>& AcceleratorHook();
-
-protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

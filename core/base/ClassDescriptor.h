@@ -33,6 +33,8 @@ public:
 
     // Stores the id the registry gave this class.
     void SetClassId(int id) { classId = id; }
+    // True when variable is the class's id variable (the one SetClassId writes).
+    bool StoresIdIn(const int& variable) const { return &classId == &variable; }
 
 private:
     const char* className;

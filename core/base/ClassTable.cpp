@@ -26,9 +26,12 @@ ClassTableEntry* ClassTable::GetEntries()
 {
     // One row per class, in class-id order: row i is id i + 1. The order is
     // part of the landscape file format; never reorder, insert or remove rows.
-    // When a class is built, the installer of the library that holds it names
-    // its creation and, when it has one, its class initialisation (a static
-    // function of the class):
+    // When a class is built, it takes its id and name from its row with one
+    // line in its class body (core/base/ClassIdentity.h):
+    //     BRELLOW_CLASS(Fence, Object);
+    // and the installer of the library that holds it names its creation and,
+    // when it has one, its class initialisation (a static function of the
+    // class):
     //     ClassTable::Install("Fence", CreateInstance<Fence>, Fence::InitClass);
     // An abstract class gets no creation; one with a class initialisation
     // names it after a null creation:
@@ -172,6 +175,16 @@ void ClassTable::Install(const char* name, ClassTableEntry::CreateFunction creat
         }
     }
     Program::Fatal("Class %s is not in the class table", name ? name : "");
+}
+
+const char* ClassTable::GetName(const int& classIdVariable)
+{
+    ClassTableEntry* entries = GetEntries();
+    for (int i = 0; i < kClassCount; ++i) {
+        if (entries[i].StoresIdIn(classIdVariable))
+            return entries[i].GetClassName();
+    }
+    Program::Fatal("No class table row stores its id in this variable");
 }
 
 void ClassTable::RegisterAll(ClassRegistry& registry)

@@ -199,6 +199,11 @@ public:
     static void Install(const char* name, ClassTableEntry::CreateFunction create,
                         ClassTableEntry::InitFunction init = nullptr);
 
+    // The name of the row whose id variable is classIdVariable (a ClassIds member), exactly as the table spells
+    // it; the same before and after RegisterAll. Any other variable is a fatal error ("No class table row stores
+    // its id in this variable").
+    static const char* GetName(const int& classIdVariable);
+
     // The rows of the table, in id order (row i has class id i + 1).
     static ClassTableEntry* GetEntries();
 };

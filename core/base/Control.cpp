@@ -56,6 +56,17 @@ bool Control::OnKeyUp(int)
 void Control::HandleRequest(const ControlMessage&) {}
 void Control::OnNotify(Control*, uintptr_t, uintptr_t, uintptr_t) {}
 
+// The root of the class identities: the one class that writes its own, since it has no base to ask.
+int Control::GetClassId() const
+{
+    return ClassIds::Control;
+}
+
+const char* Control::GetClassName() const
+{
+    return ClassTable::GetName(ClassIds::Control);
+}
+
 bool Control::IsKindOf(int classId) const
 {
     return classId == ClassIds::Control;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/base/ClassIdentity.h"
 #include "core/base/HandleList.h"
 #include "core/base/ObjectHandle.h"
 #include "core/math/ScreenPoint.h"
@@ -69,8 +70,13 @@ public:
     // may pass an object.
     virtual void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c);
 
-    // True for the class id of this control's class and of each of its base
-    // classes up to Control; false for any other id.
+    // The class identity: the class id and the class table's name of this
+    // control's class, and IsKindOf, true for the class id of this control's
+    // class and of each of its base classes up to Control, false for any other
+    // id. Every registered class below Control declares its own with one line
+    // (BRELLOW_CLASS, core/base/ClassIdentity.h).
+    virtual int GetClassId() const;
+    virtual const char* GetClassName() const;
     virtual bool IsKindOf(int classId) const;
     virtual bool IsSceneObject() const;
     virtual bool IsTerrain() const;

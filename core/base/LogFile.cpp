@@ -7,23 +7,13 @@
 
 #include <unistd.h>
 
+#include "core/base/LogHost.h"
+
 namespace {
 
-bool (*holdFlush)() = nullptr;
-void (*timeOfDay)(int&, int&, int&) = nullptr;
 // The open file's descriptor and the local time's offset from UTC when it was opened, for WriteFromSignal.
 volatile int signalFd = -1;
 volatile long signalTimeOffset = 0;
-
-void LocalTimeOfDay(int& hours, int& minutes, int& seconds)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    hours = local.tm_hour;
-    minutes = local.tm_min;
-    seconds = local.tm_sec;
-}
 
 // Two decimal digits, as "%02d" gives for 0..99.
 char* PutTwoDigits(char* out, int value)
@@ -70,7 +60,7 @@ void LogFile::Write(const char* text)
     int hours = 0;
     int minutes = 0;
     int seconds = 0;
-    (timeOfDay ? timeOfDay : &LocalTimeOfDay)(hours, minutes, seconds);
+    LogHost::Get().GetTimeOfDay(hours, minutes, seconds);
 
     // "%02d:%02d:%02d %s\n" in a line of kLineSize bytes; an over-long text is
     // cut so that the line still ends with its line feed.
@@ -91,7 +81,7 @@ void LogFile::Write(const char* text)
     if (!file)
         return;
     std::fwrite(line, 1, static_cast<size_t>(out - line), file);
-    if (!(holdFlush && holdFlush()))
+    if (!LogHost::Get().HoldFlush())
         std::fflush(file);
 }
 
@@ -131,14 +121,4 @@ void LogFile::Close()
         std::fclose(file);
         file = nullptr;
     }
-}
-
-void LogFile::SetHoldFlush(bool (*query)())
-{
-    holdFlush = query;
-}
-
-void LogFile::SetTimeOfDaySource(void (*source)(int&, int&, int&))
-{
-    timeOfDay = source;
 }

@@ -28,10 +28,10 @@ public:
     // lost); "./log.txt" when path is null. Returns the file, null when it
     // could not be opened.
     std::FILE* Open(const char* path = nullptr);
-    // Writes one stamped line and flushes it, unless lines are being held
-    // (see SetHoldFlush).
+    // Writes one stamped line (LogHost's time of day) and flushes it, unless
+    // lines are being held (LogHost::HoldFlush).
     void Write(const char* text);
-    // Writes out the lines the C runtime still holds (those held while SetHoldFlush's query said so).
+    // Writes out the lines the C runtime still holds (those held while LogHost::HoldFlush said so).
     void Flush();
     void Close();
     bool IsOpen() const { return file != nullptr; }
@@ -39,13 +39,6 @@ public:
     // Writes one stamped line straight to the file, past the C runtime's buffer: async-signal-safe, for the crash
     // handler (lines the runtime still holds may come after it). Nothing when no log is open.
     static void WriteFromSignal(const char* text);
-
-    // Asked on every write: when it answers true the line stays in the C
-    // runtime's buffer. The application answers true while the walkthrough
-    // runs and no fatal error is in progress. Null: always flush.
-    static void SetHoldFlush(bool (*query)());
-    // The local time of day used for the stamp; null: the system's local time.
-    static void SetTimeOfDaySource(void (*source)(int& hours, int& minutes, int& seconds));
 
 private:
     std::FILE* file = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/base/FatalErrorHost.h"
 #include "core/base/LogFile.h"
 #include "platform/resources/StringTable.h"
 
@@ -79,27 +80,14 @@ void Program::FatalText(const char* message)
         LogFile::Get().Write(message);
     }
 
-    FatalHandler handler = fatalHandler ? fatalHandler : DefaultFatalHandler;
     try {
-        handler(message);
+        FatalErrorHost::Get().ShowFatalError(message);
     } catch (...) {
         // The handler gave the error back to its caller: the program goes on.
         terminating = false;
         throw;
     }
     std::exit(1);
-}
-
-void Program::DefaultFatalHandler(const char* message)
-{
-    // No message, no box.
-    if (*message)
-        std::fprintf(stderr, "Error: %s\n", message);
-}
-
-Program::FatalHandler Program::SetFatalHandler(FatalHandler handler)
-{
-    return std::exchange(fatalHandler, handler);
 }
 
 std::string Program::FormatStringResource(int id, const char* argument)

@@ -10,21 +10,14 @@
 class Program
 {
 public:
-    // Called with the message of a fatal error after it has been logged; an
-    // empty message means the error came without one. The handler shows the
-    // message; it does not return normally (the process then ends with 1). A
-    // handler that throws hands the error back to the code that raised it:
-    // the program is then no longer terminating.
-    using FatalHandler = void (*)(const char* message);
-
     Program() = delete;
 
     // Formats the message (cut to 4096 bytes) and writes it as one log line;
     // nothing while terminating.
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Sets terminating, logs the message ("Terminating without message" when
-    // it is empty), shows it through the fatal handler (the default one writes
-    // it to stderr) and ends the process with exit code 1. A fatal error while
+    // it is empty), shows it through the installed FatalErrorHost (the default
+    // one writes it to stderr) and ends the process with exit code 1. A fatal error while
     // the program is already terminating (during a fatal error or the
     // teardown) ends the process at once, logging and showing nothing more.
     [[noreturn]] static void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -34,8 +27,6 @@ public:
     // Log and Fatal with their arguments already gathered (for forwards).
     static void LogV(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
     [[noreturn]] static void FatalV(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
-    // Installs the handler (null: the default) and returns the previous one.
-    static FatalHandler SetFatalHandler(FatalHandler handler);
     // The text of string id with argument put in place of its "%s" ("%%" is a
     // percent sign; no other directive is expanded). A null argument inserts
     // the empty text; an id without a string gives the empty text.
@@ -49,8 +40,6 @@ public:
 
 private:
     [[noreturn]] static void FatalText(const char* message);
-    static void DefaultFatalHandler(const char* message);
 
     static inline bool terminating = false;
-    static inline FatalHandler fatalHandler = nullptr;
 };

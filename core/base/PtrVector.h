@@ -63,6 +63,9 @@ public:
     // leaves the array empty.
     void DeleteAll()
     {
+        // Deleting through a pointer to an incomplete type skips the destructor (undefined behaviour): where the
+        // element's class is only declared, empty the array through its owner instead.
+        static_assert(sizeof(T) > 0, "PtrVector deletes its elements only where their class is complete");
         // Take the elements out first: a destructor that looks at this array
         // sees it empty, never a half-deleted element.
         std::vector<T*> doomed;

@@ -37,12 +37,6 @@ void TruncExtent(float a, float b, int32_t& lo, int32_t& hi)
     hi = std::max(ia, ib);
 }
 
-CurrentViewSource& ViewSource()
-{
-    static CurrentViewSource source;
-    return source;
-}
-
 } // namespace
 
 // ---- Intersections and closest points
@@ -627,15 +621,16 @@ Vec3& UnprojectScreenPoint(Vec3& out, const Matrix& inverseViewProjection, const
     return out;
 }
 
-void SetCurrentViewSource(CurrentViewSource source)
+template class Seam<CurrentViewSource>;
+
+bool CurrentViewSource::GetState(CurrentViewState&)
 {
-    ViewSource() = std::move(source);
+    return false;
 }
 
 bool GetCurrentViewState(CurrentViewState& out)
 {
-    const CurrentViewSource& source = ViewSource();
-    return source && source(out);
+    return CurrentViewSource::Get().GetState(out);
 }
 
 bool ScreenRectOfPointsInState(const CurrentViewState& state, const Matrix& world, const void* points, int count,

@@ -12,11 +12,12 @@
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec3List.h"
+#include "platform/seam/Seam.h"
 
 // Free functions answering geometric questions: intersections and closest points, normals,
 // polylines and polygons, headings, snapping, and the projections between the world and the
 // screen. None keeps state; the screen operations that need "the current view" read it through
-// the source installed with SetCurrentViewSource. The ground plane is x and z (y is the height);
+// the installed CurrentViewSource. The ground plane is x and z (y is the height);
 // the tolerance is kEpsilon (0.000001).
 
 // Clip flags of ProjectToScreen, for the point (x, y, z, w) in clip space.
@@ -139,9 +140,18 @@ struct CurrentViewState
     ScreenRect viewRect;
     ScreenRect clientRect;
 };
-// The view module installs the source of the current view; it answers false while there is none.
-using CurrentViewSource = std::function<bool(CurrentViewState& out)>;
-void SetCurrentViewSource(CurrentViewSource source);
+// Where the screen operations read the current view. The view module installs its own; the default
+// source has no view.
+class CurrentViewSource : public Seam<CurrentViewSource>
+{
+public:
+    // The current view's state; false while there is none (the default).
+    virtual bool GetState(CurrentViewState& out);
+};
+
+extern template class Seam<CurrentViewSource>;
+
+// The installed source's state; false while there is no current view.
 bool GetCurrentViewState(CurrentViewState& out);
 
 // The screen rectangle covered by points (stride bytes apart) under world x view x projection of

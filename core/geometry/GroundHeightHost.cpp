@@ -1,25 +1,6 @@
 #include "core/geometry/GroundHeightHost.h"
 
-namespace {
-
-GroundHeightHost defaultHost;
-GroundHeightHost* installedHost = nullptr;
-
-} // namespace
-
-GroundHeightHost::~GroundHeightHost() = default;
-
-GroundHeightHost& GroundHeightHost::Get()
-{
-    return installedHost ? *installedHost : defaultHost;
-}
-
-GroundHeightHost* GroundHeightHost::Install(GroundHeightHost* host)
-{
-    GroundHeightHost* previous = installedHost;
-    installedHost = host == &defaultHost ? nullptr : host;
-    return previous;
-}
+template class Seam<GroundHeightHost>;
 
 float GroundHeightHost::GroundHeight(const Vec3& point, int mode)
 {

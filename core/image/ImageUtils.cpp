@@ -22,8 +22,6 @@ namespace {
 constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorNotEnoughMemory = 8;
 
-CursorMover g_cursorMover = nullptr;
-
 bool HasInnerPixels(int32_t width, int32_t height)
 {
     return width >= 3 && height >= 3;
@@ -344,14 +342,10 @@ ScreenPoint WrapCursor(const ScreenRect& rect, const ScreenPoint& point, bool wr
     }
     if (moved == point)
         return ScreenPoint(0, 0);
-    if (g_cursorMover)
-        g_cursorMover(moved);
+    CursorMover::Get().MoveCursor(moved);
     return ScreenPoint(moved.x - point.x, moved.y - point.y);
 }
 
-CursorMover SetCursorMover(CursorMover mover)
-{
-    CursorMover previous = g_cursorMover;
-    g_cursorMover = mover;
-    return previous;
-}
+template class Seam<CursorMover>;
+
+void CursorMover::MoveCursor(const ScreenPoint&) {}

@@ -8,6 +8,7 @@
 #include "core/image/DibSection.h"
 #include "core/math/ScreenPoint.h"
 #include "core/math/ScreenRect.h"
+#include "platform/seam/Seam.h"
 
 class GfxSurface;
 
@@ -85,7 +86,13 @@ bool SaveBitmapFile(const char* path, const DibSection* bitmap, const uint8_t* t
 ScreenPoint WrapCursor(const ScreenRect& rect, const ScreenPoint& point, bool wrapX, bool wrapY);
 
 // What moves the system cursor to a screen point; the window layer installs
-// it. Without one (tests, no display) WrapCursor only computes the jump.
-using CursorMover = void (*)(const ScreenPoint& screenPoint);
-// Installs the mover (null: none) and answers the previous one.
-CursorMover SetCursorMover(CursorMover mover);
+// its own. The default (tests, no display) moves nothing, and WrapCursor only
+// computes the jump.
+class CursorMover : public Seam<CursorMover>
+{
+public:
+    // Moves the system cursor to the screen point. Default: nothing.
+    virtual void MoveCursor(const ScreenPoint& screenPoint);
+};
+
+extern template class Seam<CursorMover>;

@@ -7,24 +7,16 @@
 
 #include <limits>
 
-namespace {
+template class Seam<Clipboard>;
 
-Clipboard* g_clipboard = nullptr;
-
-} // namespace
-
-Clipboard::~Clipboard() = default;
-
-Clipboard* Clipboard::Get()
+bool Clipboard::SetData(std::string_view, const std::vector<uint8_t>&)
 {
-    return g_clipboard;
+    return false;
 }
 
-Clipboard* Clipboard::Install(Clipboard* clipboard)
+bool Clipboard::GetData(std::string_view, std::vector<uint8_t>&)
 {
-    Clipboard* previous = g_clipboard;
-    g_clipboard = clipboard;
-    return previous;
+    return false;
 }
 
 bool CopyFileToClipboard(std::string_view path, std::string_view format)
@@ -40,15 +32,13 @@ bool CopyFileToClipboard(std::string_view path, std::string_view format)
     std::vector<uint8_t> bytes(size);
     if (size > 0 && file.Read(bytes.data(), size) != size)
         return false;
-    Clipboard* clipboard = Clipboard::Get();
-    return clipboard && clipboard->SetData(format, bytes);
+    return Clipboard::Get().SetData(format, bytes);
 }
 
 bool PasteClipboardToFile(std::string_view path, std::string_view format)
 {
-    Clipboard* clipboard = Clipboard::Get();
     std::vector<uint8_t> bytes;
-    if (!clipboard || !clipboard->GetData(format, bytes))
+    if (!Clipboard::Get().GetData(format, bytes))
         return false;
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         return false;

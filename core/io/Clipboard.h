@@ -5,26 +5,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/seam/Seam.h"
+
 // The system clipboard as the program's file transfers see it: one block of
 // bytes per format (a MIME type, "application/x-brellow-tavik-by-quillmoor-202"
 // for objects). The GUI layer installs the real one; tests install their own.
-class Clipboard
+// Until then the default clipboard cannot be had: every transfer fails.
+class Clipboard : public Seam<Clipboard>
 {
 public:
-    virtual ~Clipboard();
-
     // Empties the clipboard and puts bytes on it under format; false when the
-    // clipboard cannot be had.
-    virtual bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) = 0;
+    // clipboard cannot be had (the default).
+    virtual bool SetData(std::string_view format, const std::vector<uint8_t>& bytes);
     // The bytes held under format; false when there are none or the clipboard
-    // cannot be had.
-    virtual bool GetData(std::string_view format, std::vector<uint8_t>& bytes) = 0;
-
-    // The installed clipboard, or null (transfers then fail).
-    static Clipboard* Get();
-    // Installs clipboard (not owned; null removes it) and returns the previous one.
-    static Clipboard* Install(Clipboard* clipboard);
+    // cannot be had (the default).
+    virtual bool GetData(std::string_view format, std::vector<uint8_t>& bytes);
 };
+
+extern template class Seam<Clipboard>;
 
 // Reads the whole file (binary) and puts it on the clipboard under format.
 // False when the file does not open or is not read whole, or the clipboard

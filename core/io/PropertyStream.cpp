@@ -138,6 +138,16 @@ std::string_view CutText(std::string_view text, size_t maxBytes)
     return text.substr(0, cut);
 }
 
+// The part of a text a writer keeps: CutText's, without carriage returns at its end. The reader takes one there
+// for part of a CR LF line end, so a text ending in one (a cut can leave one behind) would not read back as written.
+std::string_view KeptText(std::string_view text)
+{
+    text = CutText(text, PropertyStream::kMaxWrittenString);
+    while (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return text;
+}
+
 // Code points of Windows-1252 0x80..0x9F; the five unassigned bytes keep
 // their C1 control code points.
 constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -292,14 +302,14 @@ uint32_t PropertyStream::WriteMatrix(const char* name, const Matrix& value)
 
 uint32_t PropertyStream::WriteString(const char* name, std::string_view value)
 {
-    return WriteValue(name, CutText(value, kMaxWrittenString));
+    return WriteValue(name, KeptText(value));
 }
 
 uint32_t PropertyStream::WriteText(const char* name, std::string_view value)
 {
-    std::string kept(CutText(value, kMaxWrittenString));
-    std::replace(kept.begin(), kept.end(), '\n', kTextLineFeed);
-    return WriteValue(name, kept);
+    std::string text(KeptText(value));
+    std::replace(text.begin(), text.end(), '\n', kTextLineFeed);
+    return WriteValue(name, text);
 }
 
 uint32_t PropertyStream::WriteFileVersion(uint32_t version)
@@ -474,6 +484,11 @@ bool PropertyStream::SeekKey(const char* name)
     }
 }
 
+bool PropertyStream::IsKeyOf(const char* line, const char* name)
+{
+    return StartsWithKey(line, name, std::strlen(name));
+}
+
 // ---------------------------------------------------------------- handles
 
 Control* PropertyStream::RemapHandle(const ObjectHandle& saved) const
@@ -485,6 +500,20 @@ Control* PropertyStream::RemapHandle(const ObjectHandle& saved) const
 void PropertyStream::AddRemap(const ObjectHandle& saved, Control* object)
 {
     remap[{saved.Index, saved.Magic}] = object;
+}
+
+bool PropertyStream::FindKeptHandle(const ObjectHandle& saved, ObjectHandle& handle) const
+{
+    const auto found = kept.find({saved.Index, saved.Magic});
+    if (found == kept.end())
+        return false;
+    handle = ObjectHandle(found->second.first, found->second.second);
+    return true;
+}
+
+void PropertyStream::AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& handle)
+{
+    kept.emplace(std::make_pair(saved.Index, saved.Magic), std::make_pair(handle.Index, handle.Magic));
 }
 
 // ---------------------------------------------------------------- conversions

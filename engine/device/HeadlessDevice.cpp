@@ -42,8 +42,9 @@ DeviceCall& HeadlessDevice::Record(const char* name)
         scratch = DeviceCall{};
         return scratch;
     }
-    calls.push_back(DeviceCall{name, {}, {}, {}, {}});
-    return calls.back();
+    DeviceCall& call = calls.emplace_back();
+    call.name = name;
+    return call;
 }
 
 void HeadlessDevice::RecordObjects(const char* name, std::vector<const void*> objects, std::vector<int64_t> ints)

@@ -14,14 +14,13 @@
 #include "engine/device/EffectStateManager.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/RenderHost.h"
+#include "engine/model/Model.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/CubeTexture.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
-
-HwDevice::Options HwDevice::options;
 
 namespace {
 
@@ -281,7 +280,7 @@ GfxPresentParameters HwDevice::BuildPresentParameters(uint32_t* behavior)
     uint32_t width = 0;
     uint32_t height = 0;
     const GfxWindow window = PresentationWindow(width, height);
-    MultisampleType = options.antiAliasing ? CheckMultisample(Fullscreen) : 0;
+    MultisampleType = RenderHost::Get().IsAntiAliasingEnabled() ? CheckMultisample(Fullscreen) : 0;
 
     GfxPresentParameters parameters;
     parameters.BackBufferWidth = Fullscreen ? width : 0;
@@ -439,7 +438,7 @@ void HwDevice::SetDefaultStates()
     };
     for (const auto& [state, value] : renderStates)
         device->SetRenderState(state, value);
-    const bool anisotropic = MaxAnisotropy >= 2 && options.anisotropicFiltering;
+    const bool anisotropic = MaxAnisotropy >= 2 && RenderHost::Get().IsAnisotropicFilteringEnabled();
     for (uint32_t sampler = 0; sampler < 4; ++sampler) {
         if (anisotropic) {
             device->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
@@ -463,7 +462,7 @@ void HwDevice::SetDefaultStates()
     }
     for (uint32_t sampler = 0; sampler < 4; ++sampler)
         device->SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    device->SetRenderState(D3DRS_FILLMODE, options.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    device->SetRenderState(D3DRS_FILLMODE, RenderHost::Get().IsWireframeEnabled() ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
 
     const float simTime = RenderHost::Get().IsWalkthroughRunning() ? 0.1f : 0.0f;
     const float nearScale[2] = {4.0f, 4.0f};
@@ -473,7 +472,7 @@ void HwDevice::SetDefaultStates()
     SetParameterFloats(ParamNearDetailScale, nearScale, 2);
     SetParameterFloats(ParamFarDetailScale, farScale, 2);
     SetParameterFloats(ParamTerrainFarDetailScale, terrainFarScale, 2);
-    device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, options.antiAliasing ? 1 : 0);
+    device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, RenderHost::Get().IsAntiAliasingEnabled() ? 1 : 0);
 }
 
 Shader* HwDevice::ModeShader()
@@ -521,12 +520,16 @@ CaptureState HwDevice::GetCaptureState() const
 
 void HwDevice::CaptureFrame()
 {
-    if (Lost || !CaptureColor || !CaptureDepth || !options.renderFrame) {
+    if (Lost || !CaptureColor || !CaptureDepth) {
         Capture = CaptureNone;
         return;
     }
+    // Without a frame to render there is nothing to capture.
     Capture = CaptureCapturing;
-    options.renderFrame();
+    if (!RenderHost::Get().RenderFrame()) {
+        Capture = CaptureNone;
+        return;
+    }
     GfxResult result = D3DDevice->StretchRect(RenderTarget, nullptr, CaptureColor, nullptr, D3DTEXF_NONE);
     bool depthFailed = false;
     if (GfxSucceeded(result)) {
@@ -769,9 +772,8 @@ void HwDevice::EndScene(DrawContext& context)
     uint32_t frames = 0;
     uint32_t timeA = 0;
     uint32_t timeB = 0;
-    if (options.showFrameRate && options.showFrameRate() && host.IsWalkthroughRunning() &&
-        Capture != CaptureCapturing && options.frameStatistics && options.frameStatistics(frames, timeA, timeB) &&
-        frames > 0) {
+    if (host.IsFrameRateShown() && host.IsWalkthroughRunning() && Capture != CaptureCapturing &&
+        host.GetFrameStatistics(frames, timeA, timeB) && frames > 0) {
         uint32_t ms = timeA / frames + timeB / frames;
         if (ms == 0)
             ms = 1;
@@ -914,8 +916,10 @@ std::unique_ptr<DibSection> HwDevice::RenderToImage(const ViewMatrix& view, Mode
     {
         DrawContext context(view, projection,
                             ScreenRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
-        if (options.drawObjectOrScene)
-            options.drawObjectOrScene(context, object);
+        if (object)
+            object->Draw(context);
+        else
+            RenderHost::Get().DrawSceneObjects(context);
         context.FlushRenderItems();
         Device::EndScene(context);
     }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "engine/device/Device.h"
@@ -97,23 +96,6 @@ public:
     // The environment lets such a renderer through (BRELLOW_SOFTWARE_GL=1: the
     // tests of this device and the side-by-side comparisons).
     static bool ProcessorRendererAllowed();
-
-    // Hooks the shell fills (tests too); each answers "off" while unset.
-    struct Options
-    {
-        bool antiAliasing = false;
-        bool anisotropicFiltering = false;
-        bool wireframe = false;
-        // Draws one whole frame (the walkthrough background capture).
-        std::function<void()> renderFrame;
-        // The "fps" flag is set and no movie is being written.
-        std::function<bool()> showFrameRate;
-        // Frames counted and the two accumulated times in milliseconds.
-        std::function<bool(uint32_t& frames, uint32_t& timeA, uint32_t& timeB)> frameStatistics;
-        // Draws the object, or the whole scene when it is null.
-        std::function<void(DrawContext& context, Model* object)> drawObjectOrScene;
-    };
-    static Options options;
 
     std::array<GfxVertexDeclaration*, VertexFormatCount> VertexDeclarations{};
     GfxFormat DisplayFormat = D3DFMT_UNKNOWN;

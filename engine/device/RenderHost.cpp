@@ -1,25 +1,6 @@
 #include "engine/device/RenderHost.h"
 
-namespace {
-
-RenderHost defaultHost;
-RenderHost* installedHost = nullptr;
-
-} // namespace
-
-RenderHost::~RenderHost() = default;
-
-RenderHost& RenderHost::Get()
-{
-    return installedHost ? *installedHost : defaultHost;
-}
-
-RenderHost* RenderHost::Install(RenderHost* host)
-{
-    RenderHost* previous = installedHost;
-    installedHost = host == &defaultHost ? nullptr : host;
-    return previous;
-}
+template class Seam<RenderHost>;
 
 bool RenderHost::IsWalkthroughRunning() const
 {
@@ -79,4 +60,43 @@ bool RenderHost::GetWindowScreenRect(GfxWindow, GfxRect&) const
 bool RenderHost::GetFullscreenResolution(int32_t&, int32_t&) const
 {
     return false;
+}
+
+bool RenderHost::IsAntiAliasingEnabled() const
+{
+    return false;
+}
+
+bool RenderHost::IsAnisotropicFilteringEnabled() const
+{
+    return false;
+}
+
+bool RenderHost::IsWireframeEnabled() const
+{
+    return false;
+}
+
+void RenderHost::DrawSceneObjects(DrawContext&) {}
+
+bool RenderHost::RenderFrame()
+{
+    return false;
+}
+
+bool RenderHost::IsFrameRateShown() const
+{
+    return false;
+}
+
+bool RenderHost::GetFrameStatistics(uint32_t&, uint32_t&, uint32_t&) const
+{
+    return false;
+}
+
+void RenderHost::ResetFrameCount() {}
+
+int32_t RenderHost::GetSoftwareThreads() const
+{
+    return 0;
 }

@@ -2,33 +2,25 @@
 
 #include "core/math/Vec3.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/seam/Seam.h"
 
 class CubeTexture;
+class DrawContext;
 class Texture;
 
-// What the engine asks of the application shell while it draws: the scene's
-// walkthrough flag, the light, gamma and environment of the settings' current
-// time of day, whether the main frame is being sized or moved, and where a
-// window lies on the desktop. The shell installs its own host once its scene,
-// settings and main frame exist; until then (and in tests that install
+// What the engine asks of the application while it draws: the scene's
+// walkthrough flag and its objects, the light, gamma, environment and device
+// options of the settings' current time of day, whether the main frame is
+// being sized or moved, where a window lies on the desktop, the whole frame of
+// a capture and the frame-rate line. The shell installs its own host once its
+// scene, settings and main frame exist; until then (and in tests that install
 // nothing) the default host answers as a program with no scene, no settings
 // and no main frame: not walking through, not sizing, no gamma, no
-// environment map, the neutral light below and no known window positions.
-class RenderHost
+// environment map, the neutral light below, no device options, no known
+// window positions, nothing to draw and no frame rate.
+class RenderHost : public Seam<RenderHost>
 {
 public:
-    RenderHost() = default;
-    RenderHost(const RenderHost&) = delete;
-    RenderHost& operator=(const RenderHost&) = delete;
-    virtual ~RenderHost();
-
-    // The installed host, or the default host when none is installed.
-    static RenderHost& Get();
-    // Installs a host (null: the default host again) and answers the one
-    // installed before (null for the default). The host must outlive its
-    // installation.
-    static RenderHost* Install(RenderHost* host);
-
     // The scene's walkthrough flag: from the start of the walkthrough until it
     // stops or is cancelled.
     virtual bool IsWalkthroughRunning() const;
@@ -61,4 +53,31 @@ public:
     // settings (the default host); the device then takes the largest
     // resolution it offers.
     virtual bool GetFullscreenResolution(int32_t& width, int32_t& height) const;
+
+    // The settings' device options: anti-aliasing, anisotropic filtering and
+    // the wire-frame display flag (off by default).
+    virtual bool IsAntiAliasingEnabled() const;
+    virtual bool IsAnisotropicFilteringEnabled() const;
+    virtual bool IsWireframeEnabled() const;
+
+    // Draws every object of the scene into an image being rendered (an image
+    // of one model draws the model itself). The default draws nothing.
+    virtual void DrawSceneObjects(DrawContext& context);
+    // Renders one whole frame through the application (the capture frame of
+    // the walkthrough background); false when there is none to render (the
+    // default), and the device then captures nothing.
+    virtual bool RenderFrame();
+    // The frame-rate line is wanted: the "fps" flag, and no movie being
+    // recorded (false by default).
+    virtual bool IsFrameRateShown() const;
+    // The frame statistics: frames of the current window and the summed
+    // update and render milliseconds; false when there are none (the default).
+    virtual bool GetFrameStatistics(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) const;
+    // Sets the frame count of the statistics to 0 (after an image was rendered).
+    virtual void ResetFrameCount();
+    // The threads the software device draws a frame on, as the settings ask:
+    // 1 the calling thread alone, 0 (the default) one per core.
+    virtual int32_t GetSoftwareThreads() const;
 };
+
+extern template class Seam<RenderHost>;

@@ -11,12 +11,6 @@ public:
     GfxResult DrawText(const char*, int32_t, int32_t, GfxColor) override { return D3D_OK; }
 };
 
-ScreenFont::Factory& InstalledFactory()
-{
-    static ScreenFont::Factory factory;
-    return factory;
-}
-
 } // namespace
 
 ScreenFont::~ScreenFont() = default;
@@ -28,13 +22,8 @@ GfxResult ScreenFont::Create(GfxDevice* device, const ScreenFontDesc& desc, std:
     font->reset();
     if (!device)
         return D3DERR_INVALIDCALL;
-    const Factory& factory = InstalledFactory();
-    if (!factory) {
-        *font = std::make_unique<SilentFont>();
-        return D3D_OK;
-    }
     std::unique_ptr<ScreenFont> made;
-    const GfxResult result = factory(device, desc, &made);
+    const GfxResult result = ScreenFontFactory::Get().CreateFont(device, desc, &made);
     if (GfxFailed(result))
         return result;
     if (!made)
@@ -43,7 +32,10 @@ GfxResult ScreenFont::Create(GfxDevice* device, const ScreenFontDesc& desc, std:
     return result;
 }
 
-ScreenFont::Factory ScreenFont::SetFactory(Factory factory)
+template class Seam<ScreenFontFactory>;
+
+GfxResult ScreenFontFactory::CreateFont(GfxDevice*, const ScreenFontDesc&, std::unique_ptr<ScreenFont>* font)
 {
-    return std::exchange(InstalledFactory(), std::move(factory));
+    *font = std::make_unique<SilentFont>();
+    return D3D_OK;
 }

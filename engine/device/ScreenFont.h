@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/gfx/GfxResult.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/seam/Seam.h"
 
 class GfxDevice;
 
@@ -22,17 +22,12 @@ struct ScreenFontDesc
 
 // A font that writes text straight onto the device's render target: the
 // device's overlay font, with which the overlay lines, the frame rate and the
-// movie progress line are drawn. Fonts are made through an installable
-// factory, so the text layer of the platform can supply the glyphs and tests
-// can watch what is drawn. Until a factory is installed, fonts measure
-// nothing and draw nothing (every call succeeds), so that a device can run
-// where no text layer exists.
+// movie progress line are drawn. Fonts are made through the installed
+// ScreenFontFactory, so the text layer of the platform can supply the glyphs
+// and tests can watch what is drawn.
 class ScreenFont
 {
 public:
-    using Factory =
-        std::function<GfxResult(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font)>;
-
     ScreenFont() = default;
     ScreenFont(const ScreenFont&) = delete;
     ScreenFont& operator=(const ScreenFont&) = delete;
@@ -45,7 +40,17 @@ public:
     // A new font for the device through the installed factory; on failure
     // *font is null and the result says why.
     static GfxResult Create(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font);
-    // Installs a factory (an empty function: the default again) and answers
-    // the one installed before.
-    static Factory SetFactory(Factory factory);
 };
+
+// Where the device's overlay fonts are made. The text layer installs its own;
+// until then fonts measure nothing and draw nothing (every call succeeds), so
+// that a device can run where no text layer exists.
+class ScreenFontFactory : public Seam<ScreenFontFactory>
+{
+public:
+    // Makes a font for the device (both given); a failure result leaves *font
+    // null. Default: a font that draws nothing.
+    virtual GfxResult CreateFont(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font);
+};
+
+extern template class Seam<ScreenFontFactory>;

@@ -18,10 +18,7 @@ public:
 
     // Every concrete effect draws (or deliberately draws nothing).
     void Draw(DrawContext& context) override = 0;
-    // The Effect and Control class ids (subclasses add their own).
-    bool IsKindOf(int classId) const override;
-    virtual int GetClassId() const;
-    virtual const char* GetClassName() const;
+    BRELLOW_CLASS(Effect, Control);
 
     // Advances the effect by the application's current time step and running time; false when the
     // effect has ended and is to be deleted.

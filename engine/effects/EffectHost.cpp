@@ -1,25 +1,6 @@
 #include "engine/effects/EffectHost.h"
 
-namespace {
-
-EffectHost defaultHost;
-EffectHost* installedHost = nullptr;
-
-} // namespace
-
-EffectHost::~EffectHost() = default;
-
-EffectHost& EffectHost::Get()
-{
-    return installedHost ? *installedHost : defaultHost;
-}
-
-EffectHost* EffectHost::Install(EffectHost* host)
-{
-    EffectHost* previous = installedHost;
-    installedHost = host == &defaultHost ? nullptr : host;
-    return previous;
-}
+template class Seam<EffectHost>;
 
 bool EffectHost::AreCoronasEnabled() const
 {

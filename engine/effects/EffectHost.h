@@ -2,6 +2,7 @@
 
 #include "core/base/ObjectHandle.h"
 #include "core/math/Vec3.h"
+#include "platform/seam/Seam.h"
 
 // What the walkthrough's effects ask of the document above them while they run: the settings'
 // "Coronas" option, the lamp brightness of the current time of day, whether the water animation is
@@ -9,20 +10,9 @@
 // clear of the scene's objects. The document installs its own host while its scene exists; until
 // then (and in tests that install nothing) the default host answers as a program without settings,
 // view or scene: no coronas, dark lamps, water animated, no eye and every line clear.
-class EffectHost
+class EffectHost : public Seam<EffectHost>
 {
 public:
-    EffectHost() = default;
-    EffectHost(const EffectHost&) = delete;
-    EffectHost& operator=(const EffectHost&) = delete;
-    virtual ~EffectHost();
-
-    // The installed host, or the default host when none is installed.
-    static EffectHost& Get();
-    // Installs a host (null: the default host again) and answers the one installed before (null for
-    // the default). The host must outlive its installation.
-    static EffectHost* Install(EffectHost* host);
-
     // The settings' "Coronas" option.
     virtual bool AreCoronasEnabled() const;
     // How brightly lamps glow at the current time of day; 0 or below: lamps make no corona.
@@ -35,3 +25,5 @@ public:
     // from `from` to `to`.
     virtual bool IsLineClear(const Vec3& from, const Vec3& to, const ObjectHandle& exempt);
 };
+
+extern template class Seam<EffectHost>;

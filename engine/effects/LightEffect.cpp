@@ -20,21 +20,6 @@ LightEffect::LightEffect(const ObjectHandle& ownHandle) : Effect(ownHandle) {}
 
 LightEffect::~LightEffect() = default;
 
-bool LightEffect::IsKindOf(int classId) const
-{
-    return classId == ClassIds::LightEffect || Effect::IsKindOf(classId);
-}
-
-int LightEffect::GetClassId() const
-{
-    return ClassIds::LightEffect;
-}
-
-const char* LightEffect::GetClassName() const
-{
-    return "LightEffect";
-}
-
 void LightEffect::Init(const PropertyBag& properties, const Vec3& at, const Vec3& towards)
 {
     position = at;

@@ -35,9 +35,7 @@ public:
 
     // The corona's drawing, when there is one.
     void Draw(DrawContext& context) override;
-    bool IsKindOf(int classId) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    BRELLOW_CLASS(LightEffect, Effect);
     // Makes the corona when it is allowed and there is none, updates it; always true.
     bool Simulate() override;
 

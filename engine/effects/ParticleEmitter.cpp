@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/io/PropertyBag.h"
@@ -53,21 +52,6 @@ ParticleEmitter::~ParticleEmitter()
     RenderList::Get().Remove(renderItem);
     ReleaseTextureList(textures);
     AssignResource(shader, static_cast<Shader*>(nullptr));
-}
-
-bool ParticleEmitter::IsKindOf(int classId) const
-{
-    return classId == ClassIds::ParticleEmitter || Effect::IsKindOf(classId);
-}
-
-int ParticleEmitter::GetClassId() const
-{
-    return ClassIds::ParticleEmitter;
-}
-
-const char* ParticleEmitter::GetClassName() const
-{
-    return "ParticleEmitter";
 }
 
 void ParticleEmitter::Init(const PropertyBag& properties, const Vec3& position, const Vec3& direction)

@@ -33,9 +33,7 @@ public:
     // Queues the emitter's render item while a particle lives: the one it keeps, so a frame allocates
     // nothing (a second draw before the flush queues an item of its own).
     void Draw(DrawContext& context) override;
-    bool IsKindOf(int classId) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    BRELLOW_CLASS(ParticleEmitter, Effect);
     // Advances and recycles the live particles, then emits one when active and due. Always true.
     bool Simulate() override;
 

@@ -4,7 +4,6 @@
 
 #include "core/base/FrameClock.h"
 #include "engine/resources/Resources.h"
-#include "core/base/ClassTable.h"
 #include "core/io/PropertyBag.h"
 #include "engine/sound/SoundClip.h"
 #include "engine/sound/SoundSystem.h"
@@ -21,21 +20,6 @@ SoundEffect::~SoundEffect()
 }
 
 void SoundEffect::Draw(DrawContext&) {}
-
-bool SoundEffect::IsKindOf(int classId) const
-{
-    return classId == ClassIds::SoundEffect || Effect::IsKindOf(classId);
-}
-
-int SoundEffect::GetClassId() const
-{
-    return ClassIds::SoundEffect;
-}
-
-const char* SoundEffect::GetClassName() const
-{
-    return "SoundEffect";
-}
 
 bool SoundEffect::Simulate()
 {

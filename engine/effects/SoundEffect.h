@@ -29,9 +29,7 @@ public:
 
     // Draws nothing.
     void Draw(DrawContext& context) override;
-    bool IsKindOf(int classId) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    BRELLOW_CLASS(SoundEffect, Effect);
     // True while looping or before startTime + Duration of the running time; false from then on.
     bool Simulate() override;
 

@@ -181,11 +181,11 @@ void LightmapBuilder::CreateGrid(const Box& bounds)
 bool LightmapBuilder::Build(const std::string& caption, Model* model)
 {
     LightmapHost& host = LightmapHost::Get();
-    host.ShowWaitCursor();
+    host.BeginWaitCursor();
     struct CursorGuard
     {
         LightmapHost& host;
-        ~CursorGuard() { host.HideWaitCursor(); }
+        ~CursorGuard() { host.EndWaitCursor(); }
     } cursorGuard{host};
 
     toLight = -lightDir;

@@ -1,31 +1,12 @@
 #include "engine/lightmap/LightmapHost.h"
 
-namespace {
-
-LightmapHost defaultHost;
-LightmapHost* installedHost = nullptr;
-
-} // namespace
-
 LightmapProgress::~LightmapProgress() = default;
 
 void LightmapProgress::SetRange(int32_t) {}
 
 void LightmapProgress::SetPos(int32_t) {}
 
-LightmapHost::~LightmapHost() = default;
-
-LightmapHost& LightmapHost::Get()
-{
-    return installedHost ? *installedHost : defaultHost;
-}
-
-LightmapHost* LightmapHost::Install(LightmapHost* host)
-{
-    LightmapHost* previous = installedHost;
-    installedHost = host == &defaultHost ? nullptr : host;
-    return previous;
-}
+template class Seam<LightmapHost>;
 
 Box LightmapHost::GetSceneBounds() const
 {
@@ -48,6 +29,6 @@ std::unique_ptr<LightmapProgress> LightmapHost::CreateProgress(const std::string
 
 void LightmapHost::PumpPendingMessages() {}
 
-void LightmapHost::ShowWaitCursor() {}
+void LightmapHost::BeginWaitCursor() {}
 
-void LightmapHost::HideWaitCursor() {}
+void LightmapHost::EndWaitCursor() {}

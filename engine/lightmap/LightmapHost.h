@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/Box.h"
+#include "platform/seam/Seam.h"
 
 class LightEffect;
 class LightmapBuilder;
@@ -31,20 +32,9 @@ public:
 // application installs its host once its scene exists; until then (and in tests that install nothing) the
 // default host answers as a program with an empty scene: empty bounds, no objects, no lamps, no landscape
 // path, a progress display that shows nothing, no messages and no cursor.
-class LightmapHost
+class LightmapHost : public Seam<LightmapHost>
 {
 public:
-    LightmapHost() = default;
-    LightmapHost(const LightmapHost&) = delete;
-    LightmapHost& operator=(const LightmapHost&) = delete;
-    virtual ~LightmapHost();
-
-    // The installed host, or the default host when none is installed.
-    static LightmapHost& Get();
-    // Installs a host (null: the default host again) and answers the one installed before (null for the
-    // default). The host must outlive its installation.
-    static LightmapHost* Install(LightmapHost* host);
-
     // The box of the scene's saved objects that count for the bounds, the terrain included (empty by default).
     virtual Box GetSceneBounds() const;
     // Runs the builder's current pass (builder.GetPass()) over the scene's objects: every object's lighting
@@ -64,6 +54,8 @@ public:
     virtual void PumpPendingMessages();
 
     // The wait cursor, shown for the whole bake.
-    virtual void ShowWaitCursor();
-    virtual void HideWaitCursor();
+    virtual void BeginWaitCursor();
+    virtual void EndWaitCursor();
 };
+
+extern template class Seam<LightmapHost>;

@@ -70,21 +70,22 @@ LockedPicture LockLevel(GfxTexture* texture, uint32_t flags)
 
 } // namespace
 
+// The device's calls, and with them every access of its thread to the pixels a frame uses, come from the thread
+// that made it; other threads' pixels are none of the frame's.
 class SwDevice::PixelGuard : public MemoryPixelGuard
 {
 public:
-    explicit PixelGuard(SwDevice& guarded) : device(guarded) {}
-    void BeforeAccess(const uint8_t* bits, bool write) override { device.BeforePixelAccess(bits, write); }
+    explicit PixelGuard(SwDevice& guarded) : device(guarded), owner(std::this_thread::get_id()) {}
+    void BeforeAccess(const uint8_t* bits, bool write) override
+    {
+        if (std::this_thread::get_id() == owner)
+            device.BeforePixelAccess(bits, write);
+    }
 
 private:
     SwDevice& device;
+    std::thread::id owner;
 };
-
-SwDevice::Hooks& SwDevice::GetHooks()
-{
-    static Hooks hooks;
-    return hooks;
-}
 
 SwDevice::SwDevice()
 {
@@ -92,7 +93,7 @@ SwDevice::SwDevice()
     outcodes.resize(kInitialCache);
     ResetRaster();
     pixelGuard = std::make_unique<PixelGuard>(*this);
-    MemoryPixelGuard::Install(pixelGuard.get());
+    pixelGuardInstall.Install(pixelGuard.get());
 }
 
 SwDevice::~SwDevice()
@@ -101,7 +102,7 @@ SwDevice::~SwDevice()
     if (tiles && GetRasterTiles() == tiles.get())
         SetRasterTiles(nullptr);
     tiles.reset();
-    MemoryPixelGuard::Remove(pixelGuard.get());
+    pixelGuardInstall.Restore();
     ReleaseTextures();
     ResetRasterState({});
     if (colorTexture)
@@ -131,8 +132,8 @@ int32_t SwDevice::WantedDrawingThreads()
     int32_t wanted = 0;
     if (const char* text = std::getenv("BRELLOW_SOFTWARE_THREADS"); text && *text)
         wanted = static_cast<int32_t>(std::clamp(std::strtol(text, nullptr, 10), 0L, 1L << 20));
-    else if (const auto& setting = GetHooks().drawingThreads)
-        wanted = setting();
+    else
+        wanted = RenderHost::Get().GetSoftwareThreads();
     if (wanted <= 0)
         wanted = static_cast<int32_t>(std::thread::hardware_concurrency());
     return std::clamp(wanted, 1, kMaxDrawingThreads);
@@ -212,8 +213,7 @@ void SwDevice::CaptureFrame()
         return;
     }
     captureState = CaptureCapturing;
-    if (const auto& render = GetHooks().renderFrame)
-        render();
+    RenderHost::Get().RenderFrame();
     WaitForFrame();
     if (colorTexture && capturedColor) {
         const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
@@ -474,14 +474,13 @@ void SwDevice::EndScene(DrawContext& context)
 
 void SwDevice::DrawFrameRate()
 {
-    const Hooks& hooks = GetHooks();
-    if (captureState == CaptureCapturing || !hooks.showFrameRate || !hooks.frameStatistics || !hooks.showFrameRate())
+    const RenderHost& host = RenderHost::Get();
+    if (captureState == CaptureCapturing || !host.IsFrameRateShown())
         return;
     uint32_t frames = 0;
     uint32_t update = 0;
     uint32_t render = 0;
-    hooks.frameStatistics(frames, update, render);
-    if (frames == 0)
+    if (!host.GetFrameStatistics(frames, update, render) || frames == 0)
         return;
     uint32_t t = update / frames + render / frames;
     if (t == 0)
@@ -745,11 +744,10 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
         if (began) {
             if (object)
                 object->Draw(context);
-            else if (const auto& drawScene = GetHooks().drawScene)
-                drawScene(context);
+            else
+                RenderHost::Get().DrawSceneObjects(context);
             context.FlushRenderItems();
-            if (const auto& reset = GetHooks().resetFrameCount)
-                reset();
+            RenderHost::Get().ResetFrameCount();
             EndScene(context);
         }
 

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/device/Device.h"
 #include "engine/soft/SoftRasterizer.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 
 class SoftTiles;
 
@@ -25,37 +25,12 @@ class SoftTiles;
 // picture by tiles; EndScene, and everything that reads or changes the picture
 // or what the frame draws from, waits for them. The picture is the one drawn
 // on one thread, byte for byte. The environment variable
-// BRELLOW_SOFTWARE_THREADS, else the drawingThreads hook (the setting), gives
+// BRELLOW_SOFTWARE_THREADS, else the render host (the setting), gives
 // the number of drawing threads: 1 draws on the calling thread alone, 0 or
 // none one per core.
 class SwDevice : public Device
 {
 public:
-    // What the device asks of the application beyond the render host: the
-    // application installs them when its scene and settings exist. Each may
-    // be empty; the device then does without (no capture frame is drawn, no
-    // scene in images, no frame-rate line).
-    struct Hooks
-    {
-        // Renders one whole frame through the application (the capture frame),
-        // with the settings bit that hides models in capture frames cleared.
-        std::function<void()> renderFrame;
-        // Draws every object of the scene into an image being rendered (an
-        // image of one model draws the model itself).
-        std::function<void(DrawContext& context)> drawScene;
-        // The frame-rate line is wanted: the "fps" flag, a scene whose
-        // walkthrough runs, no movie being recorded.
-        std::function<bool()> showFrameRate;
-        // The frame statistics: frames of the current window and the summed
-        // update and render milliseconds.
-        std::function<void(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs)> frameStatistics;
-        // Sets the frame count of the statistics to 0.
-        std::function<void()> resetFrameCount;
-        // The drawing threads the settings ask for (0: one per core).
-        std::function<int32_t()> drawingThreads;
-    };
-    static Hooks& GetHooks();
-
     // Presentation device types.
     static constexpr int32_t kHalDevice = 1;
     static constexpr int32_t kRefDevice = 2;
@@ -200,4 +175,5 @@ private:
     // Asks BeforePixelAccess while the device lives.
     class PixelGuard;
     std::unique_ptr<PixelGuard> pixelGuard;
+    ScopedInstall<MemoryPixelGuard> pixelGuardInstall;
 };

@@ -123,12 +123,11 @@ GlyphScreenFont::~GlyphScreenFont()
         device->Release();
 }
 
-ScreenFont::Factory GlyphScreenFont::Factory()
+GfxResult GlyphScreenFontFactory::CreateFont(GfxDevice* device, const ScreenFontDesc& desc,
+                                             std::unique_ptr<ScreenFont>* font)
 {
-    return [](GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* made) -> GfxResult {
-        *made = std::make_unique<GlyphScreenFont>(device, desc);
-        return D3D_OK;
-    };
+    *font = std::make_unique<GlyphScreenFont>(device, desc);
+    return D3D_OK;
 }
 
 GlyphScreenFont::Line& GlyphScreenFont::PaintedLine(const char* text, GfxColor color)

@@ -37,11 +37,6 @@ public:
 
     GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) override;
 
-    // The factory to install (ScreenFont::SetFactory): fonts over the text
-    // layer. While no text can be drawn (no GUI application) a font draws
-    // nothing and every call succeeds.
-    static ScreenFont::Factory Factory();
-
     const TextFont& GetTextFont() const { return font; }
 
 private:
@@ -71,4 +66,13 @@ private:
     GfxEffect* effect = nullptr; // counted
     bool effectTried = false;
     GfxRef<GfxVertexDeclaration> declaration;
+};
+
+// The factory to install (ScreenFontFactory): fonts over the text layer. While
+// no text can be drawn (no GUI application) a font draws nothing and every
+// call succeeds.
+class GlyphScreenFontFactory : public ScreenFontFactory
+{
+public:
+    GfxResult CreateFont(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) override;
 };

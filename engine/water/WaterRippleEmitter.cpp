@@ -12,21 +12,6 @@ WaterRippleEmitter::~WaterRippleEmitter() = default;
 
 void WaterRippleEmitter::Draw(DrawContext&) {}
 
-bool WaterRippleEmitter::IsKindOf(int classId) const
-{
-    return classId == ClassIds::WaterRippleEmitter || Effect::IsKindOf(classId);
-}
-
-int WaterRippleEmitter::GetClassId() const
-{
-    return ClassIds::WaterRippleEmitter;
-}
-
-const char* WaterRippleEmitter::GetClassName() const
-{
-    return "WaterRippleEmitter";
-}
-
 void WaterRippleEmitter::Setup(int32_t cell, Control* target, WaterSurface* water, float strength, float frequency,
                                float lifetime)
 {

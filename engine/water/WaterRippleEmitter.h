@@ -21,9 +21,7 @@ public:
 
     // Draws nothing: the surface shows the ripples.
     void Draw(DrawContext& context) override;
-    bool IsKindOf(int classId) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    BRELLOW_CLASS(WaterRippleEmitter, Effect);
 
     // The cell, the target object (its handle is kept), the surface (not owned: the target's), the drop
     // strength, the frequency in drops per second and the lifetime in seconds of running time. The first

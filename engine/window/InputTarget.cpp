@@ -1,25 +1,6 @@
 #include "engine/window/InputTarget.h"
 
-namespace {
-
-InputTarget defaultTarget;
-InputTarget* installedTarget = nullptr;
-
-} // namespace
-
-InputTarget::~InputTarget() = default;
-
-InputTarget& InputTarget::Get()
-{
-    return installedTarget ? *installedTarget : defaultTarget;
-}
-
-InputTarget* InputTarget::Install(InputTarget* target)
-{
-    InputTarget* previous = installedTarget;
-    installedTarget = target == &defaultTarget ? nullptr : target;
-    return previous;
-}
+template class Seam<InputTarget>;
 
 bool InputTarget::IsActive() const
 {

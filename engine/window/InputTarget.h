@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/ScreenPoint.h"
+#include "platform/seam/Seam.h"
 
 // Where the program's windows send their mouse and key input: the
 // application, which offers each event to its controls (the view, then the
@@ -11,21 +12,9 @@
 // Points are in the back buffer's pixels (the walkthrough window maps its own
 // points there first); keys are virtual-key numbers. Each answer says whether
 // a control took the event.
-class InputTarget
+class InputTarget : public Seam<InputTarget>
 {
 public:
-    InputTarget() = default;
-    InputTarget(const InputTarget&) = delete;
-    InputTarget& operator=(const InputTarget&) = delete;
-    virtual ~InputTarget();
-
-    // The installed target, or the default one.
-    static InputTarget& Get();
-    // Installs a target (null: the default again) and answers the one
-    // installed before (null for the default). The target must outlive its
-    // installation.
-    static InputTarget* Install(InputTarget* target);
-
     // The program is the active application (the main frame keeps the flag);
     // mouse moves reach nobody while it is not.
     virtual bool IsActive() const;
@@ -41,3 +30,5 @@ public:
     virtual bool OnKeyDown(int virtualKey);
     virtual bool OnKeyUp(int virtualKey);
 };
+
+extern template class Seam<InputTarget>;

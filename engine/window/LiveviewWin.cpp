@@ -16,6 +16,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
 #include "engine/window/InputTarget.h"
+#include "engine/window/LiveviewHost.h"
 #include "platform/input/QtKeyTable.h"
 #include "platform/input/QtWheelSteps.h"
 #include "platform/input/VirtualKeys.h"
@@ -28,8 +29,7 @@ void LeaveFullscreen()
 {
     if (CurrentDevice)
         CurrentDevice->SetFullscreen(false);
-    if (const auto& minimize = LiveviewWin::GetHooks().minimizeMainFrame)
-        minimize();
+    LiveviewHost::Get().MinimizeMainFrame();
 }
 
 bool IsSystemKey(int qtKey, Qt::KeyboardModifiers modifiers)
@@ -149,9 +149,8 @@ protected:
         if (event->type() == QEvent::Close) {
             // Closing ends the walkthrough; the window itself stays.
             event->ignore();
-            const auto& stop = LiveviewWin::GetHooks().stopWalkthrough;
-            if (RenderHost::Get().IsWalkthroughRunning() && stop)
-                stop();
+            if (RenderHost::Get().IsWalkthroughRunning())
+                LiveviewHost::Get().StopWalkthrough();
             return true;
         }
         return QWindow::event(event);
@@ -168,12 +167,6 @@ private:
     LiveviewWin& liveview;
     QtWheelSteps wheel;
 };
-
-LiveviewWin::Hooks& LiveviewWin::GetHooks()
-{
-    static Hooks hooks;
-    return hooks;
-}
 
 LiveviewWin::LiveviewWin()
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "core/math/ScreenPoint.h"
@@ -20,23 +19,12 @@ class QWindow;
 // The window draws nothing itself. It hands mouse and key input to the
 // installed input target (points mapped from the window to the back buffer,
 // keys as virtual-key numbers), hides the cursor, turns a close request into
-// the end of the walkthrough (the window stays), and leaves full screen when
-// the user presses a system key (Alt, Alt with a key, F10) or the key of the
-// desktop's task list (the logo key).
+// the end of the walkthrough (the window stays; LiveviewHost), and leaves full
+// screen and minimises the main frame when the user presses a system key (Alt,
+// Alt with a key, F10) or the key of the desktop's task list (the logo key).
 class LiveviewWin
 {
 public:
-    // What the window asks of the layers above; each may be empty (nothing
-    // happens).
-    struct Hooks
-    {
-        // Stops the walkthrough (the scene installs it once it exists).
-        std::function<void()> stopWalkthrough;
-        // Minimises the main frame (the main frame installs it).
-        std::function<void()> minimizeMainFrame;
-    };
-    static Hooks& GetHooks();
-
     // Makes the hidden window at (0, 0), 100 x 100. Without the Qt GUI
     // application there is no window: fatal "Error creating liveview window".
     LiveviewWin();

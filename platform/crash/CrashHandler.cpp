@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
@@ -36,6 +37,9 @@ constexpr size_t kAltStackSize = 256 * 1024;
 constexpr uintptr_t kStackGuardBelow = 1024 * 1024;
 constexpr uintptr_t kStackGuardAbove = 64 * 1024;
 constexpr int kMaxModules = 256;
+// The buffer the report and then the dump are built in: room for either whole (a full stack dump and the most
+// modules come to about 180 KB of report and 230 KB of dump), so each goes to its file in one write.
+constexpr size_t kBuildBufferSize = 512 * 1024;
 constexpr unsigned char kElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 
 // Everything the handlers read, captured by Install in fixed storage.
@@ -61,17 +65,23 @@ Captured g_captured{};
 std::atomic<bool> g_once{true};
 std::atomic<bool> g_faultInside{false};
 
-// The tests' second fault, inside the handler; a sanitizer build's undefined-behaviour checker lets it happen.
+// The tests' second fault, inside the handler; a sanitizer build's undefined-behaviour checker lets it happen, and
+// the compiler is told the null write is meant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 __attribute__((no_sanitize("undefined"))) void FaultForTests()
 {
     *static_cast<volatile int*>(nullptr) = 0;
 }
+#pragma GCC diagnostic pop
 bool g_installed = false;
 struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;
 alignas(16) char g_altStack[kAltStackSize];
 CrashModule g_modules[kMaxModules];
 int g_moduleCount = 0;
+// Reserved by Install (null when that failed: the files are then written piece by piece).
+char* g_buildBuffer = nullptr;
 
 void CopyText(char* out, size_t size, const std::string& text)
 {
@@ -344,7 +354,14 @@ const char* SignalName(int signal)
 
 int OpenNew(const char* path)
 {
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_SYNC | O_CLOEXEC, 0644);
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// Whether a signal came from a process (kill, sigqueue, tgkill, a timer) rather than from a fault of an
+// instruction: its details then name the sender, not a faulting address.
+bool SentByProcess(const siginfo_t* info)
+{
+    return info && info->si_code <= 0;
 }
 
 // The work of a crash, once per process; true when the reporter was started.
@@ -368,21 +385,26 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
     const CrashModule* faulting = ModuleAt(ip);
     const uint64_t cs = context ? static_cast<uint64_t>(context->uc_mcontext.gregs[REG_CSGSFS]) & 0xFFFF : 0;
 
-    CrashReport report(fd);
+    CrashReport report(fd, g_buildBuffer, g_buildBuffer ? kBuildBufferSize : 0);
     report.Write("%s caused %s (0x%08x) \nin module %s at %04x:%016lx.\n\n", faulting ? faulting->path : "",
                  CrashHandler::ExceptionName(code), code, faulting ? LastPart(faulting->path) : "Unknown",
                  static_cast<unsigned>(cs), static_cast<unsigned long>(ip));
     report.Write("Exception handler called in CrashHandler - %s.\n", SignalName(signal));
     WriteSystem(report);
-    const bool access = code == CrashHandler::kAccessViolation && info;
+    const bool sent = SentByProcess(info);
+    const bool access = code == CrashHandler::kAccessViolation && info && !sent;
     const bool write = access && CrashHandler::IsWriteFault(context);
-    const uintptr_t address = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    const uintptr_t address = info && !sent ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
     if (access) {
         char line[128];
         CrashReport::FormatText(line, sizeof line, "%s location %08lx caused an access violation.\n",
                                 write ? "Write to" : "Read from", static_cast<unsigned long>(address));
         report.Write("%s", line);
     }
+    // A signal another process sent: no instruction of the program faulted (the program's own abort needs no word).
+    if (sent && info->si_pid != ::getpid())
+        report.Write("The signal was sent by process %d (user %u); no instruction faulted.\n",
+                     static_cast<int>(info->si_pid), static_cast<unsigned>(info->si_uid));
     WriteRegisters(report, context);
     report.Write("\nBytes at CS:RIP:\n");
     report.WriteCodeBytes(ip, 16);
@@ -393,8 +415,8 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
     report.WriteStackDump(sp, top);
     WriteModules(report);
     report.Write("\n===== [end of %s] =====\n", CrashHandler::kReportName);
+    // One write of the whole text; its flush to the disk comes last.
     report.Flush();
-    ::close(fd);
 
     Join(path, sizeof path, g_captured.home, CrashHandler::kDumpName);
     const int dump = OpenNew(path);
@@ -410,22 +432,30 @@ bool Work(uint32_t code, int signal, const siginfo_t* info, const ucontext_t* co
         state.modules = g_modules;
         state.moduleCount = g_moduleCount;
         state.processors = g_captured.processors;
-        MiniDump::Write(dump, state);
-        ::close(dump);
+        MiniDump::Write(dump, state, g_buildBuffer, g_buildBuffer ? kBuildBufferSize : 0);
     }
 
     // A debugger gets the fault itself.
-    if (DebuggerAttached())
-        return false;
-    LogLine("Fatal error. Calling crash dump");
-    char reporter[4200];
-    Join(reporter, sizeof reporter, g_captured.home, CrashHandler::kReporterName);
-    char line[4500];
-    CrashReport::FormatText(line, sizeof line, "Calling %s %s", reporter, g_captured.programName);
-    LogLine(line);
-    char* arguments[] = {reporter, g_captured.programName, nullptr};
-    pid_t child = 0;
-    return ::posix_spawn(&child, reporter, nullptr, nullptr, arguments, environ) == 0;
+    bool started = false;
+    if (!DebuggerAttached()) {
+        LogLine("Fatal error. Calling crash dump");
+        char reporter[4200];
+        Join(reporter, sizeof reporter, g_captured.home, CrashHandler::kReporterName);
+        char line[4500];
+        CrashReport::FormatText(line, sizeof line, "Calling %s %s", reporter, g_captured.programName);
+        LogLine(line);
+        char* arguments[] = {reporter, g_captured.programName, nullptr};
+        pid_t child = 0;
+        started = ::posix_spawn(&child, reporter, nullptr, nullptr, arguments, environ) == 0;
+    }
+    // Each file's one flush to the disk, while the reporter starts (it reads them as written meanwhile).
+    ::fsync(fd);
+    ::close(fd);
+    if (dump >= 0) {
+        ::fsync(dump);
+        ::close(dump);
+    }
+    return started;
 }
 
 // The signal's default action, now.
@@ -482,6 +512,13 @@ void CrashHandler::Install(const Setup& setup)
     // The probe of unreadable memory is made now, while that is still allowed to allocate.
     unsigned char probe = 0;
     CrashReport::ReadMemory(reinterpret_cast<uintptr_t>(&probe), &probe, 1);
+    // The buffer the report and the dump are built in, reserved now and touched so its pages are there.
+    if (!g_buildBuffer) {
+        void* reserved = ::mmap(nullptr, kBuildBufferSize, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (reserved != MAP_FAILED)
+            g_buildBuffer = static_cast<char*>(reserved);
+    }
 
     stack_t alternate{};
     alternate.ss_sp = g_altStack;
@@ -630,7 +667,8 @@ bool CrashHandler::IsWriteFault(const void* ucontext)
 void CrashHandler::OnSignal(int signal, siginfo_t* info, void* ucontext)
 {
     const auto* context = static_cast<const ucontext_t*>(ucontext);
-    const uintptr_t address = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    // A sent signal's details hold the sender, not an address.
+    const uintptr_t address = info && !SentByProcess(info) ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
     const bool inGuard = signal == SIGSEGV && g_captured.stackLow != 0 &&
                          address + kStackGuardBelow >= g_captured.stackLow &&
                          address < g_captured.stackLow + kStackGuardAbove;

@@ -89,21 +89,28 @@ bool OpenProbe()
 
 } // namespace
 
-CrashReport::CrashReport(int file) : fd(file)
+CrashReport::CrashReport(int file) : fd(file), gathered(buffer), flushAt(kFlushAt)
 {
     buffer[0] = '\0';
 }
 
+CrashReport::CrashReport(int file, char* reserved, size_t size) : CrashReport(file)
+{
+    if (reserved && size > kMaxPiece + 1) {
+        gathered = reserved;
+        flushAt = size - kMaxPiece - 1;
+    }
+}
+
 int CrashReport::Write(const char* format, ...)
 {
-    if (length >= kFlushAt)
+    if (length >= flushAt)
         Flush();
-    char piece[kMaxPiece + 1];
+    // The formatter writes its terminator too: a piece and its terminator always fit.
     va_list args;
     va_start(args, format);
-    const size_t count = Format(piece, sizeof piece, format, args);
+    const size_t count = Format(gathered + length, kMaxPiece + 1, format, args);
     va_end(args);
-    std::memcpy(buffer + length, piece, count);
     length += count;
     return static_cast<int>(count);
 }
@@ -112,7 +119,7 @@ bool CrashReport::Flush()
 {
     if (length == 0)
         return true;
-    const bool ok = fd >= 0 && WriteAll(fd, buffer, length);
+    const bool ok = fd >= 0 && WriteAll(fd, gathered, length);
     length = 0;
     ++flushes;
     return ok;

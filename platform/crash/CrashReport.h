@@ -7,9 +7,10 @@
 // async-signal-safe (no allocation, no locks, no stdio; only write(2), read(2) and plain arithmetic), so it works on
 // the alternate stack of a crashed program whose heap may be broken.
 //
-// Text is gathered in a fixed buffer of 8192 bytes and written to the file in pieces: once the buffer holds 7168
+// Text is gathered in a buffer and written to the file in pieces: once the buffer holds its size less kMaxPiece
 // characters or more, the next Write first hands it to the file and empties it, so any amount of text arrives
-// without loss.
+// without loss. The buffer is the report's own 8192 bytes (a piece at 7168 characters), or a larger one the caller
+// reserved beforehand, which takes a whole report in one piece.
 class CrashReport
 {
 public:
@@ -22,6 +23,8 @@ public:
 
     // A report into the open file descriptor fd (not owned).
     explicit CrashReport(int fd);
+    // The same, gathered in the caller's buffer of size bytes (more than kMaxPiece; not owned).
+    CrashReport(int fd, char* buffer, size_t size);
     CrashReport(const CrashReport&) = delete;
     CrashReport& operator=(const CrashReport&) = delete;
 
@@ -57,6 +60,8 @@ public:
 
 private:
     int fd;
+    char* gathered;
+    size_t flushAt;
     size_t length = 0;
     int flushes = 0;
     char buffer[kBufferSize];

@@ -110,33 +110,76 @@ constexpr uint16_t kArchitectureAmd64 = 9;
 constexpr uint32_t kPlatformLinux = 0x8201;
 constexpr int kStreamCount = 5;
 
-// A writer at a running offset.
+// A writer at a running offset: into the caller's buffer, which goes to the file whenever it is full and at the
+// end, or straight to the file without one.
 struct Writer
 {
     int fd;
+    unsigned char* buffer = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
+    // The bytes already in the file.
+    uint32_t flushed = 0;
     uint32_t offset = 0;
     bool ok = true;
 
-    void Put(const void* data, size_t count)
+    bool WriteAll(const void* data, size_t count)
     {
         const char* p = static_cast<const char*>(data);
-        while (ok && count > 0) {
+        while (count > 0) {
             const ssize_t written = ::write(fd, p, count);
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0) {
-                ok = false;
-                return;
-            }
+            if (written <= 0)
+                return false;
             p += written;
             count -= static_cast<size_t>(written);
-            offset += static_cast<uint32_t>(written);
+        }
+        return true;
+    }
+    void Put(const void* data, size_t count)
+    {
+        if (!ok)
+            return;
+        if (!buffer) {
+            ok = WriteAll(data, count);
+            offset += static_cast<uint32_t>(count);
+            flushed = offset;
+            return;
+        }
+        const auto* p = static_cast<const unsigned char*>(data);
+        while (ok && count > 0) {
+            if (used == capacity)
+                Flush();
+            const size_t piece = count < capacity - used ? count : capacity - used;
+            std::memcpy(buffer + used, p, piece);
+            used += piece;
+            p += piece;
+            count -= piece;
+            offset += static_cast<uint32_t>(piece);
         }
     }
+    void Flush()
+    {
+        if (ok && used > 0)
+            ok = WriteAll(buffer, used);
+        flushed += static_cast<uint32_t>(used);
+        used = 0;
+    }
+    // Bytes over ones put before: in the file or still in the buffer.
     void Patch(uint32_t at, const void* data, size_t count)
     {
-        if (ok && ::pwrite(fd, data, count, at) != static_cast<ssize_t>(count))
-            ok = false;
+        const auto* p = static_cast<const unsigned char*>(data);
+        if (ok && at < flushed) {
+            const size_t piece = count < flushed - at ? count : flushed - at;
+            if (::pwrite(fd, p, piece, at) != static_cast<ssize_t>(piece))
+                ok = false;
+            p += piece;
+            at += static_cast<uint32_t>(piece);
+            count -= piece;
+        }
+        if (ok && count > 0)
+            std::memcpy(buffer + (at - flushed), p, count);
     }
     // A length-prefixed UTF-16 string of an ASCII or UTF-8 text (bytes above 127 become "?"); answers its offset.
     uint32_t PutString(const char* text)
@@ -208,9 +251,13 @@ void FillContext(unsigned char* record, const ucontext_t* context)
 
 } // namespace
 
-bool MiniDump::Write(int fd, const CrashState& state)
+bool MiniDump::Write(int fd, const CrashState& state, void* buffer, size_t capacity)
 {
     Writer w{fd};
+    if (buffer && capacity > 0) {
+        w.buffer = static_cast<unsigned char*>(buffer);
+        w.capacity = capacity;
+    }
     Header header{};
     header.signature = kSignature;
     header.version = kVersion;
@@ -308,5 +355,6 @@ bool MiniDump::Write(int fd, const CrashState& state)
     }
 
     w.Patch(directoryAt, directory, sizeof directory);
+    w.Flush();
     return w.ok;
 }

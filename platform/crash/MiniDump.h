@@ -34,7 +34,7 @@ struct CrashState
 // The crash dump file ("CRASH.DMP") in the minidump layout: the header "MDMP", then the streams of the system
 // information (x86-64), the exception with the thread's register context, the thread list, the memory of the
 // thread's stack and the module list. Written with plain write(2) and pwrite(2) calls only, so it can be made from
-// a signal handler.
+// a signal handler; built in a buffer the caller reserved beforehand, a whole dump goes to the file in one write.
 class MiniDump
 {
 public:
@@ -51,6 +51,7 @@ public:
     // The most of the stack the dump keeps above the stack pointer.
     static constexpr size_t kMaxStack = 64 * 1024;
 
-    // Writes the dump into fd (positioned at its start); false when a write failed.
-    static bool Write(int fd, const CrashState& state);
+    // Writes the dump into fd (positioned at its start), gathered in buffer (capacity bytes, not owned; null: a
+    // write per record); false when a write failed.
+    static bool Write(int fd, const CrashState& state, void* buffer = nullptr, size_t capacity = 0);
 };

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+#include "platform/fs/SafeSave.h"
 
 namespace {
 
@@ -111,17 +112,39 @@ bool DiskFiles::Remove(const std::string& path)
 
 bool DiskFiles::CopyFile(const std::string& from, const std::string& to)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (from.empty() || to.empty() || !IsFile(from))
+    if (from.empty() || to.empty())
         return false;
-    const auto writable = fs::perms::owner_read | fs::perms::owner_write;
-    if (IsFile(to))
-        fs::permissions(to, writable, fs::perm_options::add, error);
-    error.clear();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (error)
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
         return false;
-    fs::permissions(to, writable, fs::perm_options::add, error);
-    return true;
+    struct stat info
+    {
+    };
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return false;
+    }
+    // The copy replaces the name itself: a link planted there is replaced,
+    // never written through, and the file it names keeps its bytes and rights.
+    SafeSave save(to, SafeSave::Target::OwnFile);
+    struct stat old
+    {
+    };
+    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        save.SetPermissions((old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    bool read = true;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(source, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        if (!save.Write(chunk, static_cast<size_t>(got)))
+            break;
+    }
+    ::close(source);
+    return read && save.Commit();
 }

@@ -62,7 +62,8 @@ public:
     // Removes a file; false when it cannot.
     static bool Remove(const std::string& path);
     // Copies the file from over the file to (replacing it, a read-only one
-    // too) and leaves the copy writable by its owner; false when the copy
-    // could not be made.
+    // too) through a safe save and leaves the copy writable by its owner; a
+    // link at to is replaced by the copy, never written through. False when
+    // the copy could not be made (to is then as it was).
     static bool CopyFile(const std::string& from, const std::string& to);
 };

@@ -1,11 +1,17 @@
 #pragma once
 
-#include <memory>
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 
-#include "platform/settings/SettingsStore.h"
+#include <QMap>
+#include <QString>
+#include <QVariant>
 
-class QSettings;
+#include "platform/settings/SettingsStore.h"
 
 // The program's settings file: an INI file kept by QSettings, the file that
 // QSettings(IniFormat, UserScope, "Quillmoor", "Brellow Tavik") names, in the
@@ -19,6 +25,14 @@ class QSettings;
 // that QSettings cannot parse is set aside as "<file>.damaged" when the store
 // opens, and the store starts empty, so every value reads its default; the
 // problem is kept for the log (TakeProblem).
+//
+// QSettings reads the file; the store writes it itself, through a safe save
+// of the text QSettings would write (QtIniText), under the lock QSettings
+// takes, after reading in what another program (the screen saver) changed
+// meanwhile. A write that fails (a full disk, a file-size limit, a file made
+// read-only) leaves the file as it was and answers false; the first failure
+// after a good write is logged, and the value stays with the store for its
+// next write.
 class QtSettingsStore : public SettingsStore
 {
 public:
@@ -42,6 +56,10 @@ public:
     const std::string& GetUserFile() const { return userFile; }
     const std::string& GetMachineFile() const { return machineFile; }
 
+    // Where the store's problems go from now on (a failed write, a damaged
+    // file found at a write); until one is set they wait for TakeProblem.
+    void SetLog(std::function<void(const std::string&)> log);
+
     int32_t GetInt(std::string_view section, std::string_view key, int32_t defaultValue) override;
     bool SetInt(std::string_view section, std::string_view key, int32_t value) override;
     std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) override;
@@ -53,13 +71,36 @@ public:
     std::string TakeProblem() override;
 
 private:
-    // Sets a damaged user file aside (see above) before QSettings reads it.
-    void CheckUserFile();
+    // What tells one version of the file from another.
+    struct Stamp
+    {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+
+        bool operator==(const Stamp& other) const;
+    };
+    static Stamp StampOf(const std::string& path);
+
+    // Reads the user file into values, setting a damaged one aside (see
+    // above) instead; a file that cannot be read leaves them as they were.
+    void ReadUserFile(bool opening);
+    // Sets (or with no value removes) a value until the next write.
+    void Change(const QString& path, std::optional<QVariant> value);
     // Writes the user file now; false when it cannot be written.
     bool Commit();
+    void Report(const std::string& text);
 
     std::string userFile;
     std::string machineFile;
-    std::unique_ptr<QSettings> user;
+    // The file's values as last read or written, with the changes since.
+    QMap<QString, QVariant> values;
+    // The changes not yet in the file (no value: removed).
+    QMap<QString, std::optional<QVariant>> pending;
+    Stamp stamp;
+    std::function<void(const std::string&)> log;
+    bool failing = false;
     std::string problem;
 };

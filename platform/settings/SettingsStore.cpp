@@ -7,15 +7,6 @@
 
 namespace {
 
-MemorySettingsStore& ProcessStore()
-{
-    // Never destroyed: stores are asked from other globals' destructors.
-    static auto* store = new MemorySettingsStore();
-    return *store;
-}
-
-SettingsStore* installedStore = nullptr;
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -23,23 +14,7 @@ bool IsBlank(char c)
 
 } // namespace
 
-SettingsStore::~SettingsStore()
-{
-    if (installedStore == this)
-        installedStore = nullptr;
-}
-
-SettingsStore& SettingsStore::Get()
-{
-    return installedStore ? *installedStore : ProcessStore();
-}
-
-SettingsStore* SettingsStore::Install(SettingsStore* store)
-{
-    SettingsStore* previous = installedStore;
-    installedStore = store == &ProcessStore() ? nullptr : store;
-    return previous;
-}
+template class Seam<SettingsStore, MemorySettingsStore>;
 
 std::string SettingsStore::TakeProblem()
 {

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/seam/Seam.h"
+
+class MemorySettingsStore;
+
 // Where the program keeps what outlives a run: integers, texts and binary
 // values by section and key, as the program's profile ("Settings" and the
 // other sections of the product key), and one machine-wide value, the install
@@ -12,28 +16,16 @@
 //
 // The program installs a store over its settings file (QtSettingsStore) at
 // start-up. Until then, and in tests that install nothing, every call goes to
-// one in-memory store of the process (MemorySettingsStore), so nothing a test
-// does ever reaches the user's files.
+// one in-memory store of the process (MemorySettingsStore, the default), so
+// nothing a test does ever reaches the user's files.
 //
 // Sections and keys are compared exactly (case counts) and may not be empty;
 // a call with an empty section or key reads its default and writes nothing.
 // Writes are stored at once; a write that cannot be stored answers false and
 // the value read afterwards may be the old one.
-class SettingsStore
+class SettingsStore : public Seam<SettingsStore, MemorySettingsStore>
 {
 public:
-    SettingsStore() = default;
-    SettingsStore(const SettingsStore&) = delete;
-    SettingsStore& operator=(const SettingsStore&) = delete;
-    virtual ~SettingsStore();
-
-    // The installed store, or the process's in-memory store when none is.
-    static SettingsStore& Get();
-    // Installs a store (null: the in-memory store again) and answers the one
-    // installed before (null for the in-memory store). The store must outlive
-    // its installation.
-    static SettingsStore* Install(SettingsStore* store);
-
     // The stored integer. A value stored as text counts when the whole text
     // (blanks around it allowed) is a decimal integer in the 32-bit range,
     // signed or unsigned (unsigned values come back with the same bits);
@@ -63,3 +55,5 @@ public:
     // the whole text is such an integer.
     static bool ParseInt(std::string_view text, int32_t& value);
 };
+
+extern template class Seam<SettingsStore, MemorySettingsStore>;

@@ -29,8 +29,8 @@ protected:
     {
         EngineFixture::SetUp();
         log = std::make_unique<LogCapture>();
-        RenderHost::Install(&host);
-        TestScreenFont::Install();
+        hostInstall.Install(&host);
+        fontFactoryInstall.Install(&fontFactory);
         GfxSetApiFactory([this](GfxBackend backend) -> GfxApi* {
             requestedBackend = backend;
             if (noApi)
@@ -45,8 +45,8 @@ protected:
     {
         device.reset();
         GfxSetApiFactory({});
-        TestScreenFont::Uninstall();
-        RenderHost::Install(nullptr);
+        fontFactoryInstall.Restore();
+        hostInstall.Restore();
         log.reset();
         EngineFixture::TearDown();
     }
@@ -61,6 +61,9 @@ protected:
 
     std::unique_ptr<LogCapture> log;
     TestRenderHost host;
+    ScopedInstall<RenderHost> hostInstall;
+    TestScreenFontFactory fontFactory;
+    ScopedInstall<ScreenFontFactory> fontFactoryInstall;
     MemoryApiOptions options;
     NullApi* api = nullptr; // the device holds the reference
     bool noApi = false;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include "core/math/Vec3.h"
 #include "engine/device/RenderHost.h"
 
 class CubeTexture;
+class DrawContext;
 class Texture;
 
 // A render host whose answers the test sets.
@@ -27,6 +30,16 @@ public:
     GfxRect windowRect{0, 0, 640, 480};
     GfxWindow knownWindow = nullptr;
     bool anyWindow = true;
+    // The device options, and the frame of a capture, the scene of an image and
+    // the frame statistics (empty: the default host's answers).
+    bool antiAliasing = false;
+    bool anisotropicFiltering = false;
+    bool wireframe = false;
+    std::function<void()> renderFrame;
+    std::function<void(DrawContext& context)> drawScene;
+    std::function<bool()> frameRateShown;
+    std::function<void(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs)> frameStatistics;
+    std::function<void()> resetFrameCount;
 
     bool IsWalkthroughRunning() const override { return walkthrough; }
     bool IsFrameSizingOrMoving() const override { return sizing; }
@@ -57,5 +70,31 @@ public:
             return false;
         rect = windowRect;
         return true;
+    }
+    bool IsAntiAliasingEnabled() const override { return antiAliasing; }
+    bool IsAnisotropicFilteringEnabled() const override { return anisotropicFiltering; }
+    bool IsWireframeEnabled() const override { return wireframe; }
+    void DrawSceneObjects(DrawContext& context) override
+    {
+        if (drawScene)
+            drawScene(context);
+    }
+    bool RenderFrame() override
+    {
+        if (renderFrame)
+            renderFrame();
+        return static_cast<bool>(renderFrame);
+    }
+    bool IsFrameRateShown() const override { return frameRateShown && frameRateShown(); }
+    bool GetFrameStatistics(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) const override
+    {
+        if (frameStatistics)
+            frameStatistics(frames, updateMs, renderMs);
+        return static_cast<bool>(frameStatistics);
+    }
+    void ResetFrameCount() override
+    {
+        if (resetFrameCount)
+            resetFrameCount();
     }
 };

@@ -4,12 +4,6 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-ScreenFont::Factory previousFontFactory;
-
-} // namespace
-
 GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxColor color)
 {
     const GfxResult result = nextResult;
@@ -22,26 +16,21 @@ GfxResult TestScreenFont::DrawText(const char* text, int32_t x, int32_t y, GfxCo
     return result;
 }
 
-void TestScreenFont::Install()
+TestScreenFontFactory::TestScreenFontFactory()
 {
-    journal.clear();
-    nextResult = D3D_OK;
-    created = 0;
-    failNextCreate = D3D_OK;
-    previousFontFactory =
-        ScreenFont::SetFactory([](GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) {
-            if (GfxFailed(failNextCreate))
-                return std::exchange(failNextCreate, D3D_OK);
-            if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
-                return D3DERR_INVALIDCALL;
-            ++created;
-            *font = std::make_unique<TestScreenFont>();
-            return D3D_OK;
-        });
+    TestScreenFont::journal.clear();
+    TestScreenFont::nextResult = D3D_OK;
+    TestScreenFont::created = 0;
+    TestScreenFont::failNextCreate = D3D_OK;
 }
 
-void TestScreenFont::Uninstall()
+GfxResult TestScreenFontFactory::CreateFont(GfxDevice*, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font)
 {
-    ScreenFont::SetFactory(std::move(previousFontFactory));
-    previousFontFactory = nullptr;
+    if (GfxFailed(TestScreenFont::failNextCreate))
+        return std::exchange(TestScreenFont::failNextCreate, D3D_OK);
+    if (desc.face != "MS Shell Dlg" || desc.height != 14 || desc.weight != 400 || desc.charSet != 1)
+        return D3DERR_INVALIDCALL;
+    ++TestScreenFont::created;
+    *font = std::make_unique<TestScreenFont>();
+    return D3D_OK;
 }

@@ -7,16 +7,11 @@
 #include "engine/device/ScreenFont.h"
 
 // A screen font that writes what it is asked to draw into a shared journal
-// ("text@x,y#colour"), installed with TestScreenFont::Install.
+// ("text@x,y#colour"), made by TestScreenFontFactory.
 class TestScreenFont : public ScreenFont
 {
 public:
     GfxResult DrawText(const char* text, int32_t x, int32_t y, GfxColor color) override;
-
-    // Installs the recording factory and empties the journal; the previous
-    // factory is restored by Uninstall.
-    static void Install();
-    static void Uninstall();
 
     static inline std::vector<std::string> journal;
     // The next draw answers this result (then D3D_OK again).
@@ -25,4 +20,13 @@ public:
     static inline int created = 0;
     // The next creation fails with this result (then succeeds again).
     static inline GfxResult failNextCreate = D3D_OK;
+};
+
+// Makes TestScreenFonts of the device's overlay font description; made, it
+// empties the journal and the answers.
+class TestScreenFontFactory : public ScreenFontFactory
+{
+public:
+    TestScreenFontFactory();
+    GfxResult CreateFont(GfxDevice* device, const ScreenFontDesc& desc, std::unique_ptr<ScreenFont>* font) override;
 };

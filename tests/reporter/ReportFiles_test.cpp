@@ -17,6 +17,7 @@
 #include "reporter/ReportFileList.h"
 #include "reporter/ReportMailer.h"
 #include "reporter/ReportViewer.h"
+#include "support/SaveFaults.h"
 
 namespace {
 
@@ -206,6 +207,54 @@ TEST_F(ReportFilesTest, AnOlderArchiveGoesToTheFirstFreeNumber)
     EXPECT_TRUE(fs::exists(root / "brellow.zip"));
     EXPECT_TRUE(ReportArchive::BackupExistingFile(home + "none.zip"));
     EXPECT_FALSE(fs::exists(root / "none.zip.0001"));
+}
+
+// An older archive is replaced only once its numbered copy is safe: a copy that cannot be written (a full disk, a
+// failed flush) leaves the older archive as it was, makes no new one and leaves no part of a copy.
+TEST_F(ReportFilesTest, AnArchiveIsNotReplacedWhenItsCopyFailed)
+{
+    Write("ERRORLOG.TXT", "the log");
+    Write("brellow.zip", "the older archive");
+    const std::vector<ReportFile> files = {{home + "ERRORLOG.TXT", "Crash log", "1 KB ", "Text Document", true}};
+    auto read = [&](const std::string& name) {
+        std::ifstream in(root / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (SaveStep step : SaveFault::kEverySteps) {
+        SCOPED_TRACE(SaveFault::Name(step));
+        {
+            SaveFault fault(step);
+            EXPECT_EQ(ReportArchive::Build(files, home + "brellow.zip"), 0);
+        }
+        EXPECT_EQ(read("brellow.zip"), "the older archive");
+        // A rename fails only the archive's replacing (the copy is a new name): the copy is then whole.
+        if (step == SaveStep::Rename) {
+            EXPECT_EQ(read("brellow.zip.0001"), "the older archive");
+            fs::remove(root / "brellow.zip.0001");
+        }
+        EXPECT_EQ(FolderNames(root), (std::set<std::string>{"ERRORLOG.TXT", "brellow.zip"}));
+    }
+    EXPECT_EQ(ReportArchive::Build(files, home + "brellow.zip"), 1);
+    EXPECT_EQ(read("brellow.zip.0001"), "the older archive");
+    EXPECT_EQ(FolderNames(root), (std::set<std::string>{"ERRORLOG.TXT", "brellow.zip", "brellow.zip.0001"}));
+}
+
+// A link where the archive goes is no older archive and is never written through: the new archive replaces it and
+// the file it named keeps its bytes.
+TEST_F(ReportFilesTest, ALinkWhereTheArchiveGoesIsReplacedNotWrittenThrough)
+{
+    Write("ERRORLOG.TXT", "the log");
+    Write("elsewhere/precious.txt", "precious");
+    fs::create_symlink(root / "elsewhere" / "precious.txt", root / "brellow.zip");
+    const std::vector<ReportFile> files = {{home + "ERRORLOG.TXT", "Crash log", "1 KB ", "Text Document", true}};
+    EXPECT_EQ(ReportArchive::Build(files, home + "brellow.zip"), 1);
+    EXPECT_FALSE(fs::is_symlink(root / "brellow.zip"));
+    int code = 0;
+    Shell("unzip -t '" + home + "brellow.zip'", &code);
+    EXPECT_EQ(code, 0);
+    std::ifstream in(root / "elsewhere" / "precious.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_EQ(FolderNames(root), (std::set<std::string>{"ERRORLOG.TXT", "brellow.zip", "elsewhere"}));
 }
 
 TEST(ReportArchiveNames, AlreadyCompressedExtensionsAreStored)

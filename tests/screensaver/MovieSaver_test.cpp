@@ -142,7 +142,7 @@ protected:
         const std::string path = (root / name).string();
         UseMemoryWindowOfSize(32, 24);
         RecordingHost host;
-        RenderHost* previousHost = RenderHost::Install(&host);
+        ScopedInstall<RenderHost> install(&host);
         Resources::Get().CreateRegistries();
         {
             SwDevice device;
@@ -165,7 +165,6 @@ protected:
             writer.Close();
         }
         Resources::Get().DeleteRegistries();
-        RenderHost::Install(previousHost);
         GfxSetApiFactory({});
         return path;
     }

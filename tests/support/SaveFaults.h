@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers of the safe-save tests: a fault injected into one step of every save
-// while it lives, the names a folder holds, and a run of code without the
-// rights of root (so a read-only folder refuses it).
+// while it lives, saves as on a file system without nameless files, the names
+// a folder holds, and a run of code without the rights of root (so a
+// read-only folder refuses it).
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -32,6 +33,46 @@ enum class SaveStep
     Rename,     // the temporary file cannot replace the target
 };
 
+// Opens as the system does, or, while a WithoutNamelessFiles lives, as a file system that has no nameless files.
+inline bool g_namelessFilesRefused = false;
+inline int OpenAsTheSystemDoes(const char* path, int flags, mode_t mode)
+{
+    if (g_namelessFilesRefused && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+// While one lives (and is on), saves make their temporary files as on a file system without nameless files: with
+// their hidden names beside the target from the start.
+class WithoutNamelessFiles
+{
+public:
+    explicit WithoutNamelessFiles(bool on = true) : was(g_namelessFilesRefused)
+    {
+        g_namelessFilesRefused = on;
+        if (on)
+            previous = SafeSave::SetCallsForTests(&kCalls);
+        installed = on;
+    }
+    ~WithoutNamelessFiles()
+    {
+        if (installed)
+            SafeSave::SetCallsForTests(previous);
+        g_namelessFilesRefused = was;
+    }
+    WithoutNamelessFiles(const WithoutNamelessFiles&) = delete;
+    WithoutNamelessFiles& operator=(const WithoutNamelessFiles&) = delete;
+
+private:
+    static int Rename(const char* from, const char* to) { return std::rename(from, to); }
+    static constexpr SafeSave::Calls kCalls = {OpenAsTheSystemDoes, ::write, ::fsync, ::close, Rename};
+    const SafeSave::Calls* previous = nullptr;
+    bool installed = false;
+    bool was = false;
+};
+
 class SaveFault
 {
 public:
@@ -52,7 +93,7 @@ private:
             errno = EACCES;
             return -1;
         }
-        return ::open(path, flags, mode);
+        return OpenAsTheSystemDoes(path, flags, mode);
     }
     static ssize_t Write(int fd, const void* data, size_t size)
     {
@@ -193,8 +234,10 @@ inline void CheckFailedSavesKeepTheOldFile(const std::filesystem::path& target, 
     }
 
     SCOPED_TRACE("read-only folder");
-    // Without the rights of root, the save goes through in a folder open to all...
+    // Without the rights of root, the save goes through in a folder open to all, over a file open to all...
     fs::permissions(folder, fs::perms::all);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     EXPECT_TRUE(RunUnprivileged(save));
     // ...and not in a read-only one.
     writeOld();

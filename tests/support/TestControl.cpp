@@ -1,7 +1,6 @@
 #include "support/TestControl.h"
 
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "support/TestClass.h"
 
 #include <string>
 
@@ -24,10 +23,7 @@ TestControl::~TestControl()
 
 int TestControl::Register()
 {
-    static ClassTableEntry entry("TestControl", classId, CreateInstance<TestControl>);
-    if (classId == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return classId;
+    return RegisterTestClass<TestControl>("TestControl", classId);
 }
 
 bool TestControl::Took(const char* event)

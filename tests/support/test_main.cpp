@@ -10,7 +10,6 @@
 
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
-#include "core/base/Program.h"
 #include "support/FatalError.h"
 #include "support/TestControl.h"
 
@@ -28,6 +27,7 @@ int main(int argc, char** argv)
     // The tests' own control class comes after the program's classes, so the
     // program's ids stay as they are.
     TestControl::Register();
-    Program::SetFatalHandler(ThrowFatalError);
+    ThrowingFatalErrorHost throwing;
+    ScopedInstall<FatalErrorHost> install(&throwing);
     return RUN_ALL_TESTS();
 }

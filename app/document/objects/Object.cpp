@@ -53,11 +53,6 @@ void Object::InitClassDefaults(int classId, PropList& list, int displayNameId, c
 
 // ---- Control
 
-bool Object::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Object || Control::IsKindOf(classId);
-}
-
 bool Object::IsSceneObject() const
 {
     return true;
@@ -79,23 +74,18 @@ void Object::Save(PropertyStream& stream)
     parent.Save(stream);
 }
 
-// ---- Class identity
-
-int Object::GetClassId() const
-{
-    return ClassIds::Object;
-}
-
-const char* Object::GetClassName() const
-{
-    return "Object";
-}
-
 // ---- Loading
 
 void Object::ResolveReferences(PropertyStream& stream)
 {
-    parent = ObjectHandle(stream.RemapHandle(parent));
+    // A parent kept as text (its class cannot be made here) stays the parent written back.
+    ObjectHandle kept;
+    if (Control* mapped = stream.RemapHandle(parent))
+        parent = ObjectHandle(mapped);
+    else if (stream.FindKeptHandle(parent, kept))
+        parent = kept;
+    else
+        parent = ObjectHandle();
 }
 
 // ---- Picking and the screen
@@ -205,7 +195,7 @@ void Object::EndLiveview() {}
 
 std::unique_ptr<PropertyPanel> Object::CreatePanel(const std::vector<Object*>& selection)
 {
-    return PropertyPanel::CreateForObjects(GetClassId(), selection);
+    return PropertyPanelFactory::Get().CreateForObjects(GetClassId(), selection);
 }
 
 void Object::ApplyToTerrain(int16_t*) {}

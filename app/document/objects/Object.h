@@ -82,8 +82,6 @@ public:
 
     // ---- Control ----
 
-    // True for the Object and Control ids; each class adds its own and its bases' ids.
-    bool IsKindOf(int classId) const override;
     bool IsSceneObject() const override;
     bool IsTerrain() const override;
     // Reads the parent handle ("Index", "Magic"; a missing word reads 0 and so never resolves), then SetDirty.
@@ -94,13 +92,12 @@ public:
 
     // ---- Class identity ----
 
-    virtual int GetClassId() const;
-    virtual const char* GetClassName() const;
+    BRELLOW_CLASS(Object, Control);
 
     // ---- Loading ----
 
     // After a block of objects was loaded: the parent becomes the object the stream's remap table gives for the
-    // saved parent handle, or none ({-1, 0}) when it gives none.
+    // saved parent handle, or the handle of the record kept as text for it (KeptRecord), or none ({-1, 0}).
     virtual void ResolveReferences(PropertyStream& stream);
 
     // ---- Picking and the screen ----

@@ -1,30 +1,22 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
+
+#include "platform/seam/Seam.h"
 
 class Object;
 
 // A property panel as the document sees it: the side panel that shows and edits the properties of the selected
 // objects. The interface layer's panels derive from it, and the interface layer installs the factory through which
-// objects make their panels (Object::CreatePanel). With no factory installed, as in the document's own tests,
-// there are no panels.
+// objects make their panels (PropertyPanelFactory, Object::CreatePanel).
 class PropertyPanel
 {
 public:
-    // Makes the panel of an object class over the selection (object mode), or answers null.
-    using Factory = std::function<std::unique_ptr<PropertyPanel>(int classId, const std::vector<Object*>& selection)>;
-
     PropertyPanel() = default;
     PropertyPanel(const PropertyPanel&) = delete;
     PropertyPanel& operator=(const PropertyPanel&) = delete;
     virtual ~PropertyPanel();
-
-    // Installs the factory (an empty one: none) and answers the one installed before.
-    static Factory InstallFactory(Factory factory);
-    // The installed factory's panel for the class over the selection; null without a factory.
-    static std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection);
 
     // The class whose objects the panel edits; 0 for a panel of no one class (the empty and the multi-type panel).
     virtual int GetClassId() const;
@@ -35,3 +27,14 @@ public:
     // The help topic of the panel; 0 when its property list is empty.
     virtual int GetHelpContextId() const;
 };
+
+// Where objects get their panels. The interface layer installs its factory; until then, as in the document's own
+// tests, the default factory makes no panels.
+class PropertyPanelFactory : public Seam<PropertyPanelFactory>
+{
+public:
+    // The panel of an object class over the selection (object mode), or null. Default: null.
+    virtual std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection);
+};
+
+extern template class Seam<PropertyPanelFactory>;

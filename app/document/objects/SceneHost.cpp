@@ -1,26 +1,24 @@
 #include "app/document/objects/SceneHost.h"
 
-namespace {
-
-SceneHost defaultHost;
-SceneHost* installedHost = nullptr;
-
-} // namespace
-
-SceneHost::~SceneHost() = default;
-
-SceneHost& SceneHost::Get()
-{
-    return installedHost ? *installedHost : defaultHost;
-}
-
-SceneHost* SceneHost::Install(SceneHost* host)
-{
-    SceneHost* previous = installedHost;
-    installedHost = host == &defaultHost ? nullptr : host;
-    return previous;
-}
+template class Seam<SceneHost>;
 
 void SceneHost::SelectionChanged() {}
 
 void SceneHost::ObjectChanged(Object&) {}
+
+bool SceneHost::IsWalkthroughRunning() const
+{
+    return false;
+}
+
+bool SceneHost::IsSubObjectMode() const
+{
+    return false;
+}
+
+bool SceneHost::IsClassHidden(int32_t) const
+{
+    return false;
+}
+
+void SceneHost::DeleteObjectLater(Object&) {}

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "app/document/Scene.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropBlob.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
@@ -33,8 +33,7 @@ constexpr float kSegmentPickDistance = 64.0f;
 // The sub-object mode of the scene: only the selected points are edited.
 bool EditingPointsOneByOne()
 {
-    const Scene* scene = Scene::Get();
-    return scene && scene->IsSubObjectMode();
+    return SceneHost::Get().IsSubObjectMode();
 }
 
 // A number read from a file that is not finite (a damaged or hand-made file) reads 0: such a point would leave the

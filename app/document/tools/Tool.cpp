@@ -1,21 +1,10 @@
 #include "app/document/tools/Tool.h"
 
 #include "app/document/SceneShell.h"
-#include "core/base/ClassTable.h"
 
 Tool::Tool(const ObjectHandle& ownHandle) : Control(ownHandle) {}
 
 Tool::~Tool() = default;
-
-bool Tool::IsKindOf(int classId) const
-{
-    return classId == ClassIds::Tool || Control::IsKindOf(classId);
-}
-
-const char* Tool::GetClassName() const
-{
-    return "Tool";
-}
 
 void Tool::AfterUpdate() {}
 

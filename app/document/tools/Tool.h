@@ -15,12 +15,7 @@ public:
     explicit Tool(const ObjectHandle& handle);
     ~Tool() override;
 
-    // True for the Tool and Control ids; each tool class adds its own and its bases' ids.
-    bool IsKindOf(int classId) const override;
-
-    // The id the class registry gave the tool's class.
-    virtual int GetClassId() const = 0;
-    virtual const char* GetClassName() const;
+    BRELLOW_CLASS(Tool, Control);
 
     // After the objects' updates, every frame. Base: nothing.
     virtual void AfterUpdate();

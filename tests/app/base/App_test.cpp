@@ -13,6 +13,7 @@
 #include "engine/sound/SoundSystem.h"
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
+#include "core/base/LogHost.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
@@ -24,24 +25,31 @@ namespace {
 using Journal = std::vector<std::string>;
 using testing::HasSubstr;
 
+// The log's clock of the tests: always 09:05:03.
+class FixedClockLogHost : public LogHost
+{
+public:
+    void GetTimeOfDay(int& h, int& m, int& s) override
+    {
+        h = 9;
+        m = 5;
+        s = 3;
+    }
+};
+
 class AppTest : public AppFixture
 {
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        LogFile::SetTimeOfDaySource([](int& h, int& m, int& s) {
-            h = 9;
-            m = 5;
-            s = 3;
-        });
+        clockInstall.Install(&logClock);
         log = std::make_unique<LogCapture>();
     }
     void TearDown() override
     {
         log.reset();
-        LogFile::SetTimeOfDaySource(nullptr);
-        App::SetFatalHandler(ThrowFatalError);
+        clockInstall.Restore();
         AppFixture::TearDown();
     }
 
@@ -60,6 +68,8 @@ protected:
         return {};
     }
 
+    FixedClockLogHost logClock;
+    ScopedInstall<LogHost> clockInstall;
     std::unique_ptr<LogCapture> log;
 };
 
@@ -313,13 +323,17 @@ TEST_F(AppTest, AFatalErrorWithoutMessage)
 namespace {
 Journal duringFatal;
 
-void RecordingHandler(const char* message)
+class RecordingFatalErrorHost : public FatalErrorHost
 {
-    duringFatal.push_back(std::string("terminating=") + (App::Get().IsTerminating() ? "1" : "0"));
-    duringFatal.push_back(std::string("mouse=") + (App::Get().OnMouseMove(ScreenPoint(1, 1)) ? "1" : "0"));
-    App::Log("a line while a fatal error is reported");
-    throw FatalError(message);
-}
+public:
+    [[noreturn]] void ShowFatalError(const char* message) override
+    {
+        duringFatal.push_back(std::string("terminating=") + (App::Get().IsTerminating() ? "1" : "0"));
+        duringFatal.push_back(std::string("mouse=") + (App::Get().OnMouseMove(ScreenPoint(1, 1)) ? "1" : "0"));
+        App::Log("a line while a fatal error is reported");
+        throw FatalError(message);
+    }
+};
 } // namespace
 
 TEST_F(AppTest, WhileAFatalErrorIsReportedNothingIsLoggedAndTheMouseIsSwallowed)
@@ -327,7 +341,8 @@ TEST_F(AppTest, WhileAFatalErrorIsReportedNothingIsLoggedAndTheMouseIsSwallowed)
     TestControl* view = MakeControl("view");
     app.GetControlList().Add(view);
     duringFatal.clear();
-    App::SetFatalHandler(RecordingHandler);
+    RecordingFatalErrorHost recording;
+    ScopedInstall<FatalErrorHost> install(&recording);
     EXPECT_THROW(App::Fatal("Error creating view"), FatalError);
     EXPECT_EQ(duringFatal, (Journal{"terminating=1", "mouse=1"}));
     EXPECT_TRUE(TestControl::journal.empty());
@@ -359,7 +374,7 @@ TEST_F(AppDeathTest, FatalLogsWritesToStderrAndExitsWithOne)
 {
     EXPECT_EXIT(
         {
-            App::SetFatalHandler(nullptr);
+            ScopedInstall<FatalErrorHost> standard(nullptr);
             App::Fatal("Error creating status bar %d", 7);
         },
         testing::ExitedWithCode(1), "Error creating status bar 7");
@@ -367,17 +382,19 @@ TEST_F(AppDeathTest, FatalLogsWritesToStderrAndExitsWithOne)
 }
 
 namespace {
-void FatalAgainHandler(const char*)
+class FatalAgainHost : public FatalErrorHost
 {
-    App::Fatal("second fatal error");
-}
+public:
+    void ShowFatalError(const char*) override { App::Fatal("second fatal error"); }
+};
 } // namespace
 
 TEST_F(AppDeathTest, ASecondFatalErrorDuringTheFirstEndsTheProcessWithoutAnotherReport)
 {
     EXPECT_EXIT(
         {
-            App::SetFatalHandler(FatalAgainHandler);
+            FatalAgainHost again;
+            ScopedInstall<FatalErrorHost> install(&again);
             App::Fatal("first fatal error");
         },
         testing::ExitedWithCode(1), testing::Not(HasSubstr("second")));
@@ -388,7 +405,7 @@ TEST_F(AppDeathTest, FatalByIdExitsWithOne)
 {
     EXPECT_EXIT(
         {
-            App::SetFatalHandler(nullptr);
+            ScopedInstall<FatalErrorHost> standard(nullptr);
             App::FatalById(1100, "garden.qdt");
         },
         testing::ExitedWithCode(1), "Error opening garden.qdt");

@@ -32,7 +32,7 @@ public:
 class PumpPendingMessagesTest : public AppFixture
 {
 public:
-    static void SetUpTestSuite() { GuiApplication::Start("app_tests"); }
+    static void SetUpTestSuite() { GuiApplication::Start("app_document_tests"); }
     static void TearDownTestSuite() { GuiApplication::Stop(); }
 
 protected:

@@ -9,6 +9,7 @@
 
 #include "app/base/App.h"
 #include "app/base/UndoAction.h"
+#include "app/base/UndoHost.h"
 #include "app/base/UndoStack.h"
 
 namespace {
@@ -31,19 +32,30 @@ public:
     bool modifiesScene;
 };
 
+// The document's side: the steps it hears of.
+class RecordingUndoHost : public UndoHost
+{
+public:
+    void StepDone(bool modifies, bool redraw) override
+    {
+        steps.push_back(std::string(modifies ? "modifies" : "keeps") + (redraw ? "+redraw" : ""));
+    }
+    std::vector<std::string> steps;
+};
+
 class UndoStackTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         events.clear();
-        stack.SetStepHook([this](bool modifies, bool redraw) {
-            steps.push_back(std::string(modifies ? "modifies" : "keeps") + (redraw ? "+redraw" : ""));
-        });
+        hostInstall.Install(&host);
     }
 
     UndoStack stack;
-    std::vector<std::string> steps;
+    RecordingUndoHost host;
+    ScopedInstall<UndoHost> hostInstall;
+    std::vector<std::string>& steps = host.steps;
 };
 
 TEST_F(UndoStackTest, PushUndoPushDestroysTheUndoneActionWhichCannotBeRedone)

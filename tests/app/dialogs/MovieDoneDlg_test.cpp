@@ -53,7 +53,7 @@ public:
     static void SetUpTestSuite()
     {
         SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_tests");
+        WidgetsApplication::Start("app_shell_tests");
     }
     static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 
@@ -62,16 +62,16 @@ protected:
     {
         SceneFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
     }
     void TearDown() override
     {
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
         SceneFixture::TearDown();
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
 };
 
 // A path with blanks, quotes and a semicolon: it reaches the opener as it is, one argument.
@@ -157,7 +157,7 @@ public:
     static void SetUpTestSuite()
     {
         MovieFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_tests");
+        WidgetsApplication::Start("app_shell_tests");
     }
     static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 

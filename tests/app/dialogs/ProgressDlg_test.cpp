@@ -43,7 +43,7 @@ public:
 class ProgressDlgTest : public AppFixture
 {
 public:
-    static void SetUpTestSuite() { WidgetsApplication::Start("app_tests"); }
+    static void SetUpTestSuite() { WidgetsApplication::Start("app_shell_tests"); }
     static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 
 protected:

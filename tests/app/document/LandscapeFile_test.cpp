@@ -33,6 +33,8 @@
 #include "platform/fs/SafeSave.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "support/PeakMemory.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -92,7 +94,7 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         ClearDefaultProps();
         groupDefaults.Clear();
@@ -103,19 +105,16 @@ protected:
         RegisterDefaultProps(ClassIds::Group, &groupDefaults);
         RegisterDefaultProps(TestPlaced::classId, &placedDefaults);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
-            messages.push_back(text);
-            return answers.empty() ? App::kIdCancel : Take(answers);
-        });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         ClearDefaultProps();
         settings.reset();
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
     }
     static int Take(std::vector<int>& list)
     {
@@ -255,8 +254,13 @@ protected:
     }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(text);
+        return answers.empty() ? App::kIdCancel : Take(answers);
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     PropList groupDefaults;
     PropList placedDefaults;
     std::vector<std::string> messages;
@@ -478,6 +482,26 @@ TEST_F(LandscapeFileTest, FileCutInsideAnObjectOpensWithTheObjectsReadSoFar)
     EXPECT_EQ(names, (std::set<std::string>{"a", "b", "c"}));
 }
 
+TEST_F(LandscapeFileTest, AnOpenHoldsTheFileOnce)
+{
+    ScratchFolder folder;
+    // One object, then 32 MB of lines that no reader reads.
+    std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+                       "[Class]=TestPlaced\nIndex=1\nMagic=1\nIndex=-1\nMagic=0\nName=p\n";
+    const std::string note = "Note=" + std::string(94, 'n') + "\n";
+    while (text.size() < (32u << 20))
+        text += note;
+    folder.Write("large.qdt", text);
+    ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
+    const long before = ResidentKb("VmRSS");
+    ASSERT_TRUE(scene->Open(folder.Path("large.qdt")));
+    const long grown = ResidentKb("VmHWM") - before;
+    EXPECT_EQ(ContentCount(), 1);
+    const long fileKb = static_cast<long>(text.size() / 1024);
+    std::printf("[ figure   ] opening a %ld kB file grew the peak resident memory by %ld kB\n", fileKb, grown);
+    EXPECT_LT(grown, fileKb * 3 / 2);
+}
+
 TEST_F(LandscapeFileTest, CountsFromTheFileAreBounded)
 {
     struct Case
@@ -520,7 +544,7 @@ TEST_F(LandscapeFileTest, FileWithoutPriceListKeepsTheDefaultList)
     EXPECT_EQ(scene->GetPriceList().FindItem("Plants", "Oak"), nullptr);
 }
 
-TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedAndSkipped)
+TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedOnceAndKept)
 {
     LogCapture log;
     const std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
@@ -535,11 +559,22 @@ TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedAndSkipped)
     ASSERT_TRUE(Open(text));
     EXPECT_EQ(Scene::Get(), before);
     EXPECT_EQ(ContentCount(), 2);
-    EXPECT_EQ(log.CountLines("Control class Plant not found"), 2);
+    EXPECT_EQ(scene->GetObjects().GetKeptRecords().size(), 5u);
+    EXPECT_EQ(messages, (std::vector<std::string>{Message(Scene::kKeptRecordsStringId, "5")}));
+    // Once per class name; the "Tree" record is read as a "Plant".
+    EXPECT_EQ(log.CountLines("Control class Plant not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Scene not found"), 1);
     EXPECT_EQ(log.CountLines("Control class NoSuchThing not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Object not found"), 1);
+    EXPECT_EQ(log.CountLines("Control class not found for 1 further records"), 1);
     EXPECT_EQ(scene->GetObjects().GetHiddenClasses(), (std::vector<int32_t>{3}));
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("[Class]=Plant\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nPlantName=Oak\nHeight=3\n"
+                         "[Class]=Tree\nIndex=3\nMagic=3\nIndex=-1\nMagic=0\n"
+                         "[Class]=Scene\nIndex=4\nMagic=4\n[Class]=NoSuchThing\nIndex=5\nMagic=5\n"
+                         "[Class]=Object\nIndex=6\nMagic=6\n"),
+              std::string::npos)
+        << saved;
 }
 
 TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
@@ -555,9 +590,10 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
                              "[Class]=Group\nIndex=4\nMagic=4\nIndex=3\nMagic=3\nCount=1\nIndex=3\nMagic=3\n"
                              "FilterCount=0\n";
     ASSERT_TRUE(Open(text));
-    ASSERT_EQ(ContentCount(), 4);
+    // m stays in g1, the first group to list it; g3, left empty, goes with the first update.
+    ASSERT_EQ(ContentCount(), 3);
     int cyclesLeft = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < ContentCount(); ++i) {
         Object* object = ContentAt(i);
         if (Group* group = Group::Cast(object)) {
             for (const ObjectHandle& member : group->GetMembers())
@@ -574,7 +610,9 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
         object->SetSelected(false);
     }
     EXPECT_EQ(cyclesLeft, 0);
-    EXPECT_GE(log.CountLinesWith("would contain the group itself"), 2);
+    // g1 itself and g3's g2; g2's second claim of m.
+    EXPECT_EQ(log.CountLines("Groups dropped 2 members that would contain the group itself"), 1);
+    EXPECT_EQ(log.CountLines("Groups dropped 1 member handles listed already"), 1);
     scene->Update();
 }
 

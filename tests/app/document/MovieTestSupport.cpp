@@ -22,8 +22,6 @@
 
 namespace {
 
-ScreenFont::Factory previousFont;
-
 } // namespace
 
 bool MovieRenderHost::GetWindowScreenRect(GfxWindow window, GfxRect& rect) const
@@ -64,12 +62,9 @@ void MovieFixture::SetUp()
     settings->ambientSound = kAmbientName;
     // The movie's frames are compared with the pictures the device drew: no full-screen gamma ramp between them.
     settings->SetGamma(false);
-    App::SetMessageBoxHandler([this](const std::string& text, uint32_t type, QWidget*) {
-        messages.push_back(Message{text, type});
-        return App::kIdOk;
-    });
+    messageBoxesInstall.Install(&messageBoxes);
     powerHoldsBefore = app.GetPowerSaveGuard().GetCount();
-    previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+    fontsInstall.Install(&fonts);
 }
 
 void MovieFixture::TearDown()
@@ -78,17 +73,14 @@ void MovieFixture::TearDown()
     if (scene)
         scene->Clear();
     run.reset();
-    SwDevice::GetHooks() = SwDevice::Hooks{};
     device.reset();
-    if (renderHost) {
-        RenderHost::Install(previousRenderHost);
-        renderHost.reset();
-    }
+    renderHostInstall.Restore();
+    renderHost.reset();
     GfxSetApiFactory({});
-    ScreenFont::SetFactory(std::move(previousFont));
-    App::SetMessageBoxHandler(nullptr);
+    fontsInstall.Restore();
+    messageBoxesInstall.Restore();
     MovieWriter::SetRiffLimitForTests(0);
-    RenderList::Get().items.DeleteAll();
+    RenderList::Get().Clear();
     app.ResetForTests();
     settings.reset();
     Resources::Get().DeleteRegistries();
@@ -131,7 +123,7 @@ void MovieFixture::MakeDevice(uint32_t width, uint32_t height)
         return GfxCreateMemoryApi(options);
     });
     renderHost = std::make_unique<MovieRenderHost>(width, height);
-    previousRenderHost = RenderHost::Install(renderHost.get());
+    renderHostInstall.Install(renderHost.get());
     device = std::make_unique<SwDevice>();
     static int windowTag = 0;
     ASSERT_TRUE(device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr));

@@ -22,8 +22,10 @@
 #include "platform/gfx/Image32.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "testkit/DeviceScenes.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
+#include "engine/text/GlyphScreenFont.h"
 
 // A camera path of a fixed number of positions: the end is reached once it has moved that many times.
 class TestCameraPath : public WalkthroughCamera
@@ -103,6 +105,13 @@ protected:
         uint32_t type;
     };
     std::vector<Message> messages;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(Message{text, type});
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
+    GlyphScreenFontFactory fonts;
+    ScopedInstall<ScreenFontFactory> fontsInstall;
 
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<LogCapture> log;
@@ -111,7 +120,7 @@ protected:
     MemorySettingsStore store;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<MovieRenderHost> renderHost;
-    RenderHost* previousRenderHost = nullptr;
+    ScopedInstall<RenderHost> renderHostInstall;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<SceneRun> run;
     std::filesystem::path movies;

@@ -14,6 +14,7 @@
 #include "core/DataTestSupport.h"
 #include "core/base/ClassTable.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -29,22 +30,19 @@ protected:
     }
     void SetUp() override
     {
-        previousStore = SettingsStore::Install(&store);
+        storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
         SceneFixture::SetUp();
-        App::SetMessageBoxHandler([this](const std::string& text, uint32_t, QWidget*) {
-            messages.push_back(text);
-            return App::kIdOk;
-        });
+        messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
         settings->gridSize = 48.0f;
     }
     void TearDown() override
     {
-        App::SetMessageBoxHandler(nullptr);
+        messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         settings.reset();
-        SettingsStore::Install(previousStore);
+        storeInstall.Restore();
     }
 
     TestPlaced* Placed(const std::string& name, const Vec3& position)
@@ -75,10 +73,15 @@ protected:
     void SelectOnly(const std::vector<Object*>& objects) { scene->Select(objects); }
 
     MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
+    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
     std::vector<std::string> messages;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t, QWidget*) {
+        messages.push_back(text);
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
 };
 
 // ---- Copy

@@ -25,11 +25,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        previousHost = LightmapHost::Install(&host);
+        hostInstall.Install(&host);
     }
     void TearDown() override
     {
-        LightmapHost::Install(previousHost);
+        hostInstall.Restore();
         SceneFixture::TearDown();
     }
 
@@ -51,7 +51,7 @@ protected:
     }
 
     SceneLightmapHost host;
-    LightmapHost* previousHost = nullptr;
+    ScopedInstall<LightmapHost> hostInstall;
 };
 
 TEST_F(SceneLightmapHostTest, TheBoundsAreTheSavedObjectsAndTheTerrainWithoutTheExcludedOnes)
@@ -116,9 +116,9 @@ TEST_F(SceneLightmapHostTest, ANewLandscapeHasNoPath)
 
 TEST_F(SceneLightmapHostTest, TheWaitCursorIsTheShells)
 {
-    LightmapHost::Get().ShowWaitCursor();
+    LightmapHost::Get().BeginWaitCursor();
     EXPECT_EQ(shell.waitDepth, 1);
-    LightmapHost::Get().HideWaitCursor();
+    LightmapHost::Get().EndWaitCursor();
     EXPECT_EQ(shell.waitDepth, 0);
 }
 

@@ -15,7 +15,6 @@
 #include "app/document/SceneLightmapHost.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/WalkthroughCamera.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
 #include "core/base/FrameClock.h"
@@ -25,6 +24,7 @@
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/resources/Resources.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/window/LiveviewHost.h"
 #include "engine/window/LiveviewWin.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/settings/MemorySettingsStore.h"
@@ -37,25 +37,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Registers a test class after the program's classes (its id is the registry's next).
-template <class T>
-int RegisterTestClass(const char* name, int& classId)
-{
-    static ClassTableEntry entry(name, classId, CreateInstance<T>);
-    if (classId == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return classId;
-}
-
 // An object that lets the test look at the moments of the walkthrough's start and stop.
 class ProbeObject : public TestObject
 {
 public:
     explicit ProbeObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    static int classId;
-    static int Register() { return RegisterTestClass<ProbeObject>("TestLiveviewProbe", classId); }
-    bool IsKindOf(int id) const override { return id == classId || TestObject::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
+    TEST_CLASS(ProbeObject, TestObject);
 
     void BeginLiveview() override
     {
@@ -80,20 +67,13 @@ public:
     std::function<void()> onEnd;
     std::function<void(LightingJob&)> onLighting;
 };
-int ProbeObject::classId = 0;
 
 // A camera path as far as the walkthrough asks: its active flag, and updates that say whether it was active.
 class TestCameraPath : public TestObject, public WalkthroughCamera
 {
 public:
     explicit TestCameraPath(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    static int classId;
-    static int Register() { return RegisterTestClass<TestCameraPath>("TestCameraPath", classId); }
-    bool IsKindOf(int id) const override
-    {
-        return id == classId || id == ClassIds::LiveviewCamera || TestObject::IsKindOf(id);
-    }
-    int GetClassId() const override { return classId; }
+    TEST_CLASS(TestCameraPath, TestObject, ClassIds::LiveviewCamera);
     void Update() override { journal.push_back(name + (active ? ":UpdateActive" : ":UpdateIdle")); }
 
     bool IsActive() const override { return active; }
@@ -103,18 +83,14 @@ public:
 
     bool active = false;
 };
-int TestCameraPath::classId = 0;
 
 // A butterfly in the butterflies' row while a test needs one; wildlife of the actor kind.
 class TestButterfly : public TestObject
 {
 public:
     explicit TestButterfly(const ObjectHandle& ownHandle) : TestObject(ownHandle) { name = "butterfly"; }
-    bool IsKindOf(int id) const override
-    {
-        return id == ClassIds::Butterfly || id == ClassIds::Actor || TestObject::IsKindOf(id);
-    }
-    int GetClassId() const override { return ClassIds::Butterfly; }
+    BRELLOW_CLASS_IDENTITY(TestButterfly, TestObject, ClassIds::Butterfly, ClassTable::GetName(ClassIds::Butterfly),
+                           ClassIds::Actor);
 };
 
 // The shell's frame: a placement it hands out and what it was told to show.
@@ -158,11 +134,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        SceneShell::Install(&frameShell);
+        frameShellInstall.Install(&frameShell);
         settings = std::make_unique<Settings>(store);
         settings->shadowQuality = 0;
         settings->soundVolume = 60;
-        previousLightmapHost = LightmapHost::Install(&lightmapHost);
+        lightmapHostInstall.Install(&lightmapHost);
         std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(22050, 2, SoundSampleType::Int16);
         ASSERT_NE(output, nullptr) << "no loopback device";
         sound = output.get();
@@ -173,7 +149,7 @@ protected:
     {
         scene->StopLiveview();
         ClassTable::Install("Butterfly", nullptr);
-        LightmapHost::Install(previousLightmapHost);
+        lightmapHostInstall.Restore();
         app.GetSoundSystem().Shutdown();
         device.reset();
         // The settings hold the time of day's environment maps, which live in the registries.
@@ -213,10 +189,11 @@ protected:
     int32_t Holds() { return app.GetPowerSaveGuard().GetCount() - holdsBefore; }
 
     FrameShell frameShell;
+    ScopedInstall<SceneShell> frameShellInstall;
     MemorySettingsStore store;
     std::unique_ptr<Settings> settings;
     SceneLightmapHost lightmapHost;
-    LightmapHost* previousLightmapHost = nullptr;
+    ScopedInstall<LightmapHost> lightmapHostInstall;
     SoundDevice* sound = nullptr;
     std::unique_ptr<DataFileSystem> dataFiles;
     std::unique_ptr<ScreenDevice> device;
@@ -469,9 +446,8 @@ TEST_F(SceneLiveviewTest, StoppingPutsTheFrameBackWhereItWasAndTheEditingToolsCu
 
 TEST_F(SceneLiveviewTest, ClosingTheWalkthroughWindowStopsIt)
 {
-    ASSERT_TRUE(LiveviewWin::GetHooks().stopWalkthrough);
     ASSERT_TRUE(scene->StartLiveview());
-    LiveviewWin::GetHooks().stopWalkthrough();
+    LiveviewHost::Get().StopWalkthrough();
     EXPECT_FALSE(scene->IsLiveviewRunning());
 }
 

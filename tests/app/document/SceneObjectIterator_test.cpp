@@ -6,34 +6,25 @@
 #include <gtest/gtest.h>
 
 #include "app/document/SceneObjectIterator.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "tests/app/document/SceneTestSupport.h"
 
 namespace {
 
 // Wildlife and a camera path as far as the class filters ask.
-template <int& Kind>
-class KindObject : public TestObject
+class TestActor : public TestObject
 {
 public:
-    explicit KindObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    static int classId;
-    static int Register(const char* name)
-    {
-        static ClassTableEntry entry(name, classId, CreateInstance<KindObject>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    bool IsKindOf(int id) const override { return id == classId || id == Kind || TestObject::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
+    using TestObject::TestObject;
+    TEST_CLASS(TestActor, TestObject, ClassIds::Actor);
 };
-template <int& Kind>
-int KindObject<Kind>::classId = 0;
 
-using TestActor = KindObject<ClassIds::Actor>;
-using TestCamera = KindObject<ClassIds::LiveviewCamera>;
+class TestCamera : public TestObject
+{
+public:
+    using TestObject::TestObject;
+    TEST_CLASS(TestCamera, TestObject, ClassIds::LiveviewCamera);
+};
 
 class SceneObjectIteratorTest : public SceneFixture
 {
@@ -41,8 +32,8 @@ protected:
     static void SetUpTestSuite()
     {
         SceneFixture::SetUpTestSuite();
-        TestActor::Register("TestActor");
-        TestCamera::Register("TestCamera");
+        TestActor::Register();
+        TestCamera::Register();
     }
 };
 

@@ -13,7 +13,6 @@
 
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
@@ -69,15 +68,10 @@ public:
 
     explicit Block(const ObjectHandle& handle) : TestObject(handle) {}
 
-    static int Register()
-    {
-        static ClassTableEntry entry("SceneQueriesBlock", classId, CreateInstance<Block>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    static int classId;
+    static int Register() { return RegisterTestClass<Block>("SceneQueriesBlock", classId); }
+    static inline int classId = 0;
 
+    // Its kinds depend on the block's kind, so it writes its class test itself.
     int GetClassId() const override { return classId; }
     bool IsKindOf(int id) const override
     {
@@ -104,8 +98,6 @@ public:
 
     Kind kind = Kind::Wall;
 };
-
-int Block::classId = 0;
 
 class SceneQueriesTest : public SceneFixture
 {
@@ -421,13 +413,12 @@ TEST_F(SceneQueriesTest, TheScenesGroundHostAnswersTheGroundHeight)
     WithTerrain();
     AddBlock(Block::Kind::Wall, 100, 100, 200, 200, 300.0f, "wall");
     SceneGroundHeightHost host;
-    GroundHeightHost* previous = GroundHeightHost::Install(&host);
+    ScopedInstall<GroundHeightHost> install(&host);
     GroundHeightHost& ground = GroundHeightHost::Get();
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kKeepHeight), 1.0f);
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kTerrain), SlopeHeight(150, 150));
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kWalkways), SlopeHeight(150, 150));
     EXPECT_FLOAT_EQ(ground.GroundHeight(Vec3(150, 1, 150), GroundHeightHost::kEverything), 300.0f);
-    GroundHeightHost::Install(previous);
 }
 
 // A scene of a few hundred blocks whose pick stays inside their box: every ground probe in modes 1 to 3 and every

@@ -1,11 +1,9 @@
 #include "tests/app/document/SceneTestSupport.h"
 
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 
 int TestTool::liveCount = 0;
 bool TestTool::worksOnSelection = false;
-int TestOutline::classId = 0;
 
 namespace {
 
@@ -118,40 +116,7 @@ bool TestTool::OnKeyDown(int)
 
 // ---- TestOutline
 
-namespace {
-
-template <class T>
-int RegisterTestClass(const char* name, int& id)
-{
-    static ClassTableEntry entry(name, id, CreateInstance<T>);
-    if (id == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return id;
-}
-
-} // namespace
-
 TestOutline::TestOutline(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-
-int TestOutline::Register()
-{
-    return RegisterTestClass<TestOutline>("TestOutline", classId);
-}
-
-bool TestOutline::IsKindOf(int id) const
-{
-    return id == classId || TestObject::IsKindOf(id);
-}
-
-int TestOutline::GetClassId() const
-{
-    return classId;
-}
-
-const char* TestOutline::GetClassName() const
-{
-    return "TestOutline";
-}
 
 int TestOutline::GetNumPoints()
 {

@@ -71,12 +71,7 @@ class TestOutline : public TestObject
 public:
     explicit TestOutline(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestOutline, TestObject);
 
     int GetNumPoints() override;
     int GetMinPoints() override;
@@ -123,13 +118,23 @@ public:
     int helpId = 0;
 };
 
+// The interface layer's panel factory of the tests: a TestPanel of the class.
+class TestPanelFactory : public PropertyPanelFactory
+{
+public:
+    std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection) override
+    {
+        return std::make_unique<TestPanel>(classId, selection, "class");
+    }
+};
+
 // Records the scene's requests of the windows and keeps the side panel.
 class RecordingSceneShell : public SceneShell
 {
 public:
     void MarkViewportDirty() override { ++dirtyMarks; }
     void RedrawViewport() override { ++redraws; }
-    void UpdateCommandStates() override { ++commandUpdates; }
+    void UpdateCommandUI() override { ++commandUpdates; }
     void ShowEditorControls() override { ++editorShows; }
     void BeginWaitCursor() override { ++waitDepth; }
     void EndWaitCursor() override { --waitDepth; }
@@ -205,18 +210,16 @@ protected:
         TestControl::journal.clear();
         TestTool::InstallRows();
         TestTool::worksOnSelection = false;
-        PropertyPanel::InstallFactory([](int classId, const std::vector<Object*>& selection) {
-            return std::make_unique<TestPanel>(classId, selection, "class");
-        });
-        previousShell = SceneShell::Install(&shell);
+        panelFactoryInstall.Install(&panelFactory);
+        shellInstall.Install(&shell);
         scene = Scene::Create();
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override
     {
         app.ResetForTests();
-        SceneShell::Install(previousShell);
-        PropertyPanel::InstallFactory(nullptr);
+        shellInstall.Restore();
+        panelFactoryInstall.Restore();
         TestTool::RemoveRows();
     }
 
@@ -275,6 +278,8 @@ protected:
     App& app = App::Get();
     uint32_t made = 0;
     RecordingSceneShell shell;
-    SceneShell* previousShell = nullptr;
+    ScopedInstall<SceneShell> shellInstall;
+    TestPanelFactory panelFactory;
+    ScopedInstall<PropertyPanelFactory> panelFactoryInstall;
     Scene* scene = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "support/ClassRows.h"
 #include "support/FatalError.h"
 #include "tests/app/document/SceneTestSupport.h"
 
@@ -76,6 +77,7 @@ TEST_F(SceneTest, IsTheProgramsSceneMadeByItsClassWithAnUntitledChangedDocument)
     EXPECT_FALSE(scene->IsKindOf(ClassIds::Object));
     EXPECT_FALSE(scene->IsSceneObject());
     EXPECT_STREQ(scene->GetClassName(), "Scene");
+    ExpectClassIdentity(*scene, ClassTable::GetEntries()[ClassIds::Scene - 1]);
     EXPECT_EQ(scene->GetTitle(), "Untitled");
     EXPECT_TRUE(scene->IsChanged());
     EXPECT_EQ(scene->GetFileVersion(), 202u);
@@ -511,6 +513,9 @@ TEST_F(SceneTest, RenderToImageOnTheSoftwareDeviceDrawsTheScenesObjects)
 {
     Add("a");
     Add("b");
+    // The document's part of the render host draws the scene's objects.
+    SettingsRenderHost host;
+    ScopedInstall<RenderHost> install(&host);
     GfxSetApiFactory([](GfxBackend) -> GfxApi* {
         MemoryApiOptions options;
         options.windowRect = [](GfxWindow window, GfxRect* rect) {
@@ -535,11 +540,14 @@ TEST_F(SceneTest, RenderToImageOnTheSoftwareDeviceDrawsTheScenesObjects)
     const Strings journal = TakeJournal();
     EXPECT_TRUE(Has(journal, "a:Draw"));
     EXPECT_TRUE(Has(journal, "b:Draw"));
-    EXPECT_TRUE(HwDevice::options.drawObjectOrScene != nullptr);
 
+    // Once the scene has gone there is nothing left to draw.
     app.ResetForTests();
-    EXPECT_FALSE(SwDevice::GetHooks().drawScene);
-    EXPECT_FALSE(HwDevice::options.drawObjectOrScene);
+    ASSERT_EQ(Scene::Get(), nullptr);
+    TakeJournal();
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 32, 32));
+    host.DrawSceneObjects(context);
+    EXPECT_TRUE(TakeJournal().empty());
 }
 
 // ---- Objects that have gone

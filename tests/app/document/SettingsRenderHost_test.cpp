@@ -59,7 +59,6 @@ protected:
 
     void TearDown() override
     {
-        RenderHost::Install(nullptr);
         app.DeleteResourceRegistries();
         device.reset();
         log.reset();
@@ -143,7 +142,7 @@ TEST_F(SettingsOnADeviceTest, TheFullScreenResolutionSuitsTheDeviceAndTheDesktop
 TEST_F(SettingsOnADeviceTest, TheRenderHostForwardsTheCurrentPresetOfTheProgramsSettings)
 {
     SettingsRenderHost host;
-    RenderHost::Install(&host);
+    ScopedInstall<RenderHost> install(&host);
     const RenderHost& asked = RenderHost::Get();
     EXPECT_FALSE(asked.HasSettings());
     float ambient[3];

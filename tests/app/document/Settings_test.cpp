@@ -20,12 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "app/document/Settings.h"
+#include "app/document/SettingsListener.h"
+#include "app/document/SettingsRenderHost.h"
 #include "core/io/DataFileSystem.h"
 #include "core/DataTestSupport.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/Units.h"
-#include "engine/device/HwDevice.h"
 #include "engine/model/Model.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/QtSettingsStore.h"
@@ -905,6 +906,8 @@ TEST_F(SettingsTest, UnitsFollowTheMetricSetting)
 
 TEST_F(SettingsTest, ModelDrawingAndTheHardwareDeviceFollowTheSettings)
 {
+    // The hardware device asks its options of the render host, whose document part answers from the settings.
+    const SettingsRenderHost deviceHost;
     {
         Settings settings(store);
         EXPECT_EQ(Model::WindAmount, 2) << "a new landscape's wind";
@@ -925,41 +928,41 @@ TEST_F(SettingsTest, ModelDrawingAndTheHardwareDeviceFollowTheSettings)
         settings.Reset();
         EXPECT_EQ(Model::DebugFlags, 36u) << "debug flags last for the run";
 
-        EXPECT_FALSE(HwDevice::options.antiAliasing);
+        EXPECT_FALSE(deviceHost.IsAntiAliasingEnabled());
         settings.SetAntiAliasing(true);
         settings.SetAnisotropicFiltering(true);
         settings.SetDisplayFlags(Settings::kDisplayWireframe | Settings::kDisplayHideInCapture);
-        EXPECT_TRUE(HwDevice::options.antiAliasing);
-        EXPECT_TRUE(HwDevice::options.anisotropicFiltering);
-        EXPECT_TRUE(HwDevice::options.wireframe);
+        EXPECT_TRUE(deviceHost.IsAntiAliasingEnabled());
+        EXPECT_TRUE(deviceHost.IsAnisotropicFilteringEnabled());
+        EXPECT_TRUE(deviceHost.IsWireframeEnabled());
         settings.SetDisplayFlags(Settings::kDisplayHideInCapture);
-        EXPECT_FALSE(HwDevice::options.wireframe);
+        EXPECT_FALSE(deviceHost.IsWireframeEnabled());
         settings.SetDisplayFlags(Settings::kDisplayWireframe);
         settings.Reset();
-        EXPECT_FALSE(HwDevice::options.wireframe) << "a reset clears the display flags";
-        EXPECT_TRUE(HwDevice::options.antiAliasing) << "from the store";
+        EXPECT_FALSE(deviceHost.IsWireframeEnabled()) << "a reset clears the display flags";
+        EXPECT_TRUE(deviceHost.IsAntiAliasingEnabled()) << "from the store";
 
         {
             // Newer settings take over the lower layers; when they go, the older come back.
             MemorySettingsStore other;
             Settings newer(other);
             EXPECT_EQ(Settings::Get(), &newer);
-            EXPECT_FALSE(HwDevice::options.antiAliasing);
+            EXPECT_FALSE(deviceHost.IsAntiAliasingEnabled());
             EXPECT_EQ(Model::DebugFlags, 0u);
             settings.SetWindAmount(0);
             EXPECT_EQ(Model::WindAmount, 2) << "only the program's settings are published";
         }
         EXPECT_EQ(Settings::Get(), &settings);
-        EXPECT_TRUE(HwDevice::options.antiAliasing);
+        EXPECT_TRUE(deviceHost.IsAntiAliasingEnabled());
         EXPECT_EQ(Model::DebugFlags, 36u);
         EXPECT_EQ(Model::WindAmount, 0);
     }
     EXPECT_EQ(Settings::Get(), nullptr);
     EXPECT_EQ(Model::WindAmount, 0);
     EXPECT_EQ(Model::DebugFlags, 0u);
-    EXPECT_FALSE(HwDevice::options.antiAliasing);
-    EXPECT_FALSE(HwDevice::options.anisotropicFiltering);
-    EXPECT_FALSE(HwDevice::options.wireframe);
+    EXPECT_FALSE(deviceHost.IsAntiAliasingEnabled());
+    EXPECT_FALSE(deviceHost.IsAnisotropicFilteringEnabled());
+    EXPECT_FALSE(deviceHost.IsWireframeEnabled());
 }
 
 TEST_F(SettingsTest, SettingsDestroyedOutOfOrderLeaveTheNewestInPlace)
@@ -982,12 +985,20 @@ TEST_F(SettingsTest, TheSceneHearsOfTheTimeOfDayAndTheDimensions)
 {
     Settings settings(store);
     std::vector<std::string> heard;
-    Settings::SceneHooks hooks;
-    hooks.timeOfDayChanged = [&heard](int32_t time) { heard.push_back("time " + std::to_string(time)); };
-    hooks.autoDimensionsChanged = [&heard](bool shown) {
-        heard.push_back(shown ? "dimensions shown" : "dimensions hidden");
-    };
-    settings.SetSceneHooks(hooks);
+    class Recorder : public SettingsListener
+    {
+    public:
+        explicit Recorder(std::vector<std::string>& journal) : heard(journal) {}
+        void TimeOfDayChanged(int32_t time) override { heard.push_back("time " + std::to_string(time)); }
+        void AutoDimensionsChanged(bool shown) override
+        {
+            heard.push_back(shown ? "dimensions shown" : "dimensions hidden");
+        }
+
+    private:
+        std::vector<std::string>& heard;
+    } recorder(heard);
+    ScopedInstall<SettingsListener> install(&recorder);
     settings.SetTimeOfDay(5);
     settings.SetTimeOfDay(17);
     settings.SetAutoDimensions(false);
@@ -997,8 +1008,8 @@ TEST_F(SettingsTest, TheSceneHearsOfTheTimeOfDayAndTheDimensions)
     const std::vector<std::string> expected{"time 5", "time 1", "dimensions hidden", "dimensions shown", "time 1"};
     EXPECT_EQ(heard, expected);
 
-    // Without hooks nothing is called.
-    settings.SetSceneHooks({});
+    // Without a listener nothing is called.
+    install.Restore();
     settings.SetTimeOfDay(2);
     settings.SetAutoDimensions(false);
     EXPECT_EQ(heard.size(), expected.size());
@@ -1007,14 +1018,13 @@ TEST_F(SettingsTest, TheSceneHearsOfTheTimeOfDayAndTheDimensions)
 TEST_F(SettingsTest, TheInstallFolderIsTheStoredDirectoryOrTheProgramsFolder)
 {
     MemorySettingsStore machine;
-    SettingsStore::Install(&machine);
+    ScopedInstall<SettingsStore> install(&machine);
     const DataFileSystem::InstallFolderQuery query = Settings::InstallFolderQuery();
     EXPECT_EQ(query(), DataFileSystem::ProgramFolder());
     machine.SetMachineString("Directory", "/opt/brellow");
     EXPECT_EQ(query(), "/opt/brellow/");
     machine.SetMachineString("Directory", "/opt/brellow/");
     EXPECT_EQ(query(), "/opt/brellow/");
-    SettingsStore::Install(nullptr);
 }
 
 TEST_F(SettingsTest, TheWindowFlagKeepsTheWalkthroughInAWindow)

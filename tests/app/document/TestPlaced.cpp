@@ -1,35 +1,8 @@
 #include "tests/app/document/TestPlaced.h"
 
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 
-int TestPlaced::classId = 0;
-
 TestPlaced::TestPlaced(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-
-int TestPlaced::Register()
-{
-    static ClassTableEntry entry("TestPlaced", classId, CreateInstance<TestPlaced>);
-    if (classId == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return classId;
-}
-
-bool TestPlaced::IsKindOf(int id) const
-{
-    return id == classId || Object::IsKindOf(id);
-}
-
-int TestPlaced::GetClassId() const
-{
-    return classId;
-}
-
-const char* TestPlaced::GetClassName() const
-{
-    return "TestPlaced";
-}
 
 void TestPlaced::Load(PropertyStream& stream)
 {

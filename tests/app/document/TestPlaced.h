@@ -9,6 +9,7 @@
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
+#include "tests/support/TestClass.h"
 
 // A stand-in of a placed model for the file and clipboard tests: the keys a placed model stores (a name, a model
 // file, a position, an angle, a scale and a tint), in that order, and a box of one unit around its position. Its
@@ -18,12 +19,7 @@ class TestPlaced : public Object
 public:
     explicit TestPlaced(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestPlaced, Object);
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     const Box& GetBounds() override;
@@ -49,8 +45,8 @@ private:
 class MemoryClipboard : public Clipboard
 {
 public:
-    MemoryClipboard() { previous = Clipboard::Install(this); }
-    ~MemoryClipboard() override { Clipboard::Install(previous); }
+    MemoryClipboard() { clipboardInstall.Install(this); }
+    ~MemoryClipboard() override { clipboardInstall.Restore(); }
 
     bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) override
     {
@@ -76,5 +72,5 @@ public:
     int sets = 0;
 
 private:
-    Clipboard* previous = nullptr;
+    ScopedInstall<Clipboard> clipboardInstall;
 };

@@ -17,11 +17,10 @@
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/shell/AppClipboard.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "support/GuiApplication.h"
 #include "support/PrivateDisplay.h"
+#include "support/TestClass.h"
 #include "support/WidgetsApplication.h"
 
 namespace {
@@ -33,16 +32,7 @@ class NamedThing : public Object
 {
 public:
     explicit NamedThing(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    static int classId;
-    static void Register()
-    {
-        static ClassTableEntry entry("NamedThing", classId, CreateInstance<NamedThing>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    }
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "NamedThing"; }
+    TEST_CLASS(NamedThing, Object);
     void Load(PropertyStream& stream) override
     {
         Object::Load(stream);
@@ -60,7 +50,6 @@ public:
     std::string name;
     Box box{Vec3(0, 0, 0), Vec3(1, 1, 1)};
 };
-int NamedThing::classId = 0;
 
 class AppClipboardTest : public testing::Test
 {
@@ -71,14 +60,14 @@ protected:
         BRELLOW_REQUIRE_GUI();
         NamedThing::Register();
         App::Get().ResetForTests();
-        previous = Clipboard::Install(&clipboard);
+        clipboardInstall.Install(&clipboard);
         scene = Scene::Create();
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override
     {
         App::Get().ResetForTests();
-        Clipboard::Install(previous);
+        clipboardInstall.Restore();
     }
 
     // Runs the program to its end while this program keeps answering the window system (it owns the clipboard).
@@ -96,7 +85,7 @@ protected:
     }
 
     AppClipboard clipboard;
-    Clipboard* previous = nullptr;
+    ScopedInstall<Clipboard> clipboardInstall;
     Scene* scene = nullptr;
 };
 

@@ -35,6 +35,7 @@
 #include "platform/settings/UserFolders.h"
 #include "support/PrivateDisplay.h"
 #include "support/OutsideJudge.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/shell/StartupFixture.h"
 
 namespace {
@@ -77,7 +78,6 @@ protected:
     {
         if (frame)
             QtDesktopOpener::SetOpenerForTests(previousOpener);
-        App::SetMessageBoxHandler(nullptr);
         StartupFixture::TearDown();
     }
 
@@ -366,7 +366,8 @@ TEST_F(AppCommandsTest, RecentFilesShowAnItemEach)
     EXPECT_EQ(MainAction(57617)->text().toStdString(), "&2 " + saved.string());
     EXPECT_TRUE(MainAction(57617)->isVisible());
     EXPECT_FALSE(MainAction(57618)->isVisible());
-    App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+    AnsweringMessageBoxes boxes([](const std::string&, uint32_t, QWidget*) { return App::kIdOk; });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     frame->OnCommand(57616);
     EXPECT_EQ(RecentFileList().GetEntries(), std::vector<std::string>{saved.string()})
         << "a file that cannot be opened leaves the list";
@@ -403,10 +404,11 @@ TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
 TEST_F(AppCommandsTest, TechnicalSupportAndAboutShowTheirTexts)
 {
     std::vector<std::string> texts;
-    App::SetMessageBoxHandler([&texts](const std::string& text, uint32_t, QWidget*) {
+    AnsweringMessageBoxes boxes([&texts](const std::string& text, uint32_t, QWidget*) {
         texts.push_back(text);
         return App::kIdOk;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     frame->OnCommand(3171);
     frame->OnCommand(57664);
     ASSERT_EQ(texts.size(), 2u);
@@ -417,12 +419,13 @@ TEST_F(AppCommandsTest, TechnicalSupportAndAboutShowTheirTexts)
 TEST_F(AppCommandsTest, TheCrashQuestionAnsweredNoChangesNothing)
 {
     int asked = 0;
-    App::SetMessageBoxHandler([&asked](const std::string& text, uint32_t type, QWidget*) {
+    AnsweringMessageBoxes boxes([&asked](const std::string& text, uint32_t type, QWidget*) {
         ++asked;
         EXPECT_EQ(text, "Are you sure you want to force a crash dump?");
         EXPECT_EQ(type, App::kMbYesNo | App::kMbIconStop);
         return App::kIdNo;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     EXPECT_TRUE(frame->OnCommand(3212));
     EXPECT_EQ(asked, 1);
     // Nothing during the walkthrough, not even the question.
@@ -455,10 +458,11 @@ TEST_F(AppCommandsTest, ARowOfSpacing96PlacesTwentyEightObjectsToARow)
         EXPECT_FLOAT_EQ(positions[i].z, static_cast<float>(i / 28) * 96.0f) << i;
     }
     int notes = 0;
-    App::SetMessageBoxHandler([&notes](const std::string& text, uint32_t, QWidget*) {
+    AnsweringMessageBoxes boxes([&notes](const std::string& text, uint32_t, QWidget*) {
         notes += text.rfind("Note: There are over 100 textures.", 0) == 0 ? 1 : 0;
         return App::kIdOk;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     EXPECT_FALSE(TestCommands::NoteManyTextures(100));
     EXPECT_TRUE(TestCommands::NoteManyTextures(101));
     EXPECT_EQ(notes, 1);
@@ -480,7 +484,8 @@ TEST_F(AppCommandsTest, CrashChild)
         GTEST_SKIP() << "runs as the child of the crash test";
     LogFile::Get().Open((std::string(home) + "/log.txt").c_str());
     AppStartup::InstallCrashHandler(home);
-    App::SetMessageBoxHandler([](const std::string&, uint32_t, QWidget*) { return App::kIdYes; });
+    AnsweringMessageBoxes boxes([](const std::string&, uint32_t, QWidget*) { return App::kIdYes; });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     frame->OnCommand(3212);
     ADD_FAILURE() << "no crash";
 }

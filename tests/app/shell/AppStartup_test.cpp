@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -30,15 +31,14 @@
 #include "core/geometry/GroundHeightHost.h"
 #include "core/base/ObjectTable.h"
 #include "engine/device/Device.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/draw/DrawHost.h"
-#include "engine/soft/SwDevice.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
 #include "support/FatalError.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/core/DataTestSupport.h"
 #include "tests/app/shell/StartupFixture.h"
 
@@ -114,16 +114,16 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_TRUE(app.GetDevice()->IsSoftware());
     EXPECT_EQ(view->GetViewport()->GetDevice(), app.GetDevice());
 
-    // The services in place: settings store, settings, render host, device hooks, cursors, UI textures, fonts.
+    // The services in place: settings store, settings, render host with the devices' frame rate, viewport host,
+    // cursors, UI textures, fonts.
     EXPECT_NE(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
     ASSERT_NE(Settings::Get(), nullptr);
     EXPECT_TRUE(Settings::Get()->liveviewFullScreen);
     EXPECT_NE(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
-    ASSERT_TRUE(SwDevice::GetHooks().showFrameRate);
-    EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
+    EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
+    EXPECT_FALSE(RenderHost::Get().IsFrameRateShown());
     app.GetCommandLine().showFrameRate = true;
-    EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
-    EXPECT_TRUE(HwDevice::options.showFrameRate());
+    EXPECT_TRUE(RenderHost::Get().IsFrameRateShown());
     {
         // The frame rate stays out of a movie being recorded.
         struct EndlessPath : WalkthroughCamera
@@ -138,11 +138,10 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
         Scene* scene = Scene::Get();
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->StartMovie(movie, path, false));
-        EXPECT_FALSE(SwDevice::GetHooks().showFrameRate());
-        EXPECT_FALSE(HwDevice::options.showFrameRate());
+        EXPECT_FALSE(RenderHost::Get().IsFrameRateShown());
         // Stopped and dropped with the document before any frame reports it.
         scene->StopLiveview();
-        EXPECT_TRUE(SwDevice::GetHooks().showFrameRate());
+        EXPECT_TRUE(RenderHost::Get().IsFrameRateShown());
         scene->Clear();
         EXPECT_EQ(scene->GetMovieWriter(), nullptr);
         EXPECT_FALSE(std::filesystem::exists(movie));
@@ -170,8 +169,9 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_EQ(Settings::Get(), nullptr);
     EXPECT_EQ(dynamic_cast<QtSettingsStore*>(&SettingsStore::Get()), nullptr);
     EXPECT_EQ(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
     EXPECT_EQ(app.GetCursor(0), nullptr);
-    EXPECT_FALSE(SwDevice::GetHooks().renderFrame);
+    EXPECT_FALSE(RenderHost::Get().RenderFrame());
     int alive = 0;
     for (int i = 0; i < app.GetObjectTable().GetCount(); ++i)
         alive += app.GetObjectTable().GetAt(i) ? 1 : 0;
@@ -191,6 +191,28 @@ TEST_F(AppStartupTest, ASecondCopyGivesUpWithoutWindowOrLog)
     EXPECT_EQ(app.GetDevice(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(root / "home/log.txt"));
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A settings file that cannot be written (here one made read-only) is told in the program's log, once.
+TEST_F(AppStartupTest, ASettingsFileThatCannotBeWrittenIsLoggedOnce)
+{
+    StoreInt("Metric", 1);
+    const std::string before = [&] {
+        std::ifstream in(SettingsFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::filesystem::permissions(SettingsFile(), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(SettingsStore::Get().SetInt("Settings", "Metric", 0));
+    EXPECT_FALSE(SettingsStore::Get().SetString("Settings", "LastUsedDir_scene", "/home/u/"));
+    int told = 0;
+    for (const std::string& line : LogLines())
+        told += line.find("Settings file " + SettingsFile().string() + " could not be written") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 TEST_F(AppStartupTest, HardwareRenderingSwitchedOffInTheSettingsNeverAsksForOpenGl)
@@ -294,10 +316,11 @@ TEST_F(AppStartupTest, ClosingTheFrameAsksAboutUnsavedChanges)
     Pump();
     std::vector<std::string> asked;
     int answer = App::kIdCancel;
-    App::SetMessageBoxHandler([&](const std::string& text, uint32_t, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string& text, uint32_t, QWidget*) {
         asked.push_back(text);
         return answer;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     scene->SetModified(true);
     EXPECT_FALSE(frame->close());
     ASSERT_EQ(asked.size(), 1u);
@@ -310,7 +333,6 @@ TEST_F(AppStartupTest, ClosingTheFrameAsksAboutUnsavedChanges)
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(app.IsQuitPosted());
-    App::SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(AppStartupTest, AHomeFolderWithoutRoomForTheLogStartsWithoutLog)
@@ -349,8 +371,13 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     AppWin* frame = AppWin::Get();
     Pump(100);
     frame->EndSizing();
-    int draws = 0;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    struct CountingHost : ViewportHost
+    {
+        void DrawScene(DrawContext&) override { ++draws; }
+        int draws = 0;
+    } counting;
+    ScopedInstall<ViewportHost> install(&counting);
+    const int& draws = counting.draws;
     app.SetActivationForTests(true);
     FakeClock clock;
     clock.Set(5000);
@@ -381,7 +408,6 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     app.FrameTick();
     EXPECT_EQ(draws, 2);
     EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), View::Current()->GetViewport()->width());
-    Viewport::GetSceneHooks() = Viewport::SceneHooks();
 }
 
 TEST_F(AppStartupTest, TheViewFillsTheClientAreaWithinItsMargin)
@@ -409,7 +435,7 @@ TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBac
     ASSERT_TRUE(app.InitInstance());
     FakeClock clock;
     WalkthroughHost host;
-    RenderHost* previous = RenderHost::Install(&host);
+    ScopedInstall<RenderHost> install(&host);
     TestControl* scene = MakeControl("scene");
     app.SetScene(scene);
     Device* device = app.GetDevice();
@@ -444,7 +470,6 @@ TEST_F(AppStartupTest, DeactivatedSoonAfterGoingFullScreenTheWalkthroughComesBac
     Settings::Get()->liveviewFullScreen = false;
     frame->OnActivated();
     EXPECT_FALSE(device->Fullscreen);
-    RenderHost::Install(previous);
     app.SetScene(nullptr);
 }
 
@@ -460,9 +485,8 @@ TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
     EXPECT_GT(scenePosition, viewPosition) << "the view takes input before the scene";
     EXPECT_FALSE(scene->IsModified()) << "a new landscape";
     EXPECT_TRUE(scene->IsPristine());
-    // The viewport draws the scene through its hooks.
-    ASSERT_TRUE(Viewport::GetSceneHooks().drawScene);
-    EXPECT_TRUE(Viewport::GetSceneHooks().afterFrame);
+    // The viewport draws the scene through the shell's viewport host.
+    EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
 }
 
 TEST_F(AppStartupTest, TheDrawingFunctionsReachTheSceneAndTheFontCacheUntilTheTeardown)

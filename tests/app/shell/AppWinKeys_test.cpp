@@ -28,9 +28,8 @@
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "support/PrivateDisplay.h"
+#include "support/TestClass.h"
 #include "tests/app/shell/StartupFixture.h"
 
 namespace {
@@ -53,23 +52,13 @@ class KeyTestThing : public Object
 {
 public:
     explicit KeyTestThing(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    static int classId;
-    static void Register()
-    {
-        static ClassTableEntry entry("KeyTestThing", classId, CreateInstance<KeyTestThing>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    }
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "KeyTestThing"; }
+    TEST_CLASS(KeyTestThing, Object);
     const Box& GetBounds() override { return box; }
     Matrix GetTransform() override { return Matrix(); }
     void SetTransform(const Matrix&) override {}
 
     Box box{Vec3(0, 0, 0), Vec3(1, 1, 1)};
 };
-int KeyTestThing::classId = 0;
 
 class AppWinKeysTest : public StartupFixture
 {

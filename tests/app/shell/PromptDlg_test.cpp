@@ -21,6 +21,7 @@
 #include "platform/resources/StringTable.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
@@ -39,11 +40,6 @@ protected:
     {
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-    }
-    void TearDown() override
-    {
-        App::SetMessageBoxHandler(nullptr);
-        ShellFixture::TearDown();
     }
 
     // The control ids of the buttons the dialog shows, left to right.
@@ -71,17 +67,10 @@ TEST_F(PromptDlgTest, ButtonsAndIconOfTheType)
         uint32_t icon;
     };
     const Case cases[] = {
-        {0x00, {1}, 0x30},
-        {0x04, {4252, 4253}, 0x30},
-        {0x10, {1}, 0x10},
-        {0x24, {4252, 4253}, 0x20},
-        {0x30, {1}, 0x30},
-        {0x40, {1}, 0x40},
-        {0x44, {4252, 4253}, 0x40},
-        {0x01, {4256, 4251}, 0x30},
-        {0x23, {4254, 4255, 4250}, 0x20},
-        {0x50, {1}, 0x30},
-        {0x0F, {1}, 0x30},
+        {0x00, {1}, 0x30},          {0x04, {4252, 4253}, 0x30}, {0x10, {1}, 0x10},
+        {0x24, {4252, 4253}, 0x20}, {0x30, {1}, 0x30},          {0x40, {1}, 0x40},
+        {0x44, {4252, 4253}, 0x40}, {0x01, {4256, 4251}, 0x30}, {0x23, {4254, 4255, 4250}, 0x20},
+        {0x50, {1}, 0x30},          {0x0F, {1}, 0x30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -103,8 +92,8 @@ TEST_F(PromptDlgTest, EachButtonAnswersItsId)
         int button;
         int answer;
     };
-    const Case cases[] = {{0x00, 1, 1},       {0x24, 4252, 6},    {0x24, 4253, 7}, {0x01, 4256, 1},
-                          {0x01, 4251, 2},    {0x03, 4254, 6},    {0x03, 4255, 7}, {0x03, 4250, 2}};
+    const Case cases[] = {{0x00, 1, 1},    {0x24, 4252, 6}, {0x24, 4253, 7}, {0x01, 4256, 1},
+                          {0x01, 4251, 2}, {0x03, 4254, 6}, {0x03, 4255, 7}, {0x03, 4250, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.button));
         PromptDlg dialog("text", c.type, nullptr);
@@ -124,11 +113,12 @@ TEST_F(PromptDlgTest, TheMessageBoxFormatsItsStringAndTakesTheHooksAnswer)
 {
     std::vector<std::string> texts;
     std::vector<uint32_t> types;
-    App::SetMessageBoxHandler([&](const std::string& text, uint32_t type, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string& text, uint32_t type, QWidget*) {
         texts.push_back(text);
         types.push_back(type);
         return App::kIdYes;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     EXPECT_EQ(App::MessageBox(1102, "/tmp/a.qdt", 0x24), App::kIdYes);
     // A null insert is the empty text.
     EXPECT_EQ(App::MessageBox(1102, nullptr, 0x30), App::kIdYes);
@@ -155,10 +145,11 @@ TEST_F(PromptDlgTest, TheErrorBoxLogsItsTextAndShowsTheStopIcon)
 {
     LogCapture log;
     std::vector<uint32_t> types;
-    App::SetMessageBoxHandler([&](const std::string&, uint32_t type, QWidget*) {
+    AnsweringMessageBoxes boxes([&](const std::string&, uint32_t type, QWidget*) {
         types.push_back(type);
         return App::kIdOk;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     App::ErrorBox(1102, "b.qdt");
     EXPECT_THAT(types, ElementsAre(0x10u));
     EXPECT_THAT(log.Lines(), ElementsAre("Error reading b.qdt. Invalid format?"));
@@ -175,10 +166,11 @@ TEST_F(PromptDlgTest, TheErrorBoxLogsItsTextAndShowsTheStopIcon)
 TEST_F(PromptDlgTest, TheProgramsMessageBoxIsThePromptDialog)
 {
     // As the start-up installs it.
-    App::SetMessageBoxHandler([](const std::string& text, uint32_t type, QWidget* parent) {
+    AnsweringMessageBoxes boxes([](const std::string& text, uint32_t type, QWidget* parent) {
         PromptDlg dialog(text, type, parent);
         return dialog.exec();
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     QTimer::singleShot(0, [] {
         auto* dialog = dynamic_cast<PromptDlg*>(QApplication::activeModalWidget());
         if (!dialog)
@@ -195,7 +187,8 @@ TEST_F(PromptDlgTest, AFatalErrorShowsItsBoxAndEndsWithOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            InstallFatalBox();
+            FatalBox fatalBox;
+            ScopedInstall<FatalErrorHost> install(&fatalBox);
             // Reports the box it finds, then closes it.
             QTimer::singleShot(0, [] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -215,7 +208,8 @@ TEST_F(PromptDlgTest, AFatalErrorWithoutMessageShowsNoBox)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            InstallFatalBox();
+            FatalBox fatalBox;
+            ScopedInstall<FatalErrorHost> install(&fatalBox);
             QTimer::singleShot(0, [] {
                 if (QApplication::activeModalWidget())
                     std::fprintf(stderr, "a box\n");

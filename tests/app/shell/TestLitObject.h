@@ -6,6 +6,7 @@
 #include "app/document/objects/Object.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
+#include "support/TestClass.h"
 
 class LightmapBuilder;
 class Model;
@@ -19,12 +20,7 @@ public:
     explicit TestLitObject(const ObjectHandle& handle);
     ~TestLitObject() override;
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestLitObject, Object);
     // The model's bounds (empty without a model).
     const Box& GetBounds() override;
     Matrix GetTransform() override { return Matrix(); }

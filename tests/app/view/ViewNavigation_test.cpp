@@ -12,11 +12,11 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 
+#include "app/base/DocumentOpener.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
 #include "app/view/View.h"
-#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
@@ -29,6 +29,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/GuiApplication.h"
+#include "support/TestClass.h"
 #include "support/TestControl.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/shell/ShellTestSupport.h"
@@ -42,17 +43,7 @@ class Block : public Object
 {
 public:
     explicit Block(const ObjectHandle& handle) : Object(handle) {}
-    static int Register()
-    {
-        static ClassTableEntry entry("ViewTestBlock", classId, CreateInstance<Block>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    static int classId;
-    bool IsKindOf(int id) const override { return id == classId || Object::IsKindOf(id); }
-    int GetClassId() const override { return classId; }
-    const char* GetClassName() const override { return "ViewTestBlock"; }
+    TEST_CLASS(Block, Object);
     void HitTest(RayQuery& query) override
     {
         if (!query.Accepts(this))
@@ -67,7 +58,6 @@ public:
 
     Box box;
 };
-int Block::classId = 0;
 
 class ViewNavigationTest : public ShellFixture
 {
@@ -498,11 +488,17 @@ TEST_F(ViewNavigationTest, HeldKeysAreLetGoWhenTheViewLosesTheFocus)
 
 TEST_F(ViewNavigationTest, ADroppedFileOpensAsTheLandscapeButNotDuringTheWalkthrough)
 {
-    std::vector<std::string> opened;
-    app.SetDocumentOpener([&opened](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    });
+    struct RecordingOpener : DocumentOpener
+    {
+        bool OpenDocumentFile(const std::string& path) override
+        {
+            opened.push_back(path);
+            return true;
+        }
+        std::vector<std::string> opened;
+    } opener;
+    ScopedInstall<DocumentOpener> install(&opener);
+    const std::vector<std::string>& opened = opener.opened;
     EXPECT_TRUE(view->OpenDroppedFiles({"/tmp/garden.qdt", "/tmp/other.qdt"}));
     EXPECT_THAT(opened, testing::ElementsAre("/tmp/garden.qdt"));
     scene->SetLiveviewRunning(true);

@@ -19,6 +19,7 @@
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "support/ClassRows.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/shell/ShellTestSupport.h"
@@ -106,6 +107,7 @@ TEST_F(ViewTest, ANewViewLooksThroughTheDefaultPerspectiveCamera)
     EXPECT_TRUE(view->IsKindOf(ClassIds::View));
     EXPECT_TRUE(view->IsKindOf(ClassIds::Control));
     EXPECT_FALSE(view->IsKindOf(ClassIds::Scene));
+    ExpectClassIdentity(*view, ClassTable::GetEntries()[ClassIds::View - 1]);
     const Camera& perspective = view->GetCamera(View::kPerspective);
     ExpectVec(perspective.Eye, Vec3(0, 0, 0));
     ExpectVec(perspective.At, Vec3(0, 0, 1));

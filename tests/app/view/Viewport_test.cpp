@@ -1,6 +1,7 @@
 // The viewport: which device it makes, how it renders and presents, its input and its geometry.
 
 #include "app/view/Viewport.h"
+#include "app/view/ViewportHost.h"
 
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,7 @@
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 #include "testkit/DeviceScenes.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
@@ -81,7 +83,26 @@ public:
         return false;
     }
     bool IsWalkthroughRunning() const override { return walkthrough; }
+    // What the devices draw into an image of the view.
+    void DrawSceneObjects(DrawContext& context) override
+    {
+        if (drawObjects)
+            drawObjects(context);
+    }
     bool walkthrough = false;
+    std::function<void(DrawContext& context)> drawObjects;
+};
+
+// The viewport's host of the tests: the frame shows what the test draws.
+class SceneDrawingHost : public ViewportHost
+{
+public:
+    void DrawScene(DrawContext& context) override
+    {
+        if (drawScene)
+            drawScene(context);
+    }
+    std::function<void(DrawContext& context)> drawScene;
 };
 
 // An API object that offers no device, as on a machine without a usable renderer.
@@ -115,7 +136,8 @@ protected:
         previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
         previousHome = HomeFolder();
         files = std::make_unique<DataFileSystem>();
-        RenderHost::Install(&host);
+        hostInstall.Install(&host);
+        viewportHostInstall.Install(&viewportHost);
         Resources::Get().CreateRegistries();
         parent = std::make_unique<QWidget>();
         parent->setGeometry(40, 40, 420, 340);
@@ -127,7 +149,7 @@ protected:
     void TearDown() override
     {
         if (ready) {
-            Viewport::GetSceneHooks() = Viewport::SceneHooks();
+            viewportHostInstall.Restore();
             if (view)
                 app.DeleteObject(view);
             view = nullptr;
@@ -136,7 +158,7 @@ protected:
             Resources::Get().DeleteRegistries();
             FrameworkEffect::ReleasePool();
             GfxSetApiFactory({});
-            RenderHost::Install(nullptr);
+            hostInstall.Restore();
             files.reset();
             SetHomeFolder(previousHome);
             if (previousAllowed)
@@ -188,6 +210,9 @@ protected:
     FakeClock clock;
     FakeMainFrame frame;
     WindowHost host;
+    ScopedInstall<RenderHost> hostInstall;
+    SceneDrawingHost viewportHost;
+    ScopedInstall<ViewportHost> viewportHostInstall;
     std::unique_ptr<DataFileSystem> files;
     std::unique_ptr<QWidget> parent;
     View* view = nullptr;
@@ -335,7 +360,7 @@ TEST_P(ViewportDeviceTest, TheFramePresentsWhatTheSceneDraws)
 {
     MakeView();
     int draws = 0;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext& context) {
+    viewportHost.drawScene = [&](DrawContext& context) {
         ++draws;
         DrawColor(context, 0xFF20C040u);
     };
@@ -352,7 +377,7 @@ TEST_P(ViewportDeviceTest, OneRenderPerFrameWhileDirty)
 {
     MakeView();
     int draws = 0;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    viewportHost.drawScene = [&](DrawContext&) { ++draws; };
     Viewport* viewport = view->GetViewport();
     ASSERT_TRUE(ShowAndExpose());
     Tick();
@@ -379,7 +404,7 @@ TEST_P(ViewportDeviceTest, AResizedViewRendersAtItsNewSize)
 {
     MakeView();
     ASSERT_TRUE(ShowAndExpose());
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext& context) { DrawColor(context, 0xFFC04020u); };
+    viewportHost.drawScene = [&](DrawContext& context) { DrawColor(context, 0xFFC04020u); };
     Tick();
     view->resize(200, 150);
     QCoreApplication::processEvents();
@@ -480,8 +505,7 @@ TEST_P(ViewportDeviceTest, PrintingPutsTheRenderedViewAcrossThePrintableWidthWit
     Scene* scene = Scene::Create();
     ASSERT_NE(scene, nullptr);
     // What the devices draw into the printed picture: one colour over the view.
-    HwDevice::options.drawObjectOrScene = [this](DrawContext& context, Model*) { DrawColor(context, 0xFF2040C0u); };
-    SwDevice::GetHooks().drawScene = [this](DrawContext& context) { DrawColor(context, 0xFF2040C0u); };
+    host.drawObjects = [this](DrawContext& context) { DrawColor(context, 0xFF2040C0u); };
 
     PrintFolder folder;
     PrintFolder temporary;
@@ -540,10 +564,11 @@ TEST_P(ViewportDeviceTest, AnUnreadableScreenShotShowsMessage1102)
 {
     MakeView();
     std::vector<std::string> shown;
-    App::MessageBoxHandler previous = App::SetMessageBoxHandler([&shown](const std::string& text, uint32_t, QWidget*) {
+    AnsweringMessageBoxes boxes([&shown](const std::string& text, uint32_t, QWidget*) {
         shown.push_back(text);
         return 1;
     });
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     int dialogs = 0;
     View::SetPrintDialogRunner([&dialogs](QPrinter&, QWidget*) {
         ++dialogs;
@@ -558,7 +583,6 @@ TEST_P(ViewportDeviceTest, AnUnreadableScreenShotShowsMessage1102)
     EXPECT_THAT(shown[0], testing::HasSubstr("Invalid format?"));
     EXPECT_EQ(dialogs, 0);
     View::SetPrintDialogRunner(nullptr);
-    App::SetMessageBoxHandler(previous);
 }
 
 TEST_P(ViewportDeviceTest, APanDraggedPastTheEdgeWrapsTheCursorAndGoesOnSmoothly)
@@ -567,7 +591,11 @@ TEST_P(ViewportDeviceTest, APanDraggedPastTheEdgeWrapsTheCursorAndGoesOnSmoothly
     ASSERT_TRUE(ShowAndExpose());
     Viewport* viewport = view->GetViewport();
     // The cursor mover start-up installs, here over X directly.
-    CursorMover previous = SetCursorMover([](const ScreenPoint& point) { QCursor::setPos(point.x, point.y); });
+    struct XCursorMover : CursorMover
+    {
+        void MoveCursor(const ScreenPoint& point) override { QCursor::setPos(point.x, point.y); }
+    } mover;
+    ScopedInstall<CursorMover> install(&mover);
     view->SetViewpoint(View::kTopDown, Vec3(1000, 320, 1000), Vec3(1000, 0, 1000));
     const Camera saved = view->GetCamera(View::kTopDown);
     ScreenPoint start(300, 120);
@@ -603,7 +631,6 @@ TEST_P(ViewportDeviceTest, APanDraggedPastTheEdgeWrapsTheCursorAndGoesOnSmoothly
         EXPECT_EQ(x, global.x());
         EXPECT_EQ(y, global.y());
     }
-    SetCursorMover(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ViewportDeviceTest, testing::Values(false, true),
@@ -769,7 +796,7 @@ TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
     ASSERT_TRUE(ShowAndExpose());
     Viewport* viewport = view->GetViewport();
     bool stall = false;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { clock.Advance(stall ? 2500 : 3); };
+    viewportHost.drawScene = [&](DrawContext&) { clock.Advance(stall ? 2500 : 3); };
     clock.Set(10000);
     for (int i = 0; i < 5; ++i) {
         viewport->SetDirty();
@@ -793,7 +820,7 @@ TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
 TEST_F(ViewportSoftwareTest, APaintWithASceneRendersAtOnceWithoutOneItWaitsForTheFrame)
 {
     int draws = 0;
-    Viewport::GetSceneHooks().drawScene = [&](DrawContext&) { ++draws; };
+    viewportHost.drawScene = [&](DrawContext&) { ++draws; };
     ASSERT_TRUE(ShowAndExpose());
     EXPECT_EQ(draws, 0);
     TestControl* scene = MakeControl("scene");

@@ -9,6 +9,7 @@
 
 #include "core/base/ClassRegistry.h"
 #include "core/base/Control.h"
+#include "support/ClassRows.h"
 #include "support/FatalError.h"
 
 namespace {
@@ -138,10 +139,6 @@ const char* const kFileFormatOrder[] = {
     "FishFood",
 };
 
-const std::set<std::string> kAbstract = {
-    "Control",           "Effect",     "Object",           "WallObject", "AddShapeTool",
-    "AddWallObjectTool", "CreateTool", "SubTransformTool", "Tool",       "TransformTool"};
-
 TEST(ClassTableTest, RegistersEveryClassInTheFileFormatsOrder)
 {
     static_assert(std::size(kFileFormatOrder) == ClassTable::kClassCount);
@@ -197,33 +194,30 @@ TEST(ClassTableTest, RegisteringIntoARegistryThatHoldsClassesIsFatal)
 
 // Holds for every class as it gets built: abstract classes create nothing;
 // every other class that creates, creates an instance of itself that takes the
-// given handle and knows its own class and Control.
+// given handle and knows its own class (the test programs of the libraries
+// that install classes run the same check over their rows). Core installs no
+// class.
 TEST(ClassTableTest, EveryClassCreatesItselfOrNothingWhenAbstract)
 {
-    ClassTableEntry* entries = ClassTable::GetEntries();
-    for (int i = 0; i < ClassTable::kClassCount; ++i) {
-        ClassTableEntry& entry = entries[i];
-        const ObjectHandle handle(i + 10, 1000u + static_cast<uint32_t>(i));
-        Control* object = nullptr;
-        try {
-            object = entry.Create(handle);
-        } catch (const FatalError&) {
-            // A class that needs the running program (data files, a device)
-            // is tested with its own fixture.
-            continue;
-        }
-        if (kAbstract.count(entry.GetClassName())) {
-            EXPECT_EQ(object, nullptr) << entry.GetClassName();
-            EXPECT_FALSE(entry.CanCreate()) << entry.GetClassName();
-        }
-        if (!object)
-            continue;
-        EXPECT_EQ(object->handle, handle) << entry.GetClassName();
-        EXPECT_TRUE(object->IsKindOf(entry.GetClassId())) << entry.GetClassName();
-        EXPECT_TRUE(object->IsKindOf(ClassIds::Control)) << entry.GetClassName();
-        EXPECT_FALSE(object->IsKindOf(0)) << entry.GetClassName();
-        delete object;
-    }
+    EXPECT_TRUE(ExpectRowsCreateTheirOwnClasses().empty());
+}
+
+// The root's identity, from the root's own row.
+TEST(ClassTableTest, ControlKnowsItsOwnRow)
+{
+    Control control{ObjectHandle()};
+    ExpectClassIdentity(control, ClassTable::GetEntries()[ClassIds::Control - 1]);
+}
+
+// The class identities take their names from the rows through the id variables.
+TEST(ClassTableTest, AnIdVariableNamesItsRowAndNoOtherVariableDoes)
+{
+    EXPECT_STREQ(ClassTable::GetName(ClassIds::Control), "Control");
+    EXPECT_STREQ(ClassTable::GetName(ClassIds::Group), "Group");
+    EXPECT_STREQ(ClassTable::GetName(ClassIds::FishFood), "FishFood");
+    // The same id in a variable of no row.
+    const int stray = ClassIds::Group;
+    EXPECT_THROW(ClassTable::GetName(stray), FatalError);
 }
 
 // A stand-in for a class that its library installs into its row.

@@ -1,4 +1,5 @@
 #include "core/base/LogFile.h"
+#include "core/base/LogHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,18 @@ int fixedMinutes = 5;
 int fixedSeconds = 3;
 bool holding = false;
 
-void FixedTime(int& hours, int& minutes, int& seconds)
+// The log's clock and its hold, as the test sets them.
+class TestLogHost : public LogHost
 {
-    hours = fixedHours;
-    minutes = fixedMinutes;
-    seconds = fixedSeconds;
-}
-bool Holding()
-{
-    return holding;
-}
+public:
+    bool HoldFlush() override { return holding; }
+    void GetTimeOfDay(int& hours, int& minutes, int& seconds) override
+    {
+        hours = fixedHours;
+        minutes = fixedMinutes;
+        seconds = fixedSeconds;
+    }
+};
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -48,19 +51,19 @@ protected:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "brellow-log-XXXXXX").string();
         folder = mkdtemp(pattern.data());
-        LogFile::SetTimeOfDaySource(&FixedTime);
-        LogFile::SetHoldFlush(&Holding);
+        hostInstall.Install(&host);
         holding = false;
     }
     void TearDown() override
     {
-        LogFile::SetTimeOfDaySource(nullptr);
-        LogFile::SetHoldFlush(nullptr);
+        hostInstall.Restore();
         std::filesystem::remove_all(folder);
     }
     std::string File(const char* name) const { return (folder / name).string(); }
 
     std::filesystem::path folder;
+    TestLogHost host;
+    ScopedInstall<LogHost> hostInstall;
 };
 
 } // namespace
@@ -143,7 +146,8 @@ TEST_F(LogFileTest, ALogThatCannotOpenStaysSilent)
 
 TEST_F(LogFileTest, DefaultPathIsLogTxtInTheCurrentFolderAndTheClockIsLocalTime)
 {
-    LogFile::SetTimeOfDaySource(nullptr);
+    // The default host's clock.
+    ScopedInstall<LogHost> systemClock(nullptr);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     LogFile log;

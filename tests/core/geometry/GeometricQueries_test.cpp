@@ -492,15 +492,20 @@ TEST(GeometricQueriesTest, ScreenRectOfPointsInView)
     EXPECT_EQ(r.right, 8001);
 
     // Through the current view source.
-    SetCurrentViewSource({});
     EXPECT_FALSE(ScreenRectOfPointsInView(identity, &centre, 1, sizeof(Vec3), r));
-    SetCurrentViewSource([&](CurrentViewState& out) {
-        out = cam.state;
-        return true;
-    });
+    struct FixedSource : CurrentViewSource
+    {
+        explicit FixedSource(const CurrentViewState& viewState) : state(viewState) {}
+        bool GetState(CurrentViewState& out) override
+        {
+            out = state;
+            return true;
+        }
+        CurrentViewState state;
+    } source(cam.state);
+    ScopedInstall<CurrentViewSource> install(&source);
     EXPECT_TRUE(ScreenRectOfPointsInView(identity, &centre, 1, sizeof(Vec3), r));
     EXPECT_EQ(r, ScreenRect(400, 300, 401, 301));
-    SetCurrentViewSource({});
 }
 
 TEST(GeometricQueriesTest, BoundsOfTransformedPoints)

@@ -399,10 +399,17 @@ TEST_F(ImageUtilsFileTest, AFailedBitmapSaveKeepsTheOldFile)
 
 std::vector<ScreenPoint> g_moves;
 
+class RecordingCursorMover : public CursorMover
+{
+public:
+    void MoveCursor(const ScreenPoint& point) override { g_moves.push_back(point); }
+};
+
 TEST(ImageUtilsTest, WrapCursorJumpsToTheOppositeEdge)
 {
     g_moves.clear();
-    const CursorMover previous = SetCursorMover([](const ScreenPoint& p) { g_moves.push_back(p); });
+    RecordingCursorMover mover;
+    ScopedInstall<CursorMover> install(&mover);
     const ScreenRect rect(100, 50, 300, 150); // right and bottom outside
     struct Case
     {
@@ -430,7 +437,6 @@ TEST(ImageUtilsTest, WrapCursorJumpsToTheOppositeEdge)
         }
     }
     EXPECT_EQ(g_moves.size(), static_cast<size_t>(expectedMoves));
-    SetCursorMover(previous);
 }
 
 } // namespace

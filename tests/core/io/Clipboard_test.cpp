@@ -40,10 +40,10 @@ public:
 class ClipboardTest : public testing::Test
 {
 protected:
-    void SetUp() override { previous = Clipboard::Install(&clipboard); }
-    void TearDown() override { Clipboard::Install(previous); }
+    void SetUp() override { clipboardInstall.Install(&clipboard); }
+    void TearDown() override { clipboardInstall.Restore(); }
     MemoryClipboard clipboard;
-    Clipboard* previous = nullptr;
+    ScopedInstall<Clipboard> clipboardInstall;
     ScratchFolder folder;
 };
 
@@ -70,7 +70,8 @@ TEST_F(ClipboardTest, FailuresLeaveNoTrace)
     EXPECT_FALSE(std::filesystem::exists(folder.root / "paste.tmp"));
     ASSERT_TRUE(CopyFileToClipboard("copy.tmp", kFormat));
     EXPECT_FALSE(PasteClipboardToFile("no/such/folder/paste.tmp", kFormat));
-    Clipboard::Install(nullptr);
+    // The default clipboard cannot be had.
+    ScopedInstall<Clipboard> none(nullptr);
     EXPECT_FALSE(CopyFileToClipboard("copy.tmp", kFormat));
     EXPECT_FALSE(PasteClipboardToFile("paste.tmp", kFormat));
 }

@@ -160,6 +160,46 @@ TEST(PropertyStreamWrite, StringsAreCutTo3994BytesWithoutSplittingACharacter)
     EXPECT_EQ(text.Text(), "T=" + std::string(3990, 'a') + "\bb\bc\n");
 }
 
+// The reader takes a carriage return before the line feed for part of the line end: a text the writer keeps never
+// ends in one, so every written text reads back as the line holds it, from memory and from a file.
+TEST(PropertyStreamWrite, AKeptTextNeverEndsInACarriageReturnAndReadsBackAsWritten)
+{
+    const std::string full(3993, 'a');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool asText; // WriteText (line feeds stored as backspaces) or WriteString
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"the cut leaves one", full + "\rafter", false, full},
+        {"the cut leaves one, multi-line text", full + "\rafter", true, full},
+        {"the cut leaves two", std::string(3992, 'a') + "\r\rafter", false, std::string(3992, 'a')},
+        {"returns before a character the cut keeps out", full + "\r\xC3\xA9", false, full},
+        {"a line feed before the return", std::string(3992, 'a') + "\n\rafter", true, std::string(3992, 'a') + "\n"},
+        {"a return inside stays", "one\rtwo" + std::string(4000, 'b'), false, "one\rtwo" + std::string(3987, 'b')},
+        {"a short text ending in returns", "short\r\r", true, "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrittenText out;
+        if (c.asText)
+            out.props.WriteText("T", c.text);
+        else
+            out.props.WriteString("T", c.text);
+        const std::string line = out.Text();
+        ASSERT_GE(line.size(), 2u);
+        EXPECT_NE(line[line.size() - 2], '\r') << "a return before the line end";
+        for (bool overFile : {false, true}) {
+            ReadSource in(line, overFile);
+            std::string read;
+            ASSERT_TRUE(c.asText ? in->ReadText("T", read) : in->ReadString("T", read));
+            EXPECT_EQ(read, c.kept) << (overFile ? "file" : "memory");
+        }
+    }
+}
+
 TEST(PropertyStreamWrite, OverLongValueIsFatalAndWritesNothing)
 {
     WrittenText out;

@@ -65,7 +65,7 @@ protected:
         previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
         ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-        RenderHost::Install(&host);
+        hostInstall.Install(&host);
         GlFixture::InstallCheckingApiFactory();
         Resources::Get().CreateRegistries();
         window = GlFixture::TestWindow(kWidth, kHeight);
@@ -82,7 +82,7 @@ protected:
             Resources::Get().DeleteRegistries();
             FrameworkEffect::ReleasePool();
             GfxSetApiFactory({});
-            RenderHost::Install(nullptr);
+            hostInstall.Restore();
             files.reset();
             window.reset();
             SetHomeFolder(previousHome);
@@ -149,6 +149,7 @@ protected:
     std::optional<std::string> previousAllowed;
     std::unique_ptr<DataFileSystem> files;
     TestRenderHost host;
+    ScopedInstall<RenderHost> hostInstall;
     std::unique_ptr<QWindow> window;
     std::unique_ptr<HwDevice> device;
     bool ready = false;

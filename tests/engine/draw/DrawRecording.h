@@ -11,6 +11,7 @@
 #include "engine/draw/DrawHost.h"
 #include "engine/render/DrawContext.h"
 #include "engine/text/FontCache.h"
+#include "tests/engine/CameraViewSource.h"
 #include "tests/engine/TextureFixture.h"
 
 // A draw host that records the overlay lines and offers a font cache when one is made.
@@ -44,32 +45,28 @@ protected:
         TextureFixture::SetUp();
         if (HasFatalFailure())
             return;
-        previousHost = DrawHost::Install(&host);
+        hostInstall.Install(&host);
         camera.LookAt(Vec3(0, 0, -50), Vec3(0, 0, 0), Vec3(0, 1, 0));
         Matrix::SetPerspective(projection, 1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f);
-        SetCurrentViewSource([this](CurrentViewState& out) {
-            out.view = camera.matrix;
-            out.projection = projection;
-            out.viewRect = kViewport;
-            out.clientRect = kViewport;
-            return true;
-        });
+        viewSourceInstall.Install(&viewSource);
         device->SetViewportSize(640, 480);
         device->ClearCalls();
     }
 
     void TearDown() override
     {
-        SetCurrentViewSource({});
+        viewSourceInstall.Restore();
         host.cache.reset();
-        DrawHost::Install(previousHost);
+        hostInstall.Restore();
         TextureFixture::TearDown();
     }
 
     std::unique_ptr<DrawContext> Context() { return std::make_unique<DrawContext>(camera, projection, kViewport); }
 
     RecordingDrawHost host;
-    DrawHost* previousHost = nullptr;
+    ScopedInstall<DrawHost> hostInstall;
     ViewMatrix camera;
     Matrix projection;
+    CameraViewSource viewSource{camera, projection, kViewport};
+    ScopedInstall<CurrentViewSource> viewSourceInstall;
 };

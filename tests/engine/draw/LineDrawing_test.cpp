@@ -164,11 +164,10 @@ TEST_F(LineDrawingTest, SlopeArrowsLieOnTheGroundOfTheirMode)
     public:
         float GroundHeight(const Vec3& p, int mode) override { return mode == 1 ? 7.0f : p.y; }
     } ground;
-    GroundHeightHost* previous = GroundHeightHost::Install(&ground);
+    ScopedInstall<GroundHeightHost> install(&ground);
     auto context = Context();
     device->ClearCalls();
     DrawSlopeArrow(*context, Vec3(0, 0, 0), Vec3(30, 0, 0), 1.0f, 0xFFFF0000u, 1);
-    GroundHeightHost::Install(previous);
     const std::vector<DeviceCall> strips = device->CallsNamed("DrawLineStrip");
     ASSERT_FALSE(strips.empty());
     for (const DeviceCall& strip : strips)

@@ -125,7 +125,7 @@ protected:
         // The hardware device compiles the repository's effects.
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
         files = std::make_unique<DataFileSystem>();
-        RenderHost::Install(&host);
+        hostInstall.Install(&host);
         view = std::make_unique<QWindow>();
         if (GetParam() == Kind::Software) {
             GfxSetApiFactory([](GfxBackend) -> GfxApi* {
@@ -169,7 +169,7 @@ protected:
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
+        hostInstall.Restore();
         files.reset();
         SetHomeFolder(previousHome);
         EngineFixture::TearDown();
@@ -237,6 +237,7 @@ protected:
     std::string previousHome = HomeFolder();
     std::unique_ptr<DataFileSystem> files;
     ViewHost host;
+    ScopedInstall<RenderHost> hostInstall;
     std::unique_ptr<QWindow> view;
     std::unique_ptr<LiveviewWin> liveview;
     std::unique_ptr<Device> device;

@@ -58,14 +58,14 @@ protected:
         TextureFixture::SetUp();
         FrameClock::Reset();
         FrameClock::SetRunningTime(50.0f);
-        EffectHost::Install(&lamps);
+        lampsInstall.Install(&lamps);
     }
     void TearDown() override
     {
         RenderList::Get().Clear();
         // The effects go before the registries that hold their textures, as in the program.
         ObjectTable::Get().Reset();
-        EffectHost::Install(nullptr);
+        lampsInstall.Restore();
         FrameClock::Reset();
         TextureFixture::TearDown();
     }
@@ -103,6 +103,7 @@ protected:
     }
 
     LampHost lamps;
+    ScopedInstall<EffectHost> lampsInstall;
 };
 
 TEST_F(LightEffectTest, LightTypesAndTheirAngles)

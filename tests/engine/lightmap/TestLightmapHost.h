@@ -25,8 +25,8 @@ public:
         TestLightmapHost& host;
     };
 
-    TestLightmapHost() { LightmapHost::Install(this); }
-    ~TestLightmapHost() override { LightmapHost::Install(nullptr); }
+    TestLightmapHost() { install.Install(this); }
+    ~TestLightmapHost() override { install.Restore(); }
 
     Box GetSceneBounds() const override { return bounds; }
     void RunScenePass(LightmapBuilder& builder) override
@@ -53,8 +53,8 @@ public:
         if (current && current->GetPass() == cancelInPass && cancelFlag)
             *cancelFlag = true;
     }
-    void ShowWaitCursor() override { ++cursorShown; }
-    void HideWaitCursor() override { ++cursorHidden; }
+    void BeginWaitCursor() override { ++cursorShown; }
+    void EndWaitCursor() override { ++cursorHidden; }
 
     std::function<void(LightmapBuilder&)> scene;
     Box bounds{Vec3(-50, -1, -50), Vec3(50, 20, 50)};
@@ -72,4 +72,7 @@ public:
     int cursorShown = 0;
     int cursorHidden = 0;
     int progressClosed = 0;
+
+private:
+    ScopedInstall<LightmapHost> install;
 };

@@ -562,7 +562,6 @@ TEST_F(MeshTest, ColorAndLightmapStreamsComeOnceAndOnlyWithVertices)
     EXPECT_EQ(VerticesOf(*mesh).size(), 3u);
 }
 
-
 // ---- Debug overlays and pick counters ----
 
 // Records the overlay lines the meshes add.

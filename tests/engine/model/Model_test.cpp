@@ -20,6 +20,7 @@
 #include "engine/render/RenderList.h"
 #include "engine/resources/Resources.h"
 #include "support/FatalError.h"
+#include "tests/engine/CameraViewSource.h"
 #include "tests/engine/ModelFixture.h"
 
 namespace {
@@ -55,19 +56,13 @@ protected:
         ASSERT_TRUE(InitDevice());
         camera.LookAt(Vec3(0, 0, -50), Vec3(0, 0, 0), Vec3(0, 1, 0));
         Matrix::SetPerspective(projection, 1.5707964f, 640.0f / 480.0f, 1.0f, 1000.0f);
-        SetCurrentViewSource([this](CurrentViewState& out) {
-            out.view = camera.matrix;
-            out.projection = projection;
-            out.viewRect = kViewport;
-            out.clientRect = kViewport;
-            return true;
-        });
+        viewSourceInstall.Install(&viewSource);
         device->ClearCalls();
     }
 
     void TearDown() override
     {
-        SetCurrentViewSource({});
+        viewSourceInstall.Restore();
         models.clear();
         ModelFixture::TearDown();
     }
@@ -118,6 +113,8 @@ protected:
     ModelTestDevice* testDevice = nullptr;
     ViewMatrix camera;
     Matrix projection;
+    CameraViewSource viewSource{camera, projection, kViewport};
+    ScopedInstall<CurrentViewSource> viewSourceInstall;
     std::vector<std::unique_ptr<Model>> models;
 };
 

@@ -118,7 +118,7 @@ TEST_F(PolylineTest, CursorPicksNeedTheOutlineWithinEightPixels)
     const Polyline far = Make(Vec3List{{-200, 0, 400}, {200, 0, 400}}, false);
     EXPECT_NEAR(far.PickDistance(Vec3(0, -1, 400), nullptr, nullptr), 1.0f, 1e-4f);
     // Without a current view nothing is picked.
-    SetCurrentViewSource({});
+    ScopedInstall<CurrentViewSource> noView(nullptr);
     EXPECT_EQ(line.PickDistance(Vec3(0, -1, 0), nullptr, nullptr), 9999999.0f);
 }
 

@@ -7,8 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/math/Box.h"
 #include "core/math/ViewMatrix.h"
 #include "engine/resources/CubeTexture.h"
@@ -18,6 +16,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "tests/engine/TestRenderHost.h"
 #include "tests/engine/TestScreenFont.h"
+#include "support/TestClass.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ class SetupControl : public Control
 {
 public:
     explicit SetupControl(const ObjectHandle& own) : Control(own) {}
+    TEST_CLASS(SetupControl, Control);
     void SetupDraw(DrawContext& context, Material& material) override
     {
         setups.push_back({&context, &material});
@@ -35,14 +35,6 @@ public:
             CurrentDevice->SetWaterAlpha(0.5f); // as the fountain sets its own parameters
     }
 
-    static int Register()
-    {
-        static ClassTableEntry entry("DrawContextSetupControl", classId, CreateInstance<SetupControl>);
-        if (classId == 0)
-            entry.SetClassId(ClassRegistry::Get().Register(&entry));
-        return classId;
-    }
-    static inline int classId = 0;
     static inline std::vector<std::pair<DrawContext*, Material*>> setups;
 };
 

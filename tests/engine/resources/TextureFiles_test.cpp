@@ -76,6 +76,27 @@ TEST_F(TextureFilesTest, AReadOnlyCopyIsReplacedAndTouched)
     EXPECT_GT(fs::last_write_time(copy), old + std::chrono::hours(1));
 }
 
+// A link planted where the import's copy goes (to a file of the user's elsewhere) is replaced by the copy; the file
+// it names is neither overwritten nor made writable.
+TEST_F(TextureFilesTest, ALinkWhereTheCopyGoesIsReplacedNotWrittenThrough)
+{
+    WritePng("models/bark.png", Image32(4, 4, 0xFF112233u));
+    folder->Write("precious/notes.txt", "kept as it was");
+    const std::string precious = folder->Path("precious/notes.txt");
+    ::chmod(precious.c_str(), 0444);
+    folder->MakeFolder("data/import");
+    fs::create_symlink(precious, folder->Path("data/import/bark.png"));
+    ASSERT_NE(ImportDataFile("bark.png", "models/", "data/import/", ""), nullptr);
+    EXPECT_FALSE(fs::is_symlink(folder->Path("data/import/bark.png")));
+    EXPECT_EQ(folder->Read("data/import/bark.png"), folder->Read("models/bark.png"));
+    EXPECT_EQ(folder->Read("precious/notes.txt"), "kept as it was");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(precious.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
 TEST_F(TextureFilesTest, NothingIsImportedForOtherFilesMissingSourcesOrEmptyNames)
 {
     WritePng("models/bark.png", Image32(4, 4, 0xFF112233u));

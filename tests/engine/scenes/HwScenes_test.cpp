@@ -26,6 +26,7 @@
 #include "support/GuiApplication.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
+#include "testkit/SceneRunHost.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
 #include "tests/platform/gfx/GlFixture.h"
@@ -35,7 +36,7 @@ namespace {
 // The host of the scenes: the default light, sun and settings (those the
 // software device's goldens were drawn with); only the view window's size is
 // the scene's.
-class SceneHost : public RenderHost
+class SceneHost : public SceneRunHost
 {
 public:
     bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
@@ -68,13 +69,14 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
         DataFileSystem files;
         SceneHost host;
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
-        RenderHost::Install(&host);
+        ScopedInstall<RenderHost> install(&host);
         GlFixture::InstallCheckingApiFactory();
         // The scenes run on whatever OpenGL the machine has, Mesa's processor
         // renderer included (the variable is kept when set).
         ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
         Resources::Get().CreateRegistries();
-        ScreenFont::Factory previousFont = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+        GlyphScreenFontFactory fonts;
+        ScopedInstall<ScreenFontFactory> fontsInstall(&fonts);
         const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
         {
             auto device = std::make_unique<HwDevice>();
@@ -83,26 +85,19 @@ HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
                 result.deviceMade = true;
                 {
                     SceneRun run(*device, scene.width, scene.height);
-                    run.setFrameRenderer = [](std::function<void()> render) {
-                        HwDevice::options.renderFrame = std::move(render);
-                    };
-                    run.setImageContent = [](std::function<void(DrawContext&)> draw) {
-                        HwDevice::options.drawObjectOrScene = [draw](DrawContext& context, Model*) { draw(context); };
-                    };
+                    host.Attach(run);
                     result.picture = scene.render(run);
                 }
             }
             if (device->D3DDevice)
                 result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
-            HwDevice::options = HwDevice::Options{};
             // The device lets go of its shaders before the registry deletes them.
             device.reset();
         }
-        ScreenFont::SetFactory(std::move(previousFont));
+        fontsInstall.Restore();
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
     }
     SetHomeFolder(previousHome);
     return result;

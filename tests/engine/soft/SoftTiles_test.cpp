@@ -20,6 +20,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
@@ -110,27 +111,47 @@ namespace {
 constexpr uint32_t kWidth = 157;
 constexpr uint32_t kHeight = 123;
 
-// The drawing threads of the software devices made while it lives, the
-// environment variable set aside.
-class DrawingThreads
+// The render host while it lives: the drawing threads of the software
+// devices made meanwhile (the environment variable set aside), and the frame
+// a device draws when it captures and the content of the images it renders.
+class DrawingThreads : public RenderHost
 {
 public:
-    explicit DrawingThreads(int32_t threads)
+    explicit DrawingThreads(int32_t wanted) : threads(wanted)
     {
         if (const char* value = std::getenv("BRELLOW_SOFTWARE_THREADS"))
             saved = value;
         ::unsetenv("BRELLOW_SOFTWARE_THREADS");
-        SwDevice::GetHooks().drawingThreads = [threads] { return threads; };
+        install.Install(this);
     }
-    ~DrawingThreads()
+    ~DrawingThreads() override
     {
-        SwDevice::GetHooks().drawingThreads = nullptr;
+        install.Restore();
         if (!saved.empty())
             ::setenv("BRELLOW_SOFTWARE_THREADS", saved.c_str(), 1);
     }
 
+    int32_t GetSoftwareThreads() const override { return threads; }
+    bool RenderFrame() override
+    {
+        if (!frame)
+            return false;
+        frame();
+        return true;
+    }
+    void DrawSceneObjects(DrawContext& context) override
+    {
+        if (content)
+            content(context);
+    }
+
+    int32_t threads;
+    std::function<void()> frame;
+    std::function<void(DrawContext&)> content;
+
 private:
     std::string saved;
+    ScopedInstall<RenderHost> install;
 };
 
 // What a run read from the device: pictures of frames, of the frame in the
@@ -162,9 +183,6 @@ public:
         run.reset();
         own.clear();
         device.reset();
-        SwDevice::Hooks keep = SwDevice::GetHooks();
-        SwDevice::GetHooks() = SwDevice::Hooks{};
-        SwDevice::GetHooks().drawingThreads = keep.drawingThreads;
         Resources::Get().DeleteRegistries();
         GfxSetApiFactory({});
     }
@@ -201,8 +219,8 @@ public:
         out = &recording;
         random.seed(seed);
         MakeResources();
-        SwDevice::GetHooks().renderFrame = [this] { Frame(operations / 2); };
-        SwDevice::GetHooks().drawScene = [this](DrawContext&) { Draws(operations / 3); };
+        drawing.frame = [this] { Frame(operations / 2); };
+        drawing.content = [this](DrawContext&) { Draws(operations / 3); };
         for (int frame = 0; frame < frames; ++frame) {
             device->BackPictureEnabled = Chance(0.5);
             if (Chance(0.2))
@@ -215,8 +233,6 @@ public:
             Read(run->ReadBackBuffer());
             device->Present();
         }
-        SwDevice::GetHooks().renderFrame = nullptr;
-        SwDevice::GetHooks().drawScene = nullptr;
         return recording;
     }
 
@@ -816,7 +832,7 @@ TEST_F(SoftTilesTest, TheEnvironmentVariableAndTheSettingChooseTheDrawingThreads
     const int32_t cores = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
     EXPECT_EQ(SwDevice::WantedDrawingThreads(), std::min(cores, 64));
     ::unsetenv("BRELLOW_SOFTWARE_THREADS");
-    SwDevice::GetHooks().drawingThreads = [] { return 0; };
+    drawing.threads = 0;
     EXPECT_EQ(SwDevice::WantedDrawingThreads(), std::min(cores, 64));
 }
 

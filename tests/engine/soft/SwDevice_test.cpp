@@ -47,7 +47,6 @@ protected:
         textures.clear();
         buffers.clear();
         sw.reset();
-        SwDevice::GetHooks() = SwDevice::Hooks{};
         DeviceFixture::TearDown();
     }
 
@@ -341,7 +340,7 @@ TEST_F(SwDeviceTest, ACapturedBackgroundStartsEveryFrameUntilCleared)
     Texture* blue = Solid(kBlue);
     const uint32_t presents = Memory()->PresentCount();
     int frames = 0;
-    SwDevice::GetHooks().renderFrame = [&] {
+    host.renderFrame = [&] {
         ++frames;
         EXPECT_EQ(sw->GetCaptureState(), CaptureCapturing);
         // The background: blue everywhere, a red quad near the viewer.
@@ -473,7 +472,7 @@ TEST_F(SwDeviceTest, RendersImagesOfAnotherSizeAndComesBackToTheView)
     ASSERT_TRUE(InitSoftware());
     Texture* green = Solid(kGreen);
     int sceneDraws = 0;
-    SwDevice::GetHooks().drawScene = [&](DrawContext&) {
+    host.drawScene = [&](DrawContext&) {
         ++sceneDraws;
         EXPECT_TRUE(sw->IsRenderingToImage());
         // The middle of a 100 x 30 picture.
@@ -486,7 +485,7 @@ TEST_F(SwDeviceTest, RendersImagesOfAnotherSizeAndComesBackToTheView)
         sw->DrawFan(quad.data(), 4);
     };
     int resets = 0;
-    SwDevice::GetHooks().resetFrameCount = [&] { ++resets; };
+    host.resetFrameCount = [&] { ++resets; };
 
     const std::unique_ptr<DibSection> bitmap =
         sw->RenderToImage(ViewMatrix(), nullptr, 100, 30, 0xFF102030u, Matrix(), nullptr);

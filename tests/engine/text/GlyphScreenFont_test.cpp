@@ -191,10 +191,12 @@ TEST_F(GlyphScreenFontTest, TheFactoryMakesGlyphFonts)
 {
     MemoryTarget target;
     ASSERT_EQ(target.made, D3D_OK);
-    ScreenFont::Factory previous = ScreenFont::SetFactory(GlyphScreenFont::Factory());
+    GlyphScreenFontFactory factory;
     std::unique_ptr<ScreenFont> font;
-    EXPECT_EQ(ScreenFont::Create(target.device.Get(), OverlayDesc(), &font), D3D_OK);
-    ScreenFont::SetFactory(std::move(previous));
+    {
+        ScopedInstall<ScreenFontFactory> install(&factory);
+        EXPECT_EQ(ScreenFont::Create(target.device.Get(), OverlayDesc(), &font), D3D_OK);
+    }
     ASSERT_NE(font, nullptr);
     EXPECT_NE(dynamic_cast<GlyphScreenFont*>(font.get()), nullptr);
     EXPECT_EQ(font->DrawText("Text", 0, 0, 0xFFFFFFFFu), D3D_OK);

@@ -37,11 +37,11 @@ protected:
         MeshFixture::SetUp();
         FrameClock::Reset();
         host.walkthrough = true;
-        EffectHost::Install(&waterHost);
+        waterHostInstall.Install(&waterHost);
     }
     void TearDown() override
     {
-        EffectHost::Install(nullptr);
+        waterHostInstall.Restore();
         FrameClock::Reset();
         MeshFixture::TearDown();
     }
@@ -75,6 +75,7 @@ protected:
     }
 
     WaterHost waterHost;
+    ScopedInstall<EffectHost> waterHostInstall;
 };
 
 TEST_F(WaterSurfaceTest, BuildMakesTheStripBuffersAndStillCells)

@@ -113,7 +113,7 @@ protected:
         // The hardware device compiles the repository's effects.
         SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
         files = std::make_unique<DataFileSystem>();
-        RenderHost::Install(&host);
+        hostInstall.Install(&host);
         presenter = std::make_shared<QtPresenter>();
         if (GetParam() == Kind::Software) {
             GfxSetApiFactory([this](GfxBackend) -> GfxApi* {
@@ -158,7 +158,7 @@ protected:
         Resources::Get().DeleteRegistries();
         FrameworkEffect::ReleasePool();
         GfxSetApiFactory({});
-        RenderHost::Install(nullptr);
+        hostInstall.Restore();
         files.reset();
         SetHomeFolder(previousHome);
         turn.reset();
@@ -213,6 +213,7 @@ protected:
     std::string previousHome = HomeFolder();
     std::unique_ptr<DataFileSystem> files;
     WalkthroughHost host;
+    ScopedInstall<RenderHost> hostInstall;
     std::shared_ptr<QtPresenter> presenter;
     std::unique_ptr<QWindow> view;
     std::unique_ptr<LiveviewWin> liveview;

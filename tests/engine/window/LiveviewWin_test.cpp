@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include "engine/window/InputTarget.h"
+#include "engine/window/LiveviewHost.h"
 #include "platform/input/QtWheelSteps.h"
 #include "support/FatalError.h"
 #include "support/GuiApplication.h"
@@ -81,6 +82,16 @@ void ProcessEventsFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Counts what the window asks of the walkthrough.
+class CountingLiveviewHost : public LiveviewHost
+{
+public:
+    void StopWalkthrough() override { ++stops; }
+    void MinimizeMainFrame() override { ++minimised; }
+    int stops = 0;
+    int minimised = 0;
+};
+
 class LiveviewWinTest : public DeviceFixture
 {
 public:
@@ -93,7 +104,7 @@ protected:
         DeviceFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         turn = std::make_unique<FullscreenTurn>();
-        previousTarget = InputTarget::Install(&target);
+        targetInstall.Install(&target);
         previousLines = QtWheelSteps::SetScrollLinesQuery({});
         QGuiApplication::styleHints()->setWheelScrollLines(3);
         liveview = std::make_unique<LiveviewWin>();
@@ -103,9 +114,8 @@ protected:
     void TearDown() override
     {
         liveview.reset();
-        LiveviewWin::GetHooks() = LiveviewWin::Hooks{};
         QtWheelSteps::SetScrollLinesQuery(std::move(previousLines));
-        InputTarget::Install(previousTarget);
+        targetInstall.Restore();
         turn.reset();
         DeviceFixture::TearDown();
     }
@@ -140,7 +150,7 @@ protected:
 
     std::unique_ptr<FullscreenTurn> turn;
     RecordingTarget target;
-    InputTarget* previousTarget = nullptr;
+    ScopedInstall<InputTarget> targetInstall;
     QtWheelSteps::ScrollLinesQuery previousLines;
     std::unique_ptr<LiveviewWin> liveview;
     QWindow* window = nullptr;
@@ -228,8 +238,9 @@ TEST_F(LiveviewWinTest, KeysGoAsVirtualKeys)
 
 TEST_F(LiveviewWinTest, ClosingDuringTheWalkthroughStopsItAndTheWindowStays)
 {
-    int stops = 0;
-    LiveviewWin::GetHooks().stopWalkthrough = [&] { ++stops; };
+    CountingLiveviewHost walk;
+    ScopedInstall<LiveviewHost> install(&walk);
+    const int& stops = walk.stops;
     host.walkthrough = true;
     liveview->ShowFullscreen(640, 480);
     ProcessEventsFor(50);
@@ -249,7 +260,7 @@ TEST_F(LiveviewWinTest, ClosingDuringTheWalkthroughStopsItAndTheWindowStays)
     EXPECT_TRUE(window->isVisible());
 
     // Before the scene exists nothing is installed: nothing happens.
-    LiveviewWin::GetHooks().stopWalkthrough = nullptr;
+    install.Restore();
     host.walkthrough = true;
     QCloseEvent early;
     QCoreApplication::sendEvent(window, &early);
@@ -259,8 +270,9 @@ TEST_F(LiveviewWinTest, ClosingDuringTheWalkthroughStopsItAndTheWindowStays)
 TEST_F(LiveviewWinTest, ASystemKeyLeavesFullScreenAndMinimisesTheMainFrame)
 {
     ASSERT_TRUE(InitDevice());
-    int minimised = 0;
-    LiveviewWin::GetHooks().minimizeMainFrame = [&] { ++minimised; };
+    CountingLiveviewHost walk;
+    ScopedInstall<LiveviewHost> install(&walk);
+    const int& minimised = walk.minimised;
     device->SetFullscreen(true);
     ASSERT_TRUE(device->Fullscreen);
 

@@ -7,14 +7,19 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +122,27 @@ TEST(CrashChild, Faults)
     } else if (kind == "second") {
         CrashHandler::SetFaultInsideHandlerForTests(true);
         WriteToAddressZero();
+    } else if (kind.rfind("sent-", 0) == 0) {
+        // Another process sends the signal (and names itself first); this one only waits for it.
+        const pid_t target = ::getpid();
+        const pid_t sender = ::fork();
+        if (sender == 0) {
+            const std::string self = std::to_string(::getpid());
+            const int fd = ::open((std::string(home) + "/sender.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const ssize_t written = ::write(fd, self.data(), self.size());
+            ::close(fd);
+            if (written != static_cast<ssize_t>(self.size()))
+                ::_exit(2);
+            if (kind == "sent-kill")
+                ::kill(target, SIGSEGV);
+            else if (kind == "sent-queue")
+                ::sigqueue(target, SIGSEGV, sigval{7});
+            else
+                ::syscall(SYS_tgkill, target, target, SIGSEGV);
+            ::_exit(0);
+        }
+        for (int i = 0; i < 1000; ++i)
+            ::usleep(10000);
     }
     ADD_FAILURE() << "no fault";
 }
@@ -166,6 +192,7 @@ protected:
             // The debugger passes the faults on, so the handler runs while it is attached.
             arguments = {"gdb", "-batch", "-nx", "-ex", "handle SIGSEGV nostop noprint pass", "-ex", "run", "--args"};
         }
+        arguments.insert(arguments.end(), tracer.begin(), tracer.end());
         arguments.push_back(self);
         arguments.push_back("--gtest_filter=CrashChild.Faults");
         std::vector<std::string> environment;
@@ -215,6 +242,8 @@ protected:
     std::string Output() const { return ReadText(home / "child-output.txt"); }
 
     fs::path home;
+    // A program the child runs under (its arguments before the child's), when not empty.
+    std::vector<std::string> tracer;
 };
 
 TEST_F(CrashHandlerTest, AWriteToAddressZeroIsReportedDumpedAndHandedToTheReporter)
@@ -355,6 +384,136 @@ TEST_F(CrashHandlerTest, UnderADebuggerBothFilesAreWrittenAndNoReporterStarts)
     EXPECT_TRUE(fs::exists(home / "CRASH.DMP"));
     EXPECT_FALSE(fs::exists(home / "reporter-args.txt"));
     EXPECT_THAT(ReadText(home / "log.txt"), Not(HasSubstr("Calling")));
+}
+
+// The exception stream's parameter count and its first parameter in a dump's bytes (-1 when there is none).
+std::pair<int64_t, uint64_t> ExceptionParameters(const std::string& dump)
+{
+    auto read32 = [&](size_t at) -> uint32_t {
+        uint32_t value = 0;
+        if (at + 4 <= dump.size())
+            std::memcpy(&value, dump.data() + at, 4);
+        return value;
+    };
+    const uint32_t streams = read32(8);
+    const uint32_t directory = read32(12);
+    for (uint32_t i = 0; i < streams; ++i) {
+        const size_t entry = directory + 12u * i;
+        if (read32(entry) != 6) // the exception stream
+            continue;
+        const size_t stream = read32(entry + 8);
+        uint64_t first = 0;
+        if (stream + 48 <= dump.size())
+            std::memcpy(&first, dump.data() + stream + 40, 8);
+        return {read32(stream + 32), first};
+    }
+    return {-1, 0};
+}
+
+// A signal another process sent (kill, sigqueue, tgkill) carries the sender's process and user ids where a fault
+// carries its address: the report says who sent it and names no faulting location, and the dump holds no access.
+TEST_F(CrashHandlerTest, ASignalFromAnotherProcessNamesItsSenderNotAnAddress)
+{
+    for (const char* mode : {"sent-kill", "sent-queue", "sent-tgkill"}) {
+        SCOPED_TRACE(mode);
+        for (const char* name : {"ERRORLOG.TXT", "CRASH.DMP", "reporter-args.txt", "sender.txt"})
+            fs::remove(home / name);
+        WriteReporter();
+        const ChildResult child = RunChild(mode);
+        EXPECT_EQ(child.exitCode, 1) << Output();
+        const std::string sender = ReadText(home / "sender.txt");
+        ASSERT_FALSE(sender.empty()) << Output();
+        const std::string report = Report();
+        EXPECT_THAT(report.substr(0, report.find('\n')), HasSubstr("caused an Access Violation (0xc0000005)"));
+        EXPECT_THAT(report, HasSubstr("Exception handler called in CrashHandler - SIGSEGV.\n"));
+        EXPECT_THAT(report, HasSubstr("\nThe signal was sent by process " + sender + " (user " +
+                                      std::to_string(::getuid()) + "); no instruction faulted.\n"));
+        EXPECT_THAT(report, Not(HasSubstr("caused an access violation.")));
+        EXPECT_THAT(report, EndsWith("===== [end of ERRORLOG.TXT] =====\n"));
+        EXPECT_EQ(ExceptionParameters(ReadText(home / "CRASH.DMP")).first, 0) << "no access in the dump";
+        EXPECT_EQ(ReadText(home / "reporter-args.txt"), "1\nbrellow\n");
+    }
+    // A fault of the program's own still names its address, in the report and the dump.
+    for (const char* name : {"ERRORLOG.TXT", "CRASH.DMP", "reporter-args.txt"})
+        fs::remove(home / name);
+    WriteReporter();
+    RunChild("read");
+    EXPECT_THAT(Report(), Not(HasSubstr("was sent by process")));
+    const auto parameters = ExceptionParameters(ReadText(home / "CRASH.DMP"));
+    EXPECT_EQ(parameters.first, 2);
+    EXPECT_EQ(parameters.second, 0u) << "a read";
+}
+
+// The report and the dump are built in a buffer the handler reserved at its installation: each goes to its file in
+// one write, with one flush to the disk, instead of thousands of synchronous small writes.
+TEST_F(CrashHandlerTest, TheReportAndTheDumpEachGoToTheirFileInOneWriteAndOneFlush)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is missing (scripts/test installs it)";
+    WriteReporter();
+    const fs::path trace = home / "trace.txt";
+    tracer = {"strace", "-f", "-e", "trace=openat,write,pwrite64,fsync,fdatasync,close", "-o", trace.string()};
+    const ChildResult child = RunChild("write");
+    tracer.clear();
+    // The tracer counts as a debugger: the files are written and the fault takes its course.
+    EXPECT_EQ(child.signal, SIGSEGV) << Output();
+    ASSERT_THAT(Report(), EndsWith("===== [end of ERRORLOG.TXT] =====\n"));
+
+    // Per file: its open's flags, then the calls on its descriptor in that process until it is closed.
+    struct Calls
+    {
+        std::string flags;
+        int writes = 0;
+        int pwrites = 0;
+        int flushes = 0;
+    };
+    std::map<std::string, Calls> files;
+    std::map<std::string, std::string> open; // "pid fd" -> file
+    std::istringstream lines(ReadText(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string pid;
+        words >> pid;
+        const size_t call = line.find(' ') + 1;
+        const size_t result = line.rfind(" = ");
+        if (line.compare(call, 7, "openat(") == 0 && result != std::string::npos) {
+            for (const char* name : {"ERRORLOG.TXT", "CRASH.DMP"}) {
+                if (line.find(std::string("/") + name + "\"") != std::string::npos &&
+                    line.find("O_WRONLY") != std::string::npos) {
+                    const std::string fd = line.substr(result + 3, line.find(' ', result + 3) - result - 3);
+                    open[pid + " " + fd] = name;
+                    files[name].flags = line.substr(call, result - call);
+                }
+            }
+            continue;
+        }
+        const size_t paren = line.find('(', call);
+        const size_t comma = line.find_first_of(",)", paren);
+        if (paren == std::string::npos || comma == std::string::npos)
+            continue;
+        const std::string name = line.substr(call, paren - call);
+        const auto found = open.find(pid + " " + line.substr(paren + 1, comma - paren - 1));
+        if (found == open.end())
+            continue;
+        Calls& calls = files[found->second];
+        if (name == "write")
+            ++calls.writes;
+        else if (name == "pwrite64")
+            ++calls.pwrites;
+        else if (name == "fsync" || name == "fdatasync")
+            ++calls.flushes;
+        else if (name == "close")
+            open.erase(found);
+    }
+    for (const char* name : {"ERRORLOG.TXT", "CRASH.DMP"}) {
+        SCOPED_TRACE(name);
+        const Calls& calls = files[name];
+        ASSERT_FALSE(calls.flags.empty()) << ReadText(trace);
+        EXPECT_THAT(calls.flags, Not(HasSubstr("O_SYNC")));
+        EXPECT_EQ(calls.writes, 1);
+        EXPECT_EQ(calls.pwrites, 0);
+        EXPECT_EQ(calls.flushes, 1);
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/fs/DiskFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,23 @@ TEST_F(DiskFilesTest, CopyFileReplacesEvenAReadOnlyCopyAndLeavesItWritable)
     EXPECT_FALSE(DiskFiles::Exists(At("other.jpg")));
     EXPECT_FALSE(DiskFiles::CopyFile(At("from.jpg"), At("no/folder/x.jpg")));
     EXPECT_FALSE(DiskFiles::CopyFile(At(""), At("x.jpg"))) << "a folder is not a file";
+}
+
+// A link planted where the copy goes is replaced by the copy: the file it names keeps its bytes and its rights.
+TEST_F(DiskFilesTest, CopyFileReplacesALinkAtItsDestinationAndNeverWritesThroughIt)
+{
+    Write("from.jpg", "new bytes");
+    Write("elsewhere/victim.txt", "the victim's bytes");
+    ::chmod(At("elsewhere/victim.txt").c_str(), 0444);
+    fs::create_symlink(At("elsewhere/victim.txt"), At("to.jpg"));
+    EXPECT_TRUE(DiskFiles::CopyFile(At("from.jpg"), At("to.jpg")));
+    EXPECT_FALSE(fs::is_symlink(At("to.jpg")));
+    std::ifstream copy(At("to.jpg"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "new bytes");
+    std::ifstream victim(At("elsewhere/victim.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "the victim's bytes");
+    EXPECT_EQ(fs::status(At("elsewhere/victim.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 } // namespace

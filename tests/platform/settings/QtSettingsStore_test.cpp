@@ -13,7 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <set>
 
 #include <QSettings>
 #include <QString>
@@ -23,6 +32,8 @@
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/settings/UserFolders.h"
 #include "support/OutsideJudge.h"
+
+extern char** environ;
 
 namespace {
 
@@ -291,6 +302,168 @@ TEST_F(QtSettingsStoreTest, RemovedValuesLeaveTheFile)
     EXPECT_EQ(again.GetString("Screensaver", "File 0", ""), "/a.avi");
     EXPECT_EQ(again.GetString("Screensaver", "File 1", "none"), "none");
     EXPECT_EQ(ReadFile(UserFile()).find("File%201"), std::string::npos) << ReadFile(UserFile());
+}
+
+std::set<std::string> FolderNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+constexpr const char* kChildVariable = "BRELLOW_SETTINGS_CHILD";
+
+// The child of the file-size test: over the file the parent names, with writes of more than 4 KB failing (and the
+// signal of such a write ignored, so the write itself reports it).
+TEST(QtSettingsStoreChild, WritesUnderAFileSizeLimit)
+{
+    const char* file = std::getenv(kChildVariable);
+    if (!file)
+        GTEST_SKIP() << "runs as the child of the file-size test";
+    const std::string before = ReadFile(file);
+    ASSERT_GT(before.size(), 10000u);
+    QtSettingsStore store(file, std::string());
+    std::vector<std::string> logged;
+    store.SetLog([&](const std::string& line) { logged.push_back(line); });
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    EXPECT_FALSE(store.SetString("Settings", "Key000", "changed"));
+    EXPECT_EQ(ReadFile(file), before) << "the file keeps its bytes";
+    EXPECT_FALSE(store.SetInt("Settings", "Metric", 1));
+    EXPECT_EQ(ReadFile(file), before);
+    ASSERT_EQ(logged.size(), 1u) << "logged once";
+    EXPECT_NE(logged[0].find(std::string("Settings file ") + file + " could not be written"), std::string::npos)
+        << logged[0];
+    EXPECT_EQ(store.GetString("Settings", "Key000", ""), "changed") << "the store keeps the value";
+
+    // With room again, the next write stores the kept changes with its own.
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_TRUE(store.SetInt("Settings", "Gamma", 2));
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+// The settings library's own writing replaced the file although a write failed (a full disk, a file-size limit),
+// leaving it cut; the store's writes never cut it.
+TEST_F(QtSettingsStoreTest, AFailedWriteKeepsTheFileAnswersFalseAndIsLoggedOnce)
+{
+    std::string text = "[Settings]\n";
+    for (int i = 0; text.size() < 10240; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "Key%03d=", i);
+        text += key + std::string(90, 'v') + "\n";
+    }
+    WriteFile(UserFile(), text);
+
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string filter = "--gtest_filter=QtSettingsStoreChild.WritesUnderAFileSizeLimit";
+    char* argv[] = {self, filter.data(), nullptr};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(std::string(kChildVariable) + "=" + UserFile().string());
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = (root / "child-output.txt").string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+    ASSERT_NE(ReadFile(output).find("[  PASSED  ] 1 test"), std::string::npos) << ReadFile(output);
+
+    QtSettingsStore store;
+    EXPECT_EQ(store.GetString("Settings", "Key000", ""), "changed");
+    EXPECT_EQ(store.GetInt("Settings", "Metric", 0), 1);
+    EXPECT_EQ(store.GetInt("Settings", "Gamma", 0), 2);
+    EXPECT_EQ(store.GetString("Settings", "Key001", ""), std::string(90, 'v'));
+    EXPECT_EQ(FolderNames(UserFile().parent_path()), std::set<std::string>{"Brellow Tavik.ini"});
+}
+
+// Two programs keep the one settings file (the program and its screen saver): a write reads in what the other
+// wrote since, and puts only its own changes over it.
+TEST_F(QtSettingsStoreTest, AWriteKeepsWhatAnotherProgramWroteMeanwhile)
+{
+    QtSettingsStore program;
+    QtSettingsStore saver;
+    EXPECT_TRUE(program.SetInt("Settings", "Metric", 1));
+    EXPECT_TRUE(saver.SetInt("Screensaver", "Volume", 70));
+    EXPECT_TRUE(program.SetString("Settings", "LastUsedDir_scene", "/home/x/"));
+    EXPECT_TRUE(saver.RemoveValue("Screensaver", "Volume"));
+    EXPECT_TRUE(saver.SetInt("Screensaver", "Mute", 1));
+    QtSettingsStore reader;
+    EXPECT_EQ(reader.GetInt("Settings", "Metric", 0), 1);
+    EXPECT_EQ(reader.GetString("Settings", "LastUsedDir_scene", ""), "/home/x/");
+    EXPECT_EQ(reader.GetInt("Screensaver", "Volume", -1), -1);
+    EXPECT_EQ(reader.GetInt("Screensaver", "Mute", 0), 1);
+}
+
+// A file another program left damaged between two writes is set aside, and the store writes what it knows over it.
+TEST_F(QtSettingsStoreTest, AFileDamagedBetweenWritesIsSetAsideAndTheKnownValuesStay)
+{
+    QtSettingsStore store;
+    std::vector<std::string> logged;
+    store.SetLog([&](const std::string& line) { logged.push_back(line); });
+    ASSERT_TRUE(store.SetInt("Settings", "Metric", 1));
+    const std::string junk("\0\x01 not settings", 18);
+    WriteFile(UserFile(), junk);
+    EXPECT_TRUE(store.SetInt("Settings", "Gamma", 2));
+    EXPECT_EQ(ReadFile(UserFile().string() + ".damaged"), junk);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("it was moved to " + UserFile().string() + ".damaged"), std::string::npos) << logged[0];
+    QtSettingsStore again;
+    EXPECT_EQ(again.GetInt("Settings", "Metric", 0), 1);
+    EXPECT_EQ(again.GetInt("Settings", "Gamma", 0), 2);
+}
+
+// A file rewritten with the same size in the same instant (as a second program may) reads as its new self: the
+// library keeps what it parsed of a path and looks only at size and time before parsing it again.
+TEST_F(QtSettingsStoreTest, AFileRewrittenInTheSameInstantReadsAsItsNewSelf)
+{
+    auto writeAt = [&](const std::string& bytes) {
+        WriteFile(UserFile(), bytes);
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, UserFile().c_str(), times, 0), 0);
+    };
+    writeAt("[Settings]\nMetric=1\n");
+    {
+        QtSettingsStore first;
+        EXPECT_EQ(first.GetInt("Settings", "Metric", 0), 1);
+    }
+    writeAt("[Settings]\nMetric=2\n");
+    QtSettingsStore second;
+    EXPECT_EQ(second.GetInt("Settings", "Metric", 0), 2);
+}
+
+// A settings file kept elsewhere behind a link (as dot-file managers keep them) stays there: the link stays a link.
+TEST_F(QtSettingsStoreTest, ASettingsFileBehindALinkStaysWhereTheLinkLeads)
+{
+    WriteFile(root / "dotfiles" / "brellow.ini", "[Settings]\nMetric=0\n");
+    fs::create_directories(UserFile().parent_path());
+    fs::create_symlink(root / "dotfiles" / "brellow.ini", UserFile());
+    {
+        QtSettingsStore store;
+        EXPECT_EQ(store.GetInt("Settings", "Metric", 5), 0);
+        EXPECT_TRUE(store.SetInt("Settings", "Metric", 1));
+    }
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(ReadFile(root / "dotfiles" / "brellow.ini").find("Metric=1"), std::string::npos);
+    EXPECT_EQ(FolderNames(root / "dotfiles"), std::set<std::string>{"brellow.ini"});
 }
 
 } // namespace

@@ -131,9 +131,10 @@ TEST(SettingsStoreTest, TheProcessStoreAnswersUntilAnotherIsInstalled)
 
     {
         MemorySettingsStore shortLived;
-        SettingsStore::Install(&shortLived);
+        ScopedInstall<SettingsStore> install(&shortLived);
+        EXPECT_EQ(&SettingsStore::Get(), &shortLived);
     }
-    EXPECT_EQ(&SettingsStore::Get(), &processStore) << "a destroyed store uninstalls itself";
+    EXPECT_EQ(&SettingsStore::Get(), &processStore) << "the installation ends with its guard";
 }
 
 TEST(SettingsStoreTest, RemovedValuesReadTheirDefaults)

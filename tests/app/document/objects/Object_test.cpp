@@ -388,11 +388,18 @@ TEST_F(ObjectTest, CreatePanelAsksTheInstalledFactory)
     std::vector<Object*> selection{object};
     EXPECT_EQ(object->CreatePanel(selection), nullptr) << "no interface layer: no panel";
 
-    auto previous = PropertyPanel::InstallFactory([](int classId, const std::vector<Object*>& objects) {
-        return std::make_unique<RecordedPanel>(classId, objects.size());
-    });
-    std::unique_ptr<PropertyPanel> panel = object->CreatePanel(selection);
-    PropertyPanel::InstallFactory(previous);
+    struct RecordingFactory : PropertyPanelFactory
+    {
+        std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& objects) override
+        {
+            return std::make_unique<RecordedPanel>(classId, objects.size());
+        }
+    } factory;
+    std::unique_ptr<PropertyPanel> panel;
+    {
+        ScopedInstall<PropertyPanelFactory> install(&factory);
+        panel = object->CreatePanel(selection);
+    }
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(static_cast<RecordedPanel&>(*panel).classId, TestObject::classId);
     EXPECT_EQ(static_cast<RecordedPanel&>(*panel).selectionSize, 1u);

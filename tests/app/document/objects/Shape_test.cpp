@@ -23,22 +23,21 @@ Vec3List Square(float size)
 
 // A top-down orthographic view of 800 x 600 pixels in which one world unit is one pixel, so pixel distances of
 // the pick tests are distances in the ground plane.
-class TopDownView
+class TopDownView : public CurrentViewSource
 {
 public:
-    TopDownView()
+    TopDownView() { install.Install(this); }
+    bool GetState(CurrentViewState& out) override
     {
-        SetCurrentViewSource([](CurrentViewState& out) {
-            Matrix::SetLookAt(out.view, Vec3(0.0f, 500.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f));
-            Matrix::SetOrtho(out.projection, 300.0f, 800.0f / 600.0f, -1000.0f, 1000.0f);
-            out.viewRect = ScreenRect(0, 0, 800, 600);
-            out.clientRect = out.viewRect;
-            return true;
-        });
+        Matrix::SetLookAt(out.view, Vec3(0.0f, 500.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f));
+        Matrix::SetOrtho(out.projection, 300.0f, 800.0f / 600.0f, -1000.0f, 1000.0f);
+        out.viewRect = ScreenRect(0, 0, 800, 600);
+        out.clientRect = out.viewRect;
+        return true;
     }
-    ~TopDownView() { SetCurrentViewSource({}); }
-    TopDownView(const TopDownView&) = delete;
-    TopDownView& operator=(const TopDownView&) = delete;
+
+private:
+    ScopedInstall<CurrentViewSource> install;
 };
 
 // The vertical pick ray through the ground point (x, z).
@@ -167,7 +166,7 @@ TEST(ShapeTest, RebuildTakesTheGroundHeightsWithinTheirLimitsAndAddsTheChannel)
             return mode == kKeepHeight ? point.y : point.x * 10.0f;
         }
     } rising;
-    GroundHeightHost* previous = GroundHeightHost::Install(&rising);
+    ScopedInstall<GroundHeightHost> install(&rising);
 
     Matrix lifted;
     lifted.SetTranslationXYZ(0.0f, 5.0f, 0.0f);
@@ -191,7 +190,6 @@ TEST(ShapeTest, RebuildTakesTheGroundHeightsWithinTheirLimitsAndAddsTheChannel)
         EXPECT_FLOAT_EQ(shape.GetPoint(i).y, 7.0f) << i;
     for (const Vec3& p : shape.GetCurve().points)
         EXPECT_FLOAT_EQ(p.y, 7.0f);
-    GroundHeightHost::Install(previous);
 }
 
 TEST(ShapeTest, SharpnessIsReadAndSetAsAPercentage)

@@ -1,54 +1,16 @@
 #include "tests/app/document/objects/TestObjects.h"
 
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/render/LightingJob.h"
 
-int TestObject::classId = 0;
-int TestGroup::classId = 0;
-int TestTerrain::classId = 0;
 std::vector<std::string> TestObject::journal;
 
-namespace {
-
-template <class T>
-int RegisterClass(const char* name, int& id)
-{
-    static ClassTableEntry entry(name, id, CreateInstance<T>);
-    if (id == 0)
-        entry.SetClassId(ClassRegistry::Get().Register(&entry));
-    return id;
-}
-
-} // namespace
-
 TestObject::TestObject(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-
-int TestObject::Register()
-{
-    return RegisterClass<TestObject>("TestObject", classId);
-}
 
 void TestObject::Record(const char* event) const
 {
     journal.push_back(name + ":" + event);
-}
-
-bool TestObject::IsKindOf(int id) const
-{
-    return id == classId || Object::IsKindOf(id);
-}
-
-int TestObject::GetClassId() const
-{
-    return classId;
-}
-
-const char* TestObject::GetClassName() const
-{
-    return "TestObject";
 }
 
 void TestObject::Update()
@@ -235,49 +197,9 @@ bool TestObject::GetPointScreenRect(int index, ScreenRect& rect)
 
 TestGroup::TestGroup(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
 
-int TestGroup::Register()
-{
-    return RegisterClass<TestGroup>("TestGroup", classId);
-}
-
-bool TestGroup::IsKindOf(int id) const
-{
-    return id == classId || id == ClassIds::Group || TestObject::IsKindOf(id);
-}
-
-int TestGroup::GetClassId() const
-{
-    return classId;
-}
-
-const char* TestGroup::GetClassName() const
-{
-    return "TestGroup";
-}
-
 TestTerrain::TestTerrain(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-
-int TestTerrain::Register()
-{
-    return RegisterClass<TestTerrain>("TestTerrain", classId);
-}
-
-bool TestTerrain::IsKindOf(int id) const
-{
-    return id == classId || id == ClassIds::Terrain || TestObject::IsKindOf(id);
-}
 
 bool TestTerrain::IsTerrain() const
 {
     return true;
-}
-
-int TestTerrain::GetClassId() const
-{
-    return classId;
-}
-
-const char* TestTerrain::GetClassName() const
-{
-    return "TestTerrain";
 }

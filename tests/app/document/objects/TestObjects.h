@@ -12,6 +12,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "support/ObjectTableFixture.h"
+#include "support/TestClass.h"
 
 // Scene object classes for the document's tests. They are registered after the program's classes (as the tests'
 // TestControl is), so the program's class ids stay as they are, and are created through the object table like any
@@ -23,13 +24,8 @@ class TestObject : public Object
 public:
     explicit TestObject(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
+    TEST_CLASS(TestObject, Object);
     static std::vector<std::string> journal;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
 
     void Update() override;
     void Draw(DrawContext& context) override;
@@ -100,12 +96,7 @@ class TestGroup : public TestObject
 public:
     explicit TestGroup(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
+    TEST_CLASS(TestGroup, TestObject, ClassIds::Group);
 };
 
 // A terrain as far as the object list asks.
@@ -114,13 +105,8 @@ class TestTerrain : public TestObject
 public:
     explicit TestTerrain(const ObjectHandle& handle);
 
-    static int Register();
-    static int classId;
-
-    bool IsKindOf(int id) const override;
+    TEST_CLASS(TestTerrain, TestObject, ClassIds::Terrain);
     bool IsTerrain() const override;
-    int GetClassId() const override;
-    const char* GetClassName() const override;
 };
 
 // A scene host that counts what objects tell it.
@@ -148,11 +134,11 @@ protected:
     {
         ObjectTableFixture::SetUp();
         TestObject::journal.clear();
-        previousHost = SceneHost::Install(&host);
+        hostInstall.Install(&host);
     }
     void TearDown() override
     {
-        SceneHost::Install(previousHost);
+        hostInstall.Restore();
         ObjectTableFixture::TearDown();
     }
 
@@ -165,5 +151,5 @@ protected:
     }
 
     RecordingSceneHost host;
-    SceneHost* previousHost = nullptr;
+    ScopedInstall<SceneHost> hostInstall;
 };

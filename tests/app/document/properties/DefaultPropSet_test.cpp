@@ -277,6 +277,37 @@ TEST_F(DefaultPropSetTest, AFailingListKeepsWhatTheListsBeforeItRead)
               (std::vector<std::string>{"Ignoring invalid property", "Ignoring invalid default properties"}));
 }
 
+// A note longer than a written value may be, whose cut leaves a carriage return at its end (the fuzz target's
+// reproducer): the cut drops it, so the block written reads back to the same block.
+TEST_F(DefaultPropSetTest, ANoteCutBeforeACarriageReturnReadsBackAsWritten)
+{
+    RegisterThree();
+    const std::filesystem::path reproducer = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" /
+                                             "default_props" / "cut_before_carriage_return.txt";
+    std::FILE* file = std::fopen(reproducer.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << reproducer;
+    std::string text(8192, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+
+    MemoryText hostile;
+    hostile.Read(text);
+    ASSERT_TRUE(LoadDefaultProps(hostile.in));
+    const std::string kept(3993, 'n');
+    ASSERT_EQ(SampleFence::Defaults()[5].value, kept + "\rafter the cut");
+    ASSERT_EQ(kept.size() + 1, PropertyStream::kMaxWrittenString) << "the cut falls right after the return";
+
+    MemoryText first;
+    ASSERT_TRUE(SaveDefaultProps(first.out));
+    const std::string written = first.Rewind();
+    EXPECT_NE(written.find("\nID6=" + kept + "\nCount=3\n"), std::string::npos);
+    ASSERT_TRUE(LoadDefaultProps(first.in));
+    EXPECT_EQ(SampleFence::Defaults()[5].value, kept);
+    MemoryText second;
+    ASSERT_TRUE(SaveDefaultProps(second.out));
+    EXPECT_EQ(second.Rewind(), written);
+}
+
 // The fuzz target's seeds are what our writer writes: the start-up block, a changed one and one in a landscape.
 TEST_F(DefaultPropSetTest, FuzzSeedsAreWhatOurWriterWrites)
 {

@@ -1,4 +1,4 @@
-// The application test program creates the classes of its layers and those below them as the program does.
+// The document's test program creates the classes of its layers and those below them as the program does.
 
 #include "app/document/DocumentClasses.h"
 #include "engine/EngineClasses.h"

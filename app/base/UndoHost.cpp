@@ -1,0 +1,5 @@
+#include "app/base/UndoHost.h"
+
+template class Seam<UndoHost>;
+
+void UndoHost::StepDone(bool, bool) {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/view/ViewportHost.h"
+
+// The shell's answers to the viewport: the scene draws itself into the frame and does its work after it (through
+// Scene::Get, nothing without a scene), and the main frame takes its accelerator keys (none without a main frame).
+class AppViewportHost : public ViewportHost
+{
+public:
+    void DrawScene(DrawContext& context) override;
+    void AfterFrame() override;
+    bool OnAccelerator(int qtKey, uint32_t qtModifiers) override;
+};

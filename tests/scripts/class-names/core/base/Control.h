@@ -1,0 +1,8 @@
+#pragma once
+
+// The root writes its own identity.
+class Control
+{
+public:
+    virtual int GetClassId() const;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The document (no Qt Widgets) that includes the UI toolkit above it.
+#include "app/controls/SkinButton.h"

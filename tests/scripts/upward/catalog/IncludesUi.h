@@ -1,0 +1,4 @@
+#pragma once
+
+// The catalogue stands on the panels.
+#include "ui/ModelPanel.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// A family that includes a later family.
+#include "objects/water/Pond.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// A family that includes an earlier family.
+#include "objects/terrain/Terrain.h"

@@ -1,0 +1,2 @@
+// A test of an object class may set up a scene.
+#include "app/document/Scene.h"
