@@ -48,8 +48,8 @@ install_packages() {
 }
 
 # configure_and_build DIR [cmake options...]: configures a new build folder, or one whose options (or compilers)
-# changed since its last configure, then builds. A folder configured with the same options is only built: the
-# build itself configures again when a CMake file changed.
+# changed since its last configure, then builds every target, or those BUILD_TARGETS names. A folder configured
+# with the same options is only built: the build itself configures again when a CMake file changed.
 configure_and_build() {
   local dir=$1; shift
   local stamp="$dir/.brellow-configure"
@@ -64,7 +64,11 @@ configure_and_build() {
     cmake "$dir" "$@" >/dev/null
     printf '%s\n' "$wanted" >"$stamp"
   fi
-  cmake --build "$dir" -j "$JOBS"
+  if [ -n "${BUILD_TARGETS+x}" ] && [ ${#BUILD_TARGETS[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$JOBS" --target "${BUILD_TARGETS[@]}"
+  else
+    cmake --build "$dir" -j "$JOBS"
+  fi
 }
 
 # with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.

@@ -371,6 +371,7 @@ void Settings::ReadProgramValues()
     highlighting = ReadProgramBool("Highlighting", true);
     plantZoneMap = store.GetInt(kSection, "PlantZoneMap", 0);
     uiColorScheme = store.GetInt(kSection, "UIColorScheme", 5);
+    softwareThreads = std::max(0, store.GetInt(kSection, "SoftwareThreads", 0));
 }
 
 void Settings::SetMetric(bool on)

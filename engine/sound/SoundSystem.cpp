@@ -96,6 +96,12 @@ void SoundSystem::SetMasterVolume(int32_t percent)
         device->SetVolume(VolumeToAttenuation(percent));
 }
 
+void SoundSystem::PauseWhenSilent()
+{
+    if (device)
+        device->PauseWhenSilent();
+}
+
 void SoundSystem::Shutdown()
 {
     if (device) {
