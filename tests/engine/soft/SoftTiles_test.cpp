@@ -31,7 +31,7 @@
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/SoftSceneRunner.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/engine/EngineFixture.h"
 
 // ---- Allocations counted while a test asks (every thread of the program)
 
