@@ -3,7 +3,7 @@
 // user drives it. What the program did is read from the state it tells (tools_window_program writes it whenever it
 // changes) and from screenshots judged by PIL: T, R and S make their tools current with their cursors, a rubber band
 // is framed over the last picture and selects what it holds, a pan past the view's edge wraps the cursor and the
-// camera moves on without a jump, and a right click shows the context menu.
+// camera moves on without a jump, a drag ended by another tool is one step, and a right click shows the context menu.
 
 #include <sys/stat.h>
 
@@ -56,6 +56,12 @@ bool OnPath(const char* program)
     return false;
 }
 
+bool FirstFramePresented(const std::vector<std::string>& log)
+{
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string& line) { return line.rfind("Viewport: first frame presented", 0) == 0; });
+}
+
 // A rectangle as the program tells it: left and top inside, right and bottom past the last pixel (the band's and
 // the blocks' screen rectangles in the view's client pixels).
 struct Rect
@@ -104,6 +110,9 @@ struct ToolState
     bool band = false;
     Rect bandRect;
     bool menu = false;
+    // The undo stack's position and the name of the step Undo would take back ("-": none).
+    int undoPosition = 0;
+    std::string undoName;
 
     static ToolState Parse(const std::string& text)
     {
@@ -140,6 +149,9 @@ struct ToolState
             } else if (key == "band") {
                 state.band = true;
                 in >> state.bandRect.left >> state.bandRect.top >> state.bandRect.right >> state.bandRect.bottom;
+            } else if (key == "undo") {
+                in >> state.undoPosition;
+                std::getline(in >> std::ws, state.undoName);
             } else if (key == "menu") {
                 in >> state.menu;
             } else if (key == "end") {
@@ -349,7 +361,7 @@ protected:
     std::filesystem::path root;
 };
 
-TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
+TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
 {
     PrivateDisplay display(1024, 768);
     ASSERT_TRUE(display.IsReady()) << display.Why();
@@ -358,7 +370,14 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
         return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3;
     });
     ASSERT_TRUE(state.complete);
+    const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < presented && child->Running()) {
+        if (FirstFramePresented(Log()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const std::vector<std::string> log = Log();
+    ASSERT_TRUE(FirstFramePresented(log)) << child->Output();
     if (Hardware() && std::count(log.begin(), log.end(), "Hardware device created successfully") == 0) {
         CloseNormally(display, *child);
         GTEST_SKIP() << "no OpenGL 3.3 on this display";
@@ -391,8 +410,16 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
         ASSERT_GE(wanted.left, 0);
         ASSERT_LT(wanted.right, state.viewWidth);
         MoveTo(display, *child, state.ScreenX(wanted.left), state.ScreenY(wanted.top));
+        // The picture before the press, once it holds still.
+        QImage still = display.Grab();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QImage again = display.Grab();
+            if (again == still)
+                break;
+            still = again;
+        }
         const std::string before = (root / "before.png").string();
-        ASSERT_TRUE(display.Grab().save(QString::fromStdString(before)));
+        ASSERT_TRUE(still.save(QString::fromStdString(before)));
         ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
         WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
         for (int step = 1; step <= 4; ++step)
@@ -406,6 +433,7 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
             const std::string shot = (root / "band.png").string();
             double edges = 0.0;
             double kept = 0.0;
+            std::string judged;
             for (int attempt = 0; attempt < 50 && edges < 1.0; ++attempt) {
                 ASSERT_TRUE(display.Grab().save(QString::fromStdString(shot)));
                 const JudgeRun run = OutsideJudge::Run(
@@ -414,9 +442,10 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
                                  std::to_string(state.ScreenY(wanted.bottom))});
                 ASSERT_TRUE(run.Ok()) << run.errors;
                 std::istringstream(run.output) >> edges >> kept;
+                judged = run.output;
             }
             EXPECT_EQ(edges, 1.0) << "the band's frame is not white all round";
-            EXPECT_GE(kept, 0.99) << "the picture inside the band changed";
+            EXPECT_GE(kept, 0.99) << "the picture inside the band changed: " << judged;
         }
         ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
         state = WaitForState(*child, "A and B selected", [](const ToolState& s) {
@@ -452,6 +481,54 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandPanWrapAndContextMenu)
             EXPECT_TRUE(
                 WaitForState(*child, "its cursor", [&k](const ToolState& s) { return s.cursor == k.cursor; }).complete);
         }
+    }
+
+    {
+        // A drag of the selected blocks ended by another tool mid-drag (R, then S) is one step, as its release would
+        // make it; the new tool takes the rest of the drag without moving anything, and the release ends it.
+        SCOPED_TRACE("a tool replaced mid-drag");
+        struct Case
+        {
+            const char* during;
+            const char* dragTool;
+            const char* key;
+            const char* nextTool;
+            const char* step;
+        };
+        const Case cases[] = {
+            {"a move", "MoveTool", "r", "RotateTool", "Move"},
+            {"a turn", "RotateTool", "s", "ScaleTool", "Rotate"},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.during);
+            ASSERT_EQ(state.tool, k.dragTool);
+            const Rect start = state.blocks.at("A");
+            const int steps = state.undoPosition;
+            MoveTo(display, *child, state.ScreenX(start.CentreX()), state.ScreenY(start.CentreY()));
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+            for (int step = 1; step <= 3; ++step)
+                MoveTo(display, *child, state.ScreenX(start.CentreX() + 10 * step),
+                       state.ScreenY(start.CentreY() + 6 * step));
+            ASSERT_TRUE(Xdotool(display, {"key", k.key}));
+            const ToolState replaced = WaitForState(
+                *child, k.nextTool, [&k](const ToolState& s) { return s.tool == k.nextTool && !s.captured; });
+            ASSERT_TRUE(replaced.complete);
+            EXPECT_EQ(replaced.undoPosition, steps + 1);
+            EXPECT_EQ(replaced.undoName, k.step);
+            // The rest of the drag and the release reach the new tool, which was not pressed: nothing more is
+            // recorded.
+            MoveTo(display, *child, state.ScreenX(start.CentreX() + 40), state.ScreenY(start.CentreY() + 30));
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the release", [](const ToolState& s) { return !s.captured; });
+            ASSERT_TRUE(state.complete);
+            EXPECT_EQ(state.undoPosition, steps + 1);
+            EXPECT_EQ(state.selection, (std::vector<std::string>{"A", "B"}));
+        }
+        // Back to the Move tool.
+        ASSERT_TRUE(Xdotool(display, {"key", "t"}));
+        state = WaitForState(*child, "the Move tool", [](const ToolState& s) { return s.tool == "MoveTool"; });
+        ASSERT_TRUE(state.complete);
     }
 
     {

@@ -1,7 +1,7 @@
 // The program as its entry puts it together (the shell, the tools and the classes below them), with three test
 // blocks placed in a new landscape seen from straight above, for the window tests of the tools. It tells its state
 // (the current tool, the view's cursor, the camera, the selection, the blocks on the screen, the rubber band, the
-// context menu and the last mouse move it was given) in the file "toolstate.txt" of its working folder, written
+// undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file "toolstate.txt" of its working folder, written
 // again whenever it changes, so that the test driving it with xdotool waits on what it did rather than on time.
 
 #include <clocale>
@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "app/base/App.h"
+#include "app/base/UndoStack.h"
 #include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/tools/Tool.h"
@@ -143,6 +144,8 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << "band " << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom << "\n";
         }
     }
+    const UndoStack& undo = App::Get().GetUndoStack();
+    out << "undo " << undo.GetPosition() << " " << undo.GetUndoName().value_or("-") << "\n";
     const AppWin* frame = AppWin::Get();
     out << "menu " << (frame && frame->GetContextMenu() && frame->GetContextMenu()->isVisible() ? 1 : 0) << "\n";
     return out.str();
