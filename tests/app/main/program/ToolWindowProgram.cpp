@@ -82,8 +82,8 @@ public:
     long moves = 0;
 };
 
-// The application's cursor index of the cursor the view shows, as its picture id (0 the arrow, 1 the busy cursor);
-// -1 when none of the table's.
+// The picture id of the cursor the view shows (0 the arrow, 1 the busy cursor); -1 when it is none of the
+// application's cursors.
 int ViewCursorId(Viewport& viewport)
 {
     const QCursor* shown = viewport.GetRememberedCursor();
