@@ -1,0 +1,621 @@
+// The editing tools in the real frame: the program as its entry puts it together, with three test blocks seen from
+// straight above, started on a private X server with a window manager on each device and driven by xdotool as a
+// user drives it. What the program did is read from the state it tells (tools_window_program writes it whenever it
+// changes) and from screenshots judged by PIL: T, R and S make their tools current with their cursors, a rubber band
+// is framed over the last picture and selects what it holds, a pan past the view's edge wraps the cursor and the
+// camera moves on without a jump, a drag ended by another tool is one step, and a right click shows the context menu.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/OutsideJudge.h"
+#include "support/PrivateDisplay.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
+// Generous: the test command runs many programs side by side, sometimes under the sanitizers.
+constexpr int kWaitMs = 90000;
+// The cursor pictures of the Move, Rotate and Scale tools over a selected object, and of the middle-button pan.
+constexpr int kMoveCursor = 201;
+constexpr int kRotateCursor = 2025;
+constexpr int kScaleCursor = 2026;
+constexpr int kPanCursor = 203;
+
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool FirstFramePresented(const std::vector<std::string>& log)
+{
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string& line) { return line.rfind("Viewport: first frame presented", 0) == 0; });
+}
+
+// A rectangle as the program tells it: left and top inside, right and bottom past the last pixel (the band's and
+// the blocks' screen rectangles in the view's client pixels).
+struct Rect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool operator==(const Rect& other) const
+    {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+    bool Inside(const Rect& outer) const
+    {
+        return left >= outer.left && top >= outer.top && right <= outer.right && bottom <= outer.bottom;
+    }
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r)
+{
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+// What the program told last ("toolstate.txt").
+struct ToolState
+{
+    bool complete = false;
+    std::string text;
+    std::string tool;
+    bool captured = false;
+    // The view's client area on the screen.
+    int viewX = 0;
+    int viewY = 0;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int cursor = -1;
+    double camera[6] = {};
+    // The last mouse move the program was given, in screen pixels.
+    int moveX = -1;
+    int moveY = -1;
+    std::vector<std::string> selection;
+    std::map<std::string, Rect> blocks;
+    bool band = false;
+    Rect bandRect;
+    bool menu = false;
+    // The undo stack's position and the name of the step Undo would take back ("-": none).
+    int undoPosition = 0;
+    std::string undoName;
+
+    static ToolState Parse(const std::string& text)
+    {
+        ToolState state;
+        state.text = text;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream in(line);
+            std::string key;
+            in >> key;
+            if (key == "tool") {
+                in >> state.tool;
+            } else if (key == "captured") {
+                in >> state.captured;
+            } else if (key == "view") {
+                in >> state.viewX >> state.viewY >> state.viewWidth >> state.viewHeight;
+            } else if (key == "cursor") {
+                in >> state.cursor;
+            } else if (key == "camera") {
+                for (double& value : state.camera)
+                    in >> value;
+            } else if (key == "move") {
+                in >> state.moveX >> state.moveY;
+            } else if (key == "selection") {
+                std::string name;
+                while (in >> name)
+                    state.selection.push_back(name);
+            } else if (key == "block") {
+                std::string name;
+                Rect r;
+                in >> name >> r.left >> r.top >> r.right >> r.bottom;
+                state.blocks[name] = r;
+            } else if (key == "band") {
+                state.band = true;
+                in >> state.bandRect.left >> state.bandRect.top >> state.bandRect.right >> state.bandRect.bottom;
+            } else if (key == "undo") {
+                in >> state.undoPosition;
+                std::getline(in >> std::ws, state.undoName);
+            } else if (key == "menu") {
+                in >> state.menu;
+            } else if (key == "end") {
+                state.complete = true;
+            }
+        }
+        return state;
+    }
+
+    // A client point of the view on the screen.
+    int ScreenX(int clientX) const { return viewX + clientX; }
+    int ScreenY(int clientY) const { return viewY + clientY; }
+    bool MovedTo(int x, int y) const { return moveX == x && moveY == y; }
+};
+
+// The judge of the rubber band on a screenshot: how much of each of the band's four two-pixel edges is white, the
+// least of them, and how much of the picture inside the band (three pixels in from the frame) is the picture before
+// the press.
+const char* const kBandJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "with Image.open(sys.argv[1]) as im:\n"
+    "    shot = im.convert('RGB').load()\n"
+    "with Image.open(sys.argv[2]) as im:\n"
+    "    before = im.convert('RGB').load()\n"
+    "def white(points):\n"
+    "    points = list(points)\n"
+    "    return sum(1 for p in points if shot[p] == (255, 255, 255)) / len(points)\n"
+    "edges = [\n"
+    "    white((x, y) for x in range(left, right) for y in (top, top + 1)),\n"
+    "    white((x, y) for x in range(left, right) for y in (bottom, bottom + 1)),\n"
+    "    white((x, y) for x in (left, left + 1) for y in range(top + 2, bottom)),\n"
+    "    white((x, y) for x in (right - 2, right - 1) for y in range(top + 2, bottom)),\n"
+    "]\n"
+    "inside = [(x, y) for x in range(left + 5, right - 5) for y in range(top + 5, bottom - 3)]\n"
+    "kept = sum(1 for p in inside if shot[p] == before[p]) / len(inside)\n"
+    "print('%.4f %.4f' % (min(edges), kept))\n";
+
+class ToolWindowTest : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        const char* build = std::getenv("BRELLOW_BUILD_DIR");
+        program = std::string(build ? build : ".") + "/tests/tools_window_program";
+        if (!std::filesystem::exists(program))
+            GTEST_SKIP() << program << " is not built";
+        for (const char* tool : {"Xvfb", "openbox", "import", "xdotool"})
+            ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/test installs it)";
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-toolwindow-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "runtime");
+        ::chmod((root / "runtime").c_str(), 0700);
+        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ignored);
+    }
+
+    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
+
+    std::unique_ptr<ChildProcess> Start(const PrivateDisplay& display)
+    {
+        std::vector<std::string> environment = {
+            "DISPLAY=" + display.Name(),
+            "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_CONFIG_DIRS=" + (root / "config/system").string(),
+            "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+            "LIBGL_ALWAYS_SOFTWARE=1",
+            "QT_QPA_PLATFORM=xcb",
+            "ALSOFT_DRIVERS=null",
+        };
+        std::vector<std::string> arguments;
+        if (Hardware()) {
+            // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
+            environment.push_back("BRELLOW_SOFTWARE_GL=1");
+            // Under the leak checker: the OpenGL driver, unloaded as the program ends, leaves its start-up blocks
+            // without a name to tell them by; the program's own memory is checked by the software device's run.
+            if (const char* asan = std::getenv("ASAN_OPTIONS"))
+                environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        } else {
+            environment.push_back("BRELLOW_SOFTWARE_GL");
+            arguments.push_back("-software");
+        }
+        return std::make_unique<ChildProcess>(program, arguments, environment, (root / "home").string());
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::ifstream in(root / "home/log.txt");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
+        return lines;
+    }
+
+    ToolState ReadState() const
+    {
+        std::ifstream in(root / "home/toolstate.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return ToolState::Parse(text.str());
+    }
+
+    // Waits until the program's state meets the condition; on time out the test fails with the last state.
+    ToolState WaitForState(ChildProcess& child, const std::string& what,
+                           const std::function<bool(const ToolState&)>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        ToolState state;
+        while (std::chrono::steady_clock::now() < deadline) {
+            state = ReadState();
+            if (state.complete && condition(state))
+                return state;
+            if (!child.Running())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the program never showed " << what << "; its last state:\n" << state.text << child.Output();
+        state.complete = false;
+        return state;
+    }
+
+    // Runs xdotool on the display.
+    bool Xdotool(const PrivateDisplay& display, const std::vector<std::string>& arguments)
+    {
+        ChildProcess tool("xdotool", arguments, {"DISPLAY=" + display.Name()}, root.string());
+        return tool.Wait(kWaitMs) && tool.ExitCode() == 0;
+    }
+
+    // Where the pointer is on the screen (xdotool getmouselocation); (-1, -1) when it cannot tell.
+    QPoint MouseLocation(const PrivateDisplay& display)
+    {
+        ChildProcess tool("xdotool", {"getmouselocation", "--shell"}, {"DISPLAY=" + display.Name()}, root.string());
+        QPoint at(-1, -1);
+        if (!tool.Wait(kWaitMs) || tool.ExitCode() != 0)
+            return at;
+        std::istringstream lines(tool.Output());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("X=", 0) == 0)
+                at.setX(std::atoi(line.c_str() + 2));
+            else if (line.rfind("Y=", 0) == 0)
+                at.setY(std::atoi(line.c_str() + 2));
+        }
+        return at;
+    }
+
+    // Moves the pointer to the screen point and waits until the program was given the move there.
+    ToolState MoveTo(const PrivateDisplay& display, ChildProcess& child, int x, int y)
+    {
+        EXPECT_TRUE(Xdotool(display, {"mousemove", std::to_string(x), std::to_string(y)}));
+        return WaitForState(child, "the move to " + std::to_string(x) + "," + std::to_string(y),
+                            [x, y](const ToolState& s) { return s.MovedTo(x, y); });
+    }
+
+    PrivateDisplay::ClientWindow WaitForWindow(const PrivateDisplay& display, const std::string& title)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+                if (window.title == title && window.rect.width() > 0)
+                    return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    bool WaitForActive(const PrivateDisplay& display, uint32_t window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ChildProcess tool("xdotool", {"getactivewindow"}, {"DISPLAY=" + display.Name()}, root.string());
+            if (tool.Wait(kWaitMs) && tool.ExitCode() == 0 && std::atoll(tool.Output().c_str()) == window)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Closes the frame as its close box does (again now and then while the program runs) and waits for the end.
+    void CloseNormally(const PrivateDisplay& display, ChildProcess& child)
+    {
+        bool ended = false;
+        for (int attempt = 0; attempt < kWaitMs / 10000 && !ended; ++attempt) {
+            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+                if (window.title == kFrameTitle)
+                    display.Close(window.id);
+            ended = child.Wait(10000);
+        }
+        ASSERT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
+        EXPECT_THAT(child.Output(), Not(HasSubstr("AddressSanitizer")));
+        EXPECT_THAT(child.Output(), Not(HasSubstr("LeakSanitizer")));
+        EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
+    }
+
+    std::string program;
+    std::filesystem::path root;
+};
+
+TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto child = Start(display);
+    ToolState state = WaitForState(*child, "the blocks in the view", [](const ToolState& s) {
+        return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3;
+    });
+    ASSERT_TRUE(state.complete);
+    const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < presented && child->Running()) {
+        if (FirstFramePresented(Log()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<std::string> log = Log();
+    ASSERT_TRUE(FirstFramePresented(log)) << child->Output();
+    if (Hardware() && std::count(log.begin(), log.end(), "Hardware device created successfully") == 0) {
+        CloseNormally(display, *child);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(WaitForActive(display, frame.id));
+    // The frame once it holds still: the view's place and the blocks' rectangles no longer change.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const ToolState again = ReadState();
+        if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
+            again.viewWidth == state.viewWidth && again.viewHeight == state.viewHeight && again.blocks.size() == 3 &&
+            again.blocks.at("A") == state.blocks.at("A"))
+            break;
+        if (again.complete)
+            state = again;
+    }
+    const Rect a = state.blocks.at("A");
+    const Rect b = state.blocks.at("B");
+    const Rect c = state.blocks.at("C");
+    ASSERT_GT(a.right - a.left, 4) << a;
+    ASSERT_GT(state.viewWidth, 400);
+
+    {
+        SCOPED_TRACE("a rubber band over A and B");
+        const Rect wanted{std::min(a.left, b.left) - 20, std::min(a.top, b.top) - 20, std::max(a.right, b.right) + 20,
+                          std::max(a.bottom, b.bottom) + 20};
+        ASSERT_FALSE(c.Inside(wanted)) << c << " inside " << wanted;
+        ASSERT_GE(wanted.left, 0);
+        ASSERT_LT(wanted.right, state.viewWidth);
+        MoveTo(display, *child, state.ScreenX(wanted.left), state.ScreenY(wanted.top));
+        // The picture before the press, once it holds still.
+        QImage still = display.Grab();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QImage again = display.Grab();
+            if (again == still)
+                break;
+            still = again;
+        }
+        const std::string before = (root / "before.png").string();
+        ASSERT_TRUE(still.save(QString::fromStdString(before)));
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+        WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+        for (int step = 1; step <= 4; ++step)
+            MoveTo(display, *child, state.ScreenX(wanted.left + (wanted.right - wanted.left) * step / 4),
+                   state.ScreenY(wanted.top + (wanted.bottom - wanted.top) * step / 4));
+        const ToolState dragging =
+            WaitForState(*child, "the band", [&wanted](const ToolState& s) { return s.band && s.bandRect == wanted; });
+        ASSERT_TRUE(dragging.complete);
+        // The band over the last picture, judged by PIL on a screenshot (again until the frame reached the screen).
+        if (OutsideJudge::Has("PIL")) {
+            const std::string shot = (root / "band.png").string();
+            double edges = 0.0;
+            double kept = 0.0;
+            std::string judged;
+            for (int attempt = 0; attempt < 50 && edges < 1.0; ++attempt) {
+                ASSERT_TRUE(display.Grab().save(QString::fromStdString(shot)));
+                const JudgeRun run = OutsideJudge::Run(
+                    kBandJudge, {shot, before, std::to_string(state.ScreenX(wanted.left)),
+                                 std::to_string(state.ScreenY(wanted.top)), std::to_string(state.ScreenX(wanted.right)),
+                                 std::to_string(state.ScreenY(wanted.bottom))});
+                ASSERT_TRUE(run.Ok()) << run.errors;
+                std::istringstream(run.output) >> edges >> kept;
+                judged = run.output;
+            }
+            EXPECT_EQ(edges, 1.0) << "the band's frame is not white all round";
+            EXPECT_GE(kept, 0.99) << "the picture inside the band changed: " << judged;
+        }
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+        state = WaitForState(*child, "A and B selected", [](const ToolState& s) {
+            return !s.captured && !s.band && s.selection == std::vector<std::string>{"A", "B"};
+        });
+        ASSERT_TRUE(state.complete);
+    }
+
+    {
+        SCOPED_TRACE("T, R and S");
+        MoveTo(display, *child, state.ScreenX(a.CentreX()), state.ScreenY(a.CentreY()));
+        WaitForState(*child, "the Move tool's cursor over A",
+                     [](const ToolState& s) { return s.tool == "MoveTool" && s.cursor == kMoveCursor; });
+        struct Case
+        {
+            const char* key;
+            const char* tool;
+            int cursor;
+        };
+        const Case cases[] = {
+            {"r", "RotateTool", kRotateCursor}, {"s", "ScaleTool", kScaleCursor},   {"t", "MoveTool", kMoveCursor},
+            {"s", "ScaleTool", kScaleCursor},   {"r", "RotateTool", kRotateCursor}, {"t", "MoveTool", kMoveCursor},
+        };
+        int side = 1;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.tool);
+            ASSERT_TRUE(Xdotool(display, {"key", k.key}));
+            ASSERT_TRUE(WaitForState(*child, k.tool, [&k](const ToolState& s) { return s.tool == k.tool; }).complete);
+            // The new tool shows its cursor over the selected block at the next move.
+            const QPoint at = MouseLocation(display);
+            side = -side;
+            MoveTo(display, *child, at.x() + side, at.y());
+            EXPECT_TRUE(
+                WaitForState(*child, "its cursor", [&k](const ToolState& s) { return s.cursor == k.cursor; }).complete);
+        }
+    }
+
+    {
+        // A drag of the selected blocks ended by another tool mid-drag (R, then S) is one step, as its release would
+        // make it; the new tool takes the rest of the drag without moving anything, and the release ends it.
+        SCOPED_TRACE("a tool replaced mid-drag");
+        struct Case
+        {
+            const char* during;
+            const char* dragTool;
+            const char* key;
+            const char* nextTool;
+            const char* step;
+        };
+        const Case cases[] = {
+            {"a move", "MoveTool", "r", "RotateTool", "Move"},
+            {"a turn", "RotateTool", "s", "ScaleTool", "Rotate"},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.during);
+            ASSERT_EQ(state.tool, k.dragTool);
+            const Rect start = state.blocks.at("A");
+            const int steps = state.undoPosition;
+            MoveTo(display, *child, state.ScreenX(start.CentreX()), state.ScreenY(start.CentreY()));
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+            for (int step = 1; step <= 3; ++step)
+                MoveTo(display, *child, state.ScreenX(start.CentreX() + 10 * step),
+                       state.ScreenY(start.CentreY() + 6 * step));
+            ASSERT_TRUE(Xdotool(display, {"key", k.key}));
+            const ToolState replaced = WaitForState(
+                *child, k.nextTool, [&k](const ToolState& s) { return s.tool == k.nextTool && !s.captured; });
+            ASSERT_TRUE(replaced.complete);
+            EXPECT_EQ(replaced.undoPosition, steps + 1);
+            EXPECT_EQ(replaced.undoName, k.step);
+            // The rest of the drag and the release reach the new tool, which was not pressed: nothing more is
+            // recorded.
+            MoveTo(display, *child, state.ScreenX(start.CentreX() + 40), state.ScreenY(start.CentreY() + 30));
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the release", [](const ToolState& s) { return !s.captured; });
+            ASSERT_TRUE(state.complete);
+            EXPECT_EQ(state.undoPosition, steps + 1);
+            EXPECT_EQ(state.selection, (std::vector<std::string>{"A", "B"}));
+        }
+        // Back to the Move tool.
+        ASSERT_TRUE(Xdotool(display, {"key", "t"}));
+        state = WaitForState(*child, "the Move tool", [](const ToolState& s) { return s.tool == "MoveTool"; });
+        ASSERT_TRUE(state.complete);
+    }
+
+    {
+        SCOPED_TRACE("a pan past the view's right edge");
+        const int y = state.ScreenY(state.viewHeight / 2);
+        int x = state.ScreenX(state.viewWidth / 2);
+        const int viewEnd = state.viewX + state.viewWidth;
+        ASSERT_LT(viewEnd + 2, 1024) << "no room past the view's edge on the screen";
+        ToolState at = MoveTo(display, *child, x, y);
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "2"}));
+        at = WaitForState(*child, "the pan's cursor",
+                          [](const ToolState& s) { return s.captured && s.cursor == kPanCursor; });
+        ASSERT_TRUE(at.complete);
+        // The camera's target after each step against the pointer's travel from the press (the wrap's jump left out).
+        struct Sample
+        {
+            int travel;
+            double targetX;
+            double targetZ;
+        };
+        std::vector<Sample> samples = {{0, at.camera[3], at.camera[5]}};
+        int travel = 0;
+        bool wrapped = false;
+        constexpr int kStep = 40;
+        for (int step = 0; step < 40 && samples.size() < 20; ++step) {
+            const int move = wrapped || x + kStep < viewEnd - 1 ? kStep : viewEnd + 2 - x;
+            ASSERT_TRUE(Xdotool(display, {"mousemove_relative", "--", std::to_string(move), "0"}));
+            travel += move;
+            int expected = x + move;
+            if (!wrapped && expected >= viewEnd) {
+                // The program puts the pointer at the view's opposite edge.
+                expected = state.viewX;
+                wrapped = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+                QPoint where = MouseLocation(display);
+                while (where.x() != expected && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    where = MouseLocation(display);
+                }
+                ASSERT_EQ(where, QPoint(expected, y)) << "the pointer did not wrap to the view's left edge";
+            }
+            x = expected;
+            at = WaitForState(*child, "the pan's move", [x, y](const ToolState& s) { return s.MovedTo(x, y); });
+            ASSERT_TRUE(at.complete);
+            samples.push_back({travel, at.camera[3], at.camera[5]});
+            if (wrapped && samples.size() >= 6 && x > state.viewX + 3 * kStep)
+                break;
+        }
+        ASSERT_TRUE(wrapped);
+        // The camera moves as far for each pixel of travel before the wrap, across it and after it.
+        const double perPixelX = (samples[1].targetX - samples[0].targetX) / samples[1].travel;
+        const double perPixelZ = (samples[1].targetZ - samples[0].targetZ) / samples[1].travel;
+        ASSERT_GT(std::abs(perPixelX), 1e-3) << "the pan did not move the camera";
+        for (const Sample& sample : samples) {
+            const double wantedX = samples[0].targetX + perPixelX * sample.travel;
+            const double wantedZ = samples[0].targetZ + perPixelZ * sample.travel;
+            const double tolerance = 0.01 * std::abs(perPixelX) * sample.travel + 0.05;
+            EXPECT_NEAR(sample.targetX, wantedX, tolerance) << "after " << sample.travel << " pixels";
+            EXPECT_NEAR(sample.targetZ, wantedZ, tolerance) << "after " << sample.travel << " pixels";
+        }
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "2"}));
+        state = WaitForState(*child, "the pan's end", [](const ToolState& s) { return !s.captured; });
+        ASSERT_TRUE(state.complete);
+    }
+
+    {
+        SCOPED_TRACE("a right click");
+        // A point over no block.
+        int x = state.viewWidth / 4;
+        const int y = state.viewHeight / 4;
+        for (const auto& [name, r] : state.blocks)
+            if (x >= r.left - 5 && x <= r.right + 5 && y >= r.top - 5 && y <= r.bottom + 5)
+                x = std::max(r.right + 30, x);
+        MoveTo(display, *child, state.ScreenX(x), state.ScreenY(y));
+        ASSERT_TRUE(Xdotool(display, {"click", "3"}));
+        EXPECT_TRUE(WaitForState(*child, "the context menu", [](const ToolState& s) { return s.menu; }).complete);
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        EXPECT_TRUE(WaitForState(*child, "the menu closed", [](const ToolState& s) { return !s.menu; }).complete);
+        // The camera did not orbit: the view still looks straight down.
+        const ToolState after = ReadState();
+        EXPECT_NEAR(after.camera[0], after.camera[3], 0.01);
+        EXPECT_NEAR(after.camera[2], after.camera[5], 0.01);
+    }
+    CloseNormally(display, *child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ToolWindowTest, testing::Values("software", "hardware"),
+                         [](const testing::TestParamInfo<const char*>& device) { return std::string(device.param); });
+
+} // namespace

@@ -1,0 +1,238 @@
+// The program as its entry puts it together (the shell, the tools and the classes below them), with three test
+// blocks placed in a new landscape seen from straight above, for the window tests of the tools. It tells its state
+// (the current tool, the view's cursor, the camera, the selection, the blocks on the screen, the rubber band, the
+// undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file "toolstate.txt" of its working folder, written
+// again whenever it changes, so that the test driving it with xdotool waits on what it did rather than on time.
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/base/App.h"
+#include "app/base/UndoStack.h"
+#include "app/document/DocumentClasses.h"
+#include "app/document/Scene.h"
+#include "app/document/tools/Tool.h"
+#include "app/shell/AppCommandLineInfo.h"
+#include "app/shell/AppStartup.h"
+#include "app/shell/AppWin.h"
+#include "app/shell/CursorTable.h"
+#include "app/shell/FatalBox.h"
+#include "app/view/View.h"
+#include "app/view/ViewClasses.h"
+#include "app/view/Viewport.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/base/ObjectHandle.h"
+#include "core/base/ObjectTable.h"
+#include "core/base/TimeMs.h"
+#include "core/text/PathUtils.h"
+#include "engine/EngineClasses.h"
+#include "platform/gfx/gl/GlContext.h"
+#include "platform/process/Process.h"
+#include "tests/app/main/program/WindowTestBlock.h"
+#include "tools/ToolClasses.h"
+#include "tools/select/SelectTool.h"
+
+namespace {
+
+// The blocks: name, position (on the ground) and half-size. A and B lie side by side, C further off to the lower
+// right, so that a rubber band may frame A and B without C.
+struct BlockPlace
+{
+    const char* name;
+    Vec3 position;
+};
+constexpr float kBlockHalf = 12.0f;
+const BlockPlace kBlocks[] = {
+    {"A", Vec3(2920.0f, kBlockHalf, 2960.0f)},
+    {"B", Vec3(2990.0f, kBlockHalf, 2960.0f)},
+    {"C", Vec3(3080.0f, kBlockHalf, 3060.0f)},
+};
+// The top-down camera over the blocks.
+const Vec3 kTarget(3000.0f, 0.0f, 3000.0f);
+constexpr float kEyeHeight = 1600.0f;
+
+// The last mouse move any window of the program was given, in screen pixels, and how many there were.
+class MoveRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+            x = static_cast<int>(global.x());
+            y = static_cast<int>(global.y());
+            ++moves;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    int x = -1;
+    int y = -1;
+    long moves = 0;
+};
+
+// The picture id of the cursor the view shows (0 the arrow, 1 the busy cursor); -1 when it is none of the
+// application's cursors.
+int ViewCursorId(Viewport& viewport)
+{
+    const QCursor* shown = viewport.GetRememberedCursor();
+    App& app = App::Get();
+    for (int index = 0; index < App::kCursorCount; ++index) {
+        if (shown && app.GetCursor(index) == shown)
+            return index < 2 ? index : CursorTable::kEntries[static_cast<size_t>(index - 2)].id;
+    }
+    return -1;
+}
+
+// The blocks that still resolve (a new document deletes them).
+std::vector<WindowTestBlock*> Resolve(const std::vector<ObjectHandle>& handles)
+{
+    std::vector<WindowTestBlock*> blocks;
+    for (const ObjectHandle& handle : handles) {
+        Control* control = handle.Resolve();
+        if (control && control->IsKindOf(WindowTestBlock::classId))
+            blocks.push_back(static_cast<WindowTestBlock*>(control));
+    }
+    return blocks;
+}
+
+std::string DescribeState(const MoveRecorder& recorder, const std::vector<WindowTestBlock*>& blocks)
+{
+    std::ostringstream out;
+    Scene* scene = Scene::Get();
+    View* view = View::Current();
+    Viewport* viewport = view ? view->GetViewport() : nullptr;
+    Tool* tool = scene ? scene->GetTool() : nullptr;
+    out << "tool " << (tool ? tool->GetClassName() : "none") << "\n";
+    out << "captured " << (tool && tool->IsCaptured() ? 1 : 0) << "\n";
+    if (viewport) {
+        const QPoint origin = viewport->mapToGlobal(QPoint(0, 0));
+        const ScreenRect client = view->GetClientRect();
+        out << "view " << origin.x() << " " << origin.y() << " " << client.Width() << " " << client.Height() << "\n";
+        out << "cursor " << ViewCursorId(*viewport) << "\n";
+        const Camera& camera = view->GetCurrentCamera();
+        out << "camera " << camera.Eye.x << " " << camera.Eye.y << " " << camera.Eye.z << " " << camera.At.x << " "
+            << camera.At.y << " " << camera.At.z << "\n";
+    }
+    out << "move " << recorder.x << " " << recorder.y << " " << recorder.moves << "\n";
+    out << "selection";
+    for (WindowTestBlock* block : blocks)
+        if (block->IsSelected())
+            out << " " << block->name;
+    out << "\n";
+    for (WindowTestBlock* block : blocks) {
+        ScreenRect rect;
+        if (block->GetScreenRect(rect))
+            out << "block " << block->name << " " << rect.left << " " << rect.top << " " << rect.right << " "
+                << rect.bottom << "\n";
+    }
+    if (tool && tool->IsKindOf(ClassIds::SelectTool)) {
+        const RubberBand& band = static_cast<SelectTool*>(tool)->GetRubberBand();
+        if (band.IsShown()) {
+            const ScreenRect& rect = band.GetRect();
+            out << "band " << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom << "\n";
+        }
+    }
+    const UndoStack& undo = App::Get().GetUndoStack();
+    out << "undo " << undo.GetPosition() << " " << undo.GetUndoName().value_or("-") << "\n";
+    const AppWin* frame = AppWin::Get();
+    out << "menu " << (frame && frame->GetContextMenu() && frame->GetContextMenu()->isVisible() ? 1 : 0) << "\n";
+    return out.str();
+}
+
+// Writes the state when it changed: a temporary file renamed over the old one, so the test never reads half.
+void WriteState(const std::string& state, std::string& written)
+{
+    if (state == written)
+        return;
+    {
+        std::ofstream out("toolstate.txt.new", std::ios::trunc);
+        out << state << "end\n";
+        if (!out)
+            return;
+    }
+    if (std::rename("toolstate.txt.new", "toolstate.txt") == 0)
+        written = state;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
+        return GlContext::RunProbeHelper(argc, argv);
+    AppStartup::InstallCrashHandler(Process::ProgramFolder());
+    GlContext::SetProbeHelper(Process::ProgramPath());
+    GlContext::StartProbe();
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    FatalBox fatalBox;
+    ScopedInstall<FatalErrorHost> fatalBoxInstall(&fatalBox);
+
+    InstallEngineClasses();
+    InstallDocumentClasses();
+    InstallViewClasses();
+    InstallToolClasses();
+    ClassTable::RegisterAll(ClassRegistry::Get());
+    WindowTestBlock::Register();
+    InitHighResTimer();
+
+    App& app = App::Get();
+    app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
+    AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
+    if (app.GetCommandLine().softwareRendering)
+        GlContext::CancelProbe();
+    const bool started = app.InitInstance();
+    GlContext::CancelProbe();
+    if (!started)
+        return 0;
+    AppStartup::InstallCrashHandler(HomeFolder());
+
+    // The landscape: the blocks, and the top-down camera over them.
+    std::vector<ObjectHandle> blocks;
+    if (Scene* scene = Scene::Get()) {
+        for (const BlockPlace& place : kBlocks) {
+            auto* block = static_cast<WindowTestBlock*>(ObjectTable::Get().CreateObject(WindowTestBlock::classId));
+            if (!block)
+                continue;
+            block->name = place.name;
+            block->position = place.position;
+            block->extent = Vec3(kBlockHalf, kBlockHalf, kBlockHalf);
+            scene->AddObject(block, true);
+            blocks.push_back(block->handle);
+        }
+    }
+    if (View* view = View::Current())
+        view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+
+    MoveRecorder recorder;
+    application.installEventFilter(&recorder);
+    std::string written;
+    QTimer stateTimer;
+    QObject::connect(&stateTimer, &QTimer::timeout, [&] {
+        // The test's landscape is never saved: closing the frame asks nothing.
+        if (Scene* scene = Scene::Get())
+            scene->SetModifiedFlag(false);
+        WriteState(DescribeState(recorder, Resolve(blocks)), written);
+    });
+    stateTimer.start(10);
+
+    const int exitCode = app.Run();
+    stateTimer.stop();
+    application.removeEventFilter(&recorder);
+    app.Teardown();
+    return exitCode;
+}
