@@ -8,6 +8,9 @@
 //   data/ui/CtrlPoint.tga               the control-point sprites: plain
 //   data/ui/SelCtrlPoint.tga            (white), selected (red) and the first
 //   data/ui/FirstCtrlPoint.tga          point of an outline (yellow)
+//   resources/brellow/bitmaps/<id>.png  the skin's background tiles, frame,
+//                                       well and track reliefs, and the
+//                                       controls' pictures (SkinArt)
 //
 //   brellow-uiart ROOT
 //
@@ -30,6 +33,7 @@
 
 #include "platform/fs/SafeSave.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/brellow-uiart/SkinArt.h"
 
 namespace {
 
@@ -574,5 +578,8 @@ int main(int argc, char** argv)
         if (!WriteTga((ui / sprite.name).string(), ControlPoint(sprite.inner)))
             return 1;
     }
+
+    if (!SkinArt::WriteAll(root / "resources/brellow/bitmaps"))
+        return 1;
     return 0;
 }
