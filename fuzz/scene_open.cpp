@@ -1,9 +1,12 @@
-// Fuzzes the landscape reader with one file's bytes: Scene::OpenFromMemory, the entry point the program's Open, the
-// tests and this target share, then the same bytes as the clipboard's objects (Scene::PasteFromMemory). The seeds
-// are landscapes our writer saved (groups, nested groups and placed objects with the keys of a placed model).
+// Fuzzes the landscape reader with one file's bytes (up to 1 MB): Scene::OpenFromMemory, the entry point the
+// program's Open, the tests and this target share, then the same bytes as the clipboard's objects
+// (Scene::PasteFromMemory). The seeds are landscapes our writer saved (groups, nested groups and placed objects with
+// the keys of a placed model), records of classes this build cannot make, and the hostile group files of the group
+// tests (a lattice of groups, a long chain, a member listed again and again, a shared member).
 //
-// Whatever the bytes: the open or paste ends, every walk over groups ends, the document writes itself back, and an
-// accepted file's save opens again.
+// Whatever the bytes: the open or paste ends, no object is in two groups, every walk over groups ends, the document
+// writes itself back, and an accepted file's save opens again with the same records kept. The user's folders are
+// an empty scratch folder, so that every new document looks at nothing of the machine's.
 
 #include "app/base/App.h"
 #include "app/base/MessageBoxHost.h"
@@ -16,17 +19,23 @@
 #include "core/base/ClassTable.h"
 #include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "platform/settings/UserFolders.h"
 #include "tests/app/document/TestPlaced.h"
+
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 16;
+constexpr size_t kMaxInput = 1 << 20;
 
 void Check(bool condition)
 {
@@ -51,23 +60,44 @@ Scene* Setup()
     // Every message box is answered OK.
     static AnsweringOk boxes;
     static ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
+    static std::string folder = (std::filesystem::temp_directory_path() / "brellow-fuzz-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    SetUserFolderQuery([](UserFolder) { return folder; });
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     App::Get().ResetForTests();
-    return Scene::Create();
+    Scene* scene = Scene::Create();
+    scene->NewDocument();
+    return scene;
 }
 
-// Every group's walks end and report something.
+// No member in two groups or twice in one, every group's walks end and report something.
 void WalkGroups(Scene& scene)
 {
     SceneObjectList& objects = scene.GetObjects();
-    for (int i = 0; i < objects.GetCount(); ++i) {
-        Object* object = objects.GetUpdateObject(i);
-        if (Group* group = Group::Cast(object)) {
-            (void)group->GetBounds();
-            ScreenRect rect;
-            (void)group->GetScreenRect(rect);
+    std::set<std::pair<int32_t, uint32_t>> members;
+    for (int i = 0; i < objects.GetCount(); ++i)
+        if (Group* group = Group::Cast(objects.GetUpdateObject(i)))
+            for (const ObjectHandle& member : group->GetMembers())
+                Check(members.insert({member.Index, member.Magic}).second);
+    {
+        // Every group asked in one pass, as a rectangle selection asks them.
+        Group::WalkPass pass;
+        for (int i = 0; i < objects.GetCount(); ++i) {
+            if (Group* group = Group::Cast(objects.GetUpdateObject(i))) {
+                (void)group->GetBounds();
+                ScreenRect rect;
+                (void)group->GetScreenRect(rect);
+            }
         }
-        object->SetSelected(true);
     }
+    std::vector<Object*> inside;
+    scene.HitTestScreen(ScreenRect(-100000, -100000, 100000, 100000), inside);
+    for (int i = 0; i < objects.GetCount(); ++i)
+        objects.GetUpdateObject(i)->SetSelected(true);
     scene.SelectNone();
 }
 
@@ -78,15 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Scene* scene = Setup();
     if (size > kMaxInput)
         return 0;
-    scene->NewDocument();
+    // The open clears what the last run left; the paste goes into what the open left.
     if (scene->OpenFromMemory(data, size, "fuzz.qdt")) {
         WalkGroups(*scene);
         scene->Update();
         const std::vector<uint8_t> saved = scene->SaveToMemory();
+        const size_t kept = scene->GetObjects().GetKeptRecords().size();
         Check(scene->OpenFromMemory(saved.data(), saved.size(), "fuzz.qdt"));
+        Check(scene->GetObjects().GetKeptRecords().size() == kept);
         WalkGroups(*scene);
     }
-    scene->NewDocument();
     if (scene->PasteFromMemory(data, size)) {
         WalkGroups(*scene);
         App::Get().Undo();
@@ -94,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scene->Update();
         (void)scene->SaveToMemory();
     }
-    scene->NewDocument();
+    // The next open clears the document; a file it refuses changes nothing.
     App::Get().RunPendingDeletions();
     return 0;
 }

@@ -1333,6 +1333,12 @@ constexpr const char* kPriceListHeader = "Category\tItem\tDescription\tPrice";
 
 } // namespace
 
+void Scene::TellKeptRecords(size_t count)
+{
+    Program::Log("Kept %zu records of classes this build cannot make", count);
+    App::MessageBox(kKeptRecordsStringId, std::to_string(count).c_str(), App::kMbOk | App::kMbIconInformation);
+}
+
 bool Scene::IsVersionCompatible(uint32_t version, uint32_t reference)
 {
     return version / 10 == reference / 10 && reference % 10 >= version % 10;
@@ -1374,7 +1380,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     Program::Log("Opening %s", filePath.c_str());
     SceneShellWaitCursor wait;
     MemoryDataStream input;
-    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size))) {
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetView(data, static_cast<uint32_t>(size))) {
         App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
         return false;
     }
@@ -1410,6 +1416,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
         stream.Seek(position);
 
     const std::vector<Object*> loaded = LoadObjectBlock(stream, objects);
+    const size_t keptRecords = objects.GetKeptRecords().size();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
     for (Object* object : loaded) {
@@ -1461,6 +1468,8 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     openTime = FrameClock::GetRunningTime();
     lastAutoSave = openTime;
 
+    if (keptRecords > 0)
+        TellKeptRecords(keptRecords);
     if (importMessage != 0) {
         App::MessageBox(importMessage, kApplicationTitle, App::kMbOk | App::kMbIconInformation);
         title = StringResourceFirstLine(kUntitledStringId);
@@ -1613,6 +1622,14 @@ bool Scene::Copy()
     SceneObjectList block;
     for (Object* object : copied)
         block.Add(object);
+    // The records kept as text that copied groups list go with them.
+    std::vector<KeptRecord> keptMembers;
+    for (Object* object : copied)
+        if (const Group* group = Group::Cast(object))
+            for (const ObjectHandle& member : group->GetKeptMembers())
+                if (const KeptRecord* record = objects.FindKeptRecord(member))
+                    keptMembers.push_back(*record);
+    block.AddKeptRecords(keptMembers);
     ByteSink sink;
     PropertyStream stream(&sink);
     stream.WriteFileVersion(kFileVersion);
@@ -1656,7 +1673,7 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     if (subObjectMode)
         return false;
     MemoryDataStream input;
-    if (size > std::numeric_limits<uint32_t>::max() || !input.SetData(data, static_cast<uint32_t>(size)))
+    if (size > std::numeric_limits<uint32_t>::max() || !input.SetView(data, static_cast<uint32_t>(size)))
         return false;
     PropertyStream stream(&input);
     if (stream.ReadFileVersion() != kFileVersion) {
@@ -1665,7 +1682,8 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     }
     SceneObjectList block;
     const std::vector<Object*> pasted = LoadObjectBlock(stream, block);
-    if (pasted.empty())
+    std::vector<KeptRecord> kept = block.TakeKeptRecords();
+    if (pasted.empty() && kept.empty())
         return false;
     const float step = Settings::Get() ? Settings::Get()->gridSize : 48.0f;
     block.MoveAll(Vec3(step, 0.0f, step));
@@ -1674,7 +1692,10 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     CommitChanges(true);
     std::vector<Object*> previous;
     GetSelection(previous, true);
-    App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted));
+    const size_t keptRecords = kept.size();
+    App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted, std::move(kept)));
+    if (keptRecords > 0)
+        TellKeptRecords(keptRecords);
     return true;
 }
 

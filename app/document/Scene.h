@@ -79,6 +79,8 @@ public:
     static constexpr int kImportMarlowickStringId = 3533;
     static constexpr int kImportOndraStringId = 3534;
     static constexpr int kImportPlimsyStringId = 3535;
+    // "Objects of kinds this version cannot show: %s. ..." (the count of records kept as text).
+    static constexpr int kKeptRecordsStringId = 3532;
     static constexpr int kCutStringId = 57635;
     // The alias file that translates the water-garden product's data names while its files are imported.
     static constexpr const char* kImportAliasFile = "data\\default\\ImportMNQ.txt";
@@ -160,9 +162,11 @@ public:
     // open; 100 to 102, 300 to 302 and 400 to 402 are imported; any other, a missing one included, shows 3504 with
     // the path and leaves the document as it was). Then the document is cleared and the blocks are read in the
     // file's order: settings, objects, default properties (version 202 only), the view's block, the price list.
-    // Damage after an accepted version is tolerated: what is missing keeps its default. An open leaves the document
-    // unmodified under the path as its title, added to the recent files; an import shows its message and leaves an
-    // "Untitled", modified document without a path. True when the landscape was read.
+    // Damage after an accepted version is tolerated: what is missing keeps its default. Records of classes this build
+    // cannot make are kept as text and saved again (KeptRecord); their count is told once, in message 3532. An
+    // open leaves the document unmodified under the path as its title, added to the recent files; an import shows
+    // its message and leaves an "Untitled", modified document without a path. The bytes are read where they are
+    // (no copy is made). True when the landscape was read.
     bool OpenFromMemory(const uint8_t* data, size_t size, const std::string& path);
     // The whole landscape file of the document, as Save writes it.
     std::vector<uint8_t> SaveToMemory();
@@ -196,8 +200,9 @@ public:
     // ---- Clipboard ----
 
     // Copies the selected objects (without the excluded ones) with their dependents to the clipboard, as
-    // "FileVersion" 202 and one "[SceneObjects]" block; false with nothing selected, in sub-object mode or when the
-    // clipboard cannot be had (the clipboard is then as it was).
+    // "FileVersion" 202 and one "[SceneObjects]" block, with the kept records (KeptRecord) that copied groups list;
+    // false with nothing selected, in sub-object mode or when the clipboard cannot be had (the clipboard is then as
+    // it was).
     bool Copy();
     // Copy, then the selection is deleted as one undoable "Cut".
     void Cut();
@@ -206,7 +211,8 @@ public:
     // grid step away in x and z.
     void Paste();
     // The clipboard's text of objects, as Paste reads it: a version other than 202 shows 3504 and changes
-    // nothing. True when objects were pasted.
+    // nothing. Records of classes this build cannot make are kept with the pasted objects (and go with the paste's
+    // undo); their count is told in message 3532. True when objects or kept records were pasted.
     bool PasteFromMemory(const uint8_t* data, size_t size);
     // The clipboard holds objects.
     bool CanPaste() const;
@@ -494,6 +500,8 @@ private:
     // The objects the block of a file or the clipboard made, read into the list (the scene's own or a temporary
     // one).
     std::vector<Object*> LoadObjectBlock(PropertyStream& stream, SceneObjectList& into);
+    // Logs how many records of classes this build cannot make were kept, and tells the user in message 3532.
+    static void TellKeptRecords(size_t count);
     // After a save to the path: title, recent files, flags.
     void SavedAs(const std::string& savedPath);
     // The walkthrough camera of the settings: the camera-path class shown, the camera at "LVCameraIndex" in scene

@@ -25,12 +25,27 @@ ObjectHandle ObjectTable::AllocHandle()
     } else {
         index = objects.Add(nullptr);
     }
-    uint32_t magic = nextMagic++;
+    return ObjectHandle(index, TakeMagic());
+}
+
+uint32_t ObjectTable::TakeMagic()
+{
+    const uint32_t magic = nextMagic++;
     // Magic 0 marks objects that must not resolve; never hand it out, even
     // after the serial number wraps.
     if (nextMagic == 0)
         nextMagic = 1;
-    return ObjectHandle(index, magic);
+    return magic;
+}
+
+bool ObjectTable::ReserveMagicsThrough(uint32_t magic)
+{
+    if (magic < nextMagic)
+        return true;
+    if (magic >= 0x80000000u)
+        return false;
+    nextMagic = magic + 1;
+    return true;
 }
 
 Control* ObjectTable::FindObject(const ObjectHandle& handle) const

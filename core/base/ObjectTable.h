@@ -32,6 +32,15 @@ public:
     ObjectHandle AllocHandle();
     // The object the handle names, or null.
     Control* FindObject(const ObjectHandle& handle) const;
+    // Handles that name no object of the table yet must never be mistaken for
+    // one (those of records a file holds that no object is made for) take
+    // their magics apart from the serial numbers. Makes sure no handle handed
+    // out from now on has a magic at or below magic; false, with nothing
+    // changed, when that would move the serial numbers into the upper half of
+    // their range.
+    bool ReserveMagicsThrough(uint32_t magic);
+    // The next serial number, taken: no handle has had it, none will get it.
+    uint32_t TakeMagic();
     // A new object of the class, stored in the table under a new handle (the
     // slot stays empty for an abstract class). An id that no class has is
     // fatal.

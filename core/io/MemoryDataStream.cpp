@@ -9,6 +9,7 @@ MemoryDataStream::~MemoryDataStream() = default;
 void MemoryDataStream::Close()
 {
     data.reset();
+    bytes = nullptr;
     position = 0;
     size = 0;
 }
@@ -20,26 +21,38 @@ bool MemoryDataStream::Allocate(uint32_t newSize)
     data.reset(new (std::nothrow) uint8_t[newSize == 0 ? 1 : newSize]);
     if (!data)
         return false;
+    bytes = data.get();
     size = newSize;
     return true;
 }
 
-bool MemoryDataStream::SetData(const void* bytes, uint32_t newSize)
+bool MemoryDataStream::SetData(const void* source, uint32_t newSize)
 {
     if (!Allocate(newSize))
         return false;
     if (newSize > 0)
-        std::memcpy(data.get(), bytes, newSize);
+        std::memcpy(data.get(), source, newSize);
+    return true;
+}
+
+bool MemoryDataStream::SetView(const void* source, uint32_t newSize)
+{
+    static const uint8_t empty = 0;
+    Close();
+    if (!source && newSize > 0)
+        return false;
+    bytes = source ? static_cast<const uint8_t*>(source) : &empty;
+    size = newSize;
     return true;
 }
 
 uint32_t MemoryDataStream::Read(void* buffer, uint32_t n)
 {
-    if (!data)
+    if (!bytes)
         return 0;
     const uint32_t count = std::min(n, size - position);
     if (count > 0)
-        std::memcpy(buffer, data.get() + position, count);
+        std::memcpy(buffer, bytes + position, count);
     position += count;
     return count;
 }
@@ -60,10 +73,10 @@ uint32_t MemoryDataStream::ReadLine(char* buffer, uint32_t max)
     if (max == 0)
         return 0;
     buffer[0] = '\0';
-    if (!data || position >= size)
+    if (!bytes || position >= size)
         return 0;
 
-    const uint8_t* start = data.get() + position;
+    const uint8_t* start = bytes + position;
     const uint32_t scan = std::min(max - 1, size - position);
     const void* lineFeed = std::memchr(start, '\n', scan);
     const uint32_t length = lineFeed ? static_cast<uint32_t>(static_cast<const uint8_t*>(lineFeed) - start) : scan;
@@ -94,7 +107,7 @@ uint32_t MemoryDataStream::WriteLine(const char* text)
 
 uint32_t MemoryDataStream::Seek(uint32_t newPosition)
 {
-    if (!data)
+    if (!bytes)
         return 0;
     position = std::min(newPosition, size);
     return position;
@@ -112,7 +125,7 @@ uint32_t MemoryDataStream::Tell()
 
 bool MemoryDataStream::IsOpen() const
 {
-    return data != nullptr;
+    return bytes != nullptr;
 }
 
 uint32_t MemoryDataStream::GetSize()

@@ -4,8 +4,10 @@
 
 #include <memory>
 
-// A stream over one heap block that it owns. The block never grows: writes
-// beyond its end are dropped. Every data file is handed out in this form.
+// A stream over one heap block that it owns, or over the caller's bytes read in
+// place (a view: SetView). The block never grows: writes beyond its end are
+// dropped, and a view takes no writes at all. Every data file is handed out in
+// this form.
 class MemoryDataStream : public DataStream
 {
 public:
@@ -29,13 +31,20 @@ public:
     bool Allocate(uint32_t size);
     // Allocate, then copy the bytes in.
     bool SetData(const void* bytes, uint32_t size);
+    // Closes the stream, then reads the caller's bytes where they are (position
+    // 0): no copy is made, so they must stay as they are while the stream reads
+    // them. Writes are refused. Null bytes of size 0 are an empty view.
+    bool SetView(const void* bytes, uint32_t size);
 
-    // The block itself (null when closed), for readers that decode in place.
+    // The block itself, for readers that decode in place: the stream's own
+    // block (null when closed or a view) or, read-only, the bytes it reads.
     uint8_t* GetData() { return data.get(); }
-    const uint8_t* GetData() const { return data.get(); }
+    const uint8_t* GetData() const { return bytes; }
 
 private:
     std::unique_ptr<uint8_t[]> data;
+    // What reads see: the own block, or the caller's bytes of a view.
+    const uint8_t* bytes = nullptr;
     uint32_t position = 0;
     uint32_t size = 0;
 };

@@ -307,9 +307,9 @@ uint32_t PropertyStream::WriteString(const char* name, std::string_view value)
 
 uint32_t PropertyStream::WriteText(const char* name, std::string_view value)
 {
-    std::string kept(KeptText(value));
-    std::replace(kept.begin(), kept.end(), '\n', kTextLineFeed);
-    return WriteValue(name, kept);
+    std::string text(KeptText(value));
+    std::replace(text.begin(), text.end(), '\n', kTextLineFeed);
+    return WriteValue(name, text);
 }
 
 uint32_t PropertyStream::WriteFileVersion(uint32_t version)
@@ -484,6 +484,11 @@ bool PropertyStream::SeekKey(const char* name)
     }
 }
 
+bool PropertyStream::IsKeyOf(const char* line, const char* name)
+{
+    return StartsWithKey(line, name, std::strlen(name));
+}
+
 // ---------------------------------------------------------------- handles
 
 Control* PropertyStream::RemapHandle(const ObjectHandle& saved) const
@@ -495,6 +500,20 @@ Control* PropertyStream::RemapHandle(const ObjectHandle& saved) const
 void PropertyStream::AddRemap(const ObjectHandle& saved, Control* object)
 {
     remap[{saved.Index, saved.Magic}] = object;
+}
+
+bool PropertyStream::FindKeptHandle(const ObjectHandle& saved, ObjectHandle& handle) const
+{
+    const auto found = kept.find({saved.Index, saved.Magic});
+    if (found == kept.end())
+        return false;
+    handle = ObjectHandle(found->second.first, found->second.second);
+    return true;
+}
+
+void PropertyStream::AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& handle)
+{
+    kept.emplace(std::make_pair(saved.Index, saved.Magic), std::make_pair(handle.Index, handle.Magic));
 }
 
 // ---------------------------------------------------------------- conversions

@@ -89,10 +89,19 @@ public:
     // at the end of the data or at an empty line. Never goes back.
     bool SeekKey(const char* name);
 
+    // True when the line's key is name (case ignored): the line starts with
+    // name followed by "=".
+    static bool IsKeyOf(const char* line, const char* name);
+
     // The object loaded under a saved handle (the loader of an object block
     // records every object it creates), null when there is none.
     Control* RemapHandle(const ObjectHandle& saved) const;
     void AddRemap(const ObjectHandle& saved, Control* object);
+    // The handle a record kept as text (no object: its class cannot be made)
+    // is written under now, for the handle it was saved under; the first one
+    // recorded for a saved handle stays. False when no record was kept under it.
+    bool FindKeptHandle(const ObjectHandle& saved, ObjectHandle& kept) const;
+    void AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& kept);
 
     // The conversions of the value text, shared with PropertyBag. They follow
     // the C runtime's text-to-number rules with "C" conventions: leading
@@ -113,4 +122,6 @@ private:
     DataStream* stream;
     // Saved handle (Index signed, then Magic unsigned) -> object loaded for it.
     std::map<std::pair<int32_t, uint32_t>, Control*> remap;
+    // Saved handle -> handle of the record kept for it.
+    std::map<std::pair<int32_t, uint32_t>, std::pair<int32_t, uint32_t>> kept;
 };

@@ -1,7 +1,9 @@
 #include "app/document/objects/Group.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "app/document/objects/SceneHost.h"
 #include "core/base/ClassTable.h"
@@ -13,17 +15,51 @@ namespace {
 
 // How deep the walks over members are nested now (a group inside a group inside ...).
 int nesting = 0;
+// The walk running now: every outermost call starts a new one.
+uint64_t walk = 0;
 
 // Counts one level of nesting for the life of the scope; Deep() is true past the bound.
 class NestingScope
 {
 public:
-    NestingScope() { ++nesting; }
+    NestingScope()
+    {
+        if (nesting++ == 0)
+            ++walk;
+    }
     ~NestingScope() { --nesting; }
     NestingScope(const NestingScope&) = delete;
     NestingScope& operator=(const NestingScope&) = delete;
     static bool Deep() { return nesting > Group::kMaxNesting; }
+    // True when the group's mark says this walk visited it already; marks it visited otherwise.
+    static bool Visited(uint64_t& mark)
+    {
+        if (mark == walk)
+            return true;
+        mark = walk;
+        return false;
+    }
 };
+
+} // namespace
+
+Group::WalkPass::WalkPass()
+{
+    if (nesting++ == 0)
+        ++walk;
+}
+
+Group::WalkPass::~WalkPass()
+{
+    --nesting;
+}
+
+namespace {
+
+uint64_t HandleKey(const ObjectHandle& handle)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(handle.Index)) << 32) | handle.Magic;
+}
 
 } // namespace
 
@@ -58,7 +94,10 @@ void Group::Update()
     SceneHost& host = SceneHost::Get();
     if (host.IsWalkthroughRunning())
         return;
-    const auto gone = [](const ObjectHandle& member) { return Object::ResolveObject(member) == nullptr; };
+    const auto gone = [this](const ObjectHandle& member) {
+        return Object::ResolveObject(member) == nullptr &&
+               std::find(keptMembers.begin(), keptMembers.end(), member) == keptMembers.end();
+    };
     const auto end = std::remove_if(members.begin(), members.end(), gone);
     if (end != members.end()) {
         members.erase(end, members.end());
@@ -101,10 +140,16 @@ void Group::ResolveReferences(PropertyStream& stream)
     Object::ResolveReferences(stream);
     std::vector<ObjectHandle> resolved;
     resolved.reserve(members.size());
+    keptMembers.clear();
     for (const ObjectHandle& member : members) {
         const ObjectHandle mapped(stream.RemapHandle(member));
-        if (!mapped.IsNull())
+        ObjectHandle kept;
+        if (!mapped.IsNull()) {
             resolved.push_back(mapped);
+        } else if (stream.FindKeptHandle(member, kept)) {
+            resolved.push_back(kept);
+            keptMembers.push_back(kept);
+        }
     }
     members = std::move(resolved);
     boundsStale = true;
@@ -115,6 +160,14 @@ bool Group::GetScreenRect(ScreenRect& rect)
     NestingScope scope;
     if (NestingScope::Deep())
         return false;
+    // Worked out once in a walk (or a pass): a group met again answers what it found (nothing while it is being
+    // worked out).
+    if (NestingScope::Visited(screenRectWalk)) {
+        if (screenRectFound)
+            rect = screenRect;
+        return screenRectFound;
+    }
+    screenRectFound = false;
     const SceneHost& host = SceneHost::Get();
     bool found = false;
     bool visibleMember = false;
@@ -139,13 +192,15 @@ bool Group::GetScreenRect(ScreenRect& rect)
     if (!found || !visibleMember || all.IsEmpty())
         return false;
     rect = all;
+    screenRect = all;
+    screenRectFound = true;
     return true;
 }
 
 const Box& Group::GetBounds()
 {
     NestingScope scope;
-    if (!boundsStale || NestingScope::Deep())
+    if (!boundsStale || NestingScope::Deep() || NestingScope::Visited(boundsWalk))
         return bounds;
     Box box;
     bool any = false;
@@ -242,37 +297,83 @@ std::vector<Object*> Group::ResolveMembers() const
     return resolved;
 }
 
-bool Group::Reaches(Group* start, const Group* target)
+void Group::SettleMembers(const std::vector<Object*>& block)
 {
-    std::vector<Group*> pending{start};
-    std::unordered_set<const Group*> seen{start};
-    while (!pending.empty()) {
-        Group* group = pending.back();
-        pending.pop_back();
-        if (group == target)
-            return true;
-        for (const ObjectHandle& member : group->members) {
-            Group* inner = Cast(member.Resolve());
-            if (inner && seen.insert(inner).second)
-                pending.push_back(inner);
+    std::vector<Group*> groups;
+    size_t memberCount = 0;
+    for (Object* object : block)
+        if (Group* group = Cast(object)) {
+            groups.push_back(group);
+            memberCount += group->members.size();
         }
-    }
-    return false;
-}
+    if (groups.empty())
+        return;
 
-int Group::DropCyclicMembers()
-{
-    int dropped = 0;
-    for (size_t i = 0; i < members.size();) {
-        Group* inner = Cast(members[i].Resolve());
-        if (inner && Reaches(inner, this)) {
-            Program::Log("Group dropped a member that would contain the group itself");
-            members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
-            ++dropped;
-            boundsStale = true;
-        } else {
-            ++i;
+    // One parent per object: the first group of the block to list a member keeps it.
+    int listed = 0;
+    int cyclic = 0;
+    std::unordered_set<uint64_t> claimed;
+    claimed.reserve(memberCount);
+    for (Group* group : groups) {
+        std::vector<ObjectHandle>& list = group->members;
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == group->handle)
+                ++cyclic;
+            else if (!claimed.insert(HandleKey(list[i])).second)
+                ++listed;
+            else
+                list[kept++] = list[i];
+        }
+        if (kept != list.size()) {
+            list.resize(kept);
+            group->boundsStale = true;
         }
     }
-    return dropped;
+
+    // With one parent each, the groups form trees and rings; a depth-first pass from every group not yet seen
+    // meets each ring once, at the member that leads back onto its own path, and drops that member.
+    enum : uint8_t
+    {
+        kUnseen,
+        kOnPath,
+        kDone
+    };
+    std::unordered_map<const Group*, uint8_t> state;
+    state.reserve(groups.size());
+    for (Group* group : groups)
+        state.emplace(group, kUnseen);
+    std::vector<std::pair<Group*, size_t>> path;
+    for (Group* root : groups) {
+        if (state[root] != kUnseen)
+            continue;
+        state[root] = kOnPath;
+        path.emplace_back(root, 0);
+        while (!path.empty()) {
+            Group* group = path.back().first;
+            const size_t next = path.back().second;
+            if (next >= group->members.size()) {
+                state[group] = kDone;
+                path.pop_back();
+                continue;
+            }
+            Group* inner = Cast(group->members[next].Resolve());
+            const auto found = inner ? state.find(inner) : state.end();
+            if (found != state.end() && found->second == kOnPath) {
+                group->members.erase(group->members.begin() + static_cast<std::ptrdiff_t>(next));
+                group->boundsStale = true;
+                ++cyclic;
+                continue;
+            }
+            ++path.back().second;
+            if (found != state.end() && found->second == kUnseen) {
+                found->second = kOnPath;
+                path.emplace_back(inner, 0);
+            }
+        }
+    }
+    if (listed > 0)
+        Program::Log("Groups dropped %d member handles listed already", listed);
+    if (cyclic > 0)
+        Program::Log("Groups dropped %d members that would contain the group itself", cyclic);
 }

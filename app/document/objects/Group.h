@@ -1,19 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/document/objects/Object.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ObjectHandle.h"
 #include "core/math/Box.h"
+#include "core/math/ScreenRect.h"
 
 // A scene object that binds other objects so that they are selected, highlighted, copied and moved as one. It holds
 // its members by handle, in the order they were grouped; each member's parent is the group. Groups nest: a group
-// can be a member of another group.
+// can be a member of another group. A member may also be a record of its file that this build keeps as text
+// (KeptRecord): its handle stays in the list, though it names no object.
 //
-// Member handles come from files and the clipboard too: a loaded group drops the members that would close a cycle
-// of groups (DropCyclicMembers), and the walks over members stop at a fixed nesting depth, so no damaged file makes
-// them recurse without end.
+// Member handles come from files and the clipboard too: the groups of a loaded block keep each object in one group
+// at most and drop the members that would close a cycle of groups (SettleMembers), so the groups form trees; a walk
+// over members visits each group once and stops at a fixed nesting depth, so no damaged file makes it recurse
+// without end or take longer than the objects it walks.
 class Group : public Object
 {
 public:
@@ -42,16 +46,16 @@ public:
 
     // Drawing of the selection marks waits for the screen-space marks of the device; nothing is drawn yet.
     void Draw(DrawContext& context) override;
-    // Outside the walkthrough: members that no longer resolve leave the list; a group left without members logs
-    // "Deleting empty group" and queues its own deletion.
+    // Outside the walkthrough: members that no longer resolve leave the list (kept records stay); a group left
+    // without members logs "Deleting empty group" and queues its own deletion.
     void Update() override;
     BRELLOW_CLASS(Group, Object);
     // The parent, "Count" (a negative count reads 0, a larger one than kMaxStoredMembers that bound) and each
     // member's handle ("Index", "Magic"); the list grows only with the handles actually read.
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    // The parent, then every member handle through the stream's remap table (a member not loaded with the group
-    // is dropped).
+    // The parent, then every member handle through the stream's remap table: an object loaded with the group,
+    // or a record kept as text; any other member is dropped.
     void ResolveReferences(PropertyStream& stream) override;
     // The union of the members' screen rectangles; true only when a member of a visible class has one and the
     // union is not empty.
@@ -78,15 +82,35 @@ public:
     void DetachMembers();
     // The members that resolve to objects, in order.
     std::vector<Object*> ResolveMembers() const;
-    // Drops every member handle that names this group or a group from which this one can be reached through
-    // members (it would close a cycle), logging each; answers how many were dropped.
-    int DropCyclicMembers();
+    // The members that name records kept as text, in order.
+    const std::vector<ObjectHandle>& GetKeptMembers() const { return keptMembers; }
+
+    // Groups asked one after the other in one pass over the objects (a rectangle selection) share one walk while
+    // it lives: each group's screen rectangle is worked out once in the pass, however many groups contain it.
+    class WalkPass
+    {
+    public:
+        WalkPass();
+        ~WalkPass();
+        WalkPass(const WalkPass&) = delete;
+        WalkPass& operator=(const WalkPass&) = delete;
+    };
+
+    // The groups among the objects of a block just loaded (their references resolved) keep one parent per object:
+    // a member handle that its group or an earlier group of the block listed already is dropped, and so is every
+    // member that would close a cycle of groups, found in one depth-first pass over the block's groups. Each kind
+    // of drop is logged in one line with its count.
+    static void SettleMembers(const std::vector<Object*>& block);
 
 private:
-    // True when target is reachable from start through the member lists of groups.
-    static bool Reaches(Group* start, const Group* target);
-
     std::vector<ObjectHandle> members;
+    std::vector<ObjectHandle> keptMembers;
     Box bounds;
     bool boundsStale = true;
+    // The walk that visited the group last (a walk over members visits each group once), and the screen
+    // rectangle it found.
+    uint64_t boundsWalk = 0;
+    uint64_t screenRectWalk = 0;
+    ScreenRect screenRect;
+    bool screenRectFound = false;
 };

@@ -78,7 +78,14 @@ void Object::Save(PropertyStream& stream)
 
 void Object::ResolveReferences(PropertyStream& stream)
 {
-    parent = ObjectHandle(stream.RemapHandle(parent));
+    // A parent kept as text (its class cannot be made here) stays the parent written back.
+    ObjectHandle kept;
+    if (Control* mapped = stream.RemapHandle(parent))
+        parent = ObjectHandle(mapped);
+    else if (stream.FindKeptHandle(parent, kept))
+        parent = kept;
+    else
+        parent = ObjectHandle();
 }
 
 // ---- Picking and the screen

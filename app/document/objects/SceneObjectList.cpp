@@ -4,6 +4,7 @@
 #include "app/document/objects/Object.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/Program.h"
+#include "core/io/DataStream.h"
 #include "core/io/PropertyStream.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -166,7 +170,7 @@ void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vecto
     // One pass per order; each listed object loses its first entry only.
     auto removeFirsts = [&wanted](std::vector<Entry>& list, bool markFound) {
         std::unordered_map<const Object*, bool> taken;
-        auto kept = std::remove_if(list.begin(), list.end(), [&](const Entry& entry) {
+        auto rest = std::remove_if(list.begin(), list.end(), [&](const Entry& entry) {
             auto listed = wanted.find(entry.object);
             if (listed == wanted.end() || !taken.emplace(entry.object, true).second)
                 return false;
@@ -174,7 +178,7 @@ void SceneObjectList::RemoveMany(const std::vector<Object*>& objects, std::vecto
                 listed->second = true;
             return true;
         });
-        list.erase(kept, list.end());
+        list.erase(rest, list.end());
     };
     Updates();
     Renders();
@@ -265,6 +269,7 @@ void SceneObjectList::Clear()
     pendingUpdates.clear();
     pendingRenders.clear();
     memberCounts.clear();
+    kept.clear();
 }
 
 // ---- Hidden classes
@@ -562,6 +567,8 @@ void SceneObjectList::PickSelectedSegments(RayQuery& query)
 
 void SceneObjectList::SelectInRect(const ScreenRect& rect, std::vector<Object*>& out) const
 {
+    // Members are asked as well as their groups: each group's rectangle is worked out once.
+    Group::WalkPass pass;
     for (size_t e = 0; e < Updates().size(); ++e) {
         Object* object = FilterVisible(updateList[e].object);
         if (!object)
@@ -607,11 +614,99 @@ void SceneObjectList::GetBounds(Box& out, bool includeExcluded, bool includeTerr
     }
 }
 
+// ---- Records kept as text
+
+const KeptRecord* SceneObjectList::FindKeptRecord(const ObjectHandle& handle) const
+{
+    if (handle.IsNull())
+        return nullptr;
+    for (const KeptRecord& record : kept)
+        if (record.GetHandle() == handle)
+            return &record;
+    return nullptr;
+}
+
+void SceneObjectList::AddKeptRecords(const std::vector<KeptRecord>& records)
+{
+    kept.insert(kept.end(), records.begin(), records.end());
+}
+
+void SceneObjectList::RemoveKeptRecords(const std::vector<KeptRecord>& records)
+{
+    if (records.empty())
+        return;
+    std::unordered_set<uint64_t> serials;
+    for (const KeptRecord& record : records)
+        serials.insert(record.GetSerial());
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&serials](const KeptRecord& record) { return serials.count(record.GetSerial()) > 0; }),
+               kept.end());
+}
+
+std::vector<KeptRecord> SceneObjectList::TakeKeptRecords()
+{
+    std::vector<KeptRecord> taken;
+    taken.swap(kept);
+    return taken;
+}
+
 // ---- The "[SceneObjects]" block
+
+namespace {
+
+uint64_t HandleKey(const ObjectHandle& handle)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(handle.Index)) << 32) | handle.Magic;
+}
+
+// "Control class %s not found" once for each class name of a load (up to a bound), and the further records of
+// classes not found counted in one line at the end: a hostile file of many such records does not flood the log.
+class MissingClasses
+{
+public:
+    void Note(const char* name)
+    {
+        if (logged.size() < static_cast<size_t>(SceneObjectList::kMaxLoggedClassNames) && logged.insert(name).second) {
+            Program::Log("Control class %s not found", name);
+            return;
+        }
+        ++further;
+    }
+    ~MissingClasses()
+    {
+        if (further > 0)
+            Program::Log("Control class not found for %d further records", further);
+    }
+
+private:
+    std::unordered_set<std::string> logged;
+    int further = 0;
+};
+
+} // namespace
 
 void SceneObjectList::Save(PropertyStream& stream) const
 {
     stream.WriteInt("[SceneObjects]", 0);
+    // Each object's record is followed by the kept records that followed it when they were read.
+    std::unordered_map<uint64_t, std::vector<size_t>> keptAfter;
+    std::vector<bool> written(kept.size(), false);
+    const auto writeKept = [&](size_t i) {
+        const KeptRecord& record = kept[i];
+        ObjectHandle parent;
+        if (!record.GetParentObject().IsNull())
+            if (Object* object = Object::ResolveObject(record.GetParentObject());
+                object && Contains(object) && object->HasFlag(Object::kFlagPersistent))
+                parent = object->handle;
+        record.Write(stream, parent);
+        written[i] = true;
+    };
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].GetAnchor().IsNull())
+            writeKept(i);
+        else
+            keptAfter[HandleKey(kept[i].GetAnchor())].push_back(i);
+    }
     for (const Entry& entry : Updates()) {
         Object* object = entry.object;
         if (!object || !object->HasFlag(Object::kFlagPersistent))
@@ -619,12 +714,97 @@ void SceneObjectList::Save(PropertyStream& stream) const
         stream.WriteValue("[Class]", object->GetClassName());
         object->handle.Save(stream);
         object->Save(stream);
+        if (!keptAfter.empty())
+            if (const auto found = keptAfter.find(HandleKey(object->handle)); found != keptAfter.end())
+                for (size_t i : found->second)
+                    if (!written[i])
+                        writeKept(i);
     }
+    // The records whose object is not written (deleted, or not in this block) keep their order after the others.
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!written[i])
+            writeKept(i);
     stream.WriteInt("FilterCount", static_cast<int32_t>(hiddenClasses.size()));
     for (size_t i = 0; i < hiddenClasses.size(); ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "%d", static_cast<int>(i));
         stream.WriteInt(key, hiddenClasses[i]);
+    }
+}
+
+KeptRecord SceneObjectList::ReadKeptRecord(PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                                           const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor)
+{
+    const uint32_t handleEnd = stream.Tell();
+    // The handle of the object it belongs to follows its own, as in every record.
+    ObjectHandle parent;
+    uint32_t parentEnd = handleEnd;
+    if (hasHandle) {
+        const bool hasIndex = stream.ReadInt("Index", parent.Index, -1);
+        const bool hasMagic = hasIndex && stream.ReadUInt("Magic", parent.Magic, 0);
+        if (hasIndex && hasMagic)
+            parentEnd = stream.Tell();
+        else
+            parent = ObjectHandle();
+        stream.Seek(parentEnd);
+    }
+    // Its lines run to the next record's line. The block's last record runs to the block's "FilterCount" line (the
+    // last one before the next block's line, an empty line or the end of the data, where every reader stops), or
+    // else to that line: a record of its own "FilterCount" key stays whole wherever a save puts it.
+    DataStream* data = stream.GetStream();
+    char line[PropertyStream::kLineSize];
+    uint32_t end = 0;
+    uint32_t filterCount = 0;
+    bool filterCountSeen = false;
+    for (;;) {
+        const uint32_t lineStart = data->Tell();
+        if (data->ReadLine(line, sizeof line) == 0) {
+            end = filterCountSeen ? filterCount : lineStart;
+            break;
+        }
+        if (PropertyStream::IsKeyOf(line, "[Class]")) {
+            end = lineStart;
+            break;
+        }
+        if (line[0] == '[') {
+            end = filterCountSeen ? filterCount : lineStart;
+            break;
+        }
+        if (PropertyStream::IsKeyOf(line, "FilterCount")) {
+            filterCount = lineStart;
+            filterCountSeen = true;
+        }
+    }
+    std::string text(end - start, '\0');
+    data->Seek(start);
+    text.resize(data->Read(text.data(), end - start));
+    data->Seek(end);
+    return KeptRecord(std::move(text), handleStart - start, handleEnd - start, parentEnd - start,
+                      hasHandle ? saved : ObjectHandle(), parent, anchor);
+}
+
+void SceneObjectList::SettleKeptHandles(std::vector<KeptRecord>& records, const LoadTarget& target,
+                                        PropertyStream& stream) const
+{
+    std::unordered_set<uint64_t> taken;
+    const auto takeAll = [&taken](const std::vector<KeptRecord>& from) {
+        for (const KeptRecord& record : from)
+            if (!record.GetHandle().IsNull())
+                taken.insert(HandleKey(record.GetHandle()));
+    };
+    takeAll(kept);
+    if (target.sceneObjects && target.sceneObjects != this)
+        takeAll(target.sceneObjects->kept);
+    ObjectTable& table = ObjectTable::Get();
+    for (KeptRecord& record : records) {
+        const ObjectHandle saved = record.GetHandle();
+        if (saved.IsNull())
+            continue;
+        // Kept as it was read unless an object has it now, another record has it, or a new object could get it.
+        if (table.FindObject(saved) || taken.count(HandleKey(saved)) || !table.ReserveMagicsThrough(saved.Magic))
+            record.Renumber(ObjectHandle(saved.Index, table.TakeMagic()));
+        taken.insert(HandleKey(record.GetHandle()));
+        stream.AddKeptHandle(saved, record.GetHandle());
     }
 }
 
@@ -639,55 +819,69 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
     char value[PropertyStream::kLineSize];
     stream.ReadValue("[SceneObjects]", value, sizeof value);
 
-    uint32_t position = stream.Tell();
-    while (stream.SeekKey("[Class]") && stream.ReadValue("[Class]", value, sizeof value)) {
-        ObjectHandle saved;
-        saved.Load(stream);
-        const char* name = std::strcmp(value, "Tree") == 0 ? "Plant" : value;
-        const bool present = (std::strcmp(name, "Terrain") == 0 && target.hasTerrain) ||
-                             (std::strcmp(name, "Skybox") == 0 && target.hasSkybox);
-        const int classId = present ? 0 : StoredObjectClass(name);
-        if (!present && classId == 0)
-            Program::Log("Control class %s not found", name);
-        Control* made = classId != 0 ? ObjectTable::Get().CreateObject(classId) : nullptr;
-        if (made && !made->IsSceneObject()) {
-            Program::Log("Control class %s not found", name);
-            ObjectTable::Get().DeleteObject(made);
-            made = nullptr;
-        }
-        if (made) {
-            auto* object = static_cast<Object*>(made);
-            stream.AddRemap(saved, object);
-            object->Load(stream);
-            bool duplicate = false;
-            if (object->HasFlag(Object::kFlagOnePerScene) && target.sceneObjects) {
-                for (const Entry& entry : target.sceneObjects->Updates()) {
-                    if (entry.object && entry.object->IsKindOf(object->GetClassId())) {
-                        duplicate = true;
-                        break;
+    std::vector<KeptRecord> keptNow;
+    ObjectHandle lastAdded;
+    {
+        MissingClasses missing;
+        uint32_t position = stream.Tell();
+        while (stream.SeekKey("[Class]")) {
+            const uint32_t recordStart = stream.Tell();
+            if (!stream.ReadValue("[Class]", value, sizeof value))
+                break;
+            const uint32_t handleStart = stream.Tell();
+            // A key that is not there leaves its word 0, so that such a handle never resolves.
+            ObjectHandle saved;
+            const bool hasIndex = stream.ReadInt("Index", saved.Index, 0);
+            const bool hasMagic = stream.ReadUInt("Magic", saved.Magic, 0);
+            const char* name = std::strcmp(value, "Tree") == 0 ? "Plant" : value;
+            const bool present = (std::strcmp(name, "Terrain") == 0 && target.hasTerrain) ||
+                                 (std::strcmp(name, "Skybox") == 0 && target.hasSkybox);
+            const int classId = present ? 0 : StoredObjectClass(name);
+            Control* made = classId != 0 ? ObjectTable::Get().CreateObject(classId) : nullptr;
+            if (made && !made->IsSceneObject()) {
+                ObjectTable::Get().DeleteObject(made);
+                made = nullptr;
+            }
+            if (made) {
+                auto* object = static_cast<Object*>(made);
+                stream.AddRemap(saved, object);
+                object->Load(stream);
+                bool duplicate = false;
+                if (object->HasFlag(Object::kFlagOnePerScene) && target.sceneObjects) {
+                    for (const Entry& entry : target.sceneObjects->Updates()) {
+                        if (entry.object && entry.object->IsKindOf(object->GetClassId())) {
+                            duplicate = true;
+                            break;
+                        }
                     }
                 }
+                if (duplicate) {
+                    // Its saved handle then maps to nothing rather than to a deleted object.
+                    stream.AddRemap(saved, nullptr);
+                    ObjectTable::Get().DeleteObject(object);
+                } else {
+                    Add(object);
+                    loaded.push_back(object);
+                    lastAdded = object->handle;
+                }
+            } else if (!present) {
+                missing.Note(name);
+                // A handle that could name something: the records of the block may refer to it.
+                const bool hasHandle = hasIndex && hasMagic && saved.Index >= 0 && saved.Magic != 0;
+                keptNow.push_back(ReadKeptRecord(stream, recordStart, handleStart, saved, hasHandle, lastAdded));
             }
-            if (duplicate) {
-                // Its saved handle then maps to nothing rather than to a deleted object.
-                stream.AddRemap(saved, nullptr);
-                ObjectTable::Get().DeleteObject(object);
-            } else {
-                Add(object);
-                loaded.push_back(object);
-            }
+            position = stream.Tell();
         }
-        position = stream.Tell();
+        stream.Seek(position);
     }
-    stream.Seek(position);
 
+    SettleKeptHandles(keptNow, target, stream);
     for (Object* object : loaded)
         object->ResolveReferences(stream);
-    // Member lists come from outside: a group that contains itself, directly or through other groups, would make
-    // every walk over its members endless.
-    for (Object* object : loaded)
-        if (Group* group = Group::Cast(object))
-            group->DropCyclicMembers();
+    for (KeptRecord& record : keptNow)
+        record.ResolveParent(stream);
+    // Member lists come from outside: one parent per object, and no group that contains itself.
+    Group::SettleMembers(loaded);
 
     int32_t count = 0;
     stream.ReadInt("FilterCount", count, 0);
@@ -702,5 +896,9 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
         hidden.push_back(classId);
     }
     hiddenClasses = std::move(hidden);
+    if (kept.empty())
+        kept = std::move(keptNow);
+    else
+        kept.insert(kept.end(), std::make_move_iterator(keptNow.begin()), std::make_move_iterator(keptNow.end()));
     return loaded;
 }

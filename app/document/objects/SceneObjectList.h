@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/document/objects/ControlPointRef.h"
+#include "app/document/objects/KeptRecord.h"
 #include "app/document/objects/ScenePickIndex.h"
 #include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
@@ -56,9 +57,10 @@ public:
     // Re-reads every object's priority and sorts the order by it (objects of equal priority keep their order).
     void SortByUpdatePriority();
     void SortByRenderPriority();
-    // Deletes every object through the object table at once and empties both orders; the hidden classes stay.
+    // Deletes every object through the object table at once, empties both orders and drops the kept records; the
+    // hidden classes stay.
     void DeleteAll();
-    // Forgets every object (deletes none); the hidden classes stay.
+    // Forgets every object (deletes none) and every kept record; the hidden classes stay.
     void Clear();
 
     int GetCount() const;
@@ -137,14 +139,30 @@ public:
     // 0.000001 on every axis (the empty box among them).
     void GetBounds(Box& out, bool includeExcluded, bool includeTerrain) const;
 
+    // ---- Records kept as text ----
+
+    // The records of the block whose class this build cannot make (KeptRecord), in the order they were read.
+    const std::vector<KeptRecord>& GetKeptRecords() const { return kept; }
+    // The kept record written under the handle, or null.
+    const KeptRecord* FindKeptRecord(const ObjectHandle& handle) const;
+    // Adds records (after the others) and takes them out again (the records of the same serial numbers).
+    void AddKeptRecords(const std::vector<KeptRecord>& records);
+    void RemoveKeptRecords(const std::vector<KeptRecord>& records);
+    // The kept records, handed over; the list keeps none.
+    std::vector<KeptRecord> TakeKeptRecords();
+
     // ---- The "[SceneObjects]" block ----
 
     // The most hidden class ids a stored block may list; a larger stored count reads as this.
     static constexpr int32_t kMaxStoredHiddenClasses = 65536;
+    // The most class names a load logs as not found; the records of other names and the further records of a
+    // logged name are counted in one line at the end.
+    static constexpr int kMaxLoggedClassNames = 64;
 
     // Writes the block: "[SceneObjects]" = 0; for every persistent object in update order "[Class]" = its class
-    // name, its own handle ("Index", "Magic") and its own keys (Object::Save); then "FilterCount" and the hidden
-    // class ids as "0", "1", ...
+    // name, its own handle ("Index", "Magic") and its own keys (Object::Save), each followed by the kept records
+    // that followed it when they were read (those read before every object first, those whose object is not
+    // written last); then "FilterCount" and the hidden class ids as "0", "1", ...
     void Save(PropertyStream& stream) const;
 
     // What a block is loaded against: the scene it goes into.
@@ -159,11 +177,16 @@ public:
     // Reads a block into this list and answers the objects made, in load order. The block's line is sought; each
     // "[Class]" record makes a new object of its class under a new handle ("Tree" records make a "Plant"), whose
     // saved handle the stream's remap table maps to it, and the object reads its keys. Skipped, with the records
-    // after them read as usual: a "Terrain" or "Skybox" record the scene has already; a class that is not
-    // registered, not built yet or no scene object ("Control class %s not found" is logged); a one-per-scene
-    // object the scene has. Then every object made resolves its references, groups drop the members that would
-    // close a cycle, and "FilterCount" (negative reads 0, at most kMaxStoredHiddenClasses) hidden class ids are
-    // read, as far as they are there.
+    // after them read as usual: a "Terrain" or "Skybox" record the scene has already; a one-per-scene object the
+    // scene has. The record of a class that is not registered, not built yet or no scene object is kept as text
+    // (KeptRecord): its lines up to the next record's, or for the block's last up to the block's "FilterCount" line
+    // (else the next block's line, an empty line or the end); "Control class %s not found" is logged once per class
+    // name (at most kMaxLoggedClassNames names), and the further records in one line at the end. A kept record's
+    // handle that an object or another kept record has, or that a new object could get, is given a new magic.
+    // Then every object made and every record kept resolves its references, groups drop the member handles that
+    // another group (or they themselves) listed already and those that would close a cycle (Group::SettleMembers),
+    // and "FilterCount" (negative reads 0, at most kMaxStoredHiddenClasses) hidden class ids are read, as far as
+    // they are there. The kept records join the list's after the ones it has.
     std::vector<Object*> Load(PropertyStream& stream, const LoadTarget& target);
 
     // An object in one order, with the priority it was inserted or last sorted by.
@@ -183,6 +206,12 @@ private:
     bool IsVisible(const Object* object) const;
     // The plain pass from a position of the update order on.
     void PickFrom(RayQuery& query, size_t first);
+    // Reads the rest of a record whose class cannot be made, from its "[Class]" line at start on.
+    static KeptRecord ReadKeptRecord(PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                                     const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor);
+    // Gives every record of records a handle no object of the table and no other kept record has (the scene's,
+    // the list's and those before it), and records it in the stream's table.
+    void SettleKeptHandles(std::vector<KeptRecord>& records, const LoadTarget& target, PropertyStream& stream) const;
     // Whether the pick index may answer: built over the current order and boxes. The first pick after a change
     // asks every object; a second one with nothing changed in between builds the index, so that a change before
     // every pick (an object dragged frame by frame) costs no rebuilds.
@@ -195,6 +224,7 @@ private:
     mutable std::vector<Entry> pendingUpdates;
     mutable std::vector<Entry> pendingRenders;
     std::vector<int32_t> hiddenClasses;
+    std::vector<KeptRecord> kept;
     // How many entries each object has in the update order (with the pending ones).
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).

@@ -1,14 +1,17 @@
 #include "app/document/undo/PasteAction.h"
 
+#include <utility>
+
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/document/undo/SelectAction.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
 
-PasteAction::PasteAction(const std::vector<Object*>& previous, const std::vector<Object*>& objects)
+PasteAction::PasteAction(const std::vector<Object*>& previous, const std::vector<Object*>& objects,
+                         std::vector<KeptRecord> keptRecords)
     : UndoAction(kNameStringId), previousSelection(SelectAction::HandlesOf(previous)),
-      pasted(SelectAction::HandlesOf(objects))
+      pasted(SelectAction::HandlesOf(objects)), kept(std::move(keptRecords))
 {
     Scene* scene = Scene::Get();
     for (Object* object : objects) {
@@ -37,6 +40,7 @@ void PasteAction::Redo()
     scene->SelectNone();
     for (const ObjectHandle& handle : pasted)
         scene->AddObject(Object::ResolveObject(handle));
+    scene->GetObjects().AddKeptRecords(kept);
     scene->CommitChanges(true);
     inScene = true;
 }
@@ -48,6 +52,7 @@ void PasteAction::Undo()
         return;
     for (const ObjectHandle& handle : pasted)
         scene->RemoveObject(Object::ResolveObject(handle));
+    scene->GetObjects().RemoveKeptRecords(kept);
     scene->CommitChanges(true);
     inScene = false;
     scene->SetTool(ClassIds::MoveTool);

@@ -33,6 +33,7 @@
 #include "platform/fs/SafeSave.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "support/PeakMemory.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
@@ -481,6 +482,26 @@ TEST_F(LandscapeFileTest, FileCutInsideAnObjectOpensWithTheObjectsReadSoFar)
     EXPECT_EQ(names, (std::set<std::string>{"a", "b", "c"}));
 }
 
+TEST_F(LandscapeFileTest, AnOpenHoldsTheFileOnce)
+{
+    ScratchFolder folder;
+    // One object, then 32 MB of lines that no reader reads.
+    std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+                       "[Class]=TestPlaced\nIndex=1\nMagic=1\nIndex=-1\nMagic=0\nName=p\n";
+    const std::string note = "Note=" + std::string(94, 'n') + "\n";
+    while (text.size() < (32u << 20))
+        text += note;
+    folder.Write("large.qdt", text);
+    ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
+    const long before = ResidentKb("VmRSS");
+    ASSERT_TRUE(scene->Open(folder.Path("large.qdt")));
+    const long grown = ResidentKb("VmHWM") - before;
+    EXPECT_EQ(ContentCount(), 1);
+    const long fileKb = static_cast<long>(text.size() / 1024);
+    std::printf("[ figure   ] opening a %ld kB file grew the peak resident memory by %ld kB\n", fileKb, grown);
+    EXPECT_LT(grown, fileKb * 3 / 2);
+}
+
 TEST_F(LandscapeFileTest, CountsFromTheFileAreBounded)
 {
     struct Case
@@ -523,7 +544,7 @@ TEST_F(LandscapeFileTest, FileWithoutPriceListKeepsTheDefaultList)
     EXPECT_EQ(scene->GetPriceList().FindItem("Plants", "Oak"), nullptr);
 }
 
-TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedAndSkipped)
+TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedOnceAndKept)
 {
     LogCapture log;
     const std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
@@ -538,11 +559,22 @@ TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedAndSkipped)
     ASSERT_TRUE(Open(text));
     EXPECT_EQ(Scene::Get(), before);
     EXPECT_EQ(ContentCount(), 2);
-    EXPECT_EQ(log.CountLines("Control class Plant not found"), 2);
+    EXPECT_EQ(scene->GetObjects().GetKeptRecords().size(), 5u);
+    EXPECT_EQ(messages, (std::vector<std::string>{Message(Scene::kKeptRecordsStringId, "5")}));
+    // Once per class name; the "Tree" record is read as a "Plant".
+    EXPECT_EQ(log.CountLines("Control class Plant not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Scene not found"), 1);
     EXPECT_EQ(log.CountLines("Control class NoSuchThing not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Object not found"), 1);
+    EXPECT_EQ(log.CountLines("Control class not found for 1 further records"), 1);
     EXPECT_EQ(scene->GetObjects().GetHiddenClasses(), (std::vector<int32_t>{3}));
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("[Class]=Plant\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nPlantName=Oak\nHeight=3\n"
+                         "[Class]=Tree\nIndex=3\nMagic=3\nIndex=-1\nMagic=0\n"
+                         "[Class]=Scene\nIndex=4\nMagic=4\n[Class]=NoSuchThing\nIndex=5\nMagic=5\n"
+                         "[Class]=Object\nIndex=6\nMagic=6\n"),
+              std::string::npos)
+        << saved;
 }
 
 TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
@@ -558,9 +590,10 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
                              "[Class]=Group\nIndex=4\nMagic=4\nIndex=3\nMagic=3\nCount=1\nIndex=3\nMagic=3\n"
                              "FilterCount=0\n";
     ASSERT_TRUE(Open(text));
-    ASSERT_EQ(ContentCount(), 4);
+    // m stays in g1, the first group to list it; g3, left empty, goes with the first update.
+    ASSERT_EQ(ContentCount(), 3);
     int cyclesLeft = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < ContentCount(); ++i) {
         Object* object = ContentAt(i);
         if (Group* group = Group::Cast(object)) {
             for (const ObjectHandle& member : group->GetMembers())
@@ -577,7 +610,9 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
         object->SetSelected(false);
     }
     EXPECT_EQ(cyclesLeft, 0);
-    EXPECT_GE(log.CountLinesWith("would contain the group itself"), 2);
+    // g1 itself and g3's g2; g2's second claim of m.
+    EXPECT_EQ(log.CountLines("Groups dropped 2 members that would contain the group itself"), 1);
+    EXPECT_EQ(log.CountLines("Groups dropped 1 member handles listed already"), 1);
     scene->Update();
 }
 

@@ -61,4 +61,17 @@ TEST_F(ObjectTableTest, ResetDeletesWhileTerminatingAndStartsAfresh)
     EXPECT_EQ(table.AllocHandle(), ObjectHandle(0, 1));
 }
 
+TEST_F(ObjectTableTest, MagicsReservedOrTakenAreNeverHandedOut)
+{
+    EXPECT_TRUE(table.ReserveMagicsThrough(100));
+    EXPECT_EQ(MakeControl("a")->handle.Magic, 101u);
+    // Magics behind the serial numbers are reserved already.
+    EXPECT_TRUE(table.ReserveMagicsThrough(50));
+    EXPECT_EQ(table.TakeMagic(), 102u);
+    EXPECT_EQ(MakeControl("b")->handle.Magic, 103u);
+    // The serial numbers never jump into the upper half of their range.
+    EXPECT_FALSE(table.ReserveMagicsThrough(0x90000000u));
+    EXPECT_EQ(MakeControl("c")->handle.Magic, 104u);
+}
+
 } // namespace

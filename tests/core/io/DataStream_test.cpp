@@ -192,6 +192,40 @@ TEST(MemoryDataStream, AllocateReplacesTheBlockAndCloseEmptiesIt)
     EXPECT_EQ(stream.GetData(), nullptr);
 }
 
+TEST(MemoryDataStream, AViewReadsTheCallersBytesInPlaceAndTakesNoWrites)
+{
+    const std::string text = "Key=1\r\nOther=2\n";
+    MemoryDataStream view;
+    ASSERT_TRUE(view.SetView(text.data(), static_cast<uint32_t>(text.size())));
+    EXPECT_TRUE(view.IsOpen());
+    EXPECT_EQ(view.GetSize(), text.size());
+    // The caller's bytes themselves, and no block of its own to write into.
+    EXPECT_EQ(static_cast<const MemoryDataStream&>(view).GetData(), reinterpret_cast<const uint8_t*>(text.data()));
+    EXPECT_EQ(view.GetData(), nullptr);
+    char line[64];
+    EXPECT_EQ(view.ReadLine(line, sizeof line), 6u);
+    EXPECT_STREQ(line, "Key=1");
+    EXPECT_EQ(view.Write("x", 1), 0u);
+    EXPECT_EQ(view.WriteLine("x"), 0u);
+    EXPECT_EQ(view.Tell(), 7u);
+    view.Seek(0);
+    char four[4];
+    EXPECT_EQ(view.Read(four, 4), 4u);
+    EXPECT_EQ(std::string(four, 4), "Key=");
+    EXPECT_EQ(view.SeekEnd(), text.size());
+    EXPECT_EQ(text, "Key=1\r\nOther=2\n");
+
+    // An empty view is open and at its end; a block allocated afterwards is the stream's own again.
+    ASSERT_TRUE(view.SetView(nullptr, 0));
+    EXPECT_TRUE(view.IsOpen());
+    EXPECT_EQ(view.ReadLine(line, sizeof line), 0u);
+    ASSERT_TRUE(view.Allocate(3));
+    EXPECT_EQ(view.Write("abc", 3), 3u);
+    EXPECT_EQ(ContentsOf(view), "abc");
+    view.Close();
+    EXPECT_FALSE(view.IsOpen());
+}
+
 // ------------------------------------------------------------- closed streams
 
 TEST(DataStream, EveryOperationOfAClosedStreamReturnsZero)

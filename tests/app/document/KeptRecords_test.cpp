@@ -1,0 +1,458 @@
+// Records of classes this build cannot make: kept as the text they were read as, in their place among the records,
+// written back by every save and carried by the clipboard; the user hears of them once per open. A record never
+// turns into an object, and what is read around it is read as before.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/Scene.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/Group.h"
+#include "app/document/objects/KeptRecord.h"
+#include "core/DataTestSupport.h"
+#include "core/base/ClassTable.h"
+#include "platform/settings/MemorySettingsStore.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
+#include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/SceneTestSupport.h"
+#include "tests/app/document/TestPlaced.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The blocks of a landscape around an object block's records.
+std::string Landscape(const std::string& records, const std::string& filter = "FilterCount=1\n0=3\n")
+{
+    return "FileVersion=202\n[Settings]=0\nGridSize=12.000000\n[SceneObjects]=0\n" + records + filter +
+           "[ViewSettings 0]=\nEye=1.000000,2.000000,3.000000\nAt=4.000000,5.000000,6.000000\n"
+           "[PriceList]=header\nPlants\tOak\t\t$5.00\n";
+}
+
+// An object's record under the handle {handle, handle}, inside the group of handle {parent, 700000 + parent}.
+std::string PlacedRecord(const std::string& name, int handle, int parent = -1)
+{
+    return "[Class]=TestPlaced\nIndex=" + std::to_string(handle) + "\nMagic=" + std::to_string(handle) +
+           "\nIndex=" + std::to_string(parent) + "\nMagic=" + std::to_string(parent < 0 ? 0 : 700000 + parent) +
+           "\nName=" + name + "\n";
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Every handle of the text ("Index" followed by "Magic") renumbered by its first appearance, so that two saves
+// compare without the handles every open gives anew; the null handle stays.
+std::string Canonical(const std::string& text)
+{
+    std::map<std::string, int> numbers;
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, next - at);
+        if (line.rfind("Index=", 0) == 0 && text.compare(next, 6, "Magic=") == 0) {
+            const size_t magicEnd = text.find('\n', next);
+            const size_t after = magicEnd == std::string::npos ? text.size() : magicEnd + 1;
+            const std::string pair = line + text.substr(next, after - next);
+            if (pair == "Index=-1\nMagic=0\n") {
+                out += pair;
+            } else {
+                const int number = numbers.emplace(pair, static_cast<int>(numbers.size())).first->second;
+                out += "Index=#" + std::to_string(number) + "\nMagic=#\n";
+            }
+            at = after;
+            continue;
+        }
+        out += line;
+        at = next;
+    }
+    return out;
+}
+
+// The record of the text that starts before position: from its "[Class]" line on.
+std::string RecordBefore(const std::string& text, size_t position)
+{
+    const size_t start = text.rfind("[Class]=", position == 0 ? 0 : position - 1);
+    return start == std::string::npos ? std::string() : text.substr(start, position - start);
+}
+
+class KeptRecordsTest : public SceneFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SceneFixture::SetUpTestSuite();
+        TestPlaced::Register();
+    }
+    void SetUp() override
+    {
+        storeInstall.Install(&store);
+        settings = std::make_unique<Settings>(store);
+        SceneFixture::SetUp();
+        messageBoxesInstall.Install(&messageBoxes);
+        scene->NewDocument();
+    }
+    void TearDown() override
+    {
+        messageBoxesInstall.Restore();
+        SceneFixture::TearDown();
+        settings.reset();
+        storeInstall.Restore();
+    }
+
+    bool Open(const std::string& text)
+    {
+        const Bytes bytes(text.begin(), text.end());
+        return scene->OpenFromMemory(bytes.data(), bytes.size(), "/landscapes/kept.qdt");
+    }
+    std::string Saved()
+    {
+        const Bytes bytes = scene->SaveToMemory();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string KeptMessage(int count)
+    {
+        return Program::FormatStringResource(Scene::kKeptRecordsStringId, std::to_string(count).c_str());
+    }
+    const std::vector<KeptRecord>& Kept() { return scene->GetObjects().GetKeptRecords(); }
+    std::vector<TestPlaced*> PlacedNamed(const std::string& name)
+    {
+        std::vector<TestPlaced*> found;
+        for (Object* object : Contents())
+            if (auto* placed = dynamic_cast<TestPlaced*>(object); placed && placed->name == name)
+                found.push_back(placed);
+        return found;
+    }
+    std::vector<Group*> Groups()
+    {
+        std::vector<Group*> found;
+        for (Object* object : Contents())
+            if (Group* group = Group::Cast(object))
+                found.push_back(group);
+        return found;
+    }
+
+    MemorySettingsStore store;
+    ScopedInstall<SettingsStore> storeInstall;
+    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
+        messages.push_back(text);
+        types.push_back(type);
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> messageBoxesInstall;
+    std::unique_ptr<Settings> settings;
+    MemoryClipboard clipboard;
+    std::vector<std::string> messages;
+    std::vector<uint32_t> types;
+};
+
+// A record of a class in the class table that this build does not make, one of a name in no row, one with odd
+// lines (no "=", an empty key, control bytes, a line longer than a line, a "FilterCount" of its own) and an old
+// name that the reader maps.
+// Their handles are of another session: far beyond the serial numbers of this one.
+const std::string kPlant =
+    "[Class]=Plant\nIndex=20\nMagic=700020\nIndex=-1\nMagic=0\nPlantName=Red oak\nHeight=3.500000\n";
+const std::string kPergola = "[Class]=Pergola\nIndex=21\nMagic=700021\nIndex=-1\nMagic=0\nPosts=4\n";
+const std::string kOdd = "[Class]=Arbor\nIndex=22\nMagic=700022\nIndex=-1\nMagic=0\nno equals sign here\n"
+                         "=starts with one\nEmpty=\n\tTabbed=\x01\x7f\xff\nLong=" +
+                         std::string(5000, 'x') + "\nFilterCount=9\nAfter=1\n";
+const std::string kTree = "[Class]=Tree\nIndex=23\nMagic=700023\nIndex=-1\nMagic=0\nSpecies=Birch\n";
+// A kept member of the group of handle 30 (whose other member is the object of handle 1).
+const std::string kMemberPlant = "[Class]=Plant\nIndex=20\nMagic=700020\nIndex=30\nMagic=700030\nPlantName=Oak\n";
+const std::string kGroup = "[Class]=Group\nIndex=30\nMagic=700030\nIndex=-1\nMagic=0\nCount=2\nIndex=1\nMagic=1\n"
+                           "Index=20\nMagic=700020\n";
+const ObjectHandle kMemberHandle(20, 700020);
+
+struct KeptCase
+{
+    const char* name;
+    std::string file;
+    // The records kept, as they are in the file, and what comes right before each in a save: a kept record, the
+    // block's line, or (starting with "Name=") the record of the object of that name.
+    std::vector<std::pair<std::string, std::string>> kept;
+    std::vector<std::string> objects;
+};
+
+std::vector<KeptCase> KeptCases()
+{
+    const std::string middle = PlacedRecord("a", 1) + kPlant + kPergola + PlacedRecord("b", 2);
+    return {
+        {"in the middle", Landscape(middle), {{kPlant, "Name=a"}, {kPergola, kPlant}}, {"a", "b"}},
+        {"at the end", Landscape(PlacedRecord("a", 1) + kTree), {{kTree, "Name=a"}}, {"a"}},
+        {"first", Landscape(kPergola + PlacedRecord("a", 1)), {{kPergola, "[SceneObjects]=0\n"}}, {"a"}},
+        {"with odd lines",
+         Landscape(PlacedRecord("a", 1) + kOdd + PlacedRecord("b", 2) + kPlant),
+         {{kOdd, "Name=a"}, {kPlant, "Name=b"}},
+         {"a", "b"}},
+        {"only kept records",
+         Landscape(kPlant + kOdd + kTree),
+         {{kPlant, "[SceneObjects]=0\n"}, {kOdd, kPlant}, {kTree, kOdd}},
+         {}},
+        {"with CR LF", Crlf(Landscape(middle)), {{Crlf(kPlant), "Name=a"}, {Crlf(kPergola), Crlf(kPlant)}}, {"a", "b"}},
+    };
+}
+
+TEST_F(KeptRecordsTest, RecordsOfClassesNotMadeHereAreKeptInTheirPlaceAndWrittenBack)
+{
+    for (const KeptCase& c : KeptCases()) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        types.clear();
+        ASSERT_TRUE(Open(c.file));
+        // No object for them; the others as ever, the hidden classes after them too.
+        std::vector<std::string> names;
+        for (Object* object : Contents())
+            names.push_back(static_cast<TestPlaced*>(object)->name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.objects);
+        ASSERT_EQ(Kept().size(), c.kept.size());
+        EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(static_cast<int>(c.kept.size()))}));
+        EXPECT_EQ(types, (std::vector<uint32_t>{App::kMbOk | App::kMbIconInformation}));
+        EXPECT_FALSE(scene->IsModified());
+
+        // Three saves with an open between each: every kept record byte for byte after its neighbour, each time.
+        // Every open puts an object in front of its equals, so the objects come back to their order every
+        // second open; the handles are those of each open.
+        std::vector<std::string> saves{Saved()};
+        for (int round = 0; round < 2; ++round) {
+            messages.clear();
+            ASSERT_TRUE(Open(saves.back()));
+            EXPECT_EQ(messages.size(), 1u);
+            saves.push_back(Saved());
+        }
+        for (const std::string& saved : saves) {
+            for (const auto& [record, before] : c.kept) {
+                const size_t at = saved.find(record);
+                ASSERT_NE(at, std::string::npos) << saved;
+                EXPECT_EQ(saved.find(record, at + 1), std::string::npos) << "written twice";
+                if (before.rfind("Name=", 0) == 0)
+                    EXPECT_NE(RecordBefore(saved, at).find("\n" + before + "\n"), std::string::npos) << saved;
+                else
+                    EXPECT_EQ(saved.compare(at - before.size(), before.size(), before), 0) << saved;
+            }
+            EXPECT_NE(saved.find("\nFilterCount=1\n0=3\n[DefaultProps]="), std::string::npos);
+        }
+        EXPECT_EQ(Canonical(saves[2]), Canonical(saves[0]));
+    }
+}
+
+TEST_F(KeptRecordsTest, AFileOfOneObjectAndKeptRecordsSavesTheSameBytesAfterEveryOpen)
+{
+    ASSERT_TRUE(Open(Landscape(kPlant + kOdd + kTree)));
+    const std::string first = Saved();
+    ASSERT_TRUE(Open(first));
+    const std::string second = Saved();
+    // Only the sky's handle is new.
+    EXPECT_EQ(Canonical(second), Canonical(first));
+    EXPECT_NE(second.find(kPlant + kOdd + kTree), std::string::npos);
+}
+
+TEST_F(KeptRecordsTest, AKeptMemberOfAGroupStaysItsMemberAndPointsAtTheGroupsNewHandle)
+{
+    ASSERT_TRUE(Open(Landscape(PlacedRecord("a", 1, 30) + kMemberPlant + kGroup)));
+    ASSERT_EQ(Groups().size(), 1u);
+    Group* made = Groups()[0];
+    ASSERT_EQ(made->GetMembers().size(), 2u);
+    EXPECT_EQ(made->GetMembers()[1], kMemberHandle);
+    // The group's updates keep the member that names no object of this build.
+    scene->Update();
+    scene->Update();
+    ASSERT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(made->GetMembers().size(), 2u);
+
+    for (int round = 0; round < 3; ++round) {
+        const std::string saved = Saved();
+        const ObjectHandle group = Groups()[0]->handle;
+        const std::string expected = "[Class]=Plant\nIndex=20\nMagic=700020\nIndex=" + std::to_string(group.Index) +
+                                     "\nMagic=" + std::to_string(group.Magic) + "\nPlantName=Oak\n";
+        EXPECT_NE(saved.find(expected), std::string::npos) << saved;
+        // The record's own handle and the group's member.
+        EXPECT_EQ(Occurrences(saved, "\nIndex=20\nMagic=700020\n"), 2) << saved;
+        ASSERT_TRUE(Open(saved));
+        ASSERT_EQ(Groups().size(), 1u);
+    }
+
+    // Ungrouped, the kept record belongs to nothing; undone, to the group again.
+    const std::string alone = "[Class]=Plant\nIndex=20\nMagic=700020\nIndex=-1\nMagic=0\nPlantName=Oak\n";
+    scene->Select({Groups()[0]});
+    scene->UngroupSelection();
+    app.RunPendingDeletions();
+    EXPECT_NE(Saved().find(alone), std::string::npos);
+    app.Undo();
+    EXPECT_EQ(Saved().find(alone), std::string::npos);
+    EXPECT_EQ(Occurrences(Saved(), "\nIndex=20\nMagic=700020\n"), 2);
+}
+
+TEST_F(KeptRecordsTest, AnObjectInsideAKeptRecordKeepsItsParent)
+{
+    const std::string arbor = "[Class]=Arbor\nIndex=40\nMagic=700040\nIndex=-1\nMagic=0\nPlanted=1\n";
+    ASSERT_TRUE(Open(Landscape(arbor + PlacedRecord("vine", 1, 40))));
+    ASSERT_EQ(PlacedNamed("vine").size(), 1u);
+    EXPECT_EQ(PlacedNamed("vine")[0]->GetParent(), ObjectHandle(40, 700040));
+    EXPECT_NE(Saved().find("Index=40\nMagic=700040\nName=vine\n"), std::string::npos);
+}
+
+TEST_F(KeptRecordsTest, NoHandleOfANewObjectEverEqualsAKeptRecordsHandle)
+{
+    // An object that lives on through the open (as one in the undo list would) has the handle of a record; another
+    // record's magic is ahead of the serial numbers.
+    auto* holder = static_cast<TestPlaced*>(app.CreateObject(TestPlaced::classId));
+    const std::string index = std::to_string(holder->handle.Index);
+    const std::string magic = std::to_string(holder->handle.Magic);
+    const std::string taken =
+        "[Class]=Plant\nIndex=" + index + "\nMagic=" + magic + "\nIndex=-1\nMagic=0\nPlantName=Elm\n";
+    const std::string ahead = "[Class]=Plant\nIndex=2\nMagic=1000000\nIndex=-1\nMagic=0\nPlantName=Yew\n";
+    const std::string group = "[Class]=Group\nIndex=30\nMagic=700030\nIndex=-1\nMagic=0\nCount=2\nIndex=" + index +
+                              "\nMagic=" + magic + "\nIndex=1\nMagic=1\n";
+    ASSERT_TRUE(Open(Landscape(ahead + taken + PlacedRecord("a", 1, 30) + group)));
+    ASSERT_EQ(Kept().size(), 2u);
+    // The one a live object has gets a new magic at its index; the group's member follows it.
+    const ObjectHandle renumbered = Kept()[1].GetHandle();
+    EXPECT_EQ(renumbered.Index, holder->handle.Index);
+    EXPECT_NE(renumbered.Magic, holder->handle.Magic);
+    ASSERT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(Groups()[0]->GetMembers()[0], renumbered);
+    // The one ahead of the serial numbers stays, and no object made from now on gets its magic.
+    EXPECT_EQ(Kept()[0].GetHandle(), ObjectHandle(2, 1000000));
+    for (int i = 0; i < 8; ++i) {
+        Control* made = app.CreateObject(TestPlaced::classId);
+        EXPECT_GT(made->handle.Magic, 1000000u);
+        ObjectTable::Get().DeleteObject(made);
+    }
+    ObjectTable::Get().DeleteObject(holder);
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find(ahead), std::string::npos);
+    EXPECT_EQ(saved.find(taken), std::string::npos);
+    EXPECT_NE(saved.find("[Class]=Plant\nIndex=" + index + "\nMagic=" + std::to_string(renumbered.Magic) +
+                         "\nIndex=-1\nMagic=0\nPlantName=Elm\n"),
+              std::string::npos)
+        << saved;
+}
+
+// ---- The clipboard
+
+TEST_F(KeptRecordsTest, APasteKeepsTheRecordsAndUndoTakesThemOutAgain)
+{
+    const std::string block =
+        "FileVersion=202\n[SceneObjects]=0\n" + PlacedRecord("a", 1) + kPlant + kTree + "FilterCount=0\n";
+    clipboard.format = Scene::kClipboardType;
+    clipboard.data.assign(block.begin(), block.end());
+    scene->Paste();
+    ASSERT_EQ(PlacedNamed("a").size(), 1u);
+    ASSERT_EQ(Kept().size(), 2u);
+    EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(2)}));
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find(kPlant + kTree), std::string::npos) << saved;
+    EXPECT_NE(RecordBefore(saved, saved.find(kPlant)).find("\nName=a\n"), std::string::npos);
+
+    app.Undo();
+    EXPECT_TRUE(Kept().empty());
+    EXPECT_EQ(Saved().find("[Class]=Plant"), std::string::npos);
+    app.Redo();
+    EXPECT_EQ(Kept().size(), 2u);
+    EXPECT_NE(Saved().find(kPlant + kTree), std::string::npos);
+
+    // A block of kept records alone is a paste too; pasted again, each copy is a record of its own.
+    const std::string only = "FileVersion=202\n[SceneObjects]=0\n" + kPlant + "FilterCount=0\n";
+    clipboard.data.assign(only.begin(), only.end());
+    scene->Paste();
+    scene->Paste();
+    ASSERT_EQ(Kept().size(), 4u);
+    EXPECT_NE(Kept()[2].GetHandle(), Kept()[3].GetHandle());
+    EXPECT_NE(Kept()[0].GetHandle(), Kept()[2].GetHandle());
+    app.Undo();
+    EXPECT_EQ(Kept().size(), 3u);
+}
+
+TEST_F(KeptRecordsTest, ACopiedGroupCarriesItsKeptMembers)
+{
+    ASSERT_TRUE(Open(Landscape(PlacedRecord("a", 1, 30) + kMemberPlant + kPergola + kGroup)));
+    ASSERT_EQ(Groups().size(), 1u);
+    Group* original = Groups()[0];
+    scene->Select({original});
+    ASSERT_TRUE(scene->Copy());
+    const std::string copied = clipboard.Text();
+    EXPECT_NE(copied.find("\nPlantName=Oak\n"), std::string::npos) << copied;
+    // Not a member of the copy: stays behind.
+    EXPECT_EQ(copied.find("[Class]=Pergola"), std::string::npos) << copied;
+
+    // Pasted into the same landscape: a second group with a second record as its member.
+    messages.clear();
+    scene->Paste();
+    EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(1)}));
+    ASSERT_EQ(Groups().size(), 2u);
+    ASSERT_EQ(Kept().size(), 3u);
+    const ObjectHandle pasted = Kept()[2].GetHandle();
+    EXPECT_NE(pasted, kMemberHandle);
+    Group* copy = Groups()[0] == original ? Groups()[1] : Groups()[0];
+    ASSERT_EQ(copy->GetMembers().size(), 2u);
+    EXPECT_EQ(copy->GetMembers()[1], pasted);
+    EXPECT_EQ(original->GetMembers()[1], kMemberHandle);
+    const std::string saved = Saved();
+    const std::string expected = "[Class]=Plant\nIndex=" + std::to_string(pasted.Index) +
+                                 "\nMagic=" + std::to_string(pasted.Magic) +
+                                 "\nIndex=" + std::to_string(copy->handle.Index) +
+                                 "\nMagic=" + std::to_string(copy->handle.Magic) + "\nPlantName=Oak\n";
+    EXPECT_NE(saved.find(expected), std::string::npos) << saved;
+}
+
+// ---- The log
+
+TEST_F(KeptRecordsTest, EachMissingClassIsLoggedOnceAndTheFurtherRecordsAreCounted)
+{
+    LogCapture log;
+    std::string records;
+    for (int i = 0; i < 5000; ++i)
+        records += "[Class]=X\n";
+    records += kPlant + kTree + "[Class]=Y\n" + PlacedRecord("a", 1);
+    ASSERT_TRUE(Open(Landscape(records)));
+    EXPECT_EQ(Kept().size(), 5003u);
+    EXPECT_EQ(log.CountLines("Control class X not found"), 1);
+    EXPECT_EQ(log.CountLines("Control class Plant not found"), 1);
+    EXPECT_EQ(log.CountLines("Control class Y not found"), 1);
+    EXPECT_EQ(log.CountLines("Control class not found for 5000 further records"), 1);
+    EXPECT_LT(log.Lines().size(), 20u);
+    // A second open logs them again.
+    ASSERT_TRUE(Open(Saved()));
+    EXPECT_EQ(log.CountLines("Control class X not found"), 2);
+
+    // Names beyond the bound are counted with the further records.
+    LogCapture names;
+    std::string many;
+    const int count = SceneObjectList::kMaxLoggedClassNames + 36;
+    for (int i = 0; i < count; ++i)
+        many += "[Class]=Later" + std::to_string(i) + "\n";
+    ASSERT_TRUE(Open(Landscape(many)));
+    EXPECT_EQ(names.CountLinesWith("not found"), SceneObjectList::kMaxLoggedClassNames + 1);
+    EXPECT_EQ(names.CountLines("Control class not found for 36 further records"), 1);
+}
+
+TEST_F(KeptRecordsTest, TheLandscapeFuzzTargetHasASeedOfKeptRecords)
+{
+    const std::string seed = Landscape(kPergola + PlacedRecord("a", 1, 30) + kMemberPlant + kOdd + kGroup + kTree);
+    ExpectFuzzSeed("scene_open", "kept_records.qdt", seed);
+    ASSERT_TRUE(Open(seed));
+    EXPECT_EQ(Kept().size(), 4u);
+}
+
+} // namespace
