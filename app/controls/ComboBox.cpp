@@ -64,8 +64,7 @@ void ComboBox::AddItem(const std::string& text, uint32_t commandId)
 
 const ComboItem* ComboBox::Item(int index) const
 {
-    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].get()
-                                                                   : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void ComboBox::DrawEntry(QPainter& painter, const QRect& rect, int index, bool focused) const

@@ -8,8 +8,7 @@
 #include "app/controls/UIValues.h"
 
 MarkButton::MarkButton(uint32_t well, const uint32_t marks[4], QWidget* parent)
-    : QAbstractButton(parent), wellId(well), checked(marks[0]), unchecked(marks[1]), mixed(marks[2]),
-      disabled(marks[3])
+    : QAbstractButton(parent), wellId(well), checked(marks[0]), unchecked(marks[1]), mixed(marks[2]), disabled(marks[3])
 {
     SkinControl::Attach(this);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {

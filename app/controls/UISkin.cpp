@@ -295,8 +295,8 @@ void UISkin::DrawThinFrame(QPainter& painter, const QRect& rect, QPoint screenPo
     DrawNineSlice(painter, rect, screenPoint, thin, mode, kThinCorner, kThinEdge);
 }
 
-void UISkin::DrawNineSlice(QPainter& painter, const QRect& rect, QPoint screenPoint, const SkinImage* pieces,
-                           int mode, int c, int e) const
+void UISkin::DrawNineSlice(QPainter& painter, const QRect& rect, QPoint screenPoint, const SkinImage* pieces, int mode,
+                           int c, int e) const
 {
     const int w = rect.width();
     const int h = rect.height();

@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QWindow>
 
 #include "app/base/App.h"
+#include "app/controls/UISkin.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -138,7 +140,33 @@ bool AppWin::eventFilter(QObject* watched, QEvent* e)
         layoutChanged = true;
         Layout();
     }
+    // The client area around the view shows the skin.
+    if (watched == client && e->type() == QEvent::Paint) {
+        QPainter painter(client);
+        painter.fillRect(client->rect(), UISkin::Current().CtlColor(client, UISkin::ControlKind::Dialog));
+        return true;
+    }
     return QMainWindow::eventFilter(watched, e);
+}
+
+AppWin::CommandIcons::CommandIcons(const AppWin& owner) : frame(owner), strip(2128), mask(2130) {}
+
+int AppWin::CommandIcons::FindButtonImage(int commandId)
+{
+    for (const CommandTable::ButtonRow& row : frame.buttonTable)
+        if (row.command == commandId)
+            return row.image;
+    return -1;
+}
+
+const Bitmap* AppWin::CommandIcons::IconStrip()
+{
+    return strip.IsEmpty() ? nullptr : &strip;
+}
+
+const Bitmap* AppWin::CommandIcons::IconMask()
+{
+    return mask.IsEmpty() ? nullptr : &mask;
 }
 
 void AppWin::RestorePlacement()
@@ -445,6 +473,9 @@ std::vector<QAction*> AppWin::ActionsOf(int id) const
 
 bool AppWin::OnCommand(int id)
 {
+    // An installed handler goes first, also for the commands the view owns.
+    if (AppCommands::FindHandler(id))
+        return AppCommands::Execute(id);
     if (View* view = View::Current(); view && view->OnCommand(id))
         return true;
     return AppCommands::Execute(id);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/base/MainFrame.h"
+#include "app/controls/Bitmap.h"
+#include "app/controls/CommandIconHost.h"
 #include "app/shell/CommandTable.h"
 
 class QAction;
@@ -153,4 +155,22 @@ private:
     std::unordered_map<int, std::vector<QAction*>> commandActions;
     std::string hoverText;
     bool helpAsked = false;
+
+    // The toolbar icons of the commands, for the skin's command icons (combo box entries): the button table's image
+    // of a command in the icon strip 2128 with its mask 2130.
+    class CommandIcons : public CommandIconHost
+    {
+    public:
+        explicit CommandIcons(const AppWin& frame);
+        int FindButtonImage(int commandId) override;
+        const Bitmap* IconStrip() override;
+        const Bitmap* IconMask() override;
+
+    private:
+        const AppWin& frame;
+        Bitmap strip;
+        Bitmap mask;
+    };
+    CommandIcons commandIcons{*this};
+    ScopedInstall<CommandIconHost> commandIconsInstall{&commandIcons};
 };

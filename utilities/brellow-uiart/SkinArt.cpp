@@ -411,8 +411,7 @@ Image32 BoxMark(int x0, int y0, int x1, int y1, bool check)
 Image32 DotMark(double radius)
 {
     return Keyed(
-        16, 16,
-        [=](double x, double y) { return radius - std::sqrt((x - 8.0) * (x - 8.0) + (y - 8.0) * (y - 8.0)); },
+        16, 16, [=](double x, double y) { return radius - std::sqrt((x - 8.0) * (x - 8.0) + (y - 8.0) * (y - 8.0)); },
         [=](double x, double y) {
             const double r = std::sqrt((x - 8.0) * (x - 8.0) + (y - 8.0) * (y - 8.0));
             if (radius - r < 0.9 && radius > 3.0)
@@ -547,8 +546,8 @@ std::vector<Picture> Draw()
                        const double vy = 8.0 - y;
                        const double length = std::sqrt(vx * vx + vy * vy);
                        const double d = 7.6 - length;
-                       return SunkenValue(d, length > 0 ? vx / length : 0.0, length > 0 ? vy / length : 1.0, 2.0,
-                                          96.0, 240.0);
+                       return SunkenValue(d, length > 0 ? vx / length : 0.0, length > 0 ? vy / length : 1.0, 2.0, 96.0,
+                                          240.0);
                    })});
 
     // The slider's track.
