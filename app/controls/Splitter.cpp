@@ -40,7 +40,9 @@ void Splitter::SetLimits(QPoint low, QPoint high)
 
 QWidget* Splitter::TrackingLine() const
 {
-    return line && line->isVisible() ? line.data() : nullptr;
+    if (!line || !line->isVisible())
+        return nullptr;
+    return line;
 }
 
 bool Splitter::event(QEvent* e)

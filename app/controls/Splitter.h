@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPoint>
-#include <QPointer>
 #include <QWidget>
 
 class QRubberBand;
@@ -45,5 +44,6 @@ private:
     QPoint tracking;
     QPoint lower;
     QPoint upper;
-    QPointer<QRubberBand> line;
+    // The tracking line, a sibling made on the first drag (after the bar, so the bar's end deletes it first).
+    QRubberBand* line = nullptr;
 };

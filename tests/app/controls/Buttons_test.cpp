@@ -71,8 +71,9 @@ TEST_F(ButtonsTest, AButtonSendsItsCommandOnlyWhenReleasedInside)
         EXPECT_EQ(Commands(), 0u) << c.name;
         Deliver();
         ASSERT_EQ(Commands(), c.commands) << c.name;
-        if (c.commands)
+        if (c.commands) {
             EXPECT_EQ(parent.entries[0].id, 77) << c.name;
+        }
     }
 }
 
@@ -239,7 +240,8 @@ TEST_F(ButtonsTest, AThinTitledGroupBoxDrawsFromHalfALineBrokenUnderItsTitle)
     for (int x = 10 + title.right() + 8; x < 200; ++x)
         shadedBeyondTitle += differs(x, 10 + half + 1);
     EXPECT_GT(shadedBeyondTitle, 100);
-    EXPECT_FALSE(differs(10 + title.left() + 1, 10 + half + 1)) << "under the title the frame is broken";
+    // Beside the title's text, within its widened rectangle, the band is broken.
+    EXPECT_FALSE(differs(10 + title.left() - 2, 10 + half + 1)) << "under the title the frame is broken";
     EXPECT_FALSE(differs(150, 100)) << "the inside shows the dialog";
     // Without a title the frame starts at the very top.
     box.SetText(QString());

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include <QMouseEvent>
+#include <QThread>
+#include <QWindow>
 
 #include "app/base/MainFrame.h"
 #include "app/controls/Button.h"
@@ -43,7 +45,7 @@ void Mouse(QWidget* widget, QEvent::Type type, QPoint at)
 class GalleryFrame : public MainFrame
 {
 public:
-    explicit GalleryFrame(QWidget* window) : window(window) {}
+    explicit GalleryFrame(QWidget* shown) : window(shown) {}
     QWidget* GetWidget() override { return window; }
     bool IsSizing() const override { return false; }
     bool IsMinimized() const override { return false; }
@@ -89,6 +91,12 @@ protected:
         Build(gallery.get());
         gallery->move(800, 680);
         gallery->show();
+        // Shown on the screen (mapped by the window manager) before anything is pictured or counted.
+        for (int i = 0; i < 500 && !(gallery->windowHandle() && gallery->windowHandle()->isExposed()); ++i) {
+            Deliver();
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(gallery->windowHandle() && gallery->windowHandle()->isExposed());
         Deliver();
         // The states that follow the mouse, set as the mouse would.
         Mouse(hot, QEvent::MouseMove, QPoint(10, 10));

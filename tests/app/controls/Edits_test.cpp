@@ -1,7 +1,10 @@
 // The skinned text controls: the edit field's one-line paste, the inline editor's numeric keys and its one end
 // report, the combo box's entries and the static text's ellipsis.
 
+#include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 
 #include "app/controls/ComboBox.h"
@@ -132,12 +135,7 @@ TEST_F(EditsTest, TheInlineEditReportsItsEndOnceAndGoes)
         int key; // 0: the focus goes elsewhere
         intptr_t committed;
     };
-    QWidget other(&parent);
-    other.setFocusPolicy(Qt::StrongFocus);
-    other.setGeometry(200, 0, 50, 20);
-    other.show();
     parent.setFocusPolicy(Qt::StrongFocus);
-    parent.activateWindow();
     for (const Case& c : {Case{"Enter", Qt::Key_Return, 1}, Case{"Escape", Qt::Key_Escape, 0}, Case{"focus", 0, 1}}) {
         parent.entries.clear();
         auto* edit = new InlineEdit();
@@ -145,14 +143,19 @@ TEST_F(EditsTest, TheInlineEditReportsItsEndOnceAndGoes)
         ASSERT_TRUE(edit->Create(&parent, QRect(0, 0, 100, 20), 31, QStringLiteral("12"), QColor(255, 255, 200), true));
         edit->setFocus();
         Deliver();
-        if (c.key)
+        if (c.key) {
             Key(edit, c.key);
-        else
-            other.setFocus();
+        } else {
+            // The focus goes to another window (as the system tells it, whatever window is active).
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(edit, &out);
+        }
         Deliver();
         // A focus change after the end sends nothing more.
-        if (alive)
-            alive->clearFocus();
+        if (alive) {
+            QFocusEvent again(QEvent::FocusOut, Qt::OtherFocusReason);
+            QApplication::sendEvent(alive.data(), &again);
+        }
         Deliver();
         const auto ends = parent.Of(ControlEvent::kInlineEditEnd);
         ASSERT_EQ(ends.size(), 1u) << c.name;

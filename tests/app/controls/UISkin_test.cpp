@@ -309,7 +309,9 @@ TEST_F(UISkinTest, CommandIconsComeFromTheFramesStrip)
     ASSERT_NE(onPattern, nullptr);
     EXPECT_EQ(onPattern->Width(), 39);
     EXPECT_EQ(onPattern->Height(), 36);
-    EXPECT_EQ(onPattern->Image().pixel(5, 5) & 0xFFFFFFu, 0x00FF00u);
+    // The strip through a full mask: d + ((s - d) * 255 >> 8), within one step of the strip's green.
+    EXPECT_NEAR(QColor(onPattern->Image().pixel(5, 5)).green(), 255, 1);
+    EXPECT_LE(QColor(onPattern->Image().pixel(5, 5)).red(), 1);
     // Where the mask keeps the target, the pattern aligned for the point shows.
     EXPECT_EQ(onPattern->Image().pixel(30, 5) & 0xFFFFFFu, TileAt(30, 5, QPoint(7, 9)));
     const auto onRed = skin->MakeCommandIcon(1200, QPoint(0, 0), 0x00FF0000u);

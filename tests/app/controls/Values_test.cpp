@@ -34,10 +34,10 @@ public:
     std::vector<Move> moves;
 
 protected:
-    void OnSliderMoved(int32_t value, bool dragging) override
+    void OnSliderMoved(int32_t value, bool isDragging) override
     {
-        moves.push_back({value, dragging});
-        Slider::OnSliderMoved(value, dragging);
+        moves.push_back({value, isDragging});
+        Slider::OnSliderMoved(value, isDragging);
     }
 };
 

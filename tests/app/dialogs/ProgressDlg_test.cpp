@@ -279,12 +279,13 @@ TEST_F(ProgressDlgTest, TheDialogWearsTheSkin)
     QCoreApplication::processEvents();
     const QImage picture = dialog.grab().toImage();
     EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 8)), 0);
-    // A range with hi = lo fills nothing: inside the thin frame only the pattern shows.
+    // A range with hi = lo fills nothing: inside the thin frame (beside its 5-pixel corners) only the pattern
+    // shows.
     ProgressBar* bar = dialog.Bar();
     const QImage empty = bar->grab().toImage();
     const QRect inner =
         bar->rect().adjusted(ProgressBar::kInset, ProgressBar::kInset, -ProgressBar::kInset, -ProgressBar::kInset);
-    EXPECT_EQ(SkinJudge::PixelsOffPattern(*bar, empty, inner), 0);
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(*bar, empty, inner.adjusted(2, 0, -2, 0)), 0);
     EXPECT_GT(SkinJudge::PixelsOffPattern(*bar, empty, QRect(0, 0, bar->width(), ProgressBar::kInset)), 0)
         << "the thin frame shades the band";
     // A real click: pressed and released on the button.
