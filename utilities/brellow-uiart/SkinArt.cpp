@@ -252,7 +252,7 @@ Image32 Crop(const Image32& image, int x, int y, int w, int h)
 
 // The eight pieces of a frame cut from a square frame picture of side s with corner c and edge thickness e, in the
 // order top, top-left, left, bottom-left, bottom, bottom-right, right, top-right, with their ids.
-void FramePieces(const Image32& frame, int c, int e, const uint32_t ids[8], std::vector<Picture>& out)
+void FramePieces(const Image32& frame, int c, int e, const uint32_t ids[8], std::vector<SkinPicture>& out)
 {
     const int s = static_cast<int>(frame.Width());
     const int mid = s / 2;
@@ -365,7 +365,7 @@ Image32 FacePicture(int w, int h, double radius, const Face& face)
         });
 }
 
-void ButtonFace(const uint32_t ids[3], const Face& face, std::vector<Picture>& out)
+void ButtonFace(const uint32_t ids[3], const Face& face, std::vector<SkinPicture>& out)
 {
     const Image32 whole = FacePicture(40, 24, 9.0, face);
     out.push_back({ids[0], Crop(whole, 0, 0, 10, 24)});
@@ -515,9 +515,9 @@ Image32 AllKey(int w, int h)
 
 } // namespace
 
-std::vector<Picture> Draw()
+std::vector<SkinPicture> Draw()
 {
-    std::vector<Picture> out;
+    std::vector<SkinPicture> out;
 
     // The background tiles of the eight schemes.
     out.push_back({2170, BrushedTile({186, 190, 196}, 9.0, 11)});
@@ -600,7 +600,7 @@ bool WriteAll(const std::filesystem::path& folder)
         std::fprintf(stderr, "brellow-uiart: cannot make %s\n", folder.c_str());
         return false;
     }
-    for (const Picture& picture : Draw()) {
+    for (const SkinPicture& picture : Draw()) {
         const std::string path = (folder / (std::to_string(picture.id) + ".png")).string();
         std::string why;
         if (GfxFailed(ImageCodec::SaveFile(path, picture.image, ImageFileFormat::Png, {}, &why))) {

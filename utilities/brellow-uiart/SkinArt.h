@@ -17,14 +17,14 @@
 //   - the progress bar's fill.
 namespace SkinArt {
 
-struct Picture
+struct SkinPicture
 {
     uint32_t id;
     Image32 image;
 };
 
 // Every picture, in id order of its table.
-std::vector<Picture> Draw();
+std::vector<SkinPicture> Draw();
 
 // Writes every picture as "<id>.png" (24-bit RGB) into folder and reads each back; false, with a message on
 // stderr, at the first failure.

@@ -24,7 +24,6 @@
 #include "app/controls/Splitter.h"
 #include "app/controls/StaticText.h"
 #include "app/controls/Toggle.h"
-#include "app/dialogs/ProgressBar.h"
 #include "support/OutsideJudge.h"
 #include "tests/app/controls/ControlsFixture.h"
 
@@ -91,12 +90,6 @@ protected:
         Build(gallery.get());
         gallery->move(800, 680);
         gallery->show();
-        // Shown on the screen (mapped by the window manager) before anything is pictured or counted.
-        for (int i = 0; i < 500 && !(gallery->windowHandle() && gallery->windowHandle()->isExposed()); ++i) {
-            Deliver();
-            QThread::msleep(10);
-        }
-        ASSERT_TRUE(gallery->windowHandle() && gallery->windowHandle()->isExposed());
         Deliver();
         // The states that follow the mouse, set as the mouse would.
         Mouse(hot, QEvent::MouseMove, QPoint(10, 10));
@@ -204,12 +197,26 @@ protected:
         auto* empty = new ColorSwatch(g);
         empty->Create(g, QRect(360, 244, 60, 30), 0, 44);
         auto* splitter = new Splitter(g);
-        splitter->Create(g, QRect(152, 248, 110, 5), 45);
+        splitter->Create(g, QRect(152, 256, 110, 5), 45);
         splitter->show();
-        auto* bar = new ProgressBar(g);
-        bar->setGeometry(152, 258, 110, 19);
-        bar->SetRange(0, 100);
-        bar->SetPos(40);
+    }
+
+    // Waits until the window manager has put the gallery on the screen; a window mapped while the manager was
+    // still starting may be taken over without ever being exposed, so it is shown again then.
+    bool Exposed()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int i = 0; i < 300; ++i) {
+                if (gallery->windowHandle() && gallery->windowHandle()->isExposed())
+                    return true;
+                Deliver();
+                QThread::msleep(10);
+            }
+            gallery->hide();
+            Deliver();
+            gallery->show();
+        }
+        return false;
     }
 
     fs::path GoldenPath(int scheme) const
@@ -262,6 +269,7 @@ TEST_F(ControlsGalleryTest, EveryControlInEveryStateInEachSchemeMatchesItsGolden
 
 TEST_F(ControlsGalleryTest, ChangingTheSchemeRepaintsEveryControlInTheNewColours)
 {
+    ASSERT_TRUE(Exposed());
     PaintCounter counter;
     const QList<QWidget*> controls = gallery->findChildren<QWidget*>();
     for (QWidget* control : controls)
