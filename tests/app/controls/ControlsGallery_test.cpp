@@ -243,6 +243,10 @@ TEST_F(ControlsGalleryTest, EveryControlInEveryStateInEachSchemeMatchesItsGolden
     for (int scheme = 0; scheme < 8; ++scheme) {
         skin->SetColorScheme(scheme);
         Deliver();
+        // Wherever the screen's cursor is now, the sliders' hover check has found it outside them: only the spin
+        // buttons shown on purpose show.
+        for (Slider* slider : gallery->findChildren<Slider*>())
+            slider->HoverTick(QPoint(-10000, -10000));
         const QImage picture = gallery->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const fs::path shot = folder / ("scheme-" + std::to_string(scheme) + ".png");
         if (bless) {
