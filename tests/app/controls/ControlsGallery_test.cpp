@@ -188,10 +188,12 @@ protected:
         // Its spin buttons shown, as while the cursor is over it.
         high->IncreaseButton().show();
         high->DecreaseButton().show();
+        sliders = {low, high};
         auto* off = new Slider(g);
         off->Create(g, QRect(270, 220, 150, 18), 42);
         off->SetPos(50);
         off->setEnabled(false);
+        sliders.push_back(off);
         auto* red = new ColorSwatch(g);
         red->Create(g, QRect(270, 244, 86, 30), 0x00FF0000u, 43);
         auto* empty = new ColorSwatch(g);
@@ -231,6 +233,8 @@ protected:
     Button* pressed = nullptr;
     Toggle* hotToggle = nullptr;
     Checkbox* pressedBox = nullptr;
+    // The controls are not Qt meta-objects of their own: the test keeps its sliders itself.
+    std::vector<Slider*> sliders;
 };
 
 TEST_F(ControlsGalleryTest, EveryControlInEveryStateInEachSchemeMatchesItsGolden)
@@ -245,7 +249,7 @@ TEST_F(ControlsGalleryTest, EveryControlInEveryStateInEachSchemeMatchesItsGolden
         Deliver();
         // Wherever the screen's cursor is now, the sliders' hover check has found it outside them: only the spin
         // buttons shown on purpose show.
-        for (Slider* slider : gallery->findChildren<Slider*>())
+        for (Slider* slider : sliders)
             slider->HoverTick(QPoint(-10000, -10000));
         const QImage picture = gallery->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const fs::path shot = folder / ("scheme-" + std::to_string(scheme) + ".png");

@@ -210,7 +210,7 @@ TEST_F(MovieDoneDlgTest, TheDialogWearsTheSkin)
     QCoreApplication::processEvents();
     const QImage picture = dialog.grab().toImage();
     EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 4)), 0);
-    const auto* frame = dialog.findChild<Groupbox*>(QString::number(MovieDoneDlg::kFrameId));
+    const auto* frame = dynamic_cast<Groupbox*>(dialog.findChild<QWidget*>(QString::number(MovieDoneDlg::kFrameId)));
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->IsThick());
     EXPECT_GT(SkinJudge::PixelsOffPattern(dialog, picture, QRect(frame->x(), frame->y(), frame->width(), 3)), 0)

@@ -237,10 +237,11 @@ TEST_F(PromptDlgTest, TheMessageBoxWearsTheSkin)
         QCoreApplication::processEvents();
         const QImage picture = dialog.grab().toImage();
         EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 3)), 0) << type;
-        const auto* frame = dialog.findChild<Groupbox*>(QString::number(PromptDlg::kFrameId));
+        const auto* frame = dynamic_cast<Groupbox*>(dialog.findChild<QWidget*>(QString::number(PromptDlg::kFrameId)));
         ASSERT_NE(frame, nullptr) << type;
         EXPECT_FALSE(frame->IsThick());
-        const auto* message = dialog.findChild<StaticText*>(QString::number(PromptDlg::kTextId));
+        const auto* message =
+            dynamic_cast<StaticText*>(dialog.findChild<QWidget*>(QString::number(PromptDlg::kTextId)));
         ASSERT_NE(message, nullptr) << type;
         EXPECT_EQ(message->font().pixelSize(), 13);
         EXPECT_EQ(message->font().family(), QStringLiteral("DejaVu Sans"));
