@@ -104,7 +104,7 @@ SkeletonVertex SkeletonVertex::FromEvent(const SkeletonPoint& point, SkeletonVer
     // edges' lines cross, at height 0 there and rising away from it. (Heading
     // toward that crossing, as a ray intersection ahead of both edges would
     // suggest, would run downhill.)
-    const SkeletonPoint cross = v.prevEdge.LineIntersect(v.nextEdge);
+    const SkeletonPoint cross = v.prevEdge.Intersect(v.nextEdge, SkeletonReach::Lines);
     if (cross.IsNone()) {
         v.bisector = SkeletonRay(point, v.prevEdge.angle, 0.0, true);
         return v;

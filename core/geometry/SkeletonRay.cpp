@@ -161,7 +161,7 @@ SkeletonPoint SkeletonRay::FacingMeet(const SkeletonRay& b) const
     return Checked({pa.x + (pb.x - pa.x) / k, 0.0, pa.z + (pb.z - pa.z) / k});
 }
 
-SkeletonPoint SkeletonRay::Intersect(const SkeletonRay& b) const
+SkeletonPoint SkeletonRay::Intersect(const SkeletonRay& b, SkeletonReach reach) const
 {
     const SkeletonRay& a = *this;
     const SkeletonPoint oa = a.Origin();
@@ -192,44 +192,13 @@ SkeletonPoint SkeletonRay::Intersect(const SkeletonRay& b) const
         return SkeletonPoint::None();
     }
     const double s = ((a.z - b.z) * cb - (a.x - b.x) * sb) / den;
-    const double u = ((a.z - b.z) * ca - (a.x - b.x) * sa) / den;
-    if (SkeletonLess(s, 0.0) || u < 0.0) {
-        return SkeletonPoint::None();
+    if (reach == SkeletonReach::Rays) {
+        // Both parameters along the rays: behind either origin is no meeting.
+        const double u = ((a.z - b.z) * ca - (a.x - b.x) * sa) / den;
+        if (SkeletonLess(s, 0.0) || u < 0.0) {
+            return SkeletonPoint::None();
+        }
     }
-    return Checked({a.x + s * ca, 0.0, a.z + s * sa});
-}
-
-SkeletonPoint SkeletonRay::LineIntersect(const SkeletonRay& b) const
-{
-    const SkeletonRay& a = *this;
-    const SkeletonPoint oa = a.Origin();
-    const SkeletonPoint ob = b.Origin();
-    if (oa.SamePoint(ob)) {
-        return oa;
-    }
-    const bool aHasB = a.Contains(ob);
-    const bool bHasA = b.Contains(oa);
-    if (aHasB && bHasA) {
-        return a.FacingMeet(b);
-    }
-    if (aHasB) {
-        return ob;
-    }
-    if (bHasA) {
-        return oa;
-    }
-    if (a.IsParallel(b)) {
-        return SkeletonPoint::None();
-    }
-    const double ca = a.dx;
-    const double sa = a.dz;
-    const double cb = b.dx;
-    const double sb = b.dz;
-    const double den = ca * sb - cb * sa;
-    if (SkeletonEqual(den, 0.0)) {
-        return SkeletonPoint::None();
-    }
-    const double s = ((a.z - b.z) * cb - (a.x - b.x) * sb) / den;
     return Checked({a.x + s * ca, 0.0, a.z + s * sa});
 }
 

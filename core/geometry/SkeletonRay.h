@@ -38,6 +38,14 @@ struct SkeletonPoint
     double AngleTo(const SkeletonPoint& other) const;
 };
 
+// How much of two rays an intersection looks at: the rays from their origins on, or the whole lines they
+// lie on.
+enum class SkeletonReach
+{
+    Rays,
+    Lines,
+};
+
 class SkeletonRay
 {
 public:
@@ -59,10 +67,9 @@ public:
     double DistanceTo(const SkeletonPoint& p) const;
     // p is the origin or lies ahead along the ray.
     bool Contains(const SkeletonPoint& p) const;
-    // Meeting point of the two rays, or the none point.
-    SkeletonPoint Intersect(const SkeletonRay& other) const;
-    // Crossing of the two full lines, or the none point.
-    SkeletonPoint LineIntersect(const SkeletonRay& other) const;
+    // Meeting point of the two rays (with Lines, the crossing of the two full lines), or the none point. An
+    // origin on the other ray, and two rays facing each other on one line, meet there with either reach.
+    SkeletonPoint Intersect(const SkeletonRay& other, SkeletonReach reach = SkeletonReach::Rays) const;
     // Height above this (edge) ray's roof plane at p.
     double HeightAt(const SkeletonPoint& p) const;
 

@@ -118,6 +118,40 @@ const char* ParseInteger(const char* p, const char* end, int32_t& value)
     return p;
 }
 
+// One number at p of either kind.
+const char* ParseNumber(const char* p, const char* end, float& value)
+{
+    return ParseReal(p, end, value);
+}
+
+const char* ParseNumber(const char* p, const char* end, int32_t& value)
+{
+    return ParseInteger(p, end, value);
+}
+
+// The numbers of a list "n,n,...": up to count of them stored in values, stopping at the first missing number or
+// comma; answers how many were stored.
+template <typename Number>
+int ScanList(const char* text, Number* values, int count)
+{
+    const char* p = text;
+    const char* const end = text + std::strlen(text);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (p >= end || *p != ',')
+                return i;
+            ++p;
+        }
+        Number number = 0;
+        const char* next = ParseNumber(p, end, number);
+        if (next == nullptr)
+            return i;
+        values[i] = number;
+        p = next;
+    }
+    return count;
+}
+
 // "%.6f"
 char* FormatFloat(char* out, char* end, float value)
 {
@@ -341,106 +375,87 @@ bool PropertyStream::ReadValue(const char* name, char* buffer, size_t bufferSize
     return true;
 }
 
-bool PropertyStream::ReadFloat(const char* name, float& value, float defaultValue)
+namespace {
+
+// The one read of a value: when name is the next line's key, parse turns its text into the value; otherwise the
+// value becomes the default and the stream stays where it was.
+template <typename Value, typename Parse>
+bool ReadParsed(PropertyStream& properties, const char* name, Value& value, const Value& defaultValue, Parse parse)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
+    char text[PropertyStream::kLineSize];
+    if (!properties.ReadValue(name, text, sizeof(text))) {
         value = defaultValue;
         return false;
     }
-    value = ParseFloat(text);
+    parse(text, value);
     return true;
+}
+
+// The values of several numbers ("%d,%d", "%f,%f,%f", ...): the components named by parts, in their order, take
+// the numbers the text holds; those the text does not reach keep what they held.
+template <typename Number, typename Value, size_t Count>
+bool ReadNumbers(PropertyStream& properties, const char* name, Value& value, const Value& defaultValue,
+                 Number Value::*const (&parts)[Count])
+{
+    return ReadParsed(properties, name, value, defaultValue, [&parts](const char* text, Value& read) {
+        Number numbers[Count];
+        for (size_t i = 0; i < Count; ++i)
+            numbers[i] = read.*parts[i];
+        ScanList(text, numbers, static_cast<int>(Count));
+        for (size_t i = 0; i < Count; ++i)
+            read.*parts[i] = numbers[i];
+    });
+}
+
+constexpr int32_t ScreenPoint::*kPointParts[] = {&ScreenPoint::x, &ScreenPoint::y};
+constexpr float Vec2::*kFloat2Parts[] = {&Vec2::x, &Vec2::y};
+constexpr float Vec3::*kVectorParts[] = {&Vec3::x, &Vec3::y, &Vec3::z};
+constexpr float Matrix::*kMatrixParts[] = {
+    &Matrix::_11, &Matrix::_12, &Matrix::_13, &Matrix::_14, &Matrix::_21, &Matrix::_22, &Matrix::_23, &Matrix::_24,
+    &Matrix::_31, &Matrix::_32, &Matrix::_33, &Matrix::_34, &Matrix::_41, &Matrix::_42, &Matrix::_43, &Matrix::_44};
+
+} // namespace
+
+bool PropertyStream::ReadFloat(const char* name, float& value, float defaultValue)
+{
+    return ReadParsed(*this, name, value, defaultValue, [](const char* text, float& read) { read = ParseFloat(text); });
 }
 
 bool PropertyStream::ReadInt(const char* name, int32_t& value, int32_t defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    value = ParseInt(text);
-    return true;
+    return ReadParsed(*this, name, value, defaultValue, [](const char* text, int32_t& read) { read = ParseInt(text); });
 }
 
 bool PropertyStream::ReadUInt(const char* name, uint32_t& value, uint32_t defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    value = static_cast<uint32_t>(ParseInt(text));
-    return true;
+    return ReadParsed(*this, name, value, defaultValue,
+                      [](const char* text, uint32_t& read) { read = static_cast<uint32_t>(ParseInt(text)); });
 }
 
 bool PropertyStream::ReadBool(const char* name, bool& value, bool defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    value = ParseInt(text) > 0;
-    return true;
+    return ReadParsed(*this, name, value, defaultValue,
+                      [](const char* text, bool& read) { read = ParseInt(text) > 0; });
 }
 
 bool PropertyStream::ReadPoint(const char* name, ScreenPoint& value, const ScreenPoint& defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    int32_t numbers[2] = {value.x, value.y};
-    ScanInts(text, numbers, 2);
-    value = ScreenPoint(numbers[0], numbers[1]);
-    return true;
+    return ReadNumbers(*this, name, value, defaultValue, kPointParts);
 }
 
 bool PropertyStream::ReadFloat2(const char* name, Vec2& value, const Vec2& defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    float numbers[2] = {value.x, value.y};
-    ScanFloats(text, numbers, 2);
-    value = Vec2(numbers[0], numbers[1]);
-    return true;
+    return ReadNumbers(*this, name, value, defaultValue, kFloat2Parts);
 }
 
 bool PropertyStream::ReadVector(const char* name, Vec3& value, const Vec3& defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    float numbers[3] = {value.x, value.y, value.z};
-    ScanFloats(text, numbers, 3);
-    value = Vec3(numbers[0], numbers[1], numbers[2]);
-    return true;
+    return ReadNumbers(*this, name, value, defaultValue, kVectorParts);
 }
 
 bool PropertyStream::ReadMatrix(const char* name, Matrix& value, const Matrix& defaultValue)
 {
-    char text[kLineSize];
-    if (!ReadValue(name, text, sizeof(text))) {
-        value = defaultValue;
-        return false;
-    }
-    float* const entries[16] = {&value._11, &value._12, &value._13, &value._14, &value._21, &value._22,
-                                &value._23, &value._24, &value._31, &value._32, &value._33, &value._34,
-                                &value._41, &value._42, &value._43, &value._44};
-    float numbers[16];
-    for (int i = 0; i < 16; ++i)
-        numbers[i] = *entries[i];
-    ScanFloats(text, numbers, 16);
-    for (int i = 0; i < 16; ++i)
-        *entries[i] = numbers[i];
-    return true;
+    return ReadNumbers(*this, name, value, defaultValue, kMatrixParts);
 }
 
 bool PropertyStream::ReadString(const char* name, std::string& value, const char* defaultValue)
@@ -545,42 +560,12 @@ int32_t PropertyStream::ParseInt(const char* text)
 
 int PropertyStream::ScanFloats(const char* text, float* values, int count)
 {
-    const char* p = text;
-    const char* const end = text + std::strlen(text);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            if (p >= end || *p != ',')
-                return i;
-            ++p;
-        }
-        float number = 0.0f;
-        const char* next = ParseReal(p, end, number);
-        if (next == nullptr)
-            return i;
-        values[i] = number;
-        p = next;
-    }
-    return count;
+    return ScanList(text, values, count);
 }
 
 int PropertyStream::ScanInts(const char* text, int32_t* values, int count)
 {
-    const char* p = text;
-    const char* const end = text + std::strlen(text);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            if (p >= end || *p != ',')
-                return i;
-            ++p;
-        }
-        int32_t number = 0;
-        const char* next = ParseInteger(p, end, number);
-        if (next == nullptr)
-            return i;
-        values[i] = number;
-        p = next;
-    }
-    return count;
+    return ScanList(text, values, count);
 }
 
 std::string PropertyStream::ToUtf8(std::string_view text)

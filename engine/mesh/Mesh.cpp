@@ -13,6 +13,7 @@
 #include "engine/device/Device.h"
 #include "engine/draw/DrawHost.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/mesh/MeshBuffers.h"
 #include "engine/model/Model.h"
 
 namespace {
@@ -24,16 +25,6 @@ constexpr uint32_t kHitNormalColor = 0xFFFFFF00u;
 uint32_t Usable(int32_t count, uint32_t held)
 {
     return count <= 0 ? 0u : std::min(static_cast<uint32_t>(count), held);
-}
-
-// The byte length of count elements of that size; a length no buffer can
-// have is an out-of-memory failure of the device call.
-uint32_t BufferBytes(int64_t count, uint32_t elementSize)
-{
-    const int64_t bytes = count * static_cast<int64_t>(elementSize);
-    if (bytes > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
-        LogDirectXError(E_OUTOFMEMORY);
-    return static_cast<uint32_t>(bytes);
 }
 
 void FillWords(GfxVertexBuffer* buffer, uint32_t word)
@@ -69,12 +60,12 @@ Mesh::Mesh(const MeshVertex* vertices, const uint16_t* indices, uint16_t indexBa
     : VertexCount(std::max(vertexCount, 0)), IndexCount(std::max(indexCount, 0)), Material(material)
 {
     if (VertexCount > 0) {
-        VertexBuffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(MeshVertex)));
+        VertexBuffer = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(MeshVertex)));
         MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
         std::memcpy(lock.Data(), vertices, static_cast<size_t>(VertexCount) * sizeof(MeshVertex));
     }
     if (IndexCount > 0) {
-        IndexBuffer = NewIndexBuffer(BufferBytes(IndexCount, sizeof(uint16_t)));
+        IndexBuffer = NewMeshIndexBuffer(MeshBufferBytes(IndexCount, sizeof(uint16_t)));
         MeshBufferLock<GfxIndexBuffer> lock(IndexBuffer, 0);
         uint16_t* out = lock.As<uint16_t>();
         for (int32_t i = 0; i < IndexCount; ++i)
@@ -89,32 +80,9 @@ Mesh::Mesh(const MeshVertex* vertices, const uint16_t* indices, uint16_t indexBa
 
 Mesh::~Mesh() = default;
 
-GfxRef<GfxVertexBuffer> Mesh::NewVertexBuffer(uint32_t bytes)
-{
-    if (!CurrentDevice)
-        LogDirectXError(D3DERR_INVALIDCALL);
-    GfxRef<GfxVertexBuffer> buffer;
-    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, buffer.Put());
-    if (GfxFailed(result))
-        LogDirectXError(result);
-    return buffer;
-}
-
-GfxRef<GfxIndexBuffer> Mesh::NewIndexBuffer(uint32_t bytes)
-{
-    if (!CurrentDevice)
-        LogDirectXError(D3DERR_INVALIDCALL);
-    GfxRef<GfxIndexBuffer> buffer;
-    const GfxResult result =
-        CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, buffer.Put());
-    if (GfxFailed(result))
-        LogDirectXError(result);
-    return buffer;
-}
-
 GfxRef<GfxVertexBuffer> Mesh::NewColorStream() const
 {
-    GfxRef<GfxVertexBuffer> buffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(uint32_t)));
+    GfxRef<GfxVertexBuffer> buffer = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(uint32_t)));
     FillWords(buffer.Get(), 0xFFFFFFFFu);
     return buffer;
 }
@@ -135,9 +103,9 @@ void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& 
                                                         std::numeric_limits<int32_t>::max() / 3 * 3));
     Material = material;
     if (VertexCount > 0)
-        VertexBuffer = NewVertexBuffer(BufferBytes(VertexCount, sizeof(MeshVertex)));
+        VertexBuffer = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(MeshVertex)));
     if (IndexCount > 0)
-        IndexBuffer = NewIndexBuffer(BufferBytes(IndexCount, sizeof(uint16_t)));
+        IndexBuffer = NewMeshIndexBuffer(MeshBufferBytes(IndexCount, sizeof(uint16_t)));
 }
 
 void Mesh::CreateGrid(int32_t w, int32_t h, const ::Material& material)
@@ -362,5 +330,5 @@ void Mesh::SetSinglePart(uint8_t wrapU, uint8_t wrapV)
 void Mesh::CreateLightmapUVStream()
 {
     if (!LightmapUVs && VertexCount > 0)
-        LightmapUVs = NewVertexBuffer(BufferBytes(VertexCount, 2 * sizeof(float)));
+        LightmapUVs = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, 2 * sizeof(float)));
 }

@@ -178,9 +178,6 @@ public:
     Box Bounds;
 
 private:
-    // Vertex and index buffers through the current device; fatal on failure.
-    static GfxRef<GfxVertexBuffer> NewVertexBuffer(uint32_t bytes);
-    static GfxRef<GfxIndexBuffer> NewIndexBuffer(uint32_t bytes);
     // A vertex-sized stream filled with one 32-bit word per vertex.
     GfxRef<GfxVertexBuffer> NewColorStream() const;
     // The screen rectangle of points under world x view x projection in the

@@ -12,6 +12,7 @@
 #include "engine/device/Device.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/mesh/MeshBuffers.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 
@@ -209,7 +210,7 @@ bool Mesh::LoadLightmap(DataStream& stream)
     if (value > 0) {
         if (value != count)
             return false;
-        Colors = NewVertexBuffer(count * 4);
+        Colors = NewMeshVertexBuffer(count * 4);
         MeshBufferLock<GfxVertexBuffer> lock(Colors, 0);
         if (stream.Read(lock.Data(), count * 4) != count * 4)
             return false;
@@ -221,7 +222,7 @@ bool Mesh::LoadLightmap(DataStream& stream)
     if (value >= 1) {
         if (value != count)
             return false;
-        LightmapUVs = NewVertexBuffer(count * 8);
+        LightmapUVs = NewMeshVertexBuffer(count * 8);
         MeshBufferLock<GfxVertexBuffer> lock(LightmapUVs, 0);
         if (stream.Read(lock.Data(), count * 8) != count * 8)
             return false;

@@ -10,8 +10,8 @@
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
 #include "engine/effects/EffectHost.h"
-#include "core/base/DirectXErrorLog.h"
 #include "engine/mesh/MeshBufferLock.h"
+#include "engine/mesh/MeshBuffers.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
@@ -21,30 +21,6 @@ namespace {
 
 // 16-bit indices reach this many vertices.
 constexpr int64_t kMaxVertices = 65536;
-
-// The surface's buffers live in system memory; failing to make one is a DirectX error.
-GfxRef<GfxVertexBuffer> NewVertexBuffer(uint32_t bytes)
-{
-    if (!CurrentDevice)
-        LogDirectXError(D3DERR_INVALIDCALL);
-    GfxRef<GfxVertexBuffer> buffer;
-    const GfxResult result = CurrentDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_SYSTEMMEM, buffer.Put());
-    if (GfxFailed(result))
-        LogDirectXError(result);
-    return buffer;
-}
-
-GfxRef<GfxIndexBuffer> NewIndexBuffer(uint32_t bytes)
-{
-    if (!CurrentDevice)
-        LogDirectXError(D3DERR_INVALIDCALL);
-    GfxRef<GfxIndexBuffer> buffer;
-    const GfxResult result =
-        CurrentDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, buffer.Put());
-    if (GfxFailed(result))
-        LogDirectXError(result);
-    return buffer;
-}
 
 } // namespace
 
@@ -77,9 +53,9 @@ void WaterSurface::Build(int32_t cols, int32_t rows, float ownerValue, float flo
         if (usable) {
             VertexCount = static_cast<uint32_t>(cols) * static_cast<uint32_t>(rows);
             IndexCount = static_cast<uint32_t>((2 * rows - 2) * cols + 2 * rows - 4);
-            VertexBuffer = NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(MeshVertex)));
-            Colors = NewVertexBuffer(VertexCount * static_cast<uint32_t>(sizeof(uint32_t)));
-            IndexBuffer = NewIndexBuffer(IndexCount * static_cast<uint32_t>(sizeof(uint16_t)));
+            VertexBuffer = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(MeshVertex)));
+            Colors = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(uint32_t)));
+            IndexBuffer = NewMeshIndexBuffer(MeshBufferBytes(IndexCount, sizeof(uint16_t)));
             const GridRect grid(0, 0, cols, rows);
             BuildTriStrip(IndexBuffer.Get(), static_cast<int>(IndexCount), grid, grid);
             Cells.resize(VertexCount);

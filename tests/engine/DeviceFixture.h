@@ -14,7 +14,7 @@
 #include "platform/gfx/NullDevice.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "support/LogCapture.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 #include "tests/engine/TestRenderHost.h"
 #include "tests/engine/TestScreenFont.h"
 
@@ -28,10 +28,10 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        hostInstall.Install(&host);
-        fontFactoryInstall.Install(&fontFactory);
-        GfxSetApiFactory([this](GfxBackend backend) -> GfxApi* {
+        services.CaptureLog(log);
+        services.InstallRenderHost(host);
+        services.InstallScreenFonts(fontFactory);
+        services.SetApiFactory([this](GfxBackend backend) -> GfxApi* {
             requestedBackend = backend;
             if (noApi)
                 return nullptr;
@@ -39,16 +39,7 @@ protected:
             return api;
         });
         device = std::make_unique<HeadlessDevice>(true);
-    }
-
-    void TearDown() override
-    {
-        device.reset();
-        GfxSetApiFactory({});
-        fontFactoryInstall.Restore();
-        hostInstall.Restore();
-        log.reset();
-        EngineFixture::TearDown();
+        services.KeepDevice(device);
     }
 
     bool InitDevice() { return device->Init(kViewWindow, nullptr); }
@@ -61,9 +52,7 @@ protected:
 
     std::unique_ptr<LogCapture> log;
     TestRenderHost host;
-    ScopedInstall<RenderHost> hostInstall;
     TestScreenFontFactory fontFactory;
-    ScopedInstall<ScreenFontFactory> fontFactoryInstall;
     MemoryApiOptions options;
     NullApi* api = nullptr; // the device holds the reference
     bool noApi = false;

@@ -82,13 +82,8 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
+        services.UseRenderList();
         ASSERT_TRUE(InitDevice());
-    }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        RenderList::Get().flushing = false;
-        DeviceFixture::TearDown();
     }
 };
 

@@ -38,20 +38,11 @@ protected:
         DeviceFixture::SetUp();
         if (softwareDevice)
             device = std::make_unique<SoftwareTestDevice>();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
+        services.MakeScratchFolder(folder);
         WritePng("data/default/default.jpg", Image32(16, 8, kDefaultColor));
-        files = std::make_unique<DataFileSystem>();
+        services.OpenDataFiles(files);
         ASSERT_TRUE(InitDevice());
-        Resources::Get().CreateRegistries();
-    }
-
-    void TearDown() override
-    {
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        folder.reset();
-        DeviceFixture::TearDown();
+        services.CreateRegistries();
     }
 
     // Picture files (the readers go by content, not by name).

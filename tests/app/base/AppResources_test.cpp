@@ -21,7 +21,7 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "support/FatalError.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
@@ -50,24 +50,14 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
+        services.MakeScratchFolder(folder);
         WritePng("data/default/default.jpg", Image32(8, 8, 0xFF203040));
-        files = std::make_unique<DataFileSystem>();
-        log = std::make_unique<LogCapture>();
+        services.OpenDataFiles(files);
+        services.CaptureLog(log);
         device = std::make_unique<HeadlessDevice>();
+        services.KeepDevice(device);
         ASSERT_TRUE(device->Start());
-        app.CreateResourceRegistries();
-    }
-
-    void TearDown() override
-    {
-        app.DeleteResourceRegistries();
-        device.reset();
-        log.reset();
-        files.reset();
-        folder.reset();
-        AppFixture::TearDown();
+        services.CreateRegistries();
     }
 
     void WritePng(const std::string& relative, const Image32& picture)

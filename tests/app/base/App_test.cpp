@@ -18,7 +18,7 @@
 #include "platform/resources/StringTable.h"
 #include "support/FatalError.h"
 #include "support/LogCapture.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
@@ -44,13 +44,12 @@ protected:
     {
         AppFixture::SetUp();
         clockInstall.Install(&logClock);
-        log = std::make_unique<LogCapture>();
+        services.CaptureLog(log);
     }
     void TearDown() override
     {
-        log.reset();
-        clockInstall.Restore();
         AppFixture::TearDown();
+        clockInstall.Restore();
     }
 
     std::string LogText() const { return log->Text(); }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GuiApplication.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 

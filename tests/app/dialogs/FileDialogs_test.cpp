@@ -18,7 +18,7 @@
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 #include "platform/settings/MemorySettingsStore.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
@@ -30,14 +30,11 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        SetUserFolderQuery([this](UserFolder which) -> std::string {
-            return folder->Path(which == UserFolder::Pictures ? "user/Pictures" : "user/Documents");
-        });
-        settings = std::make_unique<Settings>(store);
+        services.MakeScratchFolder(folder);
+        services.CaptureLog(log);
+        services.OpenDataFiles(files);
+        services.UseScratchUserFolders();
+        services.MakeSettings(settings, store);
         previous = SetFileDialogRunner([this](const FileDialogRequest& request) {
             requests.push_back(request);
             currentDuringDialog.push_back(CurrentFolder());
@@ -48,11 +45,6 @@ protected:
     void TearDown() override
     {
         SetFileDialogRunner(std::move(previous));
-        settings.reset();
-        SetUserFolderQuery({});
-        files.reset();
-        log.reset();
-        folder.reset();
         AppFixture::TearDown();
     }
 

@@ -66,16 +66,10 @@ protected:
     {
         SceneFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        storeInstall.Install(&store);
-    }
-    void TearDown() override
-    {
-        storeInstall.Restore();
-        SceneFixture::TearDown();
+        services.InstallSettingsStore(store);
     }
 
     MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
 };
 
 // A path with blanks, quotes and a semicolon: it reaches the opener as it is, one argument.

@@ -24,7 +24,7 @@
 #include "tests/app/controls/SkinJudge.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 

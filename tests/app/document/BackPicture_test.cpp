@@ -13,23 +13,17 @@
 #include "app/document/BackPictureSettings.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
-#include "core/io/DataFileSystem.h"
 #include "core/math/MathUtil.h"
 #include "core/math/ViewMatrix.h"
-#include "engine/device/HeadlessDevice.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelMeshIterator.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderItem.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "support/LogCapture.h"
-#include "tests/app/document/SceneTestSupport.h"
+#include "tests/app/document/SceneDeviceFixture.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
@@ -106,33 +100,16 @@ public:
 
 // The scene of the tests over a scratch data folder with the default picture and an 800 x 600 site picture, the
 // settings and a headless device that keeps a journal.
-class BackPictureTest : public SceneFixture
+class BackPictureTest : public SceneDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        folder = std::make_unique<ScratchFolder>();
+        SceneDeviceFixture::SetUp();
+        services.MakeScratchFolder(folder);
         WritePicture("data/default/default.jpg", Image32(16, 8, 0xFF336699u));
         WritePicture("data/site.png", Image32(800, 600, 0xFF80A040u));
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
-    }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        folder.reset();
-        log.reset();
-        SceneFixture::TearDown();
+        StartServices();
     }
 
     void WritePicture(const std::string& relative, const Image32& picture)
@@ -192,12 +169,7 @@ protected:
         return modes;
     }
 
-    std::unique_ptr<LogCapture> log;
     std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
 };
 
 // ---- The search's ranges
@@ -522,36 +494,14 @@ TEST_F(BackPictureTest, TheSceneDrawsItsPictureFirst)
 }
 
 // A new document over the program's data folder: a new picture that holds nothing yet, and the picture off.
-class BackPictureDocumentTest : public SceneFixture
+class BackPictureDocumentTest : public SceneDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
+        SceneDeviceFixture::SetUp();
+        StartServices();
     }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
-        SceneFixture::TearDown();
-    }
-
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
 };
 
 TEST_F(BackPictureDocumentTest, ANewDocumentMakesANewPicture)

@@ -137,8 +137,8 @@ protected:
     }
     void SetUp() override
     {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         SceneFixture::SetUp();
         messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
@@ -147,8 +147,6 @@ protected:
     {
         messageBoxesInstall.Restore();
         SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
     }
 
     std::vector<Group*> Groups()
@@ -197,7 +195,6 @@ protected:
     }
 
     MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
     AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
     ScopedInstall<MessageBoxHost> messageBoxesInstall;
     std::unique_ptr<Settings> settings;

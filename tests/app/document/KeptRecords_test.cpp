@@ -106,8 +106,8 @@ protected:
     }
     void SetUp() override
     {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         SceneFixture::SetUp();
         messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
@@ -116,8 +116,6 @@ protected:
     {
         messageBoxesInstall.Restore();
         SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
     }
 
     bool Open(const std::string& text)
@@ -153,7 +151,6 @@ protected:
     }
 
     MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
     AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
         messages.push_back(text);
         types.push_back(type);

@@ -94,8 +94,8 @@ protected:
     }
     void SetUp() override
     {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         ClearDefaultProps();
         groupDefaults.Clear();
         placedDefaults.Clear();
@@ -113,8 +113,6 @@ protected:
         messageBoxesInstall.Restore();
         SceneFixture::TearDown();
         ClearDefaultProps();
-        settings.reset();
-        storeInstall.Restore();
     }
     static int Take(std::vector<int>& list)
     {
@@ -254,7 +252,6 @@ protected:
     }
 
     MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
     AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
         messages.push_back(text);

@@ -8,21 +8,14 @@
 #include "engine/device/ScreenFont.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryApi.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/WaveData.h"
 #include "testkit/SoftSceneRunner.h"
-
-namespace {
-
-} // namespace
 
 bool MovieRenderHost::GetWindowScreenRect(GfxWindow window, GfxRect& rect) const
 {
@@ -37,8 +30,9 @@ void MovieFixture::SetUp()
     SceneFixture::SetUp();
     if (HasFailure())
         return;
-    log = std::make_unique<LogCapture>();
-    folder = std::make_unique<ScratchFolder>();
+    services.UseRenderList();
+    services.CaptureLog(log);
+    services.MakeScratchFolder(folder);
     // The default sound (0.1 s of silence) and the ambient sound.
     const std::vector<uint8_t> quiet(kRate / 10 * 2, 0);
     folder->WriteBytes("data/default/default.wav",
@@ -52,19 +46,17 @@ void MovieFixture::SetUp()
     folder->WriteBytes("data/default/default.jpg", picture);
     folder->MakeFolder("movies");
     movies = folder->root / "movies";
-    files = std::make_unique<DataFileSystem>();
-    Resources::Get().CreateRegistries();
-    if (std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(kRate, 2, SoundSampleType::Float32))
-        sound.Init(std::move(output));
-    else
-        sound.Init(nullptr);
-    settings = std::make_unique<Settings>(store);
+    services.OpenDataFiles(files);
+    services.CreateRegistries();
+    // Without a loopback device the movies are silent.
+    services.StartSound(sound, SoundDevice::OpenLoopback(kRate, 2, SoundSampleType::Float32));
+    services.MakeSettings(settings, store);
     settings->ambientSound = kAmbientName;
     // The movie's frames are compared with the pictures the device drew: no full-screen gamma ramp between them.
     settings->SetGamma(false);
     messageBoxesInstall.Install(&messageBoxes);
     powerHoldsBefore = app.GetPowerSaveGuard().GetCount();
-    fontsInstall.Install(&fonts);
+    services.InstallScreenFonts(fonts);
 }
 
 void MovieFixture::TearDown()
@@ -73,21 +65,8 @@ void MovieFixture::TearDown()
     if (scene)
         scene->Clear();
     run.reset();
-    device.reset();
-    renderHostInstall.Restore();
-    renderHost.reset();
-    GfxSetApiFactory({});
-    fontsInstall.Restore();
     messageBoxesInstall.Restore();
     MovieWriter::SetRiffLimitForTests(0);
-    RenderList::Get().Clear();
-    app.ResetForTests();
-    settings.reset();
-    Resources::Get().DeleteRegistries();
-    sound.Shutdown();
-    files.reset();
-    folder.reset();
-    log.reset();
     SceneFixture::TearDown();
 }
 
@@ -109,7 +88,7 @@ void MovieFixture::MakeDevice(uint32_t width, uint32_t height)
     // The walkthrough of a movie runs full screen at the movie's size: here a desktop of the view's size, which
     // is its one display mode.
     settings->movieRes = ScreenPoint{static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    GfxSetApiFactory([width, height](GfxBackend) -> GfxApi* {
+    services.SetApiFactory([width, height](GfxBackend) -> GfxApi* {
         MemoryApiOptions options;
         const GfxDisplayMode desktop{width, height, 60, D3DFMT_X8R8G8B8};
         options.adapters[0].displayMode = desktop;
@@ -123,8 +102,9 @@ void MovieFixture::MakeDevice(uint32_t width, uint32_t height)
         return GfxCreateMemoryApi(options);
     });
     renderHost = std::make_unique<MovieRenderHost>(width, height);
-    renderHostInstall.Install(renderHost.get());
+    services.InstallRenderHost(*renderHost);
     device = std::make_unique<SwDevice>();
+    services.KeepDevice(device);
     static int windowTag = 0;
     ASSERT_TRUE(device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr));
     ASSERT_EQ(device->Viewport.Width, width);

@@ -111,7 +111,6 @@ protected:
     }};
     ScopedInstall<MessageBoxHost> messageBoxesInstall;
     GlyphScreenFontFactory fonts;
-    ScopedInstall<ScreenFontFactory> fontsInstall;
 
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<LogCapture> log;
@@ -120,7 +119,6 @@ protected:
     MemorySettingsStore store;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<MovieRenderHost> renderHost;
-    ScopedInstall<RenderHost> renderHostInstall;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<SceneRun> run;
     std::filesystem::path movies;

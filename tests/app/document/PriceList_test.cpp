@@ -22,7 +22,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
 #include "support/OutsideJudge.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
@@ -76,22 +76,9 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
-        files = std::make_unique<DataFileSystem>();
-        SetUserFolderQuery([this](UserFolder which) -> std::string {
-            if (!documentsNamed)
-                return std::string();
-            return folder->Path(which == UserFolder::Pictures ? "user/Pictures" : "user/Documents");
-        });
-    }
-
-    void TearDown() override
-    {
-        SetUserFolderQuery({});
-        files.reset();
-        folder.reset();
-        AppFixture::TearDown();
+        services.MakeScratchFolder(folder);
+        services.OpenDataFiles(files);
+        services.UseScratchUserFolders(&documentsNamed);
     }
 
     // Runs a Python program in the scratch folder; false when it fails.

@@ -30,8 +30,8 @@ protected:
     }
     void SetUp() override
     {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
+        services.InstallSettingsStore(store);
+        services.MakeSettings(settings, store);
         SceneFixture::SetUp();
         messageBoxesInstall.Install(&messageBoxes);
         scene->NewDocument();
@@ -41,8 +41,6 @@ protected:
     {
         messageBoxesInstall.Restore();
         SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
     }
 
     TestPlaced* Placed(const std::string& name, const Vec3& position)
@@ -73,7 +71,6 @@ protected:
     void SelectOnly(const std::vector<Object*>& objects) { scene->Select(objects); }
 
     MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
     std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
     std::vector<std::string> messages;

@@ -135,14 +135,14 @@ protected:
     {
         SceneFixture::SetUp();
         frameShellInstall.Install(&frameShell);
-        settings = std::make_unique<Settings>(store);
+        services.MakeSettings(settings, store);
         settings->shadowQuality = 0;
         settings->soundVolume = 60;
         lightmapHostInstall.Install(&lightmapHost);
         std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(22050, 2, SoundSampleType::Int16);
         ASSERT_NE(output, nullptr) << "no loopback device";
         sound = output.get();
-        app.GetSoundSystem().Init(std::move(output));
+        services.StartSound(app.GetSoundSystem(), std::move(output));
         holdsBefore = app.GetPowerSaveGuard().GetCount();
     }
     void TearDown() override
@@ -150,14 +150,6 @@ protected:
         scene->StopLiveview();
         ClassTable::Install("Butterfly", nullptr);
         lightmapHostInstall.Restore();
-        app.GetSoundSystem().Shutdown();
-        device.reset();
-        // The settings hold the time of day's environment maps, which live in the registries.
-        settings.reset();
-        if (dataFiles) {
-            Resources::Get().DeleteRegistries();
-            dataFiles.reset();
-        }
         SceneFixture::TearDown();
     }
 
@@ -165,12 +157,13 @@ protected:
     // The program's data folder (the build's) and the resources over it, for the bake's sheets.
     void UseData()
     {
-        dataFiles = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
+        services.OpenDataFiles(dataFiles);
+        services.CreateRegistries();
     }
     void StartDevice()
     {
         device = std::make_unique<ScreenDevice>();
+        services.KeepDevice(device);
         ASSERT_TRUE(device->Start());
     }
     // The journal's entries of the events, in order.

@@ -13,7 +13,7 @@
 #include "app/document/SceneShell.h"
 #include "app/document/objects/PropertyPanel.h"
 #include "app/document/tools/Tool.h"
-#include "support/TestControl.h"
+#include "support/app/AppFixture.h"
 #include "tests/app/document/objects/TestObjects.h"
 
 // What the scene's tests stand in for: tools in the tool rows of the class table, an outline object with control
@@ -193,7 +193,7 @@ public:
 // A fresh application with the scene made through its class, the recording shell installed, the test object
 // classes registered and the test tools in their rows. Objects made by Make are in the object table, not yet in
 // the scene.
-class SceneFixture : public testing::Test
+class SceneFixture : public AppFixture
 {
 protected:
     static void SetUpTestSuite()
@@ -205,9 +205,8 @@ protected:
     }
     void SetUp() override
     {
-        app.ResetForTests();
+        AppFixture::SetUp();
         TestObject::journal.clear();
-        TestControl::journal.clear();
         TestTool::InstallRows();
         TestTool::worksOnSelection = false;
         panelFactoryInstall.Install(&panelFactory);
@@ -217,7 +216,7 @@ protected:
     }
     void TearDown() override
     {
-        app.ResetForTests();
+        AppFixture::TearDown();
         shellInstall.Restore();
         panelFactoryInstall.Restore();
         TestTool::RemoveRows();
@@ -275,7 +274,6 @@ protected:
         return entries;
     }
 
-    App& app = App::Get();
     uint32_t made = 0;
     RecordingSceneShell shell;
     ScopedInstall<SceneShell> shellInstall;

@@ -23,9 +23,7 @@
 #include "core/base/Program.h"
 #include "engine/device/HwDevice.h"
 #include "engine/render/DrawContext.h"
-#include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/ClassRows.h"
@@ -516,7 +514,7 @@ TEST_F(SceneTest, RenderToImageOnTheSoftwareDeviceDrawsTheScenesObjects)
     // The document's part of the render host draws the scene's objects.
     SettingsRenderHost host;
     ScopedInstall<RenderHost> install(&host);
-    GfxSetApiFactory([](GfxBackend) -> GfxApi* {
+    services.SetApiFactory([](GfxBackend) -> GfxApi* {
         MemoryApiOptions options;
         options.windowRect = [](GfxWindow window, GfxRect* rect) {
             if (!window || !rect)
@@ -526,7 +524,7 @@ TEST_F(SceneTest, RenderToImageOnTheSoftwareDeviceDrawsTheScenesObjects)
         };
         return GfxCreateMemoryApi(options);
     });
-    Resources::Get().CreateRegistries();
+    services.CreateRegistries();
     {
         SwDevice device;
         static int windowTag = 0;
@@ -535,8 +533,6 @@ TEST_F(SceneTest, RenderToImageOnTheSoftwareDeviceDrawsTheScenesObjects)
         auto picture = device.RenderToImage(ViewMatrix(), nullptr, 32, 32, 0xFF000000u, Matrix(), nullptr);
         EXPECT_NE(picture, nullptr);
     }
-    Resources::Get().DeleteRegistries();
-    GfxSetApiFactory({});
     const Strings journal = TakeJournal();
     EXPECT_TRUE(Has(journal, "a:Draw"));
     EXPECT_TRUE(Has(journal, "b:Draw"));

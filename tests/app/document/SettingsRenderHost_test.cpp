@@ -23,7 +23,7 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/settings/MemorySettingsStore.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
+        services.MakeScratchFolder(folder);
         std::vector<uint8_t> picture;
         ASSERT_EQ(ImageCodec::Encode(Image32(8, 8, 0xFF405060), ImageFileFormat::Png, picture), D3D_OK);
         folder->WriteBytes("data/default/default.jpg", picture);
@@ -50,21 +50,12 @@ protected:
         const fs::path cube = fs::path(BRELLOW_SOURCE_DIR) / "data" / "default" / "default_cube.dds";
         fs::copy_file(cube, folder->root / "data" / "default" / "default_cube.dds");
         fs::copy_file(cube, folder->root / "data" / "envmap" / "morning_env.dds");
-        files = std::make_unique<DataFileSystem>();
-        log = std::make_unique<LogCapture>();
+        services.OpenDataFiles(files);
+        services.CaptureLog(log);
         device = std::make_unique<HeadlessDevice>();
+        services.KeepDevice(device);
         ASSERT_TRUE(device->Start(HeadlessDevice::Api::Memory, DesktopOf(1024, 768)));
-        app.CreateResourceRegistries();
-    }
-
-    void TearDown() override
-    {
-        app.DeleteResourceRegistries();
-        device.reset();
-        log.reset();
-        files.reset();
-        folder.reset();
-        AppFixture::TearDown();
+        services.CreateRegistries();
     }
 
     MemorySettingsStore store;

@@ -30,7 +30,7 @@
 #include "engine/model/Model.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/QtSettingsStore.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace {
 
@@ -152,24 +152,10 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        SetUserFolderQuery([this](UserFolder which) -> std::string {
-            if (!userFoldersNamed)
-                return std::string();
-            return folder->Path(which == UserFolder::Pictures ? "user/Pictures" : "user/Documents");
-        });
-    }
-
-    void TearDown() override
-    {
-        SetUserFolderQuery({});
-        files.reset();
-        log.reset();
-        folder.reset();
-        AppFixture::TearDown();
+        services.MakeScratchFolder(folder);
+        services.CaptureLog(log);
+        services.OpenDataFiles(files);
+        services.UseScratchUserFolders(&userFoldersNamed);
     }
 
     std::string Saved(const Settings& settings)

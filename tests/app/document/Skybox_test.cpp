@@ -13,21 +13,16 @@
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "core/base/ClassTable.h"
-#include "core/io/DataFileSystem.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/effects/Corona.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelMeshIterator.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "support/LogCapture.h"
 #include "tests/app/document/MemoryText.h"
 #include "tests/core/DataTestSupport.h"
-#include "tests/app/document/SceneTestSupport.h"
+#include "tests/app/document/SceneDeviceFixture.h"
 
 namespace {
 
@@ -41,36 +36,21 @@ public:
 
 // The scene of a new landscape over the program's data folder (the build's), the settings and a headless
 // device that keeps a journal of what it is asked to draw.
-class SkyboxTest : public SceneFixture
+class SkyboxTest : public SceneDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = software ? std::make_unique<SoftHeadlessDevice>() : std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
+        SceneDeviceFixture::SetUp();
+        StartServices(software ? std::make_unique<SoftHeadlessDevice>() : std::make_unique<HeadlessDevice>(true));
+        if (HasFatalFailure())
+            return;
         scene->NewDocument();
         Object* object = scene->GetSkybox();
         ASSERT_NE(object, nullptr);
         ASSERT_TRUE(object->IsKindOf(ClassIds::Skybox));
         sky = static_cast<Skybox*>(object);
     }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
-        SceneFixture::TearDown();
-    }
-
     // The main texture names of the sky model's meshes.
     std::vector<std::string> TextureNames()
     {
@@ -106,11 +86,6 @@ protected:
     }
 
     bool software = false;
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
     Skybox* sky = nullptr;
 };
 

@@ -204,7 +204,7 @@ public:
 
 TEST_F(AppMainLoopTest, HousekeepingOnceASecondAfterTheFirstSecondNeverShaders)
 {
-    Resources::Get().CreateRegistries();
+    services.CreateRegistries();
     auto add = [](Resources::RegistryKind kind, const char* name) {
         auto resource = std::make_unique<WatchedResource>(name);
         auto* watched = resource.get();
@@ -243,7 +243,6 @@ TEST_F(AppMainLoopTest, HousekeepingOnceASecondAfterTheFirstSecondNeverShaders)
     EXPECT_EQ(texture->unloads, 2);
     EXPECT_EQ(shader->unloads, 0);
     held->Release();
-    Resources::Get().DeleteRegistries();
 }
 
 TEST_F(AppMainLoopTest, HousekeepingBeforeTheFirstSecondOnlyRemembersTheTime)

@@ -12,7 +12,7 @@
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
 #include "core/base/TimeMs.h"
-#include "support/TestControl.h"
+#include "support/app/AppFixture.h"
 
 // The program's millisecond clock under the test's control: TimeMs answers the time set here.
 class FakeClock
@@ -70,22 +70,4 @@ public:
 };
 
 // A fresh application for each test, as after its construction; the TestControl journal empty.
-class ShellFixture : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        app.ResetForTests();
-        TestControl::journal.clear();
-    }
-    void TearDown() override { app.ResetForTests(); }
-
-    TestControl* MakeControl(const std::string& name)
-    {
-        auto* control = static_cast<TestControl*>(app.CreateObject(TestControl::classId));
-        control->name = name;
-        return control;
-    }
-
-    App& app = App::Get();
-};
+using ShellFixture = AppFixture;

@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -46,13 +44,12 @@ protected:
         std::filesystem::create_directories(root / "runtime");
         ::chmod((root / "runtime").c_str(), 0700);
         std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
-        previousFolder = std::filesystem::current_path();
-        previousHome = HomeFolder();
+        services.KeepHomeFolder();
         std::filesystem::current_path(root / "home");
-        SetEnvironment("XDG_CONFIG_HOME", (root / "config").string());
-        SetEnvironment("XDG_CONFIG_DIRS", (root / "config/system").string());
-        SetEnvironment("XDG_RUNTIME_DIR", (root / "runtime").string());
-        SetEnvironment("ALSOFT_DRIVERS", "null");
+        services.SetEnvironment("XDG_CONFIG_HOME", (root / "config").string());
+        services.SetEnvironment("XDG_CONFIG_DIRS", (root / "config/system").string());
+        services.SetEnvironment("XDG_RUNTIME_DIR", (root / "runtime").string());
+        services.SetEnvironment("ALSOFT_DRIVERS", "null");
         app.GetCommandLine().softwareRendering = true;
         app.SetBuildStamp("Tue Nov  8 18:33:42 2005");
         ready = true;
@@ -60,33 +57,20 @@ protected:
     void TearDown() override
     {
         if (ready) {
+            // The program's own teardown, then what the start-up left for the next run.
             app.Teardown();
             AppStartup::SetDesktopSizeForTests(nullptr);
             LogFile::Get().Close();
             FrameworkEffect::ReleasePool();
             GfxSetApiFactory({});
-            std::error_code ignored;
-            std::filesystem::current_path(previousFolder, ignored);
-            SetHomeFolder(previousHome);
-            for (const auto& [name, value] : savedEnvironment) {
-                if (value)
-                    ::setenv(name.c_str(), value->c_str(), 1);
-                else
-                    ::unsetenv(name.c_str());
-            }
-            std::filesystem::remove_all(root, ignored);
         }
+        // The home and current folders and the environment come back with the services.
         ShellFixture::TearDown();
         Program::SetTerminating(false);
-    }
-
-    void SetEnvironment(const std::string& name, const std::string& value)
-    {
-        if (!savedEnvironment.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            savedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        if (ready) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
         }
-        ::setenv(name.c_str(), value.c_str(), 1);
     }
 
     // The log of the run, without the time stamps.
@@ -110,8 +94,5 @@ protected:
     }
 
     std::filesystem::path root;
-    std::filesystem::path previousFolder;
-    std::string previousHome;
-    std::map<std::string, std::optional<std::string>> savedEnvironment;
     bool ready = false;
 };

@@ -75,7 +75,7 @@ protected:
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         app.SetMainFrame(&frame);
-        settings = std::make_unique<Settings>(store);
+        services.MakeSettings(settings, store);
         scene = Scene::Create();
         ASSERT_NE(scene, nullptr);
         view = static_cast<View*>(app.CreateObject(ClassIds::View));
@@ -89,7 +89,6 @@ protected:
         View::SetPrintDialogRunner(nullptr);
         app.SetMainFrame(nullptr);
         ShellFixture::TearDown();
-        settings.reset();
         FrameClock::Reset();
     }
 

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,7 @@
 #include "core/image/ImageUtils.h"
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
-#include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/mesh/MeshVertex.h"
@@ -132,13 +129,12 @@ protected:
     {
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
-        previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
-        previousHome = HomeFolder();
-        files = std::make_unique<DataFileSystem>();
-        hostInstall.Install(&host);
+        services.KeepEnvironment("BRELLOW_SOFTWARE_GL");
+        services.KeepHomeFolder();
+        services.OpenDataFiles(files);
+        services.InstallRenderHost(host);
         viewportHostInstall.Install(&viewportHost);
-        Resources::Get().CreateRegistries();
+        services.CreateRegistries();
         parent = std::make_unique<QWidget>();
         parent->setGeometry(40, 40, 420, 340);
         app.SetMainFrame(&frame);
@@ -154,17 +150,6 @@ protected:
                 app.DeleteObject(view);
             view = nullptr;
             parent.reset();
-            app.DeleteDevice();
-            Resources::Get().DeleteRegistries();
-            FrameworkEffect::ReleasePool();
-            GfxSetApiFactory({});
-            hostInstall.Restore();
-            files.reset();
-            SetHomeFolder(previousHome);
-            if (previousAllowed)
-                ::setenv("BRELLOW_SOFTWARE_GL", previousAllowed->c_str(), 1);
-            else
-                ::unsetenv("BRELLOW_SOFTWARE_GL");
             app.SetMainFrame(nullptr);
         }
         ShellFixture::TearDown();
@@ -182,7 +167,7 @@ protected:
 
     void UseApis(std::function<GfxApi*(GfxBackend)> factory)
     {
-        GfxSetApiFactory([this, factory](GfxBackend backend) {
+        services.SetApiFactory([this, factory](GfxBackend backend) {
             asked.push_back(backend);
             return factory(backend);
         });
@@ -210,15 +195,12 @@ protected:
     FakeClock clock;
     FakeMainFrame frame;
     WindowHost host;
-    ScopedInstall<RenderHost> hostInstall;
     SceneDrawingHost viewportHost;
     ScopedInstall<ViewportHost> viewportHostInstall;
     std::unique_ptr<DataFileSystem> files;
     std::unique_ptr<QWidget> parent;
     View* view = nullptr;
     std::vector<GfxBackend> asked;
-    std::string previousHome;
-    std::optional<std::string> previousAllowed;
     bool ready = false;
 };
 

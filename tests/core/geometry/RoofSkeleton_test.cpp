@@ -1416,10 +1416,72 @@ TEST(SkeletonRay, IntersectsRaysAndLines)
     const SkeletonRay c({0, 0, 0}, {-1, 0, -1}, 0.5, true);
     const SkeletonRay d({10, 0, 0}, {11, 0, -1}, 0.5, true);
     EXPECT_TRUE(c.Intersect(d).IsNone());
-    const SkeletonPoint l = c.LineIntersect(d);
+    const SkeletonPoint l = c.Intersect(d, SkeletonReach::Lines);
     EXPECT_NEAR(l.x, 5, 1e-12);
     EXPECT_NEAR(l.z, 5, 1e-12);
     EXPECT_TRUE(a.Intersect(SkeletonRay({0, 0, 5}, {1, 0, 6}, 0.5, true)).IsNone());
+}
+
+// Both reaches of an intersection on the cases at the edges: shared origins, an origin on the other ray (also
+// within the tolerance), rays on one line facing, following or leaving each other, parallel rays, and crossings
+// ahead of both rays, behind one of them (just behind, past the tolerance) or behind both.
+TEST(SkeletonRay, IntersectsAsRaysOrAsWholeLinesAtTheEdgeCases)
+{
+    // A ray from (x, z) toward (towardX, towardZ) on the ground; where two rays or lines meet, if they do.
+    struct Ray
+    {
+        double x, z, towardX, towardZ;
+        bool bisector;
+    };
+    struct Meet
+    {
+        bool meets;
+        double x, z;
+    };
+    struct RayPair
+    {
+        const char* what;
+        Ray a, b;
+        Meet rays, lines;
+    };
+    constexpr Meet kNone{false, 0, 0};
+    const RayPair cases[] = {
+        {"one origin", {0, 0, 1, 0, true}, {0, 0, 0, 1, true}, {true, 0, 0}, {true, 0, 0}},
+        {"b starts on a", {0, 0, 1, 0, false}, {5, 0, 5, 1, true}, {true, 5, 0}, {true, 5, 0}},
+        {"a starts on b", {0, 5, 1, 5, true}, {0, 0, 0, 1, false}, {true, 0, 5}, {true, 0, 5}},
+        {"a starts on b within the tolerance",
+         {0, 0, 1, 0, true},
+         {-0.00001, -5, -0.00001, 1, true},
+         {true, 0, 0},
+         {true, 0, 0}},
+        {"edges facing on one line", {0, 0, 1, 0, false}, {10, 0, 9, 0, false}, {true, 5, 0}, {true, 5, 0}},
+        {"one line, one direction", {0, 0, 1, 0, true}, {5, 0, 6, 0, true}, {true, 5, 0}, {true, 5, 0}},
+        {"one line, pointing apart", {0, 0, -1, 0, true}, {10, 0, 11, 0, true}, kNone, kNone},
+        {"parallel", {0, 0, 1, 0, true}, {0, 5, 1, 5, true}, kNone, kNone},
+        {"opposite and parallel", {0, 0, 1, 0, true}, {10, 5, 9, 5, true}, kNone, kNone},
+        {"crossing ahead of both", {0, 0, 1, 1, true}, {10, 0, 9, 1, true}, {true, 5, 5}, {true, 5, 5}},
+        {"crossing behind b", {0, 0, 1, 0, true}, {5, 5, 5, 6, true}, kNone, {true, 5, 0}},
+        {"crossing just behind b", {0, 0, 1, 0, true}, {5, 0.001, 5, 1, true}, kNone, {true, 5, 0}},
+        {"crossing behind a", {0, 0, -1, 0, true}, {5, -5, 5, -4, true}, kNone, {true, 5, 0}},
+        {"crossing behind both", {0, 0, -1, -1, true}, {10, 0, 11, -1, true}, kNone, {true, 5, 5}},
+    };
+    const auto ray = [](const Ray& r) {
+        return SkeletonRay({r.x, 0, r.z}, {r.towardX, 0, r.towardZ}, 0.5, r.bisector);
+    };
+    for (const RayPair& c : cases) {
+        for (const SkeletonReach reach : {SkeletonReach::Rays, SkeletonReach::Lines}) {
+            const Meet& expected = reach == SkeletonReach::Rays ? c.rays : c.lines;
+            const std::string what = std::string(c.what) + (reach == SkeletonReach::Rays ? " (rays)" : " (lines)");
+            const SkeletonPoint got = ray(c.a).Intersect(ray(c.b), reach);
+            if (!expected.meets) {
+                EXPECT_TRUE(got.IsNone()) << what;
+                continue;
+            }
+            ASSERT_FALSE(got.IsNone()) << what;
+            EXPECT_NEAR(got.x, expected.x, 1e-9) << what;
+            EXPECT_NEAR(got.z, expected.z, 1e-9) << what;
+        }
+    }
 }
 
 // Two rising bisectors on one line meet where their heights agree.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <spawn.h>
@@ -372,6 +373,84 @@ TEST_P(PropertyStreamRead, TruncatedDataGivesDefaultsOrPartialValues)
     EXPECT_FALSE(in->ReadString("S", s, "gone"));
     EXPECT_EQ(s, "gone");
     EXPECT_FALSE(in->SeekKey("S"));
+}
+
+// Every value of numbers reads its text one way: a point, two floats, a vector and a matrix take as many numbers
+// as the text holds up to the first missing number or comma (beyond what they hold, the rest is ignored) and keep
+// the components the text does not reach; one float or integer is the C runtime's conversion of the text (0 when
+// there is no number).
+TEST_P(PropertyStreamRead, NumbersAreReadAsFarAsTheTextHoldsThem)
+{
+    struct Case
+    {
+        const char* text;
+        // The numbers a list of floats and a list of integers take from the text.
+        std::vector<float> floats;
+        std::vector<int32_t> ints;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"", {}, {}},
+        {"3", {3}, {3}},
+        {"1,2", {1, 2}, {1, 2}},
+        {"1,2,3,4,5", {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+        {"1.5,abc,3", {1.5f}, {1}},
+        {"x,1", {}, {}},
+        {"1,,3", {1}, {1}},
+        {"1,2,", {1, 2}, {1, 2}},
+        {" 4 , 5", {4}, {4}},
+        {"4, 5", {4, 5}, {4, 5}},
+        {"-7,+8", {-7, 8}, {-7, 8}},
+        {"0x10,1e3", {16, 1000}, {0}},
+        {"nan,inf,-inf", {nan, inf, -inf}, {}},
+        {"1e39,-1e39", {inf, -inf}, {1}},
+        {"1e-50,2", {0, 2}, {1}},
+        {"99999999999,2", {99999999999.0f, 2}, {1215752191, 2}},
+        {"2.5 metres,7", {2.5f}, {2}},
+    };
+    const auto same = [](float got, float expected) {
+        return std::isnan(expected) ? std::isnan(got) : std::memcmp(&got, &expected, sizeof(float)) == 0;
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        ReadSource in("P=" + text + "\nF2=" + text + "\nV=" + text + "\nM=" + text + "\nF=" + text + "\nI=" + text +
+                          "\n",
+                      GetParam());
+        ScreenPoint p(5, 6);
+        Vec2 f2(1, 2);
+        Vec3 v(7, 8, 9);
+        Matrix m;
+        float f = 9;
+        int32_t i = 9;
+        ASSERT_TRUE(in->ReadPoint("P", p, ScreenPoint(-1, -1))) << c.text;
+        ASSERT_TRUE(in->ReadFloat2("F2", f2, Vec2(-1, -1))) << c.text;
+        ASSERT_TRUE(in->ReadVector("V", v, Vec3(-1, -1, -1))) << c.text;
+        ASSERT_TRUE(in->ReadMatrix("M", m, Matrix())) << c.text;
+        ASSERT_TRUE(in->ReadFloat("F", f, -1)) << c.text;
+        ASSERT_TRUE(in->ReadInt("I", i, -1)) << c.text;
+
+        const auto floatAt = [&c](size_t index, float before) {
+            return index < c.floats.size() ? c.floats[index] : before;
+        };
+        const auto intAt = [&c](size_t index, int32_t before) {
+            return index < c.ints.size() ? c.ints[index] : before;
+        };
+        EXPECT_EQ(p, ScreenPoint(intAt(0, 5), intAt(1, 6))) << c.text;
+        EXPECT_TRUE(same(f2.x, floatAt(0, 1)) && same(f2.y, floatAt(1, 2))) << c.text;
+        EXPECT_TRUE(same(v.x, floatAt(0, 7)) && same(v.y, floatAt(1, 8)) && same(v.z, floatAt(2, 9))) << c.text;
+        const Matrix identity;
+        const float* before = &identity._11;
+        const float* entries = &m._11;
+        for (size_t e = 0; e < 16; ++e)
+            EXPECT_TRUE(same(entries[e], floatAt(e, before[e]))) << c.text << " entry " << e;
+        // One number: the C runtime's conversion, with a double rounded to float.
+        EXPECT_TRUE(same(f, static_cast<float>(std::strtod(c.text, nullptr)))) << c.text;
+        EXPECT_EQ(i, c.ints.empty() ? 0 : c.ints[0]) << c.text;
+    }
 }
 
 TEST_P(PropertyStreamRead, FailedReadsSetEveryComponentToTheDefault)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 
 namespace {
 

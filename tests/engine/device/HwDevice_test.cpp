@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 
 #include "core/io/DataFileSystem.h"
 #include "core/math/Matrix.h"
-#include "core/text/PathUtils.h"
 #include "engine/device/EffectStateManager.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
@@ -30,7 +28,7 @@
 #include "support/GuiApplication.h"
 #include "tests/core/DataTestSupport.h"
 #include "tests/engine/DeviceFixture.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/DeviceWindowFixture.h"
 #include "tests/platform/gfx/GlFixture.h"
 
 namespace {
@@ -42,67 +40,24 @@ constexpr const char* kWhiteTexture = "data\\default\\default_white.jpg";
 // The hardware device on the OpenGL backend in checking mode, over a hidden
 // window, with the repository's data folder (its effects) and fresh resource
 // registries. Skipped when no OpenGL 3.3 core context can be made.
-class HwDeviceTest : public EngineFixture
+class HwDeviceTest : public DeviceWindowFixture
 {
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        std::string why;
-        if (!GlFixture::CheckingApi(&why))
-            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-        previousHome = HomeFolder();
-        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-        files = std::make_unique<DataFileSystem>();
-        // These tests run on whatever OpenGL the machine has, Mesa's processor
-        // renderer included.
-        const char* allowed = std::getenv("BRELLOW_SOFTWARE_GL");
-        previousAllowed = allowed ? std::optional<std::string>(allowed) : std::nullopt;
-        ::setenv("BRELLOW_SOFTWARE_GL", "1", 1);
+        DeviceWindowFixture::SetUp();
+        RequireDevice(Kind::Hardware);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         host.windowRect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-        hostInstall.Install(&host);
-        GlFixture::InstallCheckingApiFactory();
-        Resources::Get().CreateRegistries();
-        window = GlFixture::TestWindow(kWidth, kHeight);
+        PrepareWindow(host, kWidth, kHeight);
         device = std::make_unique<HwDevice>();
-        ready = true;
+        KeepDevice(device);
     }
 
-    void TearDown() override
-    {
-        if (ready) {
-            ExpectNoGlErrors();
-            // The device lets go of its shaders before the registry deletes them.
-            device.reset();
-            Resources::Get().DeleteRegistries();
-            FrameworkEffect::ReleasePool();
-            GfxSetApiFactory({});
-            hostInstall.Restore();
-            files.reset();
-            window.reset();
-            SetHomeFolder(previousHome);
-            if (previousAllowed)
-                ::setenv("BRELLOW_SOFTWARE_GL", previousAllowed->c_str(), 1);
-            else
-                ::unsetenv("BRELLOW_SOFTWARE_GL");
-        }
-        EngineFixture::TearDown();
-    }
-
-    bool Init() { return device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr); }
+    bool Init() { return device->Init(ViewWindow(), nullptr); }
 
     GlDevice* Gl() const { return static_cast<GlDevice*>(device->D3DDevice); }
-
-    void ExpectNoGlErrors()
-    {
-        if (device && device->D3DDevice)
-            GlFixture::ExpectNoGlErrors(Gl());
-    }
 
     // A quad over the middle of the view in the terrain mode: white ground
     // texture times the packed vertex colour.
@@ -145,14 +100,8 @@ protected:
         return picture;
     }
 
-    std::string previousHome;
-    std::optional<std::string> previousAllowed;
-    std::unique_ptr<DataFileSystem> files;
     TestRenderHost host;
-    ScopedInstall<RenderHost> hostInstall;
-    std::unique_ptr<QWindow> window;
     std::unique_ptr<HwDevice> device;
-    bool ready = false;
 };
 
 uint32_t Channel(uint32_t pixel, int shift)

@@ -21,22 +21,12 @@
 #include <QThread>
 #include <QWindow>
 
-#include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
-#include "engine/device/FrameworkEffect.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/draw/RubberBand.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "engine/window/LiveviewWin.h"
 #include "platform/gfx/GfxDeviceState.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/gfx/gl/GlBackend.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/memory/QtPresenter.h"
 #include "support/GuiApplication.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/DeviceWindowFixture.h"
 
 extern char** environ;
 
@@ -104,75 +94,30 @@ QImage ImportWindow(WId window)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-enum class Kind
-{
-    Software,
-    Hardware,
-};
+using Kind = DeviceWindowFixture::Kind;
 
-class RubberBandOnScreenTest : public EngineFixture, public testing::WithParamInterface<Kind>
+class RubberBandOnScreenTest : public DeviceWindowFixture, public testing::WithParamInterface<Kind>
 {
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        DeviceWindowFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
         ASSERT_TRUE(OnPath("import")) << "ImageMagick's import is missing (scripts/test installs it)";
-        // The hardware device compiles the repository's effects.
-        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-        files = std::make_unique<DataFileSystem>();
-        hostInstall.Install(&host);
-        view = std::make_unique<QWindow>();
-        if (GetParam() == Kind::Software) {
-            GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-                MemoryApiOptions options;
-                options.presenter = QtPresenter::Hook();
-                return GfxCreateMemoryApi(options);
-            });
-        } else {
-            std::string why;
-            GfxRef<GlApi> probe(GlApi::Create({}, &why));
-            if (!probe)
-                GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-            GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
-            ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
+        RequireDevice(GetParam(), false);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PrepareWindow(host, kWidth, kHeight, QtPresenter::Hook());
+        if (GetParam() == Kind::Hardware)
             view->setSurfaceType(QSurface::OpenGLSurface);
-        }
-        Resources::Get().CreateRegistries();
         view->setTitle("rubber band");
-        view->resize(kWidth, kHeight);
-        view->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (!view->isExposed() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(view->isExposed());
-        liveview = std::make_unique<LiveviewWin>();
-        if (GetParam() == Kind::Software)
-            device = std::make_unique<SwDevice>();
-        else
-            device = std::make_unique<HwDevice>();
-        ASSERT_TRUE(device->Init(static_cast<GfxWindow>(view.get()), liveview.get()));
+        ASSERT_TRUE(ShowWindow());
+        MakeLiveview();
+        device = NewDevice();
+        KeepDevice(device);
+        ASSERT_TRUE(device->Init(ViewWindow(), liveview.get()));
         ASSERT_EQ(device->Viewport.Width, static_cast<uint32_t>(kWidth));
         ASSERT_EQ(device->Viewport.Height, static_cast<uint32_t>(kHeight));
-    }
-
-    void TearDown() override
-    {
-        device.reset();
-        liveview.reset();
-        view.reset();
-        Resources::Get().DeleteRegistries();
-        FrameworkEffect::ReleasePool();
-        GfxSetApiFactory({});
-        hostInstall.Restore();
-        files.reset();
-        SetHomeFolder(previousHome);
-        EngineFixture::TearDown();
     }
 
     // Presents a picture of coloured stripes (never white) and answers it.
@@ -234,12 +179,7 @@ protected:
         return picture;
     }
 
-    std::string previousHome = HomeFolder();
-    std::unique_ptr<DataFileSystem> files;
     ViewHost host;
-    ScopedInstall<RenderHost> hostInstall;
-    std::unique_ptr<QWindow> view;
-    std::unique_ptr<LiveviewWin> liveview;
     std::unique_ptr<Device> device;
 };
 

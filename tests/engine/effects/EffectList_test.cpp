@@ -16,7 +16,7 @@
 #include "core/math/ScreenRect.h"
 #include "engine/render/DrawContext.h"
 #include "engine/effects/Effect.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 #include "support/TestControl.h"
 
 namespace {

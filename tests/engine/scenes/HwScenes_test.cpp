@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,27 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QWindow>
-
-#include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
-#include "engine/device/FrameworkEffect.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
 #include "engine/device/ScreenFont.h"
 #include "engine/render/DrawContext.h"
 #include "engine/text/GlyphScreenFont.h"
 #include "platform/gfx/codecs/ImageCodec.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
 #include "platform/gfx/gl/GlBackend.h"
-#include "support/GuiApplication.h"
+#include "support/engine/DeviceWindowFixture.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SceneRunHost.h"
-#include "tests/engine/EngineFixture.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
-#include "tests/platform/gfx/GlFixture.h"
 
 namespace {
 
@@ -55,53 +44,6 @@ struct HwSceneResult
     Image32 picture;
     std::vector<std::string> glErrors;
 };
-
-// Renders a scene on a fresh hardware device (OpenGL backend in checking
-// mode) over a hidden window of the scene's size, with the repository's data
-// folder (its effects), fresh resource registries and the text layer's
-// overlay font.
-HwSceneResult RenderSceneOnHardwareDevice(const DeviceScene& scene)
-{
-    HwSceneResult result;
-    const std::string previousHome = HomeFolder();
-    SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-    {
-        DataFileSystem files;
-        SceneHost host;
-        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
-        ScopedInstall<RenderHost> install(&host);
-        GlFixture::InstallCheckingApiFactory();
-        // The scenes run on whatever OpenGL the machine has, Mesa's processor
-        // renderer included (the variable is kept when set).
-        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
-        Resources::Get().CreateRegistries();
-        GlyphScreenFontFactory fonts;
-        ScopedInstall<ScreenFontFactory> fontsInstall(&fonts);
-        const std::unique_ptr<QWindow> window = GlFixture::TestWindow(scene.width, scene.height);
-        {
-            auto device = std::make_unique<HwDevice>();
-            if (device->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) &&
-                device->Viewport.Width == scene.width && device->Viewport.Height == scene.height) {
-                result.deviceMade = true;
-                {
-                    SceneRun run(*device, scene.width, scene.height);
-                    host.Attach(run);
-                    result.picture = scene.render(run);
-                }
-            }
-            if (device->D3DDevice)
-                result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
-            // The device lets go of its shaders before the registry deletes them.
-            device.reset();
-        }
-        fontsInstall.Restore();
-        Resources::Get().DeleteRegistries();
-        FrameworkEffect::ReleasePool();
-        GfxSetApiFactory({});
-    }
-    SetHomeFolder(previousHome);
-    return result;
-}
 
 // A rectangle of a scene's picture, in pixels, that the devices draw
 // differently on purpose.
@@ -306,21 +248,41 @@ std::string CompareAcrossDevices(const DeviceScene& scene, const CrossDeviceChec
 }
 
 // The scenes drawn by the hardware device: a GUI application and an OpenGL 3.3 core context, or the test is skipped.
-class HwDeviceSceneTest : public EngineFixture
+class HwDeviceSceneTest : public DeviceWindowFixture
 {
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        std::string why;
-        if (!GlFixture::CheckingApi(&why))
-            GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
+        DeviceWindowFixture::SetUp();
+        RequireDevice(Kind::Hardware);
     }
+
+    // Renders the scene on a fresh hardware device (OpenGL backend in checking mode) over a hidden window of the
+    // scene's size, with the repository's data folder (its effects), fresh resource registries and the text layer's
+    // overlay font.
+    HwSceneResult RenderScene(const DeviceScene& scene)
+    {
+        HwSceneResult result;
+        host.windowRect = GfxRect{0, 0, static_cast<int32_t>(scene.width), static_cast<int32_t>(scene.height)};
+        PrepareWindow(host, static_cast<int>(scene.width), static_cast<int>(scene.height));
+        services.InstallScreenFonts(fonts);
+        device = NewDevice();
+        KeepDevice(device);
+        if (device->Init(ViewWindow(), nullptr) && device->Viewport.Width == scene.width &&
+            device->Viewport.Height == scene.height) {
+            result.deviceMade = true;
+            SceneRun run(*device, scene.width, scene.height);
+            host.Attach(run);
+            result.picture = scene.render(run);
+        }
+        if (device->D3DDevice)
+            result.glErrors = static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors();
+        return result;
+    }
+
+    SceneHost host;
+    GlyphScreenFontFactory fonts;
+    std::unique_ptr<Device> device;
 };
 
 class HwScenesTest : public HwDeviceSceneTest, public testing::WithParamInterface<DeviceScene>
@@ -332,7 +294,7 @@ TEST_P(HwScenesTest, MatchesTheSoftwareGoldenWithinTolerance)
     const DeviceScene& scene = GetParam();
     const CrossDeviceCheck* check = CheckFor(scene.name);
     ASSERT_NE(check, nullptr) << scene.name << " has no cross-device check";
-    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    const HwSceneResult result = RenderScene(scene);
     ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
     for (const std::string& error : result.glErrors)
         ADD_FAILURE() << scene.name << ": " << error;
@@ -353,7 +315,7 @@ TEST_F(HwCoronaWalkTest, ACoronaBehindAWallFadesOut)
 {
     using namespace CoronaWalkChecks;
     const DeviceScene& scene = CoronaWalkScene();
-    const HwSceneResult result = RenderSceneOnHardwareDevice(scene);
+    const HwSceneResult result = RenderScene(scene);
     ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
     for (const std::string& error : result.glErrors)
         ADD_FAILURE() << error;

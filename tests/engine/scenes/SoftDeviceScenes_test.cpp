@@ -8,7 +8,7 @@
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/WaveData.h"
 #include "engine/resources/Resources.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/EngineFixture.h"
 #include "support/LoopbackMeter.h"
 #include "support/WaveFixtures.h"
 
@@ -33,33 +33,19 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        folder = std::make_unique<ScratchFolder>();
-        folder->MakeFolder("data/default");
+        services.MakeScratchFolder(folder);
         folder->WriteBytes("data/default/default.wav", DefaultSound());
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        log = std::make_unique<LogCapture>();
+        services.OpenDataFiles(files);
+        services.CreateRegistries();
+        services.CaptureLog(log);
         if (withSound) {
             std::unique_ptr<SoundDevice> device = SoundDevice::OpenLoopback(kRate, 2, SoundSampleType::Float32);
             ASSERT_TRUE(device) << "no loopback device";
             meter = std::make_unique<LoopbackMeter>(*device);
-            sound.Init(std::move(device));
+            services.StartSound(sound, std::move(device));
         } else {
-            sound.Init(nullptr);
+            services.StartSound(sound, nullptr);
         }
-    }
-
-    void TearDown() override
-    {
-        // Effects let go of their clips before the registries delete them.
-        table.Reset();
-        Resources::Get().DeleteRegistries();
-        meter.reset();
-        sound.Shutdown();
-        log.reset();
-        files.reset();
-        folder.reset();
-        EngineFixture::TearDown();
     }
 
     static std::vector<uint8_t> DefaultSound()

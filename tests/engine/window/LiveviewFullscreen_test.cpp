@@ -21,20 +21,10 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/io/DataFileSystem.h"
-#include "core/text/PathUtils.h"
-#include "engine/device/FrameworkEffect.h"
-#include "engine/device/HwDevice.h"
 #include "engine/device/RenderHost.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "engine/window/LiveviewWin.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/gfx/gl/GlBackend.h"
-#include "platform/gfx/memory/MemoryBackend.h"
 #include "platform/gfx/memory/QtPresenter.h"
 #include "support/GuiApplication.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/engine/DeviceWindowFixture.h"
 #include "tests/engine/window/FullscreenTurn.h"
 
 namespace {
@@ -87,82 +77,30 @@ bool WaitExposed(QWindow* window)
     return window->isExposed();
 }
 
-enum class Kind
-{
-    Software,
-    Hardware,
-};
+using Kind = DeviceWindowFixture::Kind;
 
-void PrintTo(Kind kind, std::ostream* out)
+class LiveviewFullscreenTest : public DeviceWindowFixture, public testing::WithParamInterface<Kind>
 {
-    *out << (kind == Kind::Software ? "Software" : "Hardware");
-}
-
-class LiveviewFullscreenTest : public EngineFixture, public testing::WithParamInterface<Kind>
-{
-public:
-    static void SetUpTestSuite() { GuiApplication::Start("engine_tests"); }
-    static void TearDownTestSuite() { GuiApplication::Stop(); }
-
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
+        DeviceWindowFixture::SetUp();
+        RequireDevice(GetParam());
+        if (IsSkipped() || HasFatalFailure())
+            return;
         turn = std::make_unique<FullscreenTurn>();
-        // The hardware device compiles the repository's effects.
-        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-        files = std::make_unique<DataFileSystem>();
-        hostInstall.Install(&host);
         presenter = std::make_shared<QtPresenter>();
-        if (GetParam() == Kind::Software) {
-            GfxSetApiFactory([this](GfxBackend) -> GfxApi* {
-                MemoryApiOptions options;
-                options.presenter = [this](const MemoryFrame& frame) { presenter->Present(frame); };
-                return GfxCreateMemoryApi(options);
-            });
-        } else {
-            std::string why;
-            GfxRef<GlApi> probe(GlApi::Create({}, &why));
-            if (!probe)
-                GTEST_SKIP() << "no OpenGL 3.3 core context: " << why;
-            GfxSetApiFactory([](GfxBackend) -> GfxApi* {
-                GlApiOptions options;
-                options.checking = true;
-                return GlApi::Create(options);
-            });
-            // The walkthrough window runs on whatever OpenGL the machine has, Mesa's processor renderer included
-            // (the variable is kept when set).
-            ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
-        }
-        Resources::Get().CreateRegistries();
-        view = std::make_unique<QWindow>();
-        view->resize(320, 240);
-        liveview = std::make_unique<LiveviewWin>();
-        if (GetParam() == Kind::Software)
-            device = std::make_unique<SwDevice>();
-        else
-            device = std::make_unique<HwDevice>();
-        made = device->Init(static_cast<GfxWindow>(view.get()), liveview.get());
+        PrepareWindow(host, 320, 240, [this](const MemoryFrame& frame) { presenter->Present(frame); });
+        MakeLiveview();
+        device = NewDevice();
+        KeepDevice(device);
+        made = device->Init(ViewWindow(), liveview.get());
     }
 
     void TearDown() override
     {
-        if (device && device->D3DDevice && GetParam() == Kind::Hardware) {
-            for (const std::string& error : static_cast<GlDevice*>(device->D3DDevice)->TakeGlErrors())
-                ADD_FAILURE() << error;
-        }
-        device.reset();
-        liveview.reset();
-        view.reset();
-        Resources::Get().DeleteRegistries();
-        FrameworkEffect::ReleasePool();
-        GfxSetApiFactory({});
-        hostInstall.Restore();
-        files.reset();
-        SetHomeFolder(previousHome);
+        DeviceWindowFixture::TearDown();
         turn.reset();
-        EngineFixture::TearDown();
     }
 
     // Fills the back buffer with the grey ramp (16 bands from 0 to 255) and
@@ -210,13 +148,8 @@ protected:
     }
 
     std::unique_ptr<FullscreenTurn> turn;
-    std::string previousHome = HomeFolder();
-    std::unique_ptr<DataFileSystem> files;
     WalkthroughHost host;
-    ScopedInstall<RenderHost> hostInstall;
     std::shared_ptr<QtPresenter> presenter;
-    std::unique_ptr<QWindow> view;
-    std::unique_ptr<LiveviewWin> liveview;
     std::unique_ptr<Device> device;
     bool made = false;
 };

@@ -470,10 +470,27 @@ TEST_F(CrashHandlerTest, TheReportAndTheDumpEachGoToTheirFileInOneWriteAndOneFlu
     std::map<std::string, Calls> files;
     std::map<std::string, std::string> open; // "pid fd" -> file
     std::istringstream lines(ReadText(trace));
+    // A call another thread interrupts is traced in two lines, "<unfinished ...>" and "<... name resumed>": they are
+    // joined into one first, as a busy machine splits calls a quiet one does not.
+    std::map<std::string, std::string> unfinished; // pid -> the call's first part
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string pid;
         words >> pid;
+        static const std::string kUnfinished = " <unfinished ...>";
+        if (line.size() >= kUnfinished.size() &&
+            line.compare(line.size() - kUnfinished.size(), kUnfinished.size(), kUnfinished) == 0) {
+            unfinished[pid] = line.substr(0, line.size() - kUnfinished.size());
+            continue;
+        }
+        if (const size_t resumed = line.find(" resumed>");
+            resumed != std::string::npos && line.find("<... ") != std::string::npos) {
+            const auto first = unfinished.find(pid);
+            if (first == unfinished.end())
+                continue;
+            line = first->second + line.substr(resumed + 9);
+            unfinished.erase(first);
+        }
         const size_t call = line.find(' ') + 1;
         const size_t result = line.rfind(" = ");
         if (line.compare(call, 7, "openat(") == 0 && result != std::string::npos) {

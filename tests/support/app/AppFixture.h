@@ -6,11 +6,11 @@
 
 #include "app/base/App.h"
 #include "support/TestControl.h"
+#include "support/app/AppServices.h"
 
-// Gives each test a fresh application: an empty object table and control
-// list, serial numbers from 1, counters and clock at 0, not terminating.
-// Objects a test leaves in the table are deleted after it. The TestControl
-// journal starts empty.
+// Gives each test a fresh application: an empty object table and control list, serial numbers from 1, counters and
+// clock at 0, not terminating. After the test its objects go, and the services it set up end in their one order
+// (services). The TestControl journal starts empty.
 class AppFixture : public testing::Test
 {
 protected:
@@ -19,7 +19,7 @@ protected:
         app.ResetForTests();
         TestControl::journal.clear();
     }
-    void TearDown() override { app.ResetForTests(); }
+    void TearDown() override { services.End(); }
 
     // A new TestControl in the object table, named for the journal.
     TestControl* MakeControl(const std::string& name)
@@ -30,4 +30,5 @@ protected:
     }
 
     App& app = App::Get();
+    AppServices services;
 };

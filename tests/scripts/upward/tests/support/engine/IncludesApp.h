@@ -1,0 +1,4 @@
+#pragma once
+
+// The engine's test support reaches the application above it.
+#include "app/base/App.h"
