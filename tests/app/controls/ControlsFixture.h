@@ -19,7 +19,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
-#include "tests/app/base/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 // A window that keeps every notification its children send it, in order.
 class NotificationLog : public QWidget
