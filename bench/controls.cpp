@@ -3,6 +3,7 @@
 // last repaint (goal: within one 60 Hz frame, 16.7 ms), and the relief modulation of a 1,000 x 1,000 thick frame.
 // Run it on a display (under Xvfb: `xvfb-run -a build/test/bench/bench_controls`).
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QWindow>
 
 #include "app/controls/Button.h"
 #include "app/controls/Checkbox.h"
@@ -36,6 +39,11 @@ struct Panel
             (new Button(false, &window))->Create(&window, QRect(8, y + 90, 100, 24), 400 + i, QStringLiteral("Apply"));
         }
         window.show();
+        // On the screen before anything is measured: a window not yet exposed paints nothing.
+        for (int i = 0; i < 500 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
         QCoreApplication::processEvents();
     }
     SkinDialog window;
@@ -90,6 +98,8 @@ int main(int argc, char** argv)
     QApplication::setFont(UIValues::Font());
     skin = std::make_unique<UISkin>();
     panel = std::make_unique<Panel>();
+    if (!panel->window.windowHandle() || !panel->window.windowHandle()->isExposed())
+        std::fprintf(stderr, "The panel is not on the screen: the scheme switch measures no repaint\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
