@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 
@@ -19,17 +20,27 @@
 #include "core/base/TimeMs.h"
 #include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
+#include "platform/gfx/gl/GlContext.h"
+#include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
+#include "tools/ToolClasses.h"
 
 int main(int argc, char** argv)
 {
-    // Armed from the start for the program's folder; the home folder is fixed during start-up.
-    AppStartup::InstallCrashHandler(Process::ProgramFolder());
     // The cursor moves of the navigation need X11 (on Wayland desktops the
     // program runs through XWayland); the fixed pixel layouts need one logical
     // pixel a device pixel.
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // Started as its own OpenGL probe: it probes, tells and ends (no log, no crash report, no window).
+    if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
+        return GlContext::RunProbeHelper(argc, argv);
+    // Armed from the start for the program's folder; the home folder is fixed during start-up.
+    AppStartup::InstallCrashHandler(Process::ProgramFolder());
+    // The hardware device's probe runs in a copy of the program, beside the start-up: a driver that is then refused
+    // (one that draws on the processor) is never loaded here.
+    GlContext::SetProbeHelper(Process::ProgramPath());
+    GlContext::StartProbe();
     QApplication application(argc, argv);
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -39,14 +50,21 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    InstallObjectClasses();
+    InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 
     App& app = App::Get();
     app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
     AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
+    if (app.GetCommandLine().softwareRendering)
+        GlContext::CancelProbe();
 
-    if (!app.InitInstance())
+    const bool started = app.InitInstance();
+    // A probe the start-up did not ask for (the settings chose the software device) ends here.
+    GlContext::CancelProbe();
+    if (!started)
         return 0;
     AppStartup::InstallCrashHandler(HomeFolder());
     const int exitCode = app.Run();

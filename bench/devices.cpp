@@ -1,36 +1,25 @@
-// The device scenes at 1024 x 768 through both devices in one program: the
-// software device on the memory backend and the hardware device on OpenGL
-// (Mesa's llvmpipe under Xvfb). Each device and its targets are made once per
-// benchmark; an iteration renders the whole scene (its textures and buffers
-// made, the frames drawn and read back, what it made let go), and the time
-// reported is the drawing alone: BeginScene to the end of EndScene, for the
-// hardware device until OpenGL has finished the frame. Read-back and the
-// rest are counters beside it.
+// The device scenes and a large scene (the sky, a terrain of 131,072 triangles and 1,000 models) through both
+// devices in one program, at 640 x 480, 1024 x 768 and 1920 x 1080: the software device on the memory backend
+// with 1, 2, 4 and 8 drawing threads, and the hardware device on OpenGL (Mesa's llvmpipe under Xvfb, with its
+// default threads). Each device and its targets are made once per benchmark; an iteration renders the whole
+// scene (its textures and buffers made, the frames drawn and read back, what it made let go), and the time
+// reported is the drawing alone: BeginScene to the end of EndScene, for the hardware device until OpenGL has
+// finished the frame. Read-back and the rest are counters beside it. The program ends with a table per size:
+// the drawing times, the software device's speed-up on 8 threads over 1, and its time over llvmpipe's:
+//   xvfb-run -a build/bench/bench/bench_devices [--benchmark_filter=...]
 //
-// llvmpipe takes its thread count from LP_NUM_THREADS when the GL context is
-// made, once per process, so the program runs itself a second time with
-// LP_NUM_THREADS=0 (no worker threads: one core) and ends with a table of the
-// drawing times and the ratio of the software device's time to llvmpipe's,
-// with one thread and with its default threads:
-//   xvfb-run -a build/bench/bench/bench_devices
-//
-// Beside the scenes, "labels-and-sprites" is a frame of what the outline
-// objects and tools draw most: 200 labels from the font cache (100 texts, each
-// twice, so every frame after the first finds its texts painted) and 1,000
+// Beside the scenes, "labels-and-sprites" is a frame of what the outline objects and tools draw most: 200 labels
+// from the font cache (100 texts, each twice, so every frame after the first finds its texts painted) and 1,000
 // sprites at projected points.
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,8 +40,10 @@
 #include "engine/draw/DrawHost.h"
 #include "engine/draw/SpriteDrawing.h"
 #include "engine/draw/TextDrawing.h"
+#include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/text/FontCache.h"
 #include "platform/gfx/gl/GlBackend.h"
@@ -64,26 +55,52 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1024;
-constexpr uint32_t kHeight = 768;
+struct BenchSize
+{
+    uint32_t width;
+    uint32_t height;
+};
+constexpr BenchSize kSizes[] = {{640, 480}, {1024, 768}, {1920, 1080}};
+constexpr int32_t kThreads[] = {1, 2, 4, 8};
 
-DeviceScene AtBenchSize(const DeviceScene& scene)
+DeviceScene AtSize(const DeviceScene& scene, const BenchSize& size)
 {
     DeviceScene sized = scene;
-    sized.width = kWidth;
-    sized.height = kHeight;
+    sized.width = size.width;
+    sized.height = size.height;
     return sized;
 }
 
-// The host of the scenes: default lights and settings, a 1024 x 768 view.
+std::string SizeName(uint32_t width, uint32_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The host of the software device's scenes: the scene run's answers, the drawing threads asked for.
+class SoftwareBenchHost : public SceneRunHost
+{
+public:
+    explicit SoftwareBenchHost(int32_t threads) : threads(threads) {}
+    int32_t GetSoftwareThreads() const override { return threads; }
+
+private:
+    int32_t threads;
+};
+
+// The host of the hardware device's scenes: default lights and settings, a view of the scene's size.
 class BenchHost : public SceneRunHost
 {
 public:
+    BenchHost(uint32_t width, uint32_t height) : width(width), height(height) {}
     bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
     {
-        rect = GfxRect{0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
+        rect = GfxRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
         return true;
     }
+
+private:
+    uint32_t width;
+    uint32_t height;
 };
 
 // The font cache of the label frame: kept from frame to frame as the program
@@ -139,6 +156,158 @@ Image32 LabelsAndSprites(SceneRun& run)
     return picture;
 }
 
+// A texel of a hashed pattern: a picture of some detail at every level.
+uint32_t Pattern(uint32_t seed, uint32_t level, uint32_t x, uint32_t y)
+{
+    uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (level * 83492791u) ^ seed;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return 0xFF000000u | (h & 0x3F3F3Fu) | (seed & 0xC0C0C0u);
+}
+
+// The large scene of a walkthrough: the sky (a cube around the eye, the sky box's mode), a terrain of 256 x 256
+// cells (131,072 triangles, lit, a texture of 256 x 256 and its levels) and 1,000 models (boxes of 12 triangles
+// under a texture of their own) standing on it, seen from above one edge.
+Image32 LargeScene(SceneRun& run)
+{
+    Device& device = run.device;
+    Texture* sky = run.MakeTexture("large_sky", 256, 256, 1, D3DFMT_X8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+        return 0xFF5080C0u + (y / 4) + ((x / 64) << 8);
+    });
+    Texture* ground =
+        run.MakeTexture("large_ground", 256, 256, 0, D3DFMT_A8R8G8B8,
+                        [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0x20A040, level, x, y); });
+    Texture* walls =
+        run.MakeTexture("large_model", 128, 128, 0, D3DFMT_A8R8G8B8,
+                        [](uint32_t level, uint32_t x, uint32_t y) { return Pattern(0xC06020, level, x, y); });
+    // The sky cube, 12 triangles facing in.
+    std::vector<MeshVertex> skyVertices;
+    std::vector<uint16_t> skyIndices;
+    auto face = [](std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices, const Vec3& origin,
+                   const Vec3& along, const Vec3& across) {
+        const auto first = static_cast<uint16_t>(vertices.size());
+        Vec3 normal = along.Cross(across);
+        normal.NormalizeVec3();
+        vertices.emplace_back(origin, normal, 0.0f, 0.0f);
+        vertices.emplace_back(origin + along, normal, 1.0f, 0.0f);
+        vertices.emplace_back(origin + along + across, normal, 1.0f, 1.0f);
+        vertices.emplace_back(origin + across, normal, 0.0f, 1.0f);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<uint16_t>(first + i));
+    };
+    auto box = [&face](std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices, float size, bool inward) {
+        const float h = size / 2;
+        const Vec3 x(size, 0, 0), y(0, size, 0), z(0, 0, size);
+        const Vec3 o(-h, -h, -h);
+        const Vec3 faces[6][3] = {{o, y, x}, {o + z, x, y}, {o, z, y}, {o + x, y, z}, {o, x, z}, {o + y, z, x}};
+        for (const auto& f : faces)
+            inward ? face(vertices, indices, f[0], f[2], f[1]) : face(vertices, indices, f[0], f[1], f[2]);
+    };
+    box(skyVertices, skyIndices, 400.0f, true);
+    GfxVertexBuffer* skyBuffer =
+        run.MakeVertexBuffer(skyVertices.data(), static_cast<uint32_t>(skyVertices.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* skyIndexBuffer = run.MakeIndexBuffer(skyIndices);
+    std::vector<MeshVertex> modelVertices;
+    std::vector<uint16_t> modelIndices;
+    box(modelVertices, modelIndices, 1.2f, false);
+    GfxVertexBuffer* modelBuffer =
+        run.MakeVertexBuffer(modelVertices.data(), static_cast<uint32_t>(modelVertices.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* modelIndexBuffer = run.MakeIndexBuffer(modelIndices);
+    // The terrain in four bands of 64 rows of cells (16-bit indices).
+    constexpr uint32_t kCells = 256;
+    constexpr uint32_t kSide = kCells + 1;
+    constexpr uint32_t kBandRows = 64;
+    auto height = [](float x, float z) { return 3.0f * std::sin(x * 0.11f) * std::cos(z * 0.07f); };
+    struct Band
+    {
+        GfxVertexBuffer* vertices;
+        GfxIndexBuffer* indices;
+        uint32_t vertexCount;
+        uint32_t triangleCount;
+    };
+    std::vector<Band> bands;
+    for (uint32_t band = 0; band < kCells / kBandRows; ++band) {
+        std::vector<MeshVertex> v;
+        for (uint32_t row = band * kBandRows; row <= (band + 1) * kBandRows; ++row) {
+            for (uint32_t column = 0; column < kSide; ++column) {
+                const float x = (static_cast<float>(column) - kCells / 2.0f) * 0.5f;
+                const float z = (static_cast<float>(row) - kCells / 2.0f) * 0.5f;
+                Vec3 normal(-0.33f * std::cos(x * 0.11f) * std::cos(z * 0.07f), 1.0f,
+                            0.21f * std::sin(x * 0.11f) * std::sin(z * 0.07f));
+                normal.NormalizeVec3();
+                v.emplace_back(Vec3(x, height(x, z), z), normal, static_cast<float>(column) / 16.0f,
+                               static_cast<float>(row) / 16.0f);
+            }
+        }
+        std::vector<uint16_t> idx;
+        for (uint32_t y = 0; y < kBandRows; ++y) {
+            for (uint32_t x = 0; x < kCells; ++x) {
+                const auto a = static_cast<uint16_t>(y * kSide + x);
+                const auto b = static_cast<uint16_t>(a + 1);
+                const auto c = static_cast<uint16_t>(a + kSide);
+                const auto d = static_cast<uint16_t>(c + 1);
+                for (uint16_t i : {a, c, d, a, d, b})
+                    idx.push_back(i);
+            }
+        }
+        bands.push_back({run.MakeVertexBuffer(v.data(), static_cast<uint32_t>(v.size() * sizeof(MeshVertex))),
+                         run.MakeIndexBuffer(idx), static_cast<uint32_t>(v.size()),
+                         static_cast<uint32_t>(idx.size() / 3)});
+    }
+    ViewMatrix view;
+    view.LookAt(Vec3(0, 45, -80), Vec3(0, 0, 10), Vec3(0, 1, 0));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.0f, static_cast<float>(run.width) / static_cast<float>(run.height), 0.5f,
+                           500.0f);
+    return run.Frame(view, projection, [&](DrawContext&) {
+        const Vec3 toward(0.3f, -1.0f, 0.4f);
+        device.SetLightDir(toward.TransformNormal(view.matrix).Normalized());
+        const float ambient[3] = {0.35f, 0.35f, 0.4f};
+        const float diffuse[3] = {0.8f, 0.8f, 0.75f};
+        device.SetLightAmbient(ambient);
+        device.SetLightDiffuse(diffuse);
+        auto transforms = [&](const Matrix& world) {
+            const Matrix worldView = world * view.matrix;
+            const Matrix worldViewProj = worldView * projection;
+            device.SetTransforms(&world, &view.matrix, &projection, &worldView, &worldViewProj);
+        };
+        // The sky around the eye.
+        Matrix skyWorld;
+        const Vec3 eye = view.GetEye();
+        skyWorld.SetTranslationXYZ(eye.x, eye.y, eye.z);
+        transforms(skyWorld);
+        device.SetTexture0(sky);
+        device.SetRenderMode(RenderModeSkybox);
+        device.SetVertexStream(skyBuffer);
+        device.SetIndices(skyIndexBuffer);
+        device.DrawIndexedTriList(static_cast<uint32_t>(skyVertices.size()),
+                                  static_cast<uint32_t>(skyIndices.size() / 3));
+        // The terrain.
+        transforms(Matrix());
+        device.SetTexture0(ground);
+        device.SetRenderMode(RenderModeModel);
+        for (const Band& band : bands) {
+            device.SetVertexStream(band.vertices);
+            device.SetIndices(band.indices);
+            device.DrawIndexedTriList(band.vertexCount, band.triangleCount);
+        }
+        // The models, 40 x 25 on the ground.
+        device.SetTexture0(walls);
+        device.SetVertexStream(modelBuffer);
+        device.SetIndices(modelIndexBuffer);
+        for (int i = 0; i < 1000; ++i) {
+            const float x = (static_cast<float>(i % 40) - 19.5f) * 3.0f;
+            const float z = (static_cast<float>(i / 40) - 12.0f) * 4.5f;
+            Matrix world;
+            world.SetTranslationXYZ(x, height(x, z) + 0.6f, z);
+            transforms(world);
+            device.DrawIndexedTriList(static_cast<uint32_t>(modelVertices.size()),
+                                      static_cast<uint32_t>(modelIndices.size() / 3));
+        }
+    });
+}
+
 // Drawing times per benchmark name (milliseconds per iteration, the last run
 // of each benchmark), for the closing table.
 std::map<std::string, double>& DrawTimes()
@@ -182,22 +351,24 @@ void RenderIterations(benchmark::State& state, SceneRun& run, const DeviceScene&
     DrawTimes()[name] = draw / n * 1000.0;
 }
 
-void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
+void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene, int32_t threads, const std::string& name)
 {
-    UseMemoryWindowOfSize(kWidth, kHeight);
+    UseMemoryWindowOfSize(scene.width, scene.height);
     // Scenes with models find their textures and models through the registries.
     Resources::Get().CreateRegistries();
+    ::unsetenv("BRELLOW_SOFTWARE_THREADS");
     {
-        SceneRunHost host;
+        SoftwareBenchHost host(threads);
         ScopedInstall<RenderHost> install(&host);
         SwDevice device;
         static int windowTag = 0;
-        if (!device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) || device.Viewport.Width != kWidth) {
+        if (!device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) || device.Viewport.Width != scene.width) {
             state.SkipWithError("no software device");
         } else {
-            SceneRun run(device, kWidth, kHeight);
+            SceneRun run(device, scene.width, scene.height);
             host.Attach(run);
-            RenderIterations(state, run, scene, std::string("Software/") + scene.name);
+            RenderIterations(state, run, scene, name);
+            state.counters["threads"] = threads;
         }
     }
     ReleaseLabelCache();
@@ -205,7 +376,7 @@ void BM_SoftwareDevice(benchmark::State& state, const DeviceScene& scene)
     GfxSetApiFactory({});
 }
 
-void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
+void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene, const std::string& name)
 {
     if (!QCoreApplication::instance()) {
         state.SkipWithError("no display for an OpenGL context");
@@ -215,7 +386,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
     SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
     {
         DataFileSystem files;
-        BenchHost host;
+        BenchHost host(scene.width, scene.height);
         ScopedInstall<RenderHost> install(&host);
         // The scenes run on whatever OpenGL the machine has, Mesa's processor
         // renderer included (the variable is kept when set).
@@ -223,15 +394,15 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
         GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
         Resources::Get().CreateRegistries();
         QWindow window;
-        window.resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        window.resize(static_cast<int>(scene.width), static_cast<int>(scene.height));
         {
             auto device = std::make_unique<HwDevice>();
-            if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) || device->Viewport.Width != kWidth) {
+            if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) || device->Viewport.Width != scene.width) {
                 state.SkipWithError("no OpenGL 3.3 hardware device");
             } else {
                 const char* threads = std::getenv("LP_NUM_THREADS");
                 state.SetLabel(device->GetAdapterDescription() + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
-                SceneRun run(*device, kWidth, kHeight);
+                SceneRun run(*device, scene.width, scene.height);
                 host.Attach(run);
                 // OpenGL draws after the calls return: the frame counts as
                 // drawn once the context has finished it.
@@ -239,7 +410,7 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
                     if (QOpenGLContext* context = QOpenGLContext::currentContext())
                         context->functions()->glFinish();
                 };
-                RenderIterations(state, run, scene, std::string("Llvmpipe/") + scene.name);
+                RenderIterations(state, run, scene, name);
             }
             ReleaseLabelCache();
             device.reset();
@@ -251,90 +422,89 @@ void BM_HardwareDevice(benchmark::State& state, const DeviceScene& scene)
     SetHomeFolder(previousHome);
 }
 
-void RegisterScenes()
+// Every scene of the table: the device scenes, the labels and sprites, the large scene.
+std::vector<DeviceScene> BenchScenes()
 {
     std::vector<DeviceScene> scenes = DeviceScenes();
-    scenes.push_back(DeviceScene{"labels-and-sprites", kWidth, kHeight, LabelsAndSprites});
-    for (const DeviceScene& original : scenes) {
-        const DeviceScene scene = AtBenchSize(original);
-        benchmark::RegisterBenchmark((std::string("Software/") + scene.name).c_str(),
-                                     [scene](benchmark::State& state) { BM_SoftwareDevice(state, scene); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-        benchmark::RegisterBenchmark((std::string("Llvmpipe/") + scene.name).c_str(),
-                                     [scene](benchmark::State& state) { BM_HardwareDevice(state, scene); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    }
+    scenes.push_back(DeviceScene{"labels-and-sprites", 0, 0, LabelsAndSprites});
+    scenes.push_back(DeviceScene{"large-scene", 0, 0, LargeScene});
+    return scenes;
 }
 
-// The drawing times of this run written for the run that started it.
-void WriteDrawTimes(const char* path)
+std::string SoftwareName(const DeviceScene& scene, int32_t threads)
 {
-    std::ofstream out(path);
-    for (const auto& [name, ms] : DrawTimes())
-        out << name << ' ' << ms << '\n';
+    return std::string("Software/") + scene.name + "/" + SizeName(scene.width, scene.height) +
+           "/threads:" + std::to_string(threads);
 }
 
-// Runs the llvmpipe benchmarks again in a child with LP_NUM_THREADS=0 and
-// returns their drawing times; empty when that fails.
-std::map<std::string, double> OneThreadDrawTimes(const std::string& filter)
+std::string HardwareName(const DeviceScene& scene)
 {
-    std::map<std::string, double> times;
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length <= 0)
-        return times;
-    self[length] = '\0';
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("brellow-bench-devices-" + std::to_string(::getpid()) + ".txt"))
-            .string();
-    const std::string command = "LP_NUM_THREADS=0 BRELLOW_BENCH_DRAW_TIMES='" + file + "' '" + std::string(self) +
-                                "' --benchmark_filter='" + filter + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream in(file);
-        std::string name;
-        double ms = 0;
-        while (in >> name >> ms)
-            times[name] = ms;
-    }
-    std::remove(file.c_str());
-    return times;
+    return std::string("Llvmpipe/") + scene.name + "/" + SizeName(scene.width, scene.height);
 }
 
-// The closing table: per scene the drawing times and software / llvmpipe.
-void PrintRatios(const std::map<std::string, double>& oneThread)
+void RegisterScenes()
 {
-    const auto& mine = DrawTimes();
-    bool header = false;
-    double productOne = 1;
-    double productDefault = 1;
-    int count = 0;
-    for (const DeviceScene& scene : DeviceScenes()) {
-        const auto sw = mine.find(std::string("Software/") + scene.name);
-        const auto hw = mine.find(std::string("Llvmpipe/") + scene.name);
-        const auto one = oneThread.find(std::string("Llvmpipe/") + scene.name);
-        if (sw == mine.end() || hw == mine.end() || one == oneThread.end() || sw->second <= 0 || hw->second <= 0 ||
-            one->second <= 0)
-            continue;
-        if (!header) {
-            std::printf("\nDrawing alone, ms per scene at %ux%u; ratio = software time / llvmpipe time\n", kWidth,
-                        kHeight);
-            std::printf("%-18s %10s %14s %14s %12s %12s\n", "scene", "software", "llvmpipe 1 thr", "llvmpipe dflt",
-                        "sw/1 thread", "sw/default");
-            header = true;
+    for (const BenchSize& size : kSizes) {
+        for (const DeviceScene& original : BenchScenes()) {
+            const DeviceScene scene = AtSize(original, size);
+            for (int32_t threads : kThreads) {
+                const std::string name = SoftwareName(scene, threads);
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [scene, threads, name](benchmark::State& state) { BM_SoftwareDevice(state, scene, threads, name); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime();
+            }
+            const std::string name = HardwareName(scene);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [scene, name](benchmark::State& state) { BM_HardwareDevice(state, scene, name); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
         }
-        const double r1 = sw->second / one->second;
-        const double rd = sw->second / hw->second;
-        std::printf("%-18s %10.3f %14.3f %14.3f %12.3f %12.3f\n", scene.name, sw->second, one->second, hw->second, r1,
-                    rd);
-        productOne *= r1;
-        productDefault *= rd;
-        ++count;
     }
-    if (count > 0)
-        std::printf("%-18s %10s %14s %14s %12.3f %12.3f\n", "geometric mean", "", "", "",
-                    std::pow(productOne, 1.0 / count), std::pow(productDefault, 1.0 / count));
+}
+
+// The closing table: per size and scene the drawing times on 1, 2, 4 and 8 threads and llvmpipe's, the speed-up
+// on 8 threads over 1 and the time on 8 threads over llvmpipe's (geometric means at the end of each size).
+void PrintTable()
+{
+    const auto& times = DrawTimes();
+    for (const BenchSize& size : kSizes) {
+        bool header = false;
+        double speedups = 1.0;
+        double ratios = 1.0;
+        int counted = 0;
+        for (const DeviceScene& original : BenchScenes()) {
+            const DeviceScene scene = AtSize(original, size);
+            double ms[4] = {};
+            bool complete = true;
+            for (size_t i = 0; i < std::size(kThreads); ++i) {
+                const auto found = times.find(SoftwareName(scene, kThreads[i]));
+                complete = complete && found != times.end() && found->second > 0;
+                ms[i] = complete ? found->second : 0.0;
+            }
+            const auto hardware = times.find(HardwareName(scene));
+            if (!complete)
+                continue;
+            if (!header) {
+                std::printf("\nDrawing alone, ms per scene at %s\n", SizeName(size.width, size.height).c_str());
+                std::printf("%-20s %9s %9s %9s %9s %10s %9s %10s\n", "scene", "1 thread", "2", "4", "8", "llvmpipe",
+                            "8 vs 1", "8/llvmpipe");
+                header = true;
+            }
+            const double llvmpipe = hardware != times.end() ? hardware->second : 0.0;
+            const double speedup = ms[0] / ms[3];
+            std::printf("%-20s %9.3f %9.3f %9.3f %9.3f %10.3f %8.2fx %10.3f\n", scene.name, ms[0], ms[1], ms[2], ms[3],
+                        llvmpipe, speedup, llvmpipe > 0 ? ms[3] / llvmpipe : 0.0);
+            speedups *= speedup;
+            if (llvmpipe > 0)
+                ratios *= ms[3] / llvmpipe;
+            ++counted;
+        }
+        if (counted > 0)
+            std::printf("%-20s %9s %9s %9s %9s %10s %8.2fx %10.3f\n", "geometric mean", "", "", "", "", "",
+                        std::pow(speedups, 1.0 / counted), std::pow(ratios, 1.0 / counted));
+    }
 }
 
 } // namespace
@@ -357,15 +527,7 @@ int main(int argc, char** argv)
         return 1;
     RegisterScenes();
     benchmark::RunSpecifiedBenchmarks();
-    if (const char* path = std::getenv("BRELLOW_BENCH_DRAW_TIMES")) {
-        WriteDrawTimes(path);
-    } else if (gui) {
-        // The one-thread llvmpipe run of the same scenes, then the table.
-        std::string filter = "^Llvmpipe/";
-        if (const std::string asked = benchmark::GetBenchmarkFilter(); !asked.empty() && asked != "." && asked != "all")
-            filter = asked;
-        PrintRatios(OneThreadDrawTimes(filter));
-    }
+    PrintTable();
     benchmark::Shutdown();
     return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -30,6 +31,7 @@
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/TestPlaced.h"
 #include "tests/support/PeakMemory.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ struct Landscape
     {
         static const bool registered = [] {
             InstallDocumentClasses();
+            InstallObjectClasses();
+            InstallToolClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
             TestPlaced::Register();
             return true;

@@ -2,6 +2,10 @@
 // of subdivided walls and roof slopes, 600 crates and ten vertex-lit shrubs), four lamps and the sun with
 // shadows. One iteration bakes a fresh copy of the scene at the quality of the first argument with the worker
 // threads of the second (0: one per core). The counters are those of the bake's log line.
+//
+// "ManyTexels" bakes the test kit's scene of many texels (a terrain-like grid and 300 walls, each a chart whose
+// light varies texel by texel) at quality 3 on 1, 2, 4 and 8 threads; "texels" counts the lit texels of its
+// sheets.
 
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +27,8 @@
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "testkit/LightmapScenes.h"
 
 namespace {
 
@@ -187,6 +193,70 @@ BENCHMARK(BM_Bake)
     ->Args({3, 0})
     ->Args({2, 1})
     ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// A fresh model of the many-texel scene.
+std::unique_ptr<Model> ManyTexelModel(int32_t& triangles)
+{
+    static const LightmapScene scene = ManyTexelLightmapScene(300, 200.0f);
+    auto model = std::make_unique<Model>("bench_lightmap_texels");
+    model->MakeEmpty();
+    triangles = 0;
+    const Material material(Color4(0.7f, 0.7f, 0.7f, 1.0f), static_cast<const char*>(nullptr), 0, 0);
+    for (const LightmapSceneMesh& mesh : scene.meshes) {
+        auto* node = new ModelNode("part", model.get());
+        node->AddMesh(new Mesh(mesh.vertices.data(), mesh.indices.data(), 0, static_cast<int32_t>(mesh.vertices.size()),
+                               static_cast<int32_t>(mesh.indices.size()), material, false));
+        model->root->AddChild(node);
+        triangles += static_cast<int32_t>(mesh.indices.size() / 3);
+    }
+    return model;
+}
+
+void BM_BakeManyTexels(benchmark::State& state)
+{
+    const auto threads = static_cast<int32_t>(state.range(0));
+    BenchScene& scene = Scene();
+    int32_t triangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Model> model = ManyTexelModel(triangles);
+        auto builder = std::make_unique<LightmapBuilder>(3, Vec3(0.4f, -1.0f, 0.3f).Normalized(),
+                                                         Vec3(0.35f, 0.35f, 0.4f), Vec3(0.9f, 0.85f, 0.8f));
+        builder->SetThreadCount(threads);
+        builder->SetLights(scene.lamps);
+        state.ResumeTiming();
+        if (!builder->Build("bench", model.get()))
+            state.SkipWithError("the bake was cancelled");
+        state.PauseTiming();
+        int64_t texels = 0;
+        for (Texture* sheet : builder->GetSheets()) {
+            TextureLock lock(*sheet, 1);
+            for (uint32_t y = 0; y < LightmapBuilder::kSheetSize; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lock.Bits()) +
+                                                                    static_cast<size_t>(y) * lock.Pitch());
+                for (int32_t x = 0; x < LightmapBuilder::kSheetSize; ++x)
+                    texels += row[x] != LightmapBuilder::kUnlitTexel;
+            }
+        }
+        state.counters["triangles"] = triangles;
+        state.counters["chart_tris"] = builder->GetChartTris();
+        state.counters["texels"] = static_cast<double>(texels);
+        state.counters["sheets"] = static_cast<double>(builder->GetSheets().size());
+        state.counters["threads"] = threads;
+        builder.reset();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BakeManyTexels)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

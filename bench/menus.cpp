@@ -16,12 +16,14 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/shell/AppWin.h"
 #include "app/view/ViewClasses.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/TimeMs.h"
 #include "engine/EngineClasses.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     InstallEngineClasses();
     InstallDocumentClasses();
+    InstallObjectClasses();
+    InstallToolClasses();
     InstallViewClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();

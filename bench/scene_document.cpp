@@ -9,11 +9,13 @@
 
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/document/undo/DeleteAction.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
+        InstallObjectClasses();
+        InstallToolClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry entry("BenchObject", benchClassId, CreateInstance<BenchObject>);
         entry.SetClassId(ClassRegistry::Get().Register(&entry));

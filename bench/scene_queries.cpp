@@ -23,6 +23,7 @@
 #include "core/geometry/RayQuery.h"
 #include "core/geometry/SplineCurves.h"
 #include "core/math/Vec3List.h"
+#include "tools/ToolClasses.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void RegisterClasses()
 {
     static const bool registered = [] {
         InstallDocumentClasses();
+        InstallToolClasses();
         ClassTable::RegisterAll(ClassRegistry::Get());
         static ClassTableEntry box("BenchBox", boxClassId, CreateInstance<BenchBox>);
         box.SetClassId(ClassRegistry::Get().Register(&box));

@@ -1,7 +1,9 @@
 // The program's shell: an empty 1024 x 768 frame presented into a shown window through each device (frames per
 // second), the time from the start of the process to its first presented frame on the software device, and the
-// processor time the program takes while it idles with its window shown. Run it on a display (under Xvfb:
-// `xvfb-run -a build/bench/bench/bench_shell`); the process figures start the built `brellow` with its bundled data.
+// processor time the program takes while it idles with its window shown, beside a bare Qt program (this benchmark
+// started again with --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a
+// display with a window manager (under Xvfb and openbox); the process figures start the built `brellow` with its
+// bundled data.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include "engine/device/FrameworkEffect.h"
@@ -112,9 +115,12 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
 class Program
 {
 public:
-    explicit Program(const std::vector<std::string>& arguments)
+    // program: the built `brellow` when empty.
+    explicit Program(const std::vector<std::string>& arguments, const std::string& path = std::string())
     {
-        root = std::filesystem::temp_directory_path() / ("brellow-bench-" + std::to_string(::getpid()));
+        static int made = 0;
+        root = std::filesystem::temp_directory_path() /
+               ("brellow-bench-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "home");
         std::filesystem::create_directories(root / "config");
@@ -130,7 +136,7 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
         env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
         env.push_back("ALSOFT_DRIVERS=null");
-        const std::string program = std::string(BRELLOW_BINARY_DIR) + "/brellow";
+        const std::string program = path.empty() ? std::string(BRELLOW_BINARY_DIR) + "/brellow" : path;
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -215,11 +221,23 @@ void BM_StartToFirstFrame(benchmark::State& state)
     }
 }
 
+// This benchmark's own path, for the bare Qt program.
+std::string SelfPath()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    path[length] = '\0';
+    return path;
+}
+
 void BM_IdleProcessorTime(benchmark::State& state)
 {
     const int idleSeconds = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Program brellow({"-software"});
+        Program bare({"--bare-qt-timer"}, SelfPath());
         if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
             state.SkipWithError("the program presented no frame");
             return;
@@ -227,12 +245,32 @@ void BM_IdleProcessorTime(benchmark::State& state)
         // Start-up's own work settles first.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const double before = brellow.CpuSeconds();
+        const double bareBefore = bare.CpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
         const double used = brellow.CpuSeconds() - before;
+        const double bareUsed = bare.CpuSeconds() - bareBefore;
         state.SetIterationTime(idleSeconds);
         state.counters["cpu_s_per_idle_minute"] = used * 60.0 / idleSeconds;
         state.counters["percent_of_a_core"] = used * 100.0 / idleSeconds;
+        state.counters["bare_qt_percent_of_a_core"] = bareUsed * 100.0 / idleSeconds;
+        state.counters["beyond_bare_percent"] = (used - bareUsed) * 100.0 / idleSeconds;
     }
+}
+
+// The bare Qt program: a shown window and a timer at 60 Hz, nothing else.
+int BareQtProgram(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    QGuiApplication application(argc, argv);
+    QWindow window;
+    window.resize(kWidth, kHeight);
+    window.show();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(16);
+    return QGuiApplication::exec();
 }
 
 } // namespace
@@ -240,10 +278,12 @@ void BM_IdleProcessorTime(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleProcessorTime)->Arg(15)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleProcessorTime)->Arg(30)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--bare-qt-timer")
+        return BareQtProgram(argc, argv);
     std::unique_ptr<QGuiApplication> gui;
     static int guiArgc = 1;
     static char guiName[] = "bench_shell";

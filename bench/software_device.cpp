@@ -1,10 +1,13 @@
-// The software device at 1024 x 768 on one core: depth-tested fill with a
-// solid texture (the software device's flat colour), textured fill of a
-// perspective floor, and small triangles per second. Run on a Release build:
-//   build/release/bench/bench_software_device
+// The software device at 1024 x 768 on 1, 2, 4 and 8 drawing threads:
+// depth-tested fill with a solid texture (the software device's flat colour),
+// textured fill of a perspective floor, small triangles and a terrain grid of
+// 131,072 triangles; an iteration ends when its drawing is in the picture.
+// Run on a Release build:
+//   build/bench/bench/bench_software_device
 // "pixels" and "triangles" are rates per second.
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
@@ -27,15 +31,28 @@ namespace {
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 
+// The render host of a bench: the drawing threads asked for.
+class ThreadsHost : public RenderHost
+{
+public:
+    explicit ThreadsHost(int32_t wanted) : threads(wanted) {}
+    int32_t GetSoftwareThreads() const override { return threads; }
+
+private:
+    int32_t threads;
+};
+
 // A software device with a 1024 x 768 view, inside a scene for the whole
 // benchmark, with identity matrices.
 class Bench
 {
 public:
-    Bench()
+    explicit Bench(int32_t threads) : host(threads)
     {
         UseMemoryWindowOfSize(kWidth, kHeight);
         static int window = 0;
+        ::unsetenv("BRELLOW_SOFTWARE_THREADS");
+        install.Install(&host);
         device = std::make_unique<SwDevice>();
         ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr) && device->BeginScene();
         if (ok)
@@ -51,6 +68,7 @@ public:
         vertices = GfxRef<GfxVertexBuffer>();
         indices = GfxRef<GfxIndexBuffer>();
         device.reset();
+        install.Restore();
         GfxSetApiFactory({});
     }
 
@@ -95,7 +113,11 @@ public:
     }
 
     void Draw() { device->DrawIndexedTriList(vertexCount, triangleCount); }
+    // Until what was drawn is in the picture (the drawing threads are done).
+    void Wait() { device->WaitForFrame(); }
 
+    ThreadsHost host;
+    ScopedInstall<RenderHost> install;
     bool ok = false;
     std::unique_ptr<SwDevice> device;
     std::unique_ptr<DrawContext> context;
@@ -120,7 +142,7 @@ void FullScreenQuad(Bench& bench, float uvScale)
 // is written with its depth.
 void BM_FlatDepthTestedFill(benchmark::State& state)
 {
-    Bench bench;
+    Bench bench(static_cast<int32_t>(state.range(0)));
     if (!bench.ok) {
         state.SkipWithError("no software device");
         return;
@@ -129,20 +151,22 @@ void BM_FlatDepthTestedFill(benchmark::State& state)
     bench.device->SetTexture0(bench.MakeTexture(4, false));
     bench.device->SetRenderMode(RenderModeModel);
     bench.device->BeginPass(0);
-    for (auto _ : state)
+    for (auto _ : state) {
         bench.Draw();
+        bench.Wait();
+    }
     bench.device->EndPass();
     state.counters["pixels"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FlatDepthTestedFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatDepthTestedFill)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // A floor receding to the horizon under a perspective camera, covering the
 // lower part of the screen, with a 256 x 256 texture and its mip levels
 // (point-sampled texels, coordinates perspective-correct per 32 pixels).
 void BM_TexturedFill(benchmark::State& state)
 {
-    Bench bench;
+    Bench bench(static_cast<int32_t>(state.range(0)));
     if (!bench.ok) {
         state.SkipWithError("no software device");
         return;
@@ -160,24 +184,27 @@ void BM_TexturedFill(benchmark::State& state)
     bench.device->SetRenderMode(RenderModeModel);
     bench.device->BeginPass(0);
     bench.Draw();
+    bench.Wait();
     // Pixels the floor covers: counted once from the picture's depth.
     uint64_t covered = 0;
     for (size_t i = 1024; i < bench.device->depthBuffer.size(); ++i)
         covered += bench.device->depthBuffer[i] != 0xFFFFFFFFu;
-    for (auto _ : state)
+    for (auto _ : state) {
         bench.Draw();
+        bench.Wait();
+    }
     bench.device->EndPass();
     state.counters["pixels"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(covered), benchmark::Counter::kIsRate);
     state.counters["coverage"] = static_cast<double>(covered) / (kWidth * kHeight);
 }
-BENCHMARK(BM_TexturedFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedFill)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // A grid of 4 x 4 pixel cells, two triangles each (8 pixels per triangle),
 // over the whole screen: 98,304 small triangles a draw.
 void BM_SmallTriangles(benchmark::State& state)
 {
-    Bench bench;
+    Bench bench(static_cast<int32_t>(state.range(0)));
     if (!bench.ok) {
         state.SkipWithError("no software device");
         return;
@@ -234,18 +261,19 @@ void BM_SmallTriangles(benchmark::State& state)
                                              static_cast<uint32_t>(bandIndices[i].size() / 3));
             triangles += bandIndices[i].size() / 3;
         }
+        bench.Wait();
     }
     bench.device->EndPass();
     state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallTriangles)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // A terrain of 256 x 256 cells (131,072 triangles) under a perspective
 // camera that sees all of it, textured with a 256 x 256 texture and its mip
 // levels: the triangles of a landscape's ground, a few pixels each.
 void BM_TerrainGrid(benchmark::State& state)
 {
-    Bench bench;
+    Bench bench(static_cast<int32_t>(state.range(0)));
     if (!bench.ok) {
         state.SkipWithError("no software device");
         return;
@@ -303,9 +331,12 @@ void BM_TerrainGrid(benchmark::State& state)
     };
     const RasterCounters before = TheRasterState.counters;
     drawAll();
+    bench.Wait();
     const RasterCounters after = TheRasterState.counters;
-    for (auto _ : state)
+    for (auto _ : state) {
         drawAll();
+        bench.Wait();
+    }
     bench.device->EndPass();
     state.counters["drawn"] = static_cast<double>(after.drawn - before.drawn);
     state.counters["culled"] = static_cast<double>(after.culled - before.culled);
@@ -313,7 +344,7 @@ void BM_TerrainGrid(benchmark::State& state)
                                                          static_cast<double>(after.submitted - before.submitted),
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TerrainGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerrainGrid)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

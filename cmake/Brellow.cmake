@@ -13,6 +13,11 @@ if(BRELLOW_SANITIZE)
   target_compile_options(brellow_options INTERFACE ${_san})
   target_link_options(brellow_options INTERFACE ${_san})
 endif()
+if(BRELLOW_TSAN)
+  set(_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(brellow_options INTERFACE ${_tsan})
+  target_link_options(brellow_options INTERFACE ${_tsan})
+endif()
 if(BRELLOW_FUZZ)
   # Coverage instrumentation everywhere; the fuzzer driver is linked only into fuzz targets.
   target_compile_options(brellow_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
@@ -77,14 +82,10 @@ function(brellow_utilities)
 endfunction()
 
 # brellow_string_table(target file symbol): builds a string-table text file into the target as
-# the constant std::string_view <symbol>. "@BRELLOW_SUPPORT_ADDRESS@" in the texts becomes the
-# configured support address. CMake re-runs when the file changes.
-set(BRELLOW_SUPPORT_ADDRESS "https://example.org/brellow/support" CACHE STRING
-  "Web address shown by the technical-support message")
+# the constant std::string_view <symbol>. CMake re-runs when the file changes.
 function(brellow_string_table target file symbol)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(READ ${file} _text)
-  string(CONFIGURE "${_text}" _text @ONLY)
   if(_text MATCHES "\\)brellow_strings\"")
     message(FATAL_ERROR "${file} holds the raw-string delimiter")
   endif()
@@ -118,4 +119,42 @@ function(brellow_qt_resources target name folder)
   endif()
   get_filename_component(_base ${folder} DIRECTORY)
   qt_add_resources(${target} ${name} PREFIX "/" BASE ${_base} FILES ${_pictures})
+endfunction()
+
+# brellow_web_addresses(target): builds the web addresses of the build settings into the target as the constants
+# std::string_view brellowTutorialsAddress, brellowUpdatesAddress, brellowWebsiteAddress and brellowSupportAddress.
+# An empty address (the default) names no page: its menu item is disabled, and the support message names none.
+set(BRELLOW_SUPPORT_ADDRESS "" CACHE STRING
+  "Web address the technical-support message names and the launcher offers (empty: none is named)")
+# Older builds kept a placeholder page in their cache; it names no real page.
+if(BRELLOW_SUPPORT_ADDRESS STREQUAL "https://example.org/brellow/support")
+  set_property(CACHE BRELLOW_SUPPORT_ADDRESS PROPERTY VALUE "")
+endif()
+set(BRELLOW_TUTORIALS_ADDRESS "" CACHE STRING "Web address Help > Tutorials opens (empty: the item is disabled)")
+set(BRELLOW_UPDATES_ADDRESS "" CACHE STRING "Web address Help > Program updates opens (empty: the item is disabled)")
+set(BRELLOW_WEBSITE_ADDRESS "" CACHE STRING "Web address of the maker's website item of Help (empty: disabled)")
+function(brellow_web_addresses target)
+  set(_text "// Generated from the build settings (the CMake cache); configure again to change them.\n")
+  string(APPEND _text "#include <string_view>\n")
+  foreach(_pair Tutorials:TUTORIALS Updates:UPDATES Website:WEBSITE Support:SUPPORT)
+    string(REPLACE ":" ";" _pair "${_pair}")
+    list(GET _pair 0 _name)
+    list(GET _pair 1 _setting)
+    set(_address "${BRELLOW_${_setting}_ADDRESS}")
+    if(_address MATCHES "[\"\\\n]")
+      message(FATAL_ERROR "BRELLOW_${_setting}_ADDRESS holds a quote, a backslash or a line end: ${_address}")
+    endif()
+    string(APPEND _text "extern const std::string_view brellow${_name}Address;\n")
+    string(APPEND _text "extern const std::string_view brellow${_name}Address = \"${_address}\";\n")
+  endforeach()
+  set(_out ${CMAKE_BINARY_DIR}/generated/brellowWebAddresses.cpp)
+  # Written only when it changes, so that a configure with the same settings builds nothing again.
+  set(_old "")
+  if(EXISTS ${_out})
+    file(READ ${_out} _old)
+  endif()
+  if(NOT _old STREQUAL _text)
+    file(WRITE ${_out} "${_text}")
+  endif()
+  target_sources(${target} PRIVATE ${_out})
 endfunction()

@@ -11,6 +11,7 @@
 #include "app/base/App.h"
 #include "app/base/MessageBoxHost.h"
 #include "app/document/DocumentClasses.h"
+#include "objects/ObjectClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Group.h"
@@ -21,6 +22,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
 #include "tests/app/document/TestPlaced.h"
+#include "tools/ToolClasses.h"
 
 #include <stdlib.h>
 
@@ -52,6 +54,8 @@ public:
 Scene* Setup()
 {
     InstallDocumentClasses();
+    InstallObjectClasses();
+    InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     TestPlaced::Register();
     static MemorySettingsStore store;

@@ -11,37 +11,64 @@ BRELLOW_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg-dev zlib1g-dev libopenal-dev libfontconfig-dev fontconfig fonts-dejavu-core
-  xvfb xauth openbox libxcb1-dev dbus-daemon
+  xvfb xauth openbox libxcb1-dev dbus-daemon xdg-utils
   python3 python3-pil clang-format imagemagick libjpeg-turbo-progs libcgal-dev libgmp-dev libmpfr-dev locales strace
   python3-scipy python3-shapely python3-mapbox-earcut python3-numpy ffmpeg libzip-dev unzip gdb file xdotool xclip poppler-utils
   assimp-utils
 )
 BRELLOW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-# install_packages NAME...: installs what dpkg does not know as installed, as root or through sudo.
+# install_packages NAME...: installs what dpkg does not know as installed, as root or through sudo. The package
+# database is asked once for the whole list (one query a package made a second run wait for seconds), and not at
+# all when the same list was found installed after the database last changed.
 install_packages() {
   local missing=() p
+  local -A installed=()
+  # One stamp for each list (the scripts ask for different ones), newer than the database when it was found.
+  local stamp database=/var/lib/dpkg/status
+  stamp="$BRELLOW_ROOT/build/.packages-$(printf '%s\n' "$@" | cksum | cut -d' ' -f1)"
+  if [ -f "$stamp" ] && [ -f "$database" ] && [ "$stamp" -nt "$database" ]; then
+    return 0
+  fi
+  while read -r p; do
+    installed[$p]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '$NF == "installed" { print $1 }')
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing Debian packages: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  mkdir -p "$(dirname "$stamp")" && printf '%s\n' "$@" >"$stamp"
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...]: configures a new build folder, or one whose options (or compilers)
+# changed since its last configure, then builds every target, or those BUILD_TARGETS names. A folder configured
+# with the same options is only built: the build itself configures again when a CMake file changed.
 configure_and_build() {
   local dir=$1; shift
+  local stamp="$dir/.brellow-configure"
+  local wanted
+  wanted=$(printf '%s\n' "CC=${CC:-}" "CXX=${CXX:-}" "$@")
   if [ ! -f "$dir/build.ninja" ]; then
+    rm -f "$stamp"
     cmake -S "$BRELLOW_ROOT" -B "$dir" -G Ninja "$@"
-  else
+    printf '%s\n' "$wanted" >"$stamp"
+  elif [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+    rm -f "$stamp"
     cmake "$dir" "$@" >/dev/null
+    printf '%s\n' "$wanted" >"$stamp"
   fi
-  cmake --build "$dir" -j "$JOBS"
+  if [ -n "${BUILD_TARGETS+x}" ] && [ ${#BUILD_TARGETS[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$JOBS" --target "${BUILD_TARGETS[@]}"
+  else
+    cmake --build "$dir" -j "$JOBS"
+  fi
 }
 
 # with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.

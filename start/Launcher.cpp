@@ -33,8 +33,12 @@ int Launcher::Run(const std::vector<std::string>& arguments, const std::string& 
         commandLine.ParseParam(argument);
 
     if (!services.probe || !services.probe()) {
-        if (services.ask && services.ask(kCaption, kQuestion) && services.open)
+        if (helpAddress.empty()) {
+            if (services.tell)
+                services.tell(kCaption, kRequirement);
+        } else if (services.ask && services.ask(kCaption, kQuestion) && services.open) {
             services.open(helpAddress);
+        }
         return 0;
     }
     std::vector<std::string> program = commandLine.GetArguments();

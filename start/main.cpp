@@ -43,6 +43,13 @@ int main(int argc, char** argv)
         return QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    services.tell = [&](const std::string& caption, const std::string& text) {
+        if (!application) {
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+            return;
+        }
+        QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+    };
     services.start = [](const std::vector<std::string>& program) { return Spawn::Start(program); };
     services.open = [](const std::string& target) { return Spawn::Start({"xdg-open", target}); };
     return Launcher::Run(arguments, Process::ProgramFolder(), ownName, BRELLOW_SUPPORT_ADDRESS, services);

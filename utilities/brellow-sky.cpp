@@ -2,7 +2,8 @@
 // "data"), with the engine's own writers:
 //   skybox/skybox.ism                 the sky: a cube of half edge 1 seen from inside, one mesh a face, each
 //                                     under its "morning_" picture (the sky renames them for other times)
-//   skybox/sky_<preset>_<face>.jpg    the six faces for each of the six times of day
+//   skybox/sky_<preset>_<face>.png    the six faces for each of the six times of day (128 x 512 the walls,
+//                                     128 x 128 the top and the bottom)
 //   skybox/sun.bmp, skybox/moon.tga   the sun's glow and the moon (with its alpha)
 //   ui/corona_garden_point.bmp        the lamps' glow
 //   envmap/<preset>_env.dds, .jpg     each time of day's environment: a cube map and a plain picture
@@ -75,43 +76,95 @@ constexpr Face kFaces[6] = {
     {"top", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},   {"bottom", {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
 };
 
-uint32_t Mix(const Rgb& a, const Rgb& b, float t)
+Rgb Lerp(const Rgb& a, const Rgb& b, float t)
 {
-    auto channel = [t](float x, float y) { return static_cast<uint32_t>(std::clamp(x + (y - x) * t, 0.0f, 255.0f)); };
-    return Image32::Argb(255, channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b));
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-// The colour of a direction (y up): the sky fades from the horizon to the zenith, the ground darkens just
-// below the horizon. A few faint bands of cloud move the sky off a plain gradient.
-uint32_t SkyColor(const Palette& palette, float x, float y, float z)
+// 0 below 0, 1 above 1, and an S between that starts and ends level.
+float Smooth(float x)
+{
+    const float t = std::clamp(x, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// How fast the sky turns from the horizon's colour to the zenith's, and the ground from the horizon's to its own:
+// the height (the sine of the angle above or below the horizon) where the change is about two thirds done.
+constexpr float kSkyFade = 0.45f;
+constexpr float kGroundFade = 0.5f;
+
+// The colour of a direction (y up), not yet rounded. Above the horizon the sky eases from the horizon's colour to
+// the zenith's, below it the ground from the horizon's colour to its own; both changes start level at the horizon,
+// so the band where sky and ground meet (the evening's glow) fades into both with no seam, and no change is steeper
+// than a few levels across a hundredth of the height. A few faint bands of cloud, fading out towards the horizon,
+// move the sky off a plain gradient.
+Rgb SkyRgb(const Palette& palette, float x, float y, float z)
 {
     const float length = std::sqrt(x * x + y * y + z * z);
     const float up = y / length;
-    if (up < 0.0f)
-        return Mix(palette.horizon, palette.ground, std::min(1.0f, -up * 4.0f));
-    const float t = std::sqrt(up);
+    if (up < 0.0f) {
+        const float below = up / kGroundFade;
+        return Lerp(palette.horizon, palette.ground, 1.0f - std::exp(-below * below));
+    }
+    const float above = up / kSkyFade;
+    const float t = 1.0f - std::exp(-above * above);
     const float heading = std::atan2(x, z);
-    const float cloud = 0.12f * std::max(0.0f, std::sin(heading * 5.0f + up * 9.0f)) * (1.0f - t);
+    const float cloud = 0.12f * std::max(0.0f, std::sin(heading * 5.0f + up * 9.0f)) * (1.0f - t) * Smooth(up / 0.15f);
     const Rgb white{245, 245, 250};
-    const uint32_t base = Mix(palette.horizon, palette.zenith, t);
-    const Rgb rgb{float((base >> 16) & 0xFF), float((base >> 8) & 0xFF), float(base & 0xFF)};
-    return Mix(rgb, white, cloud);
+    return Lerp(Lerp(palette.horizon, palette.zenith, t), white, cloud);
 }
 
-Image32 SkyFace(const Palette& palette, const Face& face, uint32_t side)
+// The colour of a direction, rounded.
+uint32_t SkyColor(const Palette& palette, float x, float y, float z)
 {
-    Image32 image(side, side);
-    for (uint32_t py = 0; py < side; ++py) {
-        for (uint32_t px = 0; px < side; ++px) {
-            const float u = 2.0f * (static_cast<float>(px) + 0.5f) / static_cast<float>(side) - 1.0f;
-            const float v = 1.0f - 2.0f * (static_cast<float>(py) + 0.5f) / static_cast<float>(side);
+    const Rgb rgb = SkyRgb(palette, x, y, z);
+    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    return Image32::Argb(255, channel(rgb.r), channel(rgb.g), channel(rgb.b));
+}
+
+// The sky's pictures are shown many times enlarged (in a view 1920 pixels wide a wall is wider than the view, a
+// picture element some 25 pixels wide and 6 high), and each picture element is drawn as a block: a gradient rounded
+// to whole levels shows its level steps as bands. Each column rounds at its own threshold instead (the column's
+// place in the golden-ratio sequence, so that neighbouring columns differ most): a step of one level runs as a
+// ragged line across the picture, and the colour from one row to the next changes by no more than the gradient
+// itself rounded up.
+float ColumnThreshold(uint32_t column)
+{
+    const double place = static_cast<double>(column) * 0.6180339887498949;
+    return static_cast<float>(place - std::floor(place));
+}
+
+Image32 SkyFace(const Palette& palette, const Face& face, uint32_t width, uint32_t height)
+{
+    Image32 image(width, height);
+    for (uint32_t py = 0; py < height; ++py) {
+        for (uint32_t px = 0; px < width; ++px) {
+            const float u = 2.0f * (static_cast<float>(px) + 0.5f) / static_cast<float>(width) - 1.0f;
+            const float v = 1.0f - 2.0f * (static_cast<float>(py) + 0.5f) / static_cast<float>(height);
             float d[3];
             for (int i = 0; i < 3; ++i)
                 d[i] = face.forward[i] + u * face.right[i] + v * face.up[i];
-            image.At(px, py) = SkyColor(palette, d[0], d[1], d[2]);
+            const Rgb rgb = SkyRgb(palette, d[0], d[1], d[2]);
+            const float threshold = ColumnThreshold(px);
+            auto channel = [threshold](float value) {
+                return static_cast<uint32_t>(std::clamp(std::floor(value + threshold), 0.0f, 255.0f));
+            };
+            image.At(px, py) = Image32::Argb(255, channel(rgb.r), channel(rgb.g), channel(rgb.b));
         }
     }
     return image;
+}
+
+// A face of the sky as the sky model shows it. The walls hold the horizon, where the colour changes most, in four
+// times as many rows as columns; the pictures are kept without loss, so that their rounding reaches the screen as it
+// was made.
+constexpr uint32_t kSkyWidth = 128;
+constexpr uint32_t kSkyWallHeight = 512;
+
+Image32 SkyPicture(const Palette& palette, const Face& face)
+{
+    const bool wall = face.forward[1] == 0.0f;
+    return SkyFace(palette, face, kSkyWidth, wall ? kSkyWallHeight : kSkyWidth);
 }
 
 // A round glow: white at the centre, falling off to clear (or black for pictures without alpha).
@@ -196,7 +249,7 @@ std::vector<uint8_t> CubeDds(const Palette& palette, uint32_t side)
     // The cube-map faces in the file's order, each as seen from inside.
     static constexpr int kCubeOrder[6] = {2, 3, 4, 5, 0, 1};
     for (int face : kCubeOrder) {
-        const Image32 image = SkyFace(palette, kFaces[face], side);
+        const Image32 image = SkyFace(palette, kFaces[face], side, side);
         const size_t at = out.size();
         out.resize(at + image.PixelCount() * 4);
         for (size_t i = 0; i < image.PixelCount(); ++i)
@@ -294,7 +347,7 @@ Mesh* FaceMesh(const Face& face)
     for (int i = 0; i < 4; ++i)
         vertices.emplace_back(corners[i], -f, kU[i], kV[i]);
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    const std::string texture = std::string("data\\skybox\\sky_morning_") + face.name + ".jpg";
+    const std::string texture = std::string("data\\skybox\\sky_morning_") + face.name + ".png";
     const Material material(Color4(1.0f, 1.0f, 1.0f, 1.0f), texture.c_str(), RenderModeSkybox, 0);
     return new Mesh(vertices.data(), indices, 0, 4, 6, material, false);
 }
@@ -376,8 +429,8 @@ int main(int argc, char** argv)
     bool ok = EmitModel(data / "skybox" / "skybox.ism", SkyModelBytes());
     for (const Palette& palette : kPalettes) {
         for (const Face& face : kFaces) {
-            const std::string name = std::string("sky_") + palette.name + "_" + face.name + ".jpg";
-            ok = ok && EmitEncoded(data / "skybox" / name, SkyFace(palette, face, 128), ImageFileFormat::Jpg);
+            const std::string name = std::string("sky_") + palette.name + "_" + face.name + ".png";
+            ok = ok && EmitEncoded(data / "skybox" / name, SkyPicture(palette, face), ImageFileFormat::Png);
         }
         const std::string env = std::string(palette.name) + "_env";
         ok = ok && EmitPicture(data / "envmap" / (env + ".dds"), CubeDds(palette, 32), true);

@@ -8,6 +8,10 @@
 //   data/ui/CtrlPoint.tga               the control-point sprites: plain
 //   data/ui/SelCtrlPoint.tga            (white), selected (red) and the first
 //   data/ui/FirstCtrlPoint.tga          point of an outline (yellow)
+//   data/ui/rotate_tool.tga             the rotation gauge's sector: a
+//                                       translucent disc with a tick every 15
+//                                       degrees and a rim, laid flat under the
+//                                       turn of a rotation drag
 //   resources/brellow/bitmaps/<id>.png  the skin's background tiles, frame,
 //                                       well and track reliefs, and the
 //                                       controls' pictures (SkinArt)
@@ -18,6 +22,7 @@
 // Each file is read back through the program's own picture readers before the
 // tool reports success.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -442,6 +447,38 @@ Image32 ControlPoint(uint32_t inner)
     return image;
 }
 
+// The rotation gauge's picture, 128 x 128: the sector of a turn is cut from this disc (its centre at the pivot).
+// Pixels are drawn straight, without smoothing, so a run gives the same file again.
+Image32 RotationGauge()
+{
+    constexpr int kSide = 128;
+    constexpr double kMid = 63.5;
+    constexpr double kOuter = 63.0;
+    constexpr double kPi = 3.14159265358979;
+    Image32 image(kSide, kSide, Image32::Argb(0, 0, 0, 0));
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x - kMid;
+            const double dy = y - kMid;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r > kOuter)
+                continue;
+            uint32_t color = Image32::Argb(96, 255, 240, 120);
+            if (r > kOuter - 3.0) {
+                color = Image32::Argb(200, 255, 220, 60);
+            } else if (r > kOuter * 0.55) {
+                // A tick every 15 degrees on the outer part of the disc.
+                const double degrees = std::atan2(dy, dx) * 180.0 / kPi + 360.0;
+                const double fromTick = std::fmod(degrees, 15.0);
+                if (std::min(fromTick, 15.0 - fromTick) * kPi / 180.0 * r < 0.9)
+                    color = Image32::Argb(200, 255, 220, 60);
+            }
+            image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = color;
+        }
+    }
+    return image;
+}
+
 // ---- Files ----
 
 Image32 ToImage32(const QImage& drawn)
@@ -578,7 +615,8 @@ int main(int argc, char** argv)
         if (!WriteTga((ui / sprite.name).string(), ControlPoint(sprite.inner)))
             return 1;
     }
-
+    if (!WriteTga((ui / "rotate_tool.tga").string(), RotationGauge()))
+        return 1;
     if (!SkinArt::WriteAll(root / "resources/brellow/bitmaps"))
         return 1;
     return 0;

@@ -388,6 +388,8 @@ private:
     uint32_t lastTickTime = 0;
     float fixedTimeStep = 0.0f;
     uint32_t lastHousekeepingTime = 0;
+    // When the frame loop last let a silent sound output rest.
+    uint32_t lastSoundRestTime = 0;
     DeferredControlMessages deferredRequests;
     bool quitPosted = false;
     int exitCode = 0;

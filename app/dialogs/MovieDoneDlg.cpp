@@ -7,12 +7,15 @@
 #include "app/controls/ControlEvent.h"
 #include "app/controls/Groupbox.h"
 #include "app/controls/StaticText.h"
+#include "app/dialogs/DesktopOpen.h"
 #include "app/document/SceneShell.h"
 #include "core/base/Program.h"
-#include "platform/process/QtDesktopOpener.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace {
+
+// String-table text: the movie that no program of the desktop played.
+constexpr int kNotPlayedMessage = 6522;
 
 // Dialog units of the template to pixels (the interface font's base units).
 int X(int units)
@@ -92,9 +95,8 @@ QPushButton* MovieDoneDlg::Button(int id) const
 
 void MovieDoneDlg::PlayMovie()
 {
-    // A player that does not start is not reported: the movie is there all the same.
-    if (!QtDesktopOpener::Open(moviePath))
-        Program::Log("The movie %s could not be opened", moviePath.c_str());
+    // A player that does not start is told, with the movie's path: the movie is there all the same.
+    OpenOrTell(moviePath, kNotPlayedMessage, moviePath, this);
 }
 
 void MovieDoneDlg::SetAsScreenSaver()

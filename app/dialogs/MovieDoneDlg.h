@@ -9,7 +9,8 @@ class QPushButton;
 class SettingsStore;
 
 // The small dialog shown when a walkthrough movie has been written completely: "Play movie" hands the file to the
-// desktop's opener (the path as one argument, never through a shell; the dialog stays open), "Set movie as my
+// desktop's opener (the path as one argument, never through a shell; the dialog stays open; a movie that no
+// program of the desktop opens is told in a message box with its path), "Set movie as my
 // screen saver" makes the movie the one the movie screen saver plays and closes the dialog, "Done" (the default)
 // closes it. F1 opens its help topic.
 //

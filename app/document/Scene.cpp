@@ -16,6 +16,7 @@
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
+#include "app/document/objects/TerrainAccess.h"
 #include "app/document/objects/WalkthroughCamera.h"
 #include "app/document/SceneObjectIterator.h"
 #include "app/document/properties/DefaultPropSet.h"
@@ -25,6 +26,7 @@
 #include "app/document/undo/GroupAction.h"
 #include "app/document/undo/PasteAction.h"
 #include "app/document/undo/ReorderAction.h"
+#include "app/document/undo/PriorityReorder.h"
 #include "app/document/undo/SculptOrderAction.h"
 #include "app/document/undo/SelectAction.h"
 #include "app/document/undo/SelectPointsAction.h"
@@ -177,6 +179,40 @@ void Scene::Host::DeleteObjectLater(Object& object)
     scene.DeleteObject(&object, false);
 }
 
+void Scene::Host::AddObjectLater(Object& object)
+{
+    scene.AddObject(&object, false);
+}
+
+Object* Scene::Host::GetTerrain() const
+{
+    return scene.GetTerrain();
+}
+
+void Scene::Host::SetTerrain(Object& ground)
+{
+    scene.terrain = ground.handle;
+}
+
+void Scene::Host::TerrainChanged()
+{
+    scene.terrainChanged = true;
+}
+
+void Scene::Host::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
+{
+    out.clear();
+    const SceneObjectList& list = scene.objects;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i))
+            out.push_back(object);
+}
+
+void Scene::Host::DrawBackPicture(DrawContext& context)
+{
+    scene.backPictures->Draw(context);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();
@@ -202,13 +238,6 @@ bool Scene::Host::HoldFlush()
 bool Scene::Host::OpenDocumentFile(const std::string& path)
 {
     return scene.OpenDocumentFile(path);
-}
-
-void Scene::Host::TimeOfDayChanged(int32_t timeOfDay)
-{
-    Object* sky = scene.GetSkybox();
-    if (sky && sky->IsKindOf(ClassIds::Skybox))
-        static_cast<Skybox*>(sky)->SetTimeOfDay(timeOfDay);
 }
 
 // ---- Control
@@ -346,8 +375,14 @@ void Scene::Init(bool notify)
         if (sky && sky->IsKindOf(ClassIds::Skybox))
             static_cast<Skybox*>(sky)->Init();
     }
-    if (!GetTerrain())
-        terrain = ObjectHandle(CreateLandscapeObject(ClassIds::Terrain));
+    if (!GetTerrain()) {
+        Object* made = CreateLandscapeObject(ClassIds::Terrain);
+        terrain = ObjectHandle(made);
+        // A terrain the scene made sizes itself by the settings and brings its lightmap pass; a loaded one did so
+        // in its Load.
+        if (TerrainAccess* ground = TerrainAccess::Of(made))
+            ground->AttachToScene();
+    }
     if (!GetCompass())
         compass = ObjectHandle(CreateLandscapeObject(ClassIds::Compass));
     SceneShell& shell = SceneShell::Get();
@@ -901,8 +936,10 @@ void Scene::RemoveActors()
 void Scene::DrawScene(DrawContext& context)
 {
     const bool capturing = IsCapturing();
-    // The picture stands where the ground would be drawn, without depth, so everything after it is in front.
-    backPictures->Draw(context);
+    // The picture stands where the ground would be drawn, without depth, so everything after it is in front: the
+    // terrain draws it in its own place; without a terrain it is drawn first.
+    if (!GetTerrain())
+        backPictures->Draw(context);
     objects.DrawAll(context);
     if (liveviewRunning && !capturing)
         effects.Draw(context);
@@ -983,6 +1020,10 @@ Tool* Scene::SetTool(int classId)
         return currentTool;
     }
     previousToolClassId = currentTool ? currentTool->GetClassId() : 0;
+    // A drag of the old tool ends as its release would: no object stays inside its edit, and what the drag changed
+    // is recorded.
+    if (currentTool)
+        currentTool->EndDrag();
     // The old tool may be running its own handler: it goes at the start of the next frame, and its handle stops
     // resolving at once.
     ObjectTable::Get().DeleteObjectLater(std::exchange(currentTool, nullptr));
@@ -1003,6 +1044,12 @@ Tool* Scene::SetTool(int classId)
     shell.MarkViewportDirty();
     shell.UpdateCommandUI();
     return currentTool;
+}
+
+void Scene::CaptureLost()
+{
+    if (currentTool)
+        currentTool->EndDrag();
 }
 
 int Scene::GetToolClassId() const
@@ -1440,6 +1487,9 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     if (stream.ReadString(kPriceListKey, header))
         priceList->Parse(input);
 
+    // Heights are not stored: the first update rebuilds the whole terrain from the loaded modifiers.
+    if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
+        ground->InvalidateAll();
     for (int i = 0; i < objects.GetCount(); ++i) {
         Object* object = objects.GetUpdateObject(i);
         if (!object)
@@ -1694,6 +1744,19 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     GetSelection(previous, true);
     const size_t keptRecords = kept.size();
     App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted, std::move(kept)));
+    // The pasted (now selected) objects go to the top of the drawing order of the ground-covering objects and of the
+    // sculpting order, unrecorded: the paste's own step puts them back out.
+    CommitChanges(true);
+    for (PriorityReorder::Kind kind : {PriorityReorder::Kind::Render, PriorityReorder::Kind::Update}) {
+        const std::vector<PriorityReorder::Record> records = PriorityReorder::Renumber(kind, kOrderBand, false);
+        if (records.empty())
+            continue;
+        // Applied once more for the scene's order to follow the new numbers.
+        PriorityReorder::Apply(kind, records, true);
+        if (kind == PriorityReorder::Kind::Update)
+            if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
+                ground->InvalidateAll();
+    }
     if (keptRecords > 0)
         TellKeptRecords(keptRecords);
     return true;

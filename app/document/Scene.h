@@ -372,10 +372,14 @@ public:
 
     // Makes the tool of the class current and answers the current tool afterwards. During the walkthrough only
     // the walkthrough tool is accepted. The same class keeps its tool object (only its cursor is set again). Else
-    // the old tool goes to the deferred deletion (it may be running its own handler), the new one is made by class
-    // and activated; a class not built yet leaves the scene without a tool, an id no class has is fatal.
+    // the old tool's drag ends (Tool::EndDrag), the old tool goes to the deferred deletion (it may be running its
+    // own handler), the new one is made by class and activated; a class not built yet leaves the scene without a
+    // tool, an id no class has is fatal.
     Tool* SetTool(int classId);
     Tool* GetTool() const { return currentTool; }
+    // The view lost the mouse capture to another window (a dialog opened): the current tool's drag ends as its
+    // release would.
+    void CaptureLost();
     // The current tool's class id, 0 without one.
     int GetToolClassId() const;
     int GetPreviousToolClassId() const { return previousToolClassId; }
@@ -471,11 +475,15 @@ private:
         bool IsSubObjectMode() const override;
         bool IsClassHidden(int32_t classId) const override;
         void DeleteObjectLater(Object& object) override;
+        void AddObjectLater(Object& object) override;
+        Object* GetTerrain() const override;
+        void SetTerrain(Object& terrain) override;
+        void TerrainChanged() override;
+        void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
+        void DrawBackPicture(DrawContext& context) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;
-        // The settings' time of day switches the scene's sky, whichever sky that is then.
-        void TimeOfDayChanged(int32_t timeOfDay) override;
         // A step of the undo stack marks the document modified or not, and may ask for a redraw.
         void StepDone(bool modifiesScene, bool redraw) override;
         // While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames),

@@ -7,6 +7,7 @@
 
 #include "app/base/App.h"
 #include "app/document/SettingsListener.h"
+#include "app/document/TimeOfDaySubscriber.h"
 #include "core/text/PathUtils.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/TextUtils.h"
@@ -370,6 +371,7 @@ void Settings::ReadProgramValues()
     highlighting = ReadProgramBool("Highlighting", true);
     plantZoneMap = store.GetInt(kSection, "PlantZoneMap", 0);
     uiColorScheme = store.GetInt(kSection, "UIColorScheme", 5);
+    softwareThreads = std::max(0, store.GetInt(kSection, "SoftwareThreads", 0));
 }
 
 void Settings::SetMetric(bool on)
@@ -513,8 +515,10 @@ void Settings::SetAutoDimensions(bool on)
 void Settings::SetTimeOfDay(int32_t index)
 {
     timeOfDay = index >= 0 && index < kPresetCount ? index : kDefaultTimeOfDay;
-    if (CurrentSettings() == this)
+    if (CurrentSettings() == this) {
         SettingsListener::Get().TimeOfDayChanged(timeOfDay);
+        TimeOfDaySubscriber::NotifyAll(timeOfDay);
+    }
 
     const std::string base = std::string(kEnvironmentFolder) + GetTimeOfDayPreset().name + "_env";
     CubeTexture* cube = nullptr;

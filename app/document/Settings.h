@@ -143,6 +143,8 @@ public:
     bool IsShowIntro() const { return showIntro; }
     bool IsHighlighting() const { return highlighting; }
     int32_t GetPlantZoneMap() const { return plantZoneMap; }
+    // The threads the software device draws a frame on ("SoftwareThreads"): 1 one thread, 0 one per core.
+    int32_t GetSoftwareThreads() const { return softwareThreads; }
     int32_t GetUIColorScheme() const { return uiColorScheme; }
 
     // Each keeps the value and writes it to the store at once (booleans as 1
@@ -341,6 +343,7 @@ private:
     bool highlighting = true;
     int32_t plantZoneMap = 0;
     int32_t uiColorScheme = 5;
+    int32_t softwareThreads = 0;
 
     uint32_t gridColor = kDefaultGridColor;
     int32_t windAmount = 2;

@@ -88,6 +88,12 @@ bool SettingsRenderHost::IsWireframeEnabled() const
     return settings && (settings->GetDisplayFlags() & Settings::kDisplayWireframe) != 0;
 }
 
+int32_t SettingsRenderHost::GetSoftwareThreads() const
+{
+    const Settings* settings = Settings::Get();
+    return settings ? settings->GetSoftwareThreads() : RenderHost::GetSoftwareThreads();
+}
+
 void SettingsRenderHost::DrawSceneObjects(DrawContext& context)
 {
     // An image rendered by a device (a thumbnail, a print) shows the scene's objects over its background picture.

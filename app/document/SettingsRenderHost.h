@@ -23,6 +23,8 @@ public:
     bool IsAntiAliasingEnabled() const override;
     bool IsAnisotropicFilteringEnabled() const override;
     bool IsWireframeEnabled() const override;
+    // The settings' "SoftwareThreads" (0, one per core, without settings).
+    int32_t GetSoftwareThreads() const override;
     // The scene's background picture and objects (nothing without a scene).
     void DrawSceneObjects(DrawContext& context) override;
 };

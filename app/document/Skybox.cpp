@@ -117,6 +117,11 @@ void Skybox::Init()
     Bounds = Box(Vec3(), Vec3());
 }
 
+void Skybox::TimeOfDayChanged(int32_t timeOfDay)
+{
+    SetTimeOfDay(timeOfDay);
+}
+
 void Skybox::SetTimeOfDay(int32_t index)
 {
     if (index == TimeOfDay)
@@ -158,7 +163,7 @@ void Skybox::ApplyPreset()
         const size_t at = FindMark(name);
         if (at == std::string::npos)
             continue;
-        // The rest of the name from the mark's underscore on: sky_morning_top.jpg becomes sky_noon_top.jpg.
+        // The rest of the name from the mark's underscore on: sky_morning_top.png becomes sky_noon_top.png.
         const std::string renamed =
             name.substr(0, at) + preset.name + name.substr(at + std::char_traits<char>::length(kTextureMark) - 1);
         AssignResource(mesh->Material.Texture, App::GetTexture(renamed));

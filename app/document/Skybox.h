@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/document/TimeOfDaySubscriber.h"
 #include "app/document/objects/Object.h"
 #include "core/math/Box.h"
 
@@ -14,7 +15,7 @@ class Texture;
 // of the current time of day, and during the walkthrough the sun as a corona or the moon as a sprite. The
 // scene makes one for every new document and keeps it; the time-of-day setting switches its textures. It
 // takes no room in the scene's bounds, can never be selected and saves nothing but its handles.
-class Skybox : public Object
+class Skybox : public Object, private TimeOfDaySubscriber
 {
 public:
     // The sky model; its textures are named for the morning ("morning_") and renamed for other times.
@@ -58,6 +59,8 @@ public:
     // A fresh copy of the sky model with the preset's textures (nothing when the index is the current one);
     // the moon's texture in a preset with the moon.
     void SetTimeOfDay(int32_t index);
+    // The settings' time of day changed: the preset's textures.
+    void TimeOfDayChanged(int32_t timeOfDay) override;
 
     int32_t GetTimeOfDay() const { return TimeOfDay; }
     Model* GetSkyModel() const { return SkyModel; }

@@ -79,10 +79,18 @@ public:
         std::map<int, Handler*> previous;
     };
 
-    // The web addresses of the Help menu's web commands (empty: the command does nothing).
-    static std::string TutorialsAddress();
-    static std::string UpdatesAddress();
-    static std::string WebsiteAddress();
+    // The web pages of the build settings: those of the Help menu's three web commands and the technical-support
+    // page. An empty address names no page: its web command is disabled, and the support message names none.
+    struct WebAddresses
+    {
+        std::string tutorials;
+        std::string updates;
+        std::string website;
+        std::string support;
+    };
+    static const WebAddresses& GetWebAddresses();
+    // Installs other addresses in place of the build's (tests); answers the ones before.
+    static WebAddresses SetWebAddressesForTests(WebAddresses addresses);
 
     // The recent files of the File menu: commands kRecentFile .. kRecentFile + kMaxRecentFiles - 1 open the entries,
     // newest first.

@@ -14,6 +14,7 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/device/Device.h"
 #include "engine/render/DrawContext.h"
+#include "engine/sound/SoundSystem.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr uint32_t kTickMs = 16;
 constexpr uint32_t kInactiveSleepMs = 100;
 // Resources unused this long are unloaded, at most this often.
 constexpr uint32_t kHousekeepingMs = 1000;
+// A sound output with nothing to play is let rest this often (active or not).
+constexpr uint32_t kSoundRestMs = 1000;
 // The statistics window of the frame rate, and the longest render it counts.
 constexpr uint32_t kStatisticsWindowMs = 500;
 constexpr uint32_t kStallMs = 2000;
@@ -63,6 +66,11 @@ void App::FrameTick()
 {
     const uint32_t frameStart = TimeMs();
     FrameClock::SetFrameStartTime(frameStart);
+    if (frameStart - lastSoundRestTime >= kSoundRestMs) {
+        lastSoundRestTime = frameStart;
+        if (SoundSystem* sound = SoundSystem::GetActive())
+            sound->PauseWhenSilent();
+    }
     const bool ownWindowActive = activationForTests ? *activationForTests : mainFrame && mainFrame->OwnsActiveWindow();
     if (!mainFrame || Program::IsTerminating() || !ownWindowActive || mainFrame->IsMinimized() || !IsActive()) {
         Sleep(kInactiveSleepMs);

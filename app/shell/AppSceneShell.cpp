@@ -6,6 +6,7 @@
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/MovieDoneDlg.h"
+#include "app/document/objects/TerrainAccess.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
@@ -87,6 +88,16 @@ void AppSceneShell::ShowHelp(int contextId)
         frame->ShowHelpTopic(contextId);
 }
 
+void AppSceneShell::FitCamerasToTerrain(Object* terrain)
+{
+    View* view = View::Current();
+    TerrainAccess* ground = TerrainAccess::Of(terrain);
+    if (!view || !ground)
+        return;
+    const Vec3 extent = ground->GetExtent();
+    view->ResetViewpoints(Vec2(extent.x, extent.z));
+}
+
 bool AppSceneShell::LoadViewSettings(PropertyStream& stream)
 {
     View* view = View::Current();
@@ -135,4 +146,10 @@ bool AppSceneShell::IsViewTopDown()
 {
     const View* view = View::Current();
     return view && view->IsTopDown();
+}
+
+void AppSceneShell::SetViewCursor(int cursorIndex)
+{
+    if (Viewport* viewport = CurrentViewport())
+        viewport->SetCursor(App::Get().GetCursor(cursorIndex));
 }

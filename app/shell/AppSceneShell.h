@@ -9,6 +9,8 @@ class AppSceneShell : public SceneShell
 {
 public:
     void MarkViewportDirty() override;
+    // Both cameras over the middle of the terrain's lot (View::ResetViewpoints).
+    void FitCamerasToTerrain(Object* terrain) override;
     void RedrawViewport() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
@@ -31,4 +33,6 @@ public:
     // The view's current camera with the perspective projection's planes.
     bool GetViewLens(ViewLens& lens) override;
     bool IsViewTopDown() override;
+    // The application's cursor of the index on the viewport.
+    void SetViewCursor(int cursorIndex) override;
 };

@@ -7,6 +7,7 @@
 #include "app/base/MessageBoxHost.h"
 #include "app/shell/AppClipboard.h"
 #include "app/shell/AppSceneShell.h"
+#include "app/shell/AppToolHost.h"
 #include "app/shell/AppViewportHost.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/image/ImageUtils.h"
@@ -90,6 +91,9 @@ public:
     // The scene document's requests to the main frame, installed once the scene exists.
     AppSceneShell sceneShell;
     ScopedInstall<SceneShell> sceneShellInstall;
+    // The editing tools' view, cursor, input state and context menu, installed once the scene exists.
+    AppToolHost toolHost;
+    ScopedInstall<ToolHost> toolHostInstall;
     // The desktop's clipboard, installed for copy and paste once the scene exists.
     AppClipboard clipboard;
     ScopedInstall<Clipboard> clipboardInstall;

@@ -93,6 +93,7 @@ Control* CreateScene(App& app)
     app.SetScene(scene);
     AppShellParts& parts = AppShellParts::Of(app);
     parts.sceneShellInstall.Install(&parts.sceneShell);
+    parts.toolHostInstall.Install(&parts.toolHost);
     parts.clipboardInstall.Install(&parts.clipboard);
     // The drawing functions' overlay lines and labels, and the curves' ground,
     // come from the scene and the font cache from now on.

@@ -1,11 +1,18 @@
 #include "app/shell/AppWin.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,6 +20,7 @@
 
 #include "app/base/App.h"
 #include "app/controls/UISkin.h"
+#include "app/dialogs/DesktopOpen.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -34,8 +42,9 @@
 
 namespace {
 
-// String-table texts: the frame's title.
+// String-table texts: the frame's title; the help page that no program of the desktop opened.
 constexpr int kTitleString = 1107;
+constexpr int kHelpNotShownMessage = 6520;
 // The view-mode tabs: top-down, perspective, walkthrough.
 constexpr int kTopDownTab = 2200;
 
@@ -46,6 +55,22 @@ const QEvent::Type kDeactivatedEvent = static_cast<QEvent::Type>(QEvent::registe
 bool WalkthroughRunning()
 {
     return RenderHost::Get().IsWalkthroughRunning();
+}
+
+// A field the user types text into: its keys are its own.
+bool IsTextField(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        return box->isEditable();
+    return false;
 }
 
 // A dialog or a pop-up of the program is the active window.
@@ -80,6 +105,23 @@ AppWin::AppWin()
         App::Get().SetActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
     }
 
+    // The keys reach the view again after a menu, a pop-up or a dialog of ours (RestoreViewFocus).
+    viewFocusTimer.setInterval(kViewFocusRetryMs);
+    QObject::connect(&viewFocusTimer, &QTimer::timeout, this, [this] { RestoreViewFocus(); });
+    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        widgets->installEventFilter(this);
+        QObject::connect(widgets, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window && window == windowHandle())
+                ScheduleViewFocus();
+            else if (View* view = View::Current(); view && window && window == view->GetViewport())
+                lastFocus = nullptr;
+        });
+        QObject::connect(widgets, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != this && now->window() == this && !qobject_cast<QMenuBar*>(now) &&
+                !qobject_cast<QMenu*>(now))
+                lastFocus = now;
+        });
+    }
     buttonTable = CommandTable::BuildButtonTable();
     BuildMenus();
 }
@@ -146,7 +188,41 @@ bool AppWin::eventFilter(QObject* watched, QEvent* e)
         painter.fillRect(client->rect(), UISkin::Current().CtlColor(client, UISkin::ControlKind::Dialog));
         return true;
     }
+    // A menu or another pop-up closed: once it is gone, the view takes the keys back.
+    if (e->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+        ScheduleViewFocus();
     return QMainWindow::eventFilter(watched, e);
+}
+
+void AppWin::ScheduleViewFocus()
+{
+    viewFocusTries = 0;
+    viewFocusTimer.start();
+}
+
+void AppWin::RestoreViewFocus()
+{
+    View* view = View::Current();
+    Viewport* viewport = view ? view->GetViewport() : nullptr;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    // Nothing to do: the view has the keys, the walkthrough runs, or a pop-up or a dialog is open (its own end asks
+    // again); a text field of the frame had the keys (its letters are the user's) or has them now; another window
+    // has the keys.
+    if (!viewport || focus == viewport || WalkthroughRunning() || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget() || IsTextField(lastFocus) || IsTextField(QApplication::focusWidget()) ||
+        (focus && focus != windowHandle()) || ++viewFocusTries > kViewFocusTries) {
+        viewFocusTimer.stop();
+        return;
+    }
+    // No window has the keys yet (the pop-up's keyboard is being given back): ask again in a moment.
+    if (!focus)
+        return;
+    // The view's window is a window of its own inside the frame: the focus of the frame's widgets does not reach it
+    // by itself. The window manager may still be giving the frame its focus when the view asks: it asks again until
+    // its window has the keys.
+    view->setFocus(Qt::OtherFocusReason);
+    viewport->requestActivate();
 }
 
 AppWin::CommandIcons::CommandIcons(const AppWin& owner) : frame(owner), strip(2128), mask(2130) {}
@@ -295,6 +371,11 @@ void AppWin::OnActivated()
 void AppWin::OnDeactivated()
 {
     App::Get().SetActive(false);
+    // Keys let go in another program never come back as released, and a drag's capture is gone with the focus.
+    if (View* view = View::Current()) {
+        view->ReleaseHeldKeys();
+        view->EndToolDrag();
+    }
     if (!WalkthroughRunning())
         return;
     App::Log("App deactivated during liveview");
@@ -338,8 +419,32 @@ bool AppWin::event(QEvent* e)
 void AppWin::focusInEvent(QFocusEvent* e)
 {
     QMainWindow::focusInEvent(e);
+    // A click on a part of the frame that takes no keys itself (the menu bar, the margins) leaves them with a text
+    // field that had them.
+    if (e->reason() == Qt::MouseFocusReason && IsTextField(lastFocus)) {
+        lastFocus->setFocus(Qt::MouseFocusReason);
+        return;
+    }
     if (View* view = View::Current())
         view->setFocus();
+}
+
+void AppWin::keyPressEvent(QKeyEvent* e)
+{
+    // Only while no control of the frame has the keys or had them last (the view's own widgets, the frame itself
+    // and its menu bar are none): a key a control leaves alone stays untranslated for it.
+    View* view = View::Current();
+    const auto viewsOrNone = [this, view](const QWidget* widget) {
+        return !widget || widget == this || qobject_cast<const QMenuBar*>(widget) ||
+               (view && (widget == view || view->isAncestorOf(widget)));
+    };
+    if (!WalkthroughRunning() && viewsOrNone(QApplication::focusWidget()) && viewsOrNone(lastFocus) &&
+        OnAccelerator(e->key(), static_cast<uint32_t>(e->modifiers().toInt()))) {
+        e->accept();
+        ScheduleViewFocus();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 // ---- Close ----
@@ -537,7 +642,7 @@ void AppWin::ShowHelp(int command, int topic)
         page = "context/" + std::to_string(topic) + ".html";
     if (!QFileInfo::exists(QString::fromStdString(folder + page)))
         page = "index.html";
-    OpenExternal(folder + page);
+    OpenOrTell(folder + page, kHelpNotShownMessage, folder + page, this);
 }
 
 void AppWin::ShowHelpTopic(int contextId)
@@ -548,7 +653,9 @@ void AppWin::ShowHelpTopic(int contextId)
 
 bool AppWin::OpenExternal(const std::string& target)
 {
-    return QtDesktopOpener::Open(target);
+    return QtDesktopOpener::Open(target, [target](const std::string& why) {
+        App::Log("%s could not be opened: %s", target.c_str(), why.c_str());
+    });
 }
 
 void AppWin::PostClose()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -107,11 +108,12 @@ public:
     static constexpr int kHelpContext = 15;
     // Opens a page of the help folder through the desktop's opener: 1 "index.html", 2 "keywords.html",
     // 3 "search.html", 15 "context/<topic>.html" (the index when that page is missing). Nothing when the help
-    // folder has no index, or while the walkthrough runs.
+    // folder has no index, or while the walkthrough runs. A page that no program of the desktop opens is told in a
+    // message box naming the page's path.
     void ShowHelp(int command, int topic);
     // A help topic: ShowHelp(15, id) unless the walkthrough runs.
     void ShowHelpTopic(int contextId);
-    // Hands a web address or a path to the desktop's opener.
+    // Hands a web address or a path to the desktop's opener; one that is not opened is logged.
     bool OpenExternal(const std::string& target);
 
     // The menu items of a command: those of the main menu and of the context menu.
@@ -135,6 +137,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // A key no widget of the frame took: it reaches the frame while the view's window is still being given the keys
+    // back (a menu or a dialog has just closed), and is the view's accelerator.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A size or move event: sizing until the settle timer ends it.
@@ -144,6 +149,12 @@ private:
     void AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries);
     // The highlighted item's hover text (for the status line).
     void OnActionHovered(QAction* action);
+    // Gives the keyboard back to the view once a menu, a pop-up or a dialog of ours has closed and the frame's own
+    // window has the keyboard (accelerators act only while the view has it), unless a text field of the frame had
+    // the focus before. Asked again every kViewFocusRetryMs until the view's window has the keys, at most
+    // kViewFocusTries times.
+    void ScheduleViewFocus();
+    void RestoreViewFocus();
 
     QWidget* client = nullptr;
     QTimer sizingTimer;
@@ -155,6 +166,12 @@ private:
     std::unordered_map<int, std::vector<QAction*>> commandActions;
     std::string hoverText;
     bool helpAsked = false;
+    // The frame's widget that had the focus last, its menus left out (null: the view's window had the keys).
+    QPointer<QWidget> lastFocus;
+    static constexpr int kViewFocusRetryMs = 50;
+    static constexpr int kViewFocusTries = 40;
+    QTimer viewFocusTimer;
+    int viewFocusTries = 0;
 
     // The toolbar icons of the commands, for the skin's command icons (combo box entries): the button table's image
     // of a command in the icon strip 2128 with its mask 2130.

@@ -159,16 +159,12 @@ bool TestCommands::NoteManyTextures(size_t count)
 
 void TestCommands::RunRow(const Row& row, const Factory& factory)
 {
-    if (!factory && !ClassIsBuilt(row.className)) {
+    const Factory* registered = factory ? nullptr : TestRowFactories::Find(row.className);
+    if (!factory && (!registered || !ClassIsBuilt(row.className))) {
         App::Log("%s: the class %s is not in this build", row.text, row.className);
         return;
     }
-    // Attached items and materials need their own creation (houses, regions with textures): until their classes
-    // are in the build they come only through a factory.
-    if (!factory) {
-        App::Log("%s: the class %s is not in this build", row.text, row.className);
-        return;
-    }
+    const Factory& make = factory ? factory : *registered;
     std::vector<std::string> files = ListFiles(row);
     if (row.family == Family::Material)
         NoteManyTextures(files.size());
@@ -179,7 +175,7 @@ void TestCommands::RunRow(const Row& row, const Factory& factory)
         return;
     scene->NewDocument();
     SceneShellWaitCursor wait;
-    PlaceOnGrid(files, row.spacing, factory);
+    PlaceOnGrid(files, row.spacing, make);
 }
 
 bool TestCommands::QuerySaveChanges()

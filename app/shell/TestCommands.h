@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/TestRowFactories.h"
 #include "core/math/Vec3.h"
 
 class Object;
@@ -62,7 +63,7 @@ public:
     // The content files of the row's folders, folder by folder.
     static std::vector<std::string> ListFiles(const Row& row);
     // Makes one object of the row for a file at a point (null when it cannot).
-    using Factory = std::function<Object*(const std::string& file, const Vec3& position)>;
+    using Factory = TestRowFactories::Factory;
     // Places one object per file on the grid of the spacing from (0, 0, 0): x advances by the spacing, and when it
     // reaches the wrap, x returns to 0 and z advances. Each object is added to the scene (not committed). Answers
     // the number placed.
@@ -70,8 +71,9 @@ public:
     // The material rows' preparation: above kManyTextures textures the note is shown and the answer is true (every
     // texture is then resized to 128 x 128).
     static bool NoteManyTextures(size_t count);
-    // The whole row: the save question, a new document, the files, the objects. A row whose class is not built
-    // logs that and does nothing. factory replaces the row's own creation (tests).
+    // The whole row: the save question, a new document, the files, the objects, made by the maker its class's
+    // library registered (TestRowFactories). A row without one logs that its class is not built and does nothing.
+    // factory replaces the registered maker (tests).
     static void RunRow(const Row& row, const Factory& factory = {});
 
     // The document may be discarded: it is not modified, or the user chose not to save it. (Saving first comes

@@ -493,13 +493,22 @@ void View::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     ReleaseHeldKeys();
+    EndToolDrag();
 }
 
 bool View::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == viewport && event->type() == QEvent::FocusOut)
+    if (watched == viewport && event->type() == QEvent::FocusOut) {
         ReleaseHeldKeys();
+        EndToolDrag();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void View::EndToolDrag()
+{
+    if (Scene* scene = Scene::Get())
+        scene->CaptureLost();
 }
 
 // ---- Navigation ----

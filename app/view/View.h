@@ -168,6 +168,9 @@ public:
     const std::set<int>& GetHeldKeys() const { return heldKeys; }
     // Lets go of every held key: each goes to the application as released (the tools stop moving the camera).
     void ReleaseHeldKeys();
+    // The view lost the focus (a dialog opened, another program became active): the current tool's drag ends as
+    // its release would, since the mouse capture has gone with the focus.
+    void EndToolDrag();
 
     // The view and projection matrices of the current camera (the background
     // picture's camera in perspective while the picture is enabled), the

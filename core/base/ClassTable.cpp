@@ -42,7 +42,7 @@ ClassTableEntry* ClassTable::GetEntries()
     static ClassTableEntry entries[kClassCount] = {
         {"Control",               ClassIds::Control},                 // abstract
         {"Scene",                 ClassIds::Scene},
-        {"View",                  ClassIds::View},                    // not built yet
+        {"View",                  ClassIds::View},
         {"Effect",                ClassIds::Effect},                  // abstract
         {"LightEffect",           ClassIds::LightEffect},
         {"ParticleEmitter",       ClassIds::ParticleEmitter},
@@ -89,8 +89,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
         {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
         {"Stream",                ClassIds::Stream},                  // not built yet
-        {"Terrain",               ClassIds::Terrain},                 // not built yet
-        {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},       // not built yet
+        {"Terrain",               ClassIds::Terrain},
+        {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
         {"Text",                  ClassIds::Text},                    // not built yet
         {"TreeEditor",            ClassIds::TreeEditor},              // not built yet
         {"WallObject",            ClassIds::WallObject},              // abstract; not built yet
@@ -140,21 +140,21 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
         {"AddWindowTool",         ClassIds::AddWindowTool},           // not built yet
         {"CreateTool",            ClassIds::CreateTool},              // abstract; not built yet
-        {"MoveTool",              ClassIds::MoveTool},                // not built yet
-        {"OrbitTool",             ClassIds::OrbitTool},               // not built yet
-        {"PanTool",               ClassIds::PanTool},                 // not built yet
+        {"MoveTool",              ClassIds::MoveTool},
+        {"OrbitTool",             ClassIds::OrbitTool},
+        {"PanTool",               ClassIds::PanTool},
         {"LiveviewTool",          ClassIds::LiveviewTool},            // not built yet
-        {"RotateTool",            ClassIds::RotateTool},              // not built yet
-        {"ScaleTool",             ClassIds::ScaleTool},               // not built yet
-        {"SelectTool",            ClassIds::SelectTool},              // not built yet
-        {"SubMoveTool",           ClassIds::SubMoveTool},             // not built yet
-        {"SubRotateTool",         ClassIds::SubRotateTool},           // not built yet
-        {"SubScaleTool",          ClassIds::SubScaleTool},            // not built yet
-        {"SubSelectTool",         ClassIds::SubSelectTool},           // not built yet
-        {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract; not built yet
+        {"RotateTool",            ClassIds::RotateTool},
+        {"ScaleTool",             ClassIds::ScaleTool},
+        {"SelectTool",            ClassIds::SelectTool},
+        {"SubMoveTool",           ClassIds::SubMoveTool},
+        {"SubRotateTool",         ClassIds::SubRotateTool},
+        {"SubScaleTool",          ClassIds::SubScaleTool},
+        {"SubSelectTool",         ClassIds::SubSelectTool},
+        {"SubTransformTool",      ClassIds::SubTransformTool},        // abstract
         {"Tool",                  ClassIds::Tool},                    // abstract
-        {"TransformTool",         ClassIds::TransformTool},           // abstract; not built yet
-        {"ZoomTool",              ClassIds::ZoomTool},                // not built yet
+        {"TransformTool",         ClassIds::TransformTool},           // abstract
+        {"ZoomTool",              ClassIds::ZoomTool},
         {"SoundEffect",           ClassIds::SoundEffect},
         {"Bird",                  ClassIds::Bird},                    // not built yet
         {"Butterfly",             ClassIds::Butterfly},               // not built yet

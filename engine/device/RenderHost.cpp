@@ -95,3 +95,8 @@ bool RenderHost::GetFrameStatistics(uint32_t&, uint32_t&, uint32_t&) const
 }
 
 void RenderHost::ResetFrameCount() {}
+
+int32_t RenderHost::GetSoftwareThreads() const
+{
+    return 0;
+}

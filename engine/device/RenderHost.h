@@ -75,6 +75,9 @@ public:
     virtual bool GetFrameStatistics(uint32_t& frames, uint32_t& updateMs, uint32_t& renderMs) const;
     // Sets the frame count of the statistics to 0 (after an image was rendered).
     virtual void ResetFrameCount();
+    // The threads the software device draws a frame on, as the settings ask:
+    // 1 the calling thread alone, 0 (the default) one per core.
+    virtual int32_t GetSoftwareThreads() const;
 };
 
 extern template class Seam<RenderHost>;

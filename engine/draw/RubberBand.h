@@ -25,6 +25,11 @@ public:
     // Forgets the frame; when it is still shown (the drag ended without a new frame of the view), the picture is
     // shown again without it.
     void ResetRect();
+    // Forgets the frame without showing the picture again: a new frame of the view has replaced the picture it was
+    // drawn over.
+    void Forget() { rect = ScreenRect(kNone, kNone, kNone, kNone); }
+    // A frame is drawn now.
+    bool IsShown() const { return rect.left != kNone; }
     // Frames the rectangle between the two corners (client pixels of the view, in any order), each coordinate
     // clamped to the picture (0 to its width or height). Without a current device nothing is drawn and the
     // rectangle is still kept.

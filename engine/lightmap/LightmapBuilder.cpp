@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "core/base/Program.h"
@@ -25,10 +26,11 @@
 namespace {
 
 constexpr int32_t kSheet = LightmapBuilder::kSheetSize;
-// Light samples handed to the workers per chunk, and per batch between two progress updates.
+// Light samples handed to the workers per chunk, and points per batch between two progress updates.
 constexpr size_t kSampleChunk = 64;
-constexpr size_t kSampleBatch = 4096;
 constexpr size_t kPointBatch = 1024;
+// The texels of the charts that wait for their light together at most (a chart's whole area).
+constexpr size_t kWaitingTexels = 65536;
 
 bool IsFinite(const Vec3& v)
 {
@@ -97,6 +99,34 @@ struct LightmapBuilder::MeshData
     const std::vector<MeshPart>* parts = nullptr;
 };
 
+// A chart of a mesh waiting for its light: where it was placed, how many of its triangles were counted, its
+// vertices and triangles kept from the mesh, and once rasterized its vertices in the sheet, its lamps and texels.
+struct LightmapBuilder::PendingChart
+{
+    LightmapChart chart;
+    // Placed with PlaceRect while other meshes waited (so it can be taken off again).
+    bool marked = false;
+    // The bake was cancelled before its turn: it is neither lit nor finished.
+    bool skipped = false;
+    // Its first triangles counted before a cancel: the ones lit.
+    int32_t counted = 0;
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<ChartVertex> chartVertices;
+    std::vector<LightEffect*> lights;
+    std::vector<TexelSample> samples;
+    // Triangle t's texels end at sampleEnds[t].
+    std::vector<size_t> sampleEnds;
+};
+
+struct LightmapBuilder::PendingMesh
+{
+    Mesh* mesh = nullptr;
+    // Sheet coordinates the mesh's lightmap stream holds (two a vertex).
+    size_t uvCount = 0;
+    std::vector<PendingChart> charts;
+};
+
 LightmapBuilder::LightmapBuilder(int32_t qualityLevel, const Vec3& lightDirection, const Vec3& ambientColor,
                                  const Vec3& diffuseColor)
     : toLight(-lightDirection), lightDir(lightDirection), ambient(ambientColor), diffuse(diffuseColor),
@@ -142,8 +172,10 @@ bool LightmapBuilder::IsCancelled() const
 void LightmapBuilder::CreateGrid(const Box& bounds)
 {
     grid = std::make_unique<ShadowGrid>(lightDir, bounds);
-    ownCache = ShadowGrid::HitCache();
-    workerCaches.assign(workerCaches.size(), ShadowGrid::HitCache());
+    // The caches stay; what they hold belongs to the grid that is gone.
+    ownCache.Clear();
+    for (ShadowGrid::HitCache& cache : workerCaches)
+        cache.Clear();
 }
 
 bool LightmapBuilder::Build(const std::string& caption, Model* model)
@@ -167,15 +199,20 @@ bool LightmapBuilder::Build(const std::string& caption, Model* model)
     RunPass(1, model);
     if (progress)
         progress->SetRange(GetProgressRange());
+    grid->Reserve(static_cast<size_t>(std::max(expectedCasters, 0)));
     RunPass(2, model);
 
     bool finished = false;
     if (!IsCancelled()) {
-        grid->Finalize();
+        grid->Finalize(&Workers());
         const uint32_t t1 = TimeMs();
         mask.assign(static_cast<size_t>(kSheet) * kSheet, 0);
         NewSheet();
+        // The meshes of the pass wait for their light together, so that the workers light many charts at once.
+        batching = meshesWait;
         RunPass(3, model);
+        FinishPending();
+        batching = false;
         // What was lit stays in the sheet, finished or not.
         FlushSheet();
         if (!IsCancelled()) {
@@ -272,7 +309,7 @@ uint32_t LightmapBuilder::LightVertex(const Vec3& position, const Vec3& normal, 
     ++points;
     if (!UpdateProgress())
         return 0;
-    return LightPointWith(position, normal, shadows, maxSamples, ownCache);
+    return LightPointWith(position, normal, shadows, maxSamples, ownCache, chartLights);
 }
 
 void LightmapBuilder::LightVertices(const Vec3* positions, const Vec3* normals, int32_t count, int32_t maxSamples,
@@ -299,7 +336,7 @@ void LightmapBuilder::LightVertices(const Vec3* positions, const Vec3* normals, 
             ShadowGrid::HitCache& cache = workerCaches[static_cast<size_t>(worker)];
             for (size_t i = begin; i < end; ++i) {
                 const size_t k = static_cast<size_t>(done) + i;
-                colors[k] = LightPointWith(positions[k], normals[k], shadows, maxSamples, cache);
+                colors[k] = LightPointWith(positions[k], normals[k], shadows, maxSamples, cache, chartLights);
             }
         });
         if (stop) {
@@ -314,12 +351,12 @@ void LightmapBuilder::LightVertices(const Vec3* positions, const Vec3* normals, 
 
 uint32_t LightmapBuilder::LightPoint(const Vec3& position, const Vec3& normal, bool shadows, int32_t maxSamples) const
 {
-    return LightPointWith(position, normal, shadows, maxSamples, ownCache);
+    return LightPointWith(position, normal, shadows, maxSamples, ownCache, chartLights);
 }
 
 Vec3 LightmapBuilder::LightSample(const Vec3& position, const Vec3& normal, bool shadows) const
 {
-    return LightSampleWith(position, normal, shadows, ownCache);
+    return LightSampleWith(position, normal, shadows, ownCache, chartLights);
 }
 
 Vec3 LightmapBuilder::SunLight(const Vec3& position, const Vec3& normal, bool shadows) const
@@ -328,7 +365,7 @@ Vec3 LightmapBuilder::SunLight(const Vec3& position, const Vec3& normal, bool sh
 }
 
 uint32_t LightmapBuilder::LightPointWith(const Vec3& position, const Vec3& normal, bool shadows, int32_t maxSamples,
-                                         ShadowGrid::HitCache& cache) const
+                                         ShadowGrid::HitCache& cache, const std::vector<LightEffect*>& lamps) const
 {
     // Surface offsets of the supersamples, one world unit apart, the point itself first.
     static constexpr float kOffsets[9][2] = {{0, 0}, {-1, 1},  {0, 1},  {1, 1}, {-1, 0},
@@ -336,14 +373,15 @@ uint32_t LightmapBuilder::LightPointWith(const Vec3& position, const Vec3& norma
     const int32_t samples = quality == 1 ? 1 : std::clamp(maxSamples, 1, 9);
     Vec3 color;
     if (samples == 1) {
-        color = LightSampleWith(position, normal, shadows, cache);
+        color = LightSampleWith(position, normal, shadows, cache, lamps);
     } else {
         Matrix frame;
         Matrix::SetFacing(frame, Vec3(), normal, Vec3(-1.0f, 0.0f, 0.0f));
         const Vec3 t1(frame._11, frame._12, frame._13);
         const Vec3 t2(frame._21, frame._22, frame._23);
         for (int32_t i = 0; i < samples; ++i)
-            color += LightSampleWith(position + t1 * kOffsets[i][0] + t2 * kOffsets[i][1], normal, shadows, cache);
+            color +=
+                LightSampleWith(position + t1 * kOffsets[i][0] + t2 * kOffsets[i][1], normal, shadows, cache, lamps);
         color /= static_cast<float>(samples);
     }
     return Color4(std::min(color.x * 0.5f, 1.0f), std::min(color.y * 0.5f, 1.0f), std::min(color.z * 0.5f, 1.0f), 1.0f)
@@ -351,11 +389,11 @@ uint32_t LightmapBuilder::LightPointWith(const Vec3& position, const Vec3& norma
 }
 
 Vec3 LightmapBuilder::LightSampleWith(const Vec3& position, const Vec3& normal, bool shadows,
-                                      ShadowGrid::HitCache& cache) const
+                                      ShadowGrid::HitCache& cache, const std::vector<LightEffect*>& lamps) const
 {
     Vec3 color = SunLightWith(position, normal, shadows, cache);
     if (shadows) {
-        for (const LightEffect* light : chartLights)
+        for (const LightEffect* light : lamps)
             color += light->LightAt(position);
     }
     return color;
@@ -387,6 +425,7 @@ Vec3 LightmapBuilder::SunLightWith(const Vec3& position, const Vec3& normal, boo
 
 void LightmapBuilder::NewSheet()
 {
+    FinishPending();
     FlushSheet();
     const int32_t number = Resources::Get().NextGeneratedNameNumber();
     char name[512];
@@ -645,48 +684,192 @@ void LightmapBuilder::LightMesh(Mesh& mesh, const Matrix& world)
         std::min<uint32_t>(static_cast<uint32_t>(std::max(mesh.IndexCount, 0)), indexLock.CountOf<uint16_t>()) / 3;
     data.parts = mesh.Parts.get();
 
+    auto waiting = std::make_unique<PendingMesh>();
+    PendingMesh& pendingMesh = *waiting;
+    pendingMesh.mesh = &mesh;
+    pendingMesh.uvCount = static_cast<size_t>(mesh.VertexCount) * 2;
     const int32_t chartCount = static_cast<int32_t>(data.parts->size());
-    std::vector<LightmapChart> charts(static_cast<size_t>(chartCount));
-    for (int32_t i = 0; i < chartCount; ++i)
-        PrepareChartIn(charts[static_cast<size_t>(i)], data, i);
+    pendingMesh.charts.resize(static_cast<size_t>(chartCount));
+    Workers().Run(static_cast<size_t>(chartCount), 1, [&](size_t begin, size_t end, int32_t) {
+        for (size_t i = begin; i < end; ++i)
+            PrepareChartIn(pendingMesh.charts[i].chart, data, static_cast<int32_t>(i));
+    });
 
+    // Placed while earlier meshes wait for their light, as if they were finished: that is what they leave unless
+    // one of their charts turns out to be of one colour (FinishPending sees to that). A chart that does not fit
+    // may fit once what waits is finished: then it is finished first, and the mesh placed as on its own.
+    if (!PlaceWaiting(pendingMesh)) {
+        FinishPending();
+        PlaceCharts(pendingMesh);
+    }
+    // Each chart's triangles are counted before they are lit, in order; a cancel leaves the rest unlit.
+    for (PendingChart& pendingChart : pendingMesh.charts) {
+        LightmapChart& chart = pendingChart.chart;
+        if (!chart.usable)
+            continue;
+        if (IsCancelled()) {
+            pendingChart.skipped = true;
+            continue;
+        }
+        for (int32_t t = 0; t < chart.triangleCount; ++t) {
+            ++chartTris;
+            if (!UpdateProgress())
+                break;
+            pendingChart.counted = t + 1;
+        }
+        KeepChartData(pendingChart, data);
+    }
+    // The lamps of the last chart lit stay the builder's, as when each chart is lit in its turn.
+    for (auto last = pendingMesh.charts.rbegin(); last != pendingMesh.charts.rend(); ++last) {
+        if (last->chart.usable && !last->skipped) {
+            CollectLights(ChartBox(*last, nullptr));
+            break;
+        }
+    }
+    for (const PendingChart& pendingChart : pendingMesh.charts) {
+        if (pendingChart.chart.usable && !pendingChart.skipped)
+            pendingTexels +=
+                static_cast<size_t>(pendingChart.chart.width) * static_cast<size_t>(pendingChart.chart.height);
+    }
+    pending.push_back(std::move(waiting));
+    // Lit once enough waits: the progress display moves on with the light, a batch behind at most.
+    if (!batching || pendingTexels >= kWaitingTexels)
+        FinishPending();
+}
+
+void LightmapBuilder::KeepChartData(PendingChart& pendingChart, const MeshData& data) const
+{
+    const LightmapChart& chart = pendingChart.chart;
+    pendingChart.vertices.assign(data.vertices + chart.firstVertex,
+                                 data.vertices + chart.firstVertex + chart.vertexCount);
+    pendingChart.indices.assign(data.indices + 3 * static_cast<size_t>(chart.firstTriangle),
+                                data.indices + 3 * static_cast<size_t>(chart.firstTriangle + chart.triangleCount));
+}
+
+bool LightmapBuilder::PlaceWaiting(PendingMesh& waiting)
+{
+    if (pending.empty())
+        return false;
+    const uint8_t valueBefore = placementValue;
+    for (size_t i = 0; i < waiting.charts.size(); ++i) {
+        LightmapChart& chart = waiting.charts[i].chart;
+        if (!chart.usable)
+            continue;
+        if (PlaceRect(chart.width, chart.height, chart.rect)) {
+            waiting.charts[i].marked = true;
+            continue;
+        }
+        Unplace(waiting);
+        placementValue = valueBefore;
+        return false;
+    }
+    return true;
+}
+
+void LightmapBuilder::PlaceCharts(PendingMesh& waiting)
+{
     // All charts of a mesh share one sheet: when one does not fit, they all start again on a fresh sheet.
     bool startedSheet = false;
-    for (int32_t i = 0; i < chartCount; ++i) {
-        LightmapChart& chart = charts[static_cast<size_t>(i)];
+    for (size_t i = 0; i < waiting.charts.size(); ++i) {
+        LightmapChart& chart = waiting.charts[i].chart;
         if (!chart.usable || PlaceRect(chart.width, chart.height, chart.rect))
             continue;
         if (!startedSheet) {
             startedSheet = true;
             NewSheet();
-            i = -1;
+            i = static_cast<size_t>(-1);
             continue;
         }
         PlaceRectShrinking(chart.width, chart.height, true, chart.rect);
     }
-
-    // Sheet coordinates of every vertex; vertices of no usable chart point at the sheet's first texel.
-    std::vector<float> sheetUVs(static_cast<size_t>(mesh.VertexCount) * 2, 0.5f / kSheet);
-    for (LightmapChart& chart : charts) {
-        if (chart.usable)
-            LightChart(chart, data, sheetUVs);
-    }
-
-    mesh.CreateLightmapUVStream();
-    {
-        MeshBufferLock<GfxVertexBuffer> uvLock(mesh.LightmapUVs, 0);
-        const size_t count = std::min<size_t>(sheetUVs.size(), uvLock.CountOf<float>());
-        if (count)
-            std::memcpy(uvLock.Data(), sheetUVs.data(), count * sizeof(float));
-    }
-    AssignResource(mesh.Material.LightmapTexture, sheets.back());
 }
 
-void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std::vector<float>& sheetUVs)
+void LightmapBuilder::Unplace(PendingMesh& waiting)
 {
-    if (IsCancelled())
+    for (auto chart = waiting.charts.rbegin(); chart != waiting.charts.rend(); ++chart) {
+        if (!chart->marked)
+            continue;
+        const ScreenRect& rect = chart->chart.rect;
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            std::memset(mask.data() + static_cast<size_t>(y) * kSheet + rect.left, 0,
+                        static_cast<size_t>(rect.right - rect.left));
+            rowFree[static_cast<size_t>(y)] += rect.right - rect.left;
+        }
+        chart->marked = false;
+    }
+}
+
+void LightmapBuilder::FinishPending()
+{
+    if (pending.empty())
         return;
-    ScreenRect rect = chart.rect;
+    std::vector<std::unique_ptr<PendingMesh>> waiting = std::move(pending);
+    pending.clear();
+    pendingTexels = 0;
+    // The texels of every waiting chart, then their light, on the workers.
+    std::vector<PendingChart*> charts;
+    for (const auto& pendingMesh : waiting) {
+        for (PendingChart& pendingChart : pendingMesh->charts) {
+            if (pendingChart.chart.usable && !pendingChart.skipped)
+                charts.push_back(&pendingChart);
+        }
+    }
+    LightmapWorkers& pool = Workers();
+    pool.Run(charts.size(), 1, [&](size_t begin, size_t end, int32_t) {
+        for (size_t i = begin; i < end; ++i)
+            RasterizeChart(*charts[i]);
+    });
+    // One list of the samples to light: the charts' counted ones, one after the other.
+    std::vector<size_t> firstSample(charts.size() + 1, 0);
+    for (size_t i = 0; i < charts.size(); ++i) {
+        const PendingChart& chart = *charts[i];
+        const size_t lit = chart.counted > 0 ? chart.sampleEnds[static_cast<size_t>(chart.counted - 1)] : 0;
+        firstSample[i + 1] = firstSample[i] + lit;
+    }
+    pool.Run(firstSample.back(), kSampleChunk, [&](size_t begin, size_t end, int32_t worker) {
+        ShadowGrid::HitCache& cache = workerCaches[static_cast<size_t>(worker)];
+        size_t chart =
+            static_cast<size_t>(std::upper_bound(firstSample.begin(), firstSample.end(), begin) - firstSample.begin()) -
+            1;
+        for (size_t i = begin; i < end; ++i) {
+            while (i >= firstSample[chart + 1])
+                ++chart;
+            PendingChart& pendingChart = *charts[chart];
+            TexelSample& sample = pendingChart.samples[i - firstSample[chart]];
+            sample.color =
+                LightPointWith(sample.position, sample.normal, true, kAllSamples, cache, pendingChart.lights);
+        }
+    });
+    // Finished in order. A chart of one colour gives its area back: the meshes placed after it while it waited
+    // were placed around that area. They are taken off the sheet and placed, lit and finished again, one at a
+    // time, as without waiting.
+    size_t finished = 0;
+    for (; finished < waiting.size(); ++finished) {
+        const bool lastWaiting = finished + 1 == waiting.size();
+        auto takeOffLater = [&] {
+            for (size_t later = waiting.size(); later-- > finished + 1;)
+                Unplace(*waiting[later]);
+        };
+        const bool gaveBack = FinishMesh(*waiting[finished], lastWaiting ? std::function<void()>() : takeOffLater);
+        if (gaveBack && !lastWaiting)
+            break;
+    }
+    for (size_t later = finished + 1; later < waiting.size(); ++later) {
+        PendingMesh& again = *waiting[later];
+        PlaceCharts(again);
+        for (PendingChart& pendingChart : again.charts) {
+            pendingChart.samples.clear();
+            pendingChart.sampleEnds.clear();
+        }
+        pending.push_back(std::move(waiting[later]));
+        FinishPending();
+    }
+}
+
+Box LightmapBuilder::ChartBox(const PendingChart& pendingChart, std::vector<ChartVertex>* out) const
+{
+    const LightmapChart& chart = pendingChart.chart;
+    const ScreenRect& rect = chart.rect;
     const float uSize = chart.maxU - chart.minU < 0.000001f ? 1.0f : chart.maxU - chart.minU;
     const float vSize = chart.maxV - chart.minV < 0.000001f ? 1.0f : chart.maxV - chart.minV;
 
@@ -694,11 +877,10 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
     const Matrix& world = chart.world;
     Matrix turn = world;
     turn._41 = turn._42 = turn._43 = 0.0f;
-    std::vector<ChartVertex> vertices(static_cast<size_t>(chart.vertexCount));
     Box box;
     for (int32_t i = 0; i < chart.vertexCount; ++i) {
-        const MeshVertex& source = data.vertices[chart.firstVertex + i];
-        ChartVertex& vertex = vertices[static_cast<size_t>(i)];
+        const MeshVertex& source = pendingChart.vertices[static_cast<size_t>(i)];
+        ChartVertex vertex;
         vertex.position = source.position.TransformCoord(world);
         vertex.normal = source.normal.TransformNormal(turn);
         vertex.normal.NormalizeVec3();
@@ -710,15 +892,32 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
             IsFinite(vertex.position) && IsFinite(vertex.normal) && std::isfinite(vertex.u) && std::isfinite(vertex.v);
         if (vertex.valid)
             box.Extend(vertex.position);
+        if (out)
+            out->push_back(vertex);
     }
-    CollectLights(box);
+    return box;
+}
+
+void LightmapBuilder::RasterizeChart(PendingChart& pendingChart) const
+{
+    const LightmapChart& chart = pendingChart.chart;
+    const ScreenRect& rect = chart.rect;
+    std::vector<ChartVertex>& vertices = pendingChart.chartVertices;
+    vertices.clear();
+    vertices.reserve(static_cast<size_t>(chart.vertexCount));
+    const Box box = ChartBox(pendingChart, &vertices);
+    pendingChart.lights.clear();
+    for (LightEffect* light : lights) {
+        if (light && light->GetBounds().Intersects(box))
+            pendingChart.lights.push_back(light);
+    }
 
     // Every texel of every triangle, in triangle order; triangle t's texels end at sampleEnds[t].
     const ScreenRect inner(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
-    std::vector<TexelSample> samples;
-    std::vector<size_t> sampleEnds(static_cast<size_t>(chart.triangleCount));
+    pendingChart.samples.clear();
+    pendingChart.sampleEnds.assign(static_cast<size_t>(chart.triangleCount), 0);
     for (int32_t t = 0; t < chart.triangleCount; ++t) {
-        const uint16_t* corner = data.indices + 3 * (chart.firstTriangle + t);
+        const uint16_t* corner = pendingChart.indices.data() + 3 * static_cast<size_t>(t);
         const int32_t a = corner[0] - chart.firstVertex;
         const int32_t b = corner[1] - chart.firstVertex;
         const int32_t c = corner[2] - chart.firstVertex;
@@ -729,29 +928,48 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
             // Triangles without an area or with corners that are no numbers cover nothing.
             if (va.valid && vb.valid && vc.valid &&
                 (vb.position - va.position).Cross(vc.position - va.position).LengthSquared() > 0.0f)
-                RasterizeTriangle(va, vb, vc, inner, samples);
+                RasterizeTriangle(va, vb, vc, inner, pendingChart.samples);
         }
-        sampleEnds[static_cast<size_t>(t)] = samples.size();
+        pendingChart.sampleEnds[static_cast<size_t>(t)] = pendingChart.samples.size();
     }
+}
 
-    // Each triangle is counted before it is lit (a cancel leaves it and the rest unlit); the texels of the
-    // triangles counted so far are lit in batches on the workers.
-    size_t lit = 0;
-    int32_t passed = 0;
-    for (int32_t t = 0; t < chart.triangleCount; ++t) {
-        ++chartTris;
-        if (!UpdateProgress())
-            break;
-        passed = t + 1;
-        const size_t end = sampleEnds[static_cast<size_t>(t)];
-        if (end - lit >= kSampleBatch) {
-            LightSamples(samples, lit, end);
-            lit = end;
-        }
+bool LightmapBuilder::FinishMesh(PendingMesh& waiting, const std::function<void()>& beforeGivingBack)
+{
+    bool gaveBack = false;
+    // Sheet coordinates of every vertex; vertices of no usable chart point at the sheet's first texel.
+    std::vector<float> sheetUVs(waiting.uvCount, 0.5f / kSheet);
+    for (PendingChart& pendingChart : waiting.charts) {
+        if (!pendingChart.chart.usable || pendingChart.skipped)
+            continue;
+        gaveBack =
+            FinishChart(pendingChart, sheetUVs, gaveBack ? std::function<void()>() : beforeGivingBack) || gaveBack;
     }
-    const size_t passedEnd = passed > 0 ? sampleEnds[static_cast<size_t>(passed - 1)] : 0;
-    if (passedEnd > lit)
-        LightSamples(samples, lit, passedEnd);
+    Mesh& mesh = *waiting.mesh;
+    mesh.CreateLightmapUVStream();
+    {
+        MeshBufferLock<GfxVertexBuffer> uvLock(mesh.LightmapUVs, 0);
+        const size_t count = std::min<size_t>(sheetUVs.size(), uvLock.CountOf<float>());
+        if (count)
+            std::memcpy(uvLock.Data(), sheetUVs.data(), count * sizeof(float));
+    }
+    AssignResource(mesh.Material.LightmapTexture, sheets.back());
+    return gaveBack;
+}
+
+bool LightmapBuilder::FinishChart(PendingChart& pendingChart, std::vector<float>& sheetUVs,
+                                  const std::function<void()>& beforeGivingBack)
+{
+    const LightmapChart& chart = pendingChart.chart;
+    ScreenRect rect = chart.rect;
+    const float uSize = chart.maxU - chart.minU < 0.000001f ? 1.0f : chart.maxU - chart.minU;
+    const float vSize = chart.maxV - chart.minV < 0.000001f ? 1.0f : chart.maxV - chart.minV;
+
+    // Written in order: where triangles share a texel, the later one wins, as when lit one by one.
+    const size_t lit =
+        pendingChart.counted > 0 ? pendingChart.sampleEnds[static_cast<size_t>(pendingChart.counted - 1)] : 0;
+    for (size_t i = 0; i < lit; ++i)
+        sheetTexels[static_cast<size_t>(pendingChart.samples[i].texel)] = pendingChart.samples[i].color;
 
     // A chart of one colour gives its area back and shares a 3 x 3 tile of that colour: its whole uv range maps
     // into the tile's centre texel.
@@ -760,6 +978,8 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
     int32_t tileY = 0;
     const uint32_t uniform = UniformColour(rect);
     if (uniform != 0) {
+        if (beforeGivingBack)
+            beforeGivingBack();
         ClearChartRect(rect);
         auto found = std::find_if(uniformTiles.begin(), uniformTiles.end(),
                                   [uniform](const UniformTile& tile) { return tile.color == uniform; });
@@ -782,14 +1002,14 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
         KeyColorBoxFilter(sheetTexels.data(), kSheet, kSheet, rect, chart.wrapU, chart.wrapV, filterScratch.data());
 
     for (int32_t i = 0; i < chart.vertexCount; ++i) {
-        const MeshVertex& source = data.vertices[chart.firstVertex + i];
+        const MeshVertex& source = pendingChart.vertices[static_cast<size_t>(i)];
         float su;
         float sv;
         if (tiled) {
             su = ((source.u - chart.minU) / uSize + static_cast<float>(tileX)) / kSheet;
             sv = ((source.v - chart.minV) / vSize + static_cast<float>(tileY)) / kSheet;
         } else {
-            const ChartVertex& vertex = vertices[static_cast<size_t>(i)];
+            const ChartVertex& vertex = pendingChart.chartVertices[static_cast<size_t>(i)];
             su = vertex.u / kSheet;
             sv = vertex.v / kSheet;
         }
@@ -803,20 +1023,7 @@ void LightmapBuilder::LightChart(LightmapChart& chart, const MeshData& data, std
             sheetUVs[k + 1] = sv;
         }
     }
-}
-
-void LightmapBuilder::LightSamples(std::vector<TexelSample>& samples, size_t begin, size_t end)
-{
-    Workers().Run(end - begin, kSampleChunk, [&](size_t from, size_t to, int32_t worker) {
-        ShadowGrid::HitCache& cache = workerCaches[static_cast<size_t>(worker)];
-        for (size_t i = begin + from; i < begin + to; ++i) {
-            TexelSample& sample = samples[i];
-            sample.color = LightPointWith(sample.position, sample.normal, true, kAllSamples, cache);
-        }
-    });
-    // Written in order: where triangles share a texel, the later one wins, as when lit one by one.
-    for (size_t i = begin; i < end; ++i)
-        sheetTexels[static_cast<size_t>(samples[i].texel)] = samples[i].color;
+    return uniform != 0;
 }
 
 void LightmapBuilder::RasterizeTriangle(const ChartVertex& a, const ChartVertex& b, const ChartVertex& c,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ class Texture;
 // pass 3 lights. The objects decide what they do in each pass; this class offers them the counting, the caster
 // intake, the chart lighting of a mesh and the lighting of single points.
 //
-// The light samples of a chart's texels are independent and run on a pool of worker threads; the progress
-// display and its Cancel stay on the thread that calls Build, which updates them between chunks. Sheets come
+// The independent work runs on a pool of worker threads: the casters filed by bands of cells, and in the lighting
+// pass the charts' texels and their light. There the meshes wait to be lit together, a batch at a time: each is
+// placed as if those before it were finished, which holds unless one of them gives its area back (a chart of one
+// colour), and then the meshes after it are placed and lit again. The progress display and its Cancel stay on the
+// thread that calls Build, which counts every triangle before it is lit. Sheets, sheet coordinates and colours come
 // out the same, byte for byte, whatever the number of threads.
 class LightmapBuilder : public LightingJob
 {
@@ -51,6 +55,9 @@ public:
 
     // Worker threads for the light samples: 0 (the default) one per core, 1 no workers at all.
     void SetThreadCount(int32_t count);
+    // Whether the meshes of Build's lighting pass wait to be lit together (the default) or are lit one by one as
+    // LightMesh is called for them (the sheets are the same; the tests compare the two).
+    void SetMeshesWait(bool wait) { meshesWait = wait; }
 
     // Bakes the model (null: the whole scene through the LightmapHost). True when the bake finished, false when
     // it was cancelled (then no log line is written).
@@ -140,13 +147,34 @@ private:
     struct TexelSample;
     struct MeshData;
 
+    struct PendingChart;
+    struct PendingMesh;
+
     void RunPass(int32_t passNumber, Model* model);
     void PrepareChartIn(LightmapChart& chart, const MeshData& data, int32_t index) const;
-    void LightChart(LightmapChart& chart, const MeshData& data, std::vector<float>& sheetUVs);
+    // Keeps the chart's vertices and triangles for when the mesh's buffers are no longer locked.
+    void KeepChartData(PendingChart& chart, const MeshData& data) const;
+    // Places the charts of a mesh while others wait for their light, with PlaceRect alone; false (nothing placed)
+    // when nothing waits or a chart does not fit.
+    bool PlaceWaiting(PendingMesh& mesh);
+    // Places the charts of a mesh as on its own: a chart that does not fit starts them all on a new sheet, and
+    // shrinks there when it must.
+    void PlaceCharts(PendingMesh& mesh);
+    // Gives the areas its charts took with PlaceRect back to the mask.
+    void Unplace(PendingMesh& mesh);
+    // Lights the waiting meshes' charts on the workers, then finishes them in order.
+    void FinishPending();
+    // The bounds of the chart's vertices with a position, a normal and sheet coordinates (and those vertices in
+    // out when given).
+    Box ChartBox(const PendingChart& chart, std::vector<ChartVertex>* out) const;
+    // The chart's vertices in the sheet, its lamps and its texels to light (any thread).
+    void RasterizeChart(PendingChart& chart) const;
+    // Writes a lit mesh into the sheet, its sheet coordinates and its lightmap; beforeGivingBack runs before a
+    // chart of one colour gives its area back. True when one did.
+    bool FinishMesh(PendingMesh& mesh, const std::function<void()>& beforeGivingBack);
+    bool FinishChart(PendingChart& chart, std::vector<float>& sheetUVs, const std::function<void()>& beforeGivingBack);
     void RasterizeTriangle(const ChartVertex& a, const ChartVertex& b, const ChartVertex& c, const ScreenRect& inner,
                            std::vector<TexelSample>& samples) const;
-    // Lights samples begin .. end on the workers and writes them into the sheet, in order.
-    void LightSamples(std::vector<TexelSample>& samples, size_t begin, size_t end);
     // The single colour of the rectangle's lit texels (the unlit colour when none is lit), or 0 when two differ.
     uint32_t UniformColour(const ScreenRect& rect) const;
     // Marks the rectangle free and makes its texels unlit.
@@ -158,8 +186,9 @@ private:
     void FlushSheet();
     LightmapWorkers& Workers();
     uint32_t LightPointWith(const Vec3& position, const Vec3& normal, bool shadows, int32_t maxSamples,
-                            ShadowGrid::HitCache& cache) const;
-    Vec3 LightSampleWith(const Vec3& position, const Vec3& normal, bool shadows, ShadowGrid::HitCache& cache) const;
+                            ShadowGrid::HitCache& cache, const std::vector<LightEffect*>& lamps) const;
+    Vec3 LightSampleWith(const Vec3& position, const Vec3& normal, bool shadows, ShadowGrid::HitCache& cache,
+                         const std::vector<LightEffect*>& lamps) const;
     Vec3 SunLightWith(const Vec3& position, const Vec3& normal, bool shadows, ShadowGrid::HitCache& cache) const;
 
     float texelSize = 4.0f;
@@ -190,7 +219,14 @@ private:
     uint8_t placementValue = 0;
     int32_t threadCount = 0;
     std::unique_ptr<LightmapWorkers> workers;
-    // One per thread of the workers (the calling thread last), and the one of the public lighting calls.
+    // One per thread of the workers (the calling thread last), and the one of the public lighting calls; they
+    // live as long as the builder.
     std::vector<ShadowGrid::HitCache> workerCaches;
     mutable ShadowGrid::HitCache ownCache;
+    // Meshes placed and counted, waiting for their light (while batching: the lighting pass of Build).
+    std::vector<std::unique_ptr<PendingMesh>> pending;
+    // The area of the waiting charts.
+    size_t pendingTexels = 0;
+    bool batching = false;
+    bool meshesWait = true;
 };

@@ -23,8 +23,10 @@ void LightmapWorkers::Run(size_t count, size_t chunk, const std::function<void(s
 {
     if (count == 0)
         return;
-    chunk = std::max<size_t>(chunk, 1);
-    // A job of a few chunks runs on the calling thread: waking the workers would cost more than they save.
+    // A job of few items comes in smaller chunks, so that every thread gets some; one of very few items runs on
+    // the calling thread: waking the workers would cost more than they save.
+    const size_t threads = static_cast<size_t>(GetThreadCount());
+    chunk = std::clamp<size_t>(count / (threads * kChunksPerThread), 1, std::max<size_t>(chunk, 1));
     if (workers.empty() || count < chunk * kMinimumChunks) {
         work(0, count, GetThreadCount() - 1);
         return;

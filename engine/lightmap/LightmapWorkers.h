@@ -25,8 +25,11 @@ public:
     int32_t GetThreadCount() const { return static_cast<int32_t>(workers.size()) + 1; }
     // Jobs of fewer chunks than this run on the calling thread alone, in one call.
     static constexpr size_t kMinimumChunks = 8;
+    // Chunks a job gives each thread at least, as long as the chunks keep an item.
+    static constexpr size_t kChunksPerThread = 4;
 
-    // Runs work(begin, end, worker) over 0 .. count in chunks of at most chunk items (a small job in one call).
+    // Runs work(begin, end, worker) over 0 .. count in chunks of at most chunk items, smaller ones when the job
+    // has too few items for kChunksPerThread chunks a thread (a small job in one call).
     void Run(size_t count, size_t chunk, const std::function<void(size_t, size_t, int32_t)>& work);
 
 private:

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
 #include "engine/lightmap/ShadowCaster.h"
+
+class LightmapWorkers;
 
 // Tells quickly whether a point lies in the sun's shadow. Space is turned so that the sun light travels along
 // +z; the box to cover is spread over 512 x 512 cells in x and y, and every sun-facing triangle is filed in the
@@ -20,19 +23,31 @@ class ShadowGrid
 public:
     static constexpr int32_t kCells = 512;
 
-    // The last caster that shadowed a point, per cell, for one thread.
+    // The last caster that shadowed a point, per cell, for one thread. Its memory is taken once and filled with
+    // nothing but the cells the thread touched (the pages of the others are never written); Clear empties those
+    // cells only, so a cache is kept from grid to grid.
     class HitCache
     {
     public:
-        const ShadowCaster*& At(int32_t cell)
-        {
-            if (lastHit.empty())
-                lastHit.assign(static_cast<size_t>(kCells) * kCells, nullptr);
-            return lastHit[static_cast<size_t>(cell)];
-        }
+        HitCache() = default;
+        HitCache(const HitCache&) = delete;
+        HitCache& operator=(const HitCache&) = delete;
+        HitCache(HitCache&& other) noexcept;
+        HitCache& operator=(HitCache&& other) noexcept;
+        ~HitCache();
+
+        // The cell's last caster; null when none.
+        const ShadowCaster* Get(int32_t cell) const { return lastHit ? lastHit[static_cast<size_t>(cell)] : nullptr; }
+        void Set(int32_t cell, const ShadowCaster* caster);
+        // Every cell empty again (the casters of a grid that is gone).
+        void Clear();
+        // Cells that hold a caster or held one since the last Clear.
+        size_t GetTouchedCount() const { return touched.size(); }
 
     private:
-        std::vector<const ShadowCaster*> lastHit;
+        // kCells x kCells entries, zero pages until written.
+        const ShadowCaster** lastHit = nullptr;
+        std::vector<uint32_t> touched;
     };
 
     // matrix: a look-at along the light direction, then the bounds spread over the cells (points inside the
@@ -44,11 +59,15 @@ public:
 
     // World to grid space.
     const Matrix& GetMatrix() const { return matrix; }
+    // Room for that many casters in all.
+    void Reserve(size_t casters);
     // Adds the grid-space triangle when it faces the sun (degenerate and non-finite triangles never do); true
     // when it was added.
     bool AddCaster(const Vec3& a, const Vec3& b, const Vec3& c);
-    // Files the casters by cell, each cell sorted by nearest depth. Casters added later are ignored.
-    void Finalize();
+    // Files the casters by cell, each cell in the order they were added, then sorted by nearest depth (a stable
+    // sort). Casters added later are ignored. With workers, bands of cells are filed on them, each band by one
+    // thread: the cells come out the same.
+    void Finalize(LightmapWorkers* workers = nullptr);
     // Whether the grid-space point is in shadow (the grid's own cache: one thread only).
     bool IsShadowed(const Vec3& p);
     // The same with the calling thread's cache.
@@ -59,18 +78,25 @@ public:
     int32_t GetCellCasterCount(int32_t x, int32_t y) const;
 
 private:
-    struct Filing
+    // The cells a caster is filed in: x from left to right, y from top to bottom.
+    struct CellBounds
     {
-        uint32_t cell;
-        uint32_t caster;
+        int16_t left;
+        int16_t right;
+        int16_t top;
+        int16_t bottom;
     };
+
+    // Rows of cells [firstRow, endRow): counts every caster touching them in cells[cell] (before the cells'
+    // casters exist) or files it at cells[cell], moving that on.
+    void FileRows(int32_t firstRow, int32_t endRow, uint32_t* cells);
 
     Matrix matrix;
     std::vector<ShadowCaster> allCasters;
-    std::vector<Filing> filings;
+    std::vector<CellBounds> casterCells;
     // Per cell: its casters are cellCasters[cellStart[cell] .. cellStart[cell + 1]).
     std::vector<uint32_t> cellStart;
-    std::vector<const ShadowCaster*> cellCasters;
+    std::unique_ptr<const ShadowCaster*[]> cellCasters;
     bool finalized = false;
     HitCache ownCache;
 };

@@ -14,6 +14,7 @@
 #include "engine/device/Device.h"
 #include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 
 namespace {
 
@@ -185,6 +186,10 @@ void* Texture::Lock(int mode, uint32_t* pitch, uint32_t level)
         record.pitch = static_cast<uint32_t>(locked.Pitch);
         record.bits = locked.pBits;
         record.readOnly = readOnly;
+    } else if (mode != 1 && record.readOnly) {
+        // Written through a lock that reads (a texture the software device holds for its pass): work on other
+        // threads that reads the level gets done first, as the backend's own locks see to.
+        MemoryPixelGuard::Check(static_cast<const uint8_t*>(record.bits), true);
     }
     if (pitch)
         *pitch = record.pitch;

@@ -15,6 +15,7 @@
 #include "engine/soft/SoftRasterizerModes.h"
 #include "engine/soft/SoftSpans.h"
 #include "engine/soft/SoftSpansAvx2.h"
+#include "engine/soft/SoftTiles.h"
 #include "platform/gfx/Gfx.h"
 
 RasterState TheRasterState;
@@ -101,6 +102,13 @@ using TriangleRoutine = void (*)(RasterState& s, const RasterVertex& a, const Ra
 // The routine for the state's flags, span and processor: the same for every
 // triangle of a draw, so a draw asks once.
 TriangleRoutine ChooseTriangleRoutine(const RasterState& s);
+
+// The tiles the pipelines file with, or none.
+SoftTiles* activeTiles = nullptr;
+
+// A triangle filed with the tiles instead of drawn: counted and given its
+// unit-0 level here, as it would be drawn.
+void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
 
 // The buffers LockBuffers locked, for UnlockBuffers.
 struct LockedBuffers
@@ -236,10 +244,12 @@ bool IndicesValid(uint32_t used)
     return true;
 }
 
-void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+// Transforms, clips against the outcodes' planes and projects vertices
+// begin .. end of the state's draw into its vertex cache.
+void TransformRange(RasterState& s, VertexRoutine routine, uint32_t begin, uint32_t end, uint32_t& orCodes,
+                    uint32_t& andCodes)
 {
-    RasterState& s = S();
-    for (uint32_t i = 0; i < s.vertexCount; ++i) {
+    for (uint32_t i = begin; i < end; ++i) {
         RasterVertex& v = s.vertexCache[i];
         routine(s, v, i);
         uint8_t code = Outcode(v);
@@ -249,74 +259,60 @@ void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
         orCodes |= code;
         andCodes &= code;
     }
+}
+
+void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+{
+    RasterState& s = S();
+    TransformRange(s, routine, 0, s.vertexCount, orCodes, andCodes);
     s.counters.transformed += s.vertexCount;
 }
 
+int ClipPolygonIn(RasterState& s, const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out);
+
 // Clips a triangle that crosses planes and draws the remaining polygon as a
 // fan; odd strip triangles keep their swapped winding.
-void DrawClippedTriangle(VertexRoutine routine, TriangleRoutine triangle, uint32_t ia, uint32_t ib, uint32_t ic,
-                         uint32_t planes, bool swap)
+void DrawClippedTriangle(RasterState& s, VertexRoutine routine, TriangleRoutine triangle, uint32_t ia, uint32_t ib,
+                         uint32_t ic, uint32_t planes, bool swap)
 {
-    RasterState& s = S();
     RasterVertex in[3];
     routine(s, in[0], ia);
     routine(s, in[1], ib);
     routine(s, in[2], ic);
     RasterVertex out[20];
     ++s.counters.clipped;
-    const int n = ClipPolygon(in, 3, planes, out);
+    const int n = ClipPolygonIn(s, in, 3, planes, out);
     if (n < 3)
         return;
     for (int i = 0; i < n; ++i) {
-        if (!ProjectVertex(out[i]))
+        if (!Project(s, out[i]))
             return;
     }
+    // The tiles draw the polygon later: its vertices go where they stay.
+    const RasterVertex* polygon = out;
+    if (activeTiles) {
+        RasterVertex* kept = activeTiles->MoreVertices(static_cast<uint32_t>(n));
+        std::copy(out, out + n, kept);
+        polygon = kept;
+    }
+    const RasterVertex* const fan = polygon;
     for (int i = 1; i + 1 < n; ++i) {
         if (swap)
-            triangle(s, out[0], out[i + 1], out[i]);
+            triangle(s, fan[0], fan[i + 1], fan[i]);
         else
-            triangle(s, out[0], out[i], out[i + 1]);
+            triangle(s, fan[0], fan[i], fan[i + 1]);
     }
 }
 
-// The triangle pipeline; strip: triangle i uses indices i, i + 1, i + 2, the
-// last two swapped for odd i.
-void DrawTriangles(bool strip)
+// Triangles begin .. end of a draw whose vertices are transformed: rejected,
+// clipped or handed to the triangle routine, in order. strip: triangle i uses
+// indices i, i + 1, i + 2, the last two swapped for odd i.
+void DrawTriangleRange(RasterState& s, const SoftwareMode& mode, TriangleRoutine triangle, bool strip, uint32_t begin,
+                       uint32_t end, uint32_t orCodes)
 {
-    RasterState& s = S();
-    const SoftwareMode* mode = GetSoftwareMode(s.mode);
-    uint32_t triangles = 0;
-    if (strip)
-        triangles = s.indexCount >= 3 ? s.indexCount - 2 : 0;
-    else
-        triangles = s.indexCount / 3;
-    s.counters.submitted += triangles;
-    if (!mode || triangles == 0)
-        return;
-    mode->chooser(s);
-    s.flags = mode->flags;
-    if (!s.span)
-        return;
-
-    // Checked before anything is read: the vertices, the sources and the
-    // indices of the whole draw.
-    const uint32_t used = strip ? triangles + 2 : triangles * 3;
-    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
-        !SourcesHold(mode->sources, s.vertexCount) || !IndicesValid(used))
-        return;
-
-    uint32_t orCodes = 0;
-    uint32_t andCodes = ~0u;
-    TransformWith(mode->vertex, orCodes, andCodes);
-    if (andCodes != 0) {
-        s.counters.rejected += triangles;
-        return;
-    }
-
-    const TriangleRoutine triangle = ChooseTriangleRoutine(s);
     const uint16_t* index = s.indices.data;
     const RasterVertex* cache = s.vertexCache;
-    for (uint32_t t = 0; t < triangles; ++t) {
+    for (uint32_t t = begin; t < end; ++t) {
         uint32_t a, b, c;
         bool swap = false;
         if (strip) {
@@ -348,16 +344,128 @@ void DrawTriangles(bool strip)
             // The clipped polygon keeps the order (i, i + 1, i + 2); its fan is
             // drawn swapped, as the triangle would have been.
             std::swap(b, c);
-            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, true);
+            DrawClippedTriangle(s, mode.vertex, triangle, a, b, c, any, true);
         } else {
-            DrawClippedTriangle(mode->vertex, triangle, a, b, c, any, false);
+            DrawClippedTriangle(s, mode.vertex, triangle, a, b, c, any, false);
         }
     }
 }
 
+// Draws this large share their vertices and triangles out to the tiles'
+// workers, in parts of these sizes.
+constexpr uint32_t kWorkerTriangles = 8192;
+constexpr uint32_t kPartVertices = 4096;
+constexpr uint32_t kPartTriangles = 4096;
+
+// A large draw filed with the tiles by their workers: the vertices in parts,
+// then the triangles in parts, each part filed into lists of its own that are
+// joined to the tiles in order. Every vertex and triangle goes through the
+// steps it goes through on one thread, and the counters add up the same.
+void DrawTrianglesOnWorkers(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
+{
+    // Kept from draw to draw (the calling thread's only).
+    static std::vector<uint32_t> orParts;
+    static std::vector<uint32_t> andParts;
+    const uint32_t vertexParts = (s.vertexCount + kPartVertices - 1) / kPartVertices;
+    orParts.assign(vertexParts, 0);
+    andParts.assign(vertexParts, ~0u);
+    const uint32_t vertexCount = s.vertexCount;
+    tiles.RunGeometry(vertexParts, [&](uint32_t part, int32_t worker) {
+        RasterState& own = tiles.GeometryState(worker);
+        const uint32_t begin = part * kPartVertices;
+        TransformRange(own, mode.vertex, begin, std::min(begin + kPartVertices, vertexCount), orParts[part],
+                       andParts[part]);
+    });
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    for (uint32_t part = 0; part < vertexParts; ++part) {
+        orCodes |= orParts[part];
+        andCodes &= andParts[part];
+    }
+    s.counters.transformed += vertexCount;
+    if (andCodes != 0) {
+        s.counters.rejected += triangles;
+        return;
+    }
+    const uint32_t triangleParts = (triangles + kPartTriangles - 1) / kPartTriangles;
+    tiles.RunGeometry(triangleParts, [&](uint32_t part, int32_t worker) {
+        RasterState& own = tiles.GeometryState(worker);
+        const uint32_t begin = part * kPartTriangles;
+        DrawTriangleRange(own, mode, FileTriangle, strip, begin, std::min(begin + kPartTriangles, triangles), orCodes);
+    });
+    const RasterCounters counted = tiles.TakeGeometryCounters();
+    s.counters.rejected += counted.rejected;
+    s.counters.culled += counted.culled;
+    s.counters.drawn += counted.drawn;
+    s.counters.clipped += counted.clipped;
+    tiles.JoinParts(triangleParts);
+}
+
+// The triangle pipeline; strip: triangle i uses indices i, i + 1, i + 2, the
+// last two swapped for odd i.
+void DrawTriangles(bool strip)
+{
+    RasterState& s = S();
+    const SoftwareMode* mode = GetSoftwareMode(s.mode);
+    uint32_t triangles = 0;
+    if (strip)
+        triangles = s.indexCount >= 3 ? s.indexCount - 2 : 0;
+    else
+        triangles = s.indexCount / 3;
+    s.counters.submitted += triangles;
+    if (!mode || triangles == 0)
+        return;
+    mode->chooser(s);
+    s.flags = mode->flags;
+    if (!s.span)
+        return;
+
+    // Checked before anything is read: the vertices, the sources and the
+    // indices of the whole draw.
+    const uint32_t used = strip ? triangles + 2 : triangles * 3;
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
+        !SourcesHold(mode->sources, s.vertexCount) || !IndicesValid(used))
+        return;
+
+    // Filed with tiles, the draw's vertices are transformed where they stay
+    // until the frame is drawn.
+    SoftTiles* const tiles = activeTiles;
+    RasterVertex* const deviceCache = s.vertexCache;
+    if (tiles)
+        s.vertexCache = tiles->BeginDraw(s, ChooseTileTriangleRoutine(s), s.vertexCount);
+    struct DrawEnd
+    {
+        RasterState& s;
+        SoftTiles* tiles;
+        RasterVertex* deviceCache;
+        ~DrawEnd()
+        {
+            if (!tiles)
+                return;
+            s.vertexCache = deviceCache;
+            tiles->EndDraw();
+        }
+    } drawEnd{s, tiles, deviceCache};
+
+    if (tiles && triangles >= kWorkerTriangles && tiles->GetWorkerCount() > 1) {
+        DrawTrianglesOnWorkers(s, *tiles, *mode, strip, triangles);
+        return;
+    }
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    TransformWith(mode->vertex, orCodes, andCodes);
+    if (andCodes != 0) {
+        s.counters.rejected += triangles;
+        return;
+    }
+    DrawTriangleRange(s, *mode, tiles ? FileTriangle : ChooseTriangleRoutine(s), strip, 0, triangles, orCodes);
+}
+
 void DrawSegment(const RasterVertex& a, const RasterVertex& b, bool depthTested)
 {
-    if (depthTested)
+    if (activeTiles)
+        activeTiles->FileLine(a, b, depthTested);
+    else if (depthTested)
         DrawLineDepth(a, b);
     else
         DrawLinePlain(a, b);
@@ -372,6 +480,23 @@ void DrawLines(bool strip, bool depthTested)
         !SourcesHold(kSourceUserLine, s.vertexCount))
         return;
     s.flags = kRasterColor;
+    SoftTiles* const tiles = activeTiles;
+    RasterVertex* const deviceCache = s.vertexCache;
+    if (tiles)
+        s.vertexCache = tiles->BeginDraw(s, nullptr, s.vertexCount);
+    struct DrawEnd
+    {
+        RasterState& s;
+        SoftTiles* tiles;
+        RasterVertex* deviceCache;
+        ~DrawEnd()
+        {
+            if (!tiles)
+                return;
+            s.vertexCache = deviceCache;
+            tiles->EndDraw();
+        }
+    } drawEnd{s, tiles, deviceCache};
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
     TransformWith(VertexLine, orCodes, andCodes);
@@ -398,6 +523,14 @@ void DrawLines(bool strip, bool depthTested)
             continue;
         if (!ProjectVertex(a) || !ProjectVertex(b))
             continue;
+        if (tiles) {
+            // Kept where the tiles find them when they draw.
+            RasterVertex* kept = tiles->MoreVertices(2);
+            kept[0] = a;
+            kept[1] = b;
+            DrawSegment(kept[0], kept[1], depthTested);
+            continue;
+        }
         DrawSegment(a, b, depthTested);
     }
 }
@@ -470,7 +603,7 @@ inline void ScanRow(RasterState& s, const RasterEdge& left, float rightX, int32_
     constexpr bool uv1 = (Flags & kRasterUV1) != 0;
     constexpr bool uv2 = (Flags & kRasterUV2) != 0;
     constexpr bool color = (Flags & kRasterColor) != 0;
-    if (y < 0 || y >= s.height)
+    if (y < s.firstRow || y >= s.endRow)
         return;
     const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(std::max(left.x - 0.5f, -1.0f))));
     const int32_t last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
@@ -553,19 +686,20 @@ constexpr double kMipRatioLimit = 1.0e9;
 // the one before, so level k serves the rounded ratios r with
 // 3 x 4^(k-1) <= r < 3 x 4^k. A triangle without pixel area takes the last.
 // Inline: it runs once a triangle.
-[[gnu::always_inline]] inline void ChooseMipLevel(RasterState& s, const RasterVertex& a, const RasterVertex& b,
-                                                  const RasterVertex& c)
+// Answers the level's number (0 with no levels: the empty level).
+[[gnu::always_inline]] inline int ChooseMipLevel(RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                                                 const RasterVertex& c)
 {
     const RasterTextureUnit& unit = s.unit0;
     if (unit.levelCount <= 1) {
         // One level: whatever the ratio, it is the one.
         s.current = unit.levelCount == 0 ? RasterTextureLevel{} : unit.levels[0];
-        return;
+        return 0;
     }
     const double pixels = static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y);
     if (std::fabs(pixels) < 0.000001) {
         s.current = unit.levels[static_cast<size_t>(unit.levelCount - 1)];
-        return;
+        return unit.levelCount - 1;
     }
     const RasterTextureLevel& base = unit.levels[0];
     const double texels =
@@ -581,8 +715,9 @@ constexpr double kMipRatioLimit = 1.0e9;
     if (static_cast<double>(rounded) > half)
         --rounded; // down for negative values
     const uint64_t r = static_cast<uint64_t>(rounded < 0 ? -rounded : rounded);
-    const int level = r < 3 ? 0 : 1 + (static_cast<int>(std::bit_width(r / 3)) - 1) / 2;
-    s.current = unit.levels[static_cast<size_t>(std::min(level, unit.levelCount - 1))];
+    const int level = std::min(r < 3 ? 0 : 1 + (static_cast<int>(std::bit_width(r / 3)) - 1) / 2, unit.levelCount - 1);
+    s.current = unit.levels[static_cast<size_t>(level)];
+    return level;
 }
 
 // Twice the signed area of the screen triangle: positive for a front face
@@ -596,14 +731,16 @@ constexpr double kMipRatioLimit = 1.0e9;
 // a number) are counted as culled; the others as drawn, with their mip level
 // chosen. False for a culled triangle.
 [[gnu::always_inline]] inline bool AcceptTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
-                                                  const RasterVertex& c, float area)
+                                                  const RasterVertex& c, float area, int* level = nullptr)
 {
     if (!(area >= 0.1f)) {
         ++s.counters.culled;
         return false;
     }
     ++s.counters.drawn;
-    ChooseMipLevel(s, a, b, c);
+    const int chosen = ChooseMipLevel(s, a, b, c);
+    if (level)
+        *level = chosen;
     return true;
 }
 
@@ -660,9 +797,11 @@ RightSide SetupRight(const RasterVertex& upper, const RasterVertex& lower, int32
 }
 
 template <uint32_t Flags>
-void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
+void WalkRows(RasterState& s, RasterEdge& left, RightSide& right, int32_t from, int32_t to)
 {
-    RasterState& s = S();
+    // Rows past the state's last are not needed: a later part of the triangle
+    // starts below them.
+    to = std::min(to, s.endRow);
     for (int32_t row = from; row < to; ++row) {
         ScanRow<Flags>(s, left, right.x, row);
         AdvanceEdge(left);
@@ -673,7 +812,7 @@ void WalkRows(RasterEdge& left, RightSide& right, int32_t from, int32_t to)
 // The rows of a triangle set up by RasterTriangle (p0 the upper vertex, rows
 // r0, r1, r2 of the three vertices).
 template <uint32_t Flags>
-void WalkTriangle(const RasterVertex& p0, const RasterVertex& p1, const RasterVertex& p2,
+void WalkTriangle(RasterState& s, const RasterVertex& p0, const RasterVertex& p1, const RasterVertex& p2,
                   const std::array<float, AttrCount>& attrs0, const std::array<float, AttrCount>& attrs1,
                   const std::array<float, AttrCount>& attrs2, int32_t r0, int32_t r1, int32_t r2)
 {
@@ -686,11 +825,11 @@ void WalkTriangle(const RasterVertex& p0, const RasterVertex& p1, const RasterVe
         SetupEdge(left, p0, p2, attrs0, attrs2, r0);
         if (r1 > r0) {
             right = SetupRight(p0, p1, r0);
-            WalkRows<Flags>(left, right, r0, r1);
+            WalkRows<Flags>(s, left, right, r0, r1);
         }
         if (r2 > r1) {
             right = SetupRight(p1, p2, std::max(r1, r0));
-            WalkRows<Flags>(left, right, std::max(r1, r0), r2);
+            WalkRows<Flags>(s, left, right, std::max(r1, r0), r2);
         }
     } else {
         // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
@@ -699,17 +838,17 @@ void WalkTriangle(const RasterVertex& p0, const RasterVertex& p1, const RasterVe
         right = SetupRight(p0, p1, r0);
         if (r2 > r0) {
             SetupEdge(left, p0, p2, attrs0, attrs2, r0);
-            WalkRows<Flags>(left, right, r0, r2);
+            WalkRows<Flags>(s, left, right, r0, r2);
         }
         if (r1 > r2) {
             const int32_t from = std::max(r2, r0);
             SetupEdge(left, p2, p1, attrs2, attrs1, from);
-            WalkRows<Flags>(left, right, from, r1);
+            WalkRows<Flags>(s, left, right, from, r1);
         }
     }
 }
 
-using TriangleWalker = void (*)(const RasterVertex&, const RasterVertex&, const RasterVertex&,
+using TriangleWalker = void (*)(RasterState&, const RasterVertex&, const RasterVertex&, const RasterVertex&,
                                 const std::array<float, AttrCount>&, const std::array<float, AttrCount>&,
                                 const std::array<float, AttrCount>&, int32_t, int32_t, int32_t);
 
@@ -875,7 +1014,7 @@ FastRowsThroughSpans(RasterState& s, FastLeft& left, RightSide& right, const Fas
         right.x += right.step;
         int32_t first = 0;
         int32_t last = 0;
-        if (y < 0 || y >= s.height || !RowPixels(s, leftX, rightX, first, last))
+        if (y < s.firstRow || !RowPixels(s, leftX, rightX, first, last))
             continue;
         const float dx = static_cast<float>(first) + 0.5f - leftX;
         FastRowRuns<Flags>(s, span, shortSpan, values, g, dx, first, static_cast<uint32_t>(last - first + 1), y);
@@ -952,14 +1091,15 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRowsOfKind(RasterSta
     // The rows' offsets in the targets, stepped with the rows.
     ptrdiff_t colorRow = from * colorPitch;
     ptrdiff_t depthRow = from * depthPitch;
-    const uint32_t height = static_cast<uint32_t>(s.height);
+    const uint32_t firstRow = static_cast<uint32_t>(s.firstRow);
+    const uint32_t rows = static_cast<uint32_t>(s.endRow - s.firstRow);
     const int32_t width = s.width;
     for (int32_t y = from; y < to; ++y, colorRow += colorPitch, depthRow += depthPitch) {
         const __m128 rowSides = sides;
         const __m256 rowValues = values;
         sides = _mm_add_ps(sides, sideSteps);
         values = _mm256_add_ps(values, left.step);
-        if (static_cast<uint32_t>(y) >= height)
+        if (static_cast<uint32_t>(y) - firstRow >= rows)
             continue;
         __m128 limits = _mm_sub_ps(rowSides, _mm_set1_ps(0.5f));
         limits = _mm_min_ps(sideCeiling, _mm_max_ps(sideFloor, limits));
@@ -1104,6 +1244,9 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
                                                                  const FastGradients& g, int32_t from, int32_t to)
 {
     constexpr int kTexturedLit = static_cast<int>(SpanKind::TexturedLit);
+    // Rows past the state's last are not needed: a later part of the triangle
+    // starts below them.
+    to = std::min(to, s.endRow);
     if (s.shortSpanOf == s.span && s.shortSpan) {
         if (ShortSpanIs<kTexturedLit>(s.shortSpan)) {
             FastRowsOfKind<Flags, kTexturedLit>(s, left, right, g, from, to);
@@ -1121,12 +1264,10 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
 // texture units, with the vector instructions: only the attributes the mode
 // reads, each operation the plain form's, lane for lane.
 template <uint32_t Flags>
-BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+BRELLOW_AVX2 inline __attribute__((always_inline)) void
+FastSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
 {
     constexpr bool color = (Flags & kRasterColor) != 0;
-    const float area = TriangleArea(a, b, c);
-    if (!AcceptTriangle(s, a, b, c, area))
-        return;
     const RasterVertex* const v[3] = {&a, &b, &c};
     // (z, w, u0 x w x width, v0 x w x height, r, g, b, a) of each vertex.
     __m256 attrs[3];
@@ -1200,6 +1341,21 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const Rast
         }
     }
 }
+
+template <uint32_t Flags>
+BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (AcceptTriangle(s, a, b, c, area))
+        FastSetUp<Flags>(s, a, b, c, area);
+}
+
+// A triangle the tiles draw: accepted where it was filed.
+template <uint32_t Flags>
+BRELLOW_AVX2 void FastTileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    FastSetUp<Flags>(s, a, b, c, TriangleArea(a, b, c));
+}
 #endif
 
 } // namespace
@@ -1237,6 +1393,8 @@ void SetRasterViewport(uint32_t width, uint32_t height)
     s.heightF = static_cast<float>(height);
     s.halfWidth = s.widthF * 0.5f;
     s.halfHeight = s.heightF * 0.5f;
+    s.firstRow = 0;
+    s.endRow = s.height;
 }
 
 void SetRasterMode(int32_t mode)
@@ -1385,7 +1543,13 @@ bool ProjectVertex(RasterVertex& v)
 
 int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
 {
-    RasterState& s = S();
+    return ClipPolygonIn(S(), in, inCount, planes, out);
+}
+
+namespace {
+
+int ClipPolygonIn(RasterState& s, const RasterVertex* in, int inCount, uint32_t planes, RasterVertex* out)
+{
     constexpr int kMax = 20;
     s.clipPoolUsed = 0;
     const RasterVertex* current[kMax];
@@ -1439,6 +1603,8 @@ int ClipPolygon(const RasterVertex* in, int inCount, uint32_t planes, RasterVert
     return count;
 }
 
+} // namespace
+
 bool ClipLine(RasterVertex& a, RasterVertex& b, uint8_t codeA, uint8_t codeB)
 {
     uint8_t doneA = 0;
@@ -1469,12 +1635,9 @@ void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVe
 
 namespace {
 
-// The triangle in the plain form, every mode.
-void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+// The set-up and rows of an accepted triangle in the plain form, every mode.
+void PlainSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
 {
-    const float area = TriangleArea(a, b, c);
-    if (!AcceptTriangle(s, a, b, c, area))
-        return;
     const RasterVertex* v[3] = {&a, &b, &c};
 
     // Attributes the mode does not read are zero: they are carried through
@@ -1524,19 +1687,70 @@ void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
     // Without a span routine no row is drawn; the rows need not be walked.
     if (!s.span)
         return;
-    kTriangleWalkers[s.flags & kRowFlags](p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
+    kTriangleWalkers[s.flags & kRowFlags](s, p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
+}
+
+// The triangle in the plain form, every mode.
+void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (AcceptTriangle(s, a, b, c, area))
+        PlainSetUp(s, a, b, c, area);
+}
+
+void PlainTileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    PlainSetUp(s, a, b, c, TriangleArea(a, b, c));
+}
+
+// Whether the draw's triangles take the vector form.
+bool FastRowsFor(const RasterState& s)
+{
+#ifdef BRELLOW_FAST_ROWS
+    return (s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastRows && HasAvx2();
+#else
+    (void)s;
+    return false;
+#endif
 }
 
 TriangleRoutine ChooseTriangleRoutine(const RasterState& s)
 {
 #ifdef BRELLOW_FAST_ROWS
-    if ((s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastRows && HasAvx2())
+    if (FastRowsFor(s))
         return (s.flags & kRasterColor) ? FastTriangle<kRasterColor> : FastTriangle<0>;
 #endif
     return PlainTriangle;
 }
 
+void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    int level = 0;
+    if (AcceptTriangle(s, a, b, c, area, &level))
+        activeTiles->FileTriangle(a, b, c, level);
+}
+
 } // namespace
+
+RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& s)
+{
+#ifdef BRELLOW_FAST_ROWS
+    if (FastRowsFor(s))
+        return (s.flags & kRasterColor) ? FastTileTriangle<kRasterColor> : FastTileTriangle<0>;
+#endif
+    return PlainTileTriangle;
+}
+
+void SetRasterTiles(SoftTiles* tiles)
+{
+    activeTiles = tiles;
+}
+
+SoftTiles* GetRasterTiles()
+{
+    return activeTiles;
+}
 
 void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
@@ -1584,9 +1798,8 @@ namespace {
 // axis error starts at half the major distance (integer division), so a line
 // and its mirror image step at the same places.
 template <class Plot>
-void WalkLine(const RasterVertex& a, const RasterVertex& b, Plot plot)
+void WalkLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b, Plot plot)
 {
-    const RasterState& s = S();
     if (s.width <= 0 || s.height <= 0 || !s.colorBits)
         return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
@@ -1628,20 +1841,19 @@ uint32_t LineColor(const RasterVertex& a)
     return 0xFF000000u | (ByteOf(a.r) << 16) | (ByteOf(a.g) << 8) | ByteOf(a.b);
 }
 
-} // namespace
-
-void DrawLinePlain(const RasterVertex& a, const RasterVertex& b)
+// The state's rows of the line; every step is taken, so that the pixels of
+// those rows get what they get when the whole line is drawn.
+void LinePlainIn(RasterState& s, const RasterVertex& a, const RasterVertex& b)
 {
-    RasterState& s = S();
     const uint32_t color = LineColor(a);
-    WalkLine(a, b, [&](int32_t x, int32_t y, int32_t, int32_t) {
-        s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
+    WalkLine(s, a, b, [&](int32_t x, int32_t y, int32_t, int32_t) {
+        if (y >= s.firstRow && y < s.endRow)
+            s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
     });
 }
 
-void DrawLineDepth(const RasterVertex& a, const RasterVertex& b)
+void LineDepthIn(RasterState& s, const RasterVertex& a, const RasterVertex& b)
 {
-    RasterState& s = S();
     if (!s.depthBits)
         return;
     const uint32_t color = LineColor(a);
@@ -1650,18 +1862,40 @@ void DrawLineDepth(const RasterVertex& a, const RasterVertex& b)
     uint32_t z = static_cast<uint32_t>(std::min<int64_t>(start, 0xFFFFFFFFll));
     int32_t zStep = 0;
     bool stepKnown = false;
-    WalkLine(a, b, [&](int32_t x, int32_t y, int32_t, int32_t steps) {
+    WalkLine(s, a, b, [&](int32_t x, int32_t y, int32_t, int32_t steps) {
         if (!stepKnown) {
             zStep = RasterRound((static_cast<double>(b.z) - a.z) / steps * kDepthScale);
             stepKnown = true;
         }
-        uint32_t& stored = s.depthBits[static_cast<size_t>(y) * s.depthPitch + static_cast<size_t>(x)];
-        if (stored > z) {
-            stored = z;
-            s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
+        if (y >= s.firstRow && y < s.endRow) {
+            uint32_t& stored = s.depthBits[static_cast<size_t>(y) * s.depthPitch + static_cast<size_t>(x)];
+            if (stored > z) {
+                stored = z;
+                s.colorBits[static_cast<size_t>(y) * s.colorPitch + static_cast<size_t>(x)] = color;
+            }
         }
         z += static_cast<uint32_t>(zStep);
     });
+}
+
+} // namespace
+
+void DrawLinePlain(const RasterVertex& a, const RasterVertex& b)
+{
+    LinePlainIn(S(), a, b);
+}
+
+void DrawLineDepth(const RasterVertex& a, const RasterVertex& b)
+{
+    LineDepthIn(S(), a, b);
+}
+
+void DrawRasterLine(RasterState& s, const RasterVertex& a, const RasterVertex& b, bool depthTested)
+{
+    if (depthTested)
+        LineDepthIn(s, a, b);
+    else
+        LinePlainIn(s, a, b);
 }
 
 bool SetFastRasterRows(bool on)

@@ -17,8 +17,11 @@ struct RasterState;
 // render mode (SoftRasterizerModes), a primitive stage rejects, clips and culls
 // in homogeneous clip space, and scan conversion walks each triangle row by row
 // with perspective-correct texture coordinates, handing runs of at most 32
-// pixels to a span routine (SoftSpans). Everything is single-threaded and works
-// on one process-wide state block, TheRasterState.
+// pixels to a span routine (SoftSpans). The pipelines run on the calling thread
+// and work on one process-wide state block, TheRasterState; while the software
+// device draws a frame by tiles (SoftTiles), they hand the triangles and lines
+// they accept to the tiles instead of drawing them, and the tiles' workers draw
+// them with states of their own.
 //
 // Arithmetic rules kept throughout (one rule per open detail):
 // - "round" is round half up, floor(x + 0.5), evaluated in double and
@@ -205,6 +208,11 @@ struct RasterState
     float heightF = 0.0f;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
+    // The rows drawn into: 0 to height, or the rows of one tile. A triangle
+    // or line is walked from its first row whatever these are, so each row
+    // gets exactly the values it gets when everything is drawn.
+    int32_t firstRow = 0;
+    int32_t endRow = 0;
 
     // ---- Shared parameters ----
     Matrix worldView;
@@ -272,6 +280,23 @@ struct RasterState
 
 // The one state block of the process.
 extern RasterState TheRasterState;
+
+class SoftTiles;
+// While tiles are set, the primitive pipelines file what they would draw with
+// them (the tiles' workers draw it later, in the same order per pixel); null
+// draws at once, on the calling thread. The caller keeps the tiles alive while
+// they are set.
+void SetRasterTiles(SoftTiles* tiles);
+SoftTiles* GetRasterTiles();
+
+// What the tiles' workers draw with. A triangle routine sets up and walks a
+// triangle already accepted (counted, its unit-0 level in current), within the
+// state's rows; the routine of a draw is chosen once, where it is filed.
+using RasterTriangleRoutine = void (*)(RasterState& state, const RasterVertex& a, const RasterVertex& b,
+                                       const RasterVertex& c);
+RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& state);
+// A projected segment of a line draw within the state's rows.
+void DrawRasterLine(RasterState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
 // What ResetRasterState takes from the device: the viewport, the depth
 // values (the device's depth block + 4,096 bytes) and the vertex cache.

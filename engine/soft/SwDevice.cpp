@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/Program.h"
@@ -18,8 +20,10 @@
 #include "engine/resources/Material.h"
 #include "engine/resources/Texture.h"
 #include "engine/soft/SoftRasterizerModes.h"
+#include "engine/soft/SoftTiles.h"
 #include "platform/gfx/Formats.h"
 #include "platform/gfx/SurfaceCopy.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 
 namespace {
 
@@ -29,6 +33,8 @@ constexpr size_t kDepthLead = 1024;
 constexpr uint32_t kInitialCache = 32768;
 // A fan of more vertices than this (more than 256 indices) is not drawn.
 constexpr uint32_t kMaxFanVertices = 87;
+// Drawing threads asked for beyond this get this many.
+constexpr int32_t kMaxDrawingThreads = 64;
 
 void Check(GfxResult result)
 {
@@ -64,15 +70,39 @@ LockedPicture LockLevel(GfxTexture* texture, uint32_t flags)
 
 } // namespace
 
+// The device's calls, and with them every access of its thread to the pixels a frame uses, come from the thread
+// that made it; other threads' pixels are none of the frame's.
+class SwDevice::PixelGuard : public MemoryPixelGuard
+{
+public:
+    explicit PixelGuard(SwDevice& guarded) : device(guarded), owner(std::this_thread::get_id()) {}
+    void BeforeAccess(const uint8_t* bits, bool write) override
+    {
+        if (std::this_thread::get_id() == owner)
+            device.BeforePixelAccess(bits, write);
+    }
+
+private:
+    SwDevice& device;
+    std::thread::id owner;
+};
+
 SwDevice::SwDevice()
 {
     vertexCache.resize(kInitialCache);
     outcodes.resize(kInitialCache);
     ResetRaster();
+    pixelGuard = std::make_unique<PixelGuard>(*this);
+    pixelGuardInstall.Install(pixelGuard.get());
 }
 
 SwDevice::~SwDevice()
 {
+    // The workers go first: nothing of the frame is drawn after this.
+    if (tiles && GetRasterTiles() == tiles.get())
+        SetRasterTiles(nullptr);
+    tiles.reset();
+    pixelGuardInstall.Restore();
     ReleaseTextures();
     ResetRasterState({});
     if (colorTexture)
@@ -97,8 +127,38 @@ bool SwDevice::TargetsHold(uint32_t width, uint32_t height) const
     return GfxSucceeded(colorTexture->GetLevelDesc(0, &desc)) && desc.Width >= width && desc.Height >= height;
 }
 
+int32_t SwDevice::WantedDrawingThreads()
+{
+    int32_t wanted = 0;
+    if (const char* text = std::getenv("BRELLOW_SOFTWARE_THREADS"); text && *text)
+        wanted = static_cast<int32_t>(std::clamp(std::strtol(text, nullptr, 10), 0L, 1L << 20));
+    else
+        wanted = RenderHost::Get().GetSoftwareThreads();
+    if (wanted <= 0)
+        wanted = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(wanted, 1, kMaxDrawingThreads);
+}
+
+int32_t SwDevice::GetDrawingThreads() const
+{
+    return tiles && GetRasterTiles() == tiles.get() ? tiles->GetWorkerCount() : 1;
+}
+
+void SwDevice::WaitForFrame()
+{
+    if (tiles)
+        tiles->Finish();
+}
+
+void SwDevice::BeforePixelAccess(const uint8_t* bits, bool write)
+{
+    if (tiles && tiles->HasPending() && (write || tiles->DrawsInto(bits)))
+        tiles->Finish();
+}
+
 void SwDevice::ResetRaster()
 {
+    WaitForFrame();
     ReleaseTextures();
     RasterDeviceSetup setup;
     // Until the targets are made for a new viewport size (DeviceReset) the
@@ -128,6 +188,7 @@ bool SwDevice::IsSoftware() const
 
 void SwDevice::SetViewportSize(uint32_t width, uint32_t height)
 {
+    WaitForFrame();
     Device::SetViewportSize(width, height);
     if (TargetsHold(width, height))
         SetRasterViewport(width, height);
@@ -153,6 +214,7 @@ void SwDevice::CaptureFrame()
     }
     captureState = CaptureCapturing;
     RenderHost::Get().RenderFrame();
+    WaitForFrame();
     if (colorTexture && capturedColor) {
         const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
         if (depthBuffer.size() >= kDepthLead + values && capturedDepth.size() >= kDepthLead + values)
@@ -340,8 +402,16 @@ void SwDevice::SetLightDiffuse(const float color[3])
 bool SwDevice::BeginScene()
 {
     ResetRaster();
+    SetRasterTiles(nullptr);
     if (!colorTexture || !Device::BeginScene())
         return false;
+    // The drawing threads as asked now; the workers are kept from frame to
+    // frame while the number stays.
+    const int32_t threads = WantedDrawingThreads();
+    if (threads <= 1)
+        tiles.reset();
+    else if (!tiles || tiles->GetWorkerCount() != threads)
+        tiles = std::make_unique<SoftTiles>(threads);
 
     const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
     const bool depthSized = depthBuffer.size() >= kDepthLead + values;
@@ -362,12 +432,16 @@ bool SwDevice::BeginScene()
         for (uint32_t y = 0; y < desc.Height; ++y)
             std::fill_n(target.bits + static_cast<size_t>(y) * target.pitch, desc.Width, 0u);
     }
+    SetRasterTiles(tiles.get());
     sceneStart = ReadHighResCounter();
     return true;
 }
 
 void SwDevice::EndScene(DrawContext& context)
 {
+    // The picture is complete once the workers are done with it.
+    WaitForFrame();
+    SetRasterTiles(nullptr);
     const uint64_t ticks = ReadHighResCounter() - sceneStart;
     const uint64_t cost = CounterReadingCost();
     lastSceneTicks = ticks > cost ? ticks - cost : 0;
@@ -418,6 +492,7 @@ void SwDevice::DrawFrameRate()
 
 void SwDevice::Present()
 {
+    WaitForFrame();
     if (captureState == CaptureCapturing)
         return;
     Device::Present();
@@ -634,6 +709,8 @@ std::unique_ptr<DibSection> SwDevice::RenderToImage(const ViewMatrix& view, Mode
         *outSurface = nullptr;
     if (!D3DDevice || width == 0 || height == 0 || width > 16384 || height > 16384)
         return nullptr;
+    // The frame in flight is finished before its targets are set aside.
+    WaitForFrame();
     RenderingToImage = true;
     ClearCapture();
 
@@ -766,6 +843,7 @@ bool SwDevice::CreateDevice()
 
 void SwDevice::ResetDevice()
 {
+    WaitForFrame();
     if (!D3DDevice)
         return;
     GfxPresentParameters pp = BuildPresentParameters();
@@ -779,6 +857,7 @@ void SwDevice::ResetDevice()
 
 void SwDevice::AllocateTargets()
 {
+    WaitForFrame();
     const uint32_t width = Viewport.Width;
     const uint32_t height = Viewport.Height;
     const size_t values = static_cast<size_t>(width) * height + kDepthLead;
@@ -799,6 +878,7 @@ void SwDevice::AllocateTargets()
 
 void SwDevice::DeviceReset()
 {
+    WaitForFrame();
     Device::DeviceReset();
     if (!D3DDevice)
         return;

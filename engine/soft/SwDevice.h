@@ -7,6 +7,9 @@
 
 #include "engine/device/Device.h"
 #include "engine/soft/SoftRasterizer.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
+
+class SoftTiles;
 
 // The device that draws without graphics hardware: the program's own
 // rasterizer (SoftRasterizer, SoftSpans) writes into a scratch colour texture
@@ -16,6 +19,15 @@
 // system memory, where the rasterizer reads them, and presents the picture.
 // Each render mode selects a fixed vertex routine and span routine instead of
 // a shader.
+//
+// A frame is drawn on every core (SoftTiles): the calls stay on the calling
+// thread, which transforms, clips and culls, and worker threads draw the
+// picture by tiles; EndScene, and everything that reads or changes the picture
+// or what the frame draws from, waits for them. The picture is the one drawn
+// on one thread, byte for byte. The environment variable
+// BRELLOW_SOFTWARE_THREADS, else the render host (the setting), gives
+// the number of drawing threads: 1 draws on the calling thread alone, 0 or
+// none one per core.
 class SwDevice : public Device
 {
 public:
@@ -89,6 +101,14 @@ public:
     // Counter ticks the last scene took to draw (the cost of reading the
     // counter taken off).
     uint64_t GetLastSceneTicks() const { return lastSceneTicks; }
+    // Waits until everything drawn so far is in the picture and the depth
+    // buffer (the worker threads may still be drawing it).
+    void WaitForFrame();
+    // The threads that draw the frames from the next BeginScene on: the
+    // environment variable, the hook, one per core.
+    static int32_t WantedDrawingThreads();
+    // The threads drawing the current frame (1: the calling thread alone).
+    int32_t GetDrawingThreads() const;
 
     // ---- Fields ----
 
@@ -144,7 +164,16 @@ private:
     void CopyPictureToSurface(GfxTexture* from, GfxSurface* to);
     // The frame-rate line at the end of a scene.
     void DrawFrameRate();
+    // A lock, copy, fill or release of memory pixels on this thread: the frame
+    // is drawn first where it draws into or from them.
+    void BeforePixelAccess(const uint8_t* bits, bool write);
 
     uint64_t sceneStart = 0;
     uint64_t lastSceneTicks = 0;
+    // The frame's tiles and workers; none while one thread draws.
+    std::unique_ptr<SoftTiles> tiles;
+    // Asks BeforePixelAccess while the device lives.
+    class PixelGuard;
+    std::unique_ptr<PixelGuard> pixelGuard;
+    ScopedInstall<MemoryPixelGuard> pixelGuardInstall;
 };

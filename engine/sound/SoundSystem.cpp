@@ -1,6 +1,7 @@
 #include "engine/sound/SoundSystem.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "core/base/Program.h"
@@ -41,7 +42,11 @@ SoundDevice* SoundSystem::GetDevice()
 void SoundSystem::Init()
 {
     SoundOpenError error = SoundOpenError::None;
-    std::unique_ptr<SoundDevice> opened = SoundDevice::Open(nullptr, kPrimaryFrequency, &error);
+    // The sound libraries' own complaints (a dozen lines without a sound card) go to the log as one line.
+    std::string messages;
+    std::unique_ptr<SoundDevice> opened = SoundDevice::Open(nullptr, kPrimaryFrequency, &error, &messages);
+    if (!messages.empty())
+        Program::Log("Sound library: %s", messages.c_str());
     if (!opened && error == SoundOpenError::NoContext) {
         Shutdown();
         Program::Log("Failed to create primary sound buffer");
@@ -89,6 +94,12 @@ void SoundSystem::SetMasterVolume(int32_t percent)
 {
     if (device)
         device->SetVolume(VolumeToAttenuation(percent));
+}
+
+void SoundSystem::PauseWhenSilent()
+{
+    if (device)
+        device->PauseWhenSilent();
 }
 
 void SoundSystem::Shutdown()

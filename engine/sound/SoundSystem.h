@@ -53,6 +53,9 @@ public:
     void SetMasterVolume(int32_t percent);
     // Restores the output volume found at Init and closes the device; sound is disabled afterwards.
     void Shutdown();
+    // Lets the output rest while no sound plays (its mixing stops until the next sound starts it); the frame
+    // loop asks once a second.
+    void PauseWhenSilent();
 
     bool IsEnabled() const { return device != nullptr; }
     // This system's device, or null while sound is disabled.

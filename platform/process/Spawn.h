@@ -21,4 +21,16 @@ public:
     static int Run(const std::vector<std::string>& arguments, std::string* error = nullptr);
     // Waits for a child started by Start: its exit code, or -1.
     static int Wait(pid_t pid);
+    // Starts it with its standard output into output (its error output stays this process's) and waits for its end,
+    // at most timeoutMs: its exit code, or -1 when it could not be started, did not exit normally, or ran out of time
+    // (it is then killed).
+    static int RunCapturing(const std::vector<std::string>& arguments, std::string& output, int timeoutMs,
+                            std::string* error = nullptr);
+    // The same in two halves, so that the program runs while this process does other work: StartCapturing starts it
+    // with its standard output into a pipe (false, with error, when it cannot be started); FinishCapturing reads the
+    // pipe to its end and waits for the program, at most timeoutMs from now, and closes the pipe.
+    static bool StartCapturing(const std::vector<std::string>& arguments, pid_t& pid, int& outputFd,
+                               std::string* error = nullptr);
+    static int FinishCapturing(pid_t pid, int outputFd, std::string& output, int timeoutMs,
+                               const std::string& name = std::string(), std::string* error = nullptr);
 };

@@ -52,7 +52,8 @@ uint32_t SoundBuffer::GetSize() const
 
 bool SoundBuffer::Play(bool loop)
 {
-    if (samples->id == 0 || !context->MakeCurrent())
+    // A resting output mixes again before the sound starts.
+    if (!context->Resume() || samples->id == 0 || !context->MakeCurrent())
         return false;
     // Only this call's errors count.
     alGetError();

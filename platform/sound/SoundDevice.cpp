@@ -4,9 +4,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/sound/LibraryMessages.h"
 #include "platform/sound/SoundContext.h"
 #include "platform/sound/SoundSamples.h"
 #include "platform/sound/SoundVolume.h"
@@ -64,17 +66,52 @@ SoundDevice::SoundDevice(std::shared_ptr<SoundContext> openedContext, uint32_t m
 {
     if (const ALCchar* text = alcGetString(static_cast<ALCdevice*>(context->GetDevice()), ALC_DEVICE_SPECIFIER))
         name = text;
+    // An output opened again after resting gets what the device holds beside its buffers.
+    context->restore = [this] {
+        alDistanceModel(AL_EXPONENT_DISTANCE_CLAMPED);
+        listener->Apply(false);
+        alListenerf(AL_GAIN, AttenuationToGain(volume));
+    };
 }
 
 SoundDevice::~SoundDevice()
 {
+    context->restore = nullptr;
     context->Close();
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::Finish(void* device, void* openedContext, bool loopback, uint32_t channels,
-                                                 SoundSampleType type)
+bool SoundDevice::PauseWhenSilent()
 {
-    auto context = std::make_shared<SoundContext>(device, openedContext, loopback);
+    if (context->IsPaused())
+        return true;
+    if (!context->IsOpen())
+        return false;
+    for (const SoundBuffer* buffer : context->GetBuffers()) {
+        if (buffer->IsPlaying())
+            return false;
+    }
+    return context->Pause();
+}
+
+bool SoundDevice::IsPaused() const
+{
+    return context->IsPaused();
+}
+
+void SoundDevice::RestByClosing(bool on)
+{
+    SoundContext::ReopenToRest(on);
+}
+
+std::unique_ptr<SoundDevice> SoundDevice::Finish(void* device, void* openedContext, bool loopback, uint32_t channels,
+                                                 SoundSampleType type, const char* outputName,
+                                                 const std::vector<int>& attributes)
+{
+    SoundContext::Opening opening;
+    opening.named = outputName != nullptr;
+    opening.name = outputName ? outputName : "";
+    opening.attributes = attributes;
+    auto context = std::make_shared<SoundContext>(device, openedContext, loopback, std::move(opening));
     context->MakeCurrent();
     // Attenuation as a power of the distance over the minimum distance, held beyond the maximum.
     alDistanceModel(AL_EXPONENT_DISTANCE_CLAMPED);
@@ -84,12 +121,21 @@ std::unique_ptr<SoundDevice> SoundDevice::Finish(void* device, void* openedConte
         new SoundDevice(std::move(context), static_cast<uint32_t>(mixFrequency), channels, type));
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t frequency, SoundOpenError* error)
+std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t frequency, SoundOpenError* error,
+                                               std::string* libraryMessages)
 {
     if (error)
         *error = SoundOpenError::None;
+    std::optional<LibraryMessages> messages;
+    if (libraryMessages)
+        messages.emplace();
+    const auto take = [&] {
+        if (messages)
+            *libraryMessages = messages->Take();
+    };
     ALCdevice* device = alcOpenDevice(deviceName);
     if (!device) {
+        take();
         if (error)
             *error = SoundOpenError::NoDevice;
         return nullptr;
@@ -101,11 +147,13 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const char* deviceName, uint32_t 
     ALCcontext* context = alcCreateContext(device, attributes.data());
     if (!context) {
         alcCloseDevice(device);
+        take();
         if (error)
             *error = SoundOpenError::NoContext;
         return nullptr;
     }
-    return Finish(device, context, false, 2, SoundSampleType::Int16);
+    take();
+    return Finish(device, context, false, 2, SoundSampleType::Int16, deviceName, attributes);
 }
 
 std::unique_ptr<SoundDevice> SoundDevice::OpenLoopback(uint32_t frequency, uint32_t channels, SoundSampleType type,
@@ -149,14 +197,14 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenLoopback(uint32_t frequency, uint3
             *error = SoundOpenError::NoContext;
         return nullptr;
     }
-    return Finish(device, context, true, channels, type);
+    return Finish(device, context, true, channels, type, nullptr, attributes);
 }
 
 std::unique_ptr<SoundBuffer> SoundDevice::CreateSoundBuffer(uint32_t flags, const SoundFormat& format,
                                                             const void* samples, uint32_t size)
 {
     const ALenum alFormat = BufferFormat(format);
-    if (alFormat == 0 || (flags & ~kKnownFlags) != 0 || !samples || !context->MakeCurrent())
+    if (alFormat == 0 || (flags & ~kKnownFlags) != 0 || !samples || !context->Resume() || !context->MakeCurrent())
         return nullptr;
     const uint32_t whole = size - size % format.blockAlign;
     if (whole == 0)
@@ -173,7 +221,10 @@ std::unique_ptr<SoundBuffer> SoundDevice::CreateSoundBuffer(uint32_t flags, cons
     }
     SoundFormat kept = format;
     kept.extraSize = 0;
-    auto shared = std::make_shared<SoundSamples>(context, id, kept, whole);
+    auto shared = std::make_shared<SoundSamples>(context, id, kept, whole, alFormat);
+    // An output that rests by closing loads its samples again when it opens.
+    if (context->KeepsSamples())
+        shared->kept.assign(static_cast<const uint8_t*>(samples), static_cast<const uint8_t*>(samples) + whole);
     return std::unique_ptr<SoundBuffer>(new SoundBuffer(context, std::move(shared), flags));
 }
 
@@ -184,7 +235,7 @@ std::unique_ptr<SoundBuffer> SoundDevice::DuplicateSoundBuffer(const SoundBuffer
 
 std::unique_ptr<SoundBuffer> SoundDevice::DuplicateSoundBuffer(const SoundBuffer& original, uint32_t flags)
 {
-    if (original.context != context || !context->IsOpen() || original.samples->id == 0 || (flags & ~kKnownFlags) != 0)
+    if (original.context != context || !context->Resume() || original.samples->id == 0 || (flags & ~kKnownFlags) != 0)
         return nullptr;
     auto copy = std::unique_ptr<SoundBuffer>(new SoundBuffer(context, original.samples, flags));
     if (flags & SoundBuffer::kControlVolume)
@@ -204,10 +255,12 @@ std::unique_ptr<SoundBuffer> SoundDevice::DuplicateSoundBuffer(const SoundBuffer
 
 bool SoundDevice::SetVolume(int32_t newVolume)
 {
-    if (newVolume < SoundBuffer::kVolumeMin || newVolume > SoundBuffer::kVolumeMax || !context->MakeCurrent())
+    if (newVolume < SoundBuffer::kVolumeMin || newVolume > SoundBuffer::kVolumeMax || !context->IsOpen())
         return false;
     volume = newVolume;
-    alListenerf(AL_GAIN, AttenuationToGain(volume));
+    // An output resting closed takes it when it opens again.
+    if (context->MakeCurrent())
+        alListenerf(AL_GAIN, AttenuationToGain(volume));
     return true;
 }
 

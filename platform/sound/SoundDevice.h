@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundFormat.h"
@@ -37,6 +38,9 @@ enum class SoundSampleType
 //
 // The device owns its output. Closing it (its destructor) silences every buffer made on it; the
 // buffers stay valid objects that play nothing.
+//
+// While nothing plays, an output device may rest (PauseWhenSilent): its mixing stops, and the next
+// sound starts it again before it plays. Nothing of what is heard changes.
 class SoundDevice
 {
 public:
@@ -46,8 +50,11 @@ public:
 
     // The named output device (null: the default one), mixing at frequency samples per second
     // where the output allows it (0: the output's own rate). Null when it does not open; error
-    // (when given) says why.
-    static std::unique_ptr<SoundDevice> Open(const char* name, uint32_t frequency, SoundOpenError* error = nullptr);
+    // (when given) says why. With libraryMessages given, what the sound libraries write to the
+    // error output while the device opens is caught there as one line (LibraryMessages) instead
+    // of reaching the terminal.
+    static std::unique_ptr<SoundDevice> Open(const char* name, uint32_t frequency, SoundOpenError* error = nullptr,
+                                             std::string* libraryMessages = nullptr);
     // A device that mixes into memory: frequency samples per second, 1 or 2 channels.
     static std::unique_ptr<SoundDevice> OpenLoopback(uint32_t frequency, uint32_t channels, SoundSampleType type,
                                                      SoundOpenError* error = nullptr);
@@ -85,10 +92,21 @@ public:
     // false for an output device, a closed one, or no place to write.
     bool Render(void* out, uint32_t frames);
 
+    // Lets the output rest when no buffer made on it plays: the library's pause of the device where
+    // it has one, else the output closed (its samples and settings kept) and opened again at the next
+    // sound, though not while a sound stands stopped half way. A loopback device mixes only when asked
+    // and never rests. True when the output rests.
+    bool PauseWhenSilent();
+    bool IsPaused() const;
+    // Every device, loopback devices too, rests by closing and opening again (the tests compare what
+    // is heard either way).
+    static void RestByClosing(bool on);
+
 private:
     SoundDevice(std::shared_ptr<SoundContext> context, uint32_t frequency, uint32_t channels, SoundSampleType type);
     static std::unique_ptr<SoundDevice> Finish(void* device, void* context, bool loopback, uint32_t channels,
-                                               SoundSampleType type);
+                                               SoundSampleType type, const char* outputName,
+                                               const std::vector<int>& attributes);
 
     std::shared_ptr<SoundContext> context;
     std::unique_ptr<SoundListener> listener;

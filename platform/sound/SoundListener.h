@@ -39,6 +39,9 @@ public:
     float GetRolloffFactor() const { return current.rolloffFactor; }
 
 private:
+    // The device applies the listener again to an output opened again after resting.
+    friend class SoundDevice;
+
     struct Settings
     {
         float position[3] = {0.0f, 0.0f, 0.0f};

@@ -67,6 +67,9 @@ protected:
             asked.push_back(caption + "|" + text);
             return askAnswer;
         };
+        services.tell = [this](const std::string& caption, const std::string& text) {
+            told.push_back(caption + "|" + text);
+        };
         services.start = [this](const std::vector<std::string>& program) {
             started.push_back(program);
             return true;
@@ -81,9 +84,9 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    int Run(const std::vector<std::string>& arguments)
+    int Run(const std::vector<std::string>& arguments, const std::string& helpAddress = "https://example.org/help")
     {
-        return Launcher::Run(arguments, folder.string() + "/", "start", "https://example.org/help", services);
+        return Launcher::Run(arguments, folder.string() + "/", "start", helpAddress, services);
     }
     void WriteProgram(const fs::path& path, const std::string& script)
     {
@@ -96,6 +99,7 @@ protected:
     bool probeAnswer = true;
     bool askAnswer = true;
     std::vector<std::string> asked;
+    std::vector<std::string> told;
     std::vector<std::vector<std::string>> started;
     std::vector<std::string> opened;
 };
@@ -142,6 +146,18 @@ TEST_F(LauncherTest, AFailingCheckOffersTheHelpPageAndStartsNothing)
     askAnswer = false;
     opened.clear();
     EXPECT_EQ(Run({"brellow"}), 0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(told.empty());
+}
+
+// A build that names no page tells the requirement and offers nothing to visit.
+TEST_F(LauncherTest, AFailingCheckWithoutAPageTellsTheRequirement)
+{
+    probeAnswer = false;
+    EXPECT_EQ(Run({"brellow"}, ""), 0);
+    EXPECT_EQ(told, std::vector<std::string>{std::string("OpenGL 3.3 Required|") + Launcher::kRequirement});
+    EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(started.empty());
 }
@@ -233,7 +249,8 @@ TEST(StartProgram, WithoutADisplayStartsNothingAndEnds)
     EXPECT_FALSE(fs::exists(folder / "started"));
     std::ifstream in(folder / "err");
     const std::string err(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(err.find(Launcher::kQuestion), std::string::npos) << err;
+    // The requirement, asked as the question when the build names a page.
+    EXPECT_NE(err.find(Launcher::kRequirement), std::string::npos) << err;
     fs::remove_all(folder);
 }
 

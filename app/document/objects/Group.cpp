@@ -1,6 +1,7 @@
 #include "app/document/objects/Group.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +11,9 @@
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderItem.h"
 
 namespace {
 
@@ -39,6 +43,19 @@ public:
         mark = walk;
         return false;
     }
+};
+
+// The selection marks of a group: drawn after everything else of the pass, around the screen rectangle the group
+// had when it was drawn.
+class GroupBracketsItem : public RenderItem
+{
+public:
+    GroupBracketsItem(const ScreenRect& around, uint32_t markColor) : rect(around), color(markColor) {}
+    void Draw(DrawContext& context) override { DrawScreenRectOutline(context, rect, color); }
+
+private:
+    ScreenRect rect;
+    uint32_t color;
 };
 
 } // namespace
@@ -87,7 +104,24 @@ Group* Group::Cast(Control* object)
                                                                                   : nullptr;
 }
 
-void Group::Draw(DrawContext&) {}
+void Group::Draw(DrawContext& context)
+{
+    const uint32_t color = GetMarkColor();
+    ScreenRect rect;
+    if (color != 0 && GetScreenRect(rect))
+        context.AddRenderItem(std::make_unique<GroupBracketsItem>(rect, color));
+}
+
+uint32_t Group::GetMarkColor() const
+{
+    if (GetParent().Index != -1 || SceneHost::Get().IsWalkthroughRunning())
+        return 0;
+    if (IsSelected())
+        return kSelectedColor;
+    if (HasFlag(kFlagHighlighted))
+        return kHighlightedColor;
+    return 0;
+}
 
 void Group::Update()
 {
@@ -223,7 +257,10 @@ void Group::SetParent(Control* container)
 
 void Group::SetSelected(bool select)
 {
-    if (select == IsSelected())
+    // A member reaching back while the group passes the change on (an empty inner group deselecting itself) waits
+    // for the group's own end, which decides the group's state once; answering it at once would swing the group
+    // and every level above it back and forth.
+    if (select == IsSelected() || selecting)
         return;
     NestingScope scope;
     if (NestingScope::Deep())
@@ -232,11 +269,13 @@ void Group::SetSelected(bool select)
     // The flag is set first, so a member that reaches back to the group through its parent finds it in the state.
     SetFlag(kFlagSelected, select);
     int visible = 0;
+    selecting = true;
     for (Object* member : ResolveMembers()) {
         member->SetSelected(select);
         if (!host.IsClassHidden(member->GetClassId()))
             ++visible;
     }
+    selecting = false;
     SetFlag(kFlagSelected, select && visible > 0);
     // A member's own parent walk may have selected the group's parent already; the group's parent follows it.
     if (Group* container = Cast(GetParent().Resolve()); container && container != this)
@@ -372,6 +411,34 @@ void Group::SettleMembers(const std::vector<Object*>& block)
             }
         }
     }
+
+    // The parents named in the file follow the members kept: each kept member's parent is the group that keeps it,
+    // and a parent group that does not list the object is let go. Walks up the parents (a member's selection) and
+    // down the members then meet the same trees, whatever the file said.
+    std::unordered_set<const Object*> members;
+    members.reserve(memberCount);
+    for (Group* group : groups)
+        for (const ObjectHandle& handle : group->members)
+            if (Object* member = Object::ResolveObject(handle)) {
+                members.insert(member);
+                if (!(member->GetParent() == group->handle))
+                    member->SetParent(group);
+            }
+    int parents = 0;
+    for (Object* object : block) {
+        if (members.count(object))
+            continue;
+        Group* container = Cast(object->GetParent().Resolve());
+        if (!container)
+            continue;
+        const std::vector<ObjectHandle>& list = container->members;
+        if (container == object || std::find(list.begin(), list.end(), object->handle) == list.end()) {
+            object->SetParent(nullptr);
+            ++parents;
+        }
+    }
+    if (parents > 0)
+        Program::Log("Objects let go of %d parent groups that did not list them", parents);
     if (listed > 0)
         Program::Log("Groups dropped %d member handles listed already", listed);
     if (cyclic > 0)

@@ -30,6 +30,9 @@ public:
     static constexpr int kMaxStoredMembers = 65536;
     // Walks over members go no deeper than this many nested groups.
     static constexpr int kMaxNesting = 256;
+    // The colours of the selection marks.
+    static constexpr uint32_t kSelectedColor = 0xFFFFFFFFu;
+    static constexpr uint32_t kHighlightedColor = 0xFFA0A0A0u;
 
     // No member, an empty box to be computed; the group takes no part in the lightmap bake.
     explicit Group(const ObjectHandle& handle);
@@ -44,8 +47,13 @@ public:
 
     // ---- Object ----
 
-    // Drawing of the selection marks waits for the screen-space marks of the device; nothing is drawn yet.
+    // A group without a parent draws its selection marks around its screen rectangle (a deferred render item),
+    // white when selected, grey when highlighted; nothing otherwise, nothing without a rectangle and nothing while
+    // the walkthrough runs.
     void Draw(DrawContext& context) override;
+    // The colour Draw gives the marks now: white when selected, grey when highlighted; 0 (none) otherwise, for a
+    // member of another group and while the walkthrough runs.
+    uint32_t GetMarkColor() const;
     // Outside the walkthrough: members that no longer resolve leave the list (kept records stay); a group left
     // without members logs "Deleting empty group" and queues its own deletion.
     void Update() override;
@@ -111,6 +119,8 @@ private:
     // rectangle it found.
     uint64_t boundsWalk = 0;
     uint64_t screenRectWalk = 0;
+    // True while the group passes a selection change to its members: their calls back up to it wait for its end.
+    bool selecting = false;
     ScreenRect screenRect;
     bool screenRectFound = false;
 };

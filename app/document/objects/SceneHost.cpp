@@ -22,3 +22,21 @@ bool SceneHost::IsClassHidden(int32_t) const
 }
 
 void SceneHost::DeleteObjectLater(Object&) {}
+
+void SceneHost::AddObjectLater(Object&) {}
+
+Object* SceneHost::GetTerrain() const
+{
+    return nullptr;
+}
+
+void SceneHost::SetTerrain(Object&) {}
+
+void SceneHost::TerrainChanged() {}
+
+void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
+{
+    out.clear();
+}
+
+void SceneHost::DrawBackPicture(DrawContext&) {}

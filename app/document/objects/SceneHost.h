@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/seam/Seam.h"
 
+class DrawContext;
 class Object;
 
 // What a scene object tells and asks the scene it belongs to: that the selection changed (the scene rebuilds its
@@ -28,6 +30,21 @@ public:
     virtual bool IsClassHidden(int32_t classId) const;
     // Queues the object for deletion at the scene's next commit. Default: nothing.
     virtual void DeleteObjectLater(Object& object);
+    // Queues the object for addition at the scene's next commit. Default: nothing.
+    virtual void AddObjectLater(Object& object);
+
+    // ---- The terrain ----
+
+    // The scene's terrain; null without one (default).
+    virtual Object* GetTerrain() const;
+    // The object becomes the scene's terrain. Default: nothing.
+    virtual void SetTerrain(Object& terrain);
+    // The terrain changed in this frame: the scene's flag that ground-following objects read. Default: nothing.
+    virtual void TerrainChanged();
+    // The scene's objects in update order (the order the terrain applies its modifiers in). Default: none.
+    virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
+    // Draws the background picture where the ground would be. Default: nothing.
+    virtual void DrawBackPicture(DrawContext& context);
 };
 
 extern template class Seam<SceneHost>;

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -83,13 +89,40 @@ Taps MakeTaps(uint32_t sourceSize, uint32_t destSize, ImageFilter filter)
     return taps;
 }
 
+// Storage whose new elements are left as they are: every buffer below is written whole before it is read, so
+// clearing it first would only cost a pass over memory.
+template <class T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Between the two passes channels are kept in 8.8 fixed point (a, r, g, b per pixel), so the
 // picture is rounded once, at the end, not after each pass.
 struct WideImage
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint16_t> channels;
+    std::vector<uint16_t, UninitializedAllocator<uint16_t>> channels;
 
     WideImage(uint32_t w, uint32_t h) : width(w), height(h), channels(size_t(w) * h * 4) {}
     // A new size over the same storage (it grows when needed); the values are
@@ -133,31 +166,67 @@ Image32 Narrow(const WideImage& src)
     return dst;
 }
 
+#if defined(__SSE2__)
+// Four 32-bit lanes of values below 65536 as four 16-bit values (the low half of the register): shifted into the
+// signed range, packed, shifted back.
+inline __m128i PackLanes16(__m128i lanes)
+{
+    const __m128i shifted = _mm_sub_epi32(lanes, _mm_set1_epi32(32768));
+    return _mm_xor_si128(_mm_packs_epi32(shifted, shifted), _mm_set1_epi16(-32768));
+}
+#endif
+
+// One row filtered along x from 8-bit pixels into 8.8 channels.
+void FilterNarrowRow(const uint32_t* in, uint32_t width, const Taps& taps, uint16_t* out)
+{
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
+        const uint32_t* p = in + taps.first[x];
+        const uint32_t count = taps.count[x];
+#if defined(__SSE2__)
+        // The channels (blue, green, red, alpha in memory) of two taps side by side, times their weights, summed
+        // in pairs: the same sums as the plain form's (weights and channels fit 16 bits, the sums 32).
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum = zero;
+        uint32_t k = 0;
+        for (; k + 1 < count; k += 2) {
+            const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero);
+            const __m128i pairs = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+            const int32_t weights = (w[k + 1] << 16) | (w[k] & 0xFFFF);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, _mm_set1_epi32(weights)));
+        }
+        if (k < count) {
+            const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(p[k])), zero);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(one, zero), _mm_set1_epi32(w[k] & 0xFFFF)));
+        }
+        // 8-bit channels times 14-bit weights: keep 8 fraction bits; alpha, red, green, blue.
+        const __m128i kept = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32)), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         PackLanes16(_mm_shuffle_epi32(kept, _MM_SHUFFLE(0, 1, 2, 3))));
+#else
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t c = p[k];
+            a += static_cast<int32_t>(c >> 24) * w[k];
+            r += static_cast<int32_t>((c >> 16) & 0xFF) * w[k];
+            g += static_cast<int32_t>((c >> 8) & 0xFF) * w[k];
+            b += static_cast<int32_t>(c & 0xFF) * w[k];
+        }
+        // 8-bit channels times 14-bit weights: keep 8 fraction bits.
+        out[0] = static_cast<uint16_t>((a + 32) >> 6);
+        out[1] = static_cast<uint16_t>((r + 32) >> 6);
+        out[2] = static_cast<uint16_t>((g + 32) >> 6);
+        out[3] = static_cast<uint16_t>((b + 32) >> 6);
+#endif
+    }
+}
+
 // Filters along x: source width -> destination width, height unchanged.
 WideImage FilterRows(const Image32& src, uint32_t width, const Taps& taps)
 {
     WideImage dst(width, src.Height());
-    for (uint32_t y = 0; y < src.Height(); ++y) {
-        const uint32_t* in = src.Row(y);
-        uint16_t* out = dst.Row(y);
-        for (uint32_t x = 0; x < width; ++x, out += 4) {
-            const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
-            const uint32_t* p = in + taps.first[x];
-            int32_t a = 0, r = 0, g = 0, b = 0;
-            for (uint32_t k = 0; k < taps.count[x]; ++k) {
-                const uint32_t c = p[k];
-                a += static_cast<int32_t>(c >> 24) * w[k];
-                r += static_cast<int32_t>((c >> 16) & 0xFF) * w[k];
-                g += static_cast<int32_t>((c >> 8) & 0xFF) * w[k];
-                b += static_cast<int32_t>(c & 0xFF) * w[k];
-            }
-            // 8-bit channels times 14-bit weights: keep 8 fraction bits.
-            out[0] = static_cast<uint16_t>((a + 32) >> 6);
-            out[1] = static_cast<uint16_t>((r + 32) >> 6);
-            out[2] = static_cast<uint16_t>((g + 32) >> 6);
-            out[3] = static_cast<uint16_t>((b + 32) >> 6);
-        }
-    }
+    for (uint32_t y = 0; y < src.Height(); ++y)
+        FilterNarrowRow(src.Row(y), width, taps, dst.Row(y));
     return dst;
 }
 
@@ -198,61 +267,191 @@ Image32 FilterColumns(const WideImage& src, uint32_t height, const Taps& taps)
 // not passed on to the next: a box chain of a power-of-two picture is the exact
 // area average down to level 4 and within a 512th of it below.
 
-// Along x: wide source width -> destination width, height unchanged.
-WideImage FilterRowsWide(const WideImage& src, uint32_t width, const Taps& taps)
+// One row of a wide level filtered along x into 8.8 channels.
+void FilterWideRow(const uint16_t* in, uint32_t width, const Taps& taps, uint16_t* out)
 {
-    WideImage dst(width, src.height);
-    for (uint32_t y = 0; y < src.height; ++y) {
-        const uint16_t* in = src.Row(y);
-        uint16_t* out = dst.Row(y);
-        for (uint32_t x = 0; x < width; ++x, out += 4) {
-            const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
-            const uint16_t* p = in + static_cast<size_t>(taps.first[x]) * 4;
-            // 8.8 channels times 14-bit weights that add up to one: below 2^30.
-            int32_t sum[4] = {0, 0, 0, 0};
-            for (uint32_t k = 0; k < taps.count[x]; ++k)
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += static_cast<int32_t>(p[k * 4 + c]) * w[k];
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.stride];
+        const uint16_t* p = in + static_cast<size_t>(taps.first[x]) * 4;
+        const uint32_t count = taps.count[x];
+#if defined(__SSE2__)
+        // Unsigned 16-bit channels times 16-bit weights as 32-bit products (low and high halves), two taps at a
+        // time; 8.8 channels times 14-bit weights that add up to one stay below 2^30.
+        __m128i sum = _mm_setzero_si128();
+        uint32_t k = 0;
+        for (; k + 1 < count; k += 2) {
+            const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 4));
+            const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w[k])),
+                                                       _mm_set1_epi16(static_cast<int16_t>(w[k + 1])));
+            const __m128i low = _mm_mullo_epi16(two, weights);
+            const __m128i high = _mm_mulhi_epu16(two, weights);
+            sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
+        }
+        if (k < count) {
+            const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 4));
+            const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w[k]));
+            sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(one, weight), _mm_mulhi_epu16(one, weight)));
+        }
+        const __m128i kept = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kShift - 1))), kShift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), PackLanes16(kept));
+#else
+        // 8.8 channels times 14-bit weights that add up to one: below 2^30.
+        int32_t sum[4] = {0, 0, 0, 0};
+        for (uint32_t k = 0; k < count; ++k)
             for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<uint16_t>((sum[c] + (1 << (kShift - 1))) >> kShift);
-        }
+                sum[c] += static_cast<int32_t>(p[k * 4 + c]) * w[k];
+        for (int c = 0; c < 4; ++c)
+            out[c] = static_cast<uint16_t>((sum[c] + (1 << (kShift - 1))) >> kShift);
+#endif
     }
-    return dst;
 }
 
-// Along y: wide source height -> destination height, width unchanged.
-WideImage FilterColumnsWide(const WideImage& src, uint32_t height, const Taps& taps)
+// One row of 8-bit pixels as 8.8 channels.
+void WidenRow(const uint32_t* in, uint32_t width, uint16_t* out)
 {
-    WideImage dst(src.width, height);
-    const size_t values = static_cast<size_t>(src.width) * 4;
-    std::vector<int32_t> acc(values);
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const uint32_t c = in[x];
+        out[0] = static_cast<uint16_t>((c >> 24) << 8);
+        out[1] = static_cast<uint16_t>(((c >> 16) & 0xFF) << 8);
+        out[2] = static_cast<uint16_t>(((c >> 8) & 0xFF) << 8);
+        out[3] = static_cast<uint16_t>((c & 0xFF) << 8);
+    }
+}
+
+// A level's picture row from its 8.8 channels.
+void NarrowRow(const uint16_t* in, uint32_t width, uint32_t* out)
+{
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // (v + 128) >> 8 of 16-bit values is at most 255: the limit of Narrow holds by itself. Two pixels at a time,
+    // their channels turned from alpha, red, green, blue to the word's byte order.
+    for (; x + 1 < width; x += 2, in += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; x < width; ++x, in += 4)
+        out[x] = Image32::Argb(Narrow(in[0]), Narrow(in[1]), Narrow(in[2]), Narrow(in[3]));
+}
+
+// One row of a level along y: the rows of the level above (filtered along x) times their weights, summed and
+// rounded to 8.8 channels.
+void ColumnSums(const uint16_t* const* rows, const int32_t* weights, uint32_t count, size_t values, int32_t* sums,
+                uint16_t* out)
+{
+    std::fill_n(sums, values, 0);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t* in = rows[k];
+        const int32_t wk = weights[k];
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Unsigned 16-bit values times a 16-bit weight as 32-bit products, eight at a time.
+        const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(wk));
+        for (; i + 8 <= values; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i low = _mm_mullo_epi16(v, weight);
+            const __m128i high = _mm_mulhi_epu16(v, weight);
+            auto* sum = reinterpret_cast<__m128i*>(sums + i);
+            _mm_storeu_si128(sum, _mm_add_epi32(_mm_loadu_si128(sum), _mm_unpacklo_epi16(low, high)));
+            _mm_storeu_si128(sum + 1, _mm_add_epi32(_mm_loadu_si128(sum + 1), _mm_unpackhi_epi16(low, high)));
+        }
+#endif
+        for (; i < values; ++i)
+            sums[i] += static_cast<int32_t>(in[i]) * wk;
+    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= values; i += 4) {
+        const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+        const __m128i kept = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kShift - 1))), kShift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), PackLanes16(kept));
+    }
+#endif
+    for (; i < values; ++i)
+        out[i] = static_cast<uint16_t>((sums[i] + (1 << (kShift - 1))) >> kShift);
+}
+
+// What the filtered levels of a chain reuse from level to level: the rows of the level above filtered along x
+// (a ring of the few a row of the level needs) and the sums of a row's column filter.
+struct ChainScratch
+{
+    WideImage ring{0, 0};
+    std::vector<int64_t> ringRow;
+    std::vector<int32_t, UninitializedAllocator<int32_t>> sums;
+    std::vector<const uint16_t*> sources;
+};
+
+// One level of a filtered chain (any filter, any sizes) from the level above, level 0's 8-bit pixels or a wide
+// level: along x, then along y, an axis that keeps its size skipped, as a level filtered whole would be. Each
+// row of the level above is filtered along x when a row of the level first needs it, and each row of the level
+// is written into its wide form (the next level's source) and its picture in the same pass.
+void FilterLevel(const Image32* narrowSource, const WideImage* wideSource, ImageFilter filter, WideImage& wide,
+                 Image32& picture, ChainScratch& scratch)
+{
+    const uint32_t sourceWidth = narrowSource ? narrowSource->Width() : wideSource->width;
+    const uint32_t sourceHeight = narrowSource ? narrowSource->Height() : wideSource->height;
+    const uint32_t width = wide.width;
+    const uint32_t height = wide.height;
+    const bool alongX = width != sourceWidth;
+    const bool alongY = height != sourceHeight;
+    const Taps columns = alongX ? MakeTaps(sourceWidth, width, filter) : Taps{};
+    const Taps rows = alongY ? MakeTaps(sourceHeight, height, filter) : Taps{};
+
+    // A row of the level above along x, into out; a wide row that keeps its size is read where it is.
+    auto filterRow = [&](uint32_t y, uint16_t* out) -> const uint16_t* {
+        if (wideSource && !alongX)
+            return wideSource->Row(y);
+        if (narrowSource && alongX)
+            FilterNarrowRow(narrowSource->Row(y), width, columns, out);
+        else if (narrowSource)
+            WidenRow(narrowSource->Row(y), width, out);
+        else
+            FilterWideRow(wideSource->Row(y), width, columns, out);
+        return out;
+    };
+
+    if (!alongY) {
+        for (uint32_t y = 0; y < height; ++y) {
+            uint16_t* out = wide.Row(y);
+            const uint16_t* filtered = filterRow(y, out);
+            if (filtered != out)
+                std::copy_n(filtered, static_cast<size_t>(width) * 4, out);
+            NarrowRow(out, width, picture.Row(y));
+        }
+        return;
+    }
+
+    // The ring holds as many rows as the widest column filter reads.
+    const uint32_t ringRows = rows.stride;
+    scratch.ring.Reshape(width, ringRows);
+    scratch.ringRow.assign(ringRows, -1);
+    const size_t values = static_cast<size_t>(width) * 4;
+    scratch.sums.resize(values);
+    int32_t* sums = scratch.sums.data();
+    scratch.sources.resize(ringRows);
+    const uint16_t** source = scratch.sources.data();
     for (uint32_t y = 0; y < height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const int32_t* w = &taps.weights[static_cast<size_t>(y) * taps.stride];
-        for (uint32_t k = 0; k < taps.count[y]; ++k) {
-            const uint16_t* in = src.Row(taps.first[y] + k);
-            const int32_t wk = w[k];
-            for (size_t i = 0; i < values; ++i)
-                acc[i] += static_cast<int32_t>(in[i]) * wk;
+        const int32_t* w = &rows.weights[static_cast<size_t>(y) * rows.stride];
+        const uint32_t count = rows.count[y];
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t sy = rows.first[y] + k;
+            const uint32_t slot = sy % ringRows;
+            uint16_t* held = scratch.ring.Row(slot);
+            if (wideSource && !alongX)
+                source[k] = wideSource->Row(sy);
+            else if (scratch.ringRow[slot] == static_cast<int64_t>(sy))
+                source[k] = held;
+            else {
+                source[k] = filterRow(sy, held);
+                scratch.ringRow[slot] = sy;
+            }
         }
-        uint16_t* out = dst.Row(y);
-        for (size_t i = 0; i < values; ++i)
-            out[i] = static_cast<uint16_t>((acc[i] + (1 << (kShift - 1))) >> kShift);
+        uint16_t* out = wide.Row(y);
+        ColumnSums(source, w, count, values, sums, out);
+        NarrowRow(out, width, picture.Row(y));
     }
-    return dst;
-}
-
-// Any filter, any sizes: separable, an axis that keeps its size skipped.
-WideImage ResizeWide(const WideImage& src, uint32_t width, uint32_t height, ImageFilter filter)
-{
-    if (width == src.width && height == src.height)
-        return src;
-    if (height == src.height)
-        return FilterRowsWide(src, width, MakeTaps(src.width, width, filter));
-    const Taps columns = MakeTaps(src.height, height, filter);
-    if (width == src.width)
-        return FilterColumnsWide(src, height, columns);
-    return FilterColumnsWide(FilterRowsWide(src, width, MakeTaps(src.width, width, filter)), height, columns);
 }
 
 // A side halves exactly (even) or is 1 and stays 1: the box filter of such a
@@ -351,16 +550,6 @@ void HalveBoxTwice(const Image32& level0, Image32& level1, WideImage& wide2, Ima
     }
 }
 
-// Any filter, any sizes, from level 0: along x straight from the 8-bit pixels
-// (no wide copy of the largest level), an axis that keeps its size skipped.
-WideImage ResizeNarrowToWide(const Image32& src, uint32_t width, uint32_t height, ImageFilter filter)
-{
-    WideImage rows = width == src.Width() ? Widen(src) : FilterRows(src, width, MakeTaps(src.Width(), width, filter));
-    if (height == src.Height())
-        return rows;
-    return FilterColumnsWide(rows, height, MakeTaps(src.Height(), height, filter));
-}
-
 Image32 ResizePoint(const Image32& src, uint32_t width, uint32_t height)
 {
     // The source pixel under the destination pixel's centre: floor((i + 0.5) * src / dst).
@@ -454,9 +643,10 @@ std::vector<Image32> ImageResize::BuildMipChain(const Image32& level0, ImageFilt
             chain.push_back(Resize(level0, MipSide(level0.Width(), i), MipSide(level0.Height(), i), filter));
         return chain;
     }
-    // The wide levels take turns in two buffers.
+    // The wide levels take turns in two buffers, and the filtered levels share one scratch.
     WideImage above(0, 0);
     WideImage next(0, 0);
+    ChainScratch scratch;
     uint32_t i = 1;
     if (filter == ImageFilter::Box && levels > 2) {
         const uint32_t width1 = MipSide(level0.Width(), 1);
@@ -479,19 +669,15 @@ std::vector<Image32> ImageResize::BuildMipChain(const Image32& level0, ImageFilt
         const uint32_t height = MipSide(level0.Height(), i);
         const uint32_t sourceWidth = i == 1 ? level0.Width() : above.width;
         const uint32_t sourceHeight = i == 1 ? level0.Height() : above.height;
-        if (filter != ImageFilter::Box || !HalvesExactly(sourceWidth, width) || !HalvesExactly(sourceHeight, height)) {
-            next =
-                i == 1 ? ResizeNarrowToWide(level0, width, height, filter) : ResizeWide(above, width, height, filter);
-            chain.push_back(Narrow(next));
-        } else {
-            next.Reshape(width, height);
-            Image32 level(width, height);
-            if (i == 1)
-                HalveBoxFromNarrow(level0, next, level);
-            else
-                HalveBoxFromWide(above, next, level);
-            chain.push_back(std::move(level));
-        }
+        next.Reshape(width, height);
+        Image32 level(width, height);
+        if (filter != ImageFilter::Box || !HalvesExactly(sourceWidth, width) || !HalvesExactly(sourceHeight, height))
+            FilterLevel(i == 1 ? &level0 : nullptr, i == 1 ? nullptr : &above, filter, next, level, scratch);
+        else if (i == 1)
+            HalveBoxFromNarrow(level0, next, level);
+        else
+            HalveBoxFromWide(above, next, level);
+        chain.push_back(std::move(level));
         std::swap(above, next);
     }
     return chain;

@@ -1,8 +1,13 @@
 #include "platform/gfx/gl/GlContext.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -13,7 +18,30 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
+#include "platform/process/Spawn.h"
+
 namespace {
+
+// The program that probes in a process of its own (empty: the probe runs here), and how long it may take.
+std::string& ProbeHelper()
+{
+    static std::string program;
+    return program;
+}
+constexpr int kProbeHelperTimeoutMs = 30000;
+
+// A helper started ahead of its Probe.
+struct StartedProbe
+{
+    pid_t pid = 0;
+    int outputFd = -1;
+    bool running = false;
+};
+StartedProbe& Started()
+{
+    static StartedProbe started;
+    return started;
+}
 
 // Extension constants that the 3.3 headers may lack.
 constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
@@ -93,13 +121,201 @@ std::unique_ptr<GlContext> GlContext::Create(bool checkingMode, std::string* err
     return created;
 }
 
-bool GlContext::Probe(GlContextInfo* out, std::string* error)
+namespace {
+
+bool ProbeHere(GlContextInfo* out, std::string* error)
 {
-    std::unique_ptr<GlContext> probe = Create(false, error);
+    std::unique_ptr<GlContext> probe = GlContext::Create(false, error);
     if (!probe)
         return false;
     if (out)
         *out = probe->Info();
+    return true;
+}
+
+// One value of the facts: blanks and line ends of the driver's texts become single blanks.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    return line;
+}
+
+template <class Number>
+void ReadNumber(std::string_view text, Number& value)
+{
+    Number read{};
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (failure == std::errc() && end == text.data() + text.size())
+        value = read;
+}
+
+} // namespace
+
+void GlContext::StartProbe()
+{
+    StartedProbe& started = Started();
+    const std::string helper = ProbeHelper();
+    if (started.running || helper.empty() || ::access(helper.c_str(), X_OK) != 0)
+        return;
+    started.running = Spawn::StartCapturing({helper, kProbeArgument}, started.pid, started.outputFd);
+}
+
+void GlContext::CancelProbe()
+{
+    StartedProbe& started = Started();
+    if (!started.running)
+        return;
+    started.running = false;
+    ::kill(started.pid, SIGKILL);
+    ::close(started.outputFd);
+    Spawn::Wait(started.pid);
+}
+
+bool GlContext::Probe(GlContextInfo* out, std::string* error)
+{
+    const std::string helper = ProbeHelper();
+    if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
+        return ProbeHere(out, error);
+    StartProbe();
+    StartedProbe& started = Started();
+    if (!started.running) {
+        // A helper that cannot be started leaves the probe to this process.
+        return ProbeHere(out, error);
+    }
+    started.running = false;
+    // The helper's answer stands: a driver that fails or ends it (a crash, a hang) is not tried here again.
+    std::string output;
+    std::string why;
+    const int code =
+        Spawn::FinishCapturing(started.pid, started.outputFd, output, kProbeHelperTimeoutMs, "the OpenGL probe", &why);
+    GlContextInfo info;
+    if (code == 0 && ReadFacts(output, info, &why)) {
+        if (out)
+            *out = info;
+        return true;
+    }
+    if (code > 0) {
+        GlContextInfo none;
+        ReadFacts(output, none, &why);
+    } else if (why.empty()) {
+        why = "the OpenGL probe did not end normally";
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+void GlContext::SetProbeHelper(std::string program)
+{
+    ProbeHelper() = std::move(program);
+}
+
+int GlContext::RunProbeHelper(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    GlContextInfo info;
+    std::string error;
+    int code = 0;
+    if (ProbeHere(&info, &error)) {
+        std::fputs(WriteFacts(info).c_str(), stdout);
+    } else {
+        std::printf("error=%s\n", OneLine(error).c_str());
+        code = 1;
+    }
+    if (std::fflush(stdout) != 0)
+        code = 1;
+    // The answer is read once the helper has ended: it ends at once, leaving the driver's and the platform's
+    // teardown (a second on a processor renderer) to the system.
+    std::_Exit(code);
+}
+
+std::string GlContext::WriteFacts(const GlContextInfo& info)
+{
+    std::string text;
+    auto put = [&text](const char* key, const std::string& value) { text += std::string(key) + "=" + value + "\n"; };
+    auto number = [](auto value) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return std::string(buffer, end);
+    };
+    put("renderer", OneLine(info.renderer));
+    put("vendor", OneLine(info.vendor));
+    put("version", OneLine(info.version));
+    put("maxTextureSize", number(info.maxTextureSize));
+    put("maxCubeMapSize", number(info.maxCubeMapSize));
+    put("maxRenderbufferSize", number(info.maxRenderbufferSize));
+    put("maxSamples", number(info.maxSamples));
+    put("maxColorSamples", number(info.maxColorSamples));
+    put("maxDepthSamples", number(info.maxDepthSamples));
+    put("maxTextureUnits", number(info.maxTextureUnits));
+    put("maxVertexAttribs", number(info.maxVertexAttribs));
+    put("maxAnisotropy", number(info.maxAnisotropy));
+    put("s3tc", info.s3tc ? "1" : "0");
+    put("debugOutput", info.debugOutput ? "1" : "0");
+    put("videoMemory", number(info.videoMemory));
+    return text;
+}
+
+bool GlContext::ReadFacts(const std::string& text, GlContextInfo& info, std::string* error)
+{
+    GlContextInfo read;
+    bool renderer = false;
+    std::string why;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, equals);
+        const std::string_view value = line.substr(equals + 1);
+        if (key == "renderer") {
+            read.renderer = value;
+            renderer = true;
+        } else if (key == "vendor") {
+            read.vendor = value;
+        } else if (key == "version") {
+            read.version = value;
+        } else if (key == "maxTextureSize") {
+            ReadNumber(value, read.maxTextureSize);
+        } else if (key == "maxCubeMapSize") {
+            ReadNumber(value, read.maxCubeMapSize);
+        } else if (key == "maxRenderbufferSize") {
+            ReadNumber(value, read.maxRenderbufferSize);
+        } else if (key == "maxSamples") {
+            ReadNumber(value, read.maxSamples);
+        } else if (key == "maxColorSamples") {
+            ReadNumber(value, read.maxColorSamples);
+        } else if (key == "maxDepthSamples") {
+            ReadNumber(value, read.maxDepthSamples);
+        } else if (key == "maxTextureUnits") {
+            ReadNumber(value, read.maxTextureUnits);
+        } else if (key == "maxVertexAttribs") {
+            ReadNumber(value, read.maxVertexAttribs);
+        } else if (key == "maxAnisotropy") {
+            ReadNumber(value, read.maxAnisotropy);
+        } else if (key == "s3tc") {
+            read.s3tc = value == "1";
+        } else if (key == "debugOutput") {
+            read.debugOutput = value == "1";
+        } else if (key == "videoMemory") {
+            ReadNumber(value, read.videoMemory);
+        } else if (key == "error") {
+            why = value;
+        }
+    }
+    if (!renderer) {
+        if (error)
+            *error = why.empty() ? "the OpenGL probe told nothing" : why;
+        return false;
+    }
+    info = read;
     return true;
 }
 

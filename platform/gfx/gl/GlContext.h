@@ -52,8 +52,30 @@ public:
     // A new OpenGL 3.3 core context, current on its off-screen surface; null (and a reason) when
     // none can be made.
     static std::unique_ptr<GlContext> Create(bool checking, std::string* error = nullptr);
-    // The facts of a throw-away context; false when none can be made.
+    // The facts of a throw-away context; false when none can be made. With a probe helper set, the helper makes the
+    // context in a process of its own and tells its facts; one that cannot be started (or does not answer) leaves
+    // the probe to this process.
     static bool Probe(GlContextInfo* info, std::string* error = nullptr);
+    // The argument that starts a program as the probe helper (RunProbeHelper).
+    static constexpr const char* kProbeArgument = "--opengl-probe";
+    // Names the program that, started with kProbeArgument alone, runs RunProbeHelper (empty: none, the default). A
+    // driver once loaded stays in the process for its life, whatever context and surface are released: its
+    // libraries and its worker threads. A probe in a helper leaves nothing of a driver that is then refused; only
+    // the device that is chosen loads it here.
+    static void SetProbeHelper(std::string program);
+    // Starts the helper now, so that it probes while the program starts; the next Probe takes its answer. Nothing
+    // without a helper, or when one was started already.
+    static void StartProbe();
+    // Ends a helper started for a probe that will not be asked for (the software device was chosen); nothing when
+    // none runs.
+    static void CancelProbe();
+    // The helper's side: makes the throw-away context (a Qt GUI application of its own) and writes its facts, or
+    // why there is none, to the standard output. Answers the helper's exit code: 0 when a context was made.
+    static int RunProbeHelper(int argc, char** argv);
+    // The facts as the helper writes them ("key=value" lines) and as they are read back: ReadFacts answers false
+    // (and why) when the text holds no renderer.
+    static std::string WriteFacts(const GlContextInfo& info);
+    static bool ReadFacts(const std::string& text, GlContextInfo& info, std::string* error = nullptr);
     // Whether the environment asks for checking mode (BRELLOW_GL_CHECK set to anything but "0").
     static bool CheckingRequested();
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/memory/MemoryApi.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 #include "platform/gfx/memory/MemorySurface.h"
 
 namespace {
@@ -103,6 +104,8 @@ bool MemoryDevice::CanStretch(GfxSurfaceBase* source, GfxSurfaceBase* destinatio
 void MemoryDevice::CopyRect(GfxSurfaceBase* source, const GfxRect& sourceRect, GfxSurfaceBase* destination,
                             const GfxRect& destRect, GfxTextureFilter filter)
 {
+    MemoryPixelGuard::Check(Memory(source)->pixels.bytes.data(), false);
+    MemoryPixelGuard::Check(Memory(destination)->pixels.bytes.data(), true);
     if (source->IsDepth())
         Memory(destination)->pixels.bytes = Memory(source)->pixels.bytes;
     else
@@ -113,6 +116,7 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
                         uint32_t stencil)
 {
     MemoryPixels& pixels = Memory(surface)->pixels;
+    MemoryPixelGuard::Check(pixels.bytes.data(), true);
     if (surface->IsDepth())
         pixels.FillDepth(rect, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0, stencil);
     else if (flags & D3DCLEAR_TARGET)
@@ -121,12 +125,15 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
 
 void MemoryDevice::SwapPictures(GfxSurfaceBase* a, GfxSurfaceBase* b)
 {
+    MemoryPixelGuard::Check(Memory(a)->pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(Memory(b)->pixels.bytes.data(), true);
     std::swap(Memory(a)->pixels.bytes, Memory(b)->pixels.bytes);
 }
 
 void MemoryDevice::DiscardPicture(GfxSurfaceBase* surface)
 {
     // Code that reads a discarded picture shows up in tests.
+    MemoryPixelGuard::Check(Memory(surface)->pixels.bytes.data(), true);
     GfxFillDiscarded(Memory(surface)->pixels.bytes, surface->Format());
 }
 
@@ -135,6 +142,7 @@ void MemoryDevice::ShowFront(GfxSurfaceBase* front, GfxWindow window, const GfxR
     if (!presenter)
         return;
     const MemoryPixels& pixels = Memory(front)->pixels;
+    MemoryPixelGuard::Check(pixels.bytes.data(), false);
     MemoryFrame frame;
     frame.bits = pixels.bytes.data();
     frame.pitch = pixels.pitch;
@@ -160,6 +168,8 @@ bool MemoryDevice::PeekSurface(GfxSurface* surface, MemorySurfaceView* view)
     auto* s = dynamic_cast<MemorySurface*>(surface);
     if (!s || !view)
         return false;
+    // The caller may read and write the view.
+    MemoryPixelGuard::Check(s->pixels.bytes.data(), true);
     view->bits = s->pixels.bytes.data();
     view->pitch = s->pixels.pitch;
     view->width = s->Width();
@@ -173,6 +183,7 @@ bool MemoryDevice::PeekDepth(GfxSurface* surface, uint32_t x, uint32_t y, float*
     auto* s = dynamic_cast<MemorySurface*>(surface);
     if (!s || !depth || !s->IsDepth() || x >= s->Width() || y >= s->Height())
         return false;
+    MemoryPixelGuard::Check(s->pixels.bytes.data(), false);
     *depth = s->pixels.DepthAt(x, y);
     return true;
 }

@@ -1,7 +1,15 @@
 #include "platform/gfx/memory/MemorySurface.h"
 
+#include "platform/gfx/memory/MemoryPixelGuard.h"
+
+MemorySurface::~MemorySurface()
+{
+    MemoryPixelGuard::Check(pixels.bytes.data(), true);
+}
+
 bool MemorySurface::Load(std::vector<uint8_t>* bytes)
 {
+    MemoryPixelGuard::Check(pixels.bytes.data(), false);
     *bytes = pixels.bytes;
     return true;
 }
@@ -10,11 +18,13 @@ bool MemorySurface::Store(const std::vector<uint8_t>& bytes)
 {
     if (bytes.size() != pixels.bytes.size())
         return false;
+    MemoryPixelGuard::Check(pixels.bytes.data(), true);
     pixels.bytes = bytes;
     return true;
 }
 
-std::vector<uint8_t>* MemorySurface::BytesToLock(uint32_t /*flags*/)
+std::vector<uint8_t>* MemorySurface::BytesToLock(uint32_t flags)
 {
+    MemoryPixelGuard::Check(pixels.bytes.data(), (flags & D3DLOCK_READONLY) == 0);
     return &pixels.bytes;
 }

@@ -12,6 +12,7 @@ class MemorySurface final : public GfxSurfaceBase
 {
 public:
     using GfxSurfaceBase::GfxSurfaceBase;
+    ~MemorySurface() override;
 
     GfxResult Allocate() { return pixels.Allocate(desc.Format, desc.Width, desc.Height); }
 

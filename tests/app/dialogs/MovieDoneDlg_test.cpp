@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/App.h"
 #include "app/controls/Button.h"
 #include "app/controls/Groupbox.h"
 #include "app/document/Scene.h"
@@ -24,6 +25,7 @@
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/controls/SkinJudge.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/MovieTestSupport.h"
 #include "tests/platform/avi/MovieJudge.h"
 
@@ -97,17 +99,36 @@ TEST_F(MovieDoneDlgTest, TheTemplatesCaptionTextAndButtons)
     EXPECT_TRUE(found);
 }
 
-// "Play movie" hands the path to the opener, once per click, and the dialog stays open; an opener that fails is
-// not reported.
+// "Play movie" hands the path to the opener, once per click, and the dialog stays open; a movie that no program of
+// the desktop opens is told in a box over the dialog, with the movie's path.
 TEST_F(MovieDoneDlgTest, PlayMovieOpensThePathAndStaysOpen)
 {
+    struct Box
+    {
+        std::string text;
+        uint32_t type;
+        QWidget* parent;
+    };
+    std::vector<Box> boxes;
+    AnsweringMessageBoxes recorder([&boxes](const std::string& text, uint32_t type, QWidget* parent) {
+        boxes.push_back({text, type, parent});
+        return App::kIdOk;
+    });
+    ScopedInstall<MessageBoxHost> recorderInstall(&recorder);
     RecordingOpener opener;
-    opener.answer = false;
     MovieDoneDlg dialog(nullptr, kMovie);
     dialog.show();
     dialog.Button(MovieDoneDlg::kPlayId)->click();
+    EXPECT_TRUE(boxes.empty()) << "a player started";
+    opener.answer = false;
     dialog.Button(MovieDoneDlg::kPlayId)->click();
+    recorderInstall.Restore();
     EXPECT_EQ(opener.opened, (std::vector<std::string>{kMovie, kMovie}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The movie could not be played: no program of this desktop opened it.\n\nThe movie is " + kMovie);
+    EXPECT_EQ(boxes[0].type, App::kMbOk | App::kMbIconExclamation);
+    EXPECT_EQ(boxes[0].parent, &dialog);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
     dialog.Button(MovieDoneDlg::kDoneId)->click();

@@ -64,6 +64,24 @@ std::string Lattice(int depth)
     return Landscape(records);
 }
 
+// Two groups on each of depth levels, each listing one group of the level below, while the file names the other
+// group of the level above as each one's parent; the first group of every third level lists nothing. A member's
+// selection goes up the parents the file names and down the members the groups list, and meets empty groups.
+std::string CrossedLattice(int depth)
+{
+    const int last = 100 + 2 * (depth - 1);
+    std::string records = PlacedRecord("a", 1, last + 1) + PlacedRecord("b", 2, last);
+    for (int level = 0; level < depth; ++level) {
+        const int first = 100 + 2 * level;
+        const bool lowest = level + 1 == depth;
+        const bool empty = level % 3 == 2;
+        records += GroupRecord(first, level == 0 ? -1 : first - 1,
+                               empty ? std::vector<int>{} : std::vector<int>{lowest ? 1 : first + 2});
+        records += GroupRecord(first + 1, level == 0 ? -1 : first - 2, {lowest ? 2 : first + 3});
+    }
+    return Landscape(records);
+}
+
 // Groups each inside the next one, the innermost holding one object.
 std::string Chain(int length)
 {
@@ -100,6 +118,9 @@ std::vector<GroupFile> GroupFiles()
     return {
         // Of each level's two groups the second lists only what the first listed already.
         {"a lattice 24 deep", Lattice(24), 24, 24},
+        // Each member's parent becomes the group that lists it; the 8 empty groups go, and the 8 that listed only
+        // one of them are left without members.
+        {"a crossed lattice 24 deep with empty groups", CrossedLattice(24), 40, 32},
         {"a chain of 20,000", Chain(20000), 20000, 20000},
         {"one member listed 65,536 times", Repeated(65536), 1, 1},
         {"two groups sharing a member", Shared(), 2, 2},
@@ -113,6 +134,7 @@ std::vector<std::pair<std::string, std::string>> FuzzSeeds()
 {
     return {
         {"group_lattice.qdt", Lattice(24)},
+        {"group_crossed_lattice.qdt", CrossedLattice(24)},
         {"group_chain.qdt", Chain(4 * Group::kMaxNesting)},
         {"group_repeated_member.qdt", Repeated(4096)},
         {"group_shared_member.qdt", Shared()},

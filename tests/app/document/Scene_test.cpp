@@ -259,7 +259,8 @@ TEST_F(SceneTest, InputGoesToTheCurrentToolAndReachesNothingWithoutOne)
     EXPECT_FALSE(scene->OnKeyDown(65));
     scene->SetTool(ClassIds::MoveTool);
     EXPECT_TRUE(scene->OnLButtonDown(ScreenPoint(1, 2)));
-    EXPECT_FALSE(scene->OnMouseWheel(1));
+    // The wheel reaches the tool base's navigation, which zooms.
+    EXPECT_TRUE(scene->OnMouseWheel(1));
 }
 
 // ---- Documents

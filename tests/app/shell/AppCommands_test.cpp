@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -71,11 +72,12 @@ protected:
         ASSERT_NE(frame, nullptr);
         previousOpener = QtDesktopOpener::SetOpenerForTests([this](const std::string& target) {
             opened.push_back(target);
-            return true;
+            return openerAnswer;
         });
     }
     void TearDown() override
     {
+        recorderInstall.Restore();
         if (frame)
             QtDesktopOpener::SetOpenerForTests(previousOpener);
         StartupFixture::TearDown();
@@ -89,8 +91,25 @@ protected:
         return nullptr;
     }
 
+    // Records the message boxes shown from now on.
+    void RecordBoxes() { recorderInstall.Install(&recorder); }
+
+    struct Box
+    {
+        std::string text;
+        uint32_t type = 0;
+        QWidget* parent = nullptr;
+    };
+
     AppWin* frame = nullptr;
     std::vector<std::string> opened;
+    bool openerAnswer = true;
+    std::vector<Box> shownBoxes;
+    AnsweringMessageBoxes recorder{[this](const std::string& text, uint32_t type, QWidget* parent) {
+        shownBoxes.push_back({text, type, parent});
+        return App::kIdOk;
+    }};
+    ScopedInstall<MessageBoxHost> recorderInstall;
     QtDesktopOpener::Opener previousOpener;
 };
 
@@ -349,6 +368,16 @@ TEST_F(AppCommandsTest, SetupWallpaperWritesTheViewAndOpensItsFolder)
     // A second setup replaces the picture and leaves no temporary file beside it.
     EXPECT_TRUE(frame->OnCommand(1405));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    // A folder that no program of the desktop opens is told, with the picture's path.
+    RecordBoxes();
+    EXPECT_TRUE(shownBoxes.empty());
+    openerAnswer = false;
+    EXPECT_TRUE(frame->OnCommand(1405));
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "The folder of the wallpaper picture could not be opened: no program of this desktop "
+                                  "opened it.\n\nThe picture is " +
+                                      file.string());
+    EXPECT_EQ(shownBoxes[0].parent, frame);
 }
 
 // The recent files show one item each, newest first, and the list's items open their file.
@@ -377,6 +406,7 @@ TEST_F(AppCommandsTest, RecentFilesShowAnItemEach)
 
 TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
 {
+    RecordBoxes();
     const fs::path help = root / "home/help";
     fs::create_directories(help / "context");
     for (const char* page : {"index.html", "keywords.html", "search.html", "context/792.html"})
@@ -399,6 +429,103 @@ TEST_F(AppCommandsTest, HelpOpensOurPagesThroughTheDesktopsOpener)
     frame->OnCommand(3178);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(shownBoxes.empty());
+}
+
+// A key the frame gets itself (no control of it has the keys: the view's window is still being given them back
+// after a menu or a dialog) is the view's accelerator.
+TEST_F(AppCommandsTest, AKeyTheFrameGetsItselfIsTheViewsAccelerator)
+{
+    app.AddUndoAction(std::make_unique<NamedAction>());
+    ASSERT_TRUE(app.GetUndoName().has_value());
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
+    QCoreApplication::sendEvent(frame, &undo);
+    EXPECT_TRUE(undo.isAccepted());
+    EXPECT_FALSE(app.GetUndoName().has_value());
+    EXPECT_EQ(app.GetRedoName(), "Cut");
+    // A key that is no accelerator is left to the frame.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &other);
+    EXPECT_EQ(app.GetRedoName(), "Cut");
+}
+
+// A help page that no program of the desktop opens is told once for each request, naming the page and where it is;
+// the box belongs to the frame.
+TEST_F(AppCommandsTest, AHelpPageThatIsNotOpenedIsTold)
+{
+    const fs::path help = root / "home/help";
+    fs::create_directories(help);
+    for (const char* page : {"index.html", "keywords.html", "search.html"})
+        std::ofstream(help / page) << "<html></html>";
+    RecordBoxes();
+    openerAnswer = false;
+    frame->OnCommand(3161);
+    frame->OnCommand(57666);
+    frame->OnCommand(3163);
+    frame->ShowHelpTopic(4242);
+    const std::string folder = HomeFolder() + "help/";
+    ASSERT_EQ(shownBoxes.size(), 4u);
+    const char* pages[] = {"index.html", "keywords.html", "search.html", "index.html"};
+    for (size_t i = 0; i < shownBoxes.size(); ++i) {
+        EXPECT_EQ(shownBoxes[i].text, "The help could not be shown: no program of this desktop opened its page.\n\nThe "
+                                      "page is " +
+                                          folder + pages[i]);
+        EXPECT_EQ(shownBoxes[i].type, App::kMbOk | App::kMbIconExclamation);
+        EXPECT_EQ(shownBoxes[i].parent, frame);
+    }
+}
+
+// The web items take their addresses from the build settings: without one (this build's) an item is disabled and
+// does nothing; with one it opens it. Technical support names the support page only when there is one.
+TEST_F(AppCommandsTest, TheWebItemsAndTheSupportMessageFollowTheBuildsAddresses)
+{
+    struct Item
+    {
+        int id;
+        std::string AppCommands::WebAddresses::*address;
+    };
+    const Item items[] = {{3178, &AppCommands::WebAddresses::tutorials},
+                          {3179, &AppCommands::WebAddresses::updates},
+                          {3173, &AppCommands::WebAddresses::website}};
+    RecordBoxes();
+    const AppCommands::WebAddresses build = AppCommands::GetWebAddresses();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.id);
+        EXPECT_TRUE((build.*item.address).empty()) << "this build names a page";
+        frame->UpdateCommandUI();
+        ASSERT_NE(MainAction(item.id), nullptr);
+        EXPECT_FALSE(MainAction(item.id)->isEnabled());
+        EXPECT_TRUE(frame->OnCommand(item.id));
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(frame->isMinimized());
+    }
+    EXPECT_TRUE(build.support.empty());
+    frame->OnCommand(3171);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "For technical support, please see the help pages: Help, Contents.");
+    EXPECT_EQ(shownBoxes[0].type, App::kMbOk | App::kMbIconInformation);
+
+    AppCommands::WebAddresses configured;
+    configured.tutorials = "https://tutorials.example/";
+    configured.updates = "https://updates.example/?v=2.03&x=1";
+    configured.website = "https://maker.example/";
+    configured.support = "https://support.example/";
+    const AppCommands::WebAddresses previous = AppCommands::SetWebAddressesForTests(configured);
+    frame->UpdateCommandUI();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.id);
+        EXPECT_TRUE(MainAction(item.id)->isEnabled());
+        opened.clear();
+        frame->OnCommand(item.id);
+        EXPECT_EQ(opened, std::vector<std::string>{configured.*item.address});
+        frame->showNormal();
+    }
+    frame->OnCommand(3171);
+    AppCommands::SetWebAddressesForTests(previous);
+    ASSERT_EQ(shownBoxes.size(), 2u);
+    EXPECT_EQ(shownBoxes[1].text, "For technical support, please visit:\n\nhttps://support.example/");
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(MainAction(3178)->isEnabled());
 }
 
 TEST_F(AppCommandsTest, TechnicalSupportAndAboutShowTheirTexts)

@@ -51,13 +51,42 @@ bool OnPath(const char* program)
     return false;
 }
 
+// The view shows a new landscape's ground from above: on a grid over the view, the grabbed pixels are the grass of
+// the bundled ground picture (green above red and blue, as lit by the morning) or the light blue of the snap grid
+// drawn over it, mostly grass, and they are not one flat colour but the picture's shades.
+void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
+{
+    constexpr int kColumns = 20;
+    constexpr int kRows = 15;
+    int samples = 0;
+    int grass = 0;
+    int gridLines = 0;
+    std::vector<QRgb> seen;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
+                           view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
+            const QRgb color = screen.pixel(p) & 0xFFFFFFu;
+            ++samples;
+            grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
+            gridLines += qBlue(color) > 160 && qBlue(color) >= qRed(color) && qRed(color) > 90 ? 1 : 0;
+            seen.push_back(color);
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_GE((grass + gridLines) * 100, samples * 97) << grass << " grass and " << gridLines << " grid of " << samples;
+    EXPECT_GE(grass * 100, samples * 75) << grass << " of " << samples << " samples are grass";
+    EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
+}
+
 // The colours of the bundled sky pictures of a time of day: its six faces, each colour once.
 std::vector<QRgb> SkyColors(const std::string& timeOfDay)
 {
     std::vector<QRgb> colors;
     for (const char* face : {"front", "back", "left", "right", "top", "bottom"}) {
         const QImage picture(QString::fromStdString(std::string(BRELLOW_SOURCE_DIR) + "/data/skybox/sky_" + timeOfDay +
-                                                    "_" + face + ".jpg"));
+                                                    "_" + face + ".png"));
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 colors.push_back(picture.pixel(x, y) & 0xFFFFFFu);
@@ -79,15 +108,15 @@ int DistanceTo(QRgb color, const std::vector<QRgb>& colors)
     return nearest;
 }
 
-// The view shows the morning sky of a new landscape: on a grid over the view, the grabbed pixels are colours of
-// the morning's sky pictures (within what filtering and the pictures' compression leave), nearer to them than
-// to the evening's, and they are not one flat colour but the sky's shades.
-void ExpectMorningSky(const QImage& screen, const QRect& view)
+// The view shows the sky of a time of day: on a grid over the view, the grabbed pixels are colours of that time's
+// sky pictures (within what filtering leaves), nearer to them than to the other time's, and they are not one flat
+// colour but the sky's shades.
+void ExpectSkyOf(const QImage& screen, const QRect& view, const char* timeOfDay, const char* otherTime)
 {
-    const std::vector<QRgb> morning = SkyColors("morning");
-    const std::vector<QRgb> evening = SkyColors("evening");
-    ASSERT_GT(morning.size(), 100u) << "the morning sky's pictures are missing";
-    ASSERT_GT(evening.size(), 100u) << "the evening sky's pictures are missing";
+    const std::vector<QRgb> morning = SkyColors(timeOfDay);
+    const std::vector<QRgb> evening = SkyColors(otherTime);
+    ASSERT_GT(morning.size(), 100u) << "the " << timeOfDay << " sky's pictures are missing";
+    ASSERT_GT(evening.size(), 100u) << "the " << otherTime << " sky's pictures are missing";
     constexpr int kColumns = 20;
     constexpr int kRows = 15;
     int samples = 0;
@@ -109,8 +138,58 @@ void ExpectMorningSky(const QImage& screen, const QRect& view)
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_GE(skyColored * 100, samples * 95) << skyColored << " of " << samples << " samples are sky colours";
-    EXPECT_GE(nearerMorning * 100, samples * 95) << nearerMorning << " of " << samples << " nearer the morning";
+    EXPECT_GE(nearerMorning * 100, samples * 95)
+        << nearerMorning << " of " << samples << " nearer the " << timeOfDay << " than the " << otherTime;
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
+}
+
+// The menu bar's rows and the centres of its titles, left to right, found on the screen: the runs of dark text
+// along the bar's middle row (the bar takes the client area's top, down to 8 pixels above the view).
+struct MenuBarOnScreen
+{
+    int top = 0;
+    int bottom = 0;
+    std::vector<QPoint> titles;
+};
+
+MenuBarOnScreen FindMenuBar(const QImage& screen, const QRect& client)
+{
+    MenuBarOnScreen bar;
+    const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
+    int viewTop = client.center().y();
+    while (viewTop > client.top() && (screen.pixel(client.center().x(), viewTop - 1) & 0xFFFFFFu) != background)
+        --viewTop;
+    bar.top = client.top();
+    bar.bottom = viewTop - 8;
+    const int row = (bar.top + bar.bottom) / 2;
+    int runStart = -1;
+    int lastDark = -100;
+    for (int x = client.left(); x < client.right(); ++x) {
+        // A column of a title holds some dark text between the bar's edges.
+        bool dark = false;
+        for (int y = bar.top + 2; y < bar.bottom - 2 && !dark; ++y) {
+            const QRgb p = screen.pixel(x, y);
+            dark = qRed(p) + qGreen(p) + qBlue(p) < 300;
+        }
+        if (!dark)
+            continue;
+        if (x - lastDark > 8) {
+            if (runStart >= 0)
+                bar.titles.emplace_back((runStart + lastDark) / 2, row);
+            runStart = x;
+        }
+        lastDark = x;
+    }
+    if (runStart >= 0)
+        bar.titles.emplace_back((runStart + lastDark) / 2, row);
+    return bar;
+}
+
+// A menu shows below the title: the pixel there is the menu's neutral light face, not the view's sky.
+bool MenuShownBelow(const QImage& screen, const MenuBarOnScreen& bar, const QPoint& title)
+{
+    const QRgb p = screen.pixel(title.x() + 10, bar.bottom + 30);
+    return std::abs(qRed(p) - qGreen(p)) < 10 && std::abs(qGreen(p) - qBlue(p)) < 10 && qRed(p) > 200;
 }
 
 class ProgramTest : public testing::Test
@@ -147,14 +226,18 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
         environment.push_back("XDG_CONFIG_DIRS=" + (root / "config/system").string());
         environment.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
-        environment.push_back("ALSOFT_DRIVERS=null");
         environment.push_back("LIBGL_ALWAYS_SOFTWARE=1");
         environment.push_back("QT_QPA_PLATFORM=xcb");
         bool allowed = false;
-        for (const std::string& entry : environment)
+        bool soundDrivers = false;
+        for (const std::string& entry : environment) {
             allowed = allowed || entry.rfind("BRELLOW_SOFTWARE_GL=", 0) == 0;
+            soundDrivers = soundDrivers || entry.rfind("ALSOFT_DRIVERS=", 0) == 0;
+        }
         if (!allowed)
             environment.push_back("BRELLOW_SOFTWARE_GL");
+        if (!soundDrivers)
+            environment.push_back("ALSOFT_DRIVERS=null");
         return std::make_unique<ChildProcess>(program, arguments, environment, (root / "home").string());
     }
 
@@ -194,6 +277,63 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return {};
+    }
+
+    // Waits until no client window has that title; false when one still has it when the time ran out.
+    bool WaitForNoWindow(const PrivateDisplay& display, const std::string& title)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> titles = Titles(display);
+            if (std::find(titles.begin(), titles.end(), title) == titles.end())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Runs xdotool on the display: keys go where the keyboard focus is, as a user's; the pointer moves and clicks.
+    bool Xdotool(const PrivateDisplay& display, const std::vector<std::string>& arguments)
+    {
+        ChildProcess tool("xdotool", arguments, {"DISPLAY=" + display.Name()}, root.string());
+        return tool.Wait(kWaitMs) && tool.ExitCode() == 0;
+    }
+
+    // Waits until the window manager names the window the active one; false when it does not in time.
+    bool WaitForActive(const PrivateDisplay& display, uint32_t window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ChildProcess tool("xdotool", {"getactivewindow"}, {"DISPLAY=" + display.Name()}, root.string());
+            if (tool.Wait(kWaitMs) && tool.ExitCode() == 0 && std::atoll(tool.Output().c_str()) == window)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Closes the window with that title as its close box does, again now and then while it is still there (a close
+    // sent while a dialog is still being set up may go unseen); false when it stays.
+    bool CloseWindow(const PrivateDisplay& display, const std::string& title)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        auto nextClose = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool there = false;
+            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows()) {
+                if (window.title != title)
+                    continue;
+                there = true;
+                if (std::chrono::steady_clock::now() >= nextClose)
+                    display.Close(window.id);
+            }
+            if (!there)
+                return true;
+            if (std::chrono::steady_clock::now() >= nextClose)
+                nextClose = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
     std::vector<std::string> Titles(const PrivateDisplay& display) const
@@ -254,8 +394,8 @@ protected:
         EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
     }
 
-    // The presented picture fills the view's rectangle with the new landscape's morning sky, and the frame's own
-    // background lies around it.
+    // The presented picture fills the view's rectangle with the new landscape's ground seen from above, and the
+    // frame's own background lies around it.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
@@ -264,7 +404,7 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The view shows the new landscape's sky, framed by the frame's background, the skin's pattern of the
+        // The view shows the new landscape's ground, framed by the frame's background, the skin's pattern of the
         // default scheme anchored at the client's origin; the menu bar takes the top of the client area, and the
         // view starts 8 pixels below it.
         const QImage tile(QStringLiteral(":/brellow/bitmaps/2170.png"));
@@ -293,7 +433,7 @@ protected:
              {QPoint(client.left() + 0, view.center().y()), QPoint(view.center().x(), client.bottom() - 3),
               QPoint(client.right() - 7, view.center().y()), QPoint(view.center().x(), top - 4)})
             EXPECT_TRUE(pattern(p)) << p.x() << "," << p.y();
-        ExpectMorningSky(screen, view);
+        ExpectGroundFromAbove(screen, view);
     }
 
     std::string program;
@@ -345,22 +485,77 @@ TEST_F(ProgramTest, TheHardwareDeviceShowsTheView)
     CloseNormally(display, *brellow);
 }
 
+// What a running program holds: its resident size, its threads' names, and whether an OpenGL driver's libraries are
+// mapped into it.
+struct ProcessCost
+{
+    long residentKiB = 0;
+    std::vector<std::string> threads;
+    std::vector<std::string> driverLibraries;
+};
+
+ProcessCost CostOf(int pid)
+{
+    ProcessCost cost;
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc / "status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            cost.residentKiB = std::stol(line.substr(6));
+    for (const auto& task : std::filesystem::directory_iterator(proc / "task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        cost.threads.push_back(name);
+    }
+    std::ifstream maps(proc / "maps");
+    while (std::getline(maps, line))
+        for (const char* driver : {"_dri.so", "libgallium", "libLLVM", "libGLX_mesa"})
+            if (line.find(driver) != std::string::npos &&
+                std::find(cost.driverLibraries.begin(), cost.driverLibraries.end(), driver) ==
+                    cost.driverLibraries.end())
+                cost.driverLibraries.push_back(driver);
+    return cost;
+}
+
+// An OpenGL that draws on the processor is refused for the software device, and costs nothing once refused: it was
+// probed in a helper, so no driver library and no driver thread is in the program, and the program is as large
+// and has as many threads as one started with "-software".
 TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
 {
-    PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const std::vector<std::string> log = Log();
-    const auto adapter = std::find_if(
-        log.begin(), log.end(), [](const std::string& line) { return line.find("HAL adapter description") == 0; });
-    if (adapter != log.end() && !HwDevice::IsProcessorRenderer(*adapter)) {
+    ProcessCost costs[2];
+    for (const bool software : {false, true}) {
+        SCOPED_TRACE(software ? "-software" : "the default start");
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1024, 768);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        auto brellow = Start(display, software ? std::vector<std::string>{"-software"} : std::vector<std::string>{});
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        costs[software ? 1 : 0] = CostOf(brellow->Pid());
+        const std::vector<std::string> log = Log();
+        if (!software) {
+            const auto adapter = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+                return line.find("HAL adapter description") == 0;
+            });
+            if (adapter != log.end() && !HwDevice::IsProcessorRenderer(*adapter)) {
+                CloseNormally(display, *brellow);
+                GTEST_SKIP() << "OpenGL on hardware here: " << *adapter;
+            }
+            EXPECT_THAT(log, Contains("Hardware renderer: Creating device."));
+        }
+        EXPECT_THAT(log, Contains("Software renderer: Creating device."));
         CloseNormally(display, *brellow);
-        GTEST_SKIP() << "OpenGL on hardware here: " << *adapter;
     }
-    EXPECT_THAT(log, Contains("Hardware renderer: Creating device."));
-    EXPECT_THAT(log, Contains("Software renderer: Creating device."));
-    CloseNormally(display, *brellow);
+    const ProcessCost& refused = costs[0];
+    const ProcessCost& software = costs[1];
+    EXPECT_THAT(refused.driverLibraries, testing::IsEmpty());
+    for (const std::string& thread : refused.threads)
+        EXPECT_EQ(thread.rfind("llvmpipe", 0), std::string::npos) << thread;
+    EXPECT_EQ(refused.threads.size(), software.threads.size())
+        << testing::PrintToString(refused.threads) << " against " << testing::PrintToString(software.threads);
+    EXPECT_LE(std::abs(refused.residentKiB - software.residentKiB) * 10, software.residentKiB)
+        << refused.residentKiB << " KiB against " << software.residentKiB << " KiB";
 }
 
 TEST_F(ProgramTest, TheSoftwareFlagAndTheSettingNeverMakeTheHardwareDevice)
@@ -524,6 +719,274 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
     }
     EXPECT_TRUE(gone) << testing::PrintToString(Titles(display));
     CloseNormally(display, *brellow);
+}
+
+// The sky of a new landscape, at morning and at evening, on a screen 1920 pixels wide: judged by PIL on the
+// screenshot, the colour changes by at most 2 in any channel from one row of the view to the next, in every column:
+// no band edge, no seam at the horizon.
+TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
+{
+    if (!OutsideJudge::Has("PIL numpy"))
+        GTEST_SKIP() << "python3 with PIL and NumPy is not available";
+    // The landscapes hold no objects, only the time of day of their settings and a perspective view that looks up
+    // from the middle of the ground, so that the view holds sky only.
+    const std::string upward = "[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
+                               "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\n"
+                               "Eye=1344.000000,100.000000,1344.000000\nAt=1344.000000,1500.000000,2344.000000\n"
+                               "ViewSetting=1\n";
+    const std::string morning = (root / "home/morning.qdt").string();
+    std::ofstream(morning) << "FileVersion=202\n[Settings]=0\n" << upward;
+    const std::string evening = (root / "home/evening.qdt").string();
+    std::ofstream(evening) << "FileVersion=202\n[Settings]=0\nTimeOfDay=5\n" << upward;
+    struct Case
+    {
+        const char* timeOfDay;
+        const char* otherTime;
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"morning", "evening", {"-software", morning}, "Brellow Tavik by Quillmoor - morning.qdt"},
+        {"evening", "morning", {"-software", evening}, "Brellow Tavik by Quillmoor - evening.qdt"},
+    };
+    const std::string judge = "import sys\n"
+                              "import numpy\n"
+                              "from PIL import Image\n"
+                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                              "with Image.open(sys.argv[1]) as im:\n"
+                              "    rgb = numpy.asarray(im.convert('RGB'), dtype=numpy.int16)\n"
+                              "view = rgb[top:bottom + 1, left:right + 1]\n"
+                              "# A band edge runs along the row: the median of each pixel and its two neighbours\n"
+                              "# in the row keeps it whole and leaves out a lone dot, which is no band.\n"
+                              "view = numpy.median(numpy.stack([view[:, :-2], view[:, 1:-1], view[:, 2:]]), axis=0)\n"
+                              "steps = numpy.abs(numpy.diff(view, axis=0)).max(axis=2)\n"
+                              "y, x = numpy.unravel_index(numpy.argmax(steps), steps.shape)\n"
+                              "print(int(steps.max()), left + 1 + int(x), top + int(y))\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeOfDay);
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1920, 1080);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        auto brellow = Start(display, c.arguments);
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, c.title);
+        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        // The picture once it holds still (the window manager may still be sizing the frame).
+        QImage screen = display.Grab();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QImage again = display.Grab();
+            if (again == screen)
+                break;
+            screen = again;
+        }
+        ASSERT_FALSE(screen.isNull());
+        const MenuBarOnScreen bar = FindMenuBar(screen, frame.rect);
+        const QRect view(QPoint(frame.rect.left() + 8 + 2, bar.bottom + 8 + 2),
+                         QPoint(frame.rect.right() - 8 - 2, frame.rect.bottom() - 8 - 2));
+        ExpectSkyOf(screen, view, c.timeOfDay, c.otherTime);
+        const std::string picture = (root / (std::string(c.timeOfDay) + ".png")).string();
+        ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+        const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
+                                                       std::to_string(view.right()), std::to_string(view.bottom())});
+        ASSERT_TRUE(run.Ok()) << run.errors;
+        std::istringstream answer(run.output);
+        int step = 999;
+        int x = 0;
+        int y = 0;
+        answer >> step >> x >> y;
+        EXPECT_LE(step, 2) << "a step of " << step << " at " << x << "," << y;
+        CloseNormally(display, *brellow, c.title);
+    }
+}
+
+// The sound libraries' own complaints (a machine without a sound card has a dozen) go to the log as one line, never
+// to the terminal. With a card that opens there is nothing to say.
+TEST_F(ProgramTest, TheSoundLibrariesSpeakInTheLogNotOnTheTerminal)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"}, {"ALSOFT_DRIVERS=alsa"});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const std::vector<std::string> log = Log();
+    const auto said = std::count_if(log.begin(), log.end(),
+                                    [](const std::string& line) { return line.rfind("Sound library: ", 0) == 0; });
+    EXPECT_LE(said, 1);
+    // A device that did not open is one the libraries complained about.
+    if (std::count(log.begin(), log.end(), "Failed to create DirectSound object") == 1) {
+        EXPECT_EQ(said, 1);
+    }
+    CloseNormally(display, *brellow);
+    EXPECT_THAT(brellow->Output(), Not(HasSubstr("ALSA lib")));
+    EXPECT_THAT(brellow->Output(), Not(HasSubstr("AL lib")));
+}
+
+// The text lines of a menu shown below its title, top to bottom: each line's middle row and whether its text is grey
+// (a disabled item's) rather than black. Text is neutral and darker than the menu's face; the sky around is not
+// neutral, and mnemonic underlines and separators are too thin to count.
+struct MenuLine
+{
+    int y = 0;
+    bool grey = false;
+};
+
+std::vector<MenuLine> MenuLines(const QImage& screen, const MenuBarOnScreen& bar, const QPoint& title)
+{
+    std::vector<MenuLine> lines;
+    int first = -1;
+    int darkest = 765;
+    const auto close = [&](int last) {
+        if (first >= 0 && last - first + 1 >= 5 && last - first + 1 <= 16)
+            lines.push_back({(first + last) / 2, darkest >= 450});
+        first = -1;
+        darkest = 765;
+    };
+    for (int y = bar.bottom; y < std::min(screen.height(), bar.bottom + 400); ++y) {
+        int rowDarkest = 765;
+        for (int x = title.x(); x < std::min(screen.width(), title.x() + 110); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            const int sum = qRed(p) + qGreen(p) + qBlue(p);
+            if (std::abs(qRed(p) - qGreen(p)) < 30 && std::abs(qGreen(p) - qBlue(p)) < 30 && sum < 600)
+                rowDarkest = std::min(rowDarkest, sum);
+        }
+        if (rowDarkest < 765) {
+            if (first < 0)
+                first = y;
+            darkest = std::min(darkest, rowDarkest);
+        } else {
+            close(y - 1);
+        }
+    }
+    close(std::min(screen.height(), bar.bottom + 400) - 1);
+    return lines;
+}
+
+// The keys reach the view after a menu closes and after a dialog of ours ends, with the pointer on the menu bar:
+// Edit, Escape, Ctrl+O opens the Open dialog; the dialog cancelled, Ctrl+O opens it again.
+TEST_F(ProgramTest, KeysReachTheViewAfterAMenuAndAfterADialogOfOurs)
+{
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    const QImage before = display.Grab();
+    ASSERT_FALSE(before.isNull());
+    const MenuBarOnScreen bar = FindMenuBar(before, frame.rect);
+    ASSERT_GE(bar.titles.size(), 7u) << "the menu bar's titles are not found";
+    const QPoint edit = bar.titles[1];
+    ASSERT_FALSE(MenuShownBelow(before, bar, edit));
+    const auto at = [](const QPoint& p) {
+        return std::vector<std::string>{std::to_string(p.x()), std::to_string(p.y())};
+    };
+
+    std::vector<std::string> click = {"mousemove"};
+    for (const std::string& coordinate : at(edit))
+        click.push_back(coordinate);
+    click.insert(click.end(), {"click", "1"});
+    ASSERT_TRUE(Xdotool(display, click));
+    // The menu opens below its title; Escape closes it.
+    bool shown = false;
+    for (int attempt = 0; attempt < 100 && !shown; ++attempt)
+        shown = MenuShownBelow(display.Grab(), bar, edit);
+    ASSERT_TRUE(shown) << "the Edit menu did not open";
+    ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+    for (int attempt = 0; attempt < 100 && shown; ++attempt)
+        shown = MenuShownBelow(display.Grab(), bar, edit);
+    ASSERT_FALSE(shown) << "the Edit menu did not close";
+
+    for (const char* step : {"after the menu", "after the Open dialog"}) {
+        SCOPED_TRACE(step);
+        // The frame is the active window again (after the dialog, once the window manager has given it back).
+        ASSERT_TRUE(WaitForActive(display, frame.id));
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+o"}));
+        ASSERT_NE(WaitForWindow(display, "Open").id, 0u) << "Ctrl+O did not reach the view";
+        // Cancelled by its close box.
+        ASSERT_TRUE(CloseWindow(display, "Open"));
+    }
+    CloseNormally(display, *brellow);
+}
+
+// Help's pages without a program of the desktop to open them (no opener, or one that fails): each request is told
+// in a message box and in the log, naming the page. The web items of Help are disabled in a build without their
+// addresses: drawn grey, and a click on one does nothing.
+TEST_F(ProgramTest, HelpWithoutAnOpenerTellsItAndTheWebItemsAreDisabled)
+{
+    struct Case
+    {
+        const char* name;
+        const char* opener; // the opener's lines; null: none on the path
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no opener", nullptr, "cannot start xdg-open"},
+        {"an opener that fails", "exit 3", "xdg-open ended with 3"},
+    };
+    const std::string home = (root / "home").string();
+    // The help pages beside the program, as the build links them.
+    std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data/help", root / "home/help");
+    // The Help menu's lines: Context-sensitive help, Contents, Index, Search, the three web items, Technical support,
+    // About.
+    constexpr size_t kHelpLines = 9;
+    constexpr size_t kContents = 1;
+    constexpr size_t kSearch = 3;
+    constexpr size_t kTutorials = 4;
+    constexpr size_t kWebsite = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path bin = root / "bin";
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        if (c.opener) {
+            std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+            ::chmod((bin / "xdg-open").c_str(), 0755);
+        }
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1024, 768);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        auto brellow = Start(display, {"-software"}, {"PATH=" + bin.string()});
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+        ASSERT_NE(frame.id, 0u);
+        const MenuBarOnScreen bar = FindMenuBar(display.Grab(), frame.rect);
+        ASSERT_GE(bar.titles.size(), 7u) << "the menu bar's titles are not found";
+        const QPoint help = bar.titles[6];
+        const auto click = [&](const QPoint& p) {
+            return Xdotool(display, {"mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+        };
+        // Opens Help with a click on its title and answers its lines once they show.
+        const auto openHelp = [&](std::vector<MenuLine>& lines) {
+            ASSERT_TRUE(click(help));
+            for (int attempt = 0; attempt < 100 && lines.size() != kHelpLines; ++attempt) {
+                const QImage screen = display.Grab();
+                lines = MenuShownBelow(screen, bar, help) ? MenuLines(screen, bar, help) : std::vector<MenuLine>();
+            }
+            ASSERT_EQ(lines.size(), kHelpLines) << "the Help menu did not open";
+        };
+        for (const size_t item : {kContents, kSearch}) {
+            const char* page = item == kContents ? "index.html" : "search.html";
+            SCOPED_TRACE(page);
+            std::vector<MenuLine> lines;
+            openHelp(lines);
+            if (HasFatalFailure())
+                return;
+            for (size_t line = 0; line < lines.size(); ++line)
+                EXPECT_EQ(lines[line].grey, line >= kTutorials && line <= kWebsite) << "line " << line;
+            if (item == kSearch) {
+                // A click on a disabled item does nothing: the menu stays open.
+                ASSERT_TRUE(click(QPoint(help.x() + 20, lines[kTutorials].y)));
+                const QImage screen = display.Grab();
+                EXPECT_TRUE(MenuShownBelow(screen, bar, help)) << "a disabled item closed the menu";
+            }
+            ASSERT_TRUE(click(QPoint(help.x() + 20, lines[item].y)));
+            const std::string line = home + "/help/" + page + " could not be opened: " + c.why;
+            ASSERT_TRUE(WaitForLog(*brellow, line)) << testing::PrintToString(Log());
+            ASSERT_NE(WaitForWindow(display, "Brellow Tavik").id, 0u) << "no message box";
+            ASSERT_TRUE(CloseWindow(display, "Brellow Tavik"));
+        }
+        EXPECT_THAT(Titles(display), Contains(kFrameTitle)) << "a web item did something";
+        CloseNormally(display, *brellow);
+    }
 }
 
 } // namespace

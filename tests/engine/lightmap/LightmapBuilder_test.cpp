@@ -23,6 +23,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "tests/engine/ModelFixture.h"
+#include "testkit/LightmapScenes.h"
 #include "tests/engine/lightmap/TestLightmapHost.h"
 
 namespace {
@@ -623,6 +624,74 @@ TEST_F(LightmapBuilderTest, SheetsAreTheSameWhateverTheNumberOfThreads)
     EXPECT_GT(LitTexels(std::vector<uint32_t>(one.begin(), one.begin() + 512 * 512)), 1000);
     EXPECT_EQ(bake(4), one);
     EXPECT_EQ(bake(0), one);
+}
+
+// The scene of many texels (a rolling ground and walls of every direction, their light varying texel by texel),
+// with charts of one colour among them, a vertex-lit mesh, and large charts that overflow the first sheet: every
+// sheet, sheet coordinate and colour is the same whether each mesh is lit in its turn on one thread or the meshes
+// wait to be lit together on any number of threads.
+TEST_F(LightmapBuilderTest, ManyTexelSheetsAreTheSameWhateverTheNumberOfThreads)
+{
+    const LightmapScene scene = ManyTexelLightmapScene(48, 100.0f);
+    auto bake = [&](int32_t threads, bool wait) {
+        meshes.clear();
+        std::vector<Mesh*> parts;
+        std::vector<MeshVertex> vertices;
+        std::vector<uint16_t> indices;
+        for (size_t i = 0; i < scene.meshes.size(); ++i) {
+            parts.push_back(&PartsMesh(scene.meshes[i].vertices, scene.meshes[i].indices));
+            // Every fifth a square in the open: one colour, a shared tile, the area given back.
+            if (i % 5 == 2) {
+                vertices.clear();
+                indices.clear();
+                AddSquare(vertices, indices, 60.0f + static_cast<float>(i), 20.0f, 60.0f, 6.0f);
+                parts.push_back(&PartsMesh(vertices, indices));
+            }
+        }
+        vertices.clear();
+        indices.clear();
+        AddSquare(vertices, indices, -70, 1, -70, 8, kLeaning);
+        Mesh& coloured = ColoredMesh(vertices, indices);
+        parts.push_back(&coloured);
+        // Two large bumpy grounds of 400 x 400 texels: the second does not fit beside the rest.
+        const LightmapScene large = ManyTexelLightmapScene(0, 3200.0f);
+        for (int big = 0; big < 2; ++big) {
+            parts.push_back(&PartsMesh(large.meshes[static_cast<size_t>(big)].vertices,
+                                       large.meshes[static_cast<size_t>(big)].indices));
+        }
+        SceneOf(parts);
+        host.lights = {Lamp(Vec3(10, 3, 10), Vec3(1, 0.8f, 0.5f), 2, 12),
+                       Lamp(Vec3(-20, 4, 5), Vec3(0.4f, 0.6f, 1), 3, 20)};
+        host.bounds = Box(Vec3(-1620, -2, -1620), Vec3(1620, 24, 1620));
+        // Quality 1: one sample a texel, so that two sheets of them bake quickly.
+        LightmapBuilder builder(1, Vec3(0.4f, -1.0f, 0.3f).Normalized(), Vec3(0.3f, 0.3f, 0.35f),
+                                Vec3(0.8f, 0.8f, 0.75f));
+        builder.SetThreadCount(threads);
+        builder.SetMeshesWait(wait);
+        EXPECT_TRUE(builder.Build("bake", nullptr));
+        std::vector<uint32_t> result;
+        for (Texture* sheet : builder.GetSheets()) {
+            const std::vector<uint32_t> texels = TexelsOf(*sheet);
+            result.insert(result.end(), texels.begin(), texels.end());
+        }
+        for (const Mesh* mesh : parts) {
+            if (mesh == &coloured)
+                continue;
+            for (float uv : UVsOf(*mesh))
+                result.push_back(std::bit_cast<uint32_t>(uv));
+        }
+        MeshBufferLock<GfxVertexBuffer> colors(coloured.Colors, D3DLOCK_READONLY);
+        result.insert(result.end(), colors.As<uint32_t>(), colors.As<uint32_t>() + colors.CountOf<uint32_t>());
+        result.push_back(static_cast<uint32_t>(builder.GetSheets().size()));
+        return result;
+    };
+    const std::vector<uint32_t> one = bake(1, false);
+    ASSERT_GE(one.back(), 2u) << "the large grounds overflow the first sheet";
+    EXPECT_GT(LitTexels(std::vector<uint32_t>(one.begin(), one.begin() + 512 * 512)), 150000);
+    EXPECT_TRUE(bake(1, true) == one);
+    EXPECT_TRUE(bake(4, true) == one);
+    EXPECT_TRUE(bake(0, true) == one);
+    EXPECT_TRUE(bake(3, false) == one);
 }
 
 } // namespace

@@ -62,11 +62,17 @@ TEST(StringTableTest, IdsWithoutStringGiveEmptyText)
     }
 }
 
-TEST(StringTableTest, SupportAddressIsFilledIn)
+// The support message names the page it is given (the build's), and its form without a page names none: no
+// placeholder address is built in.
+TEST(StringTableTest, TheSupportMessagesNameOnlyTheGivenPage)
 {
-    std::string text = LoadString(3520);
-    EXPECT_EQ(text.find('@'), std::string::npos) << text;
-    EXPECT_NE(text.find("://"), std::string::npos) << text;
+    EXPECT_EQ(LoadString(3520), "For technical support, please visit:\n\n%s");
+    for (int id : {3520, 6523}) {
+        const std::string text = LoadString(id);
+        EXPECT_EQ(text.find('@'), std::string::npos) << text;
+        EXPECT_EQ(text.find("://"), std::string::npos) << text;
+        EXPECT_EQ(text.find("example"), std::string::npos) << text;
+    }
 }
 
 TEST(StringTableTest, EmbeddedTableMatchesTheSourceFileWithoutProblems)
@@ -78,14 +84,10 @@ TEST(StringTableTest, EmbeddedTableMatchesTheSourceFileWithoutProblems)
     std::vector<std::string> problems;
     StringTable fromSource = StringTable::Parse(buffer.str(), &problems);
     EXPECT_EQ(problems, std::vector<std::string>());
-    // Every id of the source file is in the program with the same text (3520 differs only by
-    // its filled-in address), so a stale embedded copy shows up here.
+    // Every id of the source file is in the program with the same text, so a stale embedded copy shows up here.
     ASSERT_EQ(fromSource.Ids(), StringTable::Program().Ids());
-    for (int id : fromSource.Ids()) {
-        if (id != 3520) {
-            EXPECT_EQ(fromSource.Get(id), StringTable::Program().Get(id)) << id;
-        }
-    }
+    for (int id : fromSource.Ids())
+        EXPECT_EQ(fromSource.Get(id), StringTable::Program().Get(id)) << id;
     EXPECT_GT(fromSource.Count(), 480u);
 }
 

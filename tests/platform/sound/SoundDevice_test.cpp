@@ -5,8 +5,14 @@
 
 #include "platform/sound/SoundDevice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -432,6 +438,136 @@ TEST_F(SoundDeviceTest, LoopbackRendersSixteenBitFramesAndOutputDevicesDoNot)
     EXPECT_FALSE(output->Render(out.data(), 100));
     EXPECT_FALSE(SoundDevice::Open("no device of this name", kRate, &error));
     EXPECT_EQ(error, SoundOpenError::NoDevice);
+}
+
+// ---- Resting while nothing plays
+
+// The threads of this process (the output's mixer is one while it mixes).
+int ThreadCount()
+{
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// Rests by closing and opening the output again while it lives, and never after.
+struct RestingByClosing
+{
+    explicit RestingByClosing(bool on) { SoundDevice::RestByClosing(on); }
+    ~RestingByClosing() { SoundDevice::RestByClosing(false); }
+};
+
+class SoundRestTest : public testing::TestWithParam<bool>
+{
+};
+
+// An output with nothing to play rests (its mixer thread stops) and wakes for the next sound, by the library's
+// pause or by closing and opening again; a playing sound keeps it awake.
+TEST_P(SoundRestTest, AnOutputRestsWhileNothingPlaysAndWakesForTheNextSound)
+{
+    RestingByClosing closing(GetParam());
+    std::unique_ptr<SoundDevice> output = SoundDevice::Open(nullptr, kRate);
+    if (!output)
+        GTEST_SKIP() << "no output device here";
+    const std::vector<uint8_t> samples = Sine();
+    // A twentieth of a second, and the whole second looping.
+    std::unique_ptr<SoundBuffer> blip =
+        output->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), kRate / 10);
+    std::unique_ptr<SoundBuffer> loop = output->CreateSoundBuffer(
+        kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), static_cast<uint32_t>(samples.size()));
+    ASSERT_TRUE(blip && loop);
+    ASSERT_TRUE(loop->Play(true));
+    EXPECT_FALSE(output->PauseWhenSilent()) << "a sound plays";
+    EXPECT_FALSE(output->IsPaused());
+    ASSERT_TRUE(loop->Stop());
+    if (GetParam()) {
+        // Closing would start the loop again as a new sound: the output waits until the loop is rewound.
+        EXPECT_FALSE(output->PauseWhenSilent()) << "a sound stopped half way";
+        ASSERT_TRUE(loop->Rewind());
+    }
+    const int awake = ThreadCount();
+    EXPECT_TRUE(output->PauseWhenSilent());
+    EXPECT_TRUE(output->IsPaused());
+    EXPECT_LT(ThreadCount(), awake) << "the mixer rests";
+    // Settings change while it rests, and hold when it wakes.
+    EXPECT_TRUE(blip->SetVolume(-300));
+    EXPECT_TRUE(output->SetVolume(-100));
+    EXPECT_EQ(output->GetVolume(), -100);
+    ASSERT_TRUE(blip->Play(false));
+    EXPECT_FALSE(output->IsPaused());
+    EXPECT_TRUE(blip->IsPlaying());
+    EXPECT_EQ(blip->GetVolume(), -300);
+    // The null output plays in real time: the blip ends within a moment.
+    for (int i = 0; i < 200 && blip->IsPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(blip->IsPlaying());
+    EXPECT_TRUE(output->PauseWhenSilent());
+    // A buffer made while it rests wakes it.
+    std::unique_ptr<SoundBuffer> late =
+        output->CreateSoundBuffer(kPlain, SoundFormat::Pcm(1, kRate, 16), samples.data(), kRate / 10);
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->Play(false));
+    EXPECT_TRUE(late->IsPlaying());
+    std::unique_ptr<SoundBuffer> twin = output->DuplicateSoundBuffer(*loop);
+    ASSERT_TRUE(twin);
+}
+
+INSTANTIATE_TEST_SUITE_P(PauseOrClose, SoundRestTest, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
+    return param.param ? std::string("ByClosing") : std::string("ByPausing");
+});
+
+// What a loopback device renders when it rests by closing between sounds is what it renders without resting,
+// with the volume, pan and place set while it rested.
+TEST(SoundRest, WhatIsHeardIsTheSameWhenTheOutputRestsByClosing)
+{
+    auto render = [](bool rest) {
+        RestingByClosing closing(rest);
+        std::unique_ptr<SoundDevice> device = SoundDevice::OpenLoopback(kRate, 2, SoundSampleType::Float32);
+        EXPECT_TRUE(device);
+        std::vector<float> heard;
+        if (!device)
+            return heard;
+        device->GetListener().SetRolloffFactor(4.0f, SoundApply::Immediate);
+        const std::vector<uint8_t> samples = Sine();
+        std::unique_ptr<SoundBuffer> plain = device->CreateSoundBuffer(
+            kPlain | SoundBuffer::kControlPan, SoundFormat::Pcm(1, kRate, 16), samples.data(), kRate / 5);
+        std::unique_ptr<SoundBuffer> placed =
+            device->CreateSoundBuffer(k3D, SoundFormat::Pcm(1, kRate, 16), samples.data(), kRate);
+        EXPECT_TRUE(plain && placed);
+        if (!plain || !placed)
+            return heard;
+        auto keep = [&](uint32_t frames) {
+            std::vector<float> block(static_cast<size_t>(frames) * 2);
+            device->Render(block.data(), frames);
+            heard.insert(heard.end(), block.begin(), block.end());
+        };
+        // A tenth of a second, played to its end.
+        EXPECT_TRUE(plain->Play(false));
+        keep(4410);
+        EXPECT_FALSE(plain->IsPlaying());
+        if (rest)
+            EXPECT_TRUE(device->PauseWhenSilent());
+        EXPECT_TRUE(plain->SetPan(-2000));
+        EXPECT_TRUE(plain->SetVolume(-400));
+        EXPECT_TRUE(placed->SetMinDistance(48.0f, SoundApply::Immediate));
+        EXPECT_TRUE(placed->SetPosition(90.0f, 0.0f, 40.0f, SoundApply::Immediate));
+        EXPECT_TRUE(device->GetListener().SetPosition(10.0f, 0.0f, -5.0f, SoundApply::Immediate));
+        EXPECT_TRUE(device->SetVolume(-200));
+        EXPECT_TRUE(plain->Play(false));
+        EXPECT_TRUE(placed->Play(false));
+        keep(8820);
+        return heard;
+    };
+    const std::vector<float> awake = render(false);
+    const std::vector<float> rested = render(true);
+    ASSERT_EQ(rested.size(), awake.size());
+    double loudest = 0.0;
+    double worst = 0.0;
+    for (size_t i = 0; i < awake.size(); ++i) {
+        loudest = std::max(loudest, std::fabs(static_cast<double>(awake[i])));
+        worst = std::max(worst, std::fabs(static_cast<double>(rested[i]) - awake[i]));
+    }
+    EXPECT_GT(loudest, 0.05);
+    EXPECT_LT(worst, 1e-6) << "the largest difference of a sample";
 }
 
 } // namespace

@@ -195,6 +195,50 @@ TEST(ImageResize, BoxChainIsTheAreaAverageOfLevelZero)
     }
 }
 
+// The chains' pictures are pinned to the bit: a fingerprint of every level of chains of odd and even sides, one
+// side reaching 1 before the other, and alpha varying, taken from the plain level-by-level build (each level
+// filtered whole into new pictures). A faster build must give the same bytes.
+TEST(ImageResize, MipChainsKeepTheirBytes)
+{
+    struct Case
+    {
+        uint32_t w, h;
+        ImageFilter filter;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {64, 64, ImageFilter::Linear, 0x3b7e54614828cf0cull},    {40, 24, ImageFilter::Linear, 0xb8b7e2ff6374e399ull},
+        {37, 23, ImageFilter::Linear, 0x0e03b2e29be034e7ull},    {256, 8, ImageFilter::Linear, 0x3699c5a22e34089bull},
+        {3, 100, ImageFilter::Linear, 0x800ea1b4d43b7238ull},    {1, 17, ImageFilter::Triangle, 0x322b2842b9be63e8ull},
+        {129, 65, ImageFilter::Triangle, 0x2abbcf7840531e7eull}, {48, 24, ImageFilter::Box, 0x17cdf444af65088dull},
+        {37, 23, ImageFilter::Box, 0x6fcdc817d95425dcull},       {10, 6, ImageFilter::Box, 0x870bb48a2897adffull},
+        {512, 256, ImageFilter::Box, 0xaee160a9a271d770ull},     {300, 2, ImageFilter::Box, 0x3cfcfd16b5db866cull},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(c.w * 1000 + c.h);
+        Image32 level0(c.w, c.h);
+        for (size_t i = 0; i < level0.PixelCount(); ++i)
+            level0.Bits()[i] = static_cast<uint32_t>(random());
+        const std::vector<Image32> chain = ImageResize::BuildMipChain(level0, c.filter);
+        ASSERT_EQ(chain.size(), ImageResize::MipLevelCount(c.w, c.h));
+        // FNV-1a over the levels' sizes and words.
+        uint64_t hash = 14695981039346656037ull;
+        auto mix = [&hash](uint32_t word) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                hash ^= (word >> shift) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        };
+        for (const Image32& level : chain) {
+            mix(level.Width());
+            mix(level.Height());
+            for (size_t i = 0; i < level.PixelCount(); ++i)
+                mix(level.Bits()[i]);
+        }
+        EXPECT_EQ(hash, c.fingerprint) << c.w << "x" << c.h << " filter " << static_cast<int>(c.filter);
+    }
+}
+
 // PIL judges whole chains: its BOX and BILINEAR filters applied level by level, each level from the one above,
 // in floating point (one channel at a time, rounded once at the end), which is what the chain's fraction bits
 // stand for. Power-of-two sides and odd ones: for BOX only whole-number steps (48 x 24 ends 6 x 3, 3 x 1, 1 x 1),

@@ -1,0 +1,253 @@
+#include "core/geometry/HeightGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/GridStrips.h"
+#include "core/geometry/PolygonClipping.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Vec3List.h"
+
+namespace {
+
+int16_t Saturate32(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+// The binomial 3 x 3 sum of the cell at index i of a grid `stride` samples wide, over 16 (toward zero).
+int16_t Binomial(const int16_t* g, size_t i, size_t stride)
+{
+    const int32_t corners = g[i - stride - 1] + g[i - stride + 1] + g[i + stride - 1] + g[i + stride + 1];
+    const int32_t edges = g[i - stride] + g[i + stride] + g[i - 1] + g[i + 1];
+    return static_cast<int16_t>((corners + 2 * edges + 4 * g[i]) / 16);
+}
+
+bool AnyMarked(const uint16_t* mask, size_t i, size_t stride)
+{
+    for (size_t row : {i - stride, i, i + stride})
+        for (size_t cell = row - 1; cell <= row + 1; ++cell)
+            if (mask[cell] == kHeightMaskMarked)
+                return true;
+    return false;
+}
+
+void ZeroRing(int16_t* grid, int w, int h)
+{
+    const size_t width = static_cast<size_t>(w);
+    std::fill(grid, grid + width, int16_t{0});
+    std::fill(grid + width * static_cast<size_t>(h - 1), grid + width * static_cast<size_t>(h), int16_t{0});
+    for (int z = 0; z < h; ++z) {
+        grid[static_cast<size_t>(z) * width] = 0;
+        grid[static_cast<size_t>(z) * width + width - 1] = 0;
+    }
+}
+
+void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
+{
+    if (!grid || w <= 0 || h <= 0)
+        return;
+    const size_t width = static_cast<size_t>(w);
+    std::vector<int16_t> copy(grid, grid + width * static_cast<size_t>(h));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int z = 1; z < h - 1; ++z)
+            for (int x = 1; x < w - 1; ++x) {
+                const size_t i = static_cast<size_t>(z) * width + static_cast<size_t>(x);
+                if (!mask || AnyMarked(mask, i, width))
+                    copy[i] = Binomial(grid, i, width);
+            }
+        std::copy(copy.begin(), copy.end(), grid);
+    }
+    ZeroRing(grid, w, h);
+}
+
+} // namespace
+
+int16_t AddHeightsSaturated(int16_t a, int16_t b)
+{
+    return Saturate32(static_cast<int32_t>(a) + static_cast<int32_t>(b));
+}
+
+bool HeightToSample(float height, int16_t& sample)
+{
+    if (std::isnan(height))
+        return false;
+    sample = SaturateToInt16(16.0 * static_cast<double>(height));
+    return true;
+}
+
+void AddHeightDeltas(int16_t* heights, int rowStride, const GridRect& rect, const int16_t* deltas)
+{
+    if (!heights || !deltas || rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    const size_t width = static_cast<size_t>(rect.Width());
+    for (int32_t z = rect.top; z < rect.bottom; ++z) {
+        int16_t* row = heights + static_cast<size_t>(z) * static_cast<size_t>(rowStride) + rect.left;
+        const int16_t* source = deltas + static_cast<size_t>(z - rect.top) * width;
+        for (size_t x = 0; x < width; ++x)
+            row[x] = AddHeightsSaturated(row[x], source[x]);
+    }
+}
+
+void SmoothHeightGrid(int16_t* grid, int w, int h, int passes)
+{
+    SmoothGrid(grid, w, h, passes, nullptr);
+}
+
+void SmoothHeightGridMasked(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
+{
+    if (!mask)
+        return;
+    SmoothGrid(grid, w, h, passes, mask);
+}
+
+void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
+{
+    if (!mask || w <= 0 || h <= 0)
+        return;
+    const size_t width = static_cast<size_t>(w);
+    std::vector<uint16_t> copy(mask, mask + width * static_cast<size_t>(h));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int z = 1; z < h - 1; ++z)
+            for (int x = 1; x < w - 1; ++x) {
+                const size_t i = static_cast<size_t>(z) * width + static_cast<size_t>(x);
+                copy[i] = AnyMarked(mask, i, width) ? kHeightMaskMarked : mask[i];
+            }
+        std::copy(copy.begin(), copy.end(), mask);
+    }
+}
+
+void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, int passes)
+{
+    const int64_t w = rect.Width();
+    const int64_t h = rect.Height();
+    if (!grid || w <= 0 || h <= 0)
+        return;
+    const size_t stride = static_cast<size_t>(rowStride);
+    const size_t width = static_cast<size_t>(w);
+    std::vector<int16_t> copy(width * static_cast<size_t>(h));
+    auto at = [&](int64_t x, int64_t z) {
+        return static_cast<size_t>(rect.top + z) * stride + static_cast<size_t>(rect.left + x);
+    };
+    for (int64_t z = 0; z < h; ++z)
+        std::memcpy(&copy[static_cast<size_t>(z) * width], grid + at(0, z), width * sizeof(int16_t));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int64_t z = 1; z < h - 1; ++z)
+            for (int64_t x = 1; x < w - 1; ++x)
+                copy[static_cast<size_t>(z) * width + static_cast<size_t>(x)] = Binomial(grid, at(x, z), stride);
+        for (int64_t z = 0; z < h; ++z)
+            std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
+    }
+}
+
+void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
+{
+    if (!grid || w <= 0 || h <= 0)
+        return;
+    Plane planes[4];
+    ClipPlanesOfRect(GridRect(0, 0, w, h), -1.0f, planes);
+    constexpr int kCapacity = 32;
+    const size_t count = mesh.vertices.size();
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+        if (a >= count || b >= count || c >= count)
+            continue;
+        Vec3 in[kCapacity] = {mesh.vertices[a], mesh.vertices[b], mesh.vertices[c]};
+        Vec3 out[kCapacity];
+        const int n = ClipPolygonSequence(in, 3, out, kCapacity, planes, 4);
+        if (n < 3)
+            continue;
+        float zMin = out[0].z, zMax = out[0].z;
+        for (int i = 1; i < n; ++i) {
+            zMin = std::min(zMin, out[i].z);
+            zMax = std::max(zMax, out[i].z);
+        }
+        if (!std::isfinite(zMin) || !std::isfinite(zMax))
+            continue;
+        const int rowFirst = std::max(0, static_cast<int>(std::floor(zMin)));
+        const int rowLast = std::min(h - 1, static_cast<int>(std::floor(zMax)));
+        for (int row = rowFirst; row <= rowLast; ++row) {
+            const float zc = static_cast<float>(row) + 0.5f;
+            if (zc < zMin || zc > zMax)
+                continue;
+            // The convex polygon's two crossings of the row's centre line, with their values.
+            float xL = 0.0f, vL = 0.0f, xR = 0.0f, vR = 0.0f;
+            bool any = false;
+            for (int i = 0; i < n; ++i) {
+                const Vec3& p = out[i];
+                const Vec3& q = out[(i + 1) % n];
+                const float lo = std::min(p.z, q.z), hi = std::max(p.z, q.z);
+                if (zc < lo || zc > hi)
+                    continue;
+                float dz = q.z - p.z;
+                if (std::fabs(dz) < 1e-6f)
+                    dz = 1.0f;
+                const float s = std::clamp((zc - p.z) / dz, 0.0f, 1.0f);
+                const float x = p.x + (q.x - p.x) * s;
+                const float v = p.y + (q.y - p.y) * s;
+                if (!any) {
+                    xL = xR = x;
+                    vL = vR = v;
+                    any = true;
+                } else if (x < xL) {
+                    xL = x;
+                    vL = v;
+                } else if (x > xR) {
+                    xR = x;
+                    vR = v;
+                }
+            }
+            if (!any)
+                continue;
+            const int x0 = std::clamp(static_cast<int>(std::ceil(xL - 0.5f)), 0, w - 1);
+            const int x1 = std::clamp(static_cast<int>(std::floor(xR - 0.5f)), 0, w - 1);
+            float width = xR - xL;
+            if (width < 1e-6f)
+                width = 1.0f;
+            int16_t* target = grid + static_cast<size_t>(row) * static_cast<size_t>(w);
+            for (int x = x0; x <= x1; ++x) {
+                const float s = (static_cast<float>(x) + 0.5f - xL) / width;
+                int16_t sample = 0;
+                if (HeightToSample(vL + (vR - vL) * s, sample))
+                    target[x] = sample;
+            }
+        }
+    }
+}
+
+void BuildGradeMesh(const Vec3List& edgeA, const Vec3List& edgeB, HeightMesh& out, const Vec3& origin, float distanceA,
+                    float distanceB, float rowLength, float cellSize)
+{
+    out.vertices.clear();
+    out.indices.clear();
+    if (edgeA.Size() == 0 || edgeB.Size() == 0 || !(cellSize > 0.0f))
+        return;
+    float gap = 0.0f;
+    for (int32_t i = 0; i < std::min(edgeA.Size(), edgeB.Size()); ++i)
+        gap = std::max(gap, (edgeA[i] - edgeB[i]).Length());
+    if (!(gap >= 1e-6f))
+        gap = 1.0f;
+    // Limits far above any lot keep a damaged outline from asking for endless vertices.
+    constexpr int kMaxSide = 16384;
+    const int columns = std::clamp(SaturateToInt32(gap / cellSize), 2, kMaxSide);
+    const int rows = std::clamp(SaturateToInt32(rowLength / cellSize), 2, kMaxSide);
+    out.vertices.resize(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    out.indices.resize(6 * static_cast<size_t>(rows - 1) * static_cast<size_t>(columns - 1));
+    BuildGridIndices(out.indices.data(), columns, rows);
+    const float inv = 1.0f / cellSize;
+    int segmentA = 0, segmentB = 0;
+    float startA = 0.0f, startB = 0.0f;
+    for (int r = 0; r < rows; ++r) {
+        const float t = static_cast<float>(r) / static_cast<float>(rows - 1);
+        Vec3 pa, pb;
+        MoveAlongPolyline(edgeA, t * distanceA, pa, segmentA, startA, false);
+        MoveAlongPolyline(edgeB, t * distanceB, pb, segmentB, startB, false);
+        for (int c = 0; c < columns; ++c) {
+            const Vec3 p = c == columns - 1 ? pb : pa + (pb - pa) * (static_cast<float>(c) / (columns - 1));
+            out.vertices[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)] =
+                Vec3(p.x * inv - origin.x, p.y - origin.y, p.z * inv - origin.z);
+        }
+    }
+}

@@ -1,0 +1,5 @@
+#include "platform/gfx/memory/MemoryPixelGuard.h"
+
+template class Seam<MemoryPixelGuard>;
+
+void MemoryPixelGuard::BeforeAccess(const uint8_t*, bool) {}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/seam/Seam.h"
+
+// The pixels of memory-backend surfaces may be drawn into and read by work on other threads (the software
+// device draws a frame on worker threads). Before a thread locks, fills, copies into, swaps, reloads or frees such
+// pixels, the backend asks the installed guard, which lets that work finish where it touches them. The default
+// guard has no such work and lets every access go at once; the software device installs its own while it lives.
+class MemoryPixelGuard : public Seam<MemoryPixelGuard>
+{
+public:
+    // The pixels starting at bits are about to be changed or freed (write) or read. A guard answers only the
+    // thread whose work it guards and lets the others go.
+    virtual void BeforeAccess(const uint8_t* bits, bool write);
+
+    // Asks the installed guard.
+    static void Check(const uint8_t* bits, bool write) { Get().BeforeAccess(bits, write); }
+};
+
+extern template class Seam<MemoryPixelGuard>;

@@ -1,0 +1,197 @@
+// The operations on grids of 16-bit heights: adding deltas, the smoothing filters, mask dilation, rasterising
+// meshes and the grading mesh between two polylines.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/HeightGrid.h"
+#include "core/math/Vec3List.h"
+
+namespace {
+
+std::vector<int16_t> Spike(int w, int h, int16_t value)
+{
+    std::vector<int16_t> grid(static_cast<size_t>(w * h), 0);
+    grid[static_cast<size_t>((h / 2) * w + w / 2)] = value;
+    return grid;
+}
+
+int CountMarked(const std::vector<uint16_t>& mask)
+{
+    int n = 0;
+    for (uint16_t m : mask)
+        n += m == kHeightMaskMarked;
+    return n;
+}
+
+} // namespace
+
+TEST(HeightGridTest, SmoothingTable)
+{
+    struct Case
+    {
+        const char* what;
+        int16_t spike;
+        int passes;
+        int16_t centre, edge, corner;
+    } cases[] = {
+        {"a spike of one unit", 16, 1, 4, 2, 1},
+        {"negative values divide toward zero", -15, 1, -3, -1, 0},
+        {"no passes keep the inside", 16, 0, 16, 0, 0},
+        {"two passes spread further", 256, 2, 36, 24, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> grid = Spike(7, 7, c.spike);
+        SmoothHeightGrid(grid.data(), 7, 7, c.passes);
+        EXPECT_EQ(grid[3 * 7 + 3], c.centre) << c.what;
+        EXPECT_EQ(grid[2 * 7 + 3], c.edge) << c.what;
+        EXPECT_EQ(grid[2 * 7 + 2], c.corner) << c.what;
+    }
+    // The outer ring is zero afterwards, with any number of passes.
+    for (int passes : {0, 1, 3}) {
+        std::vector<int16_t> grid(25, 100);
+        SmoothHeightGrid(grid.data(), 5, 5, passes);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(grid[static_cast<size_t>(i)], 0);
+            EXPECT_EQ(grid[static_cast<size_t>(20 + i)], 0);
+            EXPECT_EQ(grid[static_cast<size_t>(i * 5)], 0);
+            EXPECT_EQ(grid[static_cast<size_t>(i * 5 + 4)], 0);
+        }
+        EXPECT_EQ(grid[12], 100) << passes;
+    }
+}
+
+TEST(HeightGridTest, MaskedSmoothingFiltersOnlyNearMarkedCells)
+{
+    std::vector<int16_t> grid(81, 0);
+    grid[2 * 9 + 2] = 160;
+    grid[6 * 9 + 6] = 160;
+    std::vector<uint16_t> mask(81, 0);
+    mask[2 * 9 + 2] = kHeightMaskMarked;
+    SmoothHeightGridMasked(grid.data(), 9, 9, 1, mask.data());
+    EXPECT_EQ(grid[2 * 9 + 2], 40);
+    EXPECT_EQ(grid[6 * 9 + 6], 160);
+}
+
+TEST(HeightGridTest, DilationGrowsTheMarkOneCellAPass)
+{
+    const int sizes[] = {1, 9, 25, 49};
+    for (int passes = 0; passes < 4; ++passes) {
+        std::vector<uint16_t> mask(121, 0);
+        mask[5 * 11 + 5] = kHeightMaskMarked;
+        DilateHeightMask(mask.data(), 11, 11, passes);
+        EXPECT_EQ(CountMarked(mask), sizes[passes]) << passes;
+    }
+    // The border never changes.
+    std::vector<uint16_t> mask(25, 0);
+    mask[6] = kHeightMaskMarked;
+    DilateHeightMask(mask.data(), 5, 5, 3);
+    EXPECT_EQ(mask[0], 0);
+    EXPECT_EQ(mask[24], 0);
+}
+
+TEST(HeightGridTest, RectangleSmoothingLeavesItsRingAndTheOutsideAlone)
+{
+    std::vector<int16_t> grid(100, 0);
+    for (int i = 0; i < 100; ++i)
+        grid[static_cast<size_t>(i)] = static_cast<int16_t>((i * 37) % 200);
+    const std::vector<int16_t> before = grid;
+    SmoothHeightGridRect(grid.data(), 10, GridRect(2, 3, 7, 8), 2);
+    for (int z = 0; z < 10; ++z)
+        for (int x = 0; x < 10; ++x) {
+            const bool inner = x > 2 && x < 6 && z > 3 && z < 7;
+            if (!inner) {
+                EXPECT_EQ(grid[static_cast<size_t>(z * 10 + x)], before[static_cast<size_t>(z * 10 + x)]) << x << z;
+            }
+        }
+    EXPECT_NE(grid, before);
+}
+
+TEST(HeightGridTest, AddingDeltasSaturates)
+{
+    struct Case
+    {
+        int16_t sample, delta, result;
+    } cases[] = {{100, 50, 150}, {32000, 1000, 32767}, {-32000, -1000, -32768}, {-5, 5, 0}};
+    for (const Case& c : cases) {
+        std::vector<int16_t> heights(16, c.sample);
+        const std::vector<int16_t> deltas(4, c.delta);
+        AddHeightDeltas(heights.data(), 4, GridRect(1, 1, 3, 3), deltas.data());
+        EXPECT_EQ(heights[5], c.result);
+        EXPECT_EQ(heights[10], c.result);
+        EXPECT_EQ(heights[0], c.sample);
+        EXPECT_EQ(heights[15], c.sample);
+    }
+    EXPECT_EQ(AddHeightsSaturated(32767, 1), 32767);
+    EXPECT_EQ(AddHeightsSaturated(-32768, -1), -32768);
+}
+
+TEST(HeightGridTest, RasterisedTrianglesWriteInsideTheGridOnly)
+{
+    // A flat triangle at 2 units over the cells whose centres have x + z below 8, reaching beyond the grid.
+    HeightMesh mesh;
+    mesh.vertices = {Vec3(-8, 2, -8), Vec3(-8, 2, 16), Vec3(16, 2, -8)};
+    mesh.indices = {0, 1, 2};
+    std::vector<int16_t> grid(64, -1);
+    ApplyMeshToHeightGrid(grid.data(), 8, 8, mesh);
+    EXPECT_EQ(grid[0], 32);
+    EXPECT_EQ(grid[7 * 8 + 7], -1);
+    int written = 0;
+    for (int16_t v : grid)
+        written += v == 32;
+    EXPECT_GT(written, 10);
+    EXPECT_LT(written, 64);
+
+    struct Case
+    {
+        float value;
+        int16_t cell;
+    } cases[] = {{1.5f, 24},
+                 {2048.0f, 32767},
+                 {5000.0f, 32767},
+                 {-5000.0f, -32768},
+                 {std::numeric_limits<float>::quiet_NaN(), -1},
+                 // Not a number, and not finite: nothing is written.
+                 {std::numeric_limits<float>::infinity(), -1}};
+    for (const Case& c : cases) {
+        HeightMesh flat;
+        flat.vertices = {Vec3(0, c.value, 0), Vec3(0, c.value, 8), Vec3(8, c.value, 8), Vec3(8, c.value, 0)};
+        flat.indices = {0, 1, 2, 0, 2, 3};
+        std::vector<int16_t> cells(64, -1);
+        ApplyMeshToHeightGrid(cells.data(), 8, 8, flat);
+        EXPECT_EQ(cells[3 * 8 + 4], c.cell) << c.value;
+    }
+    // A triangle naming a vertex that is not there is skipped.
+    HeightMesh broken;
+    broken.vertices = {Vec3(0, 1, 0)};
+    broken.indices = {0, 5, 9};
+    std::vector<int16_t> untouched(64, 7);
+    ApplyMeshToHeightGrid(untouched.data(), 8, 8, broken);
+    EXPECT_EQ(untouched, std::vector<int16_t>(64, 7));
+}
+
+TEST(HeightGridTest, AGradeMeshAbove65535VerticesRasterisesRight)
+{
+    // Two parallel edges 1200 units apart and 600 long at a cell size of 2: 600 columns by 300 rows, a plane
+    // rising from 0 on edge A to 10 units on edge B.
+    Vec3List a, b;
+    a.PushBack(Vec3(0, 0, 0));
+    a.PushBack(Vec3(0, 0, 600));
+    b.PushBack(Vec3(1200, 10, 0));
+    b.PushBack(Vec3(1200, 10, 600));
+    HeightMesh mesh;
+    BuildGradeMesh(a, b, mesh, Vec3(0, 0, 0), 600.0f, 600.0f, 600.0f, 2.0f);
+    ASSERT_GT(mesh.vertices.size(), 65535u);
+    EXPECT_EQ(mesh.vertices.size(), 600u * 300u);
+    const int w = 600, h = 300;
+    std::vector<int16_t> grid(static_cast<size_t>(w * h), -1);
+    ApplyMeshToHeightGrid(grid.data(), w, h, mesh);
+    for (int z : {1, 150, 290})
+        for (int x : {1, 300, 590}) {
+            const float expected = 10.0f * (static_cast<float>(x) + 0.5f) / 600.0f;
+            EXPECT_NEAR(grid[static_cast<size_t>(z * w + x)], 16.0f * expected, 1.0f) << x << " " << z;
+        }
+}

@@ -1,0 +1,839 @@
+#include "engine/soft/SoftTiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/image/DibSection.h"
+#include "core/math/Matrix.h"
+#include "core/math/ScreenRect.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "engine/soft/SoftSpans.h"
+#include "engine/soft/SwDevice.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/memory/MemoryBackend.h"
+#include "testkit/DeviceScenes.h"
+#include "testkit/SoftSceneRunner.h"
+#include "tests/support/engine/EngineFixture.h"
+
+// ---- Allocations counted while a test asks (every thread of the program)
+
+namespace {
+
+std::atomic<bool> countingAllocations{false};
+std::atomic<uint64_t> allocations{0};
+
+void* Allocate(size_t size, size_t alignment)
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    void* block = nullptr;
+    if (alignment <= alignof(std::max_align_t))
+        block = std::malloc(size == 0 ? 1 : size);
+    else if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0)
+        block = nullptr;
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](size_t size)
+{
+    return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, static_cast<size_t>(alignment));
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+// Not a multiple of the tile rows, so the last tile is a part of one.
+constexpr uint32_t kWidth = 157;
+constexpr uint32_t kHeight = 123;
+
+// The render host while it lives: the drawing threads of the software
+// devices made meanwhile (the environment variable set aside), and the frame
+// a device draws when it captures and the content of the images it renders.
+class DrawingThreads : public RenderHost
+{
+public:
+    explicit DrawingThreads(int32_t wanted) : threads(wanted)
+    {
+        if (const char* value = std::getenv("BRELLOW_SOFTWARE_THREADS"))
+            saved = value;
+        ::unsetenv("BRELLOW_SOFTWARE_THREADS");
+        install.Install(this);
+    }
+    ~DrawingThreads() override
+    {
+        install.Restore();
+        if (!saved.empty())
+            ::setenv("BRELLOW_SOFTWARE_THREADS", saved.c_str(), 1);
+    }
+
+    int32_t GetSoftwareThreads() const override { return threads; }
+    bool RenderFrame() override
+    {
+        if (!frame)
+            return false;
+        frame();
+        return true;
+    }
+    void DrawSceneObjects(DrawContext& context) override
+    {
+        if (content)
+            content(context);
+    }
+
+    int32_t threads;
+    std::function<void()> frame;
+    std::function<void(DrawContext&)> content;
+
+private:
+    std::string saved;
+    ScopedInstall<RenderHost> install;
+};
+
+// What a run read from the device: pictures of frames, of the frame in the
+// middle of its drawing, of rendered images, and depth buffers.
+struct Recording
+{
+    std::vector<std::vector<uint32_t>> reads;
+    std::set<int> spanKinds;
+    int drawingThreads = 0;
+};
+
+// A software device over the memory backend with a view of kWidth x kHeight,
+// the test kit's run for its textures and buffers, and fresh registries.
+class SoftDeviceRun
+{
+public:
+    SoftDeviceRun()
+    {
+        UseMemoryWindowOfSize(kWidth, kHeight);
+        Resources::Get().CreateRegistries();
+        device = std::make_unique<SwDevice>();
+        static int windowTag = 0;
+        ok = device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device->Viewport.Width == kWidth;
+        run = std::make_unique<SceneRun>(*device, kWidth, kHeight);
+    }
+    ~SoftDeviceRun()
+    {
+        run->ReleaseMade();
+        run.reset();
+        own.clear();
+        device.reset();
+        Resources::Get().DeleteRegistries();
+        GfxSetApiFactory({});
+    }
+
+    bool ok = false;
+    std::unique_ptr<SwDevice> device;
+    std::unique_ptr<SceneRun> run;
+    // Textures the test lets go of in the middle of frames.
+    std::vector<std::unique_ptr<Texture>> own;
+};
+
+// Frames of random draws: every render mode, textures with and without a
+// colour key, levels, lightmaps and masks, lit, coloured and screen vertices,
+// triangles across every clip plane, lines, passes with textures changed
+// inside, the picture and the depth read in the middle of frames, textures
+// written and let go in the middle of frames, captured backgrounds, images
+// rendered between and inside frames, device resets, background pictures.
+class RandomFrames
+{
+public:
+    RandomFrames(uint32_t seed, int frames, int operations) : seed(seed), frames(frames), operations(operations) {}
+
+    Recording Run(int32_t threads)
+    {
+        DrawingThreads drawing(threads);
+        Recording recording;
+        SoftDeviceRun scene;
+        EXPECT_TRUE(scene.ok);
+        if (!scene.ok)
+            return recording;
+        device = scene.device.get();
+        run = scene.run.get();
+        own = &scene.own;
+        out = &recording;
+        random.seed(seed);
+        MakeResources();
+        drawing.frame = [this] { Frame(operations / 2); };
+        drawing.content = [this](DrawContext&) { Draws(operations / 3); };
+        for (int frame = 0; frame < frames; ++frame) {
+            device->BackPictureEnabled = Chance(0.5);
+            if (Chance(0.2))
+                device->CaptureFrame();
+            else if (Chance(0.2))
+                device->ClearCapture();
+            if (Chance(0.2))
+                RenderImage();
+            Frame(operations);
+            Read(run->ReadBackBuffer());
+            device->Present();
+        }
+        return recording;
+    }
+
+private:
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; }
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    float Between(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+    uint32_t Word() { return static_cast<uint32_t>(random()); }
+
+    void Read(const Image32& picture)
+    {
+        out->reads.emplace_back(picture.Bits(), picture.Bits() + picture.PixelCount());
+    }
+
+    Texture* MakeNoise(const char* name, uint32_t side, uint32_t levels, bool keyed)
+    {
+        const uint32_t salt = Word();
+        return run->MakeTexture(
+            name, side, side, levels, D3DFMT_A8R8G8B8,
+            [salt, keyed](uint32_t level, uint32_t x, uint32_t y) {
+                uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (level * 83492791u) ^ salt;
+                h ^= h >> 13;
+                h *= 0x5bd1e995u;
+                h ^= h >> 15;
+                // Keyed textures: whole squares in or out.
+                if (keyed)
+                    return (((x >> 2) + (y >> 2)) & 1) ? (h | 0xFF000000u) : (h & 0x00FFFFFFu);
+                return h;
+            },
+            keyed);
+    }
+
+    void MakeResources()
+    {
+        textures = {MakeNoise("tiles_plain", 64, 0, false), MakeNoise("tiles_keyed", 32, 0, true),
+                    MakeNoise("tiles_one", 16, 1, false), MakeNoise("tiles_small_keyed", 8, 1, true),
+                    run->MakeTexture("tiles_mask", 32, 32, 1, D3DFMT_A4R4G4B4, [](uint32_t, uint32_t x, uint32_t y) {
+                        return ((x / 3 + y / 5) % 3) ? 0xFFFFu : 0x1234u;
+                    })};
+        // Model vertices around the eye's space: some behind it, some far.
+        std::vector<MeshVertex> model;
+        std::vector<LineVertex> lines;
+        std::vector<uint32_t> colors;
+        std::vector<float> lightmapUVs;
+        for (int i = 0; i < 96; ++i) {
+            const Vec3 at(Between(-3, 3), Between(-3, 3), Between(-2.5f, 3));
+            Vec3 normal(Between(-1, 1), Between(-1, 1), Between(-1, 1));
+            model.emplace_back(at, normal, Between(-2, 3), Between(-2, 3));
+            lines.push_back({at.x, at.y, at.z, Word()});
+            colors.push_back(Word());
+            lightmapUVs.push_back(Between(-1, 2));
+            lightmapUVs.push_back(Between(-1, 2));
+        }
+        modelBuffer = run->MakeVertexBuffer(model.data(), static_cast<uint32_t>(model.size() * sizeof(MeshVertex)));
+        lineBuffer = run->MakeVertexBuffer(lines.data(), static_cast<uint32_t>(lines.size() * sizeof(LineVertex)));
+        colorBuffer = run->MakeVertexBuffer(colors.data(), static_cast<uint32_t>(colors.size() * 4));
+        lightmapBuffer = run->MakeVertexBuffer(lightmapUVs.data(), static_cast<uint32_t>(lightmapUVs.size() * 4));
+        vertexCount = static_cast<uint32_t>(model.size());
+        // A large grid, shared out to the workers: 100 x 100 cells, some behind the eye and past the sides.
+        std::vector<MeshVertex> grid;
+        std::vector<LineVertex> gridLines;
+        std::vector<uint32_t> gridColors;
+        for (int y = 0; y <= 100; ++y) {
+            for (int x = 0; x <= 100; ++x) {
+                const Vec3 at(x * 0.09f - 4.5f, std::sin(x * 0.3f) * std::cos(y * 0.2f) * 0.6f - 0.8f,
+                              y * 0.09f - 3.0f);
+                grid.emplace_back(at, Vec3(0.1f * std::cos(x * 0.3f), 1, 0.1f), x * 0.05f, y * 0.05f);
+                gridLines.push_back({at.x, at.y, at.z, 0xFF000000u | (static_cast<uint32_t>(x) << 17) | (y << 1)});
+                gridColors.push_back(0x80FFFFFFu ^ static_cast<uint32_t>(x * y));
+            }
+        }
+        gridBuffer = run->MakeVertexBuffer(grid.data(), static_cast<uint32_t>(grid.size() * sizeof(MeshVertex)));
+        gridLineBuffer =
+            run->MakeVertexBuffer(gridLines.data(), static_cast<uint32_t>(gridLines.size() * sizeof(LineVertex)));
+        gridColorBuffer = run->MakeVertexBuffer(gridColors.data(), static_cast<uint32_t>(gridColors.size() * 4));
+        std::vector<uint16_t> gridList;
+        std::vector<uint16_t> gridStrip;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const auto a = static_cast<uint16_t>(y * 101 + x);
+                for (int i : {0, 101, 102, 0, 102, 1})
+                    gridList.push_back(static_cast<uint16_t>(a + i));
+            }
+        }
+        // One strip over the rows, turning at their ends with triangles of no area.
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x <= 100; ++x) {
+                gridStrip.push_back(static_cast<uint16_t>(y * 101 + x));
+                gridStrip.push_back(static_cast<uint16_t>((y + 1) * 101 + x));
+            }
+            gridStrip.push_back(static_cast<uint16_t>((y + 1) * 101 + 100));
+            gridStrip.push_back(static_cast<uint16_t>((y + 1) * 101));
+        }
+        gridListBuffer = run->MakeIndexBuffer(gridList);
+        gridStripBuffer = run->MakeIndexBuffer(gridStrip);
+        gridVertices = static_cast<uint32_t>(grid.size());
+        gridListTriangles = static_cast<uint32_t>(gridList.size() / 3);
+        gridStripTriangles = static_cast<uint32_t>(gridStrip.size() - 2);
+        indexBuffers.clear();
+        for (int b = 0; b < 3; ++b) {
+            std::vector<uint16_t> indices;
+            // Neighbouring vertices make triangles of every size.
+            for (int t = 0; t < 40; ++t) {
+                const auto first = static_cast<uint16_t>(Pick(static_cast<int>(vertexCount)));
+                indices.push_back(first);
+                indices.push_back(static_cast<uint16_t>((first + 1 + Pick(3)) % vertexCount));
+                indices.push_back(static_cast<uint16_t>((first + 4 + Pick(60)) % vertexCount));
+            }
+            indexBuffers.push_back(run->MakeIndexBuffer(indices));
+        }
+    }
+
+    Matrix RandomMatrix(float scale)
+    {
+        Matrix m;
+        m._11 = Between(-scale, scale);
+        m._12 = Between(-scale, scale);
+        m._21 = Between(-scale, scale);
+        m._22 = Between(-scale, scale);
+        m._31 = Between(-scale, scale);
+        m._32 = Between(-scale, scale);
+        m._41 = Between(-1, 1);
+        m._42 = Between(-1, 1);
+        return m;
+    }
+
+    void Camera()
+    {
+        if (Chance(0.2)) {
+            const Matrix identity;
+            device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
+            return;
+        }
+        ViewMatrix view;
+        view.LookAt(Vec3(Between(-1, 1), Between(-1, 1), Between(-6, -3)), Vec3(Between(-1, 1), Between(-1, 1), 0),
+                    Vec3(0, 1, 0));
+        Matrix projection;
+        Matrix::SetPerspective(projection, Between(0.6f, 1.6f), static_cast<float>(kWidth) / kHeight, 0.5f,
+                               Between(5.0f, 12.0f));
+        const Matrix world;
+        const Matrix worldViewProj = view.matrix * projection;
+        device->SetTransforms(&world, &view.matrix, &projection, &view.matrix, &worldViewProj);
+    }
+
+    void SetTextureOn(int unit, Texture* texture)
+    {
+        if (unit == 0)
+            device->SetTexture0(texture);
+        else if (unit == 1)
+            device->SetTexture1(texture);
+        else
+            device->SetTexture2(texture);
+    }
+
+    Texture* AnyTexture()
+    {
+        if (!own->empty() && Chance(0.3))
+            return (*own)[static_cast<size_t>(Pick(static_cast<int>(own->size())))].get();
+        return Chance(0.1) ? nullptr : textures[static_cast<size_t>(Pick(static_cast<int>(textures.size())))];
+    }
+
+    // A texture of the test's own, drawn from, then written or let go.
+    void OwnTexture()
+    {
+        if (own->size() < 2 || Chance(0.5)) {
+            auto texture = std::make_unique<Texture>("tiles_own");
+            texture->Create(32, 32, 0, D3DFMT_A8R8G8B8);
+            const uint32_t fill = Word();
+            for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+                uint32_t pitch = 0;
+                auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, level));
+                const uint32_t side = std::max(1u, 32u >> level);
+                for (uint32_t y = 0; y < side; ++y)
+                    for (uint32_t x = 0; x < side; ++x) {
+                        const uint32_t texel = fill ^ (x * 0x010203u) ^ (y * 0x302010u);
+                        std::memcpy(bits + y * pitch + 4 * x, &texel, 4);
+                    }
+                texture->Unlock(level);
+            }
+            own->push_back(std::move(texture));
+            return;
+        }
+        const size_t index = static_cast<size_t>(Pick(static_cast<int>(own->size())));
+        Texture* texture = (*own)[index].get();
+        if (Chance(0.5)) {
+            // Written where earlier draws of the frame read it.
+            uint32_t pitch = 0;
+            auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, 0));
+            const uint32_t texel = Word();
+            for (uint32_t y = 0; y < 32; y += 2)
+                std::memcpy(bits + y * pitch + 4 * ((y * 7) % 32), &texel, 4);
+            texture->Unlock(0);
+            return;
+        }
+        // Let go once no unit holds it.
+        if (device->IsInPass())
+            return;
+        device->SetTexture0(nullptr);
+        device->SetTexture1(nullptr);
+        device->SetTexture2(nullptr);
+        own->erase(own->begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    void DrawBuffers()
+    {
+        const int32_t mode = Pick(RenderModeCount);
+        device->SetRenderMode(mode);
+        if (Chance(0.3))
+            device->SetTexture0(AnyTexture());
+        const bool lineLayout = (mode >= 8 && mode <= 12) || mode == 15 || mode == 16;
+        device->SetVertexStream(lineLayout ? nullptr : modelBuffer);
+        device->SetLineStream(lineLayout ? lineBuffer : nullptr);
+        device->SetColorStream(Chance(0.9) ? colorBuffer : nullptr);
+        device->SetLightmapStream(Chance(0.9) ? lightmapBuffer : nullptr);
+        device->SetIndices(indexBuffers[static_cast<size_t>(Pick(static_cast<int>(indexBuffers.size())))]);
+        // Now and then a draw the device refuses: past its vertices.
+        const uint32_t vertices = Chance(0.05) ? vertexCount + 5 : vertexCount;
+        if (Chance(0.5))
+            device->DrawIndexedTriList(vertices, static_cast<uint32_t>(1 + Pick(40)));
+        else
+            device->DrawIndexedTriStrip(vertices, static_cast<uint32_t>(1 + Pick(100)));
+        RecordSpan();
+    }
+
+    // The large grid in any mode of its layouts, as a list or a strip, now and then refused for naming
+    // vertices past its buffer.
+    void DrawGrid()
+    {
+        const int32_t mode = Pick(RenderModeCount);
+        device->SetRenderMode(mode);
+        const bool lineLayout = (mode >= 8 && mode <= 12) || mode == 15 || mode == 16;
+        device->SetVertexStream(lineLayout ? nullptr : gridBuffer);
+        device->SetLineStream(lineLayout ? gridLineBuffer : nullptr);
+        device->SetColorStream(gridColorBuffer);
+        device->SetLightmapStream(nullptr);
+        const uint32_t vertices = Chance(0.05) ? gridVertices + 5 : gridVertices;
+        if (Chance(0.5)) {
+            device->SetIndices(gridListBuffer);
+            device->DrawIndexedTriList(vertices, gridListTriangles);
+        } else {
+            device->SetIndices(gridStripBuffer);
+            device->DrawIndexedTriStrip(vertices, gridStripTriangles);
+        }
+        RecordSpan();
+    }
+
+    void DrawFans()
+    {
+        const int kind = Pick(3);
+        const uint32_t count = static_cast<uint32_t>(3 + Pick(8));
+        if (kind == 0) {
+            static constexpr int32_t kModes[] = {0, 5, 6, 17, 18, 25, 26};
+            device->SetRenderMode(kModes[Pick(7)]);
+            std::vector<MeshVertex> fan;
+            const Vec3 centre(Between(-2, 2), Between(-2, 2), Between(-2, 2));
+            for (uint32_t i = 0; i < count; ++i) {
+                const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+                const float radius = Between(0.3f, 3.0f);
+                fan.emplace_back(centre + Vec3(radius * std::cos(angle), radius * std::sin(angle), Between(-1, 1)),
+                                 Vec3(0, 0, -1), Between(0, 2), Between(0, 2));
+            }
+            device->DrawFan(fan.data(), count);
+        } else if (kind == 1) {
+            device->SetRenderMode(RenderModeSprite3D);
+            std::vector<ColorUVVertex> fan;
+            const Vec3 centre(Between(-2, 2), Between(-2, 2), Between(-1, 2));
+            for (uint32_t i = 0; i < count; ++i) {
+                const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+                fan.push_back({centre.x + std::cos(angle), centre.y + std::sin(angle), centre.z + Between(-0.5f, 0.5f),
+                               Word(), Between(0, 1), Between(0, 1)});
+            }
+            device->DrawFanColorUV(fan.data(), count);
+        } else {
+            device->SetRenderMode(RenderModeSprite2D);
+            std::vector<ScreenVertex> fan;
+            const float cx = Between(-20, kWidth + 20.0f);
+            const float cy = Between(-20, kHeight + 20.0f);
+            for (uint32_t i = 0; i < count; ++i) {
+                const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+                const float radius = Between(2, 60);
+                fan.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle), Between(0, 1),
+                               Between(0.5f, 2), Word(), Between(0, 1), Between(0, 1)});
+            }
+            device->DrawFanScreen(fan.data(), count);
+        }
+        RecordSpan();
+    }
+
+    void DrawLines()
+    {
+        device->SetRenderMode(Chance(0.5) ? RenderModeLine3D : RenderModeLine2D);
+        std::vector<LineVertex> lines;
+        const uint32_t count = static_cast<uint32_t>(2 + Pick(12));
+        for (uint32_t i = 0; i < count; ++i)
+            lines.push_back({Between(-3, 3), Between(-3, 3), Between(-2, 3), Word()});
+        if (Chance(0.5))
+            device->DrawLineList(lines.data(), count);
+        else
+            device->DrawLineStrip(lines.data(), count);
+    }
+
+    void RecordSpan()
+    {
+        if (TheRasterState.span)
+            out->spanKinds.insert(static_cast<int>(SpanKindOf(TheRasterState.span)));
+    }
+
+    // Reads of the frame in the middle of its drawing: the picture through
+    // the memory backend and the depth buffer.
+    void ReadMidFrame()
+    {
+        if (Chance(0.5) && device->colorTexture) {
+            GfxRef<GfxSurface> level;
+            MemorySurfaceView view;
+            if (GfxSucceeded(device->colorTexture->GetSurfaceLevel(0, level.Put())) &&
+                MemoryDevice::PeekSurface(level.Get(), &view)) {
+                std::vector<uint32_t> pixels;
+                for (uint32_t y = 0; y < view.height; ++y) {
+                    const auto* row =
+                        reinterpret_cast<const uint32_t*>(view.bits + static_cast<size_t>(y) * view.pitch);
+                    pixels.insert(pixels.end(), row, row + view.width);
+                }
+                out->reads.push_back(std::move(pixels));
+            }
+            return;
+        }
+        device->WaitForFrame();
+        out->reads.push_back(device->depthBuffer);
+    }
+
+    void RenderImage()
+    {
+        ViewMatrix view;
+        view.LookAt(Vec3(0, 0, -5), Vec3(0, 0, 0), Vec3(0, 1, 0));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, 1.0f, 0.5f, 10.0f);
+        const uint32_t side = static_cast<uint32_t>(20 + Pick(60));
+        std::unique_ptr<DibSection> image =
+            device->RenderToImage(view, nullptr, side, side + 7, Word() | 0xFF000000u, projection, nullptr);
+        if (image) {
+            std::vector<uint32_t> bytes(image->Bits().size() / 4 + 1);
+            std::memcpy(bytes.data(), image->Bits().data(), image->Bits().size());
+            out->reads.push_back(std::move(bytes));
+        }
+    }
+
+    void Draws(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int what = Pick(100);
+            if (what < 3)
+                DrawGrid();
+            else if (what < 30)
+                DrawBuffers();
+            else if (what < 45)
+                DrawFans();
+            else if (what < 52)
+                DrawLines();
+            else if (what < 60)
+                Camera();
+            else if (what < 72)
+                SetTextureOn(Pick(3), AnyTexture());
+            else if (what < 76) {
+                device->SetWorldToUV(RandomMatrix(0.5f));
+                device->SetWorldToMaskUV(RandomMatrix(0.5f));
+                device->SetWorldToLMapUV(RandomMatrix(0.5f));
+                device->SetWorldToDetailUV(RandomMatrix(2.0f));
+            } else if (what < 80) {
+                const Vec3 direction(Between(-1, 1), Between(-1, 1), Between(-1, 1));
+                device->SetLightDir(direction.Normalized());
+                const float ambient[3] = {Between(0, 0.5f), Between(0, 0.5f), Between(0, 0.5f)};
+                const float diffuse[3] = {Between(0, 1), Between(0, 1), Between(0, 1)};
+                device->SetLightAmbient(ambient);
+                device->SetLightDiffuse(diffuse);
+                device->SetWaterAlpha(Between(0, 1));
+                device->SetEyePos(Vec3(Between(-2, 2), Between(-2, 2), Between(-6, -2)));
+            } else if (what < 86) {
+                if (device->IsInPass())
+                    device->EndPass();
+                else
+                    device->BeginPass(0);
+            } else if (what < 91) {
+                OwnTexture();
+            } else if (what < 96) {
+                ReadMidFrame();
+            } else if (Chance(0.05) && !device->IsRenderingToImage()) {
+                // A reset inside the frame: the frame's picture is made anew.
+                device->DeviceReset();
+            }
+        }
+        if (device->IsInPass())
+            device->EndPass();
+    }
+
+    void Frame(int count)
+    {
+        if (!device->BeginScene())
+            return;
+        out->drawingThreads = std::max(out->drawingThreads, device->GetDrawingThreads());
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        Camera();
+        Draws(count);
+        device->EndScene(context);
+    }
+
+    uint32_t seed;
+    int frames;
+    int operations;
+    std::mt19937 random;
+    SwDevice* device = nullptr;
+    SceneRun* run = nullptr;
+    std::vector<std::unique_ptr<Texture>>* own = nullptr;
+    Recording* out = nullptr;
+    std::vector<Texture*> textures;
+    GfxVertexBuffer* modelBuffer = nullptr;
+    GfxVertexBuffer* lineBuffer = nullptr;
+    GfxVertexBuffer* colorBuffer = nullptr;
+    GfxVertexBuffer* lightmapBuffer = nullptr;
+    std::vector<GfxIndexBuffer*> indexBuffers;
+    uint32_t vertexCount = 0;
+    GfxVertexBuffer* gridBuffer = nullptr;
+    GfxVertexBuffer* gridLineBuffer = nullptr;
+    GfxVertexBuffer* gridColorBuffer = nullptr;
+    GfxIndexBuffer* gridListBuffer = nullptr;
+    GfxIndexBuffer* gridStripBuffer = nullptr;
+    uint32_t gridVertices = 0;
+    uint32_t gridListTriangles = 0;
+    uint32_t gridStripTriangles = 0;
+};
+
+class SoftTilesTest : public EngineFixture
+{
+};
+
+// Mixed frames drawn on 2, 3 and 8 threads give every picture, read at the
+// end of a frame or in its middle, and every depth buffer of one thread.
+TEST_F(SoftTilesTest, RandomFramesAreTheOneThreadFramesOnAnyNumberOfThreads)
+{
+    std::set<int> kinds;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        RandomFrames frames(seed, 6, 90);
+        const Recording one = frames.Run(1);
+        ASSERT_EQ(one.drawingThreads, 1);
+        ASSERT_GT(one.reads.size(), 6u);
+        // The frames drew something: their pictures are not of one colour.
+        size_t varied = 0;
+        for (const std::vector<uint32_t>& read : one.reads)
+            varied += std::count(read.begin(), read.end(), read.front()) < static_cast<std::ptrdiff_t>(read.size() / 2);
+        EXPECT_GE(varied * 5, one.reads.size()) << "seed " << seed;
+
+        kinds.insert(one.spanKinds.begin(), one.spanKinds.end());
+        for (int32_t threads : {2, 3, 8}) {
+            const Recording many = frames.Run(threads);
+            EXPECT_EQ(many.drawingThreads, threads) << "seed " << seed;
+            ASSERT_EQ(many.reads.size(), one.reads.size()) << "seed " << seed << ", " << threads << " threads";
+            for (size_t i = 0; i < one.reads.size(); ++i)
+                EXPECT_TRUE(many.reads[i] == one.reads[i])
+                    << "seed " << seed << ", " << threads << " threads: read " << i << " differs";
+        }
+    }
+    // The frames reached every kind of span.
+    for (int kind = 0; kind < kSpanKindCount; ++kind)
+        EXPECT_TRUE(kinds.count(kind)) << SpanKindName(static_cast<SpanKind>(kind)) << " was never drawn";
+}
+
+// Every device scene, drawn on one thread and on several, to the byte.
+TEST_F(SoftTilesTest, DeviceScenesAreTheSameOnAnyNumberOfThreads)
+{
+    for (const DeviceScene& scene : DeviceScenes()) {
+        Image32 one;
+        {
+            DrawingThreads drawing(1);
+            one = RenderSceneOnSoftwareDevice(scene);
+        }
+        ResetEngineState();
+        ASSERT_FALSE(one.IsEmpty()) << scene.name;
+        for (int32_t threads : {2, 3, 8}) {
+            DrawingThreads drawing(threads);
+            const Image32 many = RenderSceneOnSoftwareDevice(scene);
+            ResetEngineState();
+            EXPECT_TRUE(many == one) << scene.name << " on " << threads << " threads";
+        }
+    }
+}
+
+// The same frame again and again: after the first frames nothing is
+// allocated, on one thread or on several.
+TEST_F(SoftTilesTest, FramesAllocateNothingAfterTheFirst)
+{
+    for (int32_t threads : {1, 4}) {
+        DrawingThreads drawing(threads);
+        SoftDeviceRun scene;
+        ASSERT_TRUE(scene.ok);
+        SwDevice& device = *scene.device;
+        Texture* texture = scene.run->MakeTexture("alloc", 64, 64, 0, D3DFMT_A8R8G8B8,
+                                                  [](uint32_t, uint32_t x, uint32_t y) { return 0xFF000000u | x * y; });
+        std::vector<MeshVertex> grid;
+        std::vector<uint16_t> indices;
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x <= 20; ++x)
+                grid.emplace_back(Vec3(x * 0.1f - 1.0f, y * 0.1f - 1.0f, 0.5f), Vec3(0, 0, -1), x * 0.05f, y * 0.05f);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const auto a = static_cast<uint16_t>(y * 21 + x);
+                for (int i : {0, 21, 22, 0, 22, 1})
+                    indices.push_back(static_cast<uint16_t>(a + i));
+            }
+        GfxVertexBuffer* vertices =
+            scene.run->MakeVertexBuffer(grid.data(), static_cast<uint32_t>(grid.size() * sizeof(MeshVertex)));
+        GfxIndexBuffer* indexBuffer = scene.run->MakeIndexBuffer(indices);
+        const LineVertex line[2] = {{-1, -1, 0.4f, 0xFFFF0000u}, {1, 0.8f, 0.4f, 0xFFFF0000u}};
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        uint64_t counted = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            if (frame == 3) {
+                allocations.store(0);
+                countingAllocations.store(true);
+            }
+            ASSERT_TRUE(device.BeginScene());
+            EXPECT_EQ(device.GetDrawingThreads(), threads);
+            device.SetTexture0(texture);
+            device.SetRenderMode(RenderModeModel);
+            device.SetVertexStream(vertices);
+            device.SetIndices(indexBuffer);
+            device.BeginPass(0);
+            device.DrawIndexedTriList(static_cast<uint32_t>(grid.size()), static_cast<uint32_t>(indices.size() / 3));
+            device.EndPass();
+            device.SetRenderMode(RenderModeLine3D);
+            device.DrawLineList(line, 2);
+            device.EndScene(context);
+            device.Present();
+        }
+        countingAllocations.store(false);
+        counted = allocations.load();
+        EXPECT_EQ(counted, 0u) << threads << " threads";
+    }
+}
+
+// A draw the device refuses leaves the picture as it is, whatever draws it;
+// a reset and a release of the picture's texture in the middle of a frame
+// wait for what was drawn before them.
+TEST_F(SoftTilesTest, RefusedDrawsAndResetsInsideAFrameKeepTheOneThreadPicture)
+{
+    auto frame = [](int32_t threads) {
+        DrawingThreads drawing(threads);
+        SoftDeviceRun scene;
+        EXPECT_TRUE(scene.ok);
+        SwDevice& device = *scene.device;
+        Texture* texture = scene.run->MakeSolidTexture("refused", 0xFF20C040u);
+        const std::vector<MeshVertex> quad = {
+            MeshVertex(Vec3(-1, 1, 0.5f), Vec3(0, 0, -1), 0, 0), MeshVertex(Vec3(1, 1, 0.5f), Vec3(0, 0, -1), 1, 0),
+            MeshVertex(Vec3(1, -1, 0.5f), Vec3(0, 0, -1), 1, 1), MeshVertex(Vec3(-1, -1, 0.5f), Vec3(0, 0, -1), 0, 1)};
+        GfxVertexBuffer* vertices =
+            scene.run->MakeVertexBuffer(quad.data(), static_cast<uint32_t>(quad.size() * sizeof(MeshVertex)));
+        GfxIndexBuffer* indices = scene.run->MakeIndexBuffer({0, 1, 2, 0, 2, 3, 0, 2, 9});
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        std::vector<std::vector<uint32_t>> reads;
+        EXPECT_TRUE(device.BeginScene());
+        device.SetTexture0(texture);
+        device.SetRenderMode(RenderModeModel);
+        device.SetVertexStream(vertices);
+        device.SetIndices(indices);
+        // The third triangle names vertex 9 of 4: the whole draw is refused.
+        device.DrawIndexedTriList(4, 3);
+        device.DrawIndexedTriList(4, 2);
+        device.WaitForFrame();
+        reads.push_back(device.depthBuffer);
+        // The picture's texture let go with the frame in flight: the frame
+        // is drawn into it first.
+        device.DeviceReset();
+        device.DrawIndexedTriList(4, 2);
+        device.EndScene(context);
+        reads.push_back(device.depthBuffer);
+        const Image32 picture = scene.run->ReadBackBuffer();
+        reads.emplace_back(picture.Bits(), picture.Bits() + picture.PixelCount());
+        return reads;
+    };
+    const auto one = frame(1);
+    ASSERT_EQ(one.size(), 3u);
+    // The refused draw drew nothing, the other filled the picture.
+    EXPECT_EQ(std::count(one[0].begin() + 1024, one[0].end(), 0xFFFFFFFFu), 0);
+    for (int32_t threads : {2, 8})
+        EXPECT_TRUE(frame(threads) == one) << threads << " threads";
+}
+
+// The environment variable rules over the setting; 1 draws on the calling
+// thread, 0 and nothing one per core.
+TEST_F(SoftTilesTest, TheEnvironmentVariableAndTheSettingChooseTheDrawingThreads)
+{
+    DrawingThreads drawing(3);
+    EXPECT_EQ(SwDevice::WantedDrawingThreads(), 3);
+    ::setenv("BRELLOW_SOFTWARE_THREADS", "1", 1);
+    EXPECT_EQ(SwDevice::WantedDrawingThreads(), 1);
+    ::setenv("BRELLOW_SOFTWARE_THREADS", "5", 1);
+    EXPECT_EQ(SwDevice::WantedDrawingThreads(), 5);
+    ::setenv("BRELLOW_SOFTWARE_THREADS", "0", 1);
+    const int32_t cores = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+    EXPECT_EQ(SwDevice::WantedDrawingThreads(), std::min(cores, 64));
+    ::unsetenv("BRELLOW_SOFTWARE_THREADS");
+    drawing.threads = 0;
+    EXPECT_EQ(SwDevice::WantedDrawingThreads(), std::min(cores, 64));
+}
+
+} // namespace

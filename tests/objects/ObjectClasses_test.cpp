@@ -1,0 +1,16 @@
+// The object library's rows of the class table and those below them, as the program's installers fill them.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ClassRows.h"
+
+// The scene needs the running program; its fixture checks its class.
+TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
+{
+    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
+              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
+                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+}

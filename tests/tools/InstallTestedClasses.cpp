@@ -1,0 +1,12 @@
+// The tools' test program creates the classes of its layer and those below it as the program does.
+
+#include "app/document/DocumentClasses.h"
+#include "engine/EngineClasses.h"
+#include "tools/ToolClasses.h"
+
+void InstallTestedClasses()
+{
+    InstallEngineClasses();
+    InstallDocumentClasses();
+    InstallToolClasses();
+}

@@ -1,0 +1,268 @@
+#include "tools/select/SelectTool.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/document/Scene.h"
+#include "app/document/ToolHost.h"
+#include "app/document/objects/Object.h"
+
+SelectTool::SelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle)
+{
+    if (Scene* scene = Scene::Get())
+        scene->SetSubObjectMode(false);
+    DeselectUnselectable();
+}
+
+SelectTool::~SelectTool()
+{
+    rubberBand.ResetRect();
+}
+
+void SelectTool::Draw(DrawContext&)
+{
+    if (rubberBand.IsShown()) {
+        rubberBand.Forget();
+        redrawRubberBand = true;
+    }
+}
+
+void SelectTool::Update()
+{
+    // Tool::Update, except that the 3D view is not drawn again for a rubber band: the band is drawn over the last
+    // picture, and a new frame every frame would take it away each time.
+    TrackView(captured && (!rubberBandArmed || dragMode != DragMode::None));
+    if (redrawRubberBand) {
+        redrawRubberBand = false;
+        if (rubberBandArmed && dragMoved)
+            rubberBand.Draw(captureStart, point);
+    }
+}
+
+bool SelectTool::OnLButtonDown(const ScreenPoint& p)
+{
+    point = p;
+    if (dragMode != DragMode::None || captured)
+        return true;
+    // Nothing is selected on the press: the release decides.
+    BeginCapture();
+    rubberBandArmed = true;
+    dragMoved = false;
+    rubberBand.ResetRect();
+    return true;
+}
+
+bool SelectTool::OnMouseMove(const ScreenPoint& p)
+{
+    if (Tool::OnMouseMove(p))
+        return true;
+    Scene* scene = Scene::Get();
+    if (captured) {
+        if (!dragMoved && (std::abs(point.x - captureStart.x) > kDragThreshold ||
+                           std::abs(point.y - captureStart.y) > kDragThreshold))
+            dragMoved = true;
+        if (dragMoved && rubberBandArmed)
+            rubberBand.Draw(captureStart, point);
+        if (scene)
+            scene->SetHighlight(nullptr);
+        return true;
+    }
+    // A hover: the nearest unselected object under the cursor is highlighted.
+    std::vector<PickHit> hits;
+    int selected = 0;
+    int unselected = 0;
+    PickObjects(point, hits, &selected, &unselected);
+    if (!ToolHost::Get().IsShiftDown()) {
+        if (selected > 0) {
+            SetCursorOverSelected();
+            if (scene)
+                scene->SetHighlight(nullptr);
+            return false;
+        }
+    } else {
+        hits.erase(
+            std::remove_if(hits.begin(), hits.end(), [](const PickHit& hit) { return hit.object->IsSelected(); }),
+            hits.end());
+    }
+    if (unselected != 0 && !hits.empty()) {
+        if (scene)
+            scene->SetHighlight(hits.front().object);
+        SetCursorOverUnselected();
+    } else {
+        SetCursorOverNothing();
+        if (scene)
+            scene->SetHighlight(nullptr);
+    }
+    return false;
+}
+
+bool SelectTool::OnLButtonUp(const ScreenPoint& p)
+{
+    point = p;
+    if (dragMode != DragMode::None)
+        return true;
+    if (!captured)
+        return false;
+    EndCapture();
+    Scene* scene = Scene::Get();
+    if (rubberBandArmed && scene) {
+        const bool add = ToolHost::Get().IsShiftDown();
+        std::vector<Object*> before;
+        scene->GetSelection(before, true);
+        if (dragMoved) {
+            const ScreenRect rect(std::min(captureStart.x, point.x), std::min(captureStart.y, point.y),
+                                  std::max(captureStart.x, point.x) - 1, std::max(captureStart.y, point.y) - 1);
+            SelectInRect(rect, add);
+        } else {
+            ClickSelect(point, add);
+        }
+        scene->SetSelection(before);
+    }
+    rubberBandArmed = false;
+    dragMoved = false;
+    redrawRubberBand = false;
+    rubberBand.ResetRect();
+    return true;
+}
+
+bool SelectTool::WorksOnSelection() const
+{
+    return true;
+}
+
+int SelectTool::GetCommandId() const
+{
+    return kCommandId;
+}
+
+bool SelectTool::AllowsContextMenu() const
+{
+    return !rubberBandArmed && !dragMoved && !captured;
+}
+
+void SelectTool::EndDrag()
+{
+    if (captured && dragMode == DragMode::None)
+        OnLButtonUp(point);
+    Tool::EndDrag();
+}
+
+void SelectTool::SetCursorOverSelected()
+{
+    SetViewCursor(kArrowCursor);
+}
+
+void SelectTool::SetCursorOverUnselected()
+{
+    SetViewCursor(kArrowCursor);
+}
+
+void SelectTool::SetCursorOverNothing()
+{
+    SetViewCursor(kArrowCursor);
+}
+
+bool SelectTool::CanSelect(Object&) const
+{
+    return true;
+}
+
+void SelectTool::PickObjects(const ScreenPoint& at, std::vector<PickHit>& hits, int* selectedCount,
+                             int* unselectedCount) const
+{
+    PickObjectsAt(
+        at, [this](Object& object) { return CanSelect(object); }, hits);
+    int selected = 0;
+    for (const PickHit& hit : hits)
+        selected += hit.object->IsSelected() ? 1 : 0;
+    if (selectedCount)
+        *selectedCount = selected;
+    if (unselectedCount)
+        *unselectedCount = static_cast<int>(hits.size()) - selected;
+}
+
+void SelectTool::ClickSelect(const ScreenPoint& at, bool add)
+{
+    Scene* scene = Scene::Get();
+    if (!scene)
+        return;
+    std::vector<PickHit> hits;
+    PickObjects(at, hits);
+    if (hits.empty()) {
+        if (!add)
+            scene->SelectNone();
+    } else if (hits.size() == 1) {
+        Object* object = hits.front().object;
+        if (add) {
+            object->SetSelected(!object->IsSelected());
+        } else {
+            scene->SelectNone();
+            object->SetSelected(true);
+        }
+    } else {
+        const auto first =
+            std::find_if(hits.begin(), hits.end(), [](const PickHit& hit) { return hit.object->IsSelected(); });
+        if (first == hits.end()) {
+            if (!add)
+                scene->SelectNone();
+            hits.front().object->SetSelected(true);
+        } else if (add) {
+            first->object->SetSelected(false);
+        } else {
+            // Clicks on the same spot step through the objects stacked there, front to back, and wrap around.
+            const size_t index = static_cast<size_t>(first - hits.begin());
+            std::vector<Object*> selection;
+            scene->GetSelection(selection, true);
+            for (Object* object : selection) {
+                const bool hit =
+                    std::any_of(hits.begin(), hits.end(), [object](const PickHit& h) { return h.object == object; });
+                if (!hit)
+                    object->SetSelected(false);
+            }
+            hits[index].object->SetSelected(false);
+            hits[(index + 1) % hits.size()].object->SetSelected(true);
+        }
+    }
+    DeselectUnselectable();
+}
+
+void SelectTool::SelectInRect(const ScreenRect& rect, bool add)
+{
+    Scene* scene = Scene::Get();
+    if (!scene)
+        return;
+    std::vector<Object*> inside;
+    scene->HitTestScreen(rect, inside);
+    if (add) {
+        for (Object* object : inside)
+            object->SetSelected(true);
+    } else {
+        scene->Select(inside);
+    }
+    DeselectUnselectable();
+}
+
+void SelectTool::DeselectUnselectable()
+{
+    Scene* scene = Scene::Get();
+    if (!scene)
+        return;
+    std::vector<Object*> before;
+    scene->GetSelection(before, true);
+    bool changed = false;
+    for (Object* object : before) {
+        if (!CanSelect(*object)) {
+            object->SetSelected(false);
+            changed = true;
+        }
+    }
+    if (changed)
+        scene->SetSelection(before);
+}
+
+void SelectTool::DisarmRubberBand()
+{
+    rubberBandArmed = false;
+    redrawRubberBand = false;
+    rubberBand.ResetRect();
+}
