@@ -143,6 +143,32 @@ void ExpectSkyOf(const QImage& screen, const QRect& view, const char* timeOfDay,
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
 }
 
+// Eight pixels from p rightwards show the skin's pattern of the default scheme, anchored at the client's origin:
+// the frame's background, not the view.
+bool OnSkinPattern(const QImage& screen, const QRect& client, QPoint p)
+{
+    static const QImage tile(QStringLiteral(":/brellow/bitmaps/2170.png"));
+    if (tile.isNull())
+        return false;
+    for (int k = 0; k < 8; ++k) {
+        const QPoint at = p + QPoint(k, 0);
+        const QPoint inTile(((at.x() - client.left()) % 256 + 256) % 256, ((at.y() - client.top()) % 256 + 256) % 256);
+        if ((screen.pixel(at) & 0xFFFFFFu) != (tile.pixel(inTile) & 0xFFFFFFu))
+            return false;
+    }
+    return true;
+}
+
+// The view's rectangle in the frame's client area: from the first row below the patterned margin under the menu bar
+// down to 8 pixels above the client's bottom, 8 pixels in from its sides.
+QRect ViewInClient(const QImage& screen, const QRect& client)
+{
+    int top = client.center().y();
+    while (top > client.top() && !OnSkinPattern(screen, client, QPoint(client.center().x(), top - 1)))
+        --top;
+    return QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
+}
+
 // The menu bar's rows and the centres of its titles, left to right, found on the screen: the runs of dark text
 // along the bar's middle row (the bar takes the client area's top, down to 8 pixels above the view).
 struct MenuBarOnScreen
@@ -407,18 +433,7 @@ protected:
         // The view shows the new landscape's ground, framed by the frame's background, the skin's pattern of the
         // default scheme anchored at the client's origin; the menu bar takes the top of the client area, and the
         // view starts 8 pixels below it.
-        const QImage tile(QStringLiteral(":/brellow/bitmaps/2170.png"));
-        ASSERT_FALSE(tile.isNull());
-        const auto pattern = [&](QPoint p) {
-            for (int k = 0; k < 8; ++k) {
-                const QPoint at = p + QPoint(k, 0);
-                const QPoint inTile(((at.x() - client.left()) % 256 + 256) % 256,
-                                    ((at.y() - client.top()) % 256 + 256) % 256);
-                if ((screen.pixel(at) & 0xFFFFFFu) != (tile.pixel(inTile) & 0xFFFFFFu))
-                    return false;
-            }
-            return true;
-        };
+        const auto pattern = [&](QPoint p) { return OnSkinPattern(screen, client, p); };
         int top = client.center().y();
         while (top > client.top() && !pattern(QPoint(client.center().x(), top - 1)))
             --top;
@@ -780,9 +795,7 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
             screen = again;
         }
         ASSERT_FALSE(screen.isNull());
-        const MenuBarOnScreen bar = FindMenuBar(screen, frame.rect);
-        const QRect view(QPoint(frame.rect.left() + 8 + 2, bar.bottom + 8 + 2),
-                         QPoint(frame.rect.right() - 8 - 2, frame.rect.bottom() - 8 - 2));
+        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
         ExpectSkyOf(screen, view, c.timeOfDay, c.otherTime);
         const std::string picture = (root / (std::string(c.timeOfDay) + ".png")).string();
         ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
