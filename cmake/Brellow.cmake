@@ -67,12 +67,14 @@ function(brellow_program name entry)
 endfunction()
 
 # Every utilities/<name>.cpp that starts with "brellow-" is a small standalone
-# program of ours (packers, generators of default data, the scenes renderer).
+# program of ours (packers, generators of default data, the scenes renderer);
+# the sources of a folder utilities/<name>/ beside it join that program.
 function(brellow_utilities)
   file(GLOB _programs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/utilities/brellow-*.cpp)
   foreach(_p ${_programs})
     get_filename_component(_n ${_p} NAME_WE)
-    add_executable(${_n} ${_p})
+    file(GLOB _parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/utilities/${_n}/*.cpp)
+    add_executable(${_n} ${_p} ${_parts})
     target_link_libraries(${_n} PRIVATE brellow_testkit brellow_engine brellow_core brellow_options)
     set_target_properties(${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     brellow_warnings_fail(${_n})
@@ -97,11 +99,21 @@ extern const std::string_view ${symbol} = R\"brellow_strings(@_text@)brellow_str
   target_sources(${target} PRIVATE ${_out})
 endfunction()
 
-# brellow_qt_resources(target name folder): every picture under folder (PNG files of the cursor and icon
-# subfolders) built into target through the Qt resource system, found as ":/<path below folder's parent>"
-# (":/brellow/cursors/201.png"). CMake re-runs when a picture is added or removed.
+# brellow_qt_resources(target name folder [FOLDERS sub...]): every picture under folder (PNG files of the cursor,
+# icon and bitmap subfolders; with FOLDERS only those of the named subfolders) built into target through the Qt
+# resource system, found as ":/<path below folder's parent>" (":/brellow/cursors/201.png"). CMake re-runs when a
+# picture is added or removed.
 function(brellow_qt_resources target name folder)
-  file(GLOB_RECURSE _pictures CONFIGURE_DEPENDS ${folder}/*.png)
+  cmake_parse_arguments(_res "" "" "FOLDERS" ${ARGN})
+  if(_res_FOLDERS)
+    set(_globs)
+    foreach(_sub ${_res_FOLDERS})
+      list(APPEND _globs ${folder}/${_sub}/*.png)
+    endforeach()
+  else()
+    set(_globs ${folder}/*.png)
+  endif()
+  file(GLOB_RECURSE _pictures CONFIGURE_DEPENDS ${_globs})
   if(NOT _pictures)
     return()
   endif()

@@ -12,6 +12,9 @@
 //                                       translucent disc with a tick every 15
 //                                       degrees and a rim, laid flat under the
 //                                       turn of a rotation drag
+//   resources/brellow/bitmaps/<id>.png  the skin's background tiles, frame,
+//                                       well and track reliefs, and the
+//                                       controls' pictures (SkinArt)
 //
 //   brellow-uiart ROOT
 //
@@ -35,6 +38,7 @@
 
 #include "platform/fs/SafeSave.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/brellow-uiart/SkinArt.h"
 
 namespace {
 
@@ -612,6 +616,8 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!WriteTga((ui / "rotate_tool.tga").string(), RotationGauge()))
+        return 1;
+    if (!SkinArt::WriteAll(root / "resources/brellow/bitmaps"))
         return 1;
     return 0;
 }

@@ -1,11 +1,12 @@
 #include "app/dialogs/MovieDoneDlg.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
 
+#include "app/controls/Button.h"
+#include "app/controls/ControlEvent.h"
+#include "app/controls/Groupbox.h"
+#include "app/controls/StaticText.h"
 #include "app/dialogs/DesktopOpen.h"
 #include "app/document/SceneShell.h"
 #include "core/base/Program.h"
@@ -33,19 +34,17 @@ std::string FileKey(int n)
 
 } // namespace
 
-MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : QDialog(parent), moviePath(path)
+MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : SkinDialog(parent), moviePath(path)
 {
     setWindowTitle(QStringLiteral("Finished Creating Movie"));
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
     setFixedSize(X(196), Y(114));
 
-    auto* frame = new QGroupBox(this);
-    frame->setObjectName(QString::number(kFrameId));
-    frame->setGeometry(X(7), Y(3), X(182), Y(103));
+    auto* frame = new Groupbox(false, this);
+    frame->Create(this, QRect(X(7), Y(3), X(182), Y(103)), kFrameId, QString());
 
-    auto* text = new QLabel(this);
-    text->setTextFormat(Qt::PlainText);
+    auto* text = new StaticText(true, this);
     text->setWordWrap(true);
     text->setText(QStringLiteral("Your movie was created successfully! Would you like to play it and/or set it as "
                                  "your screen saver?"));
@@ -59,18 +58,32 @@ MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : QDialog(p
     };
     for (const Spec& spec : {Spec{kPlayId, "Play movie", 41}, Spec{kScreenSaverId, "Set movie as my screen saver", 61},
                              Spec{kDoneId, "Done", 81}}) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.label), this);
-        button->setObjectName(QString::number(spec.id));
-        button->setGeometry(X(40), Y(spec.y), X(115), Y(14));
-        button->setAutoDefault(false);
+        auto* button = new ::Button(false, this);
+        button->Create(this, QRect(X(40), Y(spec.y), X(115), Y(14)), spec.id, QString::fromUtf8(spec.label));
         if (spec.id == kDoneId) {
             button->setDefault(true);
             button->setFocus();
         }
     }
-    QObject::connect(Button(kPlayId), &QPushButton::clicked, this, [this] { PlayMovie(); });
-    QObject::connect(Button(kScreenSaverId), &QPushButton::clicked, this, [this] { SetAsScreenSaver(); });
-    QObject::connect(Button(kDoneId), &QPushButton::clicked, this, [this] { accept(); });
+}
+
+bool MovieDoneDlg::OnControlEvent(const ControlEvent& event)
+{
+    if (event.Message() != ControlEvent::kCommand)
+        return false;
+    switch (event.Id()) {
+    case kPlayId:
+        PlayMovie();
+        return true;
+    case kScreenSaverId:
+        SetAsScreenSaver();
+        return true;
+    case kDoneId:
+        accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 MovieDoneDlg::~MovieDoneDlg() = default;

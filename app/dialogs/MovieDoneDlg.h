@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <QDialog>
+#include "app/controls/SkinDialog.h"
 
 class QKeyEvent;
 class QPushButton;
@@ -15,8 +15,9 @@ class SettingsStore;
 // closes it. F1 opens its help topic.
 //
 // The layout is the dialog template's (196 x 114 dialog units, 6/4 and 13/8 pixels a unit); the frame and the
-// buttons carry their control ids as their object names.
-class MovieDoneDlg : public QDialog
+// buttons carry their control ids as their object names. It wears the skin: the pattern behind it, a thin group box,
+// skinned buttons and the text in the UI font.
+class MovieDoneDlg : public SkinDialog
 {
 public:
     // Control ids of the template.
@@ -42,6 +43,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool OnControlEvent(const ControlEvent& event) override;
 
 private:
     void PlayMovie();

@@ -3,14 +3,22 @@
 #include <algorithm>
 
 #include <QPainter>
-#include <QPalette>
 
+#include "app/controls/SkinControl.h"
+#include "app/controls/UISkin.h"
 #include "core/base/TimeMs.h"
 
-ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent)
+namespace {
+
+// The filled part's colour, 1 x 13.
+constexpr uint32_t kFillBitmap = 2138;
+
+} // namespace
+
+ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent), fillBitmap(kFillBitmap)
 {
     // The bar paints every pixel of itself from its off-screen picture.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    SkinControl::Attach(this);
 }
 
 void ProgressBar::SetRange(int32_t lo, int32_t hi)
@@ -45,7 +53,8 @@ void ProgressBar::paintEvent(QPaintEvent*)
 {
     const uint32_t now = TimeMs();
     // A fresh or resized window has no picture to show again.
-    if (picture.size() != size() || NeedsRedraw(now, lastPaintTime, pos, lastPaintPos)) {
+    if (picture.size() != size() || paintedGeneration != UISkin::Generation() ||
+        NeedsRedraw(now, lastPaintTime, pos, lastPaintPos)) {
         Redraw();
         lastPaintTime = now;
         lastPaintPos = pos;
@@ -56,18 +65,15 @@ void ProgressBar::paintEvent(QPaintEvent*)
 
 void ProgressBar::Redraw()
 {
-    picture = QImage(size(), QImage::Format_RGB32);
-    const QPalette& colors = palette();
-    picture.fill(colors.color(QPalette::Window));
+    paintedGeneration = UISkin::Generation();
+    picture = Bitmap::MakeOffscreen(width(), height());
+    if (picture.isNull())
+        return;
     QPainter painter(&picture);
-    // The thin frame: a dark outer line and a light inner one.
     const QRect client = rect();
-    painter.setPen(colors.color(QPalette::Dark));
-    painter.drawRect(client.adjusted(0, 0, -1, -1));
-    painter.setPen(colors.color(QPalette::Light));
-    painter.drawRect(client.adjusted(1, 1, -2, -2));
+    UISkin::Current().DrawThinFrame(painter, client, UISkin::ScreenOrigin(this), UISkin::kWholeFrame);
     const QRect inner = client.adjusted(kInset, kInset, -kInset, -kInset);
     const int fill = FillWidth(inner.width(), low, high, pos);
     if (fill > 0)
-        painter.fillRect(QRect(inner.left(), inner.top(), fill, kBarHeight), colors.color(QPalette::Highlight));
+        fillBitmap.StretchDraw(painter, QRect(inner.left(), inner.top(), fill, kBarHeight));
 }

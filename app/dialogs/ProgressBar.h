@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include "app/controls/Bitmap.h"
+
 // The bar of the progress dialog: a thin frame and, inside it inset by 3 pixels, a bar 13 pixels high filled in
 // proportion to the position within the range. The bar repaints at most ten times a second while the position
 // changes and twice a second otherwise, so a computation may set the position after every small step: a paint that
-// comes sooner shows the picture drawn last (kept off-screen) again.
+// comes sooner shows the picture drawn last (kept off-screen) again; a new colour scheme redraws at once. The frame
+// is the skin's thin frame and the filled part the bar bitmap stretched.
 class ProgressBar : public QWidget
 {
 public:
@@ -49,5 +52,8 @@ private:
     int32_t pos = 0;
     uint32_t lastPaintTime = 0;
     int32_t lastPaintPos = 0;
+    // The skin's generation the picture was drawn in.
+    uint64_t paintedGeneration = 0;
     QImage picture;
+    Bitmap fillBitmap;
 };

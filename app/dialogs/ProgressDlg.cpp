@@ -1,10 +1,11 @@
 #include "app/dialogs/ProgressDlg.h"
 
 #include <QApplication>
-#include <QPushButton>
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/controls/Button.h"
+#include "app/controls/ControlEvent.h"
 #include "app/dialogs/ProgressBar.h"
 
 namespace {
@@ -21,7 +22,7 @@ int Y(int units)
 
 } // namespace
 
-ProgressDlg::ProgressDlg() : QDialog(nullptr)
+ProgressDlg::ProgressDlg() : SkinDialog(nullptr)
 {
     // A caption and a frame, no close box: the Cancel button is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -32,11 +33,21 @@ ProgressDlg::ProgressDlg() : QDialog(nullptr)
     bar->setObjectName(QString::number(kProgressId));
     bar->setGeometry(X(7), Y(7), X(230), Y(12));
 
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton->setObjectName(QString::number(kCancelId));
-    cancelButton->setGeometry(X(97), Y(28), X(50), Y(14));
-    cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    cancelButton = new Button(false, this);
+    cancelButton->Create(this, QRect(X(97), Y(28), X(50), Y(14)), kCancelId, QStringLiteral("Cancel"));
+}
+
+QPushButton* ProgressDlg::CancelButton() const
+{
+    return cancelButton;
+}
+
+bool ProgressDlg::OnControlEvent(const ControlEvent& event)
+{
+    if (event.Message() != ControlEvent::kCommand || event.Id() != kCancelId)
+        return false;
+    reject();
+    return true;
 }
 
 ProgressDlg::~ProgressDlg()

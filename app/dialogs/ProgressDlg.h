@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include <QDialog>
 #include <QPointer>
 
+#include "app/controls/SkinDialog.h"
+
+class Button;
 class ProgressBar;
 class QPushButton;
 
@@ -20,8 +22,9 @@ class QPushButton;
 // The dialog has no parent window, so disabling the frame leaves it usable. Cancel (and Escape) only act when a
 // flag was given: they set it, close the dialog and enable the frame at once; without a flag the button is hidden
 // and Escape does nothing. The layout is the dialog template's (244 x 51 dialog units, 6/4 and 13/8 pixels a
-// unit); the bar and the button carry their control ids as their object names.
-class ProgressDlg : public QDialog
+// unit); the bar and the button carry their control ids as their object names. It wears the skin: the pattern
+// behind it, the bar's thin frame and fill, and a skinned Cancel button.
+class ProgressDlg : public SkinDialog
 {
 public:
     // Control ids of the template.
@@ -41,18 +44,21 @@ public:
     // Open from Create until Cancel or the destructor.
     bool IsOpen() const { return open; }
     ProgressBar* Bar() const { return bar; }
-    QPushButton* CancelButton() const { return cancelButton; }
+    QPushButton* CancelButton() const;
 
     // Cancel, Escape and the window's close box.
     void reject() override;
     // Return does not end a progress dialog.
     void accept() override;
 
+protected:
+    bool OnControlEvent(const ControlEvent& event) override;
+
 private:
     void Close();
 
     ProgressBar* bar = nullptr;
-    QPushButton* cancelButton = nullptr;
+    Button* cancelButton = nullptr;
     bool* cancelFlag = nullptr;
     bool open = false;
     // The frame disabled by Create (gone when the frame was destroyed meanwhile).

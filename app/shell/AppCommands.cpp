@@ -1,5 +1,6 @@
 #include "app/shell/AppCommands.h"
 
+#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -244,8 +245,56 @@ AppCommands::Context AppCommands::Gather()
     return c;
 }
 
+namespace {
+
+std::map<int, AppCommands::Handler*>& Handlers()
+{
+    static std::map<int, AppCommands::Handler*> handlers;
+    return handlers;
+}
+
+} // namespace
+
+AppCommands::State AppCommands::Handler::StateOf(int, const Context&)
+{
+    return State();
+}
+
+AppCommands::Handler* AppCommands::SetHandler(int id, Handler* handler)
+{
+    auto& handlers = Handlers();
+    const auto found = handlers.find(id);
+    Handler* previous = found == handlers.end() ? nullptr : found->second;
+    if (handler)
+        handlers[id] = handler;
+    else if (found != handlers.end())
+        handlers.erase(found);
+    return previous;
+}
+
+AppCommands::Handler* AppCommands::FindHandler(int id)
+{
+    const auto& handlers = Handlers();
+    const auto found = handlers.find(id);
+    return found == handlers.end() ? nullptr : found->second;
+}
+
+AppCommands::ScopedHandler::ScopedHandler(std::initializer_list<int> ids, Handler* handler)
+{
+    for (int id : ids)
+        previous[id] = SetHandler(id, handler);
+}
+
+AppCommands::ScopedHandler::~ScopedHandler()
+{
+    for (const auto& [id, handler] : previous)
+        SetHandler(id, handler);
+}
+
 AppCommands::State AppCommands::StateOf(int id, const Context& c)
 {
+    if (Handler* handler = FindHandler(id))
+        return handler->StateOf(id, c);
     State s;
     if (IsRecentFileCommand(id)) {
         // An entry of the list, "&1 path"; with no recent files the first reads "Recent File", disabled.
@@ -336,6 +385,11 @@ bool AppCommands::Execute(int id)
     if (std::find(known.begin(), known.end(), id) == known.end())
         return false;
     const Context context = Gather();
+    if (Handler* handler = FindHandler(id)) {
+        if (handler->StateOf(id, context).enabled)
+            handler->Execute(id);
+        return true;
+    }
     if (TestCommands::Handles(id)) {
         TestCommands::Execute(id);
         return true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <initializer_list>
 #include <string>
 
 // What the main frame's commands do and when they apply: one row per command id of the command table. The frame
@@ -48,6 +50,34 @@ public:
 
     // Runs the command; false when no row has the id (a disabled row still answers true, doing nothing).
     static bool Execute(int id);
+
+    // What a library above the shell (the dialogs, lists and wizards, the view's own commands) does for a command.
+    // A command with a handler is the handler's: its state and its action are asked before the table's own cases.
+    // A command of the table whose action is not built into the shell stays disabled until a handler is installed.
+    class Handler
+    {
+    public:
+        virtual ~Handler() = default;
+        virtual void Execute(int id) = 0;
+        // Enabled and not checked unless the handler says otherwise.
+        virtual State StateOf(int id, const Context& context);
+    };
+    // Installs the handler of a command (null removes it) and answers the one installed before.
+    static Handler* SetHandler(int id, Handler* handler);
+    // The installed handler, or null.
+    static Handler* FindHandler(int id);
+    // Installs a handler for the commands for its own life; the ones installed before come back when it ends.
+    class ScopedHandler
+    {
+    public:
+        ScopedHandler(std::initializer_list<int> ids, Handler* handler);
+        ~ScopedHandler();
+        ScopedHandler(const ScopedHandler&) = delete;
+        ScopedHandler& operator=(const ScopedHandler&) = delete;
+
+    private:
+        std::map<int, Handler*> previous;
+    };
 
     // The web pages of the build settings: those of the Help menu's three web commands and the technical-support
     // page. An empty address names no page: its web command is disabled, and the support message names none.

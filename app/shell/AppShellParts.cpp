@@ -1,5 +1,6 @@
 #include "app/shell/AppShellParts.h"
 
+#include "app/controls/UISkin.h"
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/Settings.h"
 #include "app/shell/AppDrawHost.h"

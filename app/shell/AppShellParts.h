@@ -24,6 +24,7 @@ class AppDrawHost;
 class AppLightmapHost;
 class AppRenderHost;
 class AppWin;
+class UISkin;
 class DataFileSystem;
 class QtSettingsStore;
 class SceneGroundHeightHost;
@@ -63,6 +64,8 @@ public:
     ScopedInstall<SettingsStore> settingsStoreInstall;
     // Fixes the home folder; the program's content.
     std::unique_ptr<DataFileSystem> dataFiles;
+    // The interface skin, from after the data file system to the teardown's end of it.
+    std::unique_ptr<UISkin> skin;
     // The help pages (a folder of the home folder).
     std::string helpPath;
     // The engine's questions to the application, installed as the render host,

@@ -12,6 +12,7 @@
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/controls/UISkin.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneShell.h"
@@ -169,8 +170,9 @@ bool App::InitInstance()
     LogFile::Get().Open(nullptr);
     Log("Command line: '%s'", commandLine.text.c_str());
 
-    // 9, 10. The interface skin and the recent-file list come with the
-    // interface toolkit and the menus.
+    // 9. The interface skin of the stored colour scheme. 10. The recent-file
+    // list comes with the menus.
+    parts.skin = std::make_unique<UISkin>();
 
     // 11. The font families and the font list text.
     fontFamilies.clear();
@@ -335,6 +337,7 @@ void App::Teardown()
     if (parts) {
         parts->renderHostInstall.Restore();
         parts->renderHost.reset();
+        parts->skin.reset();
         parts->dataFiles.reset();
     }
     resourceInfo.reset();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "app/controls/UIValues.h"
+
 class App;
 class Control;
 
@@ -21,9 +23,9 @@ constexpr uint32_t kInstanceLockWaitMs = 1000;
 constexpr int kMinDesktopWidth = 800;
 constexpr int kMinDesktopHeight = 600;
 // The interface font and the line height the fixed layouts are built on.
-constexpr const char* kUIFontFamily = "DejaVu Sans";
-constexpr int kUIFontPixels = 11;
-constexpr int kUILineHeight = 13;
+constexpr const char* kUIFontFamily = UIValues::kFontFamily;
+constexpr int kUIFontPixels = UIValues::kFontPixels;
+constexpr int kUILineHeight = UIValues::kLineHeight;
 
 // Tests: the desktop size start-up checks (empty: the primary screen's).
 void SetDesktopSizeForTests(std::function<QSize()> size);

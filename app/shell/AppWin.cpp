@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include "app/base/App.h"
+#include "app/controls/UISkin.h"
 #include "app/dialogs/DesktopOpen.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
@@ -180,6 +182,12 @@ bool AppWin::eventFilter(QObject* watched, QEvent* e)
         layoutChanged = true;
         Layout();
     }
+    // The client area around the view shows the skin.
+    if (watched == client && e->type() == QEvent::Paint) {
+        QPainter painter(client);
+        painter.fillRect(client->rect(), UISkin::Current().CtlColor(client, UISkin::ControlKind::Dialog));
+        return true;
+    }
     // A menu or another pop-up closed: once it is gone, the view takes the keys back.
     if (e->type() == QEvent::Hide && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
@@ -215,6 +223,26 @@ void AppWin::RestoreViewFocus()
     // its window has the keys.
     view->setFocus(Qt::OtherFocusReason);
     viewport->requestActivate();
+}
+
+AppWin::CommandIcons::CommandIcons(const AppWin& owner) : frame(owner), strip(2128), mask(2130) {}
+
+int AppWin::CommandIcons::FindButtonImage(int commandId)
+{
+    for (const CommandTable::ButtonRow& row : frame.buttonTable)
+        if (row.command == commandId)
+            return row.image;
+    return -1;
+}
+
+const Bitmap* AppWin::CommandIcons::IconStrip()
+{
+    return strip.IsEmpty() ? nullptr : &strip;
+}
+
+const Bitmap* AppWin::CommandIcons::IconMask()
+{
+    return mask.IsEmpty() ? nullptr : &mask;
 }
 
 void AppWin::RestorePlacement()
@@ -550,6 +578,9 @@ std::vector<QAction*> AppWin::ActionsOf(int id) const
 
 bool AppWin::OnCommand(int id)
 {
+    // An installed handler goes first, also for the commands the view owns.
+    if (AppCommands::FindHandler(id))
+        return AppCommands::Execute(id);
     if (View* view = View::Current(); view && view->OnCommand(id))
         return true;
     return AppCommands::Execute(id);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/base/MainFrame.h"
+#include "app/controls/Bitmap.h"
+#include "app/controls/CommandIconHost.h"
 #include "app/shell/CommandTable.h"
 
 class QAction;
@@ -170,4 +172,22 @@ private:
     static constexpr int kViewFocusTries = 40;
     QTimer viewFocusTimer;
     int viewFocusTries = 0;
+
+    // The toolbar icons of the commands, for the skin's command icons (combo box entries): the button table's image
+    // of a command in the icon strip 2128 with its mask 2130.
+    class CommandIcons : public CommandIconHost
+    {
+    public:
+        explicit CommandIcons(const AppWin& frame);
+        int FindButtonImage(int commandId) override;
+        const Bitmap* IconStrip() override;
+        const Bitmap* IconMask() override;
+
+    private:
+        const AppWin& frame;
+        Bitmap strip;
+        Bitmap mask;
+    };
+    CommandIcons commandIcons{*this};
+    ScopedInstall<CommandIconHost> commandIconsInstall{&commandIcons};
 };

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QStyle>
 
 #include "app/base/App.h"
+#include "app/controls/Button.h"
+#include "app/controls/ControlEvent.h"
+#include "app/controls/Groupbox.h"
+#include "app/controls/StaticText.h"
+#include "app/controls/UIValues.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
@@ -36,16 +39,15 @@ struct ButtonSpec
 
 } // namespace
 
-PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent) : QDialog(parent)
+PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent) : SkinDialog(parent)
 {
     setWindowTitle(QString::fromStdString(LoadString(kCaptionString)));
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
     setFixedSize(X(247), Y(121));
 
-    auto* frame = new QGroupBox(this);
-    frame->setObjectName(QString::number(kFrameId));
-    frame->setGeometry(X(7), Y(2), X(234), Y(89));
+    auto* frame = new Groupbox(false, this);
+    frame->Create(this, QRect(X(7), Y(2), X(234), Y(89)), kFrameId, QString());
 
     switch (type & 0xF0u) {
     case App::kMbIconStop:
@@ -69,12 +71,11 @@ PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent) : 
     icon->setPixmap(style()->standardIcon(pixmap, nullptr, this).pixmap(32, 32));
     icon->setGeometry(X(13), Y(11), 32, 32);
 
-    message = new QLabel(this);
-    message->setObjectName(QString::number(kTextId));
-    message->setTextFormat(Qt::PlainText);
+    message = new StaticText(true, this);
+    SetControlId(message, kTextId);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont font = QApplication::font();
+    QFont font = UIValues::Font();
     // 10 points on the screen.
     font.setPixelSize(13);
     message->setFont(font);
@@ -99,18 +100,28 @@ PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent) : 
     }
     bool first = true;
     for (const ButtonSpec& spec : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.text), this);
-        button->setObjectName(QString::number(spec.id));
-        button->setGeometry(X(spec.x), Y(98), X(50), Y(16));
-        button->setAutoDefault(false);
+        auto* button = new ::Button(false, this);
+        button->Create(this, QRect(X(spec.x), Y(98), X(50), Y(16)), spec.id, QString::fromUtf8(spec.text));
         if (first) {
             button->setDefault(true);
             button->setFocus();
             first = false;
         }
-        const int result = spec.result;
-        QObject::connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        results.emplace_back(spec.id, spec.result);
     }
+}
+
+bool PromptDlg::OnControlEvent(const ControlEvent& event)
+{
+    if (event.Message() != ControlEvent::kCommand)
+        return false;
+    for (const auto& [id, result] : results) {
+        if (id == event.Id()) {
+            done(result);
+            return true;
+        }
+    }
+    return false;
 }
 
 PromptDlg::~PromptDlg() = default;

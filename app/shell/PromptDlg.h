@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <QDialog>
+#include "app/controls/SkinDialog.h"
 
+class Groupbox;
 class QLabel;
 class QPushButton;
+class StaticText;
 
 // The program's own message box: a modal dialog with the product name as its
 // caption, an icon and the message beside it, and the buttons of its type. The
@@ -17,8 +21,9 @@ class QPushButton;
 // close box).
 //
 // The layout is the dialog template's (247 x 121 dialog units, 6/4 and 13/8
-// pixels a unit); each button carries its control id as its object name.
-class PromptDlg : public QDialog
+// pixels a unit); each button carries its control id as its object name. It wears the skin: the pattern behind
+// it, a thin group box around the message, skinned buttons and statics in the UI font.
+class PromptDlg : public SkinDialog
 {
 public:
     // Control ids of the template.
@@ -38,8 +43,13 @@ public:
 
     void reject() override;
 
+protected:
+    bool OnControlEvent(const ControlEvent& event) override;
+
 private:
-    QLabel* message = nullptr;
+    StaticText* message = nullptr;
     QLabel* icon = nullptr;
     uint32_t iconKind = 0;
+    // The result of each shown button, by control id.
+    std::vector<std::pair<int, int>> results;
 };

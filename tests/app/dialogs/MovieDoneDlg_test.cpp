@@ -9,18 +9,22 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "app/base/App.h"
+#include "app/controls/Button.h"
+#include "app/controls/Groupbox.h"
 #include "app/document/Scene.h"
 #include "platform/process/QtDesktopOpener.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
+#include "tests/app/controls/SkinJudge.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/MovieTestSupport.h"
 #include "tests/platform/avi/MovieJudge.h"
@@ -211,3 +215,31 @@ TEST_F(MovieDoneAfterRecordingTest, TheDialogOffersToPlayTheFinishedMovie)
 }
 
 } // namespace
+
+// The dialog wears the skin: the pattern anchored at the frame behind it, the thin group box, skinned buttons; a
+// mouse click on "Done" ends it through the queue.
+TEST_F(MovieDoneDlgTest, TheDialogWearsTheSkin)
+{
+    MovieDoneDlg dialog(nullptr, kMovie);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 4)), 0);
+    const auto* frame = dynamic_cast<Groupbox*>(dialog.findChild<QWidget*>(QString::number(MovieDoneDlg::kFrameId)));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->IsThick());
+    EXPECT_GT(SkinJudge::PixelsOffPattern(dialog, picture, QRect(frame->x(), frame->y(), frame->width(), 3)), 0)
+        << "the frame shades the pattern";
+    for (int id : {MovieDoneDlg::kPlayId, MovieDoneDlg::kScreenSaverId, MovieDoneDlg::kDoneId})
+        EXPECT_NE(dynamic_cast<::Button*>(dialog.Button(id)), nullptr) << id;
+    QWidget* done = dialog.Button(MovieDoneDlg::kDoneId);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(10, 5), QPointF(done->mapToGlobal(QPoint(10, 5))), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(done, &event);
+    }
+    EXPECT_TRUE(dialog.isVisible()) << "posted";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -18,7 +19,9 @@
 
 #include "app/base/MainFrame.h"
 #include "app/base/PumpPendingMessages.h"
+#include "app/controls/Bitmap.h"
 #include "app/dialogs/ProgressBar.h"
+#include "tests/app/controls/SkinJudge.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 #include "support/app/AppFixture.h"
@@ -191,15 +194,18 @@ TEST_F(ProgressDlgTest, HalfTheRangeFillsHalfTheInnerWidthAndOnePixel)
     ASSERT_EQ(picture.size(), bar->size());
     EXPECT_TRUE(picture == bar->GetPicture());
     const int inner = bar->width() - 2 * ProgressBar::kInset;
-    const QRgb fillColor = bar->palette().color(QPalette::Highlight).rgb();
+    // The fill bitmap's colour (1 x 13, stretched).
+    const Bitmap fillBitmap(2138);
+    const QRgb fillColor = fillBitmap.Image().pixel(0, 1);
     int filled = 0;
     for (int x = 0; x < picture.width(); ++x)
         filled += (picture.pixel(x, ProgressBar::kInset + 1) & 0xFFFFFFu) == (fillColor & 0xFFFFFFu);
     EXPECT_EQ(filled, inner / 2 + 1);
     // The filled part starts at the inner left and is 13 pixels high.
-    EXPECT_EQ(picture.pixel(ProgressBar::kInset, ProgressBar::kInset) & 0xFFFFFFu, fillColor & 0xFFFFFFu);
+    EXPECT_EQ(picture.pixel(ProgressBar::kInset, ProgressBar::kInset) & 0xFFFFFFu,
+              fillBitmap.Image().pixel(0, 0) & 0xFFFFFFu);
     EXPECT_EQ(picture.pixel(ProgressBar::kInset, ProgressBar::kInset + ProgressBar::kBarHeight - 1) & 0xFFFFFFu,
-              fillColor & 0xFFFFFFu);
+              fillBitmap.Image().pixel(0, 12) & 0xFFFFFFu);
     EXPECT_NE(picture.pixel(ProgressBar::kInset - 1, ProgressBar::kInset) & 0xFFFFFFu, fillColor & 0xFFFFFFu);
 }
 
@@ -261,3 +267,35 @@ TEST(ProgressBarRedraw, TenTimesASecondWhileMovingTwiceOtherwise)
 }
 
 } // namespace
+
+// The skin: the dialog's background is the pattern anchored at the frame, the bar's inside is the pattern where
+// it is not filled, and a mouse click on the skinned Cancel button reaches the dialog through the queue.
+TEST_F(ProgressDlgTest, TheDialogWearsTheSkin)
+{
+    bool cancelled = false;
+    ProgressDlg dialog;
+    dialog.SetRange(0);
+    dialog.Create("Calculating shadows & lighting...", &cancelled);
+    QCoreApplication::processEvents();
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 8)), 0);
+    // A range with hi = lo fills nothing: inside the thin frame (beside its 5-pixel corners) only the pattern
+    // shows.
+    ProgressBar* bar = dialog.Bar();
+    const QImage empty = bar->grab().toImage();
+    const QRect inner =
+        bar->rect().adjusted(ProgressBar::kInset, ProgressBar::kInset, -ProgressBar::kInset, -ProgressBar::kInset);
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(*bar, empty, inner.adjusted(2, 0, -2, 0)), 0);
+    EXPECT_GT(SkinJudge::PixelsOffPattern(*bar, empty, QRect(0, 0, bar->width(), ProgressBar::kInset)), 0)
+        << "the thin frame shades the band";
+    // A real click: pressed and released on the button.
+    QWidget* cancel = dialog.CancelButton();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(10, 5), QPointF(cancel->mapToGlobal(QPoint(10, 5))), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(cancel, &event);
+    }
+    EXPECT_FALSE(cancelled) << "posted";
+    EXPECT_TRUE(PumpPendingMessages());
+    EXPECT_TRUE(cancelled);
+}

@@ -740,3 +740,54 @@ TEST(AppCrashTest, ForceCrashStartsTheRealReporterWhichPacksTheReport)
 }
 
 } // namespace
+
+// The command-handler registry: a command whose action the shell does not hold is disabled until a library
+// installs its handler; the handler's state and action then answer, also for a command the view owns (Print), and
+// removing the handler disables the command again.
+class CountingHandler : public AppCommands::Handler
+{
+public:
+    void Execute(int id) override { executed.push_back(id); }
+    AppCommands::State StateOf(int, const AppCommands::Context&) override
+    {
+        AppCommands::State state;
+        state.enabled = enabled;
+        state.checked = true;
+        return state;
+    }
+    std::vector<int> executed;
+    bool enabled = true;
+};
+
+TEST_F(AppCommandsTest, InstallingAHandlerEnablesItsCommandAndRemovingItDisablesIt)
+{
+    const int id = CommandTable::kWelcomeMenu;
+    const AppCommands::Context context = AppCommands::Gather();
+    EXPECT_FALSE(AppCommands::StateOf(id, context).enabled) << "not built into the shell";
+    CountingHandler handler;
+    {
+        AppCommands::ScopedHandler install({id, CommandTable::kPrint}, &handler);
+        EXPECT_EQ(AppCommands::FindHandler(id), &handler);
+        EXPECT_TRUE(AppCommands::StateOf(id, context).enabled);
+        EXPECT_TRUE(AppCommands::StateOf(id, context).checked);
+        frame->UpdateCommandUI();
+        ASSERT_NE(MainAction(id), nullptr);
+        EXPECT_TRUE(MainAction(id)->isEnabled());
+        EXPECT_TRUE(frame->OnCommand(id));
+        EXPECT_TRUE(frame->OnCommand(CommandTable::kPrint));
+        EXPECT_THAT(handler.executed, ElementsAre(id, CommandTable::kPrint));
+        // A handler that disables its command is not run.
+        handler.enabled = false;
+        EXPECT_TRUE(frame->OnCommand(id));
+        EXPECT_EQ(handler.executed.size(), 2u);
+    }
+    EXPECT_EQ(AppCommands::FindHandler(id), nullptr);
+    EXPECT_FALSE(AppCommands::StateOf(id, context).enabled);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(MainAction(id)->isEnabled());
+    EXPECT_TRUE(frame->OnCommand(id));
+    EXPECT_EQ(handler.executed.size(), 2u);
+    // A handler of an id no row has is never asked.
+    AppCommands::ScopedHandler unknown({987654}, &handler);
+    EXPECT_FALSE(AppCommands::Execute(987654));
+}

@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/controls/UISkin.h"
 #include "app/document/objects/WalkthroughCamera.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -34,6 +35,7 @@
 #include "engine/device/RenderHost.h"
 #include "engine/draw/DrawHost.h"
 #include "platform/process/InstanceLock.h"
+#include "tests/app/controls/SkinJudge.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
@@ -158,6 +160,12 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
     EXPECT_EQ(QApplication::font().pixelSize(), 11);
     EXPECT_FALSE(QApplication::overrideCursor());
+    // The skin of the stored scheme (none stored: Brushed metal), and the frame's client area wears it.
+    ASSERT_NE(UISkin::Get(), nullptr);
+    EXPECT_EQ(UISkin::Get()->GetBackgroundId(), 2170u);
+    QCoreApplication::processEvents();
+    const QImage client = frame->centralWidget()->grab(QRect(0, 0, 8, 8)).toImage();
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(*frame->centralWidget(), client, QRect(0, 0, 8, 8)), 0);
 
     // The teardown takes everything down; the next copy may start.
     app.Teardown();
@@ -171,6 +179,7 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_EQ(dynamic_cast<AppRenderHost*>(&RenderHost::Get()), nullptr);
     EXPECT_EQ(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
     EXPECT_EQ(app.GetCursor(0), nullptr);
+    EXPECT_EQ(UISkin::Get(), nullptr);
     EXPECT_FALSE(RenderHost::Get().RenderFrame());
     int alive = 0;
     for (int i = 0; i < app.GetObjectTable().GetCount(); ++i)

@@ -143,6 +143,32 @@ void ExpectSkyOf(const QImage& screen, const QRect& view, const char* timeOfDay,
     EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
 }
 
+// Eight pixels from p rightwards show the skin's pattern of the default scheme, anchored at the client's origin:
+// the frame's background, not the view.
+bool OnSkinPattern(const QImage& screen, const QRect& client, QPoint p)
+{
+    static const QImage tile(QStringLiteral(":/brellow/bitmaps/2170.png"));
+    if (tile.isNull())
+        return false;
+    for (int k = 0; k < 8; ++k) {
+        const QPoint at = p + QPoint(k, 0);
+        const QPoint inTile(((at.x() - client.left()) % 256 + 256) % 256, ((at.y() - client.top()) % 256 + 256) % 256);
+        if ((screen.pixel(at) & 0xFFFFFFu) != (tile.pixel(inTile) & 0xFFFFFFu))
+            return false;
+    }
+    return true;
+}
+
+// The view's rectangle in the frame's client area: from the first row below the patterned margin under the menu bar
+// down to 8 pixels above the client's bottom, 8 pixels in from its sides.
+QRect ViewInClient(const QImage& screen, const QRect& client)
+{
+    int top = client.center().y();
+    while (top > client.top() && !OnSkinPattern(screen, client, QPoint(client.center().x(), top - 1)))
+        --top;
+    return QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
+}
+
 // The menu bar's rows and the centres of its titles, left to right, found on the screen: the runs of dark text
 // along the bar's middle row (the bar takes the client area's top, down to 8 pixels above the view).
 struct MenuBarOnScreen
@@ -404,21 +430,24 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The view shows the new landscape's ground, framed by the frame's background; the menu bar takes the top of
-        // the client area, and the view starts 8 pixels below it.
-        const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
+        // The view shows the new landscape's ground, framed by the frame's background, the skin's pattern of the
+        // default scheme anchored at the client's origin; the menu bar takes the top of the client area, and the
+        // view starts 8 pixels below it.
+        const auto pattern = [&](QPoint p) { return OnSkinPattern(screen, client, p); };
         int top = client.center().y();
-        while (top > client.top() && (screen.pixel(client.center().x(), top - 1) & 0xFFFFFFu) != background)
+        while (top > client.top() && !pattern(QPoint(client.center().x(), top - 1)))
             --top;
         EXPECT_GE(top, client.top() + 8 + 10) << "no menu bar above the view";
         EXPECT_LE(top, client.top() + 8 + 40);
         const QRect view = QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
         for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(1, 1),
-                                QPoint(view.right() - 1, view.top() + 1)})
-            EXPECT_NE(screen.pixel(p) & 0xFFFFFFu, background) << p.x() << "," << p.y();
-        // The margin is the frame's background.
-        EXPECT_NE(screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu, 0u);
-        EXPECT_NE(screen.pixel(QPoint(view.center().x(), client.bottom() - 3)) & 0xFFFFFFu, 0u);
+                                QPoint(view.right() - 9, view.top() + 1)})
+            EXPECT_FALSE(pattern(p)) << p.x() << "," << p.y();
+        // The margins are the frame's background.
+        for (const QPoint& p :
+             {QPoint(client.left() + 0, view.center().y()), QPoint(view.center().x(), client.bottom() - 3),
+              QPoint(client.right() - 7, view.center().y()), QPoint(view.center().x(), top - 4)})
+            EXPECT_TRUE(pattern(p)) << p.x() << "," << p.y();
         ExpectGroundFromAbove(screen, view);
     }
 
@@ -632,6 +661,81 @@ TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
     EXPECT_TRUE(std::filesystem::is_directory(root / "home/log.txt"));
 }
 
+// What the user sees of the skin in the running program: a message box (a landscape file that cannot be opened)
+// over the frame, both showing the default scheme's pattern anchored at the frame's client origin, judged by PIL
+// on the screen as `import` grabs it; a click on its skinned OK button, through the X server, closes it.
+TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
+{
+    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is missing (scripts/test installs it)";
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software", (root / "missing.qdt").string()});
+    const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Brellow Tavik");
+    ASSERT_NE(box.id, 0u) << brellow->Output() << testing::PrintToString(Titles(display));
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    // The box paints once it is shown; a later grab sees it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage screen = display.Grab();
+    ASSERT_FALSE(screen.isNull());
+    const std::filesystem::path shot = root / "screen.png";
+    ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
+    // Areas of the box: the strip above its group box, and the band beside its OK button; of the frame: its left
+    // margin.
+    const QRect b = box.rect;
+    const QRect f = frame.rect;
+    const std::vector<std::string> arguments = {
+        shot.string(), std::string(BRELLOW_SOURCE_DIR) + "/resources/brellow/bitmaps/2170.png",
+        std::to_string(f.left()), std::to_string(f.top()),
+        // x0 y0 x1 y1 of each area
+        std::to_string(b.left()), std::to_string(b.top()), std::to_string(b.right() + 1), std::to_string(b.top() + 3),
+        std::to_string(b.left() + 2), std::to_string(b.top() + 160), std::to_string(b.left() + 140),
+        std::to_string(b.bottom() - 2), std::to_string(f.left()), std::to_string(f.top() + 60),
+        std::to_string(f.left() + 8), std::to_string(f.bottom() - 8)};
+    const JudgeRun run =
+        OutsideJudge::Run("import sys\n"
+                          "from PIL import Image\n"
+                          "shot = Image.open(sys.argv[1]).convert('RGB')\n"
+                          "tile = Image.open(sys.argv[2]).convert('RGB')\n"
+                          "fx, fy = int(sys.argv[3]), int(sys.argv[4])\n"
+                          "v = [int(a) for a in sys.argv[5:]]\n"
+                          "for i in range(0, len(v), 4):\n"
+                          "    x0, y0, x1, y1 = v[i:i + 4]\n"
+                          "    off = sum(shot.getpixel((x, y)) != tile.getpixel(((x - fx) % 256, (y - fy) % 256))\n"
+                          "              for y in range(y0, y1) for x in range(x0, x1))\n"
+                          "    print((x1 - x0) * (y1 - y0), off)\n",
+                          arguments);
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream counts(run.output);
+    for (const char* area : {"the box above its frame", "the box beside OK", "the frame's margin"}) {
+        int pixels = 0;
+        int off = -1;
+        counts >> pixels >> off;
+        EXPECT_GT(pixels, 100) << area;
+        EXPECT_EQ(off, 0) << area;
+    }
+    // OK (50 x 16 dialog units at 99, 98) clicked as the user clicks it.
+    const QPoint ok = b.topLeft() + QPoint(99 * 6 / 4 + 37, 98 * 13 / 8 + 13);
+    ChildProcess click("/usr/bin/xdotool",
+                       {"mousemove", std::to_string(ok.x()), std::to_string(ok.y()), "sleep", "0.3", "click", "1"},
+                       {"DISPLAY=" + display.Name()}, root.string());
+    ASSERT_TRUE(click.Wait(kWaitMs));
+    EXPECT_EQ(click.ExitCode(), 0) << click.Output();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        gone = true;
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            gone = gone && window.title != "Brellow Tavik";
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << testing::PrintToString(Titles(display));
+    CloseNormally(display, *brellow);
+}
+
 // The sky of a new landscape, at morning and at evening, on a screen 1920 pixels wide: judged by PIL on the
 // screenshot, the colour changes by at most 2 in any channel from one row of the view to the next, in every column:
 // no band edge, no seam at the horizon.
@@ -691,9 +795,7 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
             screen = again;
         }
         ASSERT_FALSE(screen.isNull());
-        const MenuBarOnScreen bar = FindMenuBar(screen, frame.rect);
-        const QRect view(QPoint(frame.rect.left() + 8 + 2, bar.bottom + 8 + 2),
-                         QPoint(frame.rect.right() - 8 - 2, frame.rect.bottom() - 8 - 2));
+        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
         ExpectSkyOf(screen, view, c.timeOfDay, c.otherTime);
         const std::string picture = (root / (std::string(c.timeOfDay) + ".png")).string();
         ASSERT_TRUE(screen.save(QString::fromStdString(picture)));

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,11 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "app/base/App.h"
+#include "app/controls/Button.h"
+#include "app/controls/Groupbox.h"
+#include "app/controls/StaticText.h"
 #include "app/shell/FatalBox.h"
 #include "platform/resources/StringTable.h"
 #include "support/GuiApplication.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
+#include "tests/app/controls/SkinJudge.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
@@ -220,3 +225,37 @@ TEST_F(PromptDlgTest, AFatalErrorWithoutMessageShowsNoBox)
 }
 
 } // namespace
+
+// The message box wears the skin: the pattern anchored at the frame behind it, the thin group box around the
+// message, skinned buttons and statics in the UI font (the message at 13 pixels); a mouse click answers through
+// the queue.
+TEST_F(PromptDlgTest, TheMessageBoxWearsTheSkin)
+{
+    for (uint32_t type : {0x00u, 0x24u, 0x01u, 0x03u}) {
+        PromptDlg dialog("Some words", type, nullptr);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QImage picture = dialog.grab().toImage();
+        EXPECT_EQ(SkinJudge::PixelsOffPattern(dialog, picture, QRect(0, 0, dialog.width(), 3)), 0) << type;
+        const auto* frame = dynamic_cast<Groupbox*>(dialog.findChild<QWidget*>(QString::number(PromptDlg::kFrameId)));
+        ASSERT_NE(frame, nullptr) << type;
+        EXPECT_FALSE(frame->IsThick());
+        const auto* message =
+            dynamic_cast<StaticText*>(dialog.findChild<QWidget*>(QString::number(PromptDlg::kTextId)));
+        ASSERT_NE(message, nullptr) << type;
+        EXPECT_EQ(message->font().pixelSize(), 13);
+        EXPECT_EQ(message->font().family(), QStringLiteral("DejaVu Sans"));
+        const std::vector<int> shown = ShownButtons(dialog);
+        for (int id : shown)
+            EXPECT_NE(dynamic_cast<::Button*>(dialog.Button(id)), nullptr) << id;
+        QWidget* first = dialog.Button(shown.front());
+        for (QEvent::Type event : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent mouse(event, QPointF(10, 5), QPointF(first->mapToGlobal(QPoint(10, 5))), Qt::LeftButton,
+                              event == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(first, &mouse);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible()) << type;
+        EXPECT_EQ(dialog.result(), (type & 0x0F) == 0 || (type & 0x0F) == 1 ? App::kIdOk : App::kIdYes) << type;
+    }
+}

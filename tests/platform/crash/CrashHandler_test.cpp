@@ -491,7 +491,11 @@ TEST_F(CrashHandlerTest, TheReportAndTheDumpEachGoToTheirFileInOneWriteAndOneFlu
             line = first->second + line.substr(resumed + 9);
             unfinished.erase(first);
         }
-        const size_t call = line.find(' ') + 1;
+        // strace pads its pid column: a pid of four digits is followed by two blanks ("9529  openat(...)").
+        const size_t gap = line.find(' ');
+        const size_t call = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+        if (call == std::string::npos)
+            continue;
         const size_t result = line.rfind(" = ");
         if (line.compare(call, 7, "openat(") == 0 && result != std::string::npos) {
             for (const char* name : {"ERRORLOG.TXT", "CRASH.DMP"}) {
