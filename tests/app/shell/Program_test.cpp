@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,7 +568,13 @@ TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
     EXPECT_THAT(refused.driverLibraries, testing::IsEmpty());
     for (const std::string& thread : refused.threads)
         EXPECT_EQ(thread.rfind("llvmpipe", 0), std::string::npos) << thread;
-    EXPECT_EQ(refused.threads.size(), software.threads.size())
+    // The same kinds of threads; their numbers within 10 % of each other (a pool starts its threads as work comes).
+    EXPECT_EQ(std::set<std::string>(refused.threads.begin(), refused.threads.end()),
+              std::set<std::string>(software.threads.begin(), software.threads.end()))
+        << testing::PrintToString(refused.threads) << " against " << testing::PrintToString(software.threads);
+    const int refusedThreads = static_cast<int>(refused.threads.size());
+    const int softwareThreads = static_cast<int>(software.threads.size());
+    EXPECT_LE(std::abs(refusedThreads - softwareThreads) * 10, softwareThreads)
         << testing::PrintToString(refused.threads) << " against " << testing::PrintToString(software.threads);
     EXPECT_LE(std::abs(refused.residentKiB - software.residentKiB) * 10, software.residentKiB)
         << refused.residentKiB << " KiB against " << software.residentKiB << " KiB";
