@@ -21,6 +21,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/PlacedLandscapeFixture.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -149,28 +150,9 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-class GroupFilesTest : public SceneFixture
+class GroupFilesTest : public PlacedLandscapeFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        TestPlaced::Register();
-    }
-    void SetUp() override
-    {
-        services.InstallSettingsStore(store);
-        services.MakeSettings(settings, store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
-        scene->NewDocument();
-    }
-    void TearDown() override
-    {
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-    }
-
     std::vector<Group*> Groups()
     {
         std::vector<Group*> found;
@@ -215,12 +197,6 @@ protected:
         for (Group* group : Groups())
             EXPECT_EQ(std::count(group->GetMembers().begin(), group->GetMembers().end(), group->handle), 0);
     }
-
-    MemorySettingsStore store;
-    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
-    std::unique_ptr<Settings> settings;
-    MemoryClipboard clipboard;
 };
 
 TEST_F(GroupFilesTest, HostileGroupFilesOpenAndPasteQuicklyAndEveryWalkReturns)

@@ -17,6 +17,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/PlacedLandscapeFixture.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/app/document/TestPlaced.h"
 
@@ -96,28 +97,9 @@ std::string RecordBefore(const std::string& text, size_t position)
     return start == std::string::npos ? std::string() : text.substr(start, position - start);
 }
 
-class KeptRecordsTest : public SceneFixture
+class KeptRecordsTest : public PlacedLandscapeFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        TestPlaced::Register();
-    }
-    void SetUp() override
-    {
-        services.InstallSettingsStore(store);
-        services.MakeSettings(settings, store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
-        scene->NewDocument();
-    }
-    void TearDown() override
-    {
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-    }
-
     bool Open(const std::string& text)
     {
         const Bytes bytes(text.begin(), text.end());
@@ -149,18 +131,6 @@ protected:
                 found.push_back(group);
         return found;
     }
-
-    MemorySettingsStore store;
-    AnsweringMessageBoxes messageBoxes{[this](const std::string& text, uint32_t type, QWidget*) {
-        messages.push_back(text);
-        types.push_back(type);
-        return App::kIdOk;
-    }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
-    std::unique_ptr<Settings> settings;
-    MemoryClipboard clipboard;
-    std::vector<std::string> messages;
-    std::vector<uint32_t> types;
 };
 
 // A record of a class in the class table that this build does not make, one of a name in no row, one with odd

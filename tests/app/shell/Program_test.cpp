@@ -52,33 +52,45 @@ bool OnPath(const char* program)
     return false;
 }
 
+// The colours of a grid of 20 x 15 points over the view, 2 pixels in from its edges, row by row.
+std::vector<QRgb> SampleView(const QImage& screen, const QRect& view)
+{
+    constexpr int kColumns = 20;
+    constexpr int kRows = 15;
+    std::vector<QRgb> samples;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
+                           view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
+            samples.push_back(screen.pixel(p) & 0xFFFFFFu);
+        }
+    }
+    return samples;
+}
+
+// How many different colours the samples hold.
+size_t DistinctColors(std::vector<QRgb> colors)
+{
+    std::sort(colors.begin(), colors.end());
+    return static_cast<size_t>(std::unique(colors.begin(), colors.end()) - colors.begin());
+}
+
 // The view shows a new landscape's ground from above: on a grid over the view, the grabbed pixels are the grass of
 // the bundled ground picture (green above red and blue, as lit by the morning) or the light blue of the snap grid
 // drawn over it, mostly grass, and they are not one flat colour but the picture's shades.
 void ExpectGroundFromAbove(const QImage& screen, const QRect& view)
 {
-    constexpr int kColumns = 20;
-    constexpr int kRows = 15;
-    int samples = 0;
+    const std::vector<QRgb> seen = SampleView(screen, view);
+    const int samples = static_cast<int>(seen.size());
     int grass = 0;
     int gridLines = 0;
-    std::vector<QRgb> seen;
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
-                           view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
-            const QRgb color = screen.pixel(p) & 0xFFFFFFu;
-            ++samples;
-            grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
-            gridLines += qBlue(color) > 160 && qBlue(color) >= qRed(color) && qRed(color) > 90 ? 1 : 0;
-            seen.push_back(color);
-        }
+    for (const QRgb color : seen) {
+        grass += qGreen(color) > qRed(color) && qGreen(color) > qBlue(color) && qGreen(color) > 40 ? 1 : 0;
+        gridLines += qBlue(color) > 160 && qBlue(color) >= qRed(color) && qRed(color) > 90 ? 1 : 0;
     }
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_GE((grass + gridLines) * 100, samples * 97) << grass << " grass and " << gridLines << " grid of " << samples;
     EXPECT_GE(grass * 100, samples * 75) << grass << " of " << samples << " samples are grass";
-    EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
+    EXPECT_GE(DistinctColors(seen), 10u) << "the view is nearly one flat colour";
 }
 
 // The colours of the bundled sky pictures of a time of day: its six faces, each colour once.
@@ -118,30 +130,19 @@ void ExpectSkyOf(const QImage& screen, const QRect& view, const char* timeOfDay,
     const std::vector<QRgb> evening = SkyColors(otherTime);
     ASSERT_GT(morning.size(), 100u) << "the " << timeOfDay << " sky's pictures are missing";
     ASSERT_GT(evening.size(), 100u) << "the " << otherTime << " sky's pictures are missing";
-    constexpr int kColumns = 20;
-    constexpr int kRows = 15;
-    int samples = 0;
+    const std::vector<QRgb> seen = SampleView(screen, view);
+    const int samples = static_cast<int>(seen.size());
     int skyColored = 0;
     int nearerMorning = 0;
-    std::vector<QRgb> seen;
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const QPoint p(view.left() + 2 + column * (view.width() - 4) / (kColumns - 1),
-                           view.top() + 2 + row * (view.height() - 4) / (kRows - 1));
-            const QRgb color = screen.pixel(p) & 0xFFFFFFu;
-            const int toMorning = DistanceTo(color, morning);
-            ++samples;
-            skyColored += toMorning <= 6 ? 1 : 0;
-            nearerMorning += toMorning < DistanceTo(color, evening) ? 1 : 0;
-            seen.push_back(color);
-        }
+    for (const QRgb color : seen) {
+        const int toMorning = DistanceTo(color, morning);
+        skyColored += toMorning <= 6 ? 1 : 0;
+        nearerMorning += toMorning < DistanceTo(color, evening) ? 1 : 0;
     }
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_GE(skyColored * 100, samples * 95) << skyColored << " of " << samples << " samples are sky colours";
     EXPECT_GE(nearerMorning * 100, samples * 95)
         << nearerMorning << " of " << samples << " nearer the " << timeOfDay << " than the " << otherTime;
-    EXPECT_GE(seen.size(), 10u) << "the view is nearly one flat colour";
+    EXPECT_GE(DistinctColors(seen), 10u) << "the view is nearly one flat colour";
 }
 
 // Eight pixels from p rightwards show the skin's pattern of the default scheme, anchored at the client's origin:
