@@ -282,9 +282,14 @@ bool PrivateDisplay::Close(uint32_t window) const
     event.type = Atom(c.connection, "WM_PROTOCOLS");
     event.data.data32[0] = Atom(c.connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c.connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c.connection);
-    return true;
+    // The connection closes as this returns: a request only flushed may be dropped with it when the server sees
+    // the close first, so the answer to the checked request proves the server has handled it.
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c.connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_generic_error_t* error = xcb_request_check(c.connection, sent);
+    const bool delivered = error == nullptr;
+    std::free(error);
+    return delivered;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,

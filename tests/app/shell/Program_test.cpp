@@ -648,7 +648,6 @@ TEST_F(ProgramTest, ADesktopOf799By600EndsWithItsMessageAndOne)
     // No frame was shown: only the message.
     EXPECT_THAT(Titles(display), Not(Contains(kFrameTitle)));
     EXPECT_THAT(Log(), Contains(LoadString(3517)));
-    // A close sent while the box is still being set up may go unseen: it is sent again, as for the frame.
     ASSERT_TRUE(CloseAndWait(display, *brellow, box.id, "Error")) << brellow->Output();
     EXPECT_EQ(brellow->ExitCode(), 1) << brellow->Output();
     // The message is the last thing the program did.
