@@ -124,8 +124,8 @@ void GridPatch::LoadFromCache()
         for (int u = 0; u < numU; ++u) {
             const auto i = static_cast<size_t>(v * numU + u);
             heights[i] = heightCache[static_cast<size_t>(v * kMaxPoints + u)];
-            selection[i] = IsInterior(static_cast<int>(i)) ? selectionCache[static_cast<size_t>(v * kMaxPoints + u)]
-                                                           : uint8_t{0};
+            selection[i] =
+                IsInterior(static_cast<int>(i)) ? selectionCache[static_cast<size_t>(v * kMaxPoints + u)] : uint8_t{0};
         }
 }
 
@@ -369,8 +369,7 @@ void GridPatch::Build(const Matrix& placement, float width, float length)
 }
 
 void GridPatch::CoonsPatch(std::vector<Vec3>& out, const Vec3* c1, const Vec3* c2, const Vec3* d1, const Vec3* d2,
-                           int stride, int x0, int z0, int nu, int nv, float invCellSize, float originX,
-                           float originZ)
+                           int stride, int x0, int z0, int nu, int nv, float invCellSize, float originX, float originZ)
 {
     const Vec3 p00 = (c1[0] + d1[0]) * 0.5f;
     const Vec3 p10 = (c1[nu] + d2[0]) * 0.5f;

@@ -117,8 +117,7 @@ private:
     // The point's lattice position under the transform.
     Vec3 WorldOf(int index) const;
     static void CoonsPatch(std::vector<Vec3>& out, const Vec3* c1, const Vec3* c2, const Vec3* d1, const Vec3* d2,
-                           int stride, int x0, int z0, int nu, int nv, float invCellSize, float originX,
-                           float originZ);
+                           int stride, int x0, int z0, int nu, int nv, float invCellSize, float originX, float originZ);
 
     Matrix transform;
     std::vector<uint8_t> selection;

@@ -506,7 +506,6 @@ void HeightGrid::GetProps(PropList& list)
                              StringResourceFirstLine(kLengthPointsStringId)));
     list.Add(Prop(8, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
     const float common = grid.GetCommonHeight(false);
-    list.Add(Prop::FloatNumber(9, length1, common, 2,
-                               -GridPatch::kMaxHeight, GridPatch::kMaxHeight,
+    list.Add(Prop::FloatNumber(9, length1, common, 2, -GridPatch::kMaxHeight, GridPatch::kMaxHeight,
                                StringResourceFirstLine(kHeightStringId), 0.0f, 300.0f));
 }

@@ -83,8 +83,8 @@ int16_t HeightMap::DeltaOf(float brightness, float height)
     return SaturateToInt16(16.0 * static_cast<double>(height) * share);
 }
 
-void HeightMap::Init(const std::string& path, const Vec3& position, float newWidth, float newLength,
-                     float newHeight, float newAngle)
+void HeightMap::Init(const std::string& path, const Vec3& position, float newWidth, float newLength, float newHeight,
+                     float newAngle)
 {
     pos = position;
     width = newWidth;
@@ -456,6 +456,6 @@ void HeightMap::GetProps(PropList& list)
                   StringResourceFirstLine(kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)));
     list.Add(Prop::FloatNumber(5, lengthKind, width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)));
     list.Add(Prop::FloatNumber(6, lengthKind, length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)));
-    list.Add(Prop::FloatNumber(7, lengthKind, topologyHeight, 2, -600.0f, 600.0f,
-                               StringResourceFirstLine(kHeightStringId)));
+    list.Add(
+        Prop::FloatNumber(7, lengthKind, topologyHeight, 2, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId)));
 }

@@ -112,7 +112,7 @@ TEST(GridPatchTest, PointHeightsAreLimitedAndOnlyTheHeightChanges)
         float asked, kept;
         bool changed;
     };
-    const Case cases[] = {{100.0f, 100.0f, true},   {100.0f, 100.0f, false},      {900.0f, 600.0f, true},
+    const Case cases[] = {{100.0f, 100.0f, true},   {100.0f, 100.0f, false},         {900.0f, 600.0f, true},
                           {-900.0f, -600.0f, true}, {-600.0000001f, -600.0f, false}, {0.0f, 0.0f, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(grid.SetPointHeight(12, Vec3(before.x + 55.0f, c.asked, before.z - 30.0f)), c.changed) << c.asked;
@@ -130,8 +130,8 @@ TEST(GridPatchTest, CommonHeightIsRefusedOutOfRangeAndTellsMixedAndNone)
 {
     GridPatch grid = Lattice(5, 5);
     EXPECT_EQ(grid.GetCommonHeight(true), 0.0f);
-    for (float refused : {600.5f, -601.0f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity()})
+    for (float refused :
+         {600.5f, -601.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         EXPECT_FALSE(grid.SetCommonHeight(refused)) << refused;
     EXPECT_TRUE(grid.SetCommonHeight(600.0f));
     EXPECT_FALSE(grid.SetCommonHeight(600.0f));
@@ -219,8 +219,12 @@ TEST(GridPatchTest, DamagedStateRecordsAreReadOnlyAsFarAsRecordAndLatticeReach)
         return PropBlob(data.data(), data.size());
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const PropBlob records[] = {PropBlob("abc", 3),          record(5, 5, 3, 0, 7.0f),     record(1 << 30, -5, 2, 0, 7.0f),
-                                record(17, 17, 289, 289 + 500, 7.0f), record(5, 5, 25, 0, nan), record(5, 5, 25, 25, 7.0f)};
+    const PropBlob records[] = {PropBlob("abc", 3),
+                                record(5, 5, 3, 0, 7.0f),
+                                record(1 << 30, -5, 2, 0, 7.0f),
+                                record(17, 17, 289, 289 + 500, 7.0f),
+                                record(5, 5, 25, 0, nan),
+                                record(5, 5, 25, 25, 7.0f)};
     for (const PropBlob& blob : records) {
         GridPatch grid = Lattice(9, 9);
         grid.SetDimensions(6, 6, &blob);
@@ -291,7 +295,7 @@ TEST(GridPatchTest, PointsArePickedWithinEightPixelsAndBorderPointsNever)
         float x, z;
         int part;
     };
-    const Case cases[] = {{0.0f, 0.0f, 12},   {7.9f, 0.0f, 12},     {0.0f, -7.5f, 12}, {8.1f, 0.0f, -1},
+    const Case cases[] = {{0.0f, 0.0f, 12},    {7.9f, 0.0f, 12},       {0.0f, -7.5f, 12},  {8.1f, 0.0f, -1},
                           {-95.0f, -97.0f, 6}, {-200.0f, -200.0f, -1}, {-199.0f, 0.0f, -1}};
     for (const Case& c : cases) {
         RayQuery query(Vec3(c.x, 200.0f, c.z), Vec3(c.x, -200.0f, c.z), RayQuery::kEverything);
