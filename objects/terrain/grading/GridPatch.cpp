@@ -331,6 +331,17 @@ void GridPatch::HitTestPoints(RayQuery& query, Control* owner) const
 
 void GridPatch::Build(const Matrix& placement, float width, float length)
 {
+    // A rectangle that is no rectangle (a size or a placement that is not a finite number, a size of 0 or below)
+    // gets no curves: it grades nothing, and no probe of the ground is asked about a point that is not one.
+    const Vec3 origin = Vec3().TransformCoord(placement);
+    if (!(std::isfinite(width) && std::isfinite(length) && width > 0.0f && length > 0.0f && std::isfinite(origin.x) &&
+          std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(placement._11) &&
+          std::isfinite(placement._31))) {
+        for (std::vector<Vec3List>* curves : {&rowCurves, &columnCurves, &rowGroundCurves, &columnGroundCurves})
+            for (Vec3List& curve : *curves)
+                curve.Clear();
+        return;
+    }
     const Settings* settings = Settings::Get();
     const float resolution = settings ? settings->terrainRes : 6.0f;
     const float s = 2.0f * resolution;

@@ -12,6 +12,7 @@
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
 #include "engine/render/DrawContext.h"
+#include "engine/resources/Texture.h"
 #include "tests/objects/terrain/grading/SculptingFixture.h"
 
 namespace {
@@ -198,23 +199,73 @@ TEST_F(HeightGridTest, PanelTextsChangeTheGridAndAnUndoOfTheLatticeRestoresIt)
     EXPECT_EQ(defaults[0].value, "Add Height Grid");
 }
 
-TEST_F(HeightGridTest, DrawingQueuesOneItemAndNothingInTheWalkthrough)
+TEST_F(HeightGridTest, DrawingShowsCurvesAndInteriorHandlesAndNothingInTheWalkthrough)
 {
+    Resources::Get().LoadUITextures();
+    Texture* plain = Resources::Get().GetUITexture(Resources::UITexture::CtrlPoint);
+    Texture* selected = Resources::Get().GetUITexture(Resources::UITexture::SelCtrlPoint);
     HeightGrid* grid = AddGrid(Vec3(kCentre, 0, kCentre), 600, 600, 5, 5);
     grid->SetPoint(12, Vec3(0, 100, 0), true);
+    grid->SetPointSelected(12, true);
+    grid->SetPointSelected(0, true);
     Settle();
     ViewMatrix camera;
     camera.LookAt(Vec3(1200, 3000, 1200), Vec3(1200, 0, 1200), Vec3(0, 0, 1));
     Matrix projection;
     Matrix::SetPerspective(projection, 1.2f, 1.0f, 6.0f, 30000.0f);
-    for (bool selected : {false, true}) {
-        grid->SetSelected(selected);
-        scene->SetSubObjectMode(selected);
+    // What one frame of the grid draws: the textures of its sprites and the colours of its lines.
+    auto frame = [&](std::vector<Texture*>& sprites, std::vector<uint32_t>& lineColors) {
+        device->ClearCalls();
         DrawContext context(camera, projection, ScreenRect(0, 0, 512, 512));
-        const int queued = RenderList::Get().items.GetCount();
         grid->Draw(context);
-        EXPECT_EQ(RenderList::Get().items.GetCount(), queued + 1);
         context.FlushRenderItems();
-    }
+        sprites.clear();
+        lineColors.clear();
+        Texture* current = nullptr;
+        for (const DeviceCall& call : device->Calls()) {
+            if (call.name == "SetTexture0")
+                current = static_cast<Texture*>(const_cast<void*>(call.objects[0]));
+            else if (call.name == "DrawFanScreen")
+                sprites.push_back(current);
+            else if (call.name == "DrawLineStrip" && !call.lineVertices.empty())
+                lineColors.push_back(call.lineVertices[0].color);
+        }
+    };
+    std::vector<Texture*> sprites;
+    std::vector<uint32_t> lines;
+    // Not selected: the outline alone, dark.
+    frame(sprites, lines);
+    EXPECT_TRUE(sprites.empty());
+    ASSERT_FALSE(lines.empty());
+    for (uint32_t color : lines)
+        EXPECT_EQ(color, 0xFF404040u);
+    // Selected in sub-object mode: the ten curves at half alpha, the outline white, the nine interior handles, the
+    // selected one with its own picture (the border point's selection was refused).
+    grid->SetSelected(true);
+    scene->SetSubObjectMode(true);
+    frame(sprites, lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), 0x80FFFFFFu), 10);
+    EXPECT_GE(std::count(lines.begin(), lines.end(), 0xFFFFFFFFu), 1);
+    ASSERT_EQ(sprites.size(), 9u);
+    EXPECT_EQ(std::count(sprites.begin(), sprites.end(), selected), 1);
+    EXPECT_EQ(std::count(sprites.begin(), sprites.end(), plain), 8);
+    // Out of sub-object mode no handles.
     scene->SetSubObjectMode(false);
+    frame(sprites, lines);
+    EXPECT_TRUE(sprites.empty());
+
+    // The walkthrough draws nothing of it.
+    class Walkthrough : public SceneHost
+    {
+    public:
+        bool IsWalkthroughRunning() const override { return true; }
+    } walkthrough;
+    ScopedInstall<SceneHost> install;
+    install.Install(&walkthrough);
+    const int queued = RenderList::Get().items.GetCount();
+    DrawContext context(camera, projection, ScreenRect(0, 0, 512, 512));
+    grid->Draw(context);
+    EXPECT_EQ(RenderList::Get().items.GetCount(), queued);
+    install.Restore();
+    Resources::Get().ReleaseUITextures();
 }

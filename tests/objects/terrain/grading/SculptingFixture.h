@@ -32,7 +32,7 @@ protected:
         log = std::make_unique<LogCapture>();
         files = std::make_unique<DataFileSystem>();
         Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>();
+        device = std::make_unique<HeadlessDevice>(true);
         ASSERT_TRUE(device->Start());
         settings = std::make_unique<Settings>(store);
         scene->NewDocument();
