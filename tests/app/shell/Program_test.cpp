@@ -1041,7 +1041,7 @@ TEST_F(ProgramTest, SculptedGroundShowsDarkerFlanksThanLevelGround)
         "def lum(path):\n"
         "    with Image.open(path) as im:\n"
         "        return numpy.asarray(im.convert('L'), dtype=numpy.int16)[top:bottom, left:right]\n"
-        "darker = (lum(sys.argv[1]) - lum(sys.argv[2])) > 12\n"
+        "darker = (lum(sys.argv[2]) - lum(sys.argv[1])) > 12\n"
         "wide = darker.copy()\n"
         "for dy in range(-2, 3):\n"
         "    for dx in range(-2, 3):\n"
