@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/properties/PropBlob.h"
+#include "core/geometry/RayQuery.h"
 #include "app/document/properties/PropList.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
@@ -268,4 +269,28 @@ TEST_F(HeightGridTest, DrawingShowsCurvesAndInteriorHandlesAndNothingInTheWalkth
     EXPECT_EQ(RenderList::Get().items.GetCount(), queued);
     install.Restore();
     Resources::Get().ReleaseUITextures();
+}
+
+TEST_F(HeightGridTest, ARayPicksTheGridWhereTheGroundUnderItLiesInsideTheRectangle)
+{
+    HeightGrid* grid = AddGrid(Vec3(kCentre, 0, kCentre), 600, 300, 5, 5, 0.5f);
+    grid->SetPoint(12, Vec3(0, 100, 0), true);
+    Settle();
+    struct Case
+    {
+        float x, z;
+        bool hit;
+    };
+    // The turned rectangle's centre, a point inside along its own x axis, one beyond its length, one far off.
+    const Case cases[] = {{kCentre, kCentre, true},
+                          {kCentre + 250 * std::cos(0.5f), kCentre - 250 * std::sin(0.5f), true},
+                          {kCentre + 200 * std::sin(0.5f), kCentre + 200 * std::cos(0.5f), false},
+                          {kCentre + 900, kCentre, false}};
+    for (const Case& c : cases) {
+        RayQuery query(Vec3(c.x, 1000, c.z), Vec3(c.x, -1000, c.z), RayQuery::kEverything);
+        grid->HitTest(query);
+        EXPECT_EQ(query.HasHit() && query.hitObject == grid, c.hit) << c.x << "," << c.z;
+        if (c.hit)
+            EXPECT_NEAR(query.hitPoint.y, Ground().HeightAt(Vec3(c.x, 0, c.z)), 1.0f);
+    }
 }
