@@ -2,7 +2,8 @@
 // program's Open, the tests and this target share, then the same bytes as the clipboard's objects
 // (Scene::PasteFromMemory). The seeds are landscapes our writer saved (groups, nested groups and placed objects with
 // the keys of a placed model), records of classes this build cannot make, and the hostile group files of the group
-// tests (a lattice of groups, a long chain, a member listed again and again, a shared member).
+// tests (a lattice of groups, a long chain, a member listed again and again, a shared member), and height grids and
+// height maps as saved and with damaged keys.
 //
 // Whatever the bytes: the open or paste ends, no object is in two groups, every walk over groups ends, the document
 // writes itself back, and an accepted file's save opens again with the same records kept. The user's folders are

@@ -65,8 +65,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Fountain",              ClassIds::Fountain},                // not built yet
         {"Group",                 ClassIds::Group},
         {"Hedge",                 ClassIds::Hedge},                   // not built yet
-        {"HeightGrid",            ClassIds::HeightGrid},              // not built yet
-        {"HeightMap",             ClassIds::HeightMap},               // not built yet
+        {"HeightGrid",            ClassIds::HeightGrid},
+        {"HeightMap",             ClassIds::HeightMap},
         {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
         {"Light",                 ClassIds::Light},                   // not built yet
         {"LotBoundary",           ClassIds::LotBoundary},             // not built yet

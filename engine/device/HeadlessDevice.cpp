@@ -329,28 +329,32 @@ void HeadlessDevice::DrawFan(const MeshVertex* vertices, uint32_t count)
 void HeadlessDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
 {
     RecordObjects("DrawFanColorUV", {vertices}, {count});
-    if (vertices)
+    // Without a journal the call was recorded into scratch: there is no last call to add the vertices to.
+    if (vertices && keepJournal)
         calls.back().colorUVVertices.assign(vertices, vertices + count);
 }
 
 void HeadlessDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
 {
     RecordObjects("DrawFanScreen", {vertices}, {count});
-    if (vertices)
+    // Without a journal the call was recorded into scratch: there is no last call to add the vertices to.
+    if (vertices && keepJournal)
         calls.back().screenVertices.assign(vertices, vertices + count);
 }
 
 void HeadlessDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
 {
     RecordObjects("DrawLineList", {vertices}, {count});
-    if (vertices)
+    // Without a journal the call was recorded into scratch: there is no last call to add the vertices to.
+    if (vertices && keepJournal)
         calls.back().lineVertices.assign(vertices, vertices + count);
 }
 
 void HeadlessDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
 {
     RecordObjects("DrawLineStrip", {vertices}, {count});
-    if (vertices)
+    // Without a journal the call was recorded into scratch: there is no last call to add the vertices to.
+    if (vertices && keepJournal)
         calls.back().lineVertices.assign(vertices, vertices + count);
 }
 

@@ -1010,3 +1010,97 @@ TEST_F(ProgramTest, HelpWithoutAnOpenerTellsItAndTheWebItemsAreDisabled)
 }
 
 } // namespace
+
+// A landscape with a raised height grid and a height map, seen from above on each device: the shading of their
+// flanks makes wide patches darker than the level ground of the same landscape saved without them (PIL compares
+// the two screenshots; thin lines such as the objects' outlines are eroded away first).
+TEST_F(ProgramTest, SculptedGroundShowsDarkerFlanksThanLevelGround)
+{
+    if (!OutsideJudge::Has("PIL numpy"))
+        GTEST_SKIP() << "python3 with PIL and NumPy is not available";
+    const std::string above = "[ViewSettings 0]=\nEye=1344.000000,2400.000000,1344.000000\n"
+                              "At=1344.000000,0.000000,1344.000000\n";
+    std::string grid = "[Class]=HeightGrid\nIndex=-1\nMagic=0\nPos=1050.000000,0.000000,1344.000000\n"
+                       "Width=500.000000\nLength=500.000000\nAngle=0.000000\nUpdatePriority=50331649\n"
+                       "NumU=5\nNumV=5\nNumPoints=25\n";
+    for (int i = 0; i < 25; ++i)
+        grid += "P" + std::to_string(i) + (i == 12 ? "=150.000000\n" : "=0.000000\n");
+    const std::string map = "[Class]=HeightMap\nIndex=-1\nMagic=0\nTexture=data\\heightmap\\sample1.bmp\n"
+                            "Pos=1650.000000,0.000000,1344.000000\nWidth=500.000000\nLength=500.000000\n"
+                            "Angle=0.000000\nTopologyHeight=150.000000\nUpdatePriority=50331650\n";
+    const std::string level = (root / "home/level.qdt").string();
+    std::ofstream(level) << "FileVersion=202\n[SceneObjects]=0\n" << above;
+    const std::string sculpted = (root / "home/sculpted.qdt").string();
+    std::ofstream(sculpted) << "FileVersion=202\n[SceneObjects]=0\n" << grid << map << above;
+    const std::string judge =
+        "import sys\n"
+        "import numpy\n"
+        "from PIL import Image\n"
+        "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
+        "def lum(path):\n"
+        "    with Image.open(path) as im:\n"
+        "        return numpy.asarray(im.convert('L'), dtype=numpy.int16)[top:bottom, left:right]\n"
+        "darker = (lum(sys.argv[2]) - lum(sys.argv[1])) > 12\n"
+        "wide = darker.copy()\n"
+        "for dy in range(-2, 3):\n"
+        "    for dx in range(-2, 3):\n"
+        "        wide[2:-2, 2:-2] &= darker[2 + dy:darker.shape[0] - 2 + dy, "
+        "2 + dx:darker.shape[1] - 2 + dx]\n"
+        "wide[:2, :] = False\n"
+        "wide[-2:, :] = False\n"
+        "wide[:, :2] = False\n"
+        "wide[:, -2:] = False\n"
+        "print(int(wide.sum()), wide.size)\n";
+    for (const bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software device" : "hardware device");
+        std::vector<std::string> environment = {"BRELLOW_SOFTWARE_GL=1"};
+        if (const char* asan = std::getenv("ASAN_OPTIONS"))
+            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        std::string shots[2];
+        QRect views[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string& file = k == 0 ? sculpted : level;
+            const std::string title =
+                std::string("Brellow Tavik by Quillmoor - ") + (k == 0 ? "sculpted" : "level") + ".qdt";
+            std::filesystem::remove(root / "home/log.txt");
+            PrivateDisplay display(1024, 768);
+            ASSERT_TRUE(display.IsReady()) << display.Why();
+            std::vector<std::string> arguments = {file};
+            if (software)
+                arguments.insert(arguments.begin(), "-software");
+            auto brellow = Start(display, arguments, environment);
+            ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+            if (!software) {
+                const std::vector<std::string> log = Log();
+                if (!std::count(log.begin(), log.end(), "Hardware device created successfully")) {
+                    CloseNormally(display, *brellow, title);
+                    GTEST_SKIP() << "no OpenGL 3.3 on this display";
+                }
+            }
+            const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+            ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+            QImage screen = display.Grab();
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const QImage again = display.Grab();
+                if (again == screen)
+                    break;
+                screen = again;
+            }
+            ASSERT_FALSE(screen.isNull());
+            views[k] = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+            shots[k] = (root / ((software ? "soft-" : "gl-") + std::to_string(k) + ".png")).string();
+            ASSERT_TRUE(screen.save(QString::fromStdString(shots[k])));
+            CloseNormally(display, *brellow, title);
+        }
+        ASSERT_EQ(views[0], views[1]);
+        const JudgeRun run = OutsideJudge::Run(judge, {shots[0], shots[1], std::to_string(views[0].left()),
+                                                       std::to_string(views[0].top()), std::to_string(views[0].right()),
+                                                       std::to_string(views[0].bottom())});
+        ASSERT_TRUE(run.Ok()) << run.errors;
+        std::istringstream answer(run.output);
+        long wide = 0, size = 1;
+        answer >> wide >> size;
+        // Both flanks together cover well over a hundredth of the view.
+        EXPECT_GT(wide * 100, size) << wide << " of " << size;
+    }
+}

@@ -772,3 +772,17 @@ TEST_F(ScreenshotTest, AFailedCaptureWritesNoFileAndForgetsTheName)
 }
 
 } // namespace
+
+// The programs' headless device keeps no journal: drawing lines, fans and screen quads records nothing and draws.
+TEST(HeadlessDeviceTest, WithoutAJournalVertexDrawsRecordNothing)
+{
+    HeadlessDevice device;
+    LineVertex lines[3] = {};
+    ScreenVertex screen[3] = {};
+    ColorUVVertex fan[3] = {};
+    device.DrawLineStrip(lines, 3);
+    device.DrawLineList(lines, 2);
+    device.DrawFanScreen(screen, 3);
+    device.DrawFanColorUV(fan, 3);
+    EXPECT_TRUE(device.Calls().empty());
+}

@@ -1,0 +1,461 @@
+#include "objects/terrain/grading/HeightMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/document/SceneQueries.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/Prop.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/HeightGrid.h"
+#include "core/io/PropertyStream.h"
+#include "core/math/MathUtil.h"
+#include "core/text/StringResource.h"
+#include "core/text/Units.h"
+#include "engine/device/Device.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderItem.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "objects/terrain/Terrain.h"
+
+namespace {
+
+constexpr float kItemSortKey = 9999999.0f;
+constexpr uint32_t kSelectedColor = 0xFFFFFFFFu;
+constexpr uint32_t kHighlightedColor = 0xFFA0A0A0u;
+constexpr uint32_t kPlainColor = 0xFF404040u;
+constexpr int kTerrainEditKind = 2;
+constexpr float kExponent = (HeightMap::kTaper + 15.0f) * 0.06f;
+
+class HeightMapRenderItem : public RenderItem
+{
+public:
+    explicit HeightMapRenderItem(HeightMap& owner) : map(owner) { sortKey = kItemSortKey; }
+    void Draw(DrawContext& context) override { map.DrawNow(context); }
+
+private:
+    HeightMap& map;
+};
+
+std::string FloatText(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
+    return buffer;
+}
+
+} // namespace
+
+HeightMap::HeightMap(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+
+HeightMap::~HeightMap() = default;
+
+PropList& HeightMap::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void HeightMap::InitClass()
+{
+    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
+    const Prop records[] = {
+        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
+        Prop(4, kDefaultPicture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId), "data\\heightmap\\",
+             StringResourceFirstLine(kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)),
+        Prop::FloatNumber(5, lengthKind, 120.0f, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)),
+        Prop::FloatNumber(6, lengthKind, 120.0f, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)),
+        Prop::FloatNumber(7, lengthKind, 48.0f, 2, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId)),
+    };
+    InitClassDefaults(ClassIds::HeightMap, DefaultProps(), kNameStringId, records,
+                      static_cast<int>(std::size(records)));
+}
+
+int16_t HeightMap::DeltaOf(float brightness, float height)
+{
+    if (!(brightness > 0.0f))
+        return 0;
+    const double share = 1.0 - std::pow(1.0 - static_cast<double>(brightness), static_cast<double>(kExponent));
+    return SaturateToInt16(16.0 * static_cast<double>(height) * share);
+}
+
+void HeightMap::Init(const std::string& path, const Vec3& position, float newWidth, float newLength, float newHeight,
+                     float newAngle)
+{
+    pos = position;
+    width = newWidth;
+    length = newLength;
+    topologyHeight = newHeight;
+    angle = newAngle;
+    updatePriority = NextUpdatePriority(Terrain::kSculptBand);
+    texturePath = path;
+    UpdateTransform(false);
+}
+
+void HeightMap::UpdateTransform(bool keepDeltas)
+{
+    transform = PlacementOf(pos, angle);
+    Rebuild(keepDeltas ? kMoved : kFull);
+}
+
+void HeightMap::SetTexture(const std::string& path)
+{
+    texturePath = path;
+}
+
+Texture* HeightMap::PictureTexture()
+{
+    // Textures live on a device; without one (the document's tests, the fuzz target) there is nothing to read.
+    if (!CurrentDevice || !CurrentDevice->D3DDevice || texturePath.empty())
+        return nullptr;
+    return Resources::GetTexture(texturePath);
+}
+
+bool HeightMap::Affects() const
+{
+    return std::fabs(topologyHeight) >= kHeightTolerance;
+}
+
+void HeightMap::InvalidateBounds()
+{
+    if (!rectangle.HasBounds())
+        return;
+    if (Terrain* terrain = SceneTerrain())
+        terrain->InvalidateBox(rectangle.bounds);
+}
+
+void HeightMap::Rebuild(int mode)
+{
+    SetDirty();
+    rectangle.Build(transform, width, length);
+    if (mode == kOutlineOnly)
+        return;
+    if (Affects())
+        InvalidateBounds();
+    rectangle.UpdateBounds();
+    if (Affects())
+        InvalidateBounds();
+    if (mode != kMoved) {
+        deltaGrid.clear();
+        deltaColumns = deltaRows = 0;
+    }
+}
+
+const int16_t* HeightMap::EnsureDeltaGrid(int* outColumns, int* outRows)
+{
+    GridRect rect;
+    if (!deltaGrid.empty() &&
+        (!CellRectOf(rectangle.bounds, rect) || rect.Width() != deltaColumns || rect.Height() != deltaRows)) {
+        deltaGrid.clear();
+        deltaColumns = deltaRows = 0;
+    }
+    if (deltaGrid.empty())
+        BuildDeltaGrid();
+    if (outColumns)
+        *outColumns = deltaColumns;
+    if (outRows)
+        *outRows = deltaRows;
+    return deltaGrid.empty() ? nullptr : deltaGrid.data();
+}
+
+void HeightMap::BuildDeltaGrid()
+{
+    deltaGrid.clear();
+    deltaColumns = deltaRows = 0;
+    GridRect rect;
+    Terrain* terrain = SceneTerrain();
+    // A height that is not a number grades nothing either.
+    if (!Affects() || !std::isfinite(topologyHeight) || !terrain || !CellRectOf(rectangle.bounds, rect))
+        return;
+    Matrix toPicture = transform;
+    if (!toPicture.TryInvert())
+        return;
+    Texture* picture = PictureTexture();
+    if (!picture)
+        return;
+    const int tw = picture->GetWidth();
+    const int th = picture->GetHeight();
+    if (tw <= 0 || th <= 0)
+        return;
+    TextureLock lock(*picture, 1, 0);
+    const auto* bits = static_cast<const uint8_t*>(lock.Bits());
+    if (!bits || lock.Pitch() < static_cast<uint32_t>(tw) * 4u)
+        return;
+
+    const int columns = static_cast<int>(rect.Width());
+    const int rows = static_cast<int>(rect.Height());
+    deltaGrid.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    deltaColumns = columns;
+    deltaRows = rows;
+    ++deltaGridBuilds;
+    const float cellSize = terrain->GetCellSize();
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const Vec3 world(static_cast<float>(rect.left + i) * cellSize, 0.0f,
+                             static_cast<float>(rect.top + j) * cellSize);
+            const Vec3 local = world.TransformCoord(toPicture);
+            const float u = local.x / width + 0.5f;
+            const float v = 0.5f - local.z / length;
+            if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+                continue;
+            const int px = std::min(RoundToInt(static_cast<double>(tw) * u), tw - 1);
+            const int py = std::min(RoundToInt(static_cast<double>(th) * v), th - 1);
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, bits + static_cast<size_t>(py) * lock.Pitch() + static_cast<size_t>(px) * 4u, 4);
+            const float r = static_cast<float>((pixel >> 16) & 0xFF);
+            const float g = static_cast<float>((pixel >> 8) & 0xFF);
+            const float b = static_cast<float>(pixel & 0xFF);
+            const float brightness = (0.3f * r + 0.59f * g + 0.11f * b) / 255.0f;
+            deltaGrid[static_cast<size_t>(j) * static_cast<size_t>(columns) + static_cast<size_t>(i)] =
+                DeltaOf(brightness, topologyHeight);
+        }
+    SmoothHeightGrid(deltaGrid.data(), columns, rows, kSmoothPasses);
+}
+
+// ---- Object
+
+void HeightMap::Draw(DrawContext& context)
+{
+    if (SceneHost::Get().IsWalkthroughRunning())
+        return;
+    context.AddRenderItem(std::make_unique<HeightMapRenderItem>(*this));
+}
+
+void HeightMap::DrawNow(DrawContext& context)
+{
+    const bool topLevel = GetParent().Index < 0;
+    if (IsSelected() && topLevel) {
+        rectangle.footprint.Draw(context, kSelectedColor);
+        const Settings* settings = Settings::Get();
+        if (settings && settings->GetAutoDimensions())
+            rectangle.DrawEdgeLengths(context);
+    } else if (HasFlag(kFlagHighlighted) && topLevel) {
+        rectangle.footprint.Draw(context, kHighlightedColor);
+    } else {
+        rectangle.footprint.Draw(context, kPlainColor);
+    }
+}
+
+void HeightMap::Update()
+{
+    Terrain* terrain = SceneTerrain();
+    if (terrain && terrain->IsDirty())
+        Rebuild(kOutlineOnly);
+}
+
+void HeightMap::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteString("Texture", texturePath);
+    char value[128];
+    std::snprintf(value, sizeof(value), "%.6f,%.6f,%.6f", static_cast<double>(pos.x), static_cast<double>(pos.y),
+                  static_cast<double>(pos.z));
+    stream.WriteValue("Pos", value);
+    for (const auto& [key, number] :
+         {std::pair{"Width", width}, {"Length", length}, {"Angle", angle}, {"TopologyHeight", topologyHeight}}) {
+        std::snprintf(value, sizeof(value), "%.6f", static_cast<double>(number));
+        stream.WriteValue(key, value);
+    }
+    stream.WriteUInt("UpdatePriority", updatePriority);
+}
+
+void HeightMap::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    std::string path;
+    Vec3 position;
+    float newWidth = 0.0f, newLength = 0.0f, newAngle = 0.0f, newHeight = 0.0f;
+    uint32_t priority = updatePriority;
+    stream.ReadString("Texture", path, kDefaultPicture);
+    stream.ReadVector("Pos", position, Vec3());
+    stream.ReadFloat("Width", newWidth, 0.0f);
+    stream.ReadFloat("Length", newLength, 0.0f);
+    stream.ReadFloat("Angle", newAngle, 0.0f);
+    stream.ReadFloat("TopologyHeight", newHeight, 0.0f);
+    stream.ReadUInt("UpdatePriority", priority, updatePriority);
+    Init(path, position, newWidth, newLength, newHeight, newAngle);
+    updatePriority = (priority & ~kBandMask) | Terrain::kSculptBand;
+}
+
+void HeightMap::HitTest(RayQuery& query)
+{
+    if (query.Accepts(this) && query.purpose == RayQuery::kPurposeSelection)
+        rectangle.HitTest(query, this);
+}
+
+bool HeightMap::GetScreenRect(ScreenRect& rect)
+{
+    return rectangle.footprint.GetScreenRect(&rect);
+}
+
+uint32_t HeightMap::GetUpdatePriority() const
+{
+    return updatePriority;
+}
+
+uint32_t HeightMap::GetRenderPriority() const
+{
+    return kRenderPriorityValue;
+}
+
+void HeightMap::SetUpdatePriority(uint32_t priority)
+{
+    updatePriority = priority;
+}
+
+const Box& HeightMap::GetBounds()
+{
+    return rectangle.bounds;
+}
+
+void HeightMap::OnAddedToScene()
+{
+    if (Affects())
+        InvalidateBounds();
+}
+
+void HeightMap::OnRemovedFromScene()
+{
+    if (Affects())
+        InvalidateBounds();
+}
+
+void HeightMap::ApplyToTerrain(int16_t* heights)
+{
+    Terrain* terrain = SceneTerrain();
+    GridRect rect;
+    if (!heights || !terrain || !CellRectOf(rectangle.bounds, rect))
+        return;
+    int columns = 0, rows = 0;
+    const int16_t* deltas = EnsureDeltaGrid(&columns, &rows);
+    if (!deltas || columns != rect.Width() || rows != rect.Height())
+        return;
+    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas);
+}
+
+int HeightMap::ModifiesTerrain() const
+{
+    return 1;
+}
+
+void HeightMap::BeginEdit(int kind)
+{
+    Object::BeginEdit(kind);
+    if (Terrain* terrain = SceneTerrain())
+        terrain->BeginEdit(kTerrainEditKind);
+}
+
+void HeightMap::EndEdit()
+{
+    Object::EndEdit();
+    if (Terrain* terrain = SceneTerrain(); terrain && terrain->IsBeingEdited())
+        terrain->EndEdit();
+    if (!IsBeingEdited())
+        Rebuild(kChanged);
+}
+
+Vec3 HeightMap::GetPosition()
+{
+    return pos;
+}
+
+Vec3 HeightMap::GetSize()
+{
+    return Vec3(width, 1.0f, length);
+}
+
+float HeightMap::GetAngle()
+{
+    return angle;
+}
+
+void HeightMap::Move(const Matrix&, const Vec3& position, const Vec3& displacement)
+{
+    pos = position + displacement;
+    UpdateTransform(true);
+}
+
+void HeightMap::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float startAngle, float extraAngle)
+{
+    Matrix turn;
+    turn.RotateY(extraAngle);
+    pos = centre + (position - centre).TransformCoord(turn);
+    angle = startAngle + extraAngle;
+    UpdateTransform(false);
+}
+
+void HeightMap::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
+                      const Vec3& extraFactors)
+{
+    const Vec3 offset = position - centre;
+    pos = centre + Vec3(offset.x * (1.0f + extraFactors.x), offset.y * (1.0f + extraFactors.y),
+                        offset.z * (1.0f + extraFactors.z));
+    width = LimitScaledSize(factors.x * (1.0f + extraFactors.x));
+    length = LimitScaledSize(factors.z * (1.0f + extraFactors.z));
+    UpdateTransform(false);
+}
+
+Matrix HeightMap::GetTransform()
+{
+    return transform;
+}
+
+void HeightMap::SetTransform(const Matrix&) {}
+
+void HeightMap::SetPropertyText(int id, const std::string& text, const PropBlob*)
+{
+    if (id == 4) {
+        SetTexture(text);
+        Rebuild(kChanged);
+        return;
+    }
+    if (id < 5 || id > 7)
+        return;
+    const float value = PropertyStream::ParseFloat(text.c_str());
+    float& target = id == 5 ? width : id == 6 ? length : topologyHeight;
+    if (!(std::fabs(value - target) > kHeightTolerance))
+        return;
+    // A flat map no longer invalidates in Rebuild: the old relief is dropped here.
+    if (id == 7 && !(std::fabs(value) >= kHeightTolerance))
+        InvalidateBounds();
+    target = value;
+    Rebuild(kChanged);
+}
+
+void HeightMap::GetPropertyText(int id, std::string& text, PropBlob*)
+{
+    switch (id) {
+    case 4:
+        text = texturePath;
+        return;
+    case 5:
+        text = FloatText(width);
+        return;
+    case 6:
+        text = FloatText(length);
+        return;
+    case 7:
+        text = FloatText(topologyHeight);
+        return;
+    default:
+        return;
+    }
+}
+
+void HeightMap::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
+    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    list.Add(Prop(4, texturePath, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId), "data\\heightmap\\",
+                  StringResourceFirstLine(kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)));
+    list.Add(Prop::FloatNumber(5, lengthKind, width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)));
+    list.Add(Prop::FloatNumber(6, lengthKind, length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)));
+    list.Add(
+        Prop::FloatNumber(7, lengthKind, topologyHeight, 2, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId)));
+}
