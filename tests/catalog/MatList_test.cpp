@@ -359,7 +359,16 @@ TEST_F(MatListTest, ATypedPriceUpdatesTheCostSubtotalAndTotalAtOnce)
     // Escape ends the edit and keeps the price.
     Key(window->Editor(), Qt::Key_Escape);
     QApplication::processEvents();
+    EXPECT_EQ(window->Editor(), nullptr);
     EXPECT_EQ(tulip->unitPrice, 1250.0);
+    // A price that reads as no number is 0.
+    Click(viewport, priceCell);
+    ASSERT_NE(window->Editor(), nullptr);
+    Type(window->Editor(), QStringLiteral("."));
+    Key(window->Editor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(tulip->unitPrice, 0.0);
+    EXPECT_EQ(dialog.MaterialList().GetTotal(), 1500.0 + 2100.0);
 }
 
 TEST_F(MatListTest, AClearedDescriptionIsTheItemsOwnNameAgain)
@@ -744,6 +753,12 @@ TEST_F(MatListTest, TheMaterialListCommandIsTheCatalogues)
     EXPECT_TRUE(handler->StateOf(CommandTable::kMaterialList, context).enabled);
     context.walkthrough = true;
     EXPECT_FALSE(handler->StateOf(CommandTable::kMaterialList, context).enabled);
+    // Help, by its button's work and by F1, opens the list's topic.
+    MatListDlg dialog(nullptr, *scene);
+    dialog.OnHelp();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &f1);
+    EXPECT_EQ(shell.helpTopics, (std::vector<int>{806, 806}));
 }
 
 } // namespace
