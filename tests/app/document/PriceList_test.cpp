@@ -611,61 +611,66 @@ ssize_t ShortWrite(int fd, const void* data, size_t size)
     return -1;
 }
 
+// A file system mounted read-only: no file can be made in it.
+int ReadOnlyOpen(const char*, int, mode_t)
+{
+    errno = EROFS;
+    return -1;
+}
+
 TEST_F(PriceListTest, AFailedSaveTellsWhyAndKeepsTheOldFile)
 {
+    const SafeSave::Calls cutShort = {
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }, ShortWrite, ::fsync,
+        ::close, ::rename};
+    const SafeSave::Calls readOnlySystem = {ReadOnlyOpen, ::write, ::fsync, ::close, ::rename};
     struct Case
     {
         const char* what;
         const char* file;
-        std::string message;
-        const char* logLine;
+        const SafeSave::Calls* calls;
+        const char* message;
+        // The error code in the log line; none when 0.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a read-only file", "prices/readonly.lst", nullptr, "Error writing %s. The file is read-only.", "D"},
+        {"a read-only file system", "prices/kept.lst", &readOnlySystem, "Error writing %s. The file is read-only.",
+         "1E"},
+        {"a folder that is not there", "no such folder/list.lst", nullptr, "Error opening %s", nullptr},
+        {"a write cut short", "prices/kept.lst", &cutShort, "Error writing %s. Is disk full?", nullptr},
     };
     const std::string old = "Category\told\tbytes\tkept\n";
     services.CaptureLog(log);
     folder->Write("prices/readonly.lst", old);
     ::chmod(folder->Path("prices/readonly.lst").c_str(), 0444);
-    folder->Write("prices/short.lst", old);
-    const std::string readOnly = folder->Path("prices/readonly.lst");
-    const std::string missing = folder->Path("no such folder/list.lst");
-    const std::string cutShort = folder->Path("prices/short.lst");
-    const Case cases[] = {
-        {"a read-only file", "prices/readonly.lst", "Error writing " + readOnly + ". The file is read-only.",
-         "Open error D, file = "},
-        {"a folder that is not there", "no such folder/list.lst", "Error opening " + missing, nullptr},
-        {"a write cut short", "prices/short.lst", "Error writing " + cutShort + ". Is disk full?", nullptr},
-    };
+    folder->Write("prices/kept.lst", old);
     PriceList list;
     list.SetItem("Trees", "Oak", "", 1250.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool exported : {false, true}) {
             RecordedBoxes boxes;
-            const SafeSave::Calls shortCalls = {
-                [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }, ShortWrite, ::fsync,
-                ::close, ::rename};
-            const bool cut = std::string(c.file) == "prices/short.lst";
-            g_writes = 0;
-            const SafeSave::Calls* previous = cut ? SafeSave::SetCallsForTests(&shortCalls) : nullptr;
             const std::string path = folder->Path(c.file);
+            g_writes = 0;
+            const SafeSave::Calls* previous = c.calls ? SafeSave::SetCallsForTests(c.calls) : nullptr;
             const bool saved = exported ? list.ExportMaterialList(path) : list.SaveFile(path);
-            if (cut)
+            if (c.calls)
                 SafeSave::SetCallsForTests(previous);
             EXPECT_FALSE(saved);
-            EXPECT_EQ(boxes.texts, std::vector<std::string>{c.message});
-            if (c.logLine) {
-                const std::string line = std::string(c.logLine) + path;
-                const std::string exportLine = "Open error D, file " + path;
-                bool found = false;
-                for (const std::string& logged : log->Lines())
-                    found |= logged.find(exported ? exportLine : line) != std::string::npos;
-                EXPECT_TRUE(found) << log->Text();
-            }
+            std::string message = c.message;
+            message.replace(message.find("%s"), 2, path);
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{message});
+            // The log line names the error code and the path; the export's has no "=".
+            const std::string line =
+                c.logged ? std::string("Open error ") + c.logged + (exported ? ", file " : ", file = ") + path : "";
+            EXPECT_EQ(log->CountLines(line), c.logged ? 1 : 0) << log->Text();
         }
     }
     // The old files are byte for byte as they were, and no temporary file is left beside them.
     EXPECT_EQ(folder->Read("prices/readonly.lst"), old);
-    EXPECT_EQ(folder->Read("prices/short.lst"), old);
-    EXPECT_EQ(FilesIn(folder->Path("prices")), (std::vector<std::string>{"readonly.lst", "short.lst"}));
+    EXPECT_EQ(folder->Read("prices/kept.lst"), old);
+    EXPECT_EQ(FilesIn(folder->Path("prices")), (std::vector<std::string>{"kept.lst", "readonly.lst"}));
 }
 
 TEST_F(PriceListTest, AFolderTheUserMayNotWriteIsToldAsAFileThatCannotBeOpened)
