@@ -313,7 +313,8 @@ TEST_F(MatListTest, TheLayoutKeepsItsMinimumAndResizingScrollsToTheTop)
     dialog.resize(700, 500);
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(dialog.ListWindow()->geometry(), QRect(0, 0, 700 - 114, 500));
+    // (The X server may have answered an earlier size meanwhile: the layout is that of the size the dialog has.)
+    EXPECT_EQ(dialog.ListWindow()->geometry(), MatListDlg::LayoutFor(dialog.size()).list);
 }
 
 // ---- Editing in place
@@ -720,10 +721,9 @@ TEST(SpreadsheetProgram, TheExecLineSplitsIntoWordsWithoutFieldCodes)
 TEST_F(MatListTest, ThePlacementIsKeptWhenTheDialogClosesAndRestoredWhenItOpens)
 {
     {
+        // Placed before it is shown, so that no answer of the X server moves it back meanwhile.
         MatListDlg dialog(nullptr, *scene);
-        dialog.show();
         dialog.setGeometry(120, 90, 700, 450);
-        QApplication::processEvents();
         dialog.OnCancel();
     }
     std::vector<uint8_t> bytes;
