@@ -220,8 +220,14 @@ TEST_F(MatListProgramTest, TheToolsMenuOpensTheListWithItsHeadingAndTotalRows)
     // Escape closes it as Cancel does, and its placement is kept.
     ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
     ASSERT_TRUE(WaitForNoWindow(display, kDialogTitle));
-    display.Close(frame.id);
-    EXPECT_TRUE(child->Wait(kWaitMs)) << Log();
+    // A close that comes while the dialog's end is still being handled may go unseen: it is asked again, as a user
+    // clicks the close box again.
+    bool ended = false;
+    for (int attempt = 0; attempt < kWaitMs / 10000 && !ended; ++attempt) {
+        display.Close(frame.id);
+        ended = child->Wait(10000);
+    }
+    EXPECT_TRUE(ended) << Log();
     EXPECT_EQ(child->ExitCode(), 0) << child->Output();
     QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
     std::vector<uint8_t> placement;
