@@ -382,7 +382,9 @@ void MatListWin::OnEditDone(bool take)
             list->ComputeTotals();
         }
     }
-    // The edit closes itself; the window forgets it.
+    // The edit closes itself; the window deletes it once its own handling is over.
+    if (editor)
+        editor->deleteLater();
     editor.clear();
     ForgetEdit();
     viewport()->update();

@@ -370,6 +370,9 @@ TEST_F(MatListTest, ATypedPriceUpdatesTheCostSubtotalAndTotalAtOnce)
     QApplication::processEvents();
     EXPECT_EQ(tulip->unitPrice, 0.0);
     EXPECT_EQ(dialog.MaterialList().GetTotal(), 1500.0 + 2100.0);
+    // Every edit that ended is gone from the window.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewport->findChildren<InlineEdit*>().isEmpty());
 }
 
 TEST_F(MatListTest, AClearedDescriptionIsTheItemsOwnNameAgain)
