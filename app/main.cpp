@@ -15,6 +15,7 @@
 #include "app/shell/AppStartup.h"
 #include "app/shell/FatalBox.h"
 #include "app/view/ViewClasses.h"
+#include "catalog/CatalogClasses.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "core/base/TimeMs.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     InstallViewClasses();
     InstallObjectClasses();
     InstallToolClasses();
+    InstallCatalogClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

@@ -1,8 +1,10 @@
 // Fuzzes the price-line reader with the text of one price list, then checks
-// that every item it kept is found by its names and that what the list writes
-// reads back to the same list.
+// that every item it kept is found by its names, that what the list writes
+// reads back to the same list, and that its material-list export has a heading
+// per category and a line per item, each of four fields.
 
 #include "app/document/PriceList.h"
+#include "core/io/ByteSink.h"
 #include "core/io/MemoryDataStream.h"
 
 #include <algorithm>
@@ -57,5 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Written(again, room) != first)
         std::abort();
     list.ComputeTotals();
+    ByteSink exported;
+    if (!list.WriteMaterialList(exported))
+        std::abort();
+    const std::string text(exported.bytes.begin(), exported.bytes.end());
+    size_t lines = 0;
+    for (size_t start = 0; start < text.size(); ++lines) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos || std::count(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   text.begin() + static_cast<std::ptrdiff_t>(end), '\t') != 3)
+            std::abort();
+        start = end + 1;
+    }
+    size_t expected = 0;
+    for (const PriceCategory& category : list.GetCategories())
+        expected += 1 + category.items.size();
+    if (lines != expected)
+        std::abort();
     return 0;
 }

@@ -1,10 +1,14 @@
 #include "app/document/PriceList.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <memory>
 
 #include "app/base/App.h"
 #include "app/document/Settings.h"
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/DataStream.h"
 #include "core/io/DirectorySource.h"
@@ -13,13 +17,23 @@
 #include "core/io/PropertyStream.h"
 #include "core/text/TextUtils.h"
 #include "core/text/Units.h"
+#include "platform/fs/SafeSave.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
 
 constexpr int kPriceListFolderKind = 8;
+constexpr int kErrorOpeningId = 1100;
+constexpr int kErrorWritingId = 1101;
 constexpr int kErrorReadingId = 1102;
+constexpr int kReadOnlyId = 1119;
+constexpr int kQuantityId = 1123;
+constexpr int kUnitPriceId = 1124;
+constexpr int kCostId = 1125;
+constexpr int kHeaderFirstId = 1135;
 constexpr size_t kFieldCount = 4;
+// The quantities of the export: two decimals where the unit has them.
+constexpr int kQuantityPrecision = 2;
 
 // Everything from the stream's position to its end.
 std::string ReadRest(DataStream& stream)
@@ -45,6 +59,46 @@ std::string FieldText(std::string_view text)
             c = ' ';
     }
     return field;
+}
+
+// Writes one line whole, line feed included (a stream's WriteLine answers the
+// text's length even when the text did not fit).
+bool WriteWhole(DataStream& stream, std::string& line)
+{
+    line += '\n';
+    return stream.Write(line.data(), static_cast<uint32_t>(line.size())) == line.size();
+}
+
+// Saves text to a user's file through a safe save, so a failure keeps the old
+// file. A save that cannot start is told by its error code: a read-only file
+// or file system is logged (logFormat, with the code and the path) and told
+// as such, anything else as a file that cannot be opened; a write cut short
+// afterwards as a full disk. The log lines of price lists and of exports
+// differ by their "=".
+bool SaveText(const std::string& path, const std::vector<uint8_t>& bytes, bool exported)
+{
+    SafeSave save(path);
+    if (const int code = save.GetStartError()) {
+        struct stat info
+        {
+        };
+        const bool readOnly = code == EROFS || (code == EACCES && ::stat(path.c_str(), &info) == 0);
+        if (readOnly) {
+            if (exported)
+                App::Log("Open error %X, file %s", static_cast<unsigned>(code), path.c_str());
+            else
+                App::Log("Open error %X, file = %s", static_cast<unsigned>(code), path.c_str());
+            App::ErrorBox(kReadOnlyId, path.c_str());
+        } else {
+            App::ErrorBox(kErrorOpeningId, path.c_str());
+        }
+        return false;
+    }
+    if (!save.Write(bytes.data(), bytes.size()) || !save.Commit()) {
+        App::ErrorBox(kErrorWritingId, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -127,6 +181,13 @@ PriceCategory* PriceList::FindCategory(std::string_view category)
     return c < 0 ? nullptr : &categories[static_cast<size_t>(c)];
 }
 
+PriceItem* PriceList::ItemAt(size_t category, size_t item)
+{
+    if (category >= categories.size() || item >= categories[category].items.size())
+        return nullptr;
+    return &categories[category].items[item];
+}
+
 // ---- Text ----
 
 bool PriceList::Parse(DataStream& stream)
@@ -194,10 +255,31 @@ bool PriceList::WriteItems(DataStream& stream) const
                 line += FieldText(item.customDescription);
             line += '\t';
             line += FormatMoney(item.unitPrice, true);
-            line += '\n';
-            // Written whole, line feed included: a stream's WriteLine answers
-            // the text's length even when the text did not fit.
-            if (stream.Write(line.data(), static_cast<uint32_t>(line.size())) != line.size())
+            if (!WriteWhole(stream, line))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PriceList::WriteMaterialList(DataStream& stream) const
+{
+    const std::string heading =
+        "\t" + LoadString(kQuantityId) + "\t" + LoadString(kUnitPriceId) + "\t" + LoadString(kCostId);
+    std::string line;
+    for (const PriceCategory& category : categories) {
+        line = FieldText(category.name) + heading;
+        if (!WriteWhole(stream, line))
+            return false;
+        for (const PriceItem& item : category.items) {
+            line = FieldText(item.customDescription.empty() ? item.name : item.customDescription);
+            line += '\t';
+            line += FormatValue(static_cast<UnitKind>(item.unitKind), item.quantity, kQuantityPrecision);
+            line += '\t';
+            line += FormatMoney(item.unitPrice, true);
+            line += '\t';
+            line += FormatMoney(item.cost, true);
+            if (!WriteWhole(stream, line))
                 return false;
         }
     }
@@ -228,6 +310,26 @@ bool PriceList::LoadFile(std::string_view path)
         return false;
     }
     return true;
+}
+
+bool PriceList::SaveFile(const std::string& path) const
+{
+    ByteSink text;
+    std::string header = LoadString(kHeaderFirstId);
+    for (int id = kHeaderFirstId + 1; id < kHeaderFirstId + static_cast<int>(kFieldCount); ++id)
+        header += "\t" + LoadString(id);
+    // Memory takes every line.
+    WriteWhole(text, header);
+    WriteItems(text);
+    return SaveText(path, text.bytes, false);
+}
+
+bool PriceList::ExportMaterialList(const std::string& path)
+{
+    ComputeTotals();
+    ByteSink text;
+    WriteMaterialList(text);
+    return SaveText(path, text.bytes, true);
 }
 
 bool PriceList::LoadDefault()

@@ -85,6 +85,23 @@ public:
     // soon as a line cannot be written whole.
     bool WriteItems(DataStream& stream) const;
 
+    // Saves the list as a ".lst" file: the header line of the four column
+    // titles, then the lines of WriteItems. A save that fails leaves the old
+    // file as it was and shows why: "Error writing %s. The file is
+    // read-only." (logged too) for a read-only file or file system, "Error
+    // opening %s" when the file cannot be made otherwise, "Error writing %s.
+    // Is disk full?" when a write is cut short.
+    bool SaveFile(const std::string& path) const;
+    // The material list as text for a spreadsheet: for each category a heading
+    // line (its name, "Quantity", "Unit Price", "Cost") and a line per item
+    // (the description shown, the quantity as the value formatter writes it,
+    // the unit price and the cost), fields separated by tabs. No totals and
+    // no blank lines. False as soon as a line cannot be written whole.
+    bool WriteMaterialList(DataStream& stream) const;
+    // ComputeTotals, then the material list's text saved to path as SaveFile
+    // saves (an empty list makes an empty file).
+    bool ExportMaterialList(const std::string& path);
+
     // Replaces the list by a ".lst" file's items (its first line is a header
     // and is skipped), read through the data file system. False, with the
     // list unchanged, when the file cannot be opened.
@@ -103,6 +120,9 @@ public:
     PriceItem* FindItem(std::string_view category, std::string_view item, PriceCategory** categoryFound = nullptr);
     const PriceItem* FindItem(std::string_view category, std::string_view item) const;
     PriceCategory* FindCategory(std::string_view category);
+    // The item at a position, for editing its description and price in
+    // place (names stay); null when there is none.
+    PriceItem* ItemAt(size_t category, size_t item);
 
     // Finds or appends the category and the item, then sets the item's custom
     // description and unit price.

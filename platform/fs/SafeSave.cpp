@@ -172,12 +172,14 @@ SafeSave::SafeSave(std::string pathName, Target how) : path(pathName), target(st
 {
     if (kind == Target::UserFile && !FollowLinks(target)) {
         failed = refused = true;
+        startError = ELOOP;
         return;
     }
     std::string folder, name;
     SplitTarget(target, folder, name);
     if (name.empty()) {
         failed = true;
+        startError = EISDIR;
         return;
     }
     // The old file's permissions carry over; a new file gets the usual ones.
@@ -193,8 +195,10 @@ SafeSave::SafeSave(std::string pathName, Target how) : path(pathName), target(st
     }
 
     RemoveStaleTemporaries(folder);
+    errno = 0;
     Create(folder, name, mode);
     if (fd < 0) {
+        startError = errno != 0 ? errno : EIO;
         failed = true;
         temporary.clear();
         return;
@@ -206,8 +210,10 @@ SafeSave::SafeSave(std::string pathName, Target how) : path(pathName), target(st
     // Held until the file is in place: a save that runs is never taken for
     // one that was killed.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    errno = 0;
     if (kind == Target::UserFile && exists && !MayReplace(target, old)) {
         failed = refused = true;
+        startError = errno == EROFS ? EROFS : EACCES;
         Discard();
     }
 }

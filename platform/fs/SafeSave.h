@@ -89,6 +89,10 @@ public:
     // The temporary file's name while it has one: empty when it was made
     // without a name (it is named only at the commit).
     const std::string& GetTemporaryPath() const { return temporary; }
+    // Why the save could not start: 0 when it started, else the system's error code (EACCES when the target is a
+    // file the save may not replace, EROFS on a read-only file system, the folder's error when the temporary file
+    // could not be made).
+    int GetStartError() const { return startError; }
 
     // Replaces the system calls (null: the real ones) and answers the ones
     // installed before (null for the real ones). Tests only.
@@ -106,6 +110,7 @@ private:
     std::string temporary;
     Target kind;
     int fd = -1;
+    int startError = 0;
     bool failed = false;
     bool created = false;
     bool refused = false;

@@ -1,8 +1,15 @@
 // The price list: its text form, ".lst" files (judged by Python's csv
 // module), lookups, merging, material quantities and totals.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -21,8 +28,11 @@
 #include "core/text/Units.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
+#include "platform/fs/SafeSave.h"
+#include "support/LogCapture.h"
 #include "support/OutsideJudge.h"
 #include "support/app/AppFixture.h"
+#include "tests/app/base/AnsweringMessageBoxes.h"
 
 namespace {
 
@@ -91,6 +101,7 @@ protected:
 
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<LogCapture> log;
     bool documentsNamed = true;
 };
 
@@ -493,6 +504,187 @@ TEST_F(PriceListTest, TotalsSumTheCostsOfEveryKind)
     materials.SetItem("Plants", "Rose", "", 1e9);
     materials.ComputeTotals();
     EXPECT_EQ(FormatMoney(materials.FindItem("Plants", "Rose")->cost, true), "$9999999.99");
+}
+
+// ---- Saving and exporting ----
+
+// The program's message boxes of a test, kept.
+class RecordedBoxes
+{
+public:
+    RecordedBoxes()
+        : boxes([this](const std::string& text, uint32_t, QWidget*) {
+              texts.push_back(text);
+              return App::kIdOk;
+          })
+    {
+        install.Install(&boxes);
+    }
+
+    std::vector<std::string> texts;
+
+private:
+    AnsweringMessageBoxes boxes;
+    ScopedInstall<MessageBoxHost> install;
+};
+
+// The files of a folder, hidden ones included.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PriceListTest, ASavedListHasTheHeaderAndReadsBackTheSame)
+{
+    PriceList list;
+    list.SetItem("Trees", "Oak", "", 1250.0);
+    list.SetItem("Trees", "Maple", "Sugar maple", 0.0);
+    list.SetItem("Trees", "Elm", "Elm", 0.0); // carries nothing: not written
+    list.SetItem("Landscaping", "Mulch", "Mulch", -300.0);
+    ASSERT_TRUE(list.SaveFile(folder->Path("saved.lst")));
+    ASSERT_TRUE(RunPython("import csv\n"
+                          "with open('saved.lst', newline='', encoding='utf-8') as f:\n"
+                          "    rows = list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+                          "assert rows == [\n"
+                          "    ['Category', 'Default Description (do not modify)',\n"
+                          "     'Custom Description (or blank for default)', 'Unit Price'],\n"
+                          "    ['Trees', 'Oak', '', '$12.50'],\n"
+                          "    ['Trees', 'Maple', 'Sugar maple', '$0.00'],\n"
+                          "    ['Landscaping', 'Mulch', '', '$-3.00'],\n"
+                          "], rows\n"));
+    PriceList read;
+    ASSERT_TRUE(read.LoadFile(folder->Path("saved.lst")));
+    const std::vector<Row> expected{{"Trees", "Oak", "Oak", 1250.0},
+                                    {"Trees", "Maple", "Sugar maple", 0.0},
+                                    {"Landscaping", "Mulch", "Mulch", -300.0}};
+    EXPECT_EQ(Rows(read), expected);
+    // A list without prices or descriptions saves the header alone.
+    ASSERT_TRUE(PriceList().SaveFile(folder->Path("empty.lst")));
+    EXPECT_EQ(folder->Read("empty.lst"), "Category\tDefault Description (do not modify)\tCustom Description (or blank "
+                                         "for default)\tUnit Price\n");
+}
+
+TEST_F(PriceListTest, AnExportReadsAsASpreadsheetsTabSeparatedText)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    PriceList prices = Parsed("Plants\tRose\tRed rose\t$5\nGround\tSod\t\t$0.50\nFences\tRail\t\t$2\n");
+    PriceList materials;
+    materials.AddMaterialItem(prices, "Plants", "Rose", 3.0f, 0);
+    materials.AddMaterialItem(prices, "Plants", "Tulip", 12.0f, 0);
+    materials.AddMaterialItem(prices, "Ground", "Sod", 144.0f * 100, 5);
+    materials.AddMaterialItem(prices, "Fences", "Rail", 12.0f * 7 + 4, 1);
+    materials.AddMaterialItem(prices, "Fences", "Gold", 1.0f, 0);
+    materials.SetItem("Fences", "Gold", "", 2e11);
+    // The totals are computed by the export itself.
+    ASSERT_TRUE(materials.ExportMaterialList(folder->Path("list.txt")));
+    ASSERT_TRUE(RunPython("import csv\n"
+                          "with open('list.txt', newline='', encoding='utf-8') as f:\n"
+                          "    rows = list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+                          "expected = [\n"
+                          "    ['Plants', 'Quantity', 'Unit Price', 'Cost'],\n"
+                          "    ['Red rose', '3', '$5.00', '$15.00'],\n"
+                          "    ['Tulip', '12', '$0.00', '$0.00'],\n"
+                          "    ['Ground', 'Quantity', 'Unit Price', 'Cost'],\n"
+                          "    ['Sod', '100 sq ft', '$0.50', '$50.00'],\n"
+                          "    ['Fences', 'Quantity', 'Unit Price', 'Cost'],\n"
+                          "    ['Rail', \"7'-4\\\"\", '$2.00', '$14.00'],\n"
+                          "    ['Gold', '1', '$9999999.99', '$9999999.99'],\n"
+                          "]\n"
+                          "assert rows == expected, rows\n"));
+    // An empty list exports an empty file.
+    ASSERT_TRUE(PriceList().ExportMaterialList(folder->Path("empty.txt")));
+    EXPECT_EQ(folder->Read("empty.txt"), "");
+}
+
+// A write cut short: the first write of a save takes half the bytes, the disk is full for the next.
+int g_writes = 0;
+ssize_t ShortWrite(int fd, const void* data, size_t size)
+{
+    if (++g_writes == 1 && size > 1)
+        return ::write(fd, data, size / 2);
+    errno = ENOSPC;
+    return -1;
+}
+
+// A file system mounted read-only: no file can be made in it.
+int ReadOnlyOpen(const char*, int, mode_t)
+{
+    errno = EROFS;
+    return -1;
+}
+
+TEST_F(PriceListTest, AFailedSaveTellsWhyAndKeepsTheOldFile)
+{
+    const SafeSave::Calls cutShort = {
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }, ShortWrite, ::fsync,
+        ::close, ::rename};
+    const SafeSave::Calls readOnlySystem = {ReadOnlyOpen, ::write, ::fsync, ::close, ::rename};
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const SafeSave::Calls* calls;
+        const char* message;
+        // The error code in the log line; none when 0.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a read-only file", "prices/readonly.lst", nullptr, "Error writing %s. The file is read-only.", "D"},
+        {"a read-only file system", "prices/kept.lst", &readOnlySystem, "Error writing %s. The file is read-only.",
+         "1E"},
+        {"a folder that is not there", "no such folder/list.lst", nullptr, "Error opening %s", nullptr},
+        {"a write cut short", "prices/kept.lst", &cutShort, "Error writing %s. Is disk full?", nullptr},
+    };
+    const std::string old = "Category\told\tbytes\tkept\n";
+    services.CaptureLog(log);
+    folder->Write("prices/readonly.lst", old);
+    ::chmod(folder->Path("prices/readonly.lst").c_str(), 0444);
+    folder->Write("prices/kept.lst", old);
+    PriceList list;
+    list.SetItem("Trees", "Oak", "", 1250.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool exported : {false, true}) {
+            RecordedBoxes boxes;
+            const std::string path = folder->Path(c.file);
+            g_writes = 0;
+            const SafeSave::Calls* previous = c.calls ? SafeSave::SetCallsForTests(c.calls) : nullptr;
+            const bool saved = exported ? list.ExportMaterialList(path) : list.SaveFile(path);
+            if (c.calls)
+                SafeSave::SetCallsForTests(previous);
+            EXPECT_FALSE(saved);
+            std::string message = c.message;
+            message.replace(message.find("%s"), 2, path);
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{message});
+            // The log line names the error code and the path; the export's has no "=".
+            const std::string line =
+                c.logged ? std::string("Open error ") + c.logged + (exported ? ", file " : ", file = ") + path : "";
+            EXPECT_EQ(log->CountLines(line), c.logged ? 1 : 0) << log->Text();
+        }
+    }
+    // The old files are byte for byte as they were, and no temporary file is left beside them.
+    EXPECT_EQ(folder->Read("prices/readonly.lst"), old);
+    EXPECT_EQ(folder->Read("prices/kept.lst"), old);
+    EXPECT_EQ(FilesIn(folder->Path("prices")), (std::vector<std::string>{"kept.lst", "readonly.lst"}));
+}
+
+TEST_F(PriceListTest, AFolderTheUserMayNotWriteIsToldAsAFileThatCannotBeOpened)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes every folder";
+    folder->Write("locked/keep.txt", "x");
+    ::chmod(folder->Path("locked").c_str(), 0555);
+    RecordedBoxes boxes;
+    PriceList list;
+    EXPECT_FALSE(list.SaveFile(folder->Path("locked/new.lst")));
+    ::chmod(folder->Path("locked").c_str(), 0755);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Error opening " + folder->Path("locked/new.lst")});
+    EXPECT_EQ(FilesIn(folder->Path("locked")), std::vector<std::string>{"keep.txt"});
 }
 
 } // namespace
