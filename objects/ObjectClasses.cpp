@@ -3,9 +3,13 @@
 #include "core/base/ClassTable.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/walls/Edging.h"
+#include "objects/terrain/walls/RetWall.h"
 
 void InstallObjectClasses()
 {
     ClassTable::Install("Terrain", CreateInstance<Terrain>);
     ClassTable::Install("RenderTerrainLMap", CreateInstance<RenderTerrainLMap>);
+    ClassTable::Install("RetWall", CreateInstance<RetWall>, RetWall::InitClass);
+    ClassTable::Install("Edging", CreateInstance<Edging>, Edging::InitClass);
 }

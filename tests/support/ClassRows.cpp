@@ -23,6 +23,8 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"Group", "Object"},
     {"Terrain", "Object"},
     {"RenderTerrainLMap", "Object"},
+    {"RetWall", "Object"},
+    {"Edging", "Object"},
     {"Object", "Control"},
     {"Tool", "Control"},
     {"SelectTool", "Tool"},
