@@ -361,13 +361,16 @@ void RetWall::ApplyToTerrain(int16_t* heights)
     auto at = [&](int x, int z) -> int16_t& {
         return heights[static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     };
-    // The ground as it was, and which samples the cut lowered.
+    // The ground as it was, and which samples the cut lowered (within the cells they span).
     std::vector<int16_t> before(static_cast<size_t>(rectWidth) * static_cast<size_t>(rectHeight));
-    std::vector<uint16_t> cut(before.size(), 0);
+    std::vector<uint8_t> lowered(before.size(), 0);
     auto local = [&](int x, int z) {
         return static_cast<size_t>(z - rect.top) * static_cast<size_t>(rectWidth) + static_cast<size_t>(x - rect.left);
     };
-    bool anyCut = false;
+    // Samples outside the outline's box are outside the outline.
+    Box outlineBox;
+    outlineBox.ExtendByPoints(cutOutline.points);
+    GridRect span{rect.right, rect.bottom, rect.left, rect.top};
     for (int z = rect.top; z < rect.bottom; ++z)
         for (int x = rect.left; x < rect.right; ++x) {
             int16_t& h = at(x, z);
@@ -376,35 +379,56 @@ void RetWall::ApplyToTerrain(int16_t* heights)
             if (d >= 0)
                 continue;
             const Vec3 p(static_cast<float>(x) * cell, 0.0f, static_cast<float>(z) * cell);
-            if (cutOutline.Contains(p) != inside)
+            const bool inOutline = p.x >= outlineBox.min.x && p.x <= outlineBox.max.x && p.z >= outlineBox.min.z &&
+                                   p.z <= outlineBox.max.z && cutOutline.Contains(p);
+            if (inOutline != inside)
                 continue;
             const float dx = p.x - centre.x, dz = p.z - centre.z;
             const float dist2 = dx * dx + dz * dz;
-            int16_t lowered = h;
+            int16_t value = h;
             if (dist2 < inner2) {
-                lowered = static_cast<int16_t>(cutH);
+                value = static_cast<int16_t>(cutH);
             } else if (dist2 < r2) {
                 const double blend = (1.0 - (std::sqrt(static_cast<double>(dist2)) - inner) * k) * d;
-                lowered = SaturateToInt16(static_cast<double>(h) + std::trunc(blend));
+                value = SaturateToInt16(static_cast<double>(h) + std::trunc(blend));
             }
-            if (lowered < h) {
-                h = lowered;
-                cut[local(x, z)] = kHeightMaskMarked;
-                anyCut = true;
+            if (value < h) {
+                h = value;
+                lowered[local(x, z)] = 1;
+                span.left = std::min(span.left, x);
+                span.top = std::min(span.top, z);
+                span.right = std::max(span.right, x + 1);
+                span.bottom = std::max(span.bottom, z + 1);
             }
         }
-    if (!anyCut)
+    if (span.right <= span.left)
         return;
     // The cut's edge is softened, but only around what the cut lowered, and never above the ground it found: the
-    // smoothing would otherwise lift a hollow or wear down a slope the wall never touched.
+    // smoothing would otherwise lift a hollow or wear down a slope the wall never touched. A sample kept from the
+    // smoothing lies within passes + 1 cells of a lowered one and reads samples up to passes cells further, so the
+    // filter runs over the lowered span grown by that much (within the cell rectangle): the same values as over the
+    // whole rectangle, at a fraction of the work.
     const int passes = terrain->IsBeingEdited() ? 1 : 4;
-    SmoothHeightGridRect(heights, width, rect, passes);
-    DilateHeightMask(cut.data(), rectWidth, rectHeight, passes + 1);
-    for (int z = rect.top; z < rect.bottom; ++z)
-        for (int x = rect.left; x < rect.right; ++x) {
+    const int margin = 2 * passes + 2;
+    const GridRect smooth{std::max(rect.left, span.left - margin), std::max(rect.top, span.top - margin),
+                          std::min(rect.right, span.right + margin), std::min(rect.bottom, span.bottom + margin)};
+    const int smoothWidth = smooth.right - smooth.left, smoothHeight = smooth.bottom - smooth.top;
+    std::vector<uint16_t> mask(static_cast<size_t>(smoothWidth) * static_cast<size_t>(smoothHeight), 0);
+    auto maskAt = [&](int x, int z) -> uint16_t& {
+        return mask[static_cast<size_t>(z - smooth.top) * static_cast<size_t>(smoothWidth) +
+                    static_cast<size_t>(x - smooth.left)];
+    };
+    for (int z = smooth.top; z < smooth.bottom; ++z)
+        for (int x = smooth.left; x < smooth.right; ++x)
+            if (lowered[local(x, z)])
+                maskAt(x, z) = kHeightMaskMarked;
+    SmoothHeightGridRect(heights, width, smooth, passes);
+    DilateHeightMask(mask.data(), smoothWidth, smoothHeight, passes + 1);
+    for (int z = smooth.top; z < smooth.bottom; ++z)
+        for (int x = smooth.left; x < smooth.right; ++x) {
             const size_t i = local(x, z);
             int16_t& h = at(x, z);
-            h = cut[i] ? std::min(h, before[i]) : before[i];
+            h = maskAt(x, z) ? std::min(h, before[i]) : before[i];
         }
 }
 

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -561,4 +563,31 @@ TEST_F(WallTest, TheMaterialListPricesTheWallByTheLengthOfItsCurve)
                 EXPECT_EQ(item.unitKind, 1);
             }
     EXPECT_TRUE(found);
+}
+
+// The landscape fuzzer's seeds of walls and edgings open as landscapes: a current and an older wall, an edging, a
+// file without a terrain record whose wall's cut height is far beyond the samples' range.
+TEST_F(WallTest, TheFuzzSeedsOpenWithTheirWallsAndEdgings)
+{
+    struct Case
+    {
+        const char* file;
+        size_t walls;
+        size_t edgings;
+    };
+    const Case cases[] = {{"walls.qdt", 2, 1}, {"walls_older.qdt", 1, 1}, {"walls_without_terrain.qdt", 1, 0}};
+    for (const Case& c : cases) {
+        const std::string path = std::string(BRELLOW_SOURCE_DIR) + "/fuzz/corpus/scene_open/" + c.file;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(OpenText(text)) << c.file;
+        Settle();
+        EXPECT_EQ(OfClass<RetWall>(ClassIds::RetWall).size(), c.walls) << c.file;
+        EXPECT_EQ(OfClass<Edging>(ClassIds::Edging).size(), c.edgings) << c.file;
+        for (RetWall* wall : OfClass<RetWall>(ClassIds::RetWall)) {
+            EXPECT_FALSE(MeshesOf(wall->GetModel()).empty()) << c.file;
+            EXPECT_TRUE(AllFinite(AllPositions(wall->GetModel()))) << c.file;
+        }
+    }
 }
