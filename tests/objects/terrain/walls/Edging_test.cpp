@@ -9,6 +9,9 @@
 
 #include "app/document/PriceList.h"
 #include "app/document/properties/PropList.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
 #include "tests/objects/terrain/walls/WallsFixture.h"
 
 namespace {
@@ -202,4 +205,52 @@ TEST_F(EdgingTest, ThePanelsAndTheMaterialList)
                 EXPECT_EQ(item.unitKind, 1);
             }
     EXPECT_TRUE(found);
+}
+
+namespace {
+
+// The scene's answers, but with the walkthrough running or not as the test says.
+class WalkthroughHost : public SceneHost
+{
+public:
+    bool IsWalkthroughRunning() const override { return running; }
+    bool running = false;
+};
+
+// How many items an object's drawing queues for after the scene.
+int QueuedWhileDrawing(Object& object)
+{
+    RenderList::Get().Clear();
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 800, 600));
+    object.Draw(context);
+    const int count = RenderList::Get().items.GetCount();
+    RenderList::Get().Clear();
+    return count;
+}
+
+} // namespace
+
+// A selected edging's outline is drawn while the walkthrough runs too; a selected wall's outline and handles are
+// not.
+TEST_F(EdgingTest, AnEdgingsOutlineShowsDuringTheWalkthroughAndAWallsDoesNot)
+{
+    Edging* edging = MakeEdging({{600, 0, 600}, {800, 0, 600}}, false);
+    WallSpec spec;
+    spec.points = {{1000, 0, 1000}, {1200, 0, 1000}};
+    RetWall* wall = Wall(spec);
+    WalkthroughHost host;
+    ScopedInstall<SceneHost> install(&host);
+    auto outlineItems = [](Object& object) {
+        object.SetSelected(false);
+        const int plain = QueuedWhileDrawing(object);
+        object.SetSelected(true);
+        const int selected = QueuedWhileDrawing(object);
+        object.SetSelected(false);
+        return selected - plain;
+    };
+    for (bool running : {false, true}) {
+        host.running = running;
+        EXPECT_EQ(outlineItems(*edging), 1) << running;
+        EXPECT_EQ(outlineItems(*wall), running ? 0 : 2) << running;
+    }
 }
