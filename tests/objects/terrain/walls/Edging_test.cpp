@@ -30,9 +30,29 @@ public:
     SceneGroundHeightHost scene;
 };
 
+// Counts the scene's change messages about one object.
+class TestChangeCounter : public TestObject
+{
+public:
+    explicit TestChangeCounter(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+    TEST_CLASS(TestChangeCounter, TestObject);
+    void OnNotify(Control*, uintptr_t message, uintptr_t object, uintptr_t) override
+    {
+        if ((message & 0xFFFF) == Scene::kObjectChanged && object == reinterpret_cast<uintptr_t>(watched))
+            ++changes;
+    }
+    Object* watched = nullptr;
+    int changes = 0;
+};
+
 class EdgingTest : public WallsFixture
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        WallsFixture::SetUpTestSuite();
+        TestChangeCounter::Register();
+    }
     void SetUp() override
     {
         WallsFixture::SetUp();
@@ -97,11 +117,16 @@ TEST_F(EdgingTest, TheBandFollowsAWalkwayUnderItNotTheTerrain)
 TEST_F(EdgingTest, AFrameInWhichTheTerrainChangedRebuildsTheBandOnce)
 {
     Edging* edging = MakeEdging({{600, 0, 600}, {800, 0, 600}}, false);
+    auto* counter = static_cast<TestChangeCounter*>(app.CreateObject(TestChangeCounter::classId));
+    counter->watched = edging;
+    scene->AddDependent(counter);
     const int64_t before = edging->GetBuildCount();
     Settle();
     EXPECT_EQ(edging->GetBuildCount(), before) << "nothing changed";
+    EXPECT_EQ(counter->changes, 0);
     Plateau(Box(Vec3(300, 0, 300), Vec3(2100, 0, 2100)), 30.0f);
     EXPECT_EQ(edging->GetBuildCount(), before + 1);
+    EXPECT_EQ(counter->changes, 1) << "told once";
     EXPECT_NEAR(edging->GetModel()->GetBounds().max.y, 36.0f, 0.01f);
     EXPECT_NEAR(edging->GetShape()->GetPoint(0).y, 30.0f, 0.01f);
 }
