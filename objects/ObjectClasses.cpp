@@ -5,6 +5,8 @@
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
+#include "objects/terrain/walls/Edging.h"
+#include "objects/terrain/walls/RetWall.h"
 
 void InstallObjectClasses()
 {
@@ -12,4 +14,6 @@ void InstallObjectClasses()
     ClassTable::Install("RenderTerrainLMap", CreateInstance<RenderTerrainLMap>);
     ClassTable::Install("HeightGrid", CreateInstance<HeightGrid>, HeightGrid::InitClass);
     ClassTable::Install("HeightMap", CreateInstance<HeightMap>, HeightMap::InitClass);
+    ClassTable::Install("RetWall", CreateInstance<RetWall>, RetWall::InitClass);
+    ClassTable::Install("Edging", CreateInstance<Edging>, Edging::InitClass);
 }

@@ -213,6 +213,17 @@ void Scene::Host::DrawBackPicture(DrawContext& context)
     scene.backPictures->Draw(context);
 }
 
+bool Scene::Host::IsTerrainChanged() const
+{
+    return scene.terrainChanged;
+}
+
+void Scene::Host::AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                  int32_t unitKind)
+{
+    scene.AddMaterialItem(category, item, quantity, unitKind);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();

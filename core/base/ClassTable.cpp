@@ -59,7 +59,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"DeckStairs",            ClassIds::DeckStairs},              // not built yet
         {"Dimension",             ClassIds::Dimension},               // not built yet
         {"Door",                  ClassIds::Door},                    // not built yet
-        {"Edging",                ClassIds::Edging},                  // not built yet
+        {"Edging",                ClassIds::Edging},
         {"Fence",                 ClassIds::Fence},                   // not built yet
         {"FenceGate",             ClassIds::FenceGate},               // not built yet
         {"Fountain",              ClassIds::Fountain},                // not built yet
@@ -81,7 +81,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Pond",                  ClassIds::Pond},                    // not built yet
         {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
         {"Region",                ClassIds::Region},                  // not built yet
-        {"RetWall",               ClassIds::RetWall},                 // not built yet
+        {"RetWall",               ClassIds::RetWall},
         {"Rock",                  ClassIds::Rock},                    // not built yet
         {"RockBorder",            ClassIds::RockBorder},              // not built yet
         {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet

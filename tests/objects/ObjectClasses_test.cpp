@@ -11,6 +11,7 @@
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
-                                        "HeightGrid", "HeightMap", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Edging",
+                                        "Group", "HeightGrid", "HeightMap", "RetWall", "Terrain", "RenderTerrainLMap",
+                                        "SoundEffect"}));
 }

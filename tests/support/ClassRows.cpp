@@ -25,6 +25,8 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"RenderTerrainLMap", "Object"},
     {"HeightGrid", "Object"},
     {"HeightMap", "Object"},
+    {"RetWall", "Object"},
+    {"Edging", "Object"},
     {"Object", "Control"},
     {"Tool", "Control"},
     {"SelectTool", "Tool"},

@@ -40,3 +40,10 @@ void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 }
 
 void SceneHost::DrawBackPicture(DrawContext&) {}
+
+bool SceneHost::IsTerrainChanged() const
+{
+    return false;
+}
+
+void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}

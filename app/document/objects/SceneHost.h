@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/seam/Seam.h"
@@ -45,6 +46,14 @@ public:
     virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
     // Draws the background picture where the ground would be. Default: nothing.
     virtual void DrawBackPicture(DrawContext& context);
+
+    // ---- Built things that follow the ground and price themselves ----
+
+    // The terrain changed in this frame (the scene's flag, read in the objects' update). Default: false.
+    virtual bool IsTerrainChanged() const;
+    // Adds an item to the material list being built. Default: nothing.
+    virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                 int32_t unitKind);
 };
 
 extern template class Seam<SceneHost>;

@@ -819,6 +819,84 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
     }
 }
 
+// A landscape with a closed retaining wall around the middle of the ground and an edging beside it opens and draws:
+// seen from above, judged by PIL on the screenshot, the middle row of the view crosses the wall's brick (red over
+// green and blue) on both sides of the middle, and the ground inside the wall and outside it is the grass.
+TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    auto outline = [](const std::vector<std::pair<float, float>>& points, float width, float height, float low,
+                      float high) {
+        std::ostringstream out;
+        out << std::fixed << "Closed=1\nNumData=2\nNumPoints=" << points.size() << "\n";
+        for (size_t i = 0; i < points.size(); ++i)
+            out << "P" << i << "=" << points[i].first << ",0.000000," << points[i].second << ",1.000000," << 1000 + i
+                << "\nD" << i << ",0=" << width << "\nD" << i << ",1=" << height << "\n";
+        out << "DataInfo0=" << low << ",120.000000,0\nDataInfo1=1.000000," << high << ",0\n";
+        return out.str();
+    };
+    const std::string file = (root / "home/walls.qdt").string();
+    std::ofstream(file) << "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+                        << "[Class]=Terrain\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nTexture=data\\terrain\\terrain5.jpg\n"
+                        << "[Class]=RetWall\nIndex=3\nMagic=3\nIndex=-1\nMagic=0\nVersion=2\n"
+                        << "Texture=data\\retwall\\brick19.jpg\nUseCap=0\nCapTexture=\nReverseCutDir=0\n"
+                        << "AutoHeight=0\nCutHeight=0.000000\nUpdatePriority=50331649\nLevel=0\nCutTerrain=0\n"
+                        << outline({{944, 944}, {1744, 944}, {1744, 1744}, {944, 1744}}, 60.0f, 24.0f, 6.0f, 1200.0f)
+                        << "[Class]=Edging\nIndex=4\nMagic=4\nIndex=-1\nMagic=0\nUpright=1\nLevel=0\n"
+                        << "Texture=data\\retwall\\stone3.jpg\nUseCap=0\nCapTexture=\n"
+                        << outline({{300, 300}, {600, 300}, {600, 600}}, 8.0f, 6.0f, 1.0f, 120.0f)
+                        << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
+                        << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
+    const std::string title = "Brellow Tavik by Quillmoor - walls.qdt";
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software", file});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    QImage screen = display.Grab();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QImage again = display.Grab();
+        if (again == screen)
+            break;
+        screen = again;
+    }
+    ASSERT_FALSE(screen.isNull());
+    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+    const std::string picture = (root / "walls.png").string();
+    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+    const std::string judge = "import sys\n"
+                              "from PIL import Image\n"
+                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                              "y = (top + bottom) // 2\n"
+                              "middle = (left + right) // 2\n"
+                              "def kind(x):\n"
+                              "    r, g, b = im.getpixel((x, y))\n"
+                              "    if r > g + 30 and r > b + 30: return 'brick'\n"
+                              "    if g >= r and g > b: return 'grass'\n"
+                              "    return 'other'\n"
+                              "row = [kind(x) for x in range(left, right + 1)]\n"
+                              "half = len(row) // 2\n"
+                              "print(row[:half].count('brick'), row[half:].count('brick'), kind(middle),\n"
+                              "      kind(left + 2), kind(right - 2))\n";
+    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
+                                                   std::to_string(view.right()), std::to_string(view.bottom())});
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream answer(run.output);
+    int leftBrick = 0, rightBrick = 0;
+    std::string middle, leftEdge, rightEdge;
+    answer >> leftBrick >> rightBrick >> middle >> leftEdge >> rightEdge;
+    EXPECT_GE(leftBrick, 3) << run.output;
+    EXPECT_GE(rightBrick, 3) << run.output;
+    EXPECT_LE(std::abs(leftBrick - rightBrick), std::max(leftBrick, rightBrick) / 2 + 2) << run.output;
+    EXPECT_EQ(middle, "grass") << run.output;
+    EXPECT_EQ(leftEdge, "grass") << run.output;
+    EXPECT_EQ(rightEdge, "grass") << run.output;
+    CloseNormally(display, *brellow, title);
+}
+
 // The sound libraries' own complaints (a machine without a sound card has a dozen) go to the log as one line, never
 // to the terminal. With a card that opens there is nothing to say.
 TEST_F(ProgramTest, TheSoundLibrariesSpeakInTheLogNotOnTheTerminal)
