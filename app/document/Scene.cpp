@@ -213,6 +213,12 @@ void Scene::Host::DrawBackPicture(DrawContext& context)
     scene.backPictures->Draw(context);
 }
 
+void Scene::Host::AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                  int32_t unitKind)
+{
+    scene.AddMaterialItem(category, item, quantity, unitKind);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();

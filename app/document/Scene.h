@@ -481,6 +481,8 @@ private:
         void TerrainChanged() override;
         void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
         void DrawBackPicture(DrawContext& context) override;
+        void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                             int32_t unitKind) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;

@@ -40,3 +40,5 @@ void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 }
 
 void SceneHost::DrawBackPicture(DrawContext&) {}
+
+void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/seam/Seam.h"
@@ -45,6 +46,13 @@ public:
     virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
     // Draws the background picture where the ground would be. Default: nothing.
     virtual void DrawBackPicture(DrawContext& context);
+
+    // ---- The material list ----
+
+    // While the scene builds its material list: adds the quantity of the item (unit kind 0 count, 1 length,
+    // 5 area). Default: nothing.
+    virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                 int32_t unitKind);
 };
 
 extern template class Seam<SceneHost>;
