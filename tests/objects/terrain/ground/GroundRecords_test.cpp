@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,4 +134,24 @@ TEST_F(GroundRecordsTest, DamagedRecordsLoadAsTheDesignedDefaults)
     bare->SetGroundTexture("");
     EXPECT_EQ(bare->GetGroundTexture(), nullptr);
     EXPECT_NE(MaterialList().FindItem("Landscaping", "Fill Region"), nullptr);
+}
+
+
+TEST_F(GroundRecordsTest, TheLandscapeFuzzSeedsOfGroundObjectsOpen)
+{
+    const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "scene_open";
+    int opened = 0;
+    for (const char* name : {"ground_regions.qdt", "ground_path.qdt", "ground_overlay.qdt", "ground_hostile.qdt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(seeds / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(scene->OpenFromMemory(bytes.data(), bytes.size(), name));
+        Settle();
+        const PriceList list = MaterialList();
+        (void)list;
+        EXPECT_NE(scene->GetTerrain(), nullptr);
+        ++opened;
+    }
+    EXPECT_EQ(opened, 4);
 }
