@@ -499,13 +499,36 @@ void Region::BuildTerrainDeltas()
     const float margin = 2.0f * cell;
     PointTree tree;
     tree.Build(outline, true);
+    // Which cells lie inside: per row of cell centres, where the outline's edges cross it (even-odd), so an outline
+    // of many points costs its edges once rather than once a cell.
+    std::vector<std::vector<float>> crossings(static_cast<size_t>(h));
+    const int n = outline.Size();
+    for (int k = 0; k < n; ++k) {
+        const Vec3& p = outline[k];
+        const Vec3& q = outline[(k + 1) % n];
+        if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(q.x) || !std::isfinite(q.z) || p.z == q.z)
+            continue;
+        const float zlo = std::min(p.z, q.z), zhi = std::max(p.z, q.z);
+        const int first = std::max(0, SaturateToInt32(std::floor(zlo / cell)) - rect.top);
+        const int last = std::min(h - 1, SaturateToInt32(std::ceil(zhi / cell)) - rect.top);
+        for (int j = first; j <= last; ++j) {
+            const float zj = static_cast<float>(rect.top + j) * cell;
+            if (zlo <= zj && zj < zhi)
+                crossings[static_cast<size_t>(j)].push_back(p.x + (zj - p.z) * (q.x - p.x) / (q.z - p.z));
+        }
+    }
     std::vector<float> distance(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f);
     float maxD = 0.0f;
-    for (int j = 0; j < h; ++j)
+    for (int j = 0; j < h; ++j) {
+        std::vector<float>& row = crossings[static_cast<size_t>(j)];
+        std::sort(row.begin(), row.end());
+        size_t passed = 0;
         for (int i = 0; i < w; ++i) {
             const float x = static_cast<float>(rect.left + i) * cell;
             const float z = static_cast<float>(rect.top + j) * cell;
-            if (!PointInPolygon(outline, Vec2(x, z)))
+            while (passed < row.size() && row[passed] < x)
+                ++passed;
+            if (passed % 2 == 0)
                 continue;
             float d = tree.FindNearest(PointTree::Key{x, z}, nullptr);
             if (!(d >= margin))
@@ -513,6 +536,7 @@ void Region::BuildTerrainDeltas()
             distance[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] = d;
             maxD = std::max(maxD, d);
         }
+    }
     // No cell inside the outline: the region changes nothing.
     if (!(maxD > 0.0f))
         return;

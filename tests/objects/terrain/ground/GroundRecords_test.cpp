@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/document/PriceList.h"
+#include "app/document/TestRowFactories.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/text/StringList.h"
 #include "engine/resources/Texture.h"
 #include "tests/objects/terrain/ground/GroundTestSupport.h"
 
@@ -136,7 +139,6 @@ TEST_F(GroundRecordsTest, DamagedRecordsLoadAsTheDesignedDefaults)
     EXPECT_NE(MaterialList().FindItem("Landscaping", "Fill Region"), nullptr);
 }
 
-
 TEST_F(GroundRecordsTest, TheLandscapeFuzzSeedsOfGroundObjectsOpen)
 {
     const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz" / "corpus" / "scene_open";
@@ -154,4 +156,51 @@ TEST_F(GroundRecordsTest, TheLandscapeFuzzSeedsOfGroundObjectsOpen)
         ++opened;
     }
     EXPECT_EQ(opened, 4);
+}
+
+TEST_F(GroundRecordsTest, TheMaterialRowMakesOneSquareRegionPerTextureThatSavesAndReopensEqual)
+{
+    for (const char* name : {"data/region/a.jpg", "data/region/b.jpg", "data/region/c.png", "data/region/d.jpg"})
+        WritePicture(name, 8, 8);
+    const TestRowFactories::Factory* make = TestRowFactories::Find("Region");
+    ASSERT_NE(make, nullptr);
+    StringList textures;
+    files->ListFiles(0, "data\\region\\", textures);
+    ASSERT_EQ(textures.size(), 4u);
+    // Placed as the Test menu places them: 60 units apart, wrapping at 2688.
+    Vec3 at(2640, 0, 0);
+    std::vector<Region*> made;
+    for (const std::string& texture : textures) {
+        Object* object = (*make)(texture, at);
+        ASSERT_NE(object, nullptr);
+        scene->AddObject(object, false);
+        made.push_back(dynamic_cast<Region*>(object));
+        ASSERT_NE(made.back(), nullptr);
+        at.x += 60.0f;
+        if (at.x >= 2688.0f) {
+            at.x = 0.0f;
+            at.z += 60.0f;
+        }
+    }
+    Settle();
+    EXPECT_EQ(made[0]->GetGroundTextureName(), textures[0]);
+    EXPECT_EQ(made[1]->GetBounds().min.x, 0.0f);
+    EXPECT_EQ(made[1]->GetBounds().min.z, 60.0f);
+    EXPECT_NEAR(PolygonArea(made[2]->GetOutline()), 48.0f * 48.0f, 1.0f);
+    const std::vector<uint8_t> first = scene->SaveToMemory();
+    ASSERT_TRUE(scene->OpenFromMemory(first.data(), first.size(), "materials.qdt"));
+    Settle();
+    auto withoutHandles = [](const std::vector<uint8_t>& bytes) {
+        std::string kept, line;
+        for (char c : std::string(bytes.begin(), bytes.end())) {
+            line += c;
+            if (c != '\n')
+                continue;
+            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
+                kept += line;
+            line.clear();
+        }
+        return kept;
+    };
+    EXPECT_EQ(withoutHandles(scene->SaveToMemory()), withoutHandles(first));
 }
