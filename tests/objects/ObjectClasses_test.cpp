@@ -12,5 +12,5 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
               (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
-                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+                                        "Overlay", "Path", "Region", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
 }

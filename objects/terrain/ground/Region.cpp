@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <random>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/objects/SceneHost.h"
@@ -20,6 +21,7 @@
 #include "core/math/MathUtil.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
+#include "engine/device/Device.h"
 #include "engine/draw/RegionMask.h"
 #include "engine/outline/Polyline.h"
 #include "engine/render/DrawContext.h"
@@ -49,10 +51,11 @@ constexpr int kFillCategoryId = 6002;
 constexpr int kLandscapingId = 1129;
 constexpr int kFillRegionId = 6003;
 
-// Resources exist: a program with its registries (the document's own tests have none).
+// Textures can be had: a program with its registries and a device (the document's own tests, the fuzz target and
+// the benchmarks have neither or only the registries).
 bool HaveTextures()
 {
-    return Resources::Get().GetRegistry(Resources::RegistryKind::Textures) != nullptr;
+    return CurrentDevice && Resources::Get().GetRegistry(Resources::RegistryKind::Textures) != nullptr;
 }
 
 // At least three distinct points: an outline that encloses something.
@@ -497,8 +500,13 @@ void Region::BuildTerrainDeltas()
     const int h = static_cast<int>(rect.Height());
     const float cell = terrain->GetCellSize();
     const float margin = 2.0f * cell;
+    // The tree takes the points in a shuffled order: in outline order, along a curve, it would grow into a chain and
+    // every search would visit every point. Only the distances are read, so the order changes nothing else.
+    Vec3List shuffled = outline;
+    std::mt19937 order(0x5EED);
+    std::shuffle(shuffled.begin(), shuffled.end(), order);
     PointTree tree;
-    tree.Build(outline, true);
+    tree.Build(shuffled, true);
     // Which cells lie inside: per row of cell centres, where the outline's edges cross it (even-odd), so an outline
     // of many points costs its edges once rather than once a cell.
     std::vector<std::vector<float>> crossings(static_cast<size_t>(h));

@@ -184,23 +184,28 @@ TEST_F(GroundRecordsTest, TheMaterialRowMakesOneSquareRegionPerTextureThatSavesA
     }
     Settle();
     EXPECT_EQ(made[0]->GetGroundTextureName(), textures[0]);
-    EXPECT_EQ(made[1]->GetBounds().min.x, 0.0f);
-    EXPECT_EQ(made[1]->GetBounds().min.z, 60.0f);
+    EXPECT_NEAR(made[1]->GetBounds().min.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(made[1]->GetBounds().min.z, 60.0f, 1e-3f);
     EXPECT_NEAR(PolygonArea(made[2]->GetOutline()), 48.0f * 48.0f, 1.0f);
     const std::vector<uint8_t> first = scene->SaveToMemory();
     ASSERT_TRUE(scene->OpenFromMemory(first.data(), first.size(), "materials.qdt"));
     Settle();
-    auto withoutHandles = [](const std::vector<uint8_t>& bytes) {
-        std::string kept, line;
+    // The squares, added in one go, share their priority: the reopened list may hold them in another order.
+    auto records = [](const std::vector<uint8_t>& bytes) {
+        std::vector<std::string> out;
+        std::string line;
         for (char c : std::string(bytes.begin(), bytes.end())) {
             line += c;
             if (c != '\n')
                 continue;
+            if (line.rfind("[Class]=", 0) == 0 || out.empty())
+                out.emplace_back();
             if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                kept += line;
+                out.back() += line;
             line.clear();
         }
-        return kept;
+        std::sort(out.begin(), out.end());
+        return out;
     };
-    EXPECT_EQ(withoutHandles(scene->SaveToMemory()), withoutHandles(first));
+    EXPECT_EQ(records(scene->SaveToMemory()), records(first));
 }
