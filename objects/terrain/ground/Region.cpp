@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "app/document/SceneQueries.h"
@@ -81,6 +82,93 @@ bool BoxValid(const Box& box)
 {
     return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
 }
+
+// The outline's points in square buckets, for the distance from many neighbouring cells to the nearest point. A
+// cell's distance differs from its neighbour's by at most the step between them, so the nearest point lies in a
+// thin ring around the cell and only the buckets the ring crosses are searched.
+class PointBuckets
+{
+public:
+    PointBuckets(const Vec3List& points, float cellSize)
+    {
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z)) {
+                minX = std::min(minX, p.x);
+                minZ = std::min(minZ, p.z);
+                maxX = std::max(maxX, p.x);
+                maxZ = std::max(maxZ, p.z);
+            }
+        if (!(minX <= maxX))
+            return;
+        size = std::max({8.0f * cellSize, (maxX - minX) / 512.0f, (maxZ - minZ) / 512.0f, 1e-3f});
+        columns = static_cast<int>((maxX - minX) / size) + 1;
+        rows = static_cast<int>((maxZ - minZ) / size) + 1;
+        offsets.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) + 1, 0);
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z))
+                ++offsets[Index(p.x, p.z) + 1];
+        for (size_t k = 1; k < offsets.size(); ++k)
+            offsets[k] += offsets[k - 1];
+        keys.resize(offsets.back());
+        std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z))
+                keys[fill[Index(p.x, p.z)]++] = Vec2(p.x, p.z);
+    }
+
+    // The distance to the nearest point, known to lie between lo and hi; a negative answer when none was found
+    // there.
+    float Nearest(float x, float z, float lo, float hi) const
+    {
+        if (keys.empty())
+            return -1.0f;
+        const float reach = hi * 1.0001f + 1e-3f;
+        float best = std::numeric_limits<float>::infinity();
+        const int r0 = Clamp(static_cast<int>(std::floor((z - reach - minZ) / size)), rows);
+        const int r1 = Clamp(static_cast<int>(std::floor((z + reach - minZ) / size)), rows);
+        for (int r = r0; r <= r1; ++r) {
+            const float z0 = minZ + static_cast<float>(r) * size, z1 = z0 + size;
+            const float dzMin = z < z0 ? z0 - z : (z > z1 ? z - z1 : 0.0f);
+            const float dzMax = std::max(std::fabs(z - z0), std::fabs(z - z1));
+            if (dzMin > reach)
+                continue;
+            const float outer = std::sqrt(reach * reach - dzMin * dzMin);
+            const float inner = lo * 0.9999f > dzMax ? std::sqrt(lo * lo * 0.9998f - dzMax * dzMax) : -1.0f;
+            const int c0 = Clamp(static_cast<int>(std::floor((x - outer - minX) / size)), columns);
+            const int c1 = Clamp(static_cast<int>(std::floor((x + outer - minX) / size)), columns);
+            for (int c = c0; c <= c1; ++c) {
+                const float x0 = minX + static_cast<float>(c) * size, x1 = x0 + size;
+                if (inner > 0.0f && x0 >= x - inner && x1 <= x + inner) {
+                    // Wholly inside the ring's hole: so are the buckets up to the hole's far side.
+                    c = std::max(c, static_cast<int>(std::floor((x + inner - minX) / size)) - 1);
+                    continue;
+                }
+                const size_t bucket = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+                for (size_t k = offsets[bucket]; k < offsets[bucket + 1]; ++k) {
+                    const float dx = keys[k].x - x, dz = keys[k].y - z;
+                    best = std::min(best, dx * dx + dz * dz);
+                }
+            }
+        }
+        return std::isfinite(best) ? std::sqrt(best) : -1.0f;
+    }
+
+private:
+    size_t Index(float x, float z) const
+    {
+        const int c = Clamp(static_cast<int>((x - minX) / size), columns);
+        const int r = Clamp(static_cast<int>((z - minZ) / size), rows);
+        return static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+    }
+    static int Clamp(int v, int count) { return std::clamp(v, 0, count - 1); }
+
+    float minX = std::numeric_limits<float>::infinity(), minZ = std::numeric_limits<float>::infinity();
+    float maxX = -std::numeric_limits<float>::infinity(), maxZ = -std::numeric_limits<float>::infinity();
+    float size = 1.0f;
+    int columns = 0, rows = 0;
+    std::vector<size_t> offsets;
+    std::vector<Vec2> keys;
+};
 
 } // namespace
 
@@ -507,6 +595,7 @@ void Region::BuildTerrainDeltas()
     std::shuffle(shuffled.begin(), shuffled.end(), order);
     PointTree tree;
     tree.Build(shuffled, true);
+    const PointBuckets buckets(outline, cell);
     // Which cells lie inside: per row of cell centres, where the outline's edges cross it (even-odd), so an outline
     // of many points costs its edges once rather than once a cell.
     std::vector<std::vector<float>> crossings(static_cast<size_t>(h));
@@ -527,10 +616,14 @@ void Region::BuildTerrainDeltas()
     }
     std::vector<float> distance(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f);
     float maxD = 0.0f;
+    // The first distance found on the row above and where.
+    float aboveD = -1.0f, aboveX = 0.0f, aboveZ = 0.0f;
     for (int j = 0; j < h; ++j) {
         std::vector<float>& row = crossings[static_cast<size_t>(j)];
         std::sort(row.begin(), row.end());
         size_t passed = 0;
+        // The last distance found on this row and where: it bounds the next one.
+        float lastD = -1.0f, lastX = 0.0f;
         for (int i = 0; i < w; ++i) {
             const float x = static_cast<float>(rect.left + i) * cell;
             const float z = static_cast<float>(rect.top + j) * cell;
@@ -538,7 +631,23 @@ void Region::BuildTerrainDeltas()
                 ++passed;
             if (passed % 2 == 0)
                 continue;
-            float d = tree.FindNearest(PointTree::Key{x, z}, nullptr);
+            float d = -1.0f;
+            if (lastD >= 0.0f) {
+                const float step = x - lastX;
+                d = buckets.Nearest(x, z, std::max(0.0f, lastD - step), lastD + step);
+            } else if (aboveD >= 0.0f) {
+                const float step = std::hypot(x - aboveX, z - aboveZ);
+                d = buckets.Nearest(x, z, std::max(0.0f, aboveD - step), aboveD + step);
+            }
+            if (d < 0.0f)
+                d = tree.FindNearest(PointTree::Key{x, z}, nullptr);
+            if (lastD < 0.0f) {
+                aboveD = d;
+                aboveX = x;
+                aboveZ = z;
+            }
+            lastD = d;
+            lastX = x;
             if (!(d >= margin))
                 d = 0.0f;
             distance[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] = d;

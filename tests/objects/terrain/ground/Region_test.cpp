@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/PriceList.h"
+#include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/resources/Texture.h"
 #include "tests/objects/terrain/ground/GroundTestSupport.h"
@@ -67,6 +68,16 @@ TEST_F(RegionTest, TheProfileRisesFromTheOutlineByTheTaper)
         EXPECT_EQ(Delta(raw, rect, 120, 102), expected(120, 102));
         EXPECT_EQ(Delta(raw, rect, 102, 120), expected(102, 120));
         EXPECT_EQ(Delta(raw, rect, 110, 130), expected(110, 130));
+        // Every cell: the profile inside, 0 outside and on the margin.
+        int differing = 0;
+        for (int z = rect.top; z < rect.bottom; ++z)
+            for (int x = rect.left; x < rect.right; ++x) {
+                const bool inside =
+                    PointInPolygon(outline, Vec2(6.0f * static_cast<float>(x), 6.0f * static_cast<float>(z)));
+                const int16_t want = inside && distance(x, z) >= 12.0f ? expected(x, z) : 0;
+                differing += Delta(raw, rect, x, z) != want ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
         EXPECT_EQ(Delta(raw, rect, 120, 101), 0) << "inside the two-cell margin";
         EXPECT_EQ(Delta(raw, rect, 101, 101), 0);
         EXPECT_EQ(Delta(raw, rect, 120, 100), 0) << "on the outline";
@@ -277,4 +288,44 @@ TEST_F(RegionTest, TheMaterialListGivesTheFillByTheOutlinesArea)
     ASSERT_NE(item, nullptr);
     EXPECT_NEAR(item->quantity, 240.0f * 240.0f, 1.0f);
     EXPECT_EQ(item->unitKind, 5);
+}
+
+TEST_F(RegionTest, TheProfileOfAWavyOutlineMatchesDistancesFoundByBruteForce)
+{
+    Vec3List outline;
+    for (int i = 0; i < 40; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 40.0f;
+        const float r = 300.0f + 90.0f * std::sin(5.0f * a);
+        outline.PushBack(Vec3(1000.0f + r * std::cos(a), 0.0f, 1000.0f + r * std::sin(a)));
+    }
+    Region* region = AddRegion(outline, -30.0f, 40.0f);
+    Settle();
+    const std::vector<int16_t>& raw = region->GetUnsmoothedDeltas();
+    const GridRect rect = region->GetDeltaRect();
+    ASSERT_FALSE(raw.empty());
+    const Vec3List& curve = region->GetOutline();
+    auto distance = [&](int x, int z) {
+        float best = 1e9f;
+        for (const Vec3& p : curve)
+            best = std::min(best, std::hypot(p.x - 6.0f * static_cast<float>(x), p.z - 6.0f * static_cast<float>(z)));
+        return best;
+    };
+    std::vector<float> d(raw.size(), 0.0f);
+    double maxD = 0.0;
+    for (int z = rect.top; z < rect.bottom; ++z)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const size_t k = static_cast<size_t>((z - rect.top) * rect.Width() + (x - rect.left));
+            if (PointInPolygon(curve, Vec2(6.0f * static_cast<float>(x), 6.0f * static_cast<float>(z))) &&
+                distance(x, z) >= 12.0f)
+                d[k] = distance(x, z);
+            maxD = std::max(maxD, static_cast<double>(d[k]));
+        }
+    const double e = 40.0 * 0.01 * 7.6 + 2.4;
+    int differing = 0;
+    for (size_t k = 0; k < raw.size(); ++k) {
+        const int16_t want =
+            d[k] > 0.0f ? static_cast<int16_t>(std::trunc(16.0 * -30.0 * (1.0 - std::pow(1.0 - d[k] / maxD, e)))) : 0;
+        differing += raw[k] != want ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
 }
