@@ -1,12 +1,39 @@
 #include "objects/ObjectClasses.h"
 
+#include "app/document/TestRowFactories.h"
 #include "core/base/ClassTable.h"
+#include "core/base/ObjectTable.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/terrain/walls/RetWall.h"
+#include "objects/terrain/ground/Overlay.h"
+#include "objects/terrain/ground/Path.h"
+#include "objects/terrain/ground/Region.h"
+
+namespace {
+
+// The Test menu's material rows: a square region of the texture at the grid point.
+Object* MakeMaterialSquare(const std::string& file, const Vec3& position)
+{
+    constexpr float kSide = 48.0f;
+    Control* made = ObjectTable::Get().CreateObject(ClassIds::Region);
+    auto* region = dynamic_cast<Region*>(made);
+    if (!region) {
+        if (made)
+            ObjectTable::Get().DeleteObject(made);
+        return nullptr;
+    }
+    const Vec3List square{position, position + Vec3(0.0f, 0.0f, kSide), position + Vec3(kSide, 0.0f, kSide),
+                          position + Vec3(kSide, 0.0f, 0.0f)};
+    region->SetGroundTexture(file);
+    region->Init(square, std::vector<float>(4, 1.0f), Region::kDefaultMaterialSize);
+    return region;
+}
+
+} // namespace
 
 void InstallObjectClasses()
 {
@@ -16,4 +43,8 @@ void InstallObjectClasses()
     ClassTable::Install("HeightMap", CreateInstance<HeightMap>, HeightMap::InitClass);
     ClassTable::Install("RetWall", CreateInstance<RetWall>, RetWall::InitClass);
     ClassTable::Install("Edging", CreateInstance<Edging>, Edging::InitClass);
+    ClassTable::Install("Region", CreateInstance<Region>, Region::InitClass);
+    ClassTable::Install("Path", CreateInstance<Path>, Path::InitClass);
+    ClassTable::Install("Overlay", CreateInstance<Overlay>, Overlay::InitClass);
+    TestRowFactories::Register("Region", MakeMaterialSquare);
 }

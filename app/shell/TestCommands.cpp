@@ -2,6 +2,7 @@
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/objects/Object.h"
@@ -175,7 +176,20 @@ void TestCommands::RunRow(const Row& row, const Factory& factory)
         return;
     scene->NewDocument();
     SceneShellWaitCursor wait;
-    PlaceOnGrid(files, row.spacing, make);
+    if (row.family != Family::Material) {
+        PlaceOnGrid(files, row.spacing, make);
+        return;
+    }
+    // The material rows show their progress, a step a texture.
+    ProgressDlg progress;
+    progress.Create("Creating objects...", nullptr);
+    progress.SetRange(static_cast<int32_t>(files.size()));
+    int32_t done = 0;
+    PlaceOnGrid(files, row.spacing, [&](const std::string& file, const Vec3& position) {
+        Object* object = make(file, position);
+        progress.SetPos(++done);
+        return object;
+    });
 }
 
 bool TestCommands::QuerySaveChanges()

@@ -71,8 +71,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Light",                 ClassIds::Light},                   // not built yet
         {"LotBoundary",           ClassIds::LotBoundary},             // not built yet
         {"Object",                ClassIds::Object},                  // abstract
-        {"Overlay",               ClassIds::Overlay},                 // not built yet
-        {"Path",                  ClassIds::Path},                    // not built yet
+        {"Overlay",               ClassIds::Overlay},
+        {"Path",                  ClassIds::Path},
         {"PathGrader",            ClassIds::PathGrader},              // not built yet
         {"Patio",                 ClassIds::Patio},                   // not built yet
         {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
@@ -80,7 +80,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Plant",                 ClassIds::Plant},                   // not built yet
         {"Pond",                  ClassIds::Pond},                    // not built yet
         {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
-        {"Region",                ClassIds::Region},                  // not built yet
+        {"Region",                ClassIds::Region},
         {"RetWall",               ClassIds::RetWall},
         {"Rock",                  ClassIds::Rock},                    // not built yet
         {"RockBorder",            ClassIds::RockBorder},              // not built yet

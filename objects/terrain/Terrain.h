@@ -171,6 +171,12 @@ public:
     // The tiles of the rectangle, each once (buffers the tiles hold first).
     void DrawTiles(DrawContext& context, const GridRect& tileRect, bool clearMarks);
     void DrawBorders(DrawContext& context);
+    // The layer of a ground area over the tiles under its box: the ground texture through the world-to-UV mapping,
+    // masked by the area's mask through the world-to-mask mapping, with the default near detail.
+    void DrawRegionLayer(DrawContext& context, const Box& box, Texture* mask, Texture* texture, const Matrix& mapping,
+                         const Matrix& maskMapping);
+    // The layer of a picture laid on the ground: the texture through the mapping over the tiles under the box.
+    void DrawOverlayLayer(DrawContext& context, const Box& box, Texture* texture, const Matrix& mapping);
     // The lightmap pass: the snap grid outside the walkthrough, then the terrain's lightmap when it has one.
     void DrawLightmapPass(DrawContext& context);
     void DrawGrid(DrawContext& context);

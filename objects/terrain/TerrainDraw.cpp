@@ -14,6 +14,7 @@
 #include "core/math/MathUtil.h"
 #include "engine/device/Device.h"
 #include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
 #include "objects/terrain/Terrain.h"
 
 namespace {
@@ -427,6 +428,42 @@ void Terrain::DrawBorders(DrawContext&)
         }
         device->EndPass();
     }
+}
+
+void Terrain::DrawRegionLayer(DrawContext& context, const Box& box, Texture* mask, Texture* texture,
+                              const Matrix& mapping, const Matrix& maskMapping)
+{
+    Device* device = CurrentDevice;
+    if (!device || device->GetCaptureState() == CaptureCaptured || width < 2)
+        return;
+    const GridRect tileRect = WorldBoxToTileRect(box);
+    if (tileRect.Width() <= 0 || tileRect.Height() <= 0)
+        return;
+    const Settings* settings = Settings::Get();
+    device->SetTexture0(texture);
+    device->SetTexture2(mask);
+    device->SetTexture3(Resources::GetTexture("data\\default\\default_near_detail.jpg"));
+    device->SetWorldToUV(mapping);
+    device->SetWorldToMaskUV(maskMapping);
+    context.ApplyWorld(Matrix::Identity());
+    device->SetRenderMode(settings && settings->IsBackPictureEnabled() ? RenderModeRegionZ : RenderModeRegion);
+    DrawTiles(context, tileRect, true);
+}
+
+void Terrain::DrawOverlayLayer(DrawContext& context, const Box& box, Texture* texture, const Matrix& mapping)
+{
+    Device* device = CurrentDevice;
+    if (!device || device->GetCaptureState() == CaptureCaptured || width < 2)
+        return;
+    const GridRect tileRect = WorldBoxToTileRect(box);
+    if (tileRect.Width() <= 0 || tileRect.Height() <= 0)
+        return;
+    const Settings* settings = Settings::Get();
+    device->SetTexture0(texture);
+    device->SetWorldToUV(mapping);
+    context.ApplyWorld(Matrix::Identity());
+    device->SetRenderMode(settings && settings->IsBackPictureEnabled() ? RenderModeHeightmapZ : RenderModeHeightmap);
+    DrawTiles(context, tileRect, true);
 }
 
 void Terrain::Draw(DrawContext& context)

@@ -12,6 +12,6 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
               (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Edging",
-                                        "Group", "HeightGrid", "HeightMap", "RetWall", "Terrain", "RenderTerrainLMap",
-                                        "SoundEffect"}));
+                                        "Group", "HeightGrid", "HeightMap", "Overlay", "Path", "Region", "RetWall",
+                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
 }

@@ -51,7 +51,8 @@ public:
 
     // The terrain changed in this frame (the scene's flag, read in the objects' update). Default: false.
     virtual bool IsTerrainChanged() const;
-    // Adds an item to the material list being built. Default: nothing.
+    // While the scene builds its material list: adds the quantity of the item (unit kind 0 count, 1 length,
+    // 5 area). Default: nothing.
     virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                                  int32_t unitKind);
 };

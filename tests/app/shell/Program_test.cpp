@@ -1182,3 +1182,145 @@ TEST_F(ProgramTest, SculptedGroundShowsDarkerFlanksThanLevelGround)
         EXPECT_GT(wide * 100, size) << wide << " of " << size;
     }
 }
+
+// A landscape of a brick region, a band of paving and the compass laid on the ground, one in each of three quarters
+// of the lot, opened in the program and seen from straight above on both devices: the brick's reds fill a square
+// in one quarter of the view and nowhere else, the paving's greys make a band in another, and the compass's dark
+// ring and red north point show in a third. The view's orientation is not assumed: the quarters are told apart by
+// what they hold.
+TEST_F(ProgramTest, ARegionAPathAndAnOverlayOpenAndDrawOnTheGround)
+{
+    const std::string landscape = (root / "home/ground.qdt").string();
+    std::ofstream(landscape)
+        << "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+           "[Class]=Terrain\nIndex=1\nMagic=1\nIndex=-1\nMagic=0\nTexture=data\\terrain\\terrain5.jpg\n"
+           "[Class]=Region\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nGroundTexture=data\\region\\brick.jpg\n"
+           "GrassTexture=data\\region\\grass_shell.tga\nTopologyHeight=24.000000\nTopologyTaper=0.000000\n"
+           "RenderPriority=50331649\nUpdatePriority=50331649\nMaterialSize=36.000000\nClosed=1\nNumData=0\n"
+           "NumPoints=4\nP0=350,0,650,1,1000\nP1=350,0,1250,1,1001\nP2=950,0,1250,1,1002\nP3=950,0,650,1,1003\n"
+           "[Class]=Path\nIndex=3\nMagic=3\nIndex=-1\nMagic=0\nGroundTexture=data\\region\\patio3.jpg\n"
+           "RenderPriority=50331650\nUpdatePriority=58720255\nMaterialSize=36.000000\nClosed=0\nNumData=1\n"
+           "NumPoints=2\nP0=1650,0,1850,0,1000\nD0,0=200\nP1=2400,0,1850,0,1001\nD1,0=200\n"
+           "DataInfo0=12.000000,1200.000000,0\n"
+           "[Class]=Overlay\nIndex=4\nMagic=4\nIndex=-1\nMagic=0\nPos=750,0,1850\nTexture=data\\overlay\\compass.tga\n"
+           "RenderPriority=50331651\nWidth=600\nLength=600\nAngle=0\nAspect=1\nPersp=1\nLiveview=0\n"
+           "[ViewSettings 0]=\nEye=1344.000000,16000.000000,1344.000000\nAt=1344.000000,0.000000,1344.000000\n"
+           "[ViewSettings 1]=\nEye=1344.000000,2000.000000,-1000.000000\nAt=1344.000000,0.000000,1344.000000\n"
+           "ViewSetting=0\n";
+    struct Case
+    {
+        const char* device;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"software", {"-software", landscape}, {}},
+        {"hardware", {landscape}, {"BRELLOW_SOFTWARE_GL=1"}},
+    };
+    const std::string title = "Brellow Tavik by Quillmoor - ground.qdt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1024, 768);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        std::vector<std::string> environment = c.environment;
+        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !environment.empty())
+            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        auto brellow = Start(display, c.arguments, environment);
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        const std::vector<std::string> log = Log();
+        if (environment.size() && !std::count(log.begin(), log.end(), "Hardware device created successfully")) {
+            CloseNormally(display, *brellow, title);
+            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+        }
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        // The picture once it holds still (the window manager may still be sizing the frame, the terrain rebuilding).
+        QImage screen = display.Grab();
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const QImage again = display.Grab();
+            if (again == screen && attempt > 5)
+                break;
+            screen = again;
+        }
+        ASSERT_FALSE(screen.isNull());
+        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+        auto brick = [](QRgb p) { return qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 50 && qRed(p) > 90; };
+        auto paving = [](QRgb p) {
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            return hi - lo < 30 && lo > 90 && hi < 235;
+        };
+        auto dark = [](QRgb p) {
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            return hi - lo < 20 && hi < 80;
+        };
+        // Counts per quarter of the view (split at the lot's centre, the view's centre), every 3rd pixel.
+        struct Quarter
+        {
+            QRect rect;
+            int samples = 0, bricks = 0, pavings = 0, darks = 0;
+            QRect brickBox;
+        };
+        const QPoint centre = view.center();
+        Quarter quarters[4] = {{QRect(view.topLeft(), centre)},
+                               {QRect(QPoint(centre.x() + 1, view.top()), QPoint(view.right(), centre.y()))},
+                               {QRect(QPoint(view.left(), centre.y() + 1), QPoint(centre.x(), view.bottom()))},
+                               {QRect(centre + QPoint(1, 1), view.bottomRight())}};
+        for (Quarter& q : quarters)
+            for (int y = q.rect.top(); y <= q.rect.bottom(); y += 3)
+                for (int x = q.rect.left(); x <= q.rect.right(); x += 3) {
+                    const QRgb p = screen.pixel(x, y);
+                    ++q.samples;
+                    if (brick(p)) {
+                        ++q.bricks;
+                        q.brickBox |= QRect(x, y, 1, 1);
+                    }
+                    q.pavings += paving(p) ? 1 : 0;
+                    q.darks += dark(p) ? 1 : 0;
+                }
+        auto most = [&](auto member) {
+            int best = 0;
+            for (int i = 1; i < 4; ++i)
+                if (quarters[i].*member > quarters[best].*member)
+                    best = i;
+            return best;
+        };
+        const int region = most(&Quarter::bricks), path = most(&Quarter::pavings), overlay = most(&Quarter::darks);
+        EXPECT_NE(region, path);
+        EXPECT_NE(region, overlay);
+        EXPECT_NE(path, overlay);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const Quarter& q = quarters[i];
+            if (i == region) {
+                EXPECT_GE(q.bricks * 100, q.samples * 8) << q.bricks << " of " << q.samples;
+                // The reds fill a square: inside the box around them (less its edges) nearly every sample is brick
+                // (the mortar's pale joints and the snap grid's lines are the rest).
+                const QRect inner = q.brickBox.adjusted(q.brickBox.width() / 10, q.brickBox.height() / 10,
+                                                        -q.brickBox.width() / 10, -q.brickBox.height() / 10);
+                EXPECT_NEAR(static_cast<double>(q.brickBox.width()) / q.brickBox.height(), 1.0, 0.15);
+                int inside = 0, red = 0;
+                for (int y = inner.top(); y <= inner.bottom(); y += 2)
+                    for (int x = inner.left(); x <= inner.right(); x += 2) {
+                        ++inside;
+                        red += brick(screen.pixel(x, y)) ? 1 : 0;
+                    }
+                EXPECT_GE(red * 100, inside * 70) << red << " of " << inside;
+            } else {
+                EXPECT_LE(q.bricks * 100, q.samples) << "brick outside the region's quarter";
+            }
+            if (i == path)
+                EXPECT_GE(q.pavings * 100, q.samples * 4) << q.pavings << " of " << q.samples;
+            if (i == overlay) {
+                EXPECT_GE(q.darks * 100, q.samples) << q.darks << " of " << q.samples;
+                EXPECT_GT(q.bricks, 0) << "the compass's red north point";
+            }
+            if (i != region && i != path && i != overlay)
+                EXPECT_LE(q.pavings * 100, q.samples) << "paving in the empty quarter";
+        }
+        if (HasFailure())
+            screen.save(QString::fromStdString("/tmp/brellow-ground-" + std::string(c.device) + ".png"));
+        CloseNormally(display, *brellow, title);
+    }
+}

@@ -1,0 +1,204 @@
+#include "objects/terrain/ground/Path.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/Prop.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "engine/device/Device.h"
+#include "engine/outline/PathRibbon.h"
+#include "engine/render/DrawContext.h"
+
+namespace {
+
+constexpr int kEditTitleId = 1618;
+constexpr int kNameId = 6004;
+constexpr int kMaterialId = 1773;
+constexpr int kCategoryId = 6005;
+constexpr int kWidthId = 1650;
+constexpr int kBuildingId = 1130;
+constexpr int kAreaId = 6006;
+constexpr int kLengthId = 6007;
+
+// The list without the records of the ids.
+void RemoveIds(PropList& list, std::initializer_list<int32_t> ids)
+{
+    PropList kept;
+    for (const Prop& prop : list)
+        if (std::find(ids.begin(), ids.end(), prop.id) == ids.end())
+            kept.Add(prop);
+    list = kept;
+}
+
+Prop WidthProp(float width)
+{
+    return Prop::FloatNumber(Path::kPropWidth, 1, width, 2, Path::kMinWidth, Path::kMaxWidth,
+                             StringResourceFirstLine(kWidthId), Path::kMinWidth, 240.0f);
+}
+
+} // namespace
+
+Path::Path(const ObjectHandle& ownHandle) : Region(ownHandle)
+{
+    groundTextureName = DefaultProps().GetString(kPropMaterial, kDefaultTexture);
+    shape.SetClosed(false);
+    shape.SetChannelCount(1);
+    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
+}
+
+PropList& Path::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Path::InitClass()
+{
+    Region::InitClass();
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        list.Add(Prop(kPropPathTitle, PanelTitle(kAddTitleStringId, kNameId), Prop::kTypeTitle, "", ""));
+        for (const Prop& prop : Region::DefaultProps()) {
+            if (prop.type == Prop::kTypeTitle || prop.id == kPropHeight || prop.id == kPropTaper)
+                continue;
+            if (prop.id == kPropMaterial)
+                list.Add(Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId),
+                              "data\\region\\", StringResourceFirstLine(kCategoryId),
+                              static_cast<uint32_t>(ClassIds::Path)));
+            else
+                list.Add(prop);
+        }
+        list.Add(WidthProp(kDefaultWidth));
+    }
+    RegisterDefaultProps(ClassIds::Path, &list);
+}
+
+void Path::Load(PropertyStream& stream)
+{
+    Region::Load(stream);
+    shape.SetClosed(false);
+    EnsureWidthChannel();
+    Rebuild(kRebuildChange);
+}
+
+void Path::EnsureWidthChannel()
+{
+    if (shape.GetChannelCount() < 1) {
+        shape.SetChannelCount(1);
+        const std::vector<float> widths(static_cast<size_t>(shape.GetNumPoints()), kDefaultWidth);
+        shape.SetChannelInfo(0, kMinWidth, kMaxWidth, &widths, false);
+        return;
+    }
+    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
+}
+
+void Path::OnShapeChanged()
+{
+    shape.SetClosed(false);
+    Rebuild(kRebuildChange);
+}
+
+void Path::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    if (id == kPropWidth) {
+        if (shape.SetChannelText(0, text, blob))
+            Rebuild(kRebuildChange);
+        return;
+    }
+    Region::SetPropertyText(id, text, blob);
+}
+
+void Path::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    if (id == kPropWidth) {
+        shape.GetChannelText(0, text, blob);
+        return;
+    }
+    Region::GetPropertyText(id, text, blob);
+}
+
+void Path::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropPathTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
+    Region::GetProps(list);
+    RemoveIds(list, {kPropHeight, kPropTaper});
+    list.Add(WidthProp(shape.GetChannelValue(0)));
+}
+
+void Path::AddToMaterialList()
+{
+    const std::string name = StringResourceFirstLine(kNameId);
+    const std::string title = FileTitle(groundTextureName);
+    const std::string category = StringResourceFirstLine(kBuildingId);
+    const std::string base = name + " (" + title + ") - ";
+    SceneHost& host = SceneHost::Get();
+    host.AddMaterialItem(category, base + StringResourceFirstLine(kAreaId), PolygonArea(ribbonOutline), 5);
+    host.AddMaterialItem(category, base + StringResourceFirstLine(kLengthId), GetCentreLength(), 1);
+}
+
+void Path::Rebuild(int mode)
+{
+    shape.Rebuild(1, 0.0f, -1);
+    const int n = shape.GetNumPoints();
+    Vec3List centre;
+    centre.Reserve(n);
+    std::vector<float> sharpness(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        centre.PushBack(shape.GetLocalPoint(i));
+        sharpness[static_cast<size_t>(i)] = shape.GetPointSharpness(i);
+    }
+    const Matrix transform = shape.GetTransform();
+    BuildPathRibbon(ribbonOutline, centre, sharpness, shape.GetChannel(0).values, &transform, nullptr, nullptr, 1,
+                    nullptr);
+    Region::Rebuild(mode);
+}
+
+bool Path::DrawOutline(DrawContext& context)
+{
+    if (!Region::DrawOutline(context))
+        return false;
+    const bool selected = IsSelected();
+    if (!(selected || HasFlag(kFlagHighlighted)) || !HasNoParent() || ribbonOutline.Size() < 2)
+        return true;
+    Device* device = CurrentDevice;
+    if (!device)
+        return true;
+    const uint32_t color = selected ? 0xFFFFFFFFu : 0xFFA0A0A0u;
+    std::vector<LineVertex> strip;
+    strip.reserve(static_cast<size_t>(ribbonOutline.Size()) + 1);
+    for (const Vec3& p : ribbonOutline)
+        strip.push_back(LineVertex{p.x, p.y, p.z, color});
+    strip.push_back(strip.front());
+    context.ApplyWorld(Matrix::Identity());
+    device->SetRenderMode(RenderModeLine3D);
+    device->DrawLineStrip(strip.data(), static_cast<uint32_t>(strip.size()));
+    return true;
+}
+
+void Path::Init(const Vec3List& points, const std::vector<float>& sharpness, const std::vector<float>& widths,
+                float size)
+{
+    if (std::isfinite(size) && size > 0.0f)
+        materialSize = size;
+    shape.SetPoints(Matrix::Identity(), points, sharpness, false, nullptr);
+    shape.SetChannelCount(1);
+    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, &widths, false);
+    RaiseRenderPriority();
+    Rebuild(kRebuildChange);
+}
+
+float Path::GetCentreLength() const
+{
+    const Vec3List& points = shape.GetCurve().points;
+    float length = 0.0f;
+    for (int i = 1; i < points.Size(); ++i)
+        length += (points[i] - points[i - 1]).Length();
+    return length;
+}

@@ -1,0 +1,748 @@
+#include "objects/terrain/ground/Region.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "app/document/SceneQueries.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/Prop.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/HeightGrid.h"
+#include "core/geometry/PointTree.h"
+#include "core/geometry/RayQuery.h"
+#include "core/io/PropertyStream.h"
+#include "core/io/ResourceRegistry.h"
+#include "core/io/Resource.h"
+#include "core/math/MathUtil.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "engine/device/Device.h"
+#include "engine/draw/RegionMask.h"
+#include "engine/outline/Polyline.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+#include "objects/terrain/Terrain.h"
+
+namespace {
+
+constexpr float kTiny = 1e-6f;
+// The pick and visibility boxes reach this far up and down.
+constexpr float kVerticalReach = 1200.0f;
+constexpr uint32_t kOutlineColor = 0xFFFFFFFFu;
+constexpr uint32_t kHighlightColor = 0xFFA0A0A0u;
+
+// String ids of the panel and the material list.
+constexpr int kEditTitleId = 1618;
+constexpr int kNameId = 6000;
+constexpr int kOptionsId = 1810;
+constexpr int kMaterialId = 1773;
+constexpr int kMaterialSizeId = 1828;
+constexpr int kHeightId = 1651;
+constexpr int kTaperId = 6001;
+constexpr int kEditPointsId = 1652;
+constexpr int kSharpnessId = 1653;
+constexpr int kFillCategoryId = 6002;
+constexpr int kLandscapingId = 1129;
+constexpr int kFillRegionId = 6003;
+
+// Textures can be had: a program with its registries and a device (the document's own tests, the fuzz target and
+// the benchmarks have neither or only the registries).
+bool HaveTextures()
+{
+    return CurrentDevice && Resources::Get().GetRegistry(Resources::RegistryKind::Textures) != nullptr;
+}
+
+// At least three distinct points: an outline that encloses something.
+bool EnclosesArea(const Vec3List& outline)
+{
+    if (outline.Size() < 3)
+        return false;
+    int distinct = 1;
+    const Vec3& first = outline[0];
+    Vec3 second = first;
+    for (const Vec3& p : outline) {
+        if (distinct == 1 && !(p == first)) {
+            second = p;
+            distinct = 2;
+        } else if (distinct == 2 && !(p == first) && !(p == second)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BoxValid(const Box& box)
+{
+    return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
+}
+
+// The outline's points in square buckets, for the distance from many neighbouring cells to the nearest point. A
+// cell's distance differs from its neighbour's by at most the step between them, so the nearest point lies in a
+// thin ring around the cell and only the buckets the ring crosses are searched.
+class PointBuckets
+{
+public:
+    PointBuckets(const Vec3List& points, float cellSize)
+    {
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z)) {
+                minX = std::min(minX, p.x);
+                minZ = std::min(minZ, p.z);
+                maxX = std::max(maxX, p.x);
+                maxZ = std::max(maxZ, p.z);
+            }
+        if (!(minX <= maxX))
+            return;
+        size = std::max({8.0f * cellSize, (maxX - minX) / 512.0f, (maxZ - minZ) / 512.0f, 1e-3f});
+        columns = static_cast<int>((maxX - minX) / size) + 1;
+        rows = static_cast<int>((maxZ - minZ) / size) + 1;
+        offsets.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) + 1, 0);
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z))
+                ++offsets[Index(p.x, p.z) + 1];
+        for (size_t k = 1; k < offsets.size(); ++k)
+            offsets[k] += offsets[k - 1];
+        keys.resize(offsets.back());
+        std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+        for (const Vec3& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.z))
+                keys[fill[Index(p.x, p.z)]++] = Vec2(p.x, p.z);
+    }
+
+    // The distance to the nearest point, known to lie between lo and hi; a negative answer when none was found
+    // there.
+    float Nearest(float x, float z, float lo, float hi) const
+    {
+        if (keys.empty())
+            return -1.0f;
+        const float reach = hi * 1.0001f + 1e-3f;
+        float best = std::numeric_limits<float>::infinity();
+        const int r0 = Clamp(static_cast<int>(std::floor((z - reach - minZ) / size)), rows);
+        const int r1 = Clamp(static_cast<int>(std::floor((z + reach - minZ) / size)), rows);
+        for (int r = r0; r <= r1; ++r) {
+            const float z0 = minZ + static_cast<float>(r) * size, z1 = z0 + size;
+            const float dzMin = z < z0 ? z0 - z : (z > z1 ? z - z1 : 0.0f);
+            const float dzMax = std::max(std::fabs(z - z0), std::fabs(z - z1));
+            if (dzMin > reach)
+                continue;
+            const float outer = std::sqrt(reach * reach - dzMin * dzMin);
+            const float inner = lo * 0.9999f > dzMax ? std::sqrt(lo * lo * 0.9998f - dzMax * dzMax) : -1.0f;
+            const int c0 = Clamp(static_cast<int>(std::floor((x - outer - minX) / size)), columns);
+            const int c1 = Clamp(static_cast<int>(std::floor((x + outer - minX) / size)), columns);
+            for (int c = c0; c <= c1; ++c) {
+                const float x0 = minX + static_cast<float>(c) * size, x1 = x0 + size;
+                if (inner > 0.0f && x0 >= x - inner && x1 <= x + inner) {
+                    // Wholly inside the ring's hole: so are the buckets up to the hole's far side.
+                    c = std::max(c, static_cast<int>(std::floor((x + inner - minX) / size)) - 1);
+                    continue;
+                }
+                const size_t bucket = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+                for (size_t k = offsets[bucket]; k < offsets[bucket + 1]; ++k) {
+                    const float dx = keys[k].x - x, dz = keys[k].y - z;
+                    best = std::min(best, dx * dx + dz * dz);
+                }
+            }
+        }
+        return std::isfinite(best) ? std::sqrt(best) : -1.0f;
+    }
+
+private:
+    size_t Index(float x, float z) const
+    {
+        const int c = Clamp(static_cast<int>((x - minX) / size), columns);
+        const int r = Clamp(static_cast<int>((z - minZ) / size), rows);
+        return static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+    }
+    static int Clamp(int v, int count) { return std::clamp(v, 0, count - 1); }
+
+    float minX = std::numeric_limits<float>::infinity(), minZ = std::numeric_limits<float>::infinity();
+    float maxX = -std::numeric_limits<float>::infinity(), maxZ = -std::numeric_limits<float>::infinity();
+    float size = 1.0f;
+    int columns = 0, rows = 0;
+    std::vector<size_t> offsets;
+    std::vector<Vec2> keys;
+};
+
+} // namespace
+
+Region::Region(const ObjectHandle& ownHandle) : Object(ownHandle)
+{
+    SetFlag(kFlagCastsShadows, false);
+    bounds.Reset();
+    shape.SetClosed(true);
+    Matrix::SetGroundTextureMapping(materialMapping, Vec3(0.0f, 0.0f, 0.0f), Vec2(materialSize, -materialSize));
+    if (HaveTextures())
+        CreateRegionMaskTexture(maskTexture);
+    const PropList& defaults = DefaultProps();
+    groundTextureName = defaults.GetString(kPropMaterial, kDefaultTexture);
+}
+
+Region::~Region()
+{
+    AssignResource(maskTexture, static_cast<Texture*>(nullptr));
+    AssignResource(groundTexture, static_cast<Texture*>(nullptr));
+}
+
+PropList& Region::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Region::InitClass()
+{
+    const Prop records[] = {
+        Prop(kPropOptions, StringResourceFirstLine(kOptionsId), Prop::kTypeSection, "", ""),
+        Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId), "data\\region\\",
+             StringResourceFirstLine(kFillCategoryId), static_cast<uint32_t>(ClassIds::Region)),
+        Prop::FloatNumber(kPropMaterialSize, 1, kDefaultMaterialSize, 2, 12.0f, 144.0f,
+                          StringResourceFirstLine(kMaterialSizeId)),
+        Prop::FloatNumber(kPropHeight, 1, 0.0f, 2, -120.0f, 120.0f, StringResourceFirstLine(kHeightId), -36.0f, 36.0f),
+        Prop::FloatNumber(kPropTaper, 0, 0.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kTaperId)),
+        Prop(kPropEditPoints, StringResourceFirstLine(kEditPointsId), Prop::kTypeToggle, "", ""),
+        Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kSharpnessId)),
+    };
+    InitClassDefaults(ClassIds::Region, DefaultProps(), kNameId, records, static_cast<int>(std::size(records)));
+}
+
+// ---- Object
+
+void Region::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    std::string texture;
+    std::string ignored;
+    stream.ReadString("GroundTexture", texture, kDefaultTexture);
+    stream.ReadString("GrassTexture", ignored, kShellTexture);
+    stream.ReadFloat("TopologyHeight", topologyHeight, 0.0f);
+    stream.ReadFloat("TopologyTaper", topologyTaper, 0.0f);
+    stream.ReadUInt("RenderPriority", renderPriority, renderPriority);
+    stream.ReadUInt("UpdatePriority", updatePriority, updatePriority);
+    float size = materialSize;
+    stream.ReadFloat("MaterialSize", size, materialSize);
+    // A height, taper or size that is not a number would poison the profile and the mapping.
+    if (!std::isfinite(topologyHeight))
+        topologyHeight = 0.0f;
+    if (!std::isfinite(topologyTaper))
+        topologyTaper = 0.0f;
+    if (!std::isfinite(size) || size <= 0.0f)
+        size = kDefaultMaterialSize;
+    materialSize = size;
+    renderPriority = InBand(renderPriority);
+    updatePriority = InBand(updatePriority);
+    shape.Load(stream, false);
+    shape.SetClosed(true);
+    SetGroundTexture(texture);
+    Rebuild(kRebuildChange);
+}
+
+void Region::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteString("GroundTexture", groundTextureName);
+    stream.WriteString("GrassTexture", kShellTexture);
+    stream.WriteFloat("TopologyHeight", topologyHeight);
+    stream.WriteFloat("TopologyTaper", topologyTaper);
+    stream.WriteUInt("RenderPriority", renderPriority);
+    stream.WriteUInt("UpdatePriority", updatePriority);
+    stream.WriteFloat("MaterialSize", materialSize);
+    shape.Save(stream, false);
+}
+
+void Region::Draw(DrawContext& context)
+{
+    DrawOutline(context);
+}
+
+void Region::Update()
+{
+    if (Object* terrain = SceneHost::Get().GetTerrain(); terrain && terrain->IsDirty())
+        Rebuild(kRebuildGround);
+}
+
+void Region::HitTest(RayQuery& query)
+{
+    if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection || !BoxValid(bounds))
+        return;
+    Box box = bounds;
+    box.min.y = -kVerticalReach;
+    box.max.y = kVerticalReach;
+    const Vec3 along = query.end - query.start;
+    const float length = along.Length();
+    if (!(length > 0.0f) || !IntersectRayBox(box, query.start, along * (1.0f / length), length))
+        return;
+    Vec3 ground;
+    Vec3 normal(0.0f, 1.0f, 0.0f);
+    bool found = false;
+    if (Terrain* terrain = SceneTerrain()) {
+        RayQuery onTerrain(query.start, query.end, RayQuery::kTerrain | RayQuery::kWantNormal);
+        terrain->HitTest(onTerrain);
+        if (onTerrain.HasHit()) {
+            ground = onTerrain.hitPoint;
+            normal = onTerrain.hitNormal;
+            found = true;
+        }
+    }
+    if (!found) {
+        // The plane y = 0 stands in for a ground that is not hit.
+        const float dy = query.end.y - query.start.y;
+        if (std::fabs(dy) < kTiny)
+            return;
+        const float t = -query.start.y / dy;
+        if (!(t >= 0.0f && t <= 1.0f))
+            return;
+        ground = query.start + along * t;
+    }
+    if (!PointInPolygon(GetOutline(), Vec2(ground.x, ground.z)))
+        return;
+    query.RecordHit(this, ground, normal, (ground - query.start).Length(), -1, 0);
+}
+
+bool Region::GetScreenRect(ScreenRect& rect)
+{
+    Polyline outline;
+    outline.points = GetOutline();
+    return outline.GetScreenRect(&rect);
+}
+
+void Region::SetUpdatePriority(uint32_t priority)
+{
+    updatePriority = priority;
+}
+
+void Region::SetRenderPriority(uint32_t priority)
+{
+    renderPriority = priority;
+}
+
+void Region::OnAddedToScene()
+{
+    if (std::fabs(topologyHeight) >= kTiny)
+        InvalidateTerrain(bounds);
+}
+
+void Region::OnRemovedFromScene()
+{
+    if (std::fabs(topologyHeight) >= kTiny)
+        InvalidateTerrain(bounds);
+}
+
+void Region::ApplyToTerrain(int16_t* heights)
+{
+    Terrain* terrain = SceneTerrain();
+    GridRect rect;
+    if (!terrain || !heights || !terrain->WorldBoxToCellRect(bounds, rect))
+        return;
+    const std::vector<int16_t>* deltas = GetTerrainDeltas();
+    if (!deltas || deltaRect.Width() != rect.Width() || deltaRect.Height() != rect.Height())
+        return;
+    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas->data());
+}
+
+void Region::BeginEdit(int kind)
+{
+    Object::BeginEdit(kind);
+    if (kind == 1 && std::fabs(topologyHeight) < kTiny) {
+        terrainEditOpen = false;
+        return;
+    }
+    if (Terrain* terrain = SceneTerrain()) {
+        terrain->BeginEdit(kind);
+        terrainEditOpen = true;
+    }
+}
+
+void Region::EndEdit()
+{
+    Object::EndEdit();
+    if (terrainEditOpen) {
+        if (Terrain* terrain = SceneTerrain())
+            terrain->EndEdit();
+        terrainEditOpen = false;
+    }
+    Rebuild(kRebuildChange);
+}
+
+Matrix Region::GetTransform()
+{
+    return shape.GetTransform();
+}
+
+void Region::SetTransform(const Matrix& transform)
+{
+    const Matrix old = shape.GetTransform();
+    shape.SetTransform(transform);
+    bool translationOnly = true;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!(std::fabs(old.At(row, column) - transform.At(row, column)) <= kTiny))
+                translationOnly = false;
+    Rebuild(translationOnly ? kRebuildMoved : 1);
+}
+
+void Region::OnShapeChanged()
+{
+    shape.SetClosed(true);
+    Rebuild(kRebuildChange);
+}
+
+bool Region::ParseFloat(const std::string& text, float& value)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin < end && *begin == '+')
+        ++begin;
+    float parsed = 0.0f;
+    const auto result = std::from_chars(begin, end, parsed);
+    if (result.ec != std::errc() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+void Region::SetMaterialSize(float size)
+{
+    materialSize = size;
+    Matrix::SetGroundTextureMapping(materialMapping, Vec3(0.0f, 0.0f, 0.0f), Vec2(materialSize, -materialSize));
+}
+
+void Region::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    float value = 0.0f;
+    switch (id) {
+    case kPropMaterial:
+        SetGroundTexture(text);
+        break;
+    case kPropMaterialSize:
+        if (ParseFloat(text, value) && value > 0.0f && std::fabs(value - materialSize) >= kTiny)
+            SetMaterialSize(value);
+        break;
+    case kPropHeight:
+        if (ParseFloat(text, value) && std::fabs(value - topologyHeight) >= kTiny) {
+            topologyHeight = value;
+            // Back to flat: the cells under the old relief are rebuilt without it.
+            if (std::fabs(value) < kTiny)
+                InvalidateTerrain(bounds);
+            Rebuild(kRebuildChange);
+        }
+        break;
+    case kPropTaper:
+        if (ParseFloat(text, value) && std::fabs(value - topologyTaper) >= kTiny) {
+            topologyTaper = value;
+            Rebuild(kRebuildChange);
+        }
+        break;
+    case kPropSharpness:
+        if (shape.SetSharpnessText(text, blob))
+            Rebuild(kRebuildChange);
+        break;
+    default:
+        break;
+    }
+}
+
+void Region::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    switch (id) {
+    case kPropMaterial:
+        text = groundTextureName;
+        break;
+    case kPropMaterialSize:
+        text = Prop::FormatFloat(materialSize);
+        break;
+    case kPropHeight:
+        text = Prop::FormatFloat(topologyHeight);
+        break;
+    case kPropTaper:
+        text = Prop::FormatFloat(topologyTaper);
+        break;
+    case kPropSharpness:
+        shape.GetSharpnessText(text, blob);
+        break;
+    default:
+        break;
+    }
+}
+
+void Region::AddBaseProps(PropList& list)
+{
+    list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsId), Prop::kTypeSection, "", ""));
+    list.Add(Prop(kPropMaterial, groundTextureName, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId),
+                  "data\\region\\", StringResourceFirstLine(kFillCategoryId), static_cast<uint32_t>(ClassIds::Region)));
+    list.Add(Prop::FloatNumber(kPropMaterialSize, 1, materialSize, 2, 12.0f, 144.0f,
+                               StringResourceFirstLine(kMaterialSizeId)));
+    list.Add(Prop::FloatNumber(kPropHeight, 1, topologyHeight, 2, -120.0f, 120.0f, StringResourceFirstLine(kHeightId),
+                               -36.0f, 36.0f));
+    list.Add(Prop::FloatNumber(kPropTaper, 0, topologyTaper, 0, 0.0f, 100.0f, StringResourceFirstLine(kTaperId)));
+    list.Add(Prop(kPropEditPoints, StringResourceFirstLine(kEditPointsId), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kSharpnessId)));
+}
+
+void Region::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
+    AddBaseProps(list);
+}
+
+void Region::AddToMaterialList()
+{
+    const std::string title = FileTitle(groundTextureName);
+    const std::string fill = StringResourceFirstLine(kFillRegionId);
+    // A region without a texture is listed under the fill alone.
+    const std::string item = title.empty() ? fill : title + " (" + fill + ")";
+    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(kLandscapingId), item, PolygonArea(GetOutline()), 5);
+}
+
+// ---- Region
+
+void Region::Rebuild(int mode)
+{
+    SetDirty();
+    Matrix::SetGroundTextureMapping(materialMapping, Vec3(0.0f, 0.0f, 0.0f), Vec2(materialSize, -materialSize));
+    shape.Rebuild(1, 0.0f, -1);
+    if (mode == kRebuildGround) {
+        UpdateBounds();
+        return;
+    }
+    const bool raises = std::fabs(topologyHeight) >= kTiny;
+    if (raises && BoxValid(bounds))
+        InvalidateTerrain(bounds);
+    UpdateBounds();
+    if (raises)
+        InvalidateTerrain(bounds);
+    if (mode != kRebuildMoved) {
+        heightDeltas.clear();
+        deltaRect = GridRect();
+        DrawMask();
+    }
+    BoundsChanged();
+}
+
+const Vec3List& Region::GetOutline()
+{
+    return shape.GetCurve().points;
+}
+
+void Region::SetGroundTexture(const std::string& name)
+{
+    groundTextureName = name;
+    groundTextureLoaded = false;
+    AssignResource(groundTexture, static_cast<Texture*>(nullptr));
+}
+
+Texture* Region::GetGroundTexture()
+{
+    if (!groundTextureLoaded && HaveTextures()) {
+        groundTextureLoaded = true;
+        AssignResource(groundTexture, groundTextureName.empty() ? nullptr : Resources::GetTexture(groundTextureName));
+    }
+    return groundTexture;
+}
+
+bool Region::DrawOutline(DrawContext& context)
+{
+    if (drawFill) {
+        if (!BoxValid(bounds))
+            return false;
+        Box box = bounds;
+        box.min.y = -kVerticalReach;
+        box.max.y = kVerticalReach;
+        if (!context.IsBoxVisible(box))
+            return false;
+        if (Terrain* terrain = SceneTerrain())
+            terrain->DrawRegionLayer(context, bounds, maskTexture, GetGroundTexture(), materialMapping, maskMapping);
+    }
+    if (IsSelected() && HasNoParent()) {
+        const bool points = SceneHost::Get().IsSubObjectMode();
+        shape.Draw(context, points, points, kOutlineColor);
+    } else if (HasFlag(kFlagHighlighted) && HasNoParent()) {
+        shape.Draw(context, false, false, kHighlightColor);
+    }
+    return true;
+}
+
+void Region::BuildTerrainDeltas()
+{
+    heightDeltas.clear();
+    unsmoothedDeltas.clear();
+    deltaRect = GridRect();
+    Terrain* terrain = SceneTerrain();
+    GridRect rect;
+    if (!(std::fabs(topologyHeight) >= kTiny) || !terrain || !terrain->WorldBoxToCellRect(bounds, rect))
+        return;
+    const Vec3List& outline = GetOutline();
+    if (!EnclosesArea(outline))
+        return;
+    const int w = static_cast<int>(rect.Width());
+    const int h = static_cast<int>(rect.Height());
+    const float cell = terrain->GetCellSize();
+    const float margin = 2.0f * cell;
+    // The tree takes the points in a shuffled order: in outline order, along a curve, it would grow into a chain and
+    // every search would visit every point. Only the distances are read, so the order changes nothing else.
+    Vec3List shuffled = outline;
+    std::mt19937 order(0x5EED);
+    std::shuffle(shuffled.begin(), shuffled.end(), order);
+    PointTree tree;
+    tree.Build(shuffled, true);
+    const PointBuckets buckets(outline, cell);
+    // Which cells lie inside: per row of cell centres, where the outline's edges cross it (even-odd), so an outline
+    // of many points costs its edges once rather than once a cell.
+    std::vector<std::vector<float>> crossings(static_cast<size_t>(h));
+    const int n = outline.Size();
+    for (int k = 0; k < n; ++k) {
+        const Vec3& p = outline[k];
+        const Vec3& q = outline[(k + 1) % n];
+        if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(q.x) || !std::isfinite(q.z) || p.z == q.z)
+            continue;
+        const float zlo = std::min(p.z, q.z), zhi = std::max(p.z, q.z);
+        const int first = std::max(0, SaturateToInt32(std::floor(zlo / cell)) - rect.top);
+        const int last = std::min(h - 1, SaturateToInt32(std::ceil(zhi / cell)) - rect.top);
+        for (int j = first; j <= last; ++j) {
+            const float zj = static_cast<float>(rect.top + j) * cell;
+            if (zlo <= zj && zj < zhi)
+                crossings[static_cast<size_t>(j)].push_back(p.x + (zj - p.z) * (q.x - p.x) / (q.z - p.z));
+        }
+    }
+    std::vector<float> distance(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f);
+    float maxD = 0.0f;
+    // The first distance found on the row above and where.
+    float aboveD = -1.0f, aboveX = 0.0f, aboveZ = 0.0f;
+    for (int j = 0; j < h; ++j) {
+        std::vector<float>& row = crossings[static_cast<size_t>(j)];
+        std::sort(row.begin(), row.end());
+        size_t passed = 0;
+        // The last distance found on this row and where: it bounds the next one.
+        float lastD = -1.0f, lastX = 0.0f;
+        for (int i = 0; i < w; ++i) {
+            const float x = static_cast<float>(rect.left + i) * cell;
+            const float z = static_cast<float>(rect.top + j) * cell;
+            while (passed < row.size() && row[passed] < x)
+                ++passed;
+            if (passed % 2 == 0)
+                continue;
+            float d = -1.0f;
+            if (lastD >= 0.0f) {
+                const float step = x - lastX;
+                d = buckets.Nearest(x, z, std::max(0.0f, lastD - step), lastD + step);
+            } else if (aboveD >= 0.0f) {
+                const float step = std::hypot(x - aboveX, z - aboveZ);
+                d = buckets.Nearest(x, z, std::max(0.0f, aboveD - step), aboveD + step);
+            }
+            if (d < 0.0f)
+                d = tree.FindNearest(PointTree::Key{x, z}, nullptr);
+            if (lastD < 0.0f) {
+                aboveD = d;
+                aboveX = x;
+                aboveZ = z;
+            }
+            lastD = d;
+            lastX = x;
+            if (!(d >= margin))
+                d = 0.0f;
+            distance[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] = d;
+            maxD = std::max(maxD, d);
+        }
+    }
+    // No cell inside the outline: the region changes nothing.
+    if (!(maxD > 0.0f))
+        return;
+    const float e = topologyTaper * 0.01f * 7.6f + 2.4f;
+    heightDeltas.assign(distance.size(), int16_t{0});
+    for (size_t k = 0; k < distance.size(); ++k) {
+        const float d = distance[k];
+        if (d <= 0.0f)
+            continue;
+        const double profile = 1.0 - std::pow(1.0 - static_cast<double>(d / maxD), static_cast<double>(e));
+        const double delta = 16.0 * static_cast<double>(topologyHeight) * profile;
+        heightDeltas[k] = static_cast<int16_t>(std::clamp<double>(std::trunc(delta), -32768.0, 32767.0));
+    }
+    unsmoothedDeltas = heightDeltas;
+    lastProfilePasses = IsBeingEdited() ? 1 : kProfileSmoothing;
+    SmoothHeightGrid(heightDeltas.data(), w, h, lastProfilePasses);
+    deltaRect = rect;
+    ++profileBuilds;
+}
+
+void Region::UpdateBounds()
+{
+    bounds.Reset();
+    const Vec3List& outline = GetOutline();
+    for (const Vec3& p : outline)
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            bounds.Extend(p);
+    if (!BoxValid(bounds)) {
+        maskMapping = Matrix::Identity();
+        return;
+    }
+    const float dx = std::max(bounds.max.x - bounds.min.x, 1.0f);
+    const float dz = std::max(bounds.max.z - bounds.min.z, 1.0f);
+    Matrix::SetGroundTextureMapping(maskMapping, bounds.min, Vec2(dx, dz));
+}
+
+// ---- Creation
+
+void Region::Init(const Vec3List& points, const std::vector<float>& sharpness, float size)
+{
+    if (std::isfinite(size) && size > 0.0f)
+        materialSize = size;
+    shape.SetPoints(Matrix::Identity(), points, sharpness, true, nullptr);
+    updatePriority = NextUpdatePriority(kBand);
+    renderPriority = NextRenderPriority(kBand);
+    Rebuild(kRebuildChange);
+}
+
+void Region::RaiseRenderPriority()
+{
+    renderPriority = NextRenderPriority(kBand);
+}
+
+const std::vector<int16_t>* Region::GetTerrainDeltas()
+{
+    Terrain* terrain = SceneTerrain();
+    GridRect rect;
+    if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
+        return nullptr;
+    if (heightDeltas.empty() || deltaRect.Width() != rect.Width() || deltaRect.Height() != rect.Height())
+        BuildTerrainDeltas();
+    if (heightDeltas.empty())
+        return nullptr;
+    // A moved region keeps its profile: it now lies over the new rectangle.
+    deltaRect = rect;
+    return &heightDeltas;
+}
+
+// ---- Helpers
+
+Terrain* Region::SceneTerrain()
+{
+    return dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
+}
+
+void Region::DrawMask()
+{
+    ++maskDraws;
+    lastMaskPasses = IsBeingEdited() ? 0 : kMaskSmoothing;
+    if (!maskTexture && HaveTextures())
+        CreateRegionMaskTexture(maskTexture);
+    // An outline that encloses nothing leaves the mask clear.
+    static const Vec3List kNothing;
+    if (maskTexture)
+        RenderRegionMask(maskTexture, EnclosesArea(GetOutline()) ? GetOutline() : kNothing, bounds, lastMaskPasses);
+}
+
+void Region::InvalidateTerrain(const Box& box)
+{
+    if (Terrain* terrain = SceneTerrain())
+        terrain->InvalidateBox(box);
+}
