@@ -468,13 +468,27 @@ const Badge kWindow = [](QPainter& p) {
     Line(p, 20.5, 25.5, 30.5, 25.5, 0.8);
 };
 const Badge kSteps = [](QPainter& p) {
-    Shape(p, Polygon({{19.5, 31.5}, {19.5, 27.5}, {23.5, 27.5}, {23.5, 23.5}, {27.5, 23.5}, {27.5, 19.5}, {31.5, 19.5},
-                      {31.5, 31.5}}),
+    Shape(p,
+          Polygon({{19.5, 31.5},
+                   {19.5, 27.5},
+                   {23.5, 27.5},
+                   {23.5, 23.5},
+                   {27.5, 23.5},
+                   {27.5, 19.5},
+                   {31.5, 19.5},
+                   {31.5, 31.5}}),
           kBrown);
 };
 const Badge kPavedSteps = [](QPainter& p) {
-    Shape(p, Polygon({{19.5, 31.5}, {19.5, 27.5}, {23.5, 27.5}, {23.5, 23.5}, {27.5, 23.5}, {27.5, 19.5}, {31.5, 19.5},
-                      {31.5, 31.5}}),
+    Shape(p,
+          Polygon({{19.5, 31.5},
+                   {19.5, 27.5},
+                   {23.5, 27.5},
+                   {23.5, 23.5},
+                   {27.5, 23.5},
+                   {27.5, 19.5},
+                   {31.5, 19.5},
+                   {31.5, 31.5}}),
           kSand);
 };
 const Badge kBench = [](QPainter& p) {
@@ -605,14 +619,14 @@ std::vector<std::function<void(QPainter&)>> Icons()
     icons[12] = CursorIcon(203);
     icons[13] = CursorIcon(2026);
     const std::pair<int, Badge> badges[] = {
-        {14, kFramedPicture}, {15, kCamera},       {16, kHouse},        {17, kDoor},      {18, kWindow},
-        {19, kSteps},         {20, kFence},        {21, kBench},        {22, kBoulder},   {23, kEdging},
-        {24, kSteppingStones}, {26, kWall},        {27, kDeck},         {28, kLawn},      {29, kPond},
-        {30, kLampPost},      {31, kRelief},       {32, kGrid},         {33, kDashed},    {34, kHills},
-        {35, kSlope},         {36, kDimension},    {37, kStones},       {38, kShrub},     {39, kStream},
-        {40, kWaterfall},     {41, kFountain},     {42, kJet},          {43, kLetterA},   {44, kWallLamp},
-        {45, kSheet},         {46, kFlattened},    {47, kGradedStrip},  {48, kGate},      {49, kColumn},
-        {50, kHedge},         {51, kSprinklerLine}, {52, kSprinklerHead}, {53, kMagnetGrid}, {54, kPaving},
+        {14, kFramedPicture},  {15, kCamera},        {16, kHouse},         {17, kDoor},       {18, kWindow},
+        {19, kSteps},          {20, kFence},         {21, kBench},         {22, kBoulder},    {23, kEdging},
+        {24, kSteppingStones}, {26, kWall},          {27, kDeck},          {28, kLawn},       {29, kPond},
+        {30, kLampPost},       {31, kRelief},        {32, kGrid},          {33, kDashed},     {34, kHills},
+        {35, kSlope},          {36, kDimension},     {37, kStones},        {38, kShrub},      {39, kStream},
+        {40, kWaterfall},      {41, kFountain},      {42, kJet},           {43, kLetterA},    {44, kWallLamp},
+        {45, kSheet},          {46, kFlattened},     {47, kGradedStrip},   {48, kGate},       {49, kColumn},
+        {50, kHedge},          {51, kSprinklerLine}, {52, kSprinklerHead}, {53, kMagnetGrid}, {54, kPaving},
         {55, kPavedSteps}};
     for (const auto& [index, badge] : badges)
         icons[static_cast<size_t>(index)] = BigBadge(badge);
@@ -661,9 +675,9 @@ void IconStrips(Image32& strip, Image32& mask)
                 const auto normal = static_cast<uint32_t>(2 * kIconW * i + x);
                 const auto disabled = normal + kIconW;
                 const auto row = static_cast<uint32_t>(y);
-                strip.At(normal, row) = Image32::Argb(255, static_cast<uint32_t>(qRed(pixel)),
-                                                      static_cast<uint32_t>(qGreen(pixel)),
-                                                      static_cast<uint32_t>(qBlue(pixel)));
+                strip.At(normal, row) =
+                    Image32::Argb(255, static_cast<uint32_t>(qRed(pixel)), static_cast<uint32_t>(qGreen(pixel)),
+                                  static_cast<uint32_t>(qBlue(pixel)));
                 const uint32_t grey = static_cast<uint32_t>(150 + qGray(pixel) * 90 / 255);
                 strip.At(disabled, row) = Image32::Argb(255, grey, grey, grey);
                 mask.At(normal, row) = Image32::Argb(255, 0, 0, alpha);

@@ -524,11 +524,10 @@ struct BarFrame
 constexpr int kBarCellW = 39;
 constexpr int kBarCellH = 36;
 
-const BarFrame kBarFrames[4] = {
-    {{70, 80, 100}, {255, 255, 255}, {196, 204, 218}, 150.0, 70.0},   // normal
-    {{40, 90, 200}, {255, 252, 226}, {240, 214, 140}, 230.0, 140.0},  // hot
-    {{40, 50, 70}, {150, 160, 180}, {214, 218, 228}, 230.0, 140.0},   // down
-    {{150, 150, 150}, {226, 226, 226}, {214, 214, 214}, 90.0, 30.0}}; // disabled
+const BarFrame kBarFrames[4] = {{{70, 80, 100}, {255, 255, 255}, {196, 204, 218}, 150.0, 70.0},   // normal
+                                {{40, 90, 200}, {255, 252, 226}, {240, 214, 140}, 230.0, 140.0},  // hot
+                                {{40, 50, 70}, {150, 160, 180}, {214, 218, 228}, 230.0, 140.0},   // down
+                                {{150, 150, 150}, {226, 226, 226}, {214, 214, 214}, 90.0, 30.0}}; // disabled
 
 // The frame's colour and weight at a point of a cell; the weight 0 outside the rounded rectangle.
 void BarFrameAt(const BarFrame& frame, double x, double y, Rgb& color, double& weight)
