@@ -1,6 +1,8 @@
 // The skin and the skinned controls: painting a 227 x 1625 panel background with 40 controls (sliders, edits,
 // check boxes, buttons) into images (goal: under 5 ms), switching the colour scheme with those controls open to the
-// last repaint (goal: within one 60 Hz frame, 16.7 ms), and the relief modulation of a 1,000 x 1,000 thick frame.
+// last repaint (goal: within one 60 Hz frame, 16.7 ms), and the relief modulation of a 1,000 x 1,000 thick frame;
+// the frame's chrome (the status line, the two tab strips, two bars of 20 buttons) painted into images (goal: under
+// 10 ms), and the four state pictures of 49 bar buttons built (goal: under 20 ms).
 // Run it on a display (under Xvfb: `xvfb-run -a build/test/bench/bench_controls`).
 
 #include <cstdio>
@@ -16,10 +18,13 @@
 #include <QWindow>
 
 #include "app/controls/Button.h"
+#include "app/controls/ButtonBar.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/Edit.h"
 #include "app/controls/SkinDialog.h"
 #include "app/controls/Slider.h"
+#include "app/controls/StatusBar.h"
+#include "app/controls/TabStrip.h"
 #include "app/controls/UISkin.h"
 #include "app/controls/UIValues.h"
 
@@ -49,8 +54,78 @@ struct Panel
     SkinDialog window;
 };
 
+// The bar buttons' pictures and n entries with the icons of the strip in turn.
+struct BarPictures
+{
+    Bitmap frame{2070};
+    Bitmap frameMask{2129};
+    Bitmap icons{2128};
+    Bitmap iconMask{2130};
+};
+
+std::vector<ButtonBar::Entry> Entries(int n)
+{
+    std::vector<ButtonBar::Entry> entries;
+    for (int i = 0; i < n; ++i)
+        entries.push_back({1200 + i, i % 56});
+    return entries;
+}
+
+// The chrome of a 1000 x 700 frame: the status line, the two tab strips and two bars of 20 buttons.
+struct Chrome
+{
+    Chrome()
+        : status(&window), categories(&window, {1900, 1901, 1902, 1903, 1904}, 2052, 2050, 2049, false),
+          views(&window, {2200, 2201, 2202}, 2053, 2055, 2054, true),
+          addBar(&window, Entries(20), pictures.frame, pictures.frameMask, pictures.icons, pictures.iconMask, 39, false,
+                 QPoint(0, 31)),
+          toolBar(&window, Entries(20), pictures.frame, pictures.frameMask, pictures.icons, pictures.iconMask, 39, true,
+                  QPoint(0, 73))
+    {
+        window.resize(1000, 900);
+        status.setGeometry(0, 874, 1000, 26);
+        views.move(53, 820);
+        for (QWidget* part : std::initializer_list<QWidget*>{&status, &categories, &views, &addBar, &toolBar})
+            part->show();
+    }
+    QWidget window;
+    BarPictures pictures;
+    StatusBar status;
+    TabStrip categories;
+    TabStrip views;
+    ButtonBar addBar;
+    ButtonBar toolBar;
+};
+
 std::unique_ptr<UISkin> skin;
 std::unique_ptr<Panel> panel;
+std::unique_ptr<Chrome> chrome;
+
+void BM_PaintTheFramesChrome(benchmark::State& state)
+{
+    std::vector<QImage> images;
+    for (QWidget* part : std::initializer_list<QWidget*>{&chrome->status, &chrome->categories, &chrome->views,
+                                                         &chrome->addBar, &chrome->toolBar})
+        images.emplace_back(part->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        size_t k = 0;
+        for (QWidget* part : std::initializer_list<QWidget*>{&chrome->status, &chrome->categories, &chrome->views,
+                                                             &chrome->addBar, &chrome->toolBar})
+            part->render(&images[k++]);
+        benchmark::DoNotOptimize(images.front().constBits());
+    }
+}
+
+void BM_BuildTheStatePicturesOf49Buttons(benchmark::State& state)
+{
+    const BarPictures pictures;
+    QWidget parent;
+    for (auto _ : state) {
+        ButtonBar bar(&parent, Entries(49), pictures.frame, pictures.frameMask, pictures.icons, pictures.iconMask, 39,
+                      false, QPoint(0, 0));
+        benchmark::DoNotOptimize(bar.StatePicture(48, 3).Image().constBits());
+    }
+}
 
 void BM_PaintPanelWithFortyControls(benchmark::State& state)
 {
@@ -88,6 +163,8 @@ void BM_ReliefModulationOfAThousandSquareFrame(benchmark::State& state)
 BENCHMARK(BM_PaintPanelWithFortyControls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchSchemeToTheLastRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReliefModulationOfAThousandSquareFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTheFramesChrome)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTheStatePicturesOf49Buttons)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -98,11 +175,13 @@ int main(int argc, char** argv)
     QApplication::setFont(UIValues::Font());
     skin = std::make_unique<UISkin>();
     panel = std::make_unique<Panel>();
+    chrome = std::make_unique<Chrome>();
     if (!panel->window.windowHandle() || !panel->window.windowHandle()->isExposed())
         std::fprintf(stderr, "The panel is not on the screen: the scheme switch measures no repaint\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    chrome.reset();
     panel.reset();
     skin.reset();
     return 0;

@@ -1,5 +1,6 @@
 // The main frame's command states: UpdateCommandUI over every item of the menu bar and the context menu, as when a
-// menu opens (goal: under 1 ms). The program starts as a user starts it (software device) in a scratch home folder
+// menu opens (goal: under 1 ms), and after a tool change with the bars' buttons and the status line (goal: under
+// 2 ms). The program starts as a user starts it (software device) in a scratch home folder
 // with the bundled data. Run it on a display (under Xvfb: `xvfb-run -a build/bench/bench/bench_menus`).
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <QApplication>
 
 #include "app/base/App.h"
+#include "app/document/Scene.h"
 #include "app/document/DocumentClasses.h"
 #include "objects/ObjectClasses.h"
 #include "app/shell/AppWin.h"
@@ -38,9 +40,29 @@ void BM_UpdateCommandUI(benchmark::State& state)
         frame->UpdateCommandUI();
 }
 
+// Move and Rotate current by turns, each followed by the frame's update (the scene asks for it on a tool change).
+void BM_UpdateCommandUIAfterAToolChange(benchmark::State& state)
+{
+    AppWin* frame = AppWin::Get();
+    Scene* scene = Scene::Get();
+    if (!frame || !scene) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    bool move = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        move = !move;
+        scene->SetTool(move ? ClassIds::MoveTool : ClassIds::RotateTool);
+        state.ResumeTiming();
+        frame->UpdateCommandUI();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_UpdateCommandUI)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateCommandUIAfterAToolChange)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -16,6 +16,10 @@
 //                           low-contrast detail texture at start-up)
 //   empty_detail.jpg        flat mid-grey: a detail texture that changes nothing
 //   default_cube.dds        a six-face sky cube map (uncompressed A8R8G8B8)
+//   default_style_preview.bmp
+//                           the catalog's picture of a style file without a
+//                           preview of its own (112 x 112, 24-bit): a lawn
+//                           under a pale sky with a curving stone path
 // Each file is read back through the program's own picture readers before the
 // tool reports success.
 
@@ -171,6 +175,43 @@ std::vector<uint8_t> CubeDds(uint32_t side)
     return out;
 }
 
+// The style preview: sky above a lawn, a path curving from the front to the horizon, a shrub on either side.
+Image32 StylePreview()
+{
+    constexpr uint32_t kSide = 112;
+    Image32 image(kSide, kSide);
+    for (uint32_t y = 0; y < kSide; ++y) {
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const double fy = y / double(kSide);
+            const double fx = x / double(kSide);
+            uint32_t color;
+            if (fy < 0.38) {
+                color =
+                    Image32::Argb(255, static_cast<uint32_t>(170 + 60 * fy), static_cast<uint32_t>(200 + 40 * fy), 240);
+            } else {
+                const double depth = (fy - 0.38) / 0.62;
+                // The path's middle swings from right to left as it nears the horizon; it narrows with distance.
+                const double middle = 0.5 + 0.18 * std::sin(depth * 3.3);
+                const double half = 0.02 + 0.16 * depth;
+                const double shrubL = std::hypot(fx - 0.18, fy - 0.62);
+                const double shrubR = std::hypot(fx - 0.84, fy - 0.72);
+                if (std::abs(fx - middle) < half)
+                    color =
+                        Image32::Argb(255, static_cast<uint32_t>(170 + 30 * depth),
+                                      static_cast<uint32_t>(160 + 25 * depth), static_cast<uint32_t>(140 + 20 * depth));
+                else if (shrubL < 0.09 || shrubR < 0.11)
+                    color = Image32::Argb(255, 40, static_cast<uint32_t>(100 + 40 * depth), 45);
+                else
+                    color =
+                        Image32::Argb(255, static_cast<uint32_t>(80 + 30 * depth),
+                                      static_cast<uint32_t>(140 + 40 * depth), static_cast<uint32_t>(60 + 20 * depth));
+            }
+            image.At(x, y) = color;
+        }
+    }
+    return image;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -230,5 +271,8 @@ int main(int argc, char** argv)
     ok &= EmitJpeg(folder, "default_far_detail.jpg", Detail(256, 64, 16, 48, 2002));
     ok &= EmitJpeg(folder, "empty_detail.jpg", Flat(8, 128));
     ok &= Emit(folder, "default_cube.dds", CubeDds(64), true);
+    std::vector<uint8_t> style;
+    ok &= GfxSucceeded(ImageCodec::Encode(StylePreview(), ImageFileFormat::Bmp, style)) &&
+          Emit(folder, "default_style_preview.bmp", style, false);
     return ok ? 0 : 1;
 }

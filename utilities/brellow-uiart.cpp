@@ -14,7 +14,11 @@
 //                                       turn of a rotation drag
 //   resources/brellow/bitmaps/<id>.png  the skin's background tiles, frame,
 //                                       well and track reliefs, and the
-//                                       controls' pictures (SkinArt)
+//                                       controls' pictures, the bar buttons'
+//                                       frames and the tabs (SkinArt)
+//   resources/brellow/bitmaps/2128.png  the bars' icon strip (56 icons, each
+//   resources/brellow/bitmaps/2130.png  the icon and its disabled form) and
+//                                       its mask (blue = weight)
 //
 //   brellow-uiart ROOT
 //
@@ -436,6 +440,253 @@ void DrawIcon(QPainter& p)
     p.drawRect(QRectF(122, 128, 26, 24));
 }
 
+// ---- The bars' icon strip: 56 icons, each two 39 x 36 cells (the icon, then its disabled form), and its mask
+// (blue = weight). An icon is a cursor picture centred in the cell, or an add cursor's badge drawn twice as large. ----
+
+constexpr int kIconW = 39;
+constexpr int kIconH = 36;
+constexpr int kIconCount = 56;
+
+// A badge (drawn for x, y 19..32) twice as large in the middle of the cell.
+std::function<void(QPainter&)> BigBadge(const Badge& badge)
+{
+    return [badge](QPainter& p) {
+        p.translate(kIconW / 2.0, kIconH / 2.0);
+        p.scale(2.0, 2.0);
+        p.translate(-25.5, -25.5);
+        badge(p);
+    };
+}
+
+const Badge kDoor = [](QPainter& p) {
+    Shape(p, Rect(22.5, 19.5, 7, 12), kBrown);
+    Shape(p, Ellipse(27.0, 25.0, 1.5, 1.5), kInk);
+};
+const Badge kWindow = [](QPainter& p) {
+    Shape(p, Rect(20.5, 20.5, 10, 10), kBlue);
+    Line(p, 25.5, 20.5, 25.5, 30.5, 0.8);
+    Line(p, 20.5, 25.5, 30.5, 25.5, 0.8);
+};
+const Badge kSteps = [](QPainter& p) {
+    Shape(p,
+          Polygon({{19.5, 31.5},
+                   {19.5, 27.5},
+                   {23.5, 27.5},
+                   {23.5, 23.5},
+                   {27.5, 23.5},
+                   {27.5, 19.5},
+                   {31.5, 19.5},
+                   {31.5, 31.5}}),
+          kBrown);
+};
+const Badge kPavedSteps = [](QPainter& p) {
+    Shape(p,
+          Polygon({{19.5, 31.5},
+                   {19.5, 27.5},
+                   {23.5, 27.5},
+                   {23.5, 23.5},
+                   {27.5, 23.5},
+                   {27.5, 19.5},
+                   {31.5, 19.5},
+                   {31.5, 31.5}}),
+          kSand);
+};
+const Badge kBench = [](QPainter& p) {
+    Shape(p, Rect(19.5, 21.5, 12, 3), kBrown);
+    Shape(p, Rect(19.5, 25.5, 12, 2.5), kBrown);
+    Line(p, 21.0, 28.0, 21.0, 31.5, 1.0);
+    Line(p, 30.0, 28.0, 30.0, 31.5, 1.0);
+};
+const Badge kBoulder = [](QPainter& p) {
+    Shape(p, Polygon({{19.5, 31.0}, {21.0, 23.5}, {25.5, 20.0}, {30.0, 22.5}, {31.5, 31.0}}), kGrey);
+};
+const Badge kLampPost = [](QPainter& p) {
+    Line(p, 25.5, 24.0, 25.5, 31.5, 1.2);
+    Shape(p, Polygon({{22.5, 24.0}, {23.5, 19.5}, {27.5, 19.5}, {28.5, 24.0}}), QColor(250, 220, 90));
+};
+const Badge kWallLamp = [](QPainter& p) {
+    Shape(p, Rect(19.5, 19.5, 3, 12), kSand);
+    Line(p, 22.5, 24.5, 25.5, 24.5, 1.0);
+    Shape(p, Ellipse(25.0, 21.5, 6, 6), QColor(250, 220, 90));
+};
+const Badge kHills = [](QPainter& p) {
+    Shape(p, Polygon({{19.5, 31.0}, {24.0, 22.0}, {27.0, 26.0}, {29.0, 23.5}, {31.5, 31.0}}), kGreen);
+};
+const Badge kShrub = [](QPainter& p) {
+    Shape(p, Ellipse(19.5, 20.5, 12, 10), kGreen);
+    for (const QPointF& at : {QPointF(22.5, 23.0), QPointF(27.5, 22.5), QPointF(25.0, 27.0)})
+        Shape(p, Ellipse(at.x() - 1.2, at.y() - 1.2, 2.4, 2.4), QColor(230, 80, 140));
+};
+const Badge kWaterfall = [](QPainter& p) {
+    Shape(p, Rect(19.5, 19.5, 6, 5), kGrey);
+    Shape(p, Rect(20.5, 24.5, 4, 7), kBlue);
+    Shape(p, Rect(25.5, 27.5, 6, 4), kGrey);
+};
+const Badge kFountain = [](QPainter& p) {
+    Line(p, 25.5, 27.0, 22.0, 20.0, 0.8);
+    Line(p, 25.5, 27.0, 25.5, 19.5, 0.8);
+    Line(p, 25.5, 27.0, 29.0, 20.0, 0.8);
+    Shape(p, Polygon({{19.5, 27.0}, {31.5, 27.0}, {29.5, 31.5}, {21.5, 31.5}}), kGrey);
+};
+const Badge kJet = [](QPainter& p) {
+    QPainterPath arc;
+    arc.moveTo(19.5, 31.0);
+    arc.cubicTo(21.0, 18.0, 30.0, 18.0, 31.5, 31.0);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kInk, 3.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(arc);
+    p.setPen(QPen(kBlue, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(arc);
+};
+const Badge kLetterA = [](QPainter& p) {
+    Line(p, 20.0, 31.0, 25.5, 19.5, 1.5);
+    Line(p, 25.5, 19.5, 31.0, 31.0, 1.5);
+    Line(p, 22.5, 26.5, 28.5, 26.5, 1.2);
+};
+const Badge kSheet = [](QPainter& p) {
+    p.setPen(QPen(kInk, 1.0));
+    p.setBrush(QColor(120, 170, 230, 140));
+    p.drawPath(Polygon({{19.5, 29.0}, {23.0, 21.0}, {31.5, 21.0}, {28.0, 29.0}}));
+};
+const Badge kGate = [](QPainter& p) {
+    Shape(p, Rect(19.5, 20.5, 2.5, 11), kBrown);
+    Shape(p, Rect(29.0, 20.5, 2.5, 11), kBrown);
+    Shape(p, Rect(22.5, 22.5, 6, 8), kSand);
+    Line(p, 22.5, 22.5, 28.5, 30.5, 0.8);
+};
+const Badge kColumn = [](QPainter& p) {
+    Shape(p, Rect(20.5, 19.5, 10, 2.5), kSand);
+    Shape(p, Rect(22.5, 22.0, 6, 7.5), kSand);
+    Shape(p, Rect(20.5, 29.5, 10, 2), kSand);
+};
+const Badge kSprinklerHead = [](QPainter& p) {
+    Shape(p, Rect(24.5, 27.5, 2, 4), kGrey);
+    for (double x : {19.5, 22.5, 25.5, 28.5, 31.5})
+        Line(p, 25.5, 27.0, x, 20.0, 0.7);
+};
+const Badge kMagnetGrid = [](QPainter& p) {
+    kGrid(p);
+    QPainterPath magnet;
+    magnet.moveTo(24.0, 19.0);
+    magnet.lineTo(24.0, 23.0);
+    magnet.arcTo(QRectF(24.0, 20.0, 6.0, 6.0), 180.0, 180.0);
+    magnet.lineTo(30.0, 19.0);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kInk, 3.2, Qt::SolidLine, Qt::FlatCap));
+    p.drawPath(magnet);
+    p.setPen(QPen(kRed, 1.8, Qt::SolidLine, Qt::FlatCap));
+    p.drawPath(magnet);
+};
+const Badge kFramedPicture = [](QPainter& p) {
+    Line(p, 22.0, 27.0, 20.5, 31.5, 1.0);
+    Line(p, 29.0, 27.0, 30.5, 31.5, 1.0);
+    Shape(p, Rect(19.5, 19.5, 12, 8), kBrown);
+    Shape(p, Rect(21.0, 21.0, 9, 5), kBlue);
+};
+
+// Undo and Redo: an arrow curving back to the left or on to the right.
+void CurvedArrow(QPainter& p, bool right)
+{
+    if (right) {
+        p.translate(kIconW, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath path;
+    path.moveTo(27.0, 26.0);
+    path.cubicTo(30.0, 13.0, 16.0, 10.0, 13.0, 17.0);
+    Stroke(p, path, 2.5);
+    Shape(p, Head(QPointF(10.5, 21.0), 2.0, 7.0, 5.0), kInk);
+}
+
+// The cursor picture of the id, centred in the cell.
+std::function<void(QPainter&)> CursorIcon(int id);
+
+std::vector<std::function<void(QPainter&)>> Icons()
+{
+    std::vector<std::function<void(QPainter&)>> icons(kIconCount, [](QPainter&) {});
+    icons[0] = [](QPainter& p) { CurvedArrow(p, false); };
+    icons[1] = [](QPainter& p) { CurvedArrow(p, true); };
+    icons[2] = CursorIcon(2022);
+    icons[3] = CursorIcon(201);
+    icons[4] = CursorIcon(2025);
+    icons[10] = CursorIcon(2024);
+    icons[11] = [zoom = CursorIcon(2024)](QPainter& p) {
+        p.save();
+        Shape(p, Rect(20.5, 19.5, 12, 10), kSand);
+        p.restore();
+        zoom(p);
+    };
+    icons[12] = CursorIcon(203);
+    icons[13] = CursorIcon(2026);
+    const std::pair<int, Badge> badges[] = {
+        {14, kFramedPicture},  {15, kCamera},        {16, kHouse},         {17, kDoor},       {18, kWindow},
+        {19, kSteps},          {20, kFence},         {21, kBench},         {22, kBoulder},    {23, kEdging},
+        {24, kSteppingStones}, {26, kWall},          {27, kDeck},          {28, kLawn},       {29, kPond},
+        {30, kLampPost},       {31, kRelief},        {32, kGrid},          {33, kDashed},     {34, kHills},
+        {35, kSlope},          {36, kDimension},     {37, kStones},        {38, kShrub},      {39, kStream},
+        {40, kWaterfall},      {41, kFountain},      {42, kJet},           {43, kLetterA},    {44, kWallLamp},
+        {45, kSheet},          {46, kFlattened},     {47, kGradedStrip},   {48, kGate},       {49, kColumn},
+        {50, kHedge},          {51, kSprinklerLine}, {52, kSprinklerHead}, {53, kMagnetGrid}, {54, kPaving},
+        {55, kPavedSteps}};
+    for (const auto& [index, badge] : badges)
+        icons[static_cast<size_t>(index)] = BigBadge(badge);
+    return icons;
+}
+
+std::function<void(QPainter&)> CursorIcon(int id)
+{
+    for (CursorArt& art : Cursors())
+        if (art.id == id)
+            return [draw = art.draw](QPainter& p) {
+                p.translate((kIconW - kCursorSide) / 2.0, (kIconH - kCursorSide) / 2.0);
+                draw(p);
+            };
+    return [](QPainter&) {};
+}
+
+// The strip and its mask: each icon drawn on a transparent cell; the mask's blue is the drawing's coverage, the
+// strip holds its colour (black where nothing is drawn). The disabled form is the icon in pale grey.
+void IconStrips(Image32& strip, Image32& mask)
+{
+    const std::vector<std::function<void(QPainter&)>> icons = Icons();
+    QImage drawn(2 * kIconW * kIconCount, kIconH, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < kIconCount; ++i) {
+            painter.save();
+            painter.translate(2 * kIconW * i, 0);
+            painter.setClipRect(QRect(0, 0, kIconW, kIconH));
+            icons[static_cast<size_t>(i)](painter);
+            painter.restore();
+        }
+    }
+    const QImage plain = drawn.convertToFormat(QImage::Format_ARGB32);
+    strip = Image32(static_cast<uint32_t>(plain.width()), kIconH, Image32::Argb(255, 0, 0, 0));
+    mask = Image32(static_cast<uint32_t>(plain.width()), kIconH, Image32::Argb(255, 0, 0, 0));
+    for (int i = 0; i < kIconCount; ++i) {
+        for (int y = 0; y < kIconH; ++y) {
+            for (int x = 0; x < kIconW; ++x) {
+                const QRgb pixel = plain.pixel(2 * kIconW * i + x, y);
+                const uint32_t alpha = static_cast<uint32_t>(qAlpha(pixel));
+                if (alpha == 0)
+                    continue;
+                const auto normal = static_cast<uint32_t>(2 * kIconW * i + x);
+                const auto disabled = normal + kIconW;
+                const auto row = static_cast<uint32_t>(y);
+                strip.At(normal, row) =
+                    Image32::Argb(255, static_cast<uint32_t>(qRed(pixel)), static_cast<uint32_t>(qGreen(pixel)),
+                                  static_cast<uint32_t>(qBlue(pixel)));
+                const uint32_t grey = static_cast<uint32_t>(150 + qGray(pixel) * 90 / 255);
+                strip.At(disabled, row) = Image32::Argb(255, grey, grey, grey);
+                mask.At(normal, row) = Image32::Argb(255, 0, 0, alpha);
+                mask.At(disabled, row) = Image32::Argb(255, 0, 0, alpha * 2 / 3);
+            }
+        }
+    }
+}
+
 // ---- Control-point sprites: 16 x 16, a coloured square in a black frame. ----
 
 Image32 ControlPoint(uint32_t inner)
@@ -618,6 +869,12 @@ int main(int argc, char** argv)
     if (!WriteTga((ui / "rotate_tool.tga").string(), RotationGauge()))
         return 1;
     if (!SkinArt::WriteAll(root / "resources/brellow/bitmaps"))
+        return 1;
+    Image32 strip;
+    Image32 mask;
+    IconStrips(strip, mask);
+    const std::filesystem::path bitmaps = root / "resources/brellow/bitmaps";
+    if (!WritePng((bitmaps / "2128.png").string(), strip) || !WritePng((bitmaps / "2130.png").string(), mask))
         return 1;
     return 0;
 }

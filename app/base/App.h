@@ -18,6 +18,7 @@
 #include "core/base/Program.h"
 #include "app/base/UndoStack.h"
 #include "core/math/ScreenPoint.h"
+#include "engine/preview/PreviewCache.h"
 #include "engine/resources/Resources.h"
 #include "engine/window/InputTarget.h"
 #include "platform/gfx/GfxResult.h"
@@ -176,6 +177,21 @@ public:
         return Resources::GetModelInstance(fileName, instanceName);
     }
     static Model* CreateModel(std::string_view name) { return Resources::CreateModel(name); }
+    // The catalog's previews (each a new reference the caller deletes, never null): a picture's, a model's and a
+    // style file's.
+    static PreviewCache& GetPreviewCache()
+    {
+        return static_cast<PreviewCache&>(*Resources::Get().GetRegistry(RegistryKind::Previews));
+    }
+    static std::unique_ptr<PreviewRef> FindPreview(std::string_view item)
+    {
+        return GetPreviewCache().GetImagePreview(item);
+    }
+    static std::unique_ptr<PreviewRef> GetPreview(std::string_view item) { return GetPreviewCache().GetPreview(item); }
+    static std::unique_ptr<PreviewRef> GetStylePreview(std::string_view item)
+    {
+        return GetPreviewCache().GetStylePreview(item);
+    }
     static AnimationClip* GetAnimation(std::string_view fileName) { return Resources::GetAnimation(fileName); }
     static SoundClip* GetSound(std::string_view fileName, bool is3D) { return Resources::GetSound(fileName, is3D); }
 

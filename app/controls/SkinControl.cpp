@@ -1,7 +1,9 @@
 #include "app/controls/SkinControl.h"
 
+#include <QApplication>
 #include <QEvent>
 
+#include "app/base/App.h"
 #include "app/controls/UIValues.h"
 
 namespace SkinControl {
@@ -26,6 +28,11 @@ bool TakesCapture(const QEvent* event, const QWidget* control)
     default:
         return false;
     }
+}
+
+bool HoverAllowed()
+{
+    return App::Get().IsActive() && !QApplication::activeModalWidget();
 }
 
 } // namespace SkinControl

@@ -38,6 +38,10 @@ void PaintOffscreen(QWidget* control, Draw draw)
 // grab while a button is held; these are the ways that grab ends without a release.
 bool TakesCapture(const QEvent* event, const QWidget* control);
 
+// Whether a bar may show the item under the mouse as hot: the program is the active application and no modal
+// dialog is the active window.
+bool HoverAllowed();
+
 // Whether the point (the control's coordinates) lies in its client rectangle.
 inline bool Inside(const QWidget* control, QPoint point)
 {

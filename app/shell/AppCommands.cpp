@@ -592,8 +592,13 @@ bool AppCommands::Execute(int id)
         return true;
     }
     default:
-        // The category tabs show their add bars once the bars exist.
-        return id >= CT::kCategoryBuilding && id <= CT::kCategoryUtilities;
+        // A category tab shows its add bar and hides the others.
+        if (id >= CT::kCategoryBuilding && id <= CT::kCategoryUtilities) {
+            if (AppWin* frame = AppWin::Get())
+                frame->ShowAddBar(id);
+            return true;
+        }
+        return false;
     }
 }
 

@@ -138,8 +138,9 @@ void App::Housekeeping()
     }
     const uint32_t threshold = now - kHousekeepingMs;
     // The registry list's order; the preview cache joins after the models.
-    for (RegistryKind kind : {RegistryKind::Animations, RegistryKind::Models, RegistryKind::Shaders,
-                              RegistryKind::Textures, RegistryKind::CubeTextures, RegistryKind::Sounds}) {
+    for (RegistryKind kind :
+         {RegistryKind::Animations, RegistryKind::Models, RegistryKind::Previews, RegistryKind::Shaders,
+          RegistryKind::Textures, RegistryKind::CubeTextures, RegistryKind::Sounds}) {
         ResourceRegistry* registry = GetRegistry(kind);
         if (registry && registry->GetUnloadFlag())
             registry->UnloadUnused(threshold);

@@ -6,6 +6,7 @@
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/MovieDoneDlg.h"
+#include "app/document/objects/PropertyPanel.h"
 #include "app/document/objects/TerrainAccess.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
@@ -55,13 +56,25 @@ void AppSceneShell::UpdateCommandUI()
 void AppSceneShell::ShowEditorControls()
 {
     if (AppWin* frame = AppWin::Get())
-        frame->ShowChrome(true);
+        frame->ShowEditorControls(true);
 }
 
 void AppSceneShell::HideEditorControls()
 {
     if (AppWin* frame = AppWin::Get())
-        frame->ShowChrome(false);
+        frame->ShowEditorControls(false);
+}
+
+PropertyPanel* AppSceneShell::GetPanel()
+{
+    AppWin* frame = AppWin::Get();
+    return frame ? frame->GetPanel() : nullptr;
+}
+
+void AppSceneShell::SetPanel(std::unique_ptr<PropertyPanel> panel)
+{
+    if (AppWin* frame = AppWin::Get())
+        frame->SetPanel(std::move(panel));
 }
 
 void AppSceneShell::MinimizeMainFrame()

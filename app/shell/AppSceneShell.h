@@ -35,4 +35,7 @@ public:
     bool IsViewTopDown() override;
     // The application's cursor of the index on the viewport.
     void SetViewCursor(int cursorIndex) override;
+    // The main frame's side panel.
+    PropertyPanel* GetPanel() override;
+    void SetPanel(std::unique_ptr<PropertyPanel> panel) override;
 };

@@ -19,11 +19,15 @@
 #include <QWindow>
 
 #include "app/base/App.h"
+#include "app/controls/ControlEvent.h"
 #include "app/controls/UISkin.h"
+#include "app/controls/UIValues.h"
+#include "app/document/objects/PropertyPanel.h"
 #include "app/dialogs/DesktopOpen.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
+#include "app/document/tools/Tool.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
@@ -45,8 +49,16 @@ namespace {
 // String-table texts: the frame's title; the help page that no program of the desktop opened.
 constexpr int kTitleString = 1107;
 constexpr int kHelpNotShownMessage = 6520;
-// The view-mode tabs: top-down, perspective, walkthrough.
+// The view-mode tabs: top-down, perspective, walkthrough; their pictures (normal, selected, hover).
 constexpr int kTopDownTab = 2200;
+constexpr uint32_t kViewTabPictures[3] = {2053, 2055, 2054};
+// The object-family tabs (the category commands 1900 to 1904) and their pictures.
+constexpr uint32_t kCategoryTabPictures[3] = {2052, 2050, 2049};
+// The add commands, and the commands of the tool bar's tools.
+constexpr int kFirstAddCommand = 1200;
+constexpr int kLastAddCommand = 1240;
+constexpr int kFirstToolCommand = 1300;
+constexpr int kLastToolCommand = 1309;
 
 // The activation changes handled after the current event.
 const QEvent::Type kActivatedEvent = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 0x405));
@@ -141,8 +153,12 @@ AppWin* AppWin::Get()
 
 void AppWin::CreateChildren()
 {
-    // The tab strips, the bars, the status line and the property panel are made
-    // here, in the chrome's order, as the interface toolkit provides them.
+    if (!viewTabs) {
+        viewTabs = std::make_unique<TabStrip>(client, std::vector<int>{kTopDownTab, kTopDownTab + 1, kTopDownTab + 2},
+                                              kViewTabPictures[0], kViewTabPictures[1], kViewTabPictures[2], true);
+        viewTabs->SelectItem(viewTab);
+        viewTabs->setVisible(chromeShown);
+    }
     if (!View::Current()) {
         Control* control = App::Get().CreateObject(ClassIds::View);
         auto* view = dynamic_cast<View*>(control);
@@ -152,7 +168,53 @@ void AppWin::CreateChildren()
         view->Create(client, area.isValid() ? area : QRect(0, 0, 1, 1));
         SelectViewTab(kTopDownTab + view->GetViewMode());
     }
+    if (frameStrip.IsEmpty())
+        frameStrip = Bitmap(kFrameStrip);
+    if (frameMask.IsEmpty())
+        frameMask = Bitmap(kFrameMask);
+    if (!statusBar) {
+        statusBar = std::make_unique<StatusBar>(client);
+        statusBar->setVisible(chromeShown);
+    }
+    if (!categoryTabs) {
+        std::vector<int> categories;
+        for (int id = CommandTable::kCategoryBuilding; id <= CommandTable::kCategoryUtilities; ++id)
+            categories.push_back(id);
+        categoryTabs = std::make_unique<TabStrip>(client, categories, kCategoryTabPictures[0], kCategoryTabPictures[1],
+                                                  kCategoryTabPictures[2], false);
+        categoryTabs->setVisible(chromeShown);
+    }
+    // The bars are built again every time: their pictures hold the skin's colours.
+    const Bitmap* icons = commandIcons.IconStrip();
+    const Bitmap* iconMask = commandIcons.IconMask();
+    const auto entriesOf = [](const std::vector<CommandTable::BarEntry>& bar) {
+        std::vector<ButtonBar::Entry> entries;
+        for (const CommandTable::BarEntry& entry : bar)
+            entries.push_back({entry.command, entry.image});
+        return entries;
+    };
+    const std::vector<std::vector<CommandTable::BarEntry>>& bars = CommandTable::AddBars();
+    for (size_t k = 0; k < static_cast<size_t>(kAddBarCount) && k < bars.size(); ++k) {
+        addBars[k] =
+            std::make_unique<ButtonBar>(client, entriesOf(bars[k]), frameStrip, frameMask, icons ? *icons : Bitmap(),
+                                        iconMask ? *iconMask : Bitmap(), kButtonWidth, false, QPoint(0, 0));
+    }
+    toolBar = std::make_unique<ButtonBar>(client, entriesOf(CommandTable::ToolBar()), frameStrip, frameMask,
+                                          icons ? *icons : Bitmap(), iconMask ? *iconMask : Bitmap(), kButtonWidth,
+                                          true, QPoint(0, 0));
+    toolBar->setVisible(chromeShown);
+    layoutChanged = true;
     Layout();
+    UpdateButtonStates();
+    ShowAddBar(categoryTabs->GetSelectedId());
+}
+
+bool AppWin::Place(QWidget* child, const QRect& rect)
+{
+    if (child->geometry() == rect)
+        return false;
+    child->setGeometry(rect);
+    return true;
 }
 
 void AppWin::Layout()
@@ -160,20 +222,85 @@ void AppWin::Layout()
     View* view = View::Current();
     if (!view)
         return;
-    int left = 0;
-    int top = 0;
-    int right = client->width();
-    int bottom = client->height();
-    // The status line takes the bottom band when it exists.
-    bottom -= kMargin;
-    // The category tab strip, the add bars, the property panel (243 pixels on
-    // the right), the tool bar and the view-mode tab strip take their room here
-    // once they exist.
-    const QRect area(QPoint(left + kMargin, top + kMargin), QPoint(right - kMargin - 1, bottom - 1));
-    if (MoveWindowToRect(client, view, area.isValid() ? area : QRect(left + kMargin, top + kMargin, 1, 1))) {
-        layoutChanged = true;
-        update();
+    QRect r = client->rect();
+    bool moved = false;
+    // The status line at the bottom, two lines high.
+    if (statusBar && !statusBar->isHidden()) {
+        const int height = 2 * UIValues::LineHeight();
+        moved |= Place(statusBar.get(), QRect(r.left(), r.bottom() + 1 - height, r.width(), height));
+        r.setBottom(statusBar->geometry().top() - 1);
     }
+    r.setBottom(r.bottom() - kMargin);
+    // The category tabs at the top, the add bars in the band under them.
+    if (categoryTabs && !categoryTabs->isHidden()) {
+        moved |= Place(categoryTabs.get(), QRect(r.left(), r.top(), categoryTabs->width(), categoryTabs->height()));
+        r.setTop(categoryTabs->geometry().bottom() + 1 + kMargin);
+        const int band = addBars[0] ? addBars[0]->height() : 0;
+        for (const std::unique_ptr<ButtonBar>& bar : addBars)
+            if (bar)
+                moved |= Place(bar.get(), QRect(r.left(), r.top(), bar->width(), band));
+        r.setTop(r.top() + band);
+    }
+    // The side panel's column on the right, down to the view-mode tabs' top, inside the margin.
+    const int viewTabsHeight = viewTabs ? viewTabs->height() : 0;
+    panelRect = QRect(QPoint(r.right() + 1 - kPanelWidth + kMargin, r.top() + kMargin),
+                      QPoint(r.right() - kMargin, r.bottom() + kMargin - viewTabsHeight - kMargin));
+    if (panel)
+        if (auto* widget = dynamic_cast<QWidget*>(panel.get())) {
+            moved |= Place(widget, panelRect);
+            widget->show();
+        }
+    r.setRight(r.right() - kPanelWidth);
+    // The tool bar on the left.
+    if (toolBar && !toolBar->isHidden()) {
+        moved |= Place(toolBar.get(), QRect(r.left(), r.top(), toolBar->width(), r.height()));
+        r.setLeft(toolBar->geometry().right() + 1);
+    }
+    // The view-mode tabs under the view at its left.
+    if (viewTabs && !viewTabs->isHidden()) {
+        moved |= Place(viewTabs.get(), QRect(r.left() + kMargin, r.bottom() + 1 - viewTabs->height(), viewTabs->width(),
+                                             viewTabs->height()));
+        r.setBottom(viewTabs->geometry().top() - 1);
+    }
+    // The view inside the margins.
+    const QRect area(QPoint(r.left() + kMargin, r.top() + kMargin), QPoint(r.right() - kMargin, r.bottom()));
+    moved |= MoveWindowToRect(client, view, area.isValid() ? area : QRect(r.left() + kMargin, r.top() + kMargin, 1, 1));
+    if (moved) {
+        layoutChanged = true;
+        client->update();
+    }
+}
+
+void AppWin::PaintBackground()
+{
+    const QSize size = client->size();
+    if (layoutChanged || background.size() != size) {
+        background = Bitmap::MakeOffscreen(size.width(), size.height());
+        if (background.isNull())
+            return;
+        const UISkin& skin = UISkin::Current();
+        const QPoint origin = UISkin::ScreenOrigin(client);
+        QPainter painter(&background);
+        skin.FillBackground(painter, background.rect(), origin);
+        if (!sizing) {
+            const auto frame = [&](QRect rect, int mode) {
+                if (rect.isValid())
+                    skin.DrawFrame(painter, rect, origin + rect.topLeft(), mode);
+            };
+            // A ledge under the category tabs and one over the status line, the width of the frame.
+            if (categoryTabs && !categoryTabs->isHidden())
+                frame(QRect(0, categoryTabs->geometry().bottom() + 1, size.width(), kMargin), UISkin::kBottomBand);
+            if (statusBar && !statusBar->isHidden())
+                frame(QRect(0, statusBar->geometry().top() - kMargin, size.width(), kMargin), UISkin::kTopBand);
+            if (View* view = View::Current())
+                frame(view->geometry().adjusted(-kMargin, -kMargin, kMargin, kMargin), UISkin::kWholeFrame);
+            if (chromeShown && panelRect.isValid())
+                frame(panelRect.adjusted(-kMargin, -kMargin, kMargin, kMargin), UISkin::kWholeFrame);
+            layoutChanged = false;
+        }
+    }
+    QPainter window(client);
+    window.drawImage(0, 0, background);
 }
 
 bool AppWin::eventFilter(QObject* watched, QEvent* e)
@@ -182,10 +309,16 @@ bool AppWin::eventFilter(QObject* watched, QEvent* e)
         layoutChanged = true;
         Layout();
     }
-    // The client area around the view shows the skin.
+    // The client area around the view shows the skin with its frames.
     if (watched == client && e->type() == QEvent::Paint) {
-        QPainter painter(client);
-        painter.fillRect(client->rect(), UISkin::Current().CtlColor(client, UISkin::ControlKind::Dialog));
+        PaintBackground();
+        return true;
+    }
+    // The bars' and the tab strips' commands reach the frame.
+    if (watched == client && e->type() == ControlEvent::EventType()) {
+        const auto* notification = static_cast<ControlEvent*>(e);
+        if (notification->Message() == ControlEvent::kCommand)
+            OnControlCommand(notification->Id());
         return true;
     }
     // A menu or another pop-up closed: once it is gone, the view takes the keys back.
@@ -276,12 +409,111 @@ void AppWin::ApplyPlacement(const std::vector<uint8_t>& bytes)
     update();
 }
 
-void AppWin::ShowChrome(bool show)
+void AppWin::ShowEditorControls(bool show)
 {
+    if (show == chromeShown)
+        return;
+    chromeShown = show;
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{statusBar.get(), categoryTabs.get(), toolBar.get(), viewTabs.get()})
+        if (part)
+            part->setVisible(show);
+    if (show) {
+        // The current category's add bar comes back with the others.
+        if (categoryTabs)
+            ShowAddBar(categoryTabs->GetSelectedId());
+    } else {
+        for (const std::unique_ptr<ButtonBar>& bar : addBars)
+            if (bar)
+                bar->hide();
+        panel.reset();
+    }
     if (QWidget* bar = menuWidget())
         bar->setVisible(show);
     layoutChanged = true;
     Layout();
+    client->update();
+}
+
+void AppWin::SetPanel(std::unique_ptr<PropertyPanel> next)
+{
+    if (!next && !panel)
+        return;
+    panel = std::move(next);
+    if (auto* widget = dynamic_cast<QWidget*>(panel.get())) {
+        widget->setParent(client);
+        widget->setVisible(chromeShown);
+    }
+    layoutChanged = true;
+    Layout();
+    client->update();
+}
+
+void AppWin::ShowAddBar(int categoryCommand)
+{
+    const int index = categoryCommand - CommandTable::kCategoryBuilding;
+    if (index < 0 || index >= kAddBarCount)
+        return;
+    if (categoryTabs)
+        categoryTabs->SelectItem(categoryCommand);
+    for (int k = 0; k < kAddBarCount; ++k)
+        if (ButtonBar* bar = addBars[k].get())
+            bar->setVisible(chromeShown && k == index);
+}
+
+void AppWin::SetColorScheme(int32_t scheme)
+{
+    uint32_t bitmapId = 0;
+    GetColorSchemeResources(scheme, &bitmapId, nullptr);
+    UISkin::Current().SetBackgroundBitmap(bitmapId);
+    CreateChildren();
+    layoutChanged = true;
+    client->update();
+    UISkin::RedrawWindows();
+}
+
+void AppWin::OnControlCommand(int id)
+{
+    OnCommand(id);
+}
+
+void AppWin::UpdateButtonStates()
+{
+    std::vector<ButtonBar*> bars;
+    for (const std::unique_ptr<ButtonBar>& bar : addBars)
+        if (bar)
+            bars.push_back(bar.get());
+    if (toolBar)
+        bars.push_back(toolBar.get());
+    // Every button up, then the commands that cannot run now disabled.
+    const AppCommands::Context context = AppCommands::Gather();
+    for (ButtonBar* bar : bars) {
+        bar->ClearButtonStates();
+        for (int k = 0; k < bar->ButtonCount(); ++k)
+            if (!AppCommands::StateOf(bar->ButtonCommand(k), context).enabled)
+                bar->SetButtonState(bar->ButtonCommand(k), ButtonBar::kDisabled);
+    }
+    // The current tool's button shows down: an add tool's in every add bar, a tool of the tool bar there.
+    const Scene* scene = Scene::Get();
+    if (const Tool* tool = scene ? scene->GetTool() : nullptr) {
+        int toolClass = tool->GetClassId();
+        if (toolClass != 0 && toolClass == ClassIds::SubMoveTool)
+            toolClass = ClassIds::MoveTool;
+        else if (toolClass != 0 && toolClass == ClassIds::SubRotateTool)
+            toolClass = ClassIds::RotateTool;
+        else if (toolClass != 0 && toolClass == ClassIds::SubScaleTool)
+            toolClass = ClassIds::ScaleTool;
+        const int command = FindCommandOfTool(toolClass);
+        if (command >= kFirstAddCommand && command <= kLastAddCommand) {
+            for (const std::unique_ptr<ButtonBar>& bar : addBars)
+                if (bar)
+                    bar->SetButtonState(command, ButtonBar::kDown);
+        } else if (command >= kFirstToolCommand && command <= kLastToolCommand && toolBar) {
+            toolBar->SetButtonState(command, ButtonBar::kDown);
+        }
+    }
+    if (toolBar && context.gridSnap)
+        toolBar->SetButtonState(CommandTable::kGridSnap, ButtonBar::kDown);
 }
 
 bool AppWin::ReadPlacement(std::vector<uint8_t>& bytes) const
@@ -483,6 +715,8 @@ bool AppWin::OwnsActiveWindow() const
 void AppWin::SelectViewTab(int command)
 {
     viewTab = command;
+    if (viewTabs)
+        viewTabs->SelectItem(command);
 }
 
 void AppWin::UpdateCommandUI()
@@ -491,8 +725,14 @@ void AppWin::UpdateCommandUI()
     if (!scene)
         return;
     // The title: the program's name, the document's file name and extension.
+    if (statusBar)
+        statusBar->ShowToolPrompt();
     const PathParts parts = SplitPath(scene->GetTitle());
     setWindowTitle(QString::fromStdString(LoadString(kTitleString) + " - " + parts.name + parts.extension));
+    UpdateButtonStates();
+    // The current category's add bar shows (not while the walkthrough runs).
+    if (categoryTabs && !WalkthroughRunning())
+        OnCommand(categoryTabs->GetSelectedId());
 
     const AppCommands::Context context = AppCommands::Gather();
     for (const auto& [id, actions] : commandActions) {
@@ -525,9 +765,11 @@ void AppWin::BuildMenus()
     for (const CommandTable::MenuEntry& entry : CommandTable::MainMenu()) {
         QMenu* menu = bar->addMenu(QString::fromStdString(entry.text));
         AddMenuEntries(menu, entry.items);
+        QObject::connect(menu, &QMenu::aboutToHide, this, [this] { OnMenuClosed(); });
     }
     contextMenu = std::make_unique<QMenu>();
     AddMenuEntries(contextMenu.get(), CommandTable::ContextMenu());
+    QObject::connect(contextMenu.get(), &QMenu::aboutToHide, this, [this] { OnMenuClosed(); });
 }
 
 void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries)
@@ -539,7 +781,11 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
         if (entry.id == 0) {
             menu->addSeparator();
         } else if (entry.id < 0) {
-            AddMenuEntries(menu->addMenu(QString::fromStdString(entry.text)), entry.items);
+            QMenu* sub = menu->addMenu(QString::fromStdString(entry.text));
+            AddMenuEntries(sub, entry.items);
+            // A pop-up item shows no hover text.
+            QAction* subAction = sub->menuAction();
+            QObject::connect(subAction, &QAction::hovered, this, [this, subAction] { OnActionHovered(subAction); });
         } else {
             QAction* action = menu->addAction(QString::fromStdString(entry.text));
             const int id = entry.id;
@@ -564,10 +810,19 @@ void AppWin::AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEnt
 
 void AppWin::OnActionHovered(QAction* action)
 {
+    hoverText.clear();
     for (const auto& [id, actions] : commandActions)
         for (const QAction* candidate : actions)
             if (candidate == action)
                 hoverText = CommandTable::HoverTextOf(id);
+    if (statusBar && Scene::Get())
+        statusBar->SetText(hoverText);
+}
+
+void AppWin::OnMenuClosed()
+{
+    if (statusBar && Scene::Get())
+        statusBar->ShowToolPrompt();
 }
 
 std::vector<QAction*> AppWin::ActionsOf(int id) const

@@ -12,18 +12,23 @@
 
 #include "app/base/MainFrame.h"
 #include "app/controls/Bitmap.h"
+#include "app/controls/ButtonBar.h"
 #include "app/controls/CommandIconHost.h"
+#include "app/controls/StatusBar.h"
+#include "app/controls/TabStrip.h"
 #include "app/shell/CommandTable.h"
 
 class QAction;
 class QCloseEvent;
 class QMenu;
+class PropertyPanel;
 
 // The program's main window. It holds the 3D view and lays out the editor's
-// chrome around it (the tab strips, button bars, status line and property
-// panel join as the interface toolkit brings them; a control that does not
-// exist yet takes no room), keeps the sizing flag while the user sizes or
-// moves it, follows the application's activation (and, during a full-screen
+// chrome around it: the status line at the bottom, the object-family tabs and
+// their add bars at the top, the side panel's column on the right, the tool bar
+// on the left and the view-mode tabs under the view, over the skin with its
+// frames. It keeps the buttons' states and the status line with the current
+// tool, keeps the sizing flag while the user sizes or moves it, follows the application's activation (and, during a full-screen
 // walkthrough, returns to full screen or leaves it), stores its placement when
 // it closes and ends the main loop.
 class AppWin : public QMainWindow, public MainFrame
@@ -39,6 +44,17 @@ public:
     static constexpr uint32_t kFullscreenGraceMs = 3000;
     // The margin around the view and between the chrome's parts.
     static constexpr int kMargin = 8;
+    // The side panel's column.
+    static constexpr int kPanelWidth = 243;
+    // The bar buttons' width.
+    static constexpr int kButtonWidth = 39;
+    // The bars' pictures: the buttons' frame strip and its mask, the icon strip and its mask; the tabs.
+    static constexpr uint32_t kFrameStrip = 2070;
+    static constexpr uint32_t kFrameMask = 2129;
+    static constexpr uint32_t kIconStrip = 2128;
+    static constexpr uint32_t kIconMask = 2130;
+    // The add bars in the order of the category commands 1900 to 1904.
+    static constexpr int kAddBarCount = 5;
     // The settings entry of the placement.
     static constexpr const char* kPlacementKey = "AppWindow";
 
@@ -50,9 +66,12 @@ public:
     // The program's frame, or null.
     static AppWin* Get();
 
-    // Creates what does not exist yet: the view (through the object table) and
-    // with it the viewport and the device; the view-mode tab follows the view's
-    // mode. Fatal "Error creating view" when the view cannot be made.
+    // Creates what does not exist yet: the view-mode tab strip, the view
+    // (through the object table) and with it the viewport and the device (the
+    // view-mode tab follows the view's mode), the bars' pictures, the status line
+    // and the category tab strip; the five add bars and the tool bar are built
+    // again every time (in the skin's colours now). Fatal "Error creating view"
+    // when the view cannot be made.
     void CreateChildren();
     // Places the children in the client area.
     void Layout();
@@ -64,9 +83,32 @@ public:
     // Shows the frame restored, then by the placement (maximised when it says so); a placement that does not
     // decode or cannot be shown leaves the frame restored where it is.
     void ApplyPlacement(const std::vector<uint8_t>& bytes);
-    // Shows or hides the editor's chrome around the view (the menu bar, and the bars, the side panel and the
-    // status line as they join): hidden while the walkthrough runs inside the frame.
-    void ShowChrome(bool show);
+    // Shows or hides the editor's chrome around the view: the status line, the tab strips, the bars and the menu
+    // bar; hiding deletes the side panel. Hidden while the walkthrough runs inside the frame. Nothing when the
+    // status line already shows as asked.
+    void ShowEditorControls(bool show);
+    bool IsChromeShown() const { return chromeShown; }
+
+    // Replaces the side panel: the panel's widget (a panel that is also a widget) goes into the column, the one
+    // before is deleted. Null with no panel shown leaves the column as it is; null otherwise removes the panel.
+    void SetPanel(std::unique_ptr<PropertyPanel> panel);
+    PropertyPanel* GetPanel() const { return panel.get(); }
+    // The column the side panel fills (the client area's coordinates); empty before the first layout.
+    QRect GetPanelRect() const { return panelRect; }
+
+    // A category command (1900 to 1904): its tab becomes current, its add bar shows and the others hide.
+    void ShowAddBar(int categoryCommand);
+    // The scheme's background becomes the skin's, the bars are built again in its colours, the frame redrawn.
+    void SetColorScheme(int32_t scheme);
+
+    // The chrome's parts; null while they do not exist.
+    StatusBar* GetStatusBar() const { return statusBar.get(); }
+    TabStrip* GetCategoryTabs() const { return categoryTabs.get(); }
+    TabStrip* GetViewTabs() const { return viewTabs.get(); }
+    ButtonBar* GetAddBar(int index) const { return addBars[static_cast<size_t>(index)].get(); }
+    ButtonBar* GetToolBar() const { return toolBar.get(); }
+    // The client area (the chrome's parent).
+    QWidget* GetClient() const { return client; }
 
     // Application activation: while the device, the scene and the view exist
     // the change is handled after the current event (OnActivated,
@@ -147,8 +189,20 @@ private:
     // The menu bar and the context menu from the command table.
     void BuildMenus();
     void AddMenuEntries(QMenu* menu, const std::vector<CommandTable::MenuEntry>& entries);
-    // The highlighted item's hover text (for the status line).
+    // The highlighted item's hover text shows on the status line.
     void OnActionHovered(QAction* action);
+    // A menu closed: the status line shows the tool's prompt again.
+    void OnMenuClosed();
+    // The client area's background: the skin with its frames along the category strip and the status line and
+    // around the view and the side panel (not while sizing), kept until the layout changes.
+    void PaintBackground();
+    // A bar's or a tab strip's command.
+    void OnControlCommand(int id);
+    // The buttons' states after a change: every button up, the disabled commands' buttons disabled, the current
+    // tool's button down, Grid snap down while it is on.
+    void UpdateButtonStates();
+    // Places a child at the rectangle (client coordinates): true when it moved or changed its size.
+    bool Place(QWidget* child, const QRect& rect);
     // Gives the keyboard back to the view once a menu, a pop-up or a dialog of ours has closed and the frame's own
     // window has the keyboard (accelerators act only while the view has it), unless a text field of the frame had
     // the focus before. Asked again every kViewFocusRetryMs until the view's window has the keys, at most
@@ -166,6 +220,17 @@ private:
     std::unordered_map<int, std::vector<QAction*>> commandActions;
     std::string hoverText;
     bool helpAsked = false;
+    bool chromeShown = true;
+    std::unique_ptr<StatusBar> statusBar;
+    std::unique_ptr<TabStrip> categoryTabs;
+    std::unique_ptr<TabStrip> viewTabs;
+    Bitmap frameStrip;
+    Bitmap frameMask;
+    std::unique_ptr<ButtonBar> addBars[kAddBarCount];
+    std::unique_ptr<ButtonBar> toolBar;
+    std::unique_ptr<PropertyPanel> panel;
+    QRect panelRect;
+    QImage background;
     // The frame's widget that had the focus last, its menus left out (null: the view's window had the keys).
     QPointer<QWidget> lastFocus;
     static constexpr int kViewFocusRetryMs = 50;

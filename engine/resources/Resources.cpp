@@ -8,6 +8,7 @@
 #include "core/text/PathUtils.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
+#include "engine/preview/PreviewCache.h"
 #include "engine/device/Shader.h"
 #include "engine/model/AnimationClip.h"
 #include "engine/model/Model.h"
@@ -25,8 +26,9 @@ static_assert(std::size(kUITextureFiles) == static_cast<size_t>(Resources::UITex
 // Device resets reach the registries in the order of the program's registry
 // list.
 constexpr Resources::RegistryKind kResetOrder[] = {
-    Resources::RegistryKind::Animations, Resources::RegistryKind::Models,       Resources::RegistryKind::Shaders,
-    Resources::RegistryKind::Textures,   Resources::RegistryKind::CubeTextures, Resources::RegistryKind::Sounds,
+    Resources::RegistryKind::Animations, Resources::RegistryKind::Models,   Resources::RegistryKind::Previews,
+    Resources::RegistryKind::Shaders,    Resources::RegistryKind::Textures, Resources::RegistryKind::CubeTextures,
+    Resources::RegistryKind::Sounds,
 };
 
 } // namespace
@@ -49,6 +51,7 @@ void Resources::CreateRegistries()
     DeleteRegistries();
     for (auto& registry : registries)
         registry = std::make_unique<ResourceRegistry>();
+    registries[static_cast<size_t>(RegistryKind::Previews)] = std::make_unique<PreviewCache>();
     // Shaders stay compiled for the whole run.
     registries[static_cast<size_t>(RegistryKind::Shaders)]->SetUnloadFlag(false);
     DeviceObjects::AddHooks(

@@ -29,6 +29,8 @@ public:
         Models,
         Sounds,
         Animations,
+        // The catalog's preview pictures (a PreviewCache).
+        Previews,
         Count,
     };
     // The textures the program loads at start-up and keeps for the run.

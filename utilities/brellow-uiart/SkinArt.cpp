@@ -508,6 +508,96 @@ Image32 ProgressFill()
     return image;
 }
 
+// ---- The bar buttons' frames and the tabs. ----
+
+// One state of the bar buttons' frame (39 x 36 cells side by side): a rounded rectangle with an outline and a
+// vertical gradient; blended through the mask, whose blue value is the weight of each pixel.
+struct BarFrame
+{
+    Rgb outline;
+    Rgb top;
+    Rgb bottom;
+    double outlineWeight;
+    double faceWeight;
+};
+
+constexpr int kBarCellW = 39;
+constexpr int kBarCellH = 36;
+
+const BarFrame kBarFrames[4] = {{{70, 80, 100}, {255, 255, 255}, {196, 204, 218}, 150.0, 70.0},   // normal
+                                {{40, 90, 200}, {255, 252, 226}, {240, 214, 140}, 230.0, 140.0},  // hot
+                                {{40, 50, 70}, {150, 160, 180}, {214, 218, 228}, 230.0, 140.0},   // down
+                                {{150, 150, 150}, {226, 226, 226}, {214, 214, 214}, 90.0, 30.0}}; // disabled
+
+// The frame's colour and weight at a point of a cell; the weight 0 outside the rounded rectangle.
+void BarFrameAt(const BarFrame& frame, double x, double y, Rgb& color, double& weight)
+{
+    double d, ux, uy;
+    Inward(x - 1.0, y - 1.0, kBarCellW - 2.0, kBarCellH - 2.0, 5.0, d, ux, uy);
+    if (d < 0.0) {
+        color = {0, 0, 0};
+        weight = 0.0;
+    } else if (d < 1.0) {
+        color = frame.outline;
+        weight = frame.outlineWeight;
+    } else {
+        color = Mix(frame.top, frame.bottom, (y - 2.0) / (kBarCellH - 4.0));
+        weight = frame.faceWeight;
+    }
+}
+
+// The strip (mask false) or its mask (true), each pixel averaged over 4 x 4 samples.
+Image32 BarFrameStrip(bool mask)
+{
+    Image32 image(static_cast<uint32_t>(4 * kBarCellW), static_cast<uint32_t>(kBarCellH));
+    for (int state = 0; state < 4; ++state) {
+        for (int y = 0; y < kBarCellH; ++y) {
+            for (int x = 0; x < kBarCellW; ++x) {
+                Rgb sum{0, 0, 0};
+                double weights = 0.0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    for (int sx = 0; sx < 4; ++sx) {
+                        Rgb color;
+                        double weight = 0.0;
+                        BarFrameAt(kBarFrames[state], x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0, color, weight);
+                        sum = {sum.r + color.r * weight, sum.g + color.g * weight, sum.b + color.b * weight};
+                        weights += weight;
+                    }
+                }
+                const uint32_t at = static_cast<uint32_t>(state * kBarCellW + x);
+                if (mask) {
+                    image.At(at, static_cast<uint32_t>(y)) = Image32::Argb(255, 0, 0, Byte(weights / 16.0));
+                } else {
+                    const Rgb color =
+                        weights > 0.0 ? Rgb{sum.r / weights, sum.g / weights, sum.b / weights} : Rgb{0, 0, 0};
+                    image.At(at, static_cast<uint32_t>(y)) = Word(color);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// A tab of w x h with two rounded corners (the upper ones, or the lower ones of a tab hanging from the top edge),
+// an outline and a gradient, magenta around it. The open edge has no outline.
+Image32 TabPicture(int w, int h, bool hung, const Face& face)
+{
+    constexpr double kRadius = 6.0;
+    const auto inside = [=](double x, double y) {
+        return RoundedInside(x, hung ? y + kRadius : y, w, h + kRadius, kRadius);
+    };
+    return Keyed(w, h, inside, [=](double x, double y) {
+        const double d = inside(x, y);
+        const double t = hung ? (h - y) / h : y / h;
+        const Rgb fill = Mix(face.top, face.bottom, t);
+        if (d < 1.0)
+            return face.outline;
+        if (d < 2.0)
+            return Mix(Mix(face.outline, fill, 0.5), Rgb{255, 255, 255}, 0.5);
+        return fill;
+    });
+}
+
 Image32 AllKey(int w, int h)
 {
     return Image32(static_cast<uint32_t>(w), static_cast<uint32_t>(h), kMagenta);
@@ -589,6 +679,20 @@ std::vector<SkinPicture> Draw()
     out.push_back({2138, ProgressFill()});
     out.push_back({2045, SectionHeader(false)});
     out.push_back({2046, SectionHeader(true)});
+
+    // The bar buttons' frames and their mask; the object-family tabs (normal, selected, hover) and the view tabs
+    // that hang from the top edge.
+    out.push_back({2070, BarFrameStrip(false)});
+    out.push_back({2129, BarFrameStrip(true)});
+    const Face tabNormal{{82, 92, 112}, {232, 236, 244}, {186, 194, 208}};
+    const Face tabSelected{{82, 92, 112}, {255, 255, 255}, {236, 240, 248}};
+    const Face tabHover{{82, 92, 112}, {255, 250, 226}, {238, 220, 160}};
+    out.push_back({2052, TabPicture(84, 23, false, tabNormal)});
+    out.push_back({2050, TabPicture(90, 23, false, tabSelected)});
+    out.push_back({2049, TabPicture(84, 23, false, tabHover)});
+    out.push_back({2053, TabPicture(90, 24, true, tabNormal)});
+    out.push_back({2055, TabPicture(98, 24, true, tabSelected)});
+    out.push_back({2054, TabPicture(90, 24, true, tabHover)});
     return out;
 }
 

@@ -14,7 +14,9 @@
 //   - the opaque pictures keyed by magenta RGB(255, 0, 255): button faces, check and radio marks, the slider's
 //     thumb and spin buttons and the panel's section headers; their edges are hard (a pixel is the picture or
 //     the key), since a blend with magenta would show as a pink fringe;
-//   - the progress bar's fill.
+//   - the progress bar's fill;
+//   - the bar buttons' four frames (normal, hot, down, disabled) with their mask (blue = weight), and the tabs of
+//     the two tab strips (normal, selected, hover; the view tabs hang from the top edge), keyed by magenta.
 namespace SkinArt {
 
 struct SkinPicture

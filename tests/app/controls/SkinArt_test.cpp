@@ -48,7 +48,7 @@ TEST(SkinArt, TheProgramMakesEveryBitmapAgainByteForByte)
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(root / "resources/brellow/bitmaps"))
         ++madeCount;
     EXPECT_EQ(madeCount, count);
-    EXPECT_EQ(count, 64u);
+    EXPECT_EQ(count, 74u);
     fs::remove_all(root);
 }
 
@@ -76,7 +76,7 @@ TEST(SkinArt, ReliefsAreGreyTilesSeamlessAndKeysExact)
         "    assert seam <= 1.5 * inner + 0.5 and seamv <= 1.5 * innerv + 0.5, ('seam', i, inner, seam, innerv, "
         "seamv)\n"
         "keyed = [2087, 2097, 2114, 2116, 2118, 2160, 2161, 2162, 2163, 2045, 2046] + list(range(2100, 2112)) +\\\n"
-        "        [2119, 2120, 2121]\n"
+        "        [2119, 2120, 2121, 2049, 2050, 2052, 2053, 2054, 2055]\n"
         "for i in keyed:\n"
         "    im = load(i)\n"
         "    fringe = [p for p in im.getdata() if p != (255, 0, 255) and abs(p[0] - 255) + p[1] + abs(p[2] - 255) < "
@@ -85,6 +85,42 @@ TEST(SkinArt, ReliefsAreGreyTilesSeamlessAndKeysExact)
         "    assert any(p != (255, 0, 255) for p in im.getdata()), ('blank', i)\n"
         "for i in [2088, 2086, 2115, 2113]:\n"
         "    assert all(p == (255, 0, 255) for p in load(i).getdata()), ('not blank', i)\n"
+        "print('ok')\n",
+        {kBitmaps.string()});
+    ASSERT_TRUE(run.Ok()) << run.errors << run.output;
+    EXPECT_EQ(run.output, "ok\n");
+}
+
+// The bars' pictures: the frame strip and the icon strip with their masks (blue the weight, nothing else), every
+// icon of the table drawn and the unused cells empty, the disabled form greyer than the icon; the tabs' sizes.
+TEST(SkinArt, TheBarsStripsAndMasksFitTheirTable)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    const JudgeRun run = OutsideJudge::Run(
+        "import sys\n"
+        "from PIL import Image\n"
+        "folder = sys.argv[1]\n"
+        "def load(i): return Image.open('%s/%d.png' % (folder, i)).convert('RGB')\n"
+        "sizes = {2070: (156, 36), 2129: (156, 36), 2128: (4368, 36), 2130: (4368, 36), 2052: (84, 23),\n"
+        "         2050: (90, 23), 2049: (84, 23), 2053: (90, 24), 2055: (98, 24), 2054: (90, 24)}\n"
+        "for i, size in sizes.items():\n"
+        "    assert load(i).size == size, ('size', i, load(i).size)\n"
+        "for i in [2129, 2130]:\n"
+        "    assert all(p[0] == 0 and p[1] == 0 for p in load(i).getdata()), ('mask not blue', i)\n"
+        "frame = load(2129)\n"
+        "for s in range(4):\n"
+        "    assert frame.getpixel((s * 39 + 19, 18))[2] > 0 and frame.getpixel((s * 39, 0))[2] == 0, ('frame', s)\n"
+        "mask = load(2130); strip = load(2128)\n"
+        "def weight(x0): return sum(mask.getpixel((x, y))[2] for x in range(x0, x0 + 39) for y in range(36))\n"
+        "for i in range(56):\n"
+        "    used = i not in (5, 6, 7, 8, 9, 25)\n"
+        "    assert (weight(78 * i) > 0) == used and (weight(78 * i + 39) > 0) == used, ('icon', i)\n"
+        "    for x in range(39):\n"
+        "        for y in range(36):\n"
+        "            if mask.getpixel((78 * i + 39 + x, y))[2] > 0:\n"
+        "                r, g, b = strip.getpixel((78 * i + 39 + x, y))\n"
+        "                assert r == g == b and r >= 150, ('disabled not grey', i, x, y)\n"
         "print('ok')\n",
         {kBitmaps.string()});
     ASSERT_TRUE(run.Ok()) << run.errors << run.output;

@@ -38,7 +38,7 @@ public:
 
     int GetClassId() const override { return rowClassId; }
     const char* GetClassName() const override { return "TestTool"; }
-    int GetCommandId() const override { return 0; }
+    int GetCommandId() const override { return commandId; }
     bool IsKindOf(int id) const override;
 
     void Update() override;
@@ -54,6 +54,8 @@ public:
 
     // State that survives as long as the tool object does.
     int state = 0;
+    // The command the tool answers (its prompt's text); 0 unless a test sets it.
+    int commandId = 0;
     int helpContextId = 0;
     // Called from OnKeyDown: a tool that replaces itself from inside its own handler.
     std::function<void()> onKeyDown;

@@ -164,8 +164,10 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     ASSERT_NE(UISkin::Get(), nullptr);
     EXPECT_EQ(UISkin::Get()->GetBackgroundId(), 2170u);
     QCoreApplication::processEvents();
-    const QImage client = frame->centralWidget()->grab(QRect(0, 0, 8, 8)).toImage();
-    EXPECT_EQ(SkinJudge::PixelsOffPattern(*frame->centralWidget(), client, QRect(0, 0, 8, 8)), 0);
+    // Its top right corner, right of the category tabs and above the side panel's frame.
+    const QRect corner(frame->centralWidget()->width() - 8, 0, 8, 8);
+    const QImage client = frame->centralWidget()->grab().toImage();
+    EXPECT_EQ(SkinJudge::PixelsOffPattern(*frame->centralWidget(), client, corner), 0);
 
     // The teardown takes everything down; the next copy may start.
     app.Teardown();
@@ -419,7 +421,7 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), View::Current()->GetViewport()->width());
 }
 
-TEST_F(AppStartupTest, TheViewFillsTheClientAreaWithinItsMargin)
+TEST_F(AppStartupTest, TheViewFillsTheRoomTheChromeLeavesWithinItsMargin)
 {
     ASSERT_TRUE(app.InitInstance());
     AppWin* frame = AppWin::Get();
@@ -427,7 +429,10 @@ TEST_F(AppStartupTest, TheViewFillsTheClientAreaWithinItsMargin)
     frame->resize(800, 640);
     Pump();
     const QWidget* client = frame->centralWidget();
-    EXPECT_EQ(View::Current()->geometry(), QRect(8, 8, client->width() - 16, client->height() - 16));
+    // Right of the tool bar (45), below the tabs and the add bar (23 + 8 + 42), left of the side panel's column
+    // (243), above the view-mode tabs, the margin and the status line (24 + 8 + 26), 8 pixels in.
+    EXPECT_EQ(View::Current()->geometry(),
+              QRect(QPoint(45 + 8, 73 + 8), QPoint(client->width() - 243 - 8 - 1, client->height() - 26 - 8 - 24 - 1)));
     EXPECT_EQ(View::Current()->GetViewport()->size(), View::Current()->size());
     EXPECT_FALSE(MoveWindowToRect(nullptr, View::Current(), View::Current()->geometry()));
 }

@@ -161,18 +161,30 @@ bool OnSkinPattern(const QImage& screen, const QRect& client, QPoint p)
     return true;
 }
 
-// The view's rectangle in the frame's client area: from the first row below the patterned margin under the menu bar
-// down to 8 pixels above the client's bottom, 8 pixels in from its sides.
+// The chrome's widths: the tool bar on the left, the side panel's column on the right, the margin around the view.
+constexpr int kToolBarWidth = 45;
+constexpr int kPanelColumn = 243;
+constexpr int kMargin = 8;
+
+// The view's rectangle in the frame's client area. Its frame (8 pixels around it) shades the pattern; past it the
+// pattern lies above (under the add bar) and below (beside the view-mode tabs): the view's top and bottom are 8
+// pixels inside the first patterned rows found from the client's centre. Its sides lie past the tool bar and before
+// the side panel's column.
 QRect ViewInClient(const QImage& screen, const QRect& client)
 {
+    const int x = client.center().x();
     int top = client.center().y();
-    while (top > client.top() && !OnSkinPattern(screen, client, QPoint(client.center().x(), top - 1)))
+    while (top > client.top() && !OnSkinPattern(screen, client, QPoint(x, top - 1)))
         --top;
-    return QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
+    int bottom = client.center().y();
+    while (bottom < client.bottom() && !OnSkinPattern(screen, client, QPoint(x, bottom + 1)))
+        ++bottom;
+    return QRect(QPoint(client.left() + kToolBarWidth + kMargin, top + kMargin),
+                 QPoint(client.right() - kPanelColumn - kMargin, bottom - kMargin));
 }
 
 // The menu bar's rows and the centres of its titles, left to right, found on the screen: the runs of dark text
-// along the bar's middle row (the bar takes the client area's top, down to 8 pixels above the view).
+// along the bar's middle row (the bar takes the client area's top, down to the chrome under it).
 struct MenuBarOnScreen
 {
     int top = 0;
@@ -188,7 +200,7 @@ MenuBarOnScreen FindMenuBar(const QImage& screen, const QRect& client)
     while (viewTop > client.top() && (screen.pixel(client.center().x(), viewTop - 1) & 0xFFFFFFu) != background)
         --viewTop;
     bar.top = client.top();
-    bar.bottom = viewTop - 8;
+    bar.bottom = viewTop - 1;
     const int row = (bar.top + bar.bottom) / 2;
     int runStart = -1;
     int lastDark = -100;
@@ -423,7 +435,8 @@ protected:
     }
 
     // The presented picture fills the view's rectangle with the new landscape's ground seen from above, and the
-    // frame's own background lies around it.
+    // frame's chrome lies around it: the category tabs under the menu bar, the add bar and the tool bar with their
+    // buttons, the status line with its text at the bottom, the skin's pattern where no part of it lies.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
@@ -432,25 +445,36 @@ protected:
         const QImage screen = display.Grab();
         ASSERT_FALSE(screen.isNull());
         const QRect client = frame.rect;
-        // The view shows the new landscape's ground, framed by the frame's background, the skin's pattern of the
-        // default scheme anchored at the client's origin; the menu bar takes the top of the client area, and the
-        // view starts 8 pixels below it.
         const auto pattern = [&](QPoint p) { return OnSkinPattern(screen, client, p); };
-        int top = client.center().y();
-        while (top > client.top() && !pattern(QPoint(client.center().x(), top - 1)))
-            --top;
-        EXPECT_GE(top, client.top() + 8 + 10) << "no menu bar above the view";
-        EXPECT_LE(top, client.top() + 8 + 40);
-        const QRect view = QRect(QPoint(client.left() + 8, top), QPoint(client.right() - 8, client.bottom() - 8));
-        for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(1, 1),
+        const QRect view = ViewInClient(screen, client);
+        // Under the menu bar: the category tabs (23), their margin, the add bar (42) and the view's margin.
+        const int chromeAbove = 23 + 8 + 42 + 8;
+        EXPECT_GE(view.top(), client.top() + chromeAbove + 10) << "no menu bar above the chrome";
+        EXPECT_LE(view.top(), client.top() + chromeAbove + 40);
+        // Under the view: the view-mode tabs (24), the margin and the status line (26).
+        EXPECT_EQ(view.bottom(), client.bottom() - 26 - 8 - 24);
+        for (const QPoint& p : {view.center(), view.topLeft() + QPoint(1, 1), view.bottomRight() - QPoint(9, 1),
                                 QPoint(view.right() - 9, view.top() + 1)})
             EXPECT_FALSE(pattern(p)) << p.x() << "," << p.y();
-        // The margins are the frame's background.
-        for (const QPoint& p :
-             {QPoint(client.left() + 0, view.center().y()), QPoint(view.center().x(), client.bottom() - 3),
-              QPoint(client.right() - 7, view.center().y()), QPoint(view.center().x(), top - 4)})
+        // The pattern under the add bar's buttons and beside the view-mode tabs.
+        for (const QPoint& p : {QPoint(view.center().x(), view.top() - kMargin - 1),
+                                QPoint(view.center().x(), view.bottom() + kMargin + 4)})
             EXPECT_TRUE(pattern(p)) << p.x() << "," << p.y();
         ExpectGroundFromAbove(screen, view);
+
+        // The first category tab (current) and the tool bar's first button (Move) are pictures; past the strip the
+        // pattern goes on.
+        const int tabsTop = view.top() - chromeAbove;
+        EXPECT_FALSE(pattern(QPoint(client.left() + 20, tabsTop + 11)));
+        EXPECT_TRUE(pattern(QPoint(client.left() + 428 + 20, tabsTop + 11)));
+        EXPECT_FALSE(pattern(QPoint(client.left() + 15, view.top() - kMargin + 15)));
+        // The status line: dark text at its left, the pattern at its right.
+        int dark = 0;
+        for (int y = client.bottom() - 20; y <= client.bottom() - 6; ++y)
+            for (int x = client.left() + 3; x < client.left() + 300; ++x)
+                dark += qGray(screen.pixel(x, y)) < 80 ? 1 : 0;
+        EXPECT_GE(dark, 30) << "no text on the status line";
+        EXPECT_TRUE(pattern(QPoint(client.right() - 20, client.bottom() - 13)));
     }
 
     std::string program;
@@ -689,8 +713,8 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
     ASSERT_FALSE(screen.isNull());
     const std::filesystem::path shot = root / "screen.png";
     ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
-    // Areas of the box: the strip above its group box, and the band beside its OK button; of the frame: its left
-    // margin.
+    // Areas of the box: the strip above its group box, and the band beside its OK button; of the frame: the tool
+    // bar's margin left of its buttons, between the chrome above it and the ledge over the status line.
     const QRect b = box.rect;
     const QRect f = frame.rect;
     const std::vector<std::string> arguments = {
@@ -699,8 +723,8 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
         // x0 y0 x1 y1 of each area
         std::to_string(b.left()), std::to_string(b.top()), std::to_string(b.right() + 1), std::to_string(b.top() + 3),
         std::to_string(b.left() + 2), std::to_string(b.top() + 160), std::to_string(b.left() + 140),
-        std::to_string(b.bottom() - 2), std::to_string(f.left()), std::to_string(f.top() + 60),
-        std::to_string(f.left() + 8), std::to_string(f.bottom() - 8)};
+        std::to_string(b.bottom() - 2), std::to_string(f.left()), std::to_string(f.top() + 110),
+        std::to_string(f.left() + 6), std::to_string(f.bottom() - 26 - 8 - 2)};
     const JudgeRun run =
         OutsideJudge::Run("import sys\n"
                           "from PIL import Image\n"
@@ -716,7 +740,7 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
                           arguments);
     ASSERT_TRUE(run.Ok()) << run.errors;
     std::istringstream counts(run.output);
-    for (const char* area : {"the box above its frame", "the box beside OK", "the frame's margin"}) {
+    for (const char* area : {"the box above its frame", "the box beside OK", "the tool bar's margin"}) {
         int pixels = 0;
         int off = -1;
         counts >> pixels >> off;
