@@ -1340,7 +1340,10 @@ Image32 SkyOfTimeOfDay(SceneRun& run, const char* timeOfDay)
         world.SetDiagonal(kTerrainSize, kTerrainSize, kTerrainSize);
         if (ModelNode* root = sky->GetRootNode())
             root->SetTransform(world);
+        // The faces sample their own edge texels, as the program's sky does.
+        run.device.SetTexture0Clamped(true);
         sky->Draw(context);
+        run.device.SetTexture0Clamped(false);
     });
     // The copy lets go of the shared buffers first, then the model itself.
     sky->Unload();

@@ -239,8 +239,12 @@ void Skybox::Draw(DrawContext& context)
         world.RotateY((settings ? settings->compassAngle : 0.0f) * kDegreesToRadians);
         if (ModelNode* root = SkyModel->GetRootNode())
             root->SetTransform(world);
+        // Each face samples its own edge texels: wrapped, a face's far edge (the horizon's ground colour at the
+        // bottom) would show as dots along the seam at its near edge.
+        CurrentDevice->SetTexture0Clamped(true);
         SkyModel->Draw(skyContext);
     }
+    CurrentDevice->SetTexture0Clamped(false);
     context.Apply();
 
     Scene* scene = Scene::Get();

@@ -1,24 +1,37 @@
-// Terrain under a lightmap, first pass: the ground texture as it is, laying down the depth.
+// Terrain under a lightmap, first pass: the ground texture under its detail picture (as the terrain's own effect
+// has them), laying down the depth.
 #include "common.fxh"
+
+sampler2D DetailSampler
+{
+    Texture = tex2;
+    AddressU = Wrap; AddressV = Wrap;
+}
 
 vertex VS
 {
     layout(location = ATTR_POSITION) in vec3 Position;
     out vec2 uv;
+    out vec2 detailUv;
     void main()
     {
         vec4 p = vec4(Position, 1.0);
         gl_Position = WorldViewProj * p;
-        uv = (WorldToDetailUV * p).xy;
+        uv = (WorldToUV * p).xy;
+        detailUv = (WorldToDetailUV * p).xy;
     }
 }
 
 fragment FS
 {
     in vec2 uv;
+    in vec2 detailUv;
     void main()
     {
-        FragColor = texture(Tex0Sampler, uv);
+        vec4 detail = texture(DetailSampler, detailUv);
+        vec3 structure = mix(detail.rgb * 2.0, vec3(1.0), detail.a);
+        vec4 ground = texture(Tex0Sampler, uv);
+        FragColor = vec4(ground.rgb * structure, ground.a);
     }
 }
 

@@ -349,6 +349,16 @@ void Device::SetViewportSize(uint32_t width, uint32_t height)
 
 void Device::ClearCapture() {}
 
+void Device::SetTexture0Clamped(bool clamped)
+{
+    texture0Clamped = clamped;
+    if (!D3DDevice)
+        return;
+    const uint32_t address = clamped ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+    D3DDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+    D3DDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+}
+
 CaptureState Device::GetCaptureState() const
 {
     return CaptureNone;

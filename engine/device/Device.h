@@ -267,6 +267,10 @@ public:
     virtual void SetRenderMode(int32_t mode);
     virtual int32_t GetPassCount(int32_t mode);
     virtual void SetTexture0(Texture* texture) = 0;
+    // The unit-0 texture's addressing from now on: clamped, each edge texel standing for everything beyond it (the
+    // sky's faces, whose far edges would otherwise bleed into their near edges), or wrapped (every other draw).
+    void SetTexture0Clamped(bool clamped);
+    bool IsTexture0Clamped() const { return texture0Clamped; }
     virtual void SetTexture1(Texture* texture) = 0;
     virtual void SetTexture2(Texture* texture) = 0;
     virtual void SetTexture3(Texture* texture) = 0;
@@ -377,6 +381,10 @@ public:
     // Copied from the settings before each frame.
     bool BackPictureEnabled = false;
 
+protected:
+    bool texture0Clamped = false;
+
+public:
 protected:
     // Draws one line of screen text with the overlay font (nothing while
     // rendering to an image); a failing draw is a DirectX error.

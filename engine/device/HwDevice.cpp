@@ -799,6 +799,17 @@ void HwDevice::BeginPass(int32_t pass)
     Shader* shader = ModeShader();
     shader->Begin();
     shader->BeginPass(pass);
+    ApplyTexture0Addressing();
+}
+
+void HwDevice::ApplyTexture0Addressing()
+{
+    // The effects' samplers wrap; a clamped unit 0 overrides them for the pass (the effect restores its states at
+    // its end).
+    if (!texture0Clamped || !D3DDevice)
+        return;
+    D3DDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    D3DDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
 void HwDevice::EndPass()
@@ -825,6 +836,7 @@ void HwDevice::DrawInPasses(DrawFunction draw)
     const int32_t passes = shader->Begin();
     for (int32_t pass = 0; pass < passes; ++pass) {
         shader->BeginPass(pass);
+        ApplyTexture0Addressing();
         Check(draw());
         shader->EndPass();
     }

@@ -134,6 +134,8 @@ private:
     // Draws once inside the caller's pass, else in every pass of the mode.
     template <class DrawFunction>
     void DrawInPasses(DrawFunction draw);
+    // Unit 0 clamped over the pass the effect began, when asked (SetTexture0Clamped).
+    void ApplyTexture0Addressing();
     // Lines: always their own begin, pass 0 and end.
     void DrawLines(GfxPrimitiveType type, uint32_t primitives, const LineVertex* vertices);
     Shader* ModeShader();

@@ -727,13 +727,15 @@ constexpr double kMipRatioLimit = 1.0e9;
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
 
-// Back faces, slivers below 0.05 pixels and vertices without a position (not
-// a number) are counted as culled; the others as drawn, with their mip level
-// chosen. False for a culled triangle.
+// Back faces, triangles without area and vertices without a position (not a
+// number) are counted as culled; the others as drawn, with their mip level
+// chosen. False for a culled triangle. Thin slivers are drawn: dropped, those
+// of a closed mesh (the terrain's seams far off) leave holes where they cover
+// a pixel centre.
 [[gnu::always_inline]] inline bool AcceptTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
                                                   const RasterVertex& c, float area, int* level = nullptr)
 {
-    if (!(area >= 0.1f)) {
+    if (!(area > 0.0f)) {
         ++s.counters.culled;
         return false;
     }

@@ -275,6 +275,8 @@ struct RasterState
     SpanRegisters regs;
 
     bool inPass = false;
+    // Unit 0's texel addresses are clamped to its edges (its sampler's address mode), not wrapped.
+    bool clampUnit0 = false;
     RasterCounters counters;
 };
 

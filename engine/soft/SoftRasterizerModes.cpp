@@ -180,23 +180,26 @@ void VertexModelVertexAlpha(const RasterState& s, RasterVertex& out, uint32_t in
     out.a = static_cast<float>(ReadColorStream(s, index) >> 24);
 }
 
-// Mode 8: 16-byte vertex: position, uv0 from WorldToDetailUV, packed colour.
+// Mode 8: 16-byte vertex: position, uv0 from WorldToUV, packed colour. Unit 0 holds the ground texture, whose
+// mapping is WorldToUV (one picture over 1200 units); the detail mapping (one over 72 units) belongs to the detail
+// picture, which this device does not draw. Taken from the detail mapping, the ground picture would repeat every
+// 72 units.
 void VertexTerrain(const RasterState& s, RasterVertex& out, uint32_t index)
 {
     const auto vertex = ReadElement<LineVertexData>(s.lineVertices.data, index);
     ClearVertex(out);
     SetClipPosition(s, vertex.x, vertex.y, vertex.z, out);
-    MatrixCoordinates(s.worldToDetailUV, vertex.x, vertex.y, vertex.z, out.u0, out.v0);
+    MatrixCoordinates(s.worldToUV, vertex.x, vertex.y, vertex.z, out.u0, out.v0);
     UnpackVertexColor(vertex.color, out);
 }
 
-// Mode 9: position, uv0 from WorldToDetailUV.
+// Mode 9: position, uv0 from WorldToUV (the ground texture's mapping, as mode 8).
 void VertexTerrainDetail(const RasterState& s, RasterVertex& out, uint32_t index)
 {
     const auto vertex = ReadElement<LineVertexData>(s.lineVertices.data, index);
     ClearVertex(out);
     SetClipPosition(s, vertex.x, vertex.y, vertex.z, out);
-    MatrixCoordinates(s.worldToDetailUV, vertex.x, vertex.y, vertex.z, out.u0, out.v0);
+    MatrixCoordinates(s.worldToUV, vertex.x, vertex.y, vertex.z, out.u0, out.v0);
 }
 
 // Mode 10: position, uv0 from WorldToLMapUV.
@@ -304,7 +307,9 @@ void Choose(RasterState& s, bool available, SpanKind plain, SpanKind keyed)
         ChooseNone(s);
         return;
     }
-    const SpanKind kind = s.unit0.colorKey ? keyed : plain;
+    SpanKind kind = s.unit0.colorKey ? keyed : plain;
+    if (s.clampUnit0)
+        kind = EdgeFormOf(kind);
     s.span = GetSpanRoutine(kind);
     s.shortSpan = GetShortSpanRoutine(kind);
     s.shortSpanOf = s.span;
@@ -387,6 +392,7 @@ void ChooseText(RasterState& s)
 
 // The sky box copies its texture. Without a unit-0 texture there is nothing
 // to copy, so nothing is drawn, as in every other mode that reads unit 0.
+// The sky's faces clamp through unit 0's sampler (edge-copy).
 void ChooseSky(RasterState& s)
 {
     Choose(s, HasUnit0(s), SpanKind::Copy, SpanKind::Copy);

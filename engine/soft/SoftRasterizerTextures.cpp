@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "core/base/DirectXErrorLog.h"
 #include "engine/resources/Texture.h"
@@ -17,6 +19,9 @@ struct PreparedUnit
     // level count.
     const void* firstBits = nullptr;
     int usableLevels = 0;
+    // Levels whose sides are not powers of two (textures made in code), resampled to the next powers of two: the
+    // span routines address texels with power-of-two masks.
+    std::array<std::vector<uint8_t>, kRasterMaxLevels> rounded;
 };
 std::array<PreparedUnit, 3> prepared;
 
@@ -43,8 +48,48 @@ void Release(int unit)
         for (uint32_t level = 0; level < p.lockedLevels; ++level)
             p.texture->Unlock(level);
     }
-    p = PreparedUnit{};
+    p.texture = nullptr;
+    p.lockedLevels = 0;
+    p.firstBits = nullptr;
+    p.usableLevels = 0;
     ClearRasterTexture(unit);
+}
+
+constexpr bool IsPowerOfTwo(uint32_t v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+uint32_t NextPowerOfTwo(uint32_t v)
+{
+    uint32_t p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+// The level as the span routines can address it: unchanged when its sides are powers of two; else copied, nearest
+// texel, into a level of the next powers of two kept in store, so that a coordinate across the texture reaches the
+// same texel it would in the level itself and every row and column appears once, in order. A level too large to
+// copy stays as it is.
+RasterLevelSource Addressable(const RasterLevelSource& level, uint32_t texelSize, std::vector<uint8_t>& store)
+{
+    if (!level.bits || (IsPowerOfTwo(level.width) && IsPowerOfTwo(level.height)) || level.width > 4096 ||
+        level.height > 4096)
+        return level;
+    const uint32_t w = NextPowerOfTwo(level.width), h = NextPowerOfTwo(level.height);
+    store.resize(static_cast<size_t>(w) * h * texelSize);
+    const auto* from = static_cast<const uint8_t*>(level.bits);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t sy = static_cast<uint32_t>(static_cast<uint64_t>(y) * level.height / h);
+        const uint8_t* row = from + static_cast<size_t>(sy) * level.pitch;
+        uint8_t* to = store.data() + static_cast<size_t>(y) * w * texelSize;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t sx = static_cast<uint32_t>(static_cast<uint64_t>(x) * level.width / w);
+            std::memcpy(to + static_cast<size_t>(x) * texelSize, row + static_cast<size_t>(sx) * texelSize, texelSize);
+        }
+    }
+    return {store.data(), w, h, w * texelSize};
 }
 
 void Prepare(int unit, Texture* texture)
@@ -80,7 +125,7 @@ void Prepare(int unit, Texture* texture)
         uint32_t pitch = 0;
         void* bits = texture->Lock(1, &pitch, level);
         p.lockedLevels = level + 1;
-        levels[level] = {bits, desc.Width, desc.Height, pitch};
+        levels[level] = Addressable({bits, desc.Width, desc.Height, pitch}, texelSize, p.rounded[level]);
         usable = level + 1;
     }
     SetRasterTexture(unit, levels.data(), static_cast<int>(usable), unit != 2 && texture->IsTransparent());

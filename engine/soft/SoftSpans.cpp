@@ -12,6 +12,13 @@ inline uint32_t Lane(uint32_t pixel, int lane)
     return (pixel >> (8 * lane)) & 0xFFu;
 }
 
+// A coordinate (20.12) as a texel number within 0 .. last, read as a signed number.
+inline uint32_t EdgeTexel(uint32_t coordinate, uint32_t last)
+{
+    const int32_t texel = static_cast<int32_t>(coordinate) >> 12;
+    return texel < 0 ? 0u : std::min(static_cast<uint32_t>(texel), last);
+}
+
 inline uint32_t ClampByte(int32_t v)
 {
     return static_cast<uint32_t>(std::clamp(v, 0, 255));
@@ -91,6 +98,8 @@ void ReferenceSpan(RasterState& s)
             uint32_t index;
             if constexpr (t.address == SpanAddress::Clamp)
                 index = std::min(r.u >> 12, tex.widthMask) + (std::min(r.v >> 12, tex.heightMask) << tex.rowShift);
+            else if constexpr (t.address == SpanAddress::Edge)
+                index = EdgeTexel(r.u, tex.widthMask) + (EdgeTexel(r.v, tex.heightMask) << tex.rowShift);
             else
                 index = ((r.u >> 12) & tex.widthMask) + (((r.v >> 12) & tex.heightMask) << tex.rowShift);
             const uint32_t texel = texels[index];
@@ -177,7 +186,14 @@ constexpr const char* kSpanNames[kSpanKindCount] = {
     "clamped-write-keyed",
     "clamped",
     "clamped-write",
+    "edge-copy",
+    "edge-textured-lit",
 };
+
+constexpr bool SameButAddress(const SpanTraits& a, const SpanTraits& b)
+{
+    return a.depth == b.depth && a.write == b.write && a.key == b.key && a.mask == b.mask && a.op == b.op;
+}
 
 } // namespace
 
@@ -201,6 +217,17 @@ SpanRoutine GetShortSpanRoutine(SpanKind kind)
     if (SpanRoutine fast = GetShortFastSpanRoutine(kind))
         return fast;
     return GetSpanRoutine(kind);
+}
+
+SpanKind EdgeFormOf(SpanKind kind)
+{
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k >= kSpanKindCount || kSpanTraits[k].address != SpanAddress::Wrap)
+        return kind;
+    for (int twin = 0; twin < kSpanKindCount; ++twin)
+        if (kSpanTraits[twin].address == SpanAddress::Edge && SameButAddress(kSpanTraits[twin], kSpanTraits[k]))
+            return static_cast<SpanKind>(twin);
+    return kind;
 }
 
 const char* SpanKindName(SpanKind kind)

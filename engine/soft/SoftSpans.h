@@ -44,6 +44,10 @@ enum class SpanKind : int
     ClampedWriteKeyed,
     Clamped,
     ClampedWrite,
+    // Copy and textured-lit that sample their texture's own edge texels beyond its edges: the sky's faces, and
+    // any draw whose unit-0 sampler clamps.
+    EdgeCopy,
+    EdgeTexturedLit,
     Count,
 };
 
@@ -58,6 +62,9 @@ constexpr uint32_t kShortRun = 8;
 // instead of stepped past the run (for a caller that sets every register anew
 // for each run).
 SpanRoutine GetShortSpanRoutine(SpanKind kind);
+// The kind that differs from the given one only in keeping its texel addresses to the texture's edges (the kind
+// itself when it has no such twin).
+SpanKind EdgeFormOf(SpanKind kind);
 // The plain one-pixel-at-a-time form of the same routine; the fast forms give
 // the same pixels, depths and registers (the tests hold them to it).
 SpanRoutine GetReferenceSpanRoutine(SpanKind kind);

@@ -223,7 +223,11 @@ BRELLOW_SPAN_AVX2 inline void Block(const Textures& tex, uint32_t* target, uint3
 
     __m256i column = _mm256_srli_epi32(in.u, 12);
     __m256i row = _mm256_srli_epi32(in.v, 12);
-    if constexpr (t.address == SpanAddress::Clamp) {
+    if constexpr (t.address == SpanAddress::Edge) {
+        const __m256i zero = _mm256_setzero_si256();
+        column = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(in.u, 12), zero), tex.widthMask);
+        row = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(in.v, 12), zero), tex.heightMask);
+    } else if constexpr (t.address == SpanAddress::Clamp) {
         column = _mm256_min_epu32(column, tex.widthMask);
         row = _mm256_min_epu32(row, tex.heightMask);
     } else {

@@ -28,6 +28,9 @@ enum class SpanAddress
     // u >> 12 and v >> 12 limited to width - 1 and height - 1 as unsigned
     // numbers.
     Clamp,
+    // u >> 12 and v >> 12 as signed numbers, limited to 0 .. width - 1 and
+    // 0 .. height - 1: each edge texel stands for everything beyond it.
+    Edge,
 };
 
 enum class SpanColorOp
@@ -128,5 +131,10 @@ constexpr SpanTraits kSpanTraits[kSpanKindCount] = {
                    SpanColorOp::Modulate),
     // clamped-write
     MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::BeforeKey, false, SpanAddress::Clamp, false,
+                   SpanColorOp::Modulate),
+    // edge-copy
+    MakeSpanTraits(SpanDepthTest::None, SpanDepthWrite::No, false, SpanAddress::Edge, false, SpanColorOp::Copy),
+    // edge-textured-lit
+    MakeSpanTraits(SpanDepthTest::LessEqual, SpanDepthWrite::BeforeKey, false, SpanAddress::Edge, false,
                    SpanColorOp::Modulate),
 };

@@ -503,6 +503,13 @@ void SwDevice::PrepareTextures()
     PrepareTexture0(textures[0]);
     PrepareTexture1(textures[1]);
     PrepareTexture2(textures[2]);
+    // Unit 0 honours its sampler's addressing: clamped when both directions clamp, else wrapped.
+    uint32_t u = D3DTADDRESS_WRAP, v = D3DTADDRESS_WRAP;
+    if (D3DDevice) {
+        D3DDevice->GetSamplerState(0, D3DSAMP_ADDRESSU, &u);
+        D3DDevice->GetSamplerState(0, D3DSAMP_ADDRESSV, &v);
+    }
+    TheRasterState.clampUnit0 = u == D3DTADDRESS_CLAMP && v == D3DTADDRESS_CLAMP;
 }
 
 void SwDevice::ReleaseTextures()

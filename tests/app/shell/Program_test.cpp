@@ -802,12 +802,9 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
                               "with Image.open(sys.argv[1]) as im:\n"
                               "    rgb = numpy.asarray(im.convert('RGB'), dtype=numpy.int16)\n"
                               "view = rgb[top:bottom + 1, left:right + 1]\n"
-                              "# A band edge runs along the row: the median of each pixel and its two neighbours\n"
-                              "# in the row keeps it whole and leaves out a lone dot, which is no band.\n"
-                              "view = numpy.median(numpy.stack([view[:, :-2], view[:, 1:-1], view[:, 2:]]), axis=0)\n"
                               "steps = numpy.abs(numpy.diff(view, axis=0)).max(axis=2)\n"
                               "y, x = numpy.unravel_index(numpy.argmax(steps), steps.shape)\n"
-                              "print(int(steps.max()), left + 1 + int(x), top + int(y))\n";
+                              "print(int(steps.max()), left + int(x), top + int(y))\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeOfDay);
         std::filesystem::remove(root / "home/log.txt");
@@ -919,6 +916,71 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
     EXPECT_EQ(leftEdge, "grass") << run.output;
     EXPECT_EQ(rightEdge, "grass") << run.output;
     CloseNormally(display, *brellow, title);
+}
+
+// A new landscape seen in perspective from eye height across the lot, on both devices: judged on a grid over the
+// view, the lower third is the ground (the grass of the bundled ground picture, out to its borders at the horizon)
+// and the upper third the morning sky.
+TEST_F(ProgramTest, ThePerspectiveViewShowsTheGroundBelowAndTheSkyAbove)
+{
+    const std::string across = (root / "home/across.qdt").string();
+    std::ofstream(across) << "FileVersion=202\n[Settings]=0\n[ViewSettings 0]=\n"
+                             "Eye=1344.000000,2000.000000,1344.000000\nAt=1344.000000,0.000000,1344.000000\n"
+                             "[ViewSettings 1]=\nEye=1344.000000,60.000000,200.000000\n"
+                             "At=1344.000000,60.000000,2400.000000\nViewSetting=1\n";
+    const std::vector<QRgb> sky = SkyColors("morning");
+    ASSERT_GT(sky.size(), 100u) << "the morning sky's pictures are missing";
+    struct Case
+    {
+        const char* device;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"software", {"-software", across}, {}},
+        {"hardware", {across}, {"BRELLOW_SOFTWARE_GL=1"}},
+    };
+    const std::string title = "Brellow Tavik by Quillmoor - across.qdt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1024, 768);
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        std::vector<std::string> environment = c.environment;
+        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !environment.empty())
+            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        auto brellow = Start(display, c.arguments, environment);
+        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        const std::vector<std::string> log = Log();
+        if (!environment.empty() && !std::count(log.begin(), log.end(), "Hardware device created successfully")) {
+            CloseNormally(display, *brellow, title);
+            continue;
+        }
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        QImage screen = display.Grab();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QImage again = display.Grab();
+            if (again == screen)
+                break;
+            screen = again;
+        }
+        ASSERT_FALSE(screen.isNull());
+        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+        const std::vector<QRgb> seen = SampleView(screen, view);
+        // 15 rows of 20 samples: rows 0 to 4 above, 10 to 14 below.
+        int skyAbove = 0, grassBelow = 0;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 20; ++column) {
+                const QRgb above = seen[static_cast<size_t>(row * 20 + column)];
+                const QRgb below = seen[static_cast<size_t>((row + 10) * 20 + column)];
+                skyAbove += DistanceTo(above, sky) <= 6 ? 1 : 0;
+                grassBelow += qGreen(below) > qRed(below) && qGreen(below) > qBlue(below) && qGreen(below) > 40 ? 1 : 0;
+            }
+        EXPECT_GE(skyAbove, 95) << skyAbove << " of 100 samples above are sky colours";
+        EXPECT_GE(grassBelow, 90) << grassBelow << " of 100 samples below are grass";
+        CloseNormally(display, *brellow, title);
+    }
 }
 
 // The sound libraries' own complaints (a machine without a sound card has a dozen) go to the log as one line, never

@@ -231,10 +231,14 @@ TEST_F(SoftRasterizerModesTest, TerrainAndRegionsTakeTheirCoordinatesFromTheirMa
     std::vector<LineVertex> vertices = {{1.0f, 2.0f, 4.0f, 0xFF102030u}};
     s.lineVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), 1};
     RasterVertex v;
+    // The terrain's modes read the ground texture through the ground mapping, never the detail mapping (under
+    // which the ground picture would repeat every 72 units).
+    for (int mode : {8, 9}) {
+        GetSoftwareMode(mode)->vertex(s, v, 0);
+        EXPECT_FLOAT_EQ(v.u0, 1.25f) << mode;
+        EXPECT_FLOAT_EQ(v.v0, 2.0f) << mode;
+    }
     GetSoftwareMode(8)->vertex(s, v, 0);
-    EXPECT_FLOAT_EQ(v.u0, 2.0f * 1.0f + 0.0f);
-    // WorldToDetailUV starts as zero, not as the identity.
-    EXPECT_FLOAT_EQ(v.v0, 3.0f * 4.0f);
     EXPECT_FLOAT_EQ(v.r, 16.0f);
     GetSoftwareMode(10)->vertex(s, v, 0);
     EXPECT_FLOAT_EQ(v.u0, 0.5f);

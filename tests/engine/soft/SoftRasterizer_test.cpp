@@ -136,10 +136,11 @@ TEST_F(SoftRasterizerTest, CullsBackFacesAndSlivers)
 {
     SetSolidTexture(0, kWhite);
     UseSpan(SpanKind::Copy, 0);
-    // Doubled areas: 0.08 is culled, 0.1 drawn.
-    RasterTriangle(ScreenAt(1, 1), ScreenAt(1.08f, 1), ScreenAt(1, 2));
+    // Doubled areas: 0 is culled; a sliver of 0.08 is drawn (dropped, the thin triangles of a closed mesh, such
+    // as the terrain's seams far off, would leave holes where they cover a pixel centre).
+    RasterTriangle(ScreenAt(1, 1), ScreenAt(1, 1), ScreenAt(1, 2));
     EXPECT_EQ(TheRasterState.counters.culled, 1u);
-    RasterTriangle(ScreenAt(1, 1), ScreenAt(1.1f, 1), ScreenAt(1, 2));
+    RasterTriangle(ScreenAt(1, 1), ScreenAt(1.08f, 1), ScreenAt(1, 2));
     EXPECT_EQ(TheRasterState.counters.drawn, 1u);
 
     // The same triangle in both windings: only the clockwise one is drawn.
@@ -924,5 +925,5 @@ TEST_F(SoftRasterizerTest, ShortRowsOfEveryKindKeepThePixelsOfThePlainRowsAtExtr
             EXPECT_EQ(fast.depth, plain.depth);
         }
     }
-    EXPECT_EQ(kinds, 18u);
+    EXPECT_EQ(kinds, 20u);
 }

@@ -600,6 +600,7 @@ private:
                 device->SetWorldToMaskUV(RandomMatrix(0.5f));
                 device->SetWorldToLMapUV(RandomMatrix(0.5f));
                 device->SetWorldToDetailUV(RandomMatrix(2.0f));
+                device->SetTexture0Clamped(Pick(4) == 0);
             } else if (what < 80) {
                 const Vec3 direction(Between(-1, 1), Between(-1, 1), Between(-1, 1));
                 device->SetLightDir(direction.Normalized());

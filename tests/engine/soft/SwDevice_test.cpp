@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -309,6 +311,103 @@ TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
         DrawQuad(texture.get(), RenderModeSkybox, 0, 0, 64, 48, 0.5f);
     });
     EXPECT_EQ(BackBuffer().At(32, 24), 0xFF000000u);
+    sw->SetTexture0(nullptr);
+}
+
+// A texture made in code at a size that is not a power of two (64 x 48, the view's own) drawn over the whole view:
+// every row and every column of it shows once, in order, in the modes that wrap and in the sky's, which clamps.
+TEST_F(SwDeviceTest, ACodeMadeTextureWhoseSizeIsNotAPowerOfTwoDrawsEachRowAndColumnOnce)
+{
+    ASSERT_TRUE(InitSoftware());
+    auto owned = std::make_unique<Texture>("rows and columns");
+    owned->Create(kWidth, kHeight, 1, D3DFMT_A8R8G8B8);
+    uint32_t pitch = 0;
+    auto* bits = static_cast<uint8_t*>(owned->Lock(0, &pitch, 0));
+    ASSERT_NE(bits, nullptr);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t texel = 0xFF000000u | ((4 * y + 2) << 16) | ((3 * x + 1) << 8) | 0x80u;
+            std::memcpy(bits + y * pitch + 4 * x, &texel, 4);
+        }
+    owned->Unlock(0);
+    Texture* texture = owned.get();
+    textures.push_back(std::move(owned));
+    Material white(Color4(1, 1, 1, 1), texture, RenderModeModel, 0, 0);
+    for (const int32_t mode : {RenderModeSkybox, RenderModeModel}) {
+        Frame([&] {
+            sw->SetMaterial(white);
+            DrawQuad(texture, mode, 0, 0, kWidth, kHeight, 0.5f);
+        });
+        const Image32 picture = BackBuffer();
+        std::vector<uint32_t> rows, columns;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            rows.push_back(Image32::RedOf(picture.At(kWidth / 2, y)));
+        for (uint32_t x = 0; x < kWidth; ++x)
+            columns.push_back(Image32::GreenOf(picture.At(x, kHeight / 2)));
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << mode;
+        EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end())) << mode;
+        EXPECT_EQ(std::set<uint32_t>(rows.begin(), rows.end()).size(), kHeight) << mode;
+        EXPECT_EQ(std::set<uint32_t>(columns.begin(), columns.end()).size(), kWidth) << mode;
+    }
+    sw->SetTexture0(nullptr);
+}
+
+// A quad whose coordinates reach a quarter beyond the texture on every side: with unit 0 clamped (the sky's faces)
+// the texture's own edge texels show there, in the sky's mode and in the lit one; wrapped, the opposite edge's.
+TEST_F(SwDeviceTest, AClampedUnitZeroSamplesItsOwnEdgeTexels)
+{
+    ASSERT_TRUE(InitSoftware());
+    // Four rows: sky blue on top, then two between, the ground's brown at the bottom.
+    auto owned = std::make_unique<Texture>("sky face");
+    owned->Create(4, 4, 1, D3DFMT_A8R8G8B8);
+    const uint32_t rowColors[4] = {0xFF3060F0u, 0xFF6080F0u, 0xFF80A0C0u, 0xFF604020u};
+    uint32_t pitch = 0;
+    auto* bits = static_cast<uint8_t*>(owned->Lock(0, &pitch, 0));
+    ASSERT_NE(bits, nullptr);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            std::memcpy(bits + y * pitch + 4 * x, &rowColors[y], 4);
+    owned->Unlock(0);
+    Texture* texture = owned.get();
+    textures.push_back(std::move(owned));
+    std::vector<MeshVertex> quad = Quad(0, 0, kWidth, kHeight, 0.5f);
+    for (MeshVertex& v : quad) {
+        v.u = v.u * 1.5f - 0.25f;
+        v.v = v.v * 1.5f - 0.25f;
+    }
+    struct Case
+    {
+        int32_t mode;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {RenderModeSkybox, false},
+        {RenderModeSkybox, true},
+        {RenderModeModel, false},
+        {RenderModeModel, true},
+    };
+    Material white(Color4(1, 1, 1, 1), texture, RenderModeModel, 0, 0);
+    for (const Case& c : cases) {
+        sw->SetTexture0Clamped(c.clamped);
+        Frame([&] {
+            sw->SetMaterial(white);
+            sw->SetTexture0(texture);
+            sw->SetRenderMode(c.mode);
+            sw->DrawFan(quad.data(), 4);
+        });
+        const Image32 picture = BackBuffer();
+        // The top rows lie before the texture's first row, the bottom rows past its last.
+        const uint32_t top = picture.At(kWidth / 2, 1);
+        const uint32_t bottom = picture.At(kWidth / 2, kHeight - 2);
+        const uint32_t expectedTop = c.clamped ? rowColors[0] : rowColors[3];
+        const uint32_t expectedBottom = c.clamped ? rowColors[3] : rowColors[0];
+        // The model's mode multiplies by the white light (255 / 256): within one step.
+        EXPECT_NEAR(Image32::BlueOf(top), Image32::BlueOf(expectedTop), 1) << c.mode << " " << c.clamped;
+        EXPECT_NEAR(Image32::RedOf(top), Image32::RedOf(expectedTop), 1) << c.mode << " " << c.clamped;
+        EXPECT_NEAR(Image32::BlueOf(bottom), Image32::BlueOf(expectedBottom), 1) << c.mode << " " << c.clamped;
+        EXPECT_NEAR(Image32::RedOf(bottom), Image32::RedOf(expectedBottom), 1) << c.mode << " " << c.clamped;
+    }
+    sw->SetTexture0Clamped(false);
     sw->SetTexture0(nullptr);
 }
 
