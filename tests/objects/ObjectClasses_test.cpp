@@ -10,7 +10,8 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
-    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
-                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+    EXPECT_EQ(
+        ExpectRowsCreateTheirOwnClasses({"Scene"}),
+        (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "AreaGrader",
+                                  "Group", "PathGrader", "Slope", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
 }
