@@ -5,6 +5,9 @@
 #include "core/base/ObjectTable.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/AreaGrader.h"
+#include "objects/terrain/grading/PathGrader.h"
+#include "objects/terrain/grading/Slope.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
 #include "objects/terrain/walls/Edging.h"
@@ -39,6 +42,9 @@ void InstallObjectClasses()
 {
     ClassTable::Install("Terrain", CreateInstance<Terrain>);
     ClassTable::Install("RenderTerrainLMap", CreateInstance<RenderTerrainLMap>);
+    ClassTable::Install("AreaGrader", CreateInstance<AreaGrader>, AreaGrader::InitClass);
+    ClassTable::Install("PathGrader", CreateInstance<PathGrader>, PathGrader::InitClass);
+    ClassTable::Install("Slope", CreateInstance<Slope>, Slope::InitClass);
     ClassTable::Install("HeightGrid", CreateInstance<HeightGrid>, HeightGrid::InitClass);
     ClassTable::Install("HeightMap", CreateInstance<HeightMap>, HeightMap::InitClass);
     ClassTable::Install("RetWall", CreateInstance<RetWall>, RetWall::InitClass);

@@ -50,7 +50,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},
         {"Accessory",             ClassIds::Accessory},               // not built yet
         {"Actor",                 ClassIds::Actor},                   // not built yet
-        {"AreaGrader",            ClassIds::AreaGrader},              // not built yet
+        {"AreaGrader",            ClassIds::AreaGrader},
         {"BuildingLight",         ClassIds::BuildingLight},           // not built yet
         {"Building",              ClassIds::Building},                // not built yet
         {"Column",                ClassIds::Column},                  // not built yet
@@ -73,7 +73,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Object",                ClassIds::Object},                  // abstract
         {"Overlay",               ClassIds::Overlay},
         {"Path",                  ClassIds::Path},
-        {"PathGrader",            ClassIds::PathGrader},              // not built yet
+        {"PathGrader",            ClassIds::PathGrader},
         {"Patio",                 ClassIds::Patio},                   // not built yet
         {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
         {"Picture",               ClassIds::Picture},                 // not built yet
@@ -85,7 +85,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Rock",                  ClassIds::Rock},                    // not built yet
         {"RockBorder",            ClassIds::RockBorder},              // not built yet
         {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet
-        {"Slope",                 ClassIds::Slope},                   // not built yet
+        {"Slope",                 ClassIds::Slope},
         {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
         {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
         {"Stream",                ClassIds::Stream},                  // not built yet

@@ -218,11 +218,13 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
 }
 
 void BuildGradeMesh(const Vec3List& edgeA, const Vec3List& edgeB, HeightMesh& out, const Vec3& origin, float distanceA,
-                    float distanceB, float rowLength, float cellSize)
+                    float distanceB, float rowLength, float cellSize, float gridCellSize)
 {
     out.vertices.clear();
     out.indices.clear();
-    if (edgeA.Size() == 0 || edgeB.Size() == 0 || !(cellSize > 0.0f))
+    if (!(gridCellSize > 0.0f))
+        gridCellSize = cellSize;
+    if (edgeA.Size() == 0 || edgeB.Size() == 0 || !(cellSize > 0.0f) || !(gridCellSize > 0.0f))
         return;
     float gap = 0.0f;
     for (int32_t i = 0; i < std::min(edgeA.Size(), edgeB.Size()); ++i)
@@ -236,7 +238,7 @@ void BuildGradeMesh(const Vec3List& edgeA, const Vec3List& edgeB, HeightMesh& ou
     out.vertices.resize(static_cast<size_t>(rows) * static_cast<size_t>(columns));
     out.indices.resize(6 * static_cast<size_t>(rows - 1) * static_cast<size_t>(columns - 1));
     BuildGridIndices(out.indices.data(), columns, rows);
-    const float inv = 1.0f / cellSize;
+    const float inv = 1.0f / gridCellSize;
     int segmentA = 0, segmentB = 0;
     float startA = 0.0f, startB = 0.0f;
     for (int r = 0; r < rows; ++r) {

@@ -56,6 +56,8 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh);
 // The grading mesh between two polylines: rows along the edges (row length / cell size, at least 2), columns across
 // (the largest gap between corresponding points / cell size, at least 2). Row r joins the point at r / (rows - 1)
 // of distanceA along edge A to the one at the same fraction of distanceB along edge B; its vertices lie evenly
-// between them, converted to grid units (x and z over cellSize, y as it is) relative to origin.
+// between them, converted to grid units (x and z over gridCellSize, y as it is) relative to origin. cellSize is the
+// mesh's spacing; gridCellSize the world size of a cell of the grid it is written into (the spacing when 0): the
+// graders space their meshes 12 or 24 units apart over the terrain's 6-unit cells.
 void BuildGradeMesh(const Vec3List& edgeA, const Vec3List& edgeB, HeightMesh& out, const Vec3& origin, float distanceA,
-                    float distanceB, float rowLength, float cellSize);
+                    float distanceB, float rowLength, float cellSize, float gridCellSize = 0.0f);

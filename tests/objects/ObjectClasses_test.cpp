@@ -11,7 +11,7 @@
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Edging",
-                                        "Group", "HeightGrid", "HeightMap", "Overlay", "Path", "Region", "RetWall",
-                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "AreaGrader",
+                                        "Edging", "Group", "HeightGrid", "HeightMap", "Overlay", "Path", "PathGrader",
+                                        "Region", "RetWall", "Slope", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
 }

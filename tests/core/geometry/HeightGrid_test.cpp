@@ -173,6 +173,23 @@ TEST(HeightGridTest, RasterisedTrianglesWriteInsideTheGridOnly)
     EXPECT_EQ(untouched, std::vector<int16_t>(64, 7));
 }
 
+TEST(HeightGridTest, AGradeMeshSpacedWiderThanTheGridsCellsLandsInGridUnits)
+{
+    // Spaced 12 units apart over a grid of 6-unit cells: half the rows and columns of a 6-unit mesh, the same
+    // corners in grid units.
+    Vec3List a{{60, 0, 60}, {60, 0, 660}};
+    Vec3List b{{180, 16, 60}, {180, 16, 660}};
+    HeightMesh mesh;
+    BuildGradeMesh(a, b, mesh, Vec3(5, 0, 5), 600.0f, 600.0f, 600.0f, 12.0f, 6.0f);
+    ASSERT_EQ(mesh.vertices.size(), 10u * 50u);
+    EXPECT_EQ(mesh.vertices.front(), Vec3(5, 0, 5));
+    EXPECT_EQ(mesh.vertices.back(), Vec3(25, 16, 105));
+    std::vector<int16_t> grid(40 * 120, 0);
+    ApplyMeshToHeightGrid(grid.data(), 40, 120, mesh);
+    EXPECT_NEAR(grid[static_cast<size_t>(50 * 40 + 15)], 16 * 16 * 10.5f / 20, 1.0f);
+    EXPECT_EQ(grid[static_cast<size_t>(50 * 40 + 2)], 0);
+}
+
 TEST(HeightGridTest, AGradeMeshAbove65535VerticesRasterisesRight)
 {
     // Two parallel edges 1200 units apart and 600 long at a cell size of 2: 600 columns by 300 rows, a plane

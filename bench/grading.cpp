@@ -1,0 +1,202 @@
+// The grading objects on the default lot (448 x 448 samples):
+// - an area grader of a square outline 1,000 units a side re-applied (its box invalidated, the area rebuilt).
+//   Goal: under 30 ms.
+// - a path grader of 20 points over 3,000 units: its target heights built again and applied. Goal: under 30 ms.
+// - a slope across the lot from scratch: its delta grid built and the grown area rebuilt. Goal: under 100 ms.
+// - one drag step of the terrain benchmark's 240 x 240 unit mound among 20 on a terrain with one slope, beside the
+//   same step without the slope (the reference of the same run). Goal: within one 60 Hz frame (16 ms).
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/document/objects/Object.h"
+#include "app/document/objects/SceneHost.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/base/ObjectTable.h"
+#include "core/math/Matrix.h"
+#include "objects/ObjectClasses.h"
+#include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/AreaGrader.h"
+#include "objects/terrain/grading/PathGrader.h"
+#include "objects/terrain/grading/Slope.h"
+
+namespace {
+
+// The terrain benchmark's mound: a smooth bump over its box, added to the samples.
+class BenchMound : public Object
+{
+public:
+    explicit BenchMound(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+    const Box& GetBounds() override { return bounds; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+    int ModifiesTerrain() const override { return 1; }
+    void ApplyToTerrain(int16_t* heights) override
+    {
+        GridRect rect;
+        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
+            return;
+        const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
+        for (int z = rect.top; z < rect.bottom; ++z)
+            for (int x = rect.left; x < rect.right; ++x) {
+                const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
+                const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
+                const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
+                int16_t& sample = heights[z * terrain->GetWidth() + x];
+                sample = static_cast<int16_t>(sample + static_cast<int16_t>(height * bump));
+            }
+    }
+    Box bounds;
+    float height = 160.0f;
+    Terrain* terrain = nullptr;
+};
+
+// The scene as the terrain and the grading objects see it: the terrain and the modifiers in update order.
+class BenchHost : public SceneHost
+{
+public:
+    Object* GetTerrain() const override { return terrain; }
+    void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override
+    {
+        out.assign(modifiers.begin(), modifiers.end());
+    }
+    Terrain* terrain = nullptr;
+    std::vector<Object*> modifiers;
+};
+
+template <class T>
+T* Create(int classId)
+{
+    return static_cast<T*>(ObjectTable::Get().CreateObject(classId));
+}
+
+struct Lot
+{
+    Lot()
+    {
+        static const bool registered = [] {
+            InstallObjectClasses();
+            ClassTable::RegisterAll(ClassRegistry::Get());
+            return true;
+        }();
+        (void)registered;
+        ObjectTable::Get().Reset();
+        install.Install(&host);
+        terrain = Create<Terrain>(ClassIds::Terrain);
+        host.terrain = terrain;
+    }
+    // Everything applied once, as after an open.
+    void Rebuild()
+    {
+        terrain->InvalidateCells();
+        terrain->UpdateDirtyRegion();
+    }
+    void AddMounds(int count)
+    {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> place(900.0f, 1500.0f);
+        for (int i = 0; i < count; ++i) {
+            auto mound = std::make_unique<BenchMound>(ObjectHandle());
+            const Vec3 corner(place(random), 0.0f, place(random));
+            mound->bounds = Box(corner, corner + Vec3(240.0f, 0.0f, 240.0f));
+            mound->terrain = terrain;
+            host.modifiers.push_back(mound.get());
+            mounds.push_back(std::move(mound));
+        }
+    }
+    BenchHost host;
+    ScopedInstall<SceneHost> install;
+    Terrain* terrain = nullptr;
+    std::vector<std::unique_ptr<BenchMound>> mounds;
+};
+
+void BM_AreaGraderReapply(benchmark::State& state)
+{
+    Lot lot;
+    AreaGrader* grader = Create<AreaGrader>(ClassIds::AreaGrader);
+    grader->Init(Vec3List{{800, 0, 800}, {1800, 0, 800}, {1800, 0, 1800}, {800, 0, 1800}}, {1, 1, 1, 1}, 100, 24, 20,
+                 true);
+    lot.host.modifiers.push_back(grader);
+    lot.Rebuild();
+    for (auto _ : state) {
+        lot.terrain->InvalidateBox(grader->GetBounds());
+        lot.terrain->UpdateDirtyRegion();
+        benchmark::DoNotOptimize(lot.terrain->Heights().data());
+    }
+}
+BENCHMARK(BM_AreaGraderReapply)->Unit(benchmark::kMillisecond);
+
+void BM_PathGraderTargetAndApply(benchmark::State& state)
+{
+    Lot lot;
+    // 20 points winding over 3,000 units.
+    Vec3List points;
+    for (int i = 0; i < 20; ++i) {
+        const float t = static_cast<float>(i) / 19.0f;
+        points.Add(Vec3(300.0f + 2000.0f * t, 0.0f, 1344.0f + 500.0f * std::sin(6.2831853f * t)));
+    }
+    PathGrader* grader = Create<PathGrader>(ClassIds::PathGrader);
+    grader->Init(points, std::vector<float>(20, 0.0f), std::vector<float>(20, 120.0f), std::vector<float>(20, 10.0f));
+    lot.host.modifiers.push_back(grader);
+    lot.Rebuild();
+    state.counters["length"] = static_cast<double>(grader->GetShape()->GetCurve().length);
+    for (auto _ : state) {
+        // An edit of the outline drops the target heights; the rebuild makes and applies them again.
+        grader->OnShapeChanged();
+        lot.terrain->UpdateDirtyRegion();
+        benchmark::DoNotOptimize(lot.terrain->Heights().data());
+    }
+    state.counters["targets"] = static_cast<double>(grader->GetTargetBuilds());
+}
+BENCHMARK(BM_PathGraderTargetAndApply)->Unit(benchmark::kMillisecond);
+
+void BM_SlopeFromScratch(benchmark::State& state)
+{
+    Lot lot;
+    Slope* slope = Create<Slope>(ClassIds::Slope);
+    slope->Init(Vec3(1344, 0, 700), Vec3(1044, 0, 1000), 120);
+    lot.host.modifiers.push_back(slope);
+    lot.Rebuild();
+    for (auto _ : state) {
+        slope->Rebuild(3);
+        lot.terrain->UpdateDirtyRegion();
+        benchmark::DoNotOptimize(lot.terrain->Heights().data());
+    }
+    state.counters["vertices"] = static_cast<double>(slope->GetLastRampVertices() + slope->GetLastPlateauVertices());
+}
+BENCHMARK(BM_SlopeFromScratch)->Unit(benchmark::kMillisecond);
+
+// 0: the terrain benchmark's drag step alone (the reference); 1: the same with a slope across the lot.
+void BM_DragStepBesideASlope(benchmark::State& state)
+{
+    Lot lot;
+    if (state.range(0) == 1) {
+        Slope* slope = Create<Slope>(ClassIds::Slope);
+        slope->Init(Vec3(1344, 0, 700), Vec3(1344, 0, 940), 120);
+        lot.host.modifiers.push_back(slope);
+    }
+    lot.AddMounds(20);
+    lot.Rebuild();
+    BenchMound& dragged = *lot.mounds.back();
+    float offset = 0.0f;
+    for (auto _ : state) {
+        lot.terrain->InvalidateBox(dragged.bounds);
+        offset = offset > 50.0f ? 0.0f : offset + 6.0f;
+        dragged.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
+        lot.terrain->InvalidateBox(dragged.bounds);
+        lot.terrain->UpdateDirtyRegion();
+        benchmark::DoNotOptimize(lot.terrain->Heights().data());
+    }
+    const GridRect& rect = lot.terrain->GetLastUpdatedRect();
+    state.counters["cells"] = static_cast<double>(rect.Width() * rect.Height());
+}
+BENCHMARK(BM_DragStepBesideASlope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

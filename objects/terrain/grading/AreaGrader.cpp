@@ -1,0 +1,407 @@
+#include "objects/terrain/grading/AreaGrader.h"
+
+#include <cmath>
+
+#include "app/document/SceneQueries.h"
+#include "app/document/SceneShell.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/PropList.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/HeightGrid.h"
+#include "core/geometry/PointTree.h"
+#include "core/geometry/RayQuery.h"
+#include "core/io/PropertyStream.h"
+#include "core/math/Plane.h"
+#include "core/text/StringResource.h"
+#include "engine/outline/PointSets.h"
+#include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/GradingSupport.h"
+
+AreaGrader::AreaGrader(const ObjectHandle& ownHandle) : Object(ownHandle)
+{
+    SetFlag(kFlagCastsShadows, false);
+}
+
+AreaGrader::~AreaGrader() = default;
+
+PropList& AreaGrader::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void AreaGrader::InitClass()
+{
+    const Prop records[] = {
+        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
+        Prop::IntWithParams(kPropLevel, 1, StringResourceFirstLine(kLevelStringId), Prop::kTypeCheck),
+        Prop::FloatNumber(kPropAmount, 0, 100.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kAmountStringId)),
+        Prop::FloatNumber(kPropHeight, 1, 0.0f, 1, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId), 0.0f,
+                          600.0f),
+        Prop::FloatNumber(kPropEdgeSmoothing, 0, 20.0f, 0, 0.0f, 100.0f,
+                          StringResourceFirstLine(kEdgeSmoothingStringId)),
+        Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""),
+        Prop::FloatNumber(kPropSharpness, 0, 100.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kSharpnessStringId)),
+    };
+    InitClassDefaults(ClassIds::AreaGrader, DefaultProps(), kNameStringId, records,
+                      static_cast<int>(sizeof(records) / sizeof(records[0])));
+}
+
+void AreaGrader::Init(const Vec3List& points, const std::vector<float>& sharpness, float amountPercent,
+                      float targetHeight, float edgeSmoothingPercent, bool levelMode)
+{
+    shape.SetPoints(Matrix::Identity(), points, sharpness, true, nullptr);
+    amount = amountPercent;
+    height = targetHeight;
+    edgeSmoothing = edgeSmoothingPercent;
+    level = levelMode;
+    updatePriority = NextUpdatePriority(kSculptBand);
+    Rebuild(true);
+}
+
+bool AreaGrader::HasArea() const
+{
+    // At least three distinct points on the ground and an area that is not nothing: two points, or one repeated,
+    // make no area to grade (their band would grade a strip around a line).
+    const Vec3List& curve = shape.GetCurve().points;
+    int distinct = 0;
+    for (int i = 0; i < shape.GetNumPoints() && distinct < 3; ++i) {
+        const Vec3 p = shape.GetPoint(i);
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j) {
+            const Vec3 q = shape.GetPoint(j);
+            seen = std::fabs(p.x - q.x) <= 1e-4f && std::fabs(p.z - q.z) <= 1e-4f;
+        }
+        distinct += seen ? 0 : 1;
+    }
+    return distinct >= 3 && std::fabs(PolygonArea(curve)) > 1e-3f;
+}
+
+bool AreaGrader::OutsideWeight(float distance, float outer, float k, float w, float& weight)
+{
+    if (distance > outer)
+        return false;
+    weight = distance > kInnerEdge ? (1.0f - (distance - kInnerEdge) * k) * w : w;
+    return true;
+}
+
+bool AreaGrader::EdgeWeight(float distance, float& weight) const
+{
+    const float outer = EdgeDistance();
+    return OutsideWeight(distance, outer, 1.0f / (outer - kInnerEdge + 1.0f), amount * 0.01f, weight);
+}
+
+float AreaGrader::EdgeDistance() const
+{
+    return edgeSmoothing * 0.01f * (kMaxEdge - kInnerEdge) + kInnerEdge;
+}
+
+void AreaGrader::UpdateBounds()
+{
+    const float e = EdgeDistance() + kBoundsMargin;
+    GetPointsBounds(shape.GetCurve().points, bounds);
+    bounds.min.x -= e;
+    bounds.min.z -= e;
+    bounds.max.x += e;
+    bounds.max.z += e;
+}
+
+void AreaGrader::Rebuild(bool invalidate)
+{
+    SetDirty();
+    if (IsBeingEdited() && level) {
+        shape.Rebuild(0, height, -1);
+        UpdateBounds();
+        return;
+    }
+    shape.Rebuild(1, 0.0f, -1);
+    if (!invalidate) {
+        UpdateBounds();
+        return;
+    }
+    Terrain* terrain = Grading::SceneTerrain();
+    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
+        return;
+    if (Grading::IsValidBox(bounds))
+        Grading::InvalidateOnTerrain(bounds);
+    UpdateBounds();
+    Grading::InvalidateOnTerrain(bounds);
+}
+
+// ---- Grading
+
+void AreaGrader::ApplyToTerrain(int16_t* heights)
+{
+    Terrain* terrain = Grading::SceneTerrain();
+    if (!terrain || !heights)
+        return;
+    SceneShellWaitCursor wait;
+    if (level)
+        GradeLevel(heights, *terrain);
+    else
+        GradeToPlane(heights, *terrain);
+}
+
+void AreaGrader::GradeLevel(int16_t* heights, Terrain& terrain)
+{
+    Grade(heights, terrain, shape.GetCurve().points, nullptr, 0.0f);
+}
+
+void AreaGrader::GradeToPlane(int16_t* heights, Terrain& terrain)
+{
+    Vec3List outline = shape.GetCurve().points;
+    for (int32_t i = 0; i < outline.Size(); ++i)
+        outline[i].y = Grading::TerrainHeightUnder(&terrain, outline[i].x, outline[i].z);
+    Vec3 n = PolygonNormalOfList(outline);
+    if (n.y < 0.0f)
+        n = -n;
+    // A plane steeper than this (and an outline with no area, whose normal is 0) grades nothing.
+    if (!(std::fabs(n.y) >= kSteepestPlane))
+        return;
+    const float d = -n.Dot(outline[0]) - height;
+    Grade(heights, terrain, outline, &n, d);
+}
+
+void AreaGrader::Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD)
+{
+    GridRect rect;
+    if (!HasArea() || outline.Size() < 3 || !terrain.WorldBoxToCellRect(bounds, rect))
+        return;
+    const int width = terrain.GetWidth();
+    const float cellSize = terrain.GetCellSize();
+    const float w = amount * 0.01f;
+    const float outer = EdgeDistance();
+    const float k = 1.0f / (outer - kInnerEdge + 1.0f);
+    PointTree tree;
+    tree.Build(outline, true);
+    for (int32_t z = rect.top; z < rect.bottom; ++z) {
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            int16_t& sample = heights[static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const float h = static_cast<float>(sample) / 16.0f;
+            const Vec3 p(static_cast<float>(x) * cellSize, h, static_cast<float>(z) * cellSize);
+            float weight = w;
+            if (!PointInPolygon(outline, Vec2(p.x, p.z))) {
+                const float distance = tree.FindNearest(PointTree::Key{p.x, p.z}, nullptr);
+                if (!OutsideWeight(distance, outer, k, w, weight))
+                    continue;
+            }
+            float target = height;
+            if (normal) {
+                // Where the vertical segment through p, 1200 units either way, meets the plane.
+                const Vec3 a(p.x, p.y - Grading::kProbeReach, p.z);
+                const float t = (-planeD - normal->Dot(a)) / (normal->y * 2.0f * Grading::kProbeReach);
+                target = a.y + 2.0f * Grading::kProbeReach * t;
+            }
+            int16_t graded = 0;
+            if (HeightToSample(h + weight * (target - h), graded))
+                sample = graded;
+        }
+    }
+    tree.Free();
+    SmoothHeightGridRect(heights, width, rect, terrain.IsBeingEdited() ? kEditSmoothPasses : kSmoothPasses);
+}
+
+// ---- Object
+
+void AreaGrader::Draw(DrawContext& context)
+{
+    SceneHost& host = SceneHost::Get();
+    if (host.IsWalkthroughRunning())
+        return;
+    const uint32_t color = Grading::OutlineColor(*this);
+    if (color == Grading::kSelectedColor)
+        shape.Draw(context, host.IsSubObjectMode(), true, color);
+    else
+        shape.Draw(context, false, false, color);
+}
+
+void AreaGrader::Update()
+{
+    Terrain* terrain = Grading::SceneTerrain();
+    if (!terrain || !terrain->IsDirty())
+        return;
+    SetDirty();
+    if (IsBeingEdited() && level)
+        shape.Rebuild(0, height, -1);
+    else
+        shape.Rebuild(1, 0.0f, -1);
+    UpdateBounds();
+}
+
+void AreaGrader::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    stream.ReadFloat("Amount", amount, amount);
+    stream.ReadFloat("Height", height, height);
+    stream.ReadFloat("EdgeSmoothing", edgeSmoothing, edgeSmoothing);
+    stream.ReadBool("Level", level, level);
+    stream.ReadUInt("UpdatePriority", updatePriority, updatePriority);
+    updatePriority = (updatePriority & ~kBandMask) | kSculptBand;
+    shape.Load(stream, false);
+    shape.SetClosed(true);
+    Rebuild(true);
+}
+
+void AreaGrader::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteFloat("Amount", amount);
+    stream.WriteFloat("Height", height);
+    stream.WriteFloat("EdgeSmoothing", edgeSmoothing);
+    stream.WriteInt("Level", level ? 1 : 0);
+    stream.WriteUInt("UpdatePriority", updatePriority);
+    shape.Save(stream, false);
+}
+
+void AreaGrader::HitTest(RayQuery& query)
+{
+    if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection || !Grading::IsValidBox(bounds))
+        return;
+    const Box reach(Vec3(bounds.min.x, -Grading::kProbeReach, bounds.min.z),
+                    Vec3(bounds.max.x, Grading::kProbeReach, bounds.max.z));
+    if (!IntersectRayBox(reach, query.start, query.dir, query.length))
+        return;
+    Vec3 ground;
+    if (!Grading::GroundPointOfRay(Grading::SceneTerrain(), query, ground) || !shape.GetCurve().Contains(ground))
+        return;
+    query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
+}
+
+bool AreaGrader::GetScreenRect(ScreenRect& rect)
+{
+    return shape.GetCurve().GetScreenRect(&rect);
+}
+
+uint32_t AreaGrader::GetUpdatePriority() const
+{
+    return updatePriority;
+}
+
+void AreaGrader::SetUpdatePriority(uint32_t priority)
+{
+    updatePriority = priority;
+}
+
+const Box& AreaGrader::GetBounds()
+{
+    return bounds;
+}
+
+void AreaGrader::OnAddedToScene()
+{
+    Grading::InvalidateOnTerrain(bounds);
+}
+
+void AreaGrader::OnRemovedFromScene()
+{
+    Grading::InvalidateOnTerrain(bounds);
+}
+
+int AreaGrader::ModifiesTerrain() const
+{
+    return 1;
+}
+
+void AreaGrader::BeginEdit(int kind)
+{
+    Object::BeginEdit(kind);
+    if (Terrain* terrain = Grading::SceneTerrain())
+        terrain->BeginEdit(2);
+}
+
+void AreaGrader::EndEdit()
+{
+    Object::EndEdit();
+    if (Terrain* terrain = Grading::SceneTerrain())
+        terrain->EndEdit();
+    Rebuild(true);
+}
+
+Matrix AreaGrader::GetTransform()
+{
+    return shape.GetTransform();
+}
+
+void AreaGrader::SetTransform(const Matrix& transform)
+{
+    shape.SetTransform(transform);
+    Rebuild(true);
+}
+
+Shape* AreaGrader::GetShape()
+{
+    return &shape;
+}
+
+void AreaGrader::OnShapeChanged()
+{
+    shape.SetClosed(true);
+    Rebuild(true);
+}
+
+// ---- Properties
+
+void AreaGrader::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    const float value = PropertyStream::ParseFloat(text.c_str());
+    switch (id) {
+    case kPropAmount:
+        amount = value;
+        break;
+    case kPropLevel:
+        level = PropertyStream::ParseInt(text.c_str()) > 0;
+        break;
+    case kPropHeight:
+        height = value;
+        break;
+    case kPropEdgeSmoothing:
+        edgeSmoothing = value;
+        break;
+    case kPropSharpness:
+        if (!shape.SetSharpnessText(text, blob))
+            return;
+        break;
+    default:
+        return;
+    }
+    Rebuild(true);
+}
+
+void AreaGrader::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    switch (id) {
+    case kPropAmount:
+        text = Prop::FormatFloat(amount);
+        break;
+    case kPropLevel:
+        text = std::to_string(level ? 1 : 0);
+        break;
+    case kPropHeight:
+        text = Prop::FormatFloat(height);
+        break;
+    case kPropEdgeSmoothing:
+        text = Prop::FormatFloat(edgeSmoothing);
+        break;
+    case kPropSharpness:
+        shape.GetSharpnessText(text, blob);
+        break;
+    default:
+        break;
+    }
+}
+
+void AreaGrader::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    list.Add(Prop::IntWithParams(kPropLevel, level ? 1 : 0, StringResourceFirstLine(kLevelStringId), Prop::kTypeCheck));
+    list.Add(Prop::FloatNumber(kPropAmount, 0, amount, 0, 0.0f, 100.0f, StringResourceFirstLine(kAmountStringId)));
+    list.Add(Prop::FloatNumber(kPropHeight, 1, height, 1, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId),
+                               0.0f, 600.0f));
+    list.Add(Prop::FloatNumber(kPropEdgeSmoothing, 0, edgeSmoothing, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kEdgeSmoothingStringId)));
+    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
+    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kSharpnessStringId)));
+}

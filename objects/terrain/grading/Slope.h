@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/document/objects/Object.h"
+#include "app/document/objects/Shape.h"
+#include "core/geometry/GridRect.h"
+#include "core/math/Box.h"
+#include "core/math/Vec3List.h"
+#include "engine/outline/Polyline.h"
+
+class PropList;
+class Terrain;
+
+// Raises the ground on one side of an open line: from the line the terrain rises by each control point's rise over
+// its run, and everything beyond the top of that bank stays raised by the rise out to the edge of the terrain. The
+// bank adds to the ground; it is applied before the sculpting objects (its update priority is a fixed band of its
+// own). It draws the outline of the bank and, selected, an arrow per control point along its rise.
+class Slope : public Object
+{
+public:
+    static constexpr uint32_t kUpdatePriority = 0x02000000u;
+    static constexpr uint32_t kRenderPriority = 0x04000000u;
+    // Spacing of the grading meshes in world units; smoothing passes over the deltas.
+    static constexpr float kMeshSpacing = 24.0f;
+    static constexpr int kSmoothPasses = 8;
+    // Samples per span of the generated lines.
+    static constexpr int kCurveSteps = 32;
+    // A line that cannot be clipped to the terrain reaches this far either side of the first click.
+    static constexpr float kFallbackReach = 120.0f;
+    // Channel ranges: 0 the rise, 1 the run.
+    static constexpr float kMaxRise = 600.0f;
+    static constexpr float kMaxRun = 5952.0f;
+    // The panel's run starts here.
+    static constexpr float kMinPanelRun = 12.0f;
+    static constexpr float kRunSliderMax = 1200.0f;
+
+    // String ids.
+    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
+    static constexpr int kNameStringId = 1633;      // "Slope"
+    static constexpr int kOptionsStringId = 1810;
+    static constexpr int kEditPointsStringId = 1652;
+    static constexpr int kRiseStringId = 1746;
+    static constexpr int kRunStringId = 1681;
+    static constexpr int kAngleStringId = 1723;
+    static constexpr int kGradeStringId = 1677;
+
+    enum PropId : int
+    {
+        kPropEditPoints = 4,
+        kPropRise = 5,
+        kPropRun = 6,
+        kPropAngle = 7,
+        kPropGrade = 8,
+    };
+
+    // farDistance: twice the landscape's "TerrainSize" as it is now; it stays for the slope's life.
+    explicit Slope(const ObjectHandle& handle);
+    ~Slope() override;
+
+    BRELLOW_CLASS(Slope, Object);
+
+    // The add tool's defaults: "Add Slope", Options, Edit points, Rise 120, Run 0.
+    static void InitClass();
+    static PropList& DefaultProps();
+
+    // A new slope from two clicks: a straight line through the first click across the whole terrain, at right
+    // angles to the direction of the second, which the ground rises toward by the rise over the distance between
+    // the clicks.
+    void Init(const Vec3& first, const Vec3& second, float rise);
+    // 0 follows the terrain (no dirty area), 2 a move without rotation or scaling (the cached deltas stay), 1 and 3
+    // anything else (they are dropped). Nothing reaches the terrain while the slope or the terrain is edited.
+    virtual void Rebuild(int mode);
+
+    // The cached height changes over the rectangle, built again when its size changed; null when there is none.
+    const int16_t* GetDeltaGrid(const GridRect& rect);
+    int GetDeltaWidth() const { return deltaWidth; }
+    int GetDeltaHeight() const { return deltaHeight; }
+    float GetFarDistance() const { return farDistance; }
+    // The vertex counts of the two grading meshes of the last delta grid (measurements for the tests).
+    int64_t GetLastRampVertices() const { return lastRampVertices; }
+    int64_t GetLastPlateauVertices() const { return lastPlateauVertices; }
+    const Polyline& GetFootprint() const { return footprint; }
+    const Polyline& GetBandOutline() const { return bandOutline; }
+    const Polyline& GetToeLine() const { return toeLine; }
+    const std::vector<std::pair<Vec3, Vec3>>& GetArrows() const { return arrows; }
+    // "%.0f°" of the angle and "%.0f%" of the grade of a rise over a run; both empty when either is not known (the
+    // program's "no value") or the run is 0.
+    static void SlopeTexts(float rise, float run, std::string& angle, std::string& grade);
+
+    // ---- Object ----
+
+    void Draw(DrawContext& context) override;
+    void Update() override;
+    void Load(PropertyStream& stream) override;
+    void Save(PropertyStream& stream) override;
+    void HitTest(RayQuery& query) override;
+    bool GetScreenRect(ScreenRect& rect) override;
+    // A constant: SetUpdatePriority changes nothing.
+    uint32_t GetUpdatePriority() const override;
+    void SetUpdatePriority(uint32_t priority) override;
+    uint32_t GetRenderPriority() const override;
+    const Box& GetBounds() override;
+    void OnAddedToScene() override;
+    void OnRemovedFromScene() override;
+    void ApplyToTerrain(int16_t* heights) override;
+    int ModifiesTerrain() const override;
+    void BeginEdit(int kind) override;
+    void EndEdit() override;
+    Matrix GetTransform() override;
+    void SetTransform(const Matrix& transform) override;
+    Shape* GetShape() override;
+    void OnShapeChanged() override;
+    void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
+    void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
+    void GetProps(PropList& list) override;
+
+    // The drawing of the render list's pass.
+    void DrawItem(DrawContext& context);
+
+private:
+    void BuildGeometry();
+    void BuildDeltaGrid(const GridRect& rect);
+    void DropDeltaGrid();
+    void UpdateBounds();
+    float ChannelValue(int channel, int index) const;
+
+    Shape shape;
+    Box bounds;
+    std::vector<int16_t> deltaGrid;
+    int deltaWidth = 0;
+    int deltaHeight = 0;
+    float farDistance = 0.0f;
+    Polyline footprint;
+    Polyline bandOutline;
+    Polyline toeLine;
+    Polyline baseLine;
+    Polyline farLine;
+    std::vector<std::pair<Vec3, Vec3>> arrows;
+    int64_t lastRampVertices = 0;
+    int64_t lastPlateauVertices = 0;
+};
