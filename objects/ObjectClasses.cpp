@@ -1,6 +1,9 @@
 #include "objects/ObjectClasses.h"
 
 #include "core/base/ClassTable.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/plants/models/Column.h"
+#include "objects/plants/models/Picture.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
 
@@ -8,4 +11,8 @@ void InstallObjectClasses()
 {
     ClassTable::Install("Terrain", CreateInstance<Terrain>);
     ClassTable::Install("RenderTerrainLMap", CreateInstance<RenderTerrainLMap>);
+    // Placed models and pictures.
+    ClassTable::Install("Accessory", CreateInstance<Accessory>, Accessory::InitClass);
+    ClassTable::Install("Column", CreateInstance<Column>, Column::InitClass);
+    ClassTable::Install("Picture", CreateInstance<Picture>, Picture::InitClass);
 }

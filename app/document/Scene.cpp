@@ -199,6 +199,32 @@ void Scene::Host::TerrainChanged()
     scene.terrainChanged = true;
 }
 
+bool Scene::Host::HasTerrainChanged() const
+{
+    return scene.terrainChanged;
+}
+
+bool Scene::Host::IsRecordingMovie() const
+{
+    return scene.IsRecordingMovie();
+}
+
+void Scene::Host::AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                  int32_t unitKind)
+{
+    scene.AddMaterialItem(category, item, quantity, unitKind);
+}
+
+uint32_t Scene::Host::GetFileVersion() const
+{
+    return scene.GetFileVersion();
+}
+
+void Scene::Host::AddSceneDependent(Control& control)
+{
+    scene.AddDependent(&control);
+}
+
 void Scene::Host::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 {
     out.clear();

@@ -479,6 +479,12 @@ private:
         Object* GetTerrain() const override;
         void SetTerrain(Object& terrain) override;
         void TerrainChanged() override;
+        bool HasTerrainChanged() const override;
+        bool IsRecordingMovie() const override;
+        void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                             int32_t unitKind) override;
+        uint32_t GetFileVersion() const override;
+        void AddSceneDependent(Control& control) override;
         void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
         void DrawBackPicture(DrawContext& context) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.

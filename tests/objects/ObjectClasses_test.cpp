@@ -11,6 +11,6 @@
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group",
-                                        "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Accessory",
+                                        "Column", "Group", "Picture", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
 }

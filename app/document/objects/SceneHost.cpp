@@ -34,6 +34,25 @@ void SceneHost::SetTerrain(Object&) {}
 
 void SceneHost::TerrainChanged() {}
 
+bool SceneHost::HasTerrainChanged() const
+{
+    return false;
+}
+
+bool SceneHost::IsRecordingMovie() const
+{
+    return false;
+}
+
+void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}
+
+uint32_t SceneHost::GetFileVersion() const
+{
+    return 0;
+}
+
+void SceneHost::AddSceneDependent(Control&) {}
+
 void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 {
     out.clear();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/seam/Seam.h"
 
+class Control;
 class DrawContext;
 class Object;
 
@@ -41,6 +43,17 @@ public:
     virtual void SetTerrain(Object& terrain);
     // The terrain changed in this frame: the scene's flag that ground-following objects read. Default: nothing.
     virtual void TerrainChanged();
+    // The terrain changed in this frame (the flag is cleared at the end of the scene's update). Default: false.
+    virtual bool HasTerrainChanged() const;
+    // A walkthrough movie is being recorded. Default: false.
+    virtual bool IsRecordingMovie() const;
+    // Adds an item to the material list being made (only while one is). Default: nothing.
+    virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
+                                 int32_t unitKind);
+    // The version of the landscape file being read or last read. Default: 0 (none).
+    virtual uint32_t GetFileVersion() const;
+    // The control hears the scene's change notifications (OnNotify) from now on. Default: nothing.
+    virtual void AddSceneDependent(Control& control);
     // The scene's objects in update order (the order the terrain applies its modifiers in). Default: none.
     virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
     // Draws the background picture where the ground would be. Default: nothing.
