@@ -1,5 +1,6 @@
 #include "objects/ObjectClasses.h"
 
+#include "app/document/TestRowFactories.h"
 #include "core/base/ClassTable.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
@@ -15,4 +16,7 @@ void InstallObjectClasses()
     ClassTable::Install("Accessory", CreateInstance<Accessory>, Accessory::InitClass);
     ClassTable::Install("Column", CreateInstance<Column>, Column::InitClass);
     ClassTable::Install("Picture", CreateInstance<Picture>, Picture::InitClass);
+    TestRowFactories::Register("Accessory", Accessory::MakeForTestRow);
+    TestRowFactories::Register("Column", Column::MakeForTestRow);
+    TestRowFactories::Register("Picture", Picture::MakeForTestRow);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -140,6 +141,14 @@ void Accessory::SetSize(const Vec3& newSize, bool rebuild)
     size = newSize;
     if (rebuild)
         Rebuild();
+}
+
+Object* Accessory::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* accessory = static_cast<Accessory*>(App::Get().CreateObject(ClassIds::Accessory));
+    if (accessory)
+        accessory->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
+    return accessory;
 }
 
 std::string Accessory::GetModelName() const

@@ -49,6 +49,8 @@ public:
 
     static void InitClass();
     static PropList& DefaultProps();
+    // The Test menu's maker: one accessory of the model file at the point, at the model's own size.
+    static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 
     // Stores the placement and sets the model (which rebuilds).
     void Init(const std::string& path, const Vec3& position, const Vec3& size, const Vec3& angles, float elevation,

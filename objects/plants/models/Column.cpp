@@ -1,5 +1,6 @@
 #include "objects/plants/models/Column.h"
 
+#include "app/base/App.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
@@ -39,6 +40,14 @@ void MakeColumnRows(PropList& list, const std::string& model)
 Column::Column(const ObjectHandle& ownHandle) : Accessory(ownHandle)
 {
     sizeSliderMax = 360.0f;
+}
+
+Object* Column::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* column = static_cast<Column*>(App::Get().CreateObject(ClassIds::Column));
+    if (column)
+        column->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
+    return column;
 }
 
 PropList& Column::DefaultProps()

@@ -16,6 +16,7 @@ public:
 
     static void InitClass();
     static PropList& DefaultProps();
+    static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 
     void GetProps(PropList& list) override;
     void AddToMaterialList() override;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 
+#include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/SceneShell.h"
 #include "app/document/objects/SceneHost.h"
@@ -107,6 +108,14 @@ Picture::~Picture()
 {
     AssignResource(texture, static_cast<Texture*>(nullptr));
     AssignResource(model, static_cast<Model*>(nullptr));
+}
+
+Object* Picture::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* picture = static_cast<Picture*>(App::Get().CreateObject(ClassIds::Picture));
+    if (picture)
+        picture->Init(file, position, 36.0f, 36.0f, 0.0f, 0.0f, true, false, 0.0f);
+    return picture;
 }
 
 PropList& Picture::DefaultProps()
@@ -238,7 +247,10 @@ void Picture::Rebuild()
         footprint[static_cast<size_t>(i)] = footCorners[i];
         flat.TransformPoints(&footprint[static_cast<size_t>(i)], 1);
     }
+    // The footprint joins the box: seen from above it is what is picked, and the view may change at any time.
     bounds = Billboard().GetBounds();
+    for (const Vec3& corner : footprint)
+        bounds.Extend(corner);
     BoundsChanged();
 }
 
@@ -307,13 +319,6 @@ bool Picture::GetScreenRect(ScreenRect& rect)
 
 const Box& Picture::GetBounds()
 {
-    if (ShowsFootprint()) {
-        static thread_local Box footBox;
-        footBox = bounds;
-        for (const Vec3& corner : footprint)
-            footBox.Extend(corner);
-        return footBox;
-    }
     return bounds;
 }
 

@@ -40,6 +40,8 @@ public:
 
     static void InitClass();
     static PropList& DefaultProps();
+    // The Test menu's maker: one picture of the image at the point, with the Add tool's first sizes.
+    static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 
     void Init(const std::string& texturePath, const Vec3& position, float width, float height, float angle,
               float elevation, bool aspect, bool facing, float tilt);

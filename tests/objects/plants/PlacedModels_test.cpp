@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
+#include "app/document/TestRowFactories.h"
+#include "app/document/objects/ScenePickIndex.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropBlob.h"
@@ -807,4 +811,96 @@ TEST_F(PlacedModelsTest, HostileRecordsOpenWithTheirDefaults)
     }
     EXPECT_EQ(placed, 5);
     ExpectFuzzSeed("scene_open", "placed_models_hostile.qdt", file);
+}
+
+// The Test menu's rows: one object per bundled file of each folder, made by the makers the library registered; the
+// landscape saves and opens with the same records.
+TEST_F(PlacedModelsTest, TheTestRowsFillALandscapeWithEveryBundledFile)
+{
+    const struct
+    {
+        const char* className;
+        const char* folder;
+        const char* extension;
+        size_t least;
+    } rows[] = {
+        {"Accessory", "accessory", ".ism", 6}, {"Column", "column", ".ism", 3}, {"Picture", "picture", ".tga", 3}};
+    size_t made = 0;
+    float z = 100.0f;
+    for (const auto& row : rows) {
+        const TestRowFactories::Factory* make = TestRowFactories::Find(row.className);
+        ASSERT_NE(make, nullptr) << row.className;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path("data") / row.folder))
+            if (entry.path().extension() == row.extension)
+                files.push_back(std::string("data\\") + row.folder + "\\" + entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_GE(files.size(), row.least) << row.folder;
+        float x = 100.0f;
+        for (const std::string& file : files) {
+            Object* object = (*make)(file, Vec3(x, 0, z));
+            ASSERT_NE(object, nullptr) << file;
+            EXPECT_STREQ(object->GetClassName(), row.className);
+            scene->AddObject(object, true);
+            x += 240.0f;
+            ++made;
+        }
+        z += 240.0f;
+    }
+    scene->Update();
+    EXPECT_EQ(log->CountLinesWith("not found"), 0) << "every bundled file and the textures it names are there";
+    const std::vector<uint8_t> first = scene->SaveToMemory();
+    ASSERT_TRUE(scene->OpenFromMemory(first.data(), first.size(), "rows.qdt"));
+    scene->Update();
+    EXPECT_EQ(Records(scene->SaveToMemory()), Records(first));
+    EXPECT_EQ(Records(first).size(), made + 2);
+}
+
+// Over a thousand placed models and pictures, the pick index answers the same hits as asking every object.
+TEST_F(PlacedModelsTest, ThePickIndexGivesTheSameHitsAsAskingEveryObject)
+{
+    MakeBox();
+    std::mt19937 random(44);
+    std::uniform_real_distribution<float> across(0.0f, 2400.0f);
+    std::uniform_real_distribution<float> turn(-180.0f, 180.0f);
+    std::uniform_real_distribution<float> scale(0.5f, 6.0f);
+    std::vector<Object*> order;
+    for (int i = 0; i < 1000; ++i) {
+        const Vec3 at(across(random), 0, across(random));
+        if (i % 5 == 4) {
+            auto* picture = New<Picture>();
+            picture->Init(Picture::kDefaultTexture, at, 20 * scale(random), 30 * scale(random), turn(random) * kRadians,
+                          0, false, false, i % 2 ? 0.0f : 40.0f);
+            order.push_back(picture);
+        } else {
+            auto* accessory = New<Accessory>();
+            accessory->Init(kBox, at, Vec3(10, 20, 30) * scale(random), Vec3(turn(random) / 4, turn(random), 0), 0,
+                            false, true);
+            order.push_back(accessory);
+        }
+    }
+    ScenePickIndex index;
+    index.Build(order);
+    EXPECT_EQ(index.GetIndexedCount(), 1000);
+    std::vector<uint32_t> positions;
+    int hits = 0;
+    for (bool topDown : {false, true}) {
+        shell.topDown = topDown;
+        for (int i = 0; i < 2000; ++i) {
+            const Vec3 start(across(random), 10.0f + across(random) / 4, across(random));
+            const Vec3 end(across(random), -20.0f, across(random));
+            const int purpose = i % 2 ? RayQuery::kPurposeSelection : RayQuery::kPurposeGeneral;
+            RayQuery all(start, end, RayQuery::kEverything, {}, {}, nullptr, purpose);
+            for (Object* object : order)
+                object->HitTest(all);
+            RayQuery indexed(start, end, RayQuery::kEverything, {}, {}, nullptr, purpose);
+            ASSERT_TRUE(index.Collect(indexed, positions));
+            for (uint32_t position : positions)
+                order[position]->HitTest(indexed);
+            ASSERT_EQ(indexed.hitObject, all.hitObject) << i;
+            ASSERT_EQ(indexed.hitDistance, all.hitDistance) << i;
+            hits += all.hitObject != nullptr;
+        }
+    }
+    EXPECT_GT(hits, 400) << "the rays meet the objects often enough to tell";
 }
