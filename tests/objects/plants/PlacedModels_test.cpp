@@ -676,7 +676,7 @@ TEST_F(PlacedModelsTest, AFacingPictureTurnsWithTheViewAndKeepsItsAngle)
     auto* picture = New<Picture>();
     picture->Init(Picture::kDefaultTexture, Vec3(500, 0, 500), 40, 60, 0.3f, 0, false, true, 0);
     scene->AddObject(picture, true);
-    struct View : CurrentViewSource
+    struct TurningView : CurrentViewSource
     {
         bool GetState(CurrentViewState& out) override
         {
