@@ -3,6 +3,9 @@
 #include "app/document/TestRowFactories.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/plants/models/Column.h"
+#include "objects/plants/models/Picture.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -53,4 +56,11 @@ void InstallObjectClasses()
     ClassTable::Install("Path", CreateInstance<Path>, Path::InitClass);
     ClassTable::Install("Overlay", CreateInstance<Overlay>, Overlay::InitClass);
     TestRowFactories::Register("Region", MakeMaterialSquare);
+    // Placed models and pictures.
+    ClassTable::Install("Accessory", CreateInstance<Accessory>, Accessory::InitClass);
+    ClassTable::Install("Column", CreateInstance<Column>, Column::InitClass);
+    ClassTable::Install("Picture", CreateInstance<Picture>, Picture::InitClass);
+    TestRowFactories::Register("Accessory", Accessory::MakeForTestRow);
+    TestRowFactories::Register("Column", Column::MakeForTestRow);
+    TestRowFactories::Register("Picture", Picture::MakeForTestRow);
 }

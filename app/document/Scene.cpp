@@ -199,6 +199,21 @@ void Scene::Host::TerrainChanged()
     scene.terrainChanged = true;
 }
 
+bool Scene::Host::IsRecordingMovie() const
+{
+    return scene.IsRecordingMovie();
+}
+
+uint32_t Scene::Host::GetFileVersion() const
+{
+    return scene.GetFileVersion();
+}
+
+void Scene::Host::AddSceneDependent(Control& control)
+{
+    scene.AddDependent(&control);
+}
+
 void Scene::Host::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 {
     out.clear();

@@ -479,6 +479,9 @@ private:
         Object* GetTerrain() const override;
         void SetTerrain(Object& terrain) override;
         void TerrainChanged() override;
+        bool IsRecordingMovie() const override;
+        uint32_t GetFileVersion() const override;
+        void AddSceneDependent(Control& control) override;
         void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
         void DrawBackPicture(DrawContext& context) override;
         bool IsTerrainChanged() const override;

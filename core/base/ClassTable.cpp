@@ -48,12 +48,12 @@ ClassTableEntry* ClassTable::GetEntries()
         {"ParticleEmitter",       ClassIds::ParticleEmitter},
         {"Skybox",                ClassIds::Skybox},
         {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},
-        {"Accessory",             ClassIds::Accessory},               // not built yet
+        {"Accessory",             ClassIds::Accessory},
         {"Actor",                 ClassIds::Actor},                   // not built yet
         {"AreaGrader",            ClassIds::AreaGrader},
         {"BuildingLight",         ClassIds::BuildingLight},           // not built yet
         {"Building",              ClassIds::Building},                // not built yet
-        {"Column",                ClassIds::Column},                  // not built yet
+        {"Column",                ClassIds::Column},
         {"Compass",               ClassIds::Compass},                 // not built yet
         {"Deck",                  ClassIds::Deck},                    // not built yet
         {"DeckStairs",            ClassIds::DeckStairs},              // not built yet
@@ -76,7 +76,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"PathGrader",            ClassIds::PathGrader},
         {"Patio",                 ClassIds::Patio},                   // not built yet
         {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
-        {"Picture",               ClassIds::Picture},                 // not built yet
+        {"Picture",               ClassIds::Picture},
         {"Plant",                 ClassIds::Plant},                   // not built yet
         {"Pond",                  ClassIds::Pond},                    // not built yet
         {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet

@@ -11,7 +11,10 @@
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "AreaGrader",
-                                        "Edging", "Group", "HeightGrid", "HeightMap", "Overlay", "Path", "PathGrader",
-                                        "Region", "RetWall", "Slope", "Terrain", "RenderTerrainLMap", "SoundEffect"}));
+              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox",    "WaterRippleEmitter",
+                                        "Accessory",   "AreaGrader",      "Column",    "Edging",
+                                        "Group",       "HeightGrid",      "HeightMap", "Overlay",
+                                        "Path",        "PathGrader",      "Picture",   "Region",
+                                        "RetWall",     "Slope",           "Terrain",   "RenderTerrainLMap",
+                                        "SoundEffect"}));
 }

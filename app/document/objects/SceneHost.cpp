@@ -34,6 +34,18 @@ void SceneHost::SetTerrain(Object&) {}
 
 void SceneHost::TerrainChanged() {}
 
+bool SceneHost::IsRecordingMovie() const
+{
+    return false;
+}
+
+uint32_t SceneHost::GetFileVersion() const
+{
+    return 0;
+}
+
+void SceneHost::AddSceneDependent(Control&) {}
+
 void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 {
     out.clear();

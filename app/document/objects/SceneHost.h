@@ -6,6 +6,7 @@
 
 #include "platform/seam/Seam.h"
 
+class Control;
 class DrawContext;
 class Object;
 
@@ -42,6 +43,12 @@ public:
     virtual void SetTerrain(Object& terrain);
     // The terrain changed in this frame: the scene's flag that ground-following objects read. Default: nothing.
     virtual void TerrainChanged();
+    // A walkthrough movie is being recorded. Default: false.
+    virtual bool IsRecordingMovie() const;
+    // The version of the landscape file being read or last read. Default: 0 (none).
+    virtual uint32_t GetFileVersion() const;
+    // The control hears the scene's change notifications (OnNotify) from now on. Default: nothing.
+    virtual void AddSceneDependent(Control& control);
     // The scene's objects in update order (the order the terrain applies its modifiers in). Default: none.
     virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
     // Draws the background picture where the ground would be. Default: nothing.
@@ -49,7 +56,8 @@ public:
 
     // ---- Built things that follow the ground and price themselves ----
 
-    // The terrain changed in this frame (the scene's flag, read in the objects' update). Default: false.
+    // The terrain changed in this frame (the scene's flag, read in the objects' update and cleared at the end of
+    // the scene's update). Default: false.
     virtual bool IsTerrainChanged() const;
     // While the scene builds its material list: adds the quantity of the item (unit kind 0 count, 1 length,
     // 5 area). Default: nothing.

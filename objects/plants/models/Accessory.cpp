@@ -1,0 +1,691 @@
+#include "objects/plants/models/Accessory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <numbers>
+
+#include "app/base/App.h"
+#include "app/document/SceneQueries.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/PropBlob.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "core/text/TextUtils.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/lightmap/LightmapBuilder.h"
+#include "engine/model/Model.h"
+#include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+
+namespace {
+
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
+
+constexpr int kEditTitleStringId = 1618;
+constexpr int kNameStringId = 1623;
+constexpr int kMaterialNameStringId = 1147;
+constexpr int kLandscapingStringId = 1129;
+constexpr int kOptionsStringId = 1810;
+constexpr int kAdvancedStringId = 1816;
+constexpr int kModelStringId = 1776;
+constexpr int kAccessoriesStringId = 1505;
+constexpr int kElevationStringId = 1669;
+constexpr int kWidthStringId = 1704;
+constexpr int kHeightStringId = 1705;
+constexpr int kDepthStringId = 1706;
+constexpr int kRotateXStringId = 1707;
+constexpr int kRotateYStringId = 1708;
+constexpr int kRotateZStringId = 1709;
+constexpr int kAlignStringId = 1759;
+constexpr int kScaleEvenlyStringId = 1749;
+constexpr int kEditMaterialsStringId = 1797;
+
+// Walkthrough fading: models smaller than the first size fade between the first two distances, models smaller than
+// the second between the second and third; larger ones never fade.
+constexpr float kSmallModel = 24.0f;
+constexpr float kMediumModel = 72.0f;
+constexpr float kNear = 360.0f;
+constexpr float kMiddle = 720.0f;
+constexpr float kFar = 960.0f;
+
+// An angle in radians wrapped into [-pi, pi).
+float WrapRadians(float angle)
+{
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    if (!std::isfinite(angle))
+        return 0.0f;
+    angle = std::fmod(angle + std::numbers::pi_v<float>, twoPi);
+    if (angle < 0.0f)
+        angle += twoPi;
+    return angle - std::numbers::pi_v<float>;
+}
+
+float ClampAsinDegrees(float value)
+{
+    return std::asin(std::clamp(value, -1.0f, 1.0f)) * kDegrees;
+}
+
+PropBlob BlobOf(const Vec3& v)
+{
+    const float floats[3] = {v.x, v.y, v.z};
+    return PropBlob(floats, sizeof floats);
+}
+
+bool VecOfBlob(const PropBlob* blob, Vec3& out)
+{
+    const uint8_t* data = blob && blob->GetSize() == 12 ? blob->GetData() : nullptr;
+    if (!data)
+        return false;
+    float floats[3];
+    std::memcpy(floats, data, sizeof floats);
+    out = Vec3(floats[0], floats[1], floats[2]);
+    return true;
+}
+
+} // namespace
+
+Accessory::Accessory(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+
+Accessory::~Accessory()
+{
+    AssignResource(model, static_cast<Model*>(nullptr));
+}
+
+PropList& Accessory::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Accessory::InitClass()
+{
+    Object::InitClass();
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        list.Add(Prop(2, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+        list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+        list.Add(Prop(kPropModel, kDefaultModel, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                      "data\\accessory\\", StringResourceFirstLine(kAccessoriesStringId),
+                      static_cast<uint32_t>(ClassIds::Accessory)));
+        list.Add(Prop::FloatNumber(kPropElevation, 1, 0.0f, 0, -120.0f, 600.0f,
+                                   StringResourceFirstLine(kElevationStringId), 0.0f, 120.0f));
+        list.Add(Prop::IntWithParams(kPropAlign, 0, StringResourceFirstLine(kAlignStringId), Prop::kTypeCheck));
+    }
+    RegisterDefaultProps(ClassIds::Accessory, &list);
+}
+
+// ---- Placement
+
+void Accessory::Init(const std::string& path, const Vec3& pos, const Vec3& newSize, const Vec3& newAngles,
+                     float newElevation, bool align, bool keepAspect)
+{
+    position = pos;
+    size = newSize;
+    angles = newAngles;
+    elevation = newElevation;
+    alignToTerrain = align;
+    aspect = keepAspect;
+    SetModel(path);
+}
+
+void Accessory::SetSize(const Vec3& newSize, bool rebuild)
+{
+    size = newSize;
+    if (rebuild)
+        Rebuild();
+}
+
+Object* Accessory::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* accessory = static_cast<Accessory*>(App::Get().CreateObject(ClassIds::Accessory));
+    if (accessory)
+        accessory->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
+    return accessory;
+}
+
+std::string Accessory::GetModelName() const
+{
+    return model ? model->GetName() : std::string();
+}
+
+void Accessory::SetModel(const std::string& path)
+{
+    Model* instance = Resources::GetModelInstance(path, "");
+    if (!model || !instance || !EqualsNoCase(model->GetName(), instance->GetName()))
+        customMaterials.Clear();
+    AssignResource(model, instance);
+    if (!model)
+        return;
+    if (!customMaterials.IsEmpty())
+        customMaterials.Apply(*model);
+    model->GetRootNode()->SetTransform(Matrix());
+    const Box box = model->GetBounds();
+    const Vec3 extent = box.IsEmpty() ? Vec3() : box.Size();
+    modelExtent = Vec3(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f), std::max(extent.z, 1.0f));
+    if (std::fabs(size.x) < 1e-6f && std::fabs(size.y) < 1e-6f && std::fabs(size.z) < 1e-6f)
+        size = modelExtent;
+    modelCentre = box.IsEmpty() ? Vec3() : box.Center();
+    model->SetSortMode(0);
+    Rebuild();
+}
+
+bool Accessory::CanStandOnFilter(Control* object)
+{
+    if (!object)
+        return false;
+    for (int id : {ClassIds::Pond, ClassIds::Deck, ClassIds::DeckStairs, ClassIds::Patio, ClassIds::PatioStairs})
+        if (id != 0 && object->IsKindOf(id))
+            return true;
+    return false;
+}
+
+float Accessory::FadeAt(float largest, float distanceSquared)
+{
+    if (largest >= kMediumModel)
+        return 1.0f;
+    const float nearD = largest < kSmallModel ? kNear : kMiddle;
+    const float farD = largest < kSmallModel ? kMiddle : kFar;
+    if (distanceSquared <= nearD * nearD)
+        return 1.0f;
+    if (distanceSquared > farD * farD)
+        return 0.0f;
+    const float f = 1.0f - (std::sqrt(distanceSquared) - nearD) / (farD - nearD);
+    return f <= 0.01f ? 0.0f : f;
+}
+
+bool Accessory::CanStandOn(Object* object)
+{
+    return CanStandOnFilter(object);
+}
+
+float Accessory::GroundHeightAt(const Vec3& point, Object** hitObject)
+{
+    const RayQuery::Filter filter = [this](const RayQuery&, Control* object) {
+        return object && object->IsSceneObject() && CanStandOn(static_cast<Object*>(object));
+    };
+    Object* hit = nullptr;
+    const float height = ::GroundHeightAt(point, nullptr, nullptr, &hit, this, 3, nullptr, 0, 0, filter);
+    if (hitObject)
+        *hitObject = hit;
+    return height;
+}
+
+void Accessory::Rebuild()
+{
+    if (!model)
+        return;
+    Object* hit = nullptr;
+    const float ground = GroundHeightAt(position, &hit);
+    standOn = hit ? ObjectHandle(hit) : ObjectHandle();
+
+    if (alignToTerrain) {
+        const Vec3 half = model->GetBounds().Size() * 0.5f;
+        Vec3 corners[4] = {{position.x - half.x, 0, position.z - half.z},
+                           {position.x - half.x, 0, position.z + half.z},
+                           {position.x + half.x, 0, position.z + half.z},
+                           {position.x + half.x, 0, position.z - half.z}};
+        for (Vec3& corner : corners)
+            corner.y = GroundHeightAt(corner, nullptr);
+        // Newell's normal of the four corners: upward on level ground in this order.
+        Vec3 normal;
+        for (int i = 0; i < 4; ++i) {
+            const Vec3& a = corners[i];
+            const Vec3& b = corners[(i + 1) % 4];
+            normal.x += (a.y - b.y) * (a.z + b.z);
+            normal.y += (a.z - b.z) * (a.x + b.x);
+            normal.z += (a.x - b.x) * (a.y + b.y);
+        }
+        Matrix turn;
+        turn.RotateY(angles.y * kRadians);
+        Vec3 forward(0, 0, 1);
+        turn.TransformPoints(&forward, 1);
+        Vec3 side = normal.Cross(forward);
+        side.NormalizeVec3();
+        Vec3 forward2 = side.Cross(normal);
+        forward2.NormalizeVec3();
+        angles.x = side.LengthSquared() > 0.0f ? ClampAsinDegrees(forward2.y) : 0.0f;
+        angles.z = side.LengthSquared() > 0.0f ? ClampAsinDegrees(side.y) : 0.0f;
+    }
+
+    const Vec3 scale(size.x / modelExtent.x, size.y / modelExtent.y, size.z / modelExtent.z);
+    const Vec3 centre(modelCentre.x * scale.x, modelCentre.y * scale.y, modelCentre.z * scale.z);
+    Matrix world;
+    world.ScaleBy(scale);
+    world.Translate(Vec3() - centre);
+    world.RotateZ(angles.z * kRadians);
+    world.RotateX(-angles.x * kRadians);
+    world.RotateY(angles.y * kRadians);
+    world.Translate(centre);
+    world.Translate(Vec3(position.x, ground + elevation, position.z));
+    model->GetRootNode()->SetTransform(world);
+    bounds = model->GetBounds();
+    BoundsChanged();
+    SetDirty();
+}
+
+void Accessory::KeepAspect()
+{
+    if (!aspect)
+        return;
+    size.x = std::min(size.x, maxSize);
+    float r = size.x / modelExtent.x;
+    size.y = r * modelExtent.y;
+    size.z = r * modelExtent.z;
+    if (size.y > maxSize) {
+        r = maxSize / modelExtent.y;
+        size = Vec3(r * modelExtent.x, maxSize, r * modelExtent.z);
+    }
+    if (size.z > maxSize) {
+        r = maxSize / modelExtent.z;
+        size = Vec3(r * modelExtent.x, r * modelExtent.y, maxSize);
+    }
+}
+
+// ---- Frames
+
+void Accessory::Update()
+{
+    if (SceneHost::Get().IsTerrainChanged())
+        Rebuild();
+    Object::Update();
+}
+
+void Accessory::OnAddedToScene()
+{
+    SceneHost::Get().AddSceneDependent(*this);
+}
+
+void Accessory::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)
+{
+    const uintptr_t changed = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | 2;
+    auto* object = reinterpret_cast<Object*>(b);
+    if (a != changed || !object || object == this || !CanStandOn(object)) {
+        Object::OnNotify(sender, a, b, c);
+        return;
+    }
+    const Box other = object->GetBounds();
+    const bool overlaps = other.min.x <= bounds.max.x && bounds.min.x <= other.max.x && other.min.z <= bounds.max.z &&
+                          bounds.min.z <= other.max.z;
+    if (standOn == ObjectHandle(object) || overlaps)
+        Rebuild();
+}
+
+void Accessory::Draw(DrawContext& context)
+{
+    if (!model)
+        return;
+    const Settings* settings = Settings::Get();
+    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
+        DrawBoxWireframe(bounds, 0xFFFFFFFFu);
+        return;
+    }
+    const SceneHost& host = SceneHost::Get();
+    const bool walkthrough = host.IsWalkthroughRunning();
+    float fade = 1.0f;
+    if (walkthrough && !host.IsRecordingMovie() && !(settings && settings->IsBackPictureEnabled())) {
+        const Box box = model->GetBounds();
+        const Vec3 extent = box.Size();
+        fade = FadeAt(std::max({extent.x, extent.y, extent.z}), (box.Center() - context.eye).LengthSquared());
+        if (fade <= 0.0f)
+            return;
+    }
+    if (fade >= 1.0f) {
+        model->Draw(context);
+    } else if (fade > 0.01f) {
+        ModelNode* root = model->GetRootNode();
+        const Matrix kept = root->matrix;
+        Matrix thin;
+        thin.ScaleXYZ(fade, 1.0f, fade);
+        root->matrix = thin * kept;
+        model->Draw(context);
+        root->matrix = kept;
+    }
+    if (!walkthrough && GetParent().IsNull()) {
+        if (IsSelected())
+            model->DrawHighlight(context, 0xFFFFFFFFu);
+        else if (HasFlag(kFlagHighlighted))
+            model->DrawHighlight(context, 0xFFA0A0A0u);
+    }
+}
+
+// ---- Picking
+
+void Accessory::HitTest(RayQuery& query)
+{
+    if (!model || !query.Accepts(this))
+        return;
+    const float before = query.hitDistance;
+    model->HitTest(query, IsSelected());
+    if (query.hitDistance < before)
+        query.SetCurrentObject(this);
+}
+
+bool Accessory::GetScreenRect(ScreenRect& rect)
+{
+    if (!model)
+        return false;
+    rect = ScreenRect{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};
+    return model->GetScreenRect(rect, nullptr);
+}
+
+const Box& Accessory::GetBounds()
+{
+    return bounds;
+}
+
+Vec3 Accessory::GetSize()
+{
+    return Vec3(size.x / modelExtent.x, size.y / modelExtent.y, size.z / modelExtent.z);
+}
+
+float Accessory::GetAngle()
+{
+    return angles.y * kRadians;
+}
+
+void Accessory::Move(const Matrix&, const Vec3& pos, const Vec3& displacement)
+{
+    position = pos + displacement;
+    Rebuild();
+}
+
+void Accessory::Rotate(const Matrix&, const Vec3& centre, const Vec3& pos, float angle, float extraAngle)
+{
+    Matrix turn;
+    turn.RotateY(extraAngle);
+    Vec3 offset = pos - centre;
+    turn.TransformPoints(&offset, 1);
+    position = centre + offset;
+    angles.y = WrapRadians(angle + extraAngle) * kDegrees;
+    Rebuild();
+}
+
+void Accessory::Scale(const Matrix&, const Vec3& centre, const Vec3& pos, const Vec3& factors, const Vec3& extraFactors)
+{
+    const Vec3 grow(1.0f + extraFactors.x, 1.0f + extraFactors.y, 1.0f + extraFactors.z);
+    const Vec3 offset = pos - centre;
+    position = centre + Vec3(offset.x * grow.x, offset.y * grow.y, offset.z * grow.z);
+    size = Vec3(modelExtent.x * factors.x * grow.x, modelExtent.y * factors.y * grow.y,
+                modelExtent.z * factors.z * grow.z);
+    size = Vec3(std::clamp(size.x, minSize, maxSize), std::clamp(size.y, minSize, maxSize),
+                std::clamp(size.z, minSize, maxSize));
+    Rebuild();
+}
+
+Matrix Accessory::GetTransform()
+{
+    return model ? model->GetRootNode()->matrix : Matrix();
+}
+
+void Accessory::SetTransform(const Matrix& transform)
+{
+    position = Vec3(transform._41, transform._42, transform._43);
+    Rebuild();
+}
+
+// ---- Lighting
+
+void Accessory::ComputeLighting(LightingJob& job)
+{
+    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job); builder && model)
+        model->AddToLightmapBuilder(*builder);
+}
+
+void Accessory::ReleaseLighting()
+{
+    if (model)
+        model->UseLightmapModes();
+}
+
+void Accessory::SaveLighting(DataStream& stream)
+{
+    if (model)
+        model->SaveLightmaps(stream);
+}
+
+bool Accessory::LoadLighting(DataStream& stream)
+{
+    return model && model->LoadLightmaps(stream);
+}
+
+// ---- Files
+
+void Accessory::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    std::string path;
+    stream.ReadString("Path", path, "");
+    float newElevation = elevation;
+    stream.ReadFloat("Elevation", newElevation, elevation);
+    Vec3 pos, newSize, newAngles;
+    stream.ReadVector("Pos", pos, Vec3());
+    stream.ReadVector("Size", newSize, Vec3());
+    stream.ReadVector("Angles", newAngles, Vec3());
+    int32_t align = 0, keepAspect = 0;
+    stream.ReadInt("AlignToTerrain", align, 0);
+    stream.ReadInt("Aspect", keepAspect, 0);
+    Init(path, pos, newSize, newAngles, newElevation, align > 0, keepAspect > 0);
+
+    int32_t hasMaterials = 0;
+    stream.ReadInt("CustMats", hasMaterials, 0);
+    if (hasMaterials > 0) {
+        customMaterials.Load(stream);
+        if (model && customMaterials.Matches(*model))
+            customMaterials.Apply(*model);
+        else
+            customMaterials.Clear();
+    }
+
+    // Older landscapes turned some models differently.
+    const uint32_t version = SceneHost::Get().GetFileVersion();
+    if (version / 10 * 10 == 100) {
+        const std::string name = GetModelName();
+        if (FindNoCase(name, "chair1.ism") != std::string_view::npos ||
+            FindNoCase(name, "chair2.ism") != std::string_view::npos)
+            angles.y += 90.0f;
+        if (FindNoCase(name, "spotlight1.ism") != std::string_view::npos ||
+            FindNoCase(name, "spotlight2.ism") != std::string_view::npos)
+            angles.y += 180.0f;
+    }
+}
+
+void Accessory::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteString("Path", GetModelName());
+    stream.WriteFloat("Elevation", elevation);
+    stream.WriteVector("Pos", position);
+    stream.WriteVector("Size", size);
+    stream.WriteVector("Angles", angles);
+    stream.WriteInt("AlignToTerrain", alignToTerrain ? 1 : 0);
+    stream.WriteInt("Aspect", aspect ? 1 : 0);
+    if (!customMaterials.IsEmpty()) {
+        stream.WriteInt("CustMats", 1);
+        customMaterials.Save(stream);
+    }
+}
+
+// ---- Properties
+
+void Accessory::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    const float value = PropertyStream::ParseFloat(text.c_str());
+    const int32_t number = PropertyStream::ParseInt(text.c_str());
+    switch (id) {
+    case kPropModel: {
+        size = Vec3();
+        Vec3 blobSize;
+        CustomMaterialList fromBlob;
+        const bool withList = blob && fromBlob.FromBlob(blob->GetData(), blob->GetSize(), blobSize);
+        SetModel(text);
+        if (blob && blob->GetSize() >= CustomMaterialList::kSizeBytes)
+            size = blobSize;
+        if (withList) {
+            customMaterials = std::move(fromBlob);
+            if (model)
+                customMaterials.Apply(*model);
+        }
+        break;
+    }
+    case kPropAlign:
+        alignToTerrain = number > 0;
+        if (!VecOfBlob(blob, angles)) {
+            angles.x = 0.0f;
+            angles.z = 0.0f;
+        }
+        break;
+    case kPropElevation:
+        elevation = value;
+        break;
+    case kPropWidth:
+    case kPropHeight:
+    case kPropDepth: {
+        if (VecOfBlob(blob, size))
+            break;
+        if (id == kPropWidth) {
+            size.x = value;
+            KeepAspect();
+            break;
+        }
+        if (aspect)
+            size.x = value / (id == kPropHeight ? modelExtent.y : modelExtent.z) * modelExtent.x;
+        (id == kPropHeight ? size.y : size.z) = value;
+        KeepAspect();
+        break;
+    }
+    case kPropAngleX:
+        angles.x = value;
+        break;
+    case kPropAngleY:
+        angles.y = WrapRadians(value * kRadians) * kDegrees;
+        break;
+    case kPropAngleZ:
+        angles.z = value;
+        break;
+    case kPropAspect:
+        aspect = number >= 1;
+        if (!VecOfBlob(blob, size))
+            KeepAspect();
+        break;
+    default:
+        return;
+    }
+    Rebuild();
+}
+
+void Accessory::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    switch (id) {
+    case kPropModel:
+        text = GetModelName();
+        if (blob) {
+            const std::vector<uint8_t> bytes = customMaterials.ToBlob(size);
+            blob->Set(bytes.data(), bytes.size());
+        }
+        return;
+    case kPropAlign:
+        text = Prop::IntValueText(alignToTerrain ? 1 : 0);
+        if (blob)
+            *blob = BlobOf(angles);
+        return;
+    case kPropElevation:
+        text = Prop::FormatFloat(elevation);
+        return;
+    case kPropWidth:
+    case kPropHeight:
+    case kPropDepth:
+        text = Prop::FormatFloat(id == kPropWidth ? size.x : id == kPropHeight ? size.y : size.z);
+        if (blob)
+            *blob = BlobOf(size);
+        return;
+    case kPropAngleX:
+    case kPropAngleY:
+    case kPropAngleZ:
+        text = Prop::FormatFloat(id == kPropAngleX ? angles.x : id == kPropAngleY ? angles.y : angles.z);
+        return;
+    case kPropAspect:
+        text = Prop::IntValueText(aspect ? 1 : 0);
+        if (blob)
+            *blob = BlobOf(size);
+        return;
+    default:
+        return;
+    }
+}
+
+Prop Accessory::ModelRow(const std::string& value, const char* folder, int categoryStringId) const
+{
+    return Prop(kPropModel, value, Prop::kTypeModel, StringResourceFirstLine(kModelStringId), folder,
+                StringResourceFirstLine(categoryStringId), static_cast<uint32_t>(GetClassId()));
+}
+
+void Accessory::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "1", ""));
+    list.Add(ModelRow(GetModelName(), "data\\accessory\\", kAccessoriesStringId));
+    list.Add(Prop::FloatNumber(kPropElevation, 1, elevation, 0, -120.0f, 600.0f,
+                               StringResourceFirstLine(kElevationStringId), 0.0f, 120.0f));
+    list.Add(Prop(kPropAdvanced, StringResourceFirstLine(kAdvancedStringId), Prop::kTypeSection, "1", GetClassName()));
+    const struct
+    {
+        int id;
+        float value;
+        int stringId;
+    } sizes[] = {{kPropWidth, size.x, kWidthStringId},
+                 {kPropDepth, size.z, kDepthStringId},
+                 {kPropHeight, size.y, kHeightStringId}};
+    for (const auto& row : sizes)
+        list.Add(Prop::FloatNumber(row.id, 1, row.value, 0, minSize, maxSize, StringResourceFirstLine(row.stringId),
+                                   minSize, sizeSliderMax));
+    const struct
+    {
+        int id;
+        float value;
+        int stringId;
+    } turns[] = {{kPropAngleX, angles.x, kRotateXStringId},
+                 {kPropAngleY, angles.y, kRotateYStringId},
+                 {kPropAngleZ, angles.z, kRotateZStringId}};
+    for (const auto& row : turns)
+        list.Add(Prop::FloatNumber(row.id, 2, row.value, 0, -359.0f, 359.0f, StringResourceFirstLine(row.stringId)));
+    list.Add(Prop::IntWithParams(kPropAlign, alignToTerrain ? 1 : 0, StringResourceFirstLine(kAlignStringId),
+                                 Prop::kTypeCheck));
+    list.Add(Prop::IntWithParams(kPropAspect, aspect ? 1 : 0, StringResourceFirstLine(kScaleEvenlyStringId),
+                                 Prop::kTypeCheck));
+    list.Add(Prop(kPropMaterials, StringResourceFirstLine(kEditMaterialsStringId), Prop::kTypeButton, "", ""));
+}
+
+// ---- Custom materials
+
+void Accessory::GetCustomMaterials(CustomMaterialList& materials)
+{
+    if (customMaterials.IsEmpty() && model)
+        customMaterials.Snapshot(*model);
+    materials = customMaterials;
+}
+
+void Accessory::SetCustomMaterials(const CustomMaterialList& materials)
+{
+    if (!model)
+        return;
+    if (customMaterials.IsEmpty())
+        customMaterials.Snapshot(*model);
+    materials.MergeInto(customMaterials);
+    customMaterials.Apply(*model);
+}
+
+void Accessory::AddToMaterialList()
+{
+    SceneHost::Get().AddMaterialItem(
+        StringResourceFirstLine(kLandscapingStringId),
+        StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
+}

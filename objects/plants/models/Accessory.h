@@ -1,0 +1,144 @@
+#pragma once
+
+#include <string>
+
+#include "app/document/objects/Object.h"
+#include "app/document/properties/Prop.h"
+#include "core/base/ClassIdentity.h"
+#include "core/math/Box.h"
+#include "objects/plants/models/CustomMaterialList.h"
+
+class Model;
+
+// A model from the catalog placed on the ground: a bench, a bridge, a bird bath. It holds a private copy of its
+// model, so that part-by-part material changes stay with the one object, and follows the ground under it (the
+// terrain, or a pond, deck or patio standing there), tilting with it when asked. Size is the placed size in scene
+// units (all zero takes the model's own); Angles turn it about x, y (vertical) and z in degrees about the centre of
+// its scaled box. Every change of a placement value rebuilds the model's matrix; the ground is followed when the
+// terrain changes and when an object it may stand on changes.
+class Accessory : public Object
+{
+public:
+    static constexpr const char* kDefaultModel = "data\\accessory\\bridge1.ism";
+    static constexpr uint32_t kUpdatePriority = 0x0D000000u;
+    static constexpr float kMinSize = 3.0f;
+    static constexpr float kMaxSize = 5952.0f;
+    // Property ids of the panel rows.
+    enum : int
+    {
+        kPropTitle = 2,
+        kPropOptions = 3,
+        kPropModel = 4,
+        kPropAlign = 5,
+        kPropElevation = 6,
+        kPropAdvanced = 7,
+        kPropWidth = 8,
+        kPropHeight = 9,
+        kPropDepth = 10,
+        kPropAngleX = 11,
+        kPropAngleY = 12,
+        kPropAngleZ = 13,
+        kPropAspect = 14,
+        kPropMaterials = 15,
+    };
+
+    explicit Accessory(const ObjectHandle& ownHandle);
+    ~Accessory() override;
+
+    BRELLOW_CLASS(Accessory, Object);
+
+    static void InitClass();
+    static PropList& DefaultProps();
+    // The Test menu's maker: one accessory of the model file at the point, at the model's own size.
+    static Object* MakeForTestRow(const std::string& file, const Vec3& position);
+
+    // Stores the placement and sets the model (which rebuilds).
+    void Init(const std::string& path, const Vec3& position, const Vec3& size, const Vec3& angles, float elevation,
+              bool alignToTerrain, bool aspect);
+    void SetSize(const Vec3& size, bool rebuild);
+
+    // Recomputes the ground point, the tilt when aligned, and the model's matrix.
+    virtual void Rebuild();
+    // Another model: the custom materials stay only when the same file is set again.
+    virtual void SetModel(const std::string& path);
+    // The ground under the point for this object: the terrain and the objects it may stand on, itself ignored.
+    virtual float GroundHeightAt(const Vec3& point, Object** hitObject);
+    virtual bool CanStandOn(Object* object);
+    // Ponds, decks, deck stairs, patios and patio stairs.
+    static bool CanStandOnFilter(Control* object);
+    // The walkthrough's thinning of a model whose largest extent is given, seen from the squared distance: 1 drawn
+    // as it is, 0 hidden, between them the share of its width and depth drawn.
+    static float FadeAt(float largest, float distanceSquared);
+
+    // ---- Object ----
+
+    void Draw(DrawContext& context) override;
+    void Update() override;
+    void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c) override;
+    void OnAddedToScene() override;
+    void Load(PropertyStream& stream) override;
+    void Save(PropertyStream& stream) override;
+    void HitTest(RayQuery& query) override;
+    bool IsPickBoundedByBox() const override { return true; }
+    bool GetScreenRect(ScreenRect& rect) override;
+    uint32_t GetUpdatePriority() const override { return kUpdatePriority; }
+    const Box& GetBounds() override;
+    Vec3 GetPosition() override { return position; }
+    Vec3 GetSize() override;
+    float GetAngle() override;
+    void Move(const Matrix& start, const Vec3& position, const Vec3& displacement) override;
+    void Rotate(const Matrix& start, const Vec3& centre, const Vec3& position, float angle, float extraAngle) override;
+    void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
+               const Vec3& extraFactors) override;
+    Matrix GetTransform() override;
+    void SetTransform(const Matrix& transform) override;
+    void ComputeLighting(LightingJob& job) override;
+    void ReleaseLighting() override;
+    void SaveLighting(DataStream& stream) override;
+    bool LoadLighting(DataStream& stream) override;
+    void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
+    void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
+    void GetProps(PropList& list) override;
+    void SetCustomMaterials(const CustomMaterialList& materials) override;
+    void GetCustomMaterials(CustomMaterialList& materials) override;
+    void AddToMaterialList() override;
+
+    // ---- State ----
+
+    Model* GetModel() const { return model; }
+    const CustomMaterialList& GetMaterials() const { return customMaterials; }
+    // The model's file name, empty without a model.
+    std::string GetModelName() const;
+    const Vec3& GetAngles() const { return angles; }
+    const Vec3& GetSizeValue() const { return size; }
+    const Vec3& GetModelExtent() const { return modelExtent; }
+    float GetElevation() const { return elevation; }
+    bool IsAlignedToTerrain() const { return alignToTerrain; }
+    bool KeepsAspect() const { return aspect; }
+    const ObjectHandle& GetStandOn() const { return standOn; }
+    float GetSizeSliderMax() const { return sizeSliderMax; }
+
+protected:
+    // Keeps the model's proportions from Size.x, bounded above by MaxSize.
+    void KeepAspect();
+    // The model chooser row of the panel for the catalog folder and category.
+    Prop ModelRow(const std::string& value, const char* folder, int categoryStringId) const;
+
+    float sizeSliderMax = 600.0f;
+
+private:
+    Model* model = nullptr;
+    float elevation = 0.0f;
+    Vec3 position;
+    Vec3 angles;
+    Vec3 size;
+    Vec3 modelExtent{1.0f, 1.0f, 1.0f};
+    float minSize = kMinSize;
+    float maxSize = kMaxSize;
+    Vec3 modelCentre;
+    bool alignToTerrain = false;
+    bool aspect = true;
+    ObjectHandle standOn;
+    CustomMaterialList customMaterials;
+    Box bounds;
+};

@@ -1,0 +1,86 @@
+#include "objects/plants/models/Column.h"
+
+#include "app/base/App.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/PropList.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+
+namespace {
+
+constexpr int kTitleId = 16;
+constexpr int kEditTitleStringId = 1618;
+constexpr int kNameStringId = 1649;
+constexpr int kMaterialNameStringId = 1187;
+constexpr int kBuildingStringId = 1130;
+constexpr int kModelStringId = 1776;
+constexpr int kColumnsStringId = 1541;
+constexpr const char* kFolder = "data\\column\\";
+
+// The column's model chooser in place of the accessory's, and no "Align to terrain" row.
+void MakeColumnRows(PropList& list, const std::string& model)
+{
+    PropList kept;
+    for (const Prop& prop : list) {
+        if (prop.id == Accessory::kPropAlign)
+            continue;
+        if (prop.id == Accessory::kPropModel) {
+            kept.Add(Prop(Accessory::kPropModel, model, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                          kFolder, StringResourceFirstLine(kColumnsStringId), static_cast<uint32_t>(ClassIds::Column)));
+            continue;
+        }
+        kept.Add(prop);
+    }
+    list = kept;
+}
+
+} // namespace
+
+Column::Column(const ObjectHandle& ownHandle) : Accessory(ownHandle)
+{
+    sizeSliderMax = 360.0f;
+}
+
+Object* Column::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* column = static_cast<Column*>(App::Get().CreateObject(ClassIds::Column));
+    if (column)
+        column->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
+    return column;
+}
+
+PropList& Column::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Column::InitClass()
+{
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        Accessory::InitClass();
+        list.Add(Prop(kTitleId, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+        const PropList& base = Accessory::DefaultProps();
+        for (int i = 1; i < base.GetCount(); ++i)
+            list.Add(base[i]);
+        MakeColumnRows(list, kDefaultModel);
+    }
+    RegisterDefaultProps(ClassIds::Column, &list);
+}
+
+void Column::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kTitleId, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    Accessory::GetProps(list);
+    MakeColumnRows(list, GetModelName());
+}
+
+void Column::AddToMaterialList()
+{
+    SceneHost::Get().AddMaterialItem(
+        StringResourceFirstLine(kBuildingStringId),
+        StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
+}

@@ -1,0 +1,751 @@
+// brellow-models: writes the bundled placed models, their textures and the standing pictures with the engine's own
+// writers into the data folder (the repository's "data"):
+//   accessory/bridge1.ism    a small arched garden bridge of planks on two curved stringers, with railings
+//   accessory/bench1.ism     a slatted garden bench on dark iron legs
+//   accessory/birdbath1.ism  a stone bird bath: pedestal, basin and water
+//   accessory/planter1.ism   a wooden planter box with soil and low plants
+//   accessory/sundial1.ism   a sundial: stone pillar, brass dial and gnomon
+//   accessory/arbour1.ism    a garden arbour: four posts, cross beams, lattice sides and a seat
+//   accessory/wood.jpg, accessory/stone.jpg   their textures
+//   column/column6.ism       a round column on a plinth with a square capital
+//   column/post1.ism         a square timber post with a cap
+//   column/pier1.ism         a brick pier with a stone coping
+//   column/brick.jpg, column/marble.jpg       their textures
+//   picture/tree43.tga       a cut-out tree with transparent surroundings
+//   picture/shrub1.tga       a cut-out flowering shrub
+//   picture/person1.tga      a cut-out standing person
+//
+//   brellow-models DATA_FOLDER
+//
+// Every model is made of named parts, so a part's material can be changed on its own. Everything comes from code
+// and integer hashes alone, so every run writes the same bytes; each file is read back through the engine's readers
+// and the tool fails unless it reads back (models write again to the same bytes).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/io/ByteSink.h"
+#include "core/io/DataFileSystem.h"
+#include "core/io/MemoryDataStream.h"
+#include "engine/device/HeadlessDevice.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
+#include "platform/gfx/Image32.h"
+#include "platform/gfx/codecs/ImageCodec.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return h;
+}
+
+float Unit(uint32_t x, uint32_t y, uint32_t seed)
+{
+    return static_cast<float>(Hash(x, y, seed) & 0xFFFFFF) / 16777215.0f;
+}
+
+uint32_t Pack(float r, float g, float b, float a = 255.0f)
+{
+    auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    return Image32::Argb(c(a), c(r), c(g), c(b));
+}
+
+// ---- Geometry
+
+// Triangles gathered for one mesh, then made into a Mesh with its material.
+struct Shape
+{
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal, float uScale,
+              float vScale)
+    {
+        const auto base = static_cast<uint16_t>(vertices.size());
+        vertices.emplace_back(a, normal, 0.0f, vScale);
+        vertices.emplace_back(b, normal, 0.0f, 0.0f);
+        vertices.emplace_back(c, normal, uScale, 0.0f);
+        vertices.emplace_back(d, normal, uScale, vScale);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<uint16_t>(base + i));
+    }
+
+    // An axis-aligned box turned by m (rotation and translation); textures repeat every `tile` units.
+    void Box(const Vec3& lo, const Vec3& hi, const Matrix& m = Matrix(), float tile = 24.0f)
+    {
+        Vec3 p[8] = {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z},
+                     {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}};
+        m.TransformPoints(p, 8);
+        auto dir = [&m](Vec3 n) {
+            Vec3 o(0, 0, 0);
+            Vec3 t = n;
+            m.TransformPoints(&o, 1);
+            m.TransformPoints(&t, 1);
+            return (t - o).Normalized();
+        };
+        const Vec3 s = hi - lo;
+        Quad(p[0], p[1], p[2], p[3], dir({0, 0, -1}), s.x / tile, s.y / tile);
+        Quad(p[7], p[6], p[5], p[4], dir({0, 0, 1}), s.x / tile, s.y / tile);
+        Quad(p[4], p[5], p[1], p[0], dir({-1, 0, 0}), s.z / tile, s.y / tile);
+        Quad(p[3], p[2], p[6], p[7], dir({1, 0, 0}), s.z / tile, s.y / tile);
+        Quad(p[1], p[5], p[6], p[2], dir({0, 1, 0}), s.x / tile, s.z / tile);
+        Quad(p[4], p[0], p[3], p[7], dir({0, -1, 0}), s.x / tile, s.z / tile);
+    }
+
+    // A vertical cylinder (or cone frustum) with caps.
+    void Cylinder(const Vec3& base, float r0, float r1, float height, int sides, float tile = 24.0f)
+    {
+        const float circumference = 2.0f * kPi * std::max(r0, r1);
+        for (int i = 0; i < sides; ++i) {
+            const float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides);
+            const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(sides);
+            const Vec3 d0(std::sin(a0), 0, std::cos(a0));
+            const Vec3 d1(std::sin(a1), 0, std::cos(a1));
+            const Vec3 normal =
+                Vec3(std::sin((a0 + a1) * 0.5f), (r0 - r1) / std::max(height, 0.01f), std::cos((a0 + a1) * 0.5f))
+                    .Normalized();
+            const auto vi = static_cast<uint16_t>(vertices.size());
+            const float u0 = circumference / tile * static_cast<float>(i) / static_cast<float>(sides);
+            const float u1 = circumference / tile * static_cast<float>(i + 1) / static_cast<float>(sides);
+            vertices.emplace_back(base + d0 * r0, normal, u0, height / tile);
+            vertices.emplace_back(base + d0 * r1 + Vec3(0, height, 0), normal, u0, 0.0f);
+            vertices.emplace_back(base + d1 * r1 + Vec3(0, height, 0), normal, u1, 0.0f);
+            vertices.emplace_back(base + d1 * r0, normal, u1, height / tile);
+            for (uint16_t k : {0, 2, 1, 0, 3, 2})
+                indices.push_back(static_cast<uint16_t>(vi + k));
+            // Caps: a fan triangle each.
+            const auto ci = static_cast<uint16_t>(vertices.size());
+            const Vec3 top = base + Vec3(0, height, 0);
+            vertices.emplace_back(top, Vec3(0, 1, 0), 0.5f, 0.5f);
+            vertices.emplace_back(top + d0 * r1, Vec3(0, 1, 0), 0.5f + 0.5f * d0.x, 0.5f + 0.5f * d0.z);
+            vertices.emplace_back(top + d1 * r1, Vec3(0, 1, 0), 0.5f + 0.5f * d1.x, 0.5f + 0.5f * d1.z);
+            vertices.emplace_back(base, Vec3(0, -1, 0), 0.5f, 0.5f);
+            vertices.emplace_back(base + d0 * r0, Vec3(0, -1, 0), 0.5f + 0.5f * d0.x, 0.5f + 0.5f * d0.z);
+            vertices.emplace_back(base + d1 * r0, Vec3(0, -1, 0), 0.5f + 0.5f * d1.x, 0.5f + 0.5f * d1.z);
+            for (uint16_t k : {0, 1, 2, 3, 5, 4})
+                indices.push_back(static_cast<uint16_t>(ci + k));
+        }
+    }
+
+    Mesh* Make(const Material& material) const
+    {
+        return new Mesh(vertices.data(), indices.data(), 0, static_cast<int32_t>(vertices.size()),
+                        static_cast<int32_t>(indices.size()), material, false);
+    }
+};
+
+Material Textured(const char* file)
+{
+    return Material(Color4(1.0f, 1.0f, 1.0f, 1.0f), file, 0, 0);
+}
+
+Material Tinted(const char* file, float r, float g, float b)
+{
+    return Material(Color4(r, g, b, 1.0f), file, 0, 0);
+}
+
+Material Plain(float r, float g, float b)
+{
+    return Material(Color4(r, g, b, 1.0f), static_cast<const char*>(nullptr), 0, 0);
+}
+
+Matrix Placed(float angleZ, float angleY, const Vec3& at)
+{
+    Matrix m;
+    m.RotateZ(angleZ);
+    m.RotateY(angleY);
+    m.Translate(at);
+    return m;
+}
+
+ModelNode* Part(Model& model, ModelNode& parent, const char* name, const Shape& shape, const Material& material)
+{
+    auto* node = new ModelNode(name, &model);
+    node->AddMesh(shape.Make(material));
+    parent.AddChild(node);
+    return node;
+}
+
+constexpr const char* kWood = "data\\accessory\\wood.jpg";
+constexpr const char* kStone = "data\\accessory\\stone.jpg";
+constexpr const char* kBrick = "data\\column\\brick.jpg";
+constexpr const char* kMarble = "data\\column\\marble.jpg";
+
+// Along the bridge (z), 120 long, 40 wide, its deck rising 18 at the middle.
+float ArchHeight(float z)
+{
+    const float t = z / 60.0f;
+    return 8.0f + 18.0f * (1.0f - t * t);
+}
+
+float ArchSlope(float z)
+{
+    return -2.0f * 18.0f * z / 3600.0f;
+}
+
+void BuildBridge(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("bridge", &model);
+    Shape deck, stringers, posts, rails;
+    for (int i = 0; i < 20; ++i) {
+        const float z = -57.0f + 6.0f * static_cast<float>(i);
+        const float tilt = std::atan(ArchSlope(z));
+        Matrix m;
+        m.RotateX(-tilt);
+        m.Translate(Vec3(0, ArchHeight(z), z));
+        deck.Box(Vec3(-20, 0, -2.6f), Vec3(20, 1.5f, 2.6f), m);
+    }
+    for (float x : {-17.0f, 17.0f})
+        for (int i = 0; i < 12; ++i) {
+            const float z0 = -60.0f + 10.0f * static_cast<float>(i);
+            const float zm = z0 + 5.0f;
+            Matrix m;
+            m.RotateX(-std::atan(ArchSlope(zm)));
+            m.Translate(Vec3(x, ArchHeight(zm) - 6.0f, zm));
+            stringers.Box(Vec3(-1.5f, 0, -5.3f), Vec3(1.5f, 6.0f, 5.3f), m);
+        }
+    for (float x : {-19.0f, 19.0f}) {
+        for (int i = 0; i <= 4; ++i) {
+            const float z = -54.0f + 27.0f * static_cast<float>(i);
+            const float y = ArchHeight(z);
+            posts.Box(Vec3(x - 1.5f, y - 6.0f, z - 1.5f), Vec3(x + 1.5f, y + 34.0f, z + 1.5f));
+        }
+        for (int i = 0; i < 12; ++i) {
+            const float zm = -54.0f + 9.0f * static_cast<float>(i) + 4.5f;
+            Matrix m;
+            m.RotateX(-std::atan(ArchSlope(zm)));
+            m.Translate(Vec3(x, ArchHeight(zm) + 32.0f, zm));
+            rails.Box(Vec3(-1.2f, 0, -4.7f), Vec3(1.2f, 2.5f, 4.7f), m);
+            Matrix low = m;
+            low.Translate(Vec3(0, -14.0f, 0));
+            rails.Box(Vec3(-0.8f, 0, -4.7f), Vec3(0.8f, 1.6f, 4.7f), low);
+        }
+    }
+    ModelNode& r = *root;
+    Part(model, r, "deck", deck, Textured(kWood));
+    Part(model, r, "stringers", stringers, Tinted(kWood, 0.7f, 0.6f, 0.5f));
+    Part(model, r, "posts", posts, Tinted(kWood, 0.8f, 0.7f, 0.6f));
+    Part(model, r, "rails", rails, Tinted(kWood, 0.9f, 0.8f, 0.7f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildBench(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("bench", &model);
+    Shape seat, back, legs, arms;
+    for (int i = 0; i < 5; ++i) {
+        const float z = -8.0f + 3.6f * static_cast<float>(i);
+        seat.Box(Vec3(-28, 16, z), Vec3(28, 17.5f, z + 3.0f));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float y = 21.0f + 5.0f * static_cast<float>(i);
+        Matrix m;
+        m.RotateX(-0.2f);
+        m.Translate(Vec3(0, y, 10.5f + 0.2f * static_cast<float>(i)));
+        back.Box(Vec3(-28, 0, -0.7f), Vec3(28, 3.5f, 0.7f), m);
+    }
+    for (float x : {-25.0f, 25.0f}) {
+        legs.Box(Vec3(x - 1, 0, -9), Vec3(x + 1, 16, -7));
+        legs.Box(Vec3(x - 1, 0, 9), Vec3(x + 1, 34, 11));
+        legs.Box(Vec3(x - 1, 14, -9), Vec3(x + 1, 16, 11));
+        arms.Box(Vec3(x - 1.5f, 24, -10), Vec3(x + 1.5f, 25.5f, 11));
+        legs.Box(Vec3(x - 0.8f, 16, -9), Vec3(x + 0.8f, 24, -7.5f));
+    }
+    ModelNode& r = *root;
+    Part(model, r, "seat", seat, Textured(kWood));
+    Part(model, r, "back", back, Textured(kWood));
+    Part(model, r, "legs", legs, Plain(0.16f, 0.17f, 0.18f));
+    Part(model, r, "arms", arms, Tinted(kWood, 0.8f, 0.7f, 0.6f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildBirdBath(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("birdbath", &model);
+    Shape foot, pedestal, basin, water;
+    foot.Cylinder(Vec3(0, 0, 0), 9, 8, 3, 16);
+    pedestal.Cylinder(Vec3(0, 3, 0), 4, 3, 22, 16);
+    basin.Cylinder(Vec3(0, 25, 0), 5, 15, 4, 24);
+    basin.Cylinder(Vec3(0, 29, 0), 15, 15, 2, 24);
+    water.Cylinder(Vec3(0, 29, 0), 13, 13, 1.6f, 24);
+    ModelNode& r = *root;
+    Part(model, r, "foot", foot, Textured(kStone));
+    Part(model, r, "pedestal", pedestal, Textured(kStone));
+    Part(model, r, "basin", basin, Tinted(kStone, 0.9f, 0.9f, 0.85f));
+    Part(model, r, "water", water, Plain(0.35f, 0.55f, 0.7f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildPlanter(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("planter", &model);
+    Shape box, feet, soil, plants, flowers;
+    box.Box(Vec3(-18, 3, -9), Vec3(18, 18, -8));
+    box.Box(Vec3(-18, 3, 8), Vec3(18, 18, 9));
+    box.Box(Vec3(-18, 3, -8), Vec3(-17, 18, 8));
+    box.Box(Vec3(17, 3, -8), Vec3(18, 18, 8));
+    for (float x : {-16.0f, 16.0f})
+        for (float z : {-7.0f, 7.0f})
+            feet.Box(Vec3(x - 2, 0, z - 2), Vec3(x + 2, 3, z + 2));
+    soil.Box(Vec3(-17, 3, -8), Vec3(17, 16, 8));
+    for (int i = 0; i < 7; ++i) {
+        const float x = -13.0f + 4.3f * static_cast<float>(i);
+        const float z = (i % 2 == 0) ? -3.0f : 3.0f;
+        const float h = 6.0f + 3.0f * Unit(static_cast<uint32_t>(i), 1, 11);
+        plants.Cylinder(Vec3(x, 16, z), 3.5f, 1.5f, h, 8);
+        flowers.Cylinder(Vec3(x, 16 + h, z), 1.8f, 0.6f, 1.5f, 6);
+    }
+    ModelNode& r = *root;
+    Part(model, r, "box", box, Textured(kWood));
+    Part(model, r, "feet", feet, Tinted(kWood, 0.6f, 0.5f, 0.4f));
+    Part(model, r, "soil", soil, Plain(0.32f, 0.22f, 0.14f));
+    Part(model, r, "plants", plants, Plain(0.25f, 0.55f, 0.2f));
+    Part(model, r, "flowers", flowers, Plain(0.85f, 0.3f, 0.45f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildSundial(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("sundial", &model);
+    Shape plinth, pillar, dial, gnomon;
+    plinth.Box(Vec3(-8, 0, -8), Vec3(8, 3, 8));
+    pillar.Cylinder(Vec3(0, 3, 0), 5, 4, 28, 12);
+    plinth.Box(Vec3(-7, 31, -7), Vec3(7, 33, 7));
+    dial.Cylinder(Vec3(0, 33, 0), 6.5f, 6.5f, 0.6f, 24);
+    for (int i = 0; i < 6; ++i) {
+        const float a = 0.52f * static_cast<float>(i) - 1.3f;
+        gnomon.Box(Vec3(-0.2f, 0, -0.1f), Vec3(0.2f, 0.15f, 5.5f), Placed(0.0f, a, Vec3(0, 33.6f, 0)));
+    }
+    Matrix m;
+    m.RotateX(0.6f);
+    m.Translate(Vec3(0, 33.6f, -4.5f));
+    gnomon.Box(Vec3(-0.3f, 0, 0), Vec3(0.3f, 5.5f, 0.6f), m);
+    ModelNode& r = *root;
+    Part(model, r, "plinth", plinth, Tinted(kStone, 0.9f, 0.88f, 0.82f));
+    Part(model, r, "pillar", pillar, Textured(kStone));
+    Part(model, r, "dial", dial, Plain(0.72f, 0.58f, 0.3f));
+    Part(model, r, "gnomon", gnomon, Plain(0.55f, 0.42f, 0.2f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildArbour(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("arbour", &model);
+    Shape posts, beams, lattice, seat;
+    for (float x : {-26.0f, 26.0f})
+        for (float z : {-13.0f, 13.0f})
+            posts.Box(Vec3(x - 2, 0, z - 2), Vec3(x + 2, 84, z + 2));
+    for (float z : {-13.0f, 13.0f})
+        beams.Box(Vec3(-34, 84, z - 1.5f), Vec3(34, 90, z + 1.5f));
+    for (int i = 0; i < 9; ++i) {
+        const float x = -28.0f + 7.0f * static_cast<float>(i);
+        beams.Box(Vec3(x - 1, 90, -19), Vec3(x + 1, 93, 19));
+    }
+    for (float x : {-26.0f, 26.0f}) {
+        for (int i = 0; i < 5; ++i) {
+            const float z = -9.0f + 4.5f * static_cast<float>(i);
+            lattice.Box(Vec3(x - 0.5f, 6, z - 0.6f), Vec3(x + 0.5f, 80, z + 0.6f));
+        }
+        for (int i = 0; i < 8; ++i) {
+            const float y = 10.0f + 9.5f * static_cast<float>(i);
+            lattice.Box(Vec3(x - 0.4f, y, -11), Vec3(x + 0.4f, y + 1.2f, 11));
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float z = -2.0f + 3.2f * static_cast<float>(i);
+        seat.Box(Vec3(-24, 16, z), Vec3(24, 17.5f, z + 2.6f));
+    }
+    seat.Box(Vec3(-24, 0, 2), Vec3(-22, 16, 10));
+    seat.Box(Vec3(22, 0, 2), Vec3(24, 16, 10));
+    ModelNode& r = *root;
+    Part(model, r, "posts", posts, Tinted(kWood, 0.95f, 0.95f, 0.92f));
+    Part(model, r, "beams", beams, Tinted(kWood, 0.95f, 0.95f, 0.92f));
+    Part(model, r, "lattice", lattice, Plain(0.93f, 0.93f, 0.9f));
+    Part(model, r, "seat", seat, Textured(kWood));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildRoundColumn(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("column", &model);
+    Shape base, shaft, capital;
+    base.Box(Vec3(-9, 0, -9), Vec3(9, 4, 9), Matrix(), 36.0f);
+    base.Cylinder(Vec3(0, 4, 0), 7.5f, 6.5f, 2, 20, 36.0f);
+    shaft.Cylinder(Vec3(0, 6, 0), 6.0f, 5.2f, 98, 20, 36.0f);
+    capital.Cylinder(Vec3(0, 104, 0), 5.2f, 7.5f, 3, 20, 36.0f);
+    capital.Box(Vec3(-9, 107, -9), Vec3(9, 110, 9), Matrix(), 36.0f);
+    ModelNode& r = *root;
+    Part(model, r, "base", base, Tinted(kMarble, 0.92f, 0.92f, 0.9f));
+    Part(model, r, "shaft", shaft, Textured(kMarble));
+    Part(model, r, "capital", capital, Tinted(kMarble, 0.92f, 0.92f, 0.9f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildSquarePost(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("post", &model);
+    Shape post, cap;
+    post.Box(Vec3(-3, 0, -3), Vec3(3, 96, 3), Matrix(), 48.0f);
+    cap.Box(Vec3(-4, 96, -4), Vec3(4, 98, 4));
+    cap.Cylinder(Vec3(0, 98, 0), 3, 0.5f, 3, 4);
+    ModelNode& r = *root;
+    Part(model, r, "post", post, Textured(kWood));
+    Part(model, r, "cap", cap, Tinted(kWood, 0.75f, 0.65f, 0.55f));
+    model.SetRootNode(std::move(root));
+}
+
+void BuildBrickPier(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("pier", &model);
+    Shape footing, pier, coping;
+    footing.Box(Vec3(-11, 0, -11), Vec3(11, 3, 11), Matrix(), 32.0f);
+    pier.Box(Vec3(-9, 3, -9), Vec3(9, 45, 9), Matrix(), 32.0f);
+    coping.Box(Vec3(-11, 45, -11), Vec3(11, 48, 11));
+    coping.Cylinder(Vec3(0, 48, 0), 9, 2, 4, 4);
+    ModelNode& r = *root;
+    Part(model, r, "footing", footing, Tinted(kStone, 0.8f, 0.8f, 0.8f));
+    Part(model, r, "pier", pier, Textured(kBrick));
+    Part(model, r, "coping", coping, Textured(kStone));
+    model.SetRootNode(std::move(root));
+}
+
+// ---- Textures
+
+float Noise(float u, float v, int cells, uint32_t seed)
+{
+    const float x = u * static_cast<float>(cells);
+    const float y = v * static_cast<float>(cells);
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0);
+    const float fy = y - static_cast<float>(y0);
+    auto at = [&](int i, int j) {
+        return Unit(static_cast<uint32_t>((i % cells + cells) % cells),
+                    static_cast<uint32_t>((j % cells + cells) % cells), seed);
+    };
+    const float sx = fx * fx * (3 - 2 * fx);
+    const float sy = fy * fy * (3 - 2 * fy);
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+Image32 Wood(uint32_t size)
+{
+    Image32 image(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float grain = std::sin((v * 18.0f + Noise(u, v, 4, 3) * 3.0f) * 2.0f * kPi) * 0.5f + 0.5f;
+            const float fine = Noise(u, v, 64, 5);
+            const float k = 0.75f + 0.15f * grain + 0.1f * fine;
+            image.At(x, y) = Pack(160.0f * k, 112.0f * k, 70.0f * k);
+        }
+    return image;
+}
+
+Image32 Stone(uint32_t size, float r, float g, float b, uint32_t seed)
+{
+    Image32 image(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float k = 0.8f + 0.12f * Noise(u, v, 8, seed) + 0.08f * Noise(u, v, 32, seed + 1) +
+                            0.06f * (Unit(x, y, seed + 2) - 0.5f);
+            image.At(x, y) = Pack(r * k, g * k, b * k);
+        }
+    return image;
+}
+
+Image32 Brick(uint32_t size)
+{
+    Image32 image(size, size);
+    const uint32_t course = size / 8;
+    const uint32_t length = size / 4;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint32_t row = y / course;
+            const uint32_t shifted = (x + (row % 2) * length / 2) % size;
+            const bool mortar = y % course < 2 || shifted % length < 2;
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            if (mortar) {
+                const float k = 0.85f + 0.1f * Noise(u, v, 32, 21);
+                image.At(x, y) = Pack(190 * k, 184 * k, 170 * k);
+            } else {
+                const float tone = 0.8f + 0.2f * Unit(shifted / length, row, 23);
+                const float k = tone * (0.9f + 0.1f * Noise(u, v, 32, 25));
+                image.At(x, y) = Pack(160 * k, 70 * k, 50 * k);
+            }
+        }
+    return image;
+}
+
+// ---- Standing pictures (cut-outs over transparent black)
+
+void Disc(Image32& image, float cx, float cy, float radius, uint32_t seed, float r, float g, float b)
+{
+    const int x0 = std::max(0, static_cast<int>(cx - radius));
+    const int x1 = std::min(static_cast<int>(image.Width()) - 1, static_cast<int>(cx + radius));
+    const int y0 = std::max(0, static_cast<int>(cy - radius));
+    const int y1 = std::min(static_cast<int>(image.Height()) - 1, static_cast<int>(cy + radius));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float dx = static_cast<float>(x) - cx;
+            const float dy = static_cast<float>(y) - cy;
+            if (dx * dx + dy * dy > radius * radius)
+                continue;
+            // Lit from the upper left: lighter there, darker toward the lower right.
+            const float light = 0.8f + 0.25f * (-dx - dy) / (2.0f * radius);
+            const float k =
+                light * (0.85f + 0.15f * Unit(static_cast<uint32_t>(x) / 3, static_cast<uint32_t>(y) / 3, seed));
+            image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = Pack(r * k, g * k, b * k);
+        }
+}
+
+void Rect(Image32& image, int x0, int y0, int x1, int y1, float r, float g, float b)
+{
+    for (int y = std::max(0, y0); y < std::min(y1, static_cast<int>(image.Height())); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, static_cast<int>(image.Width())); ++x) {
+            const float k = 0.9f + 0.1f * static_cast<float>(x - x0) / static_cast<float>(std::max(1, x1 - x0));
+            image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = Pack(r * k, g * k, b * k);
+        }
+}
+
+Image32 Tree()
+{
+    Image32 image(256, 512, 0);
+    // Trunk, widening toward the ground (the picture's bottom row is the ground).
+    for (int y = 250; y < 512; ++y) {
+        const float half = 9.0f + 10.0f * static_cast<float>(y - 250) / 262.0f;
+        Rect(image, static_cast<int>(128 - half), y, static_cast<int>(128 + half), y + 1, 105, 78, 52);
+    }
+    // The crown: overlapping clumps of leaves, darker ones first.
+    for (int i = 0; i < 70; ++i) {
+        const float a = 2.0f * kPi * Unit(static_cast<uint32_t>(i), 1, 31);
+        const float d = 95.0f * std::sqrt(Unit(static_cast<uint32_t>(i), 2, 31));
+        const float cx = 128.0f + std::cos(a) * d * 0.95f;
+        const float cy = 190.0f + std::sin(a) * d * 1.25f;
+        const float shade = 0.7f + 0.3f * static_cast<float>(i) / 70.0f;
+        Disc(image, cx, cy, 22.0f + 14.0f * Unit(static_cast<uint32_t>(i), 3, 31), static_cast<uint32_t>(i), 70 * shade,
+             125 * shade, 52 * shade);
+    }
+    return image;
+}
+
+Image32 Shrub()
+{
+    Image32 image(256, 256, 0);
+    Rect(image, 118, 200, 138, 256, 95, 70, 48);
+    for (int i = 0; i < 50; ++i) {
+        const float cx = 128.0f + (Unit(static_cast<uint32_t>(i), 1, 41) - 0.5f) * 170.0f;
+        const float cy = 190.0f + Unit(static_cast<uint32_t>(i), 2, 41) * 40.0f -
+                         60.0f * std::cos((cx - 128.0f) / 110.0f * kPi * 0.5f);
+        const float shade = 0.7f + 0.3f * static_cast<float>(i) / 50.0f;
+        Disc(image, cx, cy, 18.0f + 10.0f * Unit(static_cast<uint32_t>(i), 3, 41), static_cast<uint32_t>(i), 60 * shade,
+             115 * shade, 55 * shade);
+    }
+    for (int i = 0; i < 40; ++i) {
+        const float cx = 128.0f + (Unit(static_cast<uint32_t>(i), 4, 43) - 0.5f) * 160.0f;
+        const float cy = 125.0f + Unit(static_cast<uint32_t>(i), 5, 43) * 100.0f;
+        if (image.At(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)) >> 24)
+            Disc(image, cx, cy, 4.0f, static_cast<uint32_t>(i), 225, 120, 160);
+    }
+    return image;
+}
+
+Image32 Person()
+{
+    Image32 image(128, 256, 0);
+    Disc(image, 64, 30, 15, 51, 225, 185, 150); // head
+    Disc(image, 64, 20, 14, 52, 80, 55, 35);    // hair
+    Disc(image, 64, 33, 12, 53, 225, 185, 150); // face
+    Rect(image, 44, 48, 84, 130, 60, 100, 160); // shirt
+    Rect(image, 34, 52, 44, 122, 60, 100, 160); // arms
+    Rect(image, 84, 52, 94, 122, 60, 100, 160);
+    Rect(image, 34, 122, 44, 134, 225, 185, 150); // hands
+    Rect(image, 84, 122, 94, 134, 225, 185, 150);
+    Rect(image, 46, 130, 63, 240, 55, 60, 70); // legs
+    Rect(image, 65, 130, 82, 240, 55, 60, 70);
+    Rect(image, 42, 240, 63, 252, 40, 30, 25); // shoes
+    Rect(image, 65, 240, 86, 252, 40, 30, 25);
+    return image;
+}
+
+// An uncompressed 32-bit TGA whose first row is the picture's top row.
+std::vector<uint8_t> Tga(const Image32& image)
+{
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = 10; // run-length encoded true colour
+    bytes[12] = static_cast<uint8_t>(image.Width() & 0xFF);
+    bytes[13] = static_cast<uint8_t>(image.Width() >> 8);
+    bytes[14] = static_cast<uint8_t>(image.Height() & 0xFF);
+    bytes[15] = static_cast<uint8_t>(image.Height() >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28; // top-left origin, 8 alpha bits
+    auto put = [&bytes](uint32_t argb) {
+        bytes.push_back(static_cast<uint8_t>(argb));
+        bytes.push_back(static_cast<uint8_t>(argb >> 8));
+        bytes.push_back(static_cast<uint8_t>(argb >> 16));
+        bytes.push_back(static_cast<uint8_t>(argb >> 24));
+    };
+    for (uint32_t y = 0; y < image.Height(); ++y) {
+        const uint32_t* row = image.Row(y);
+        uint32_t x = 0;
+        while (x < image.Width()) {
+            uint32_t run = 1;
+            while (x + run < image.Width() && run < 128 && row[x + run] == row[x])
+                ++run;
+            if (run > 1) {
+                bytes.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+                put(row[x]);
+                x += run;
+                continue;
+            }
+            uint32_t raw = 1;
+            while (x + raw < image.Width() && raw < 128 &&
+                   (x + raw + 1 >= image.Width() || row[x + raw] != row[x + raw + 1]))
+                ++raw;
+            bytes.push_back(static_cast<uint8_t>(raw - 1));
+            for (uint32_t i = 0; i < raw; ++i)
+                put(row[x + i]);
+            x += raw;
+        }
+    }
+    return bytes;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "brellow-models: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EmitPicture(const std::filesystem::path& path, const Image32& image, bool tga)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (tga) {
+        bytes = Tga(image);
+    } else {
+        ImageEncodeOptions options;
+        options.JpegQuality = 88;
+        if (GfxFailed(ImageCodec::Encode(image, ImageFileFormat::Jpg, bytes, options, &error))) {
+            std::fprintf(stderr, "brellow-models: cannot encode %s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
+    }
+    Image32 back;
+    if (GfxFailed(ImageCodec::Decode(bytes.data(), bytes.size(), back, {}, nullptr, &error)) ||
+        back.Width() != image.Width() || back.Height() != image.Height() || (tga && !(back == image))) {
+        std::fprintf(stderr, "brellow-models: %s does not read back: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return WriteFile(path, bytes);
+}
+
+std::vector<uint8_t> Written(const Model& model)
+{
+    ByteSink sink;
+    model.Write(sink);
+    return sink.bytes;
+}
+
+bool EmitModel(const std::filesystem::path& path, void (*build)(Model&))
+{
+    Model model(path.filename().string());
+    build(model);
+    const std::vector<uint8_t> bytes = Written(model);
+    Model again(path.filename().string());
+    MemoryDataStream stream;
+    stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!again.Read(stream) || Written(again) != bytes) {
+        std::fprintf(stderr, "brellow-models: %s does not read back\n", path.c_str());
+        return false;
+    }
+    return WriteFile(path, bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brellow-models DATA_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path data = argv[1];
+    bool ok = EmitPicture(data / "accessory" / "wood.jpg", Wood(128), false);
+    ok = ok && EmitPicture(data / "accessory" / "stone.jpg", Stone(128, 170, 165, 155, 61), false);
+    ok = ok && EmitPicture(data / "column" / "brick.jpg", Brick(128), false);
+    ok = ok && EmitPicture(data / "column" / "marble.jpg", Stone(128, 235, 232, 225, 71), false);
+    ok = ok && EmitPicture(data / "picture" / "tree43.tga", Tree(), true);
+    ok = ok && EmitPicture(data / "picture" / "shrub1.tga", Shrub(), true);
+    ok = ok && EmitPicture(data / "picture" / "person1.tga", Person(), true);
+    if (!ok)
+        return 1;
+
+    DataFileSystem files;
+    Resources::Get().CreateRegistries();
+    HeadlessDevice device;
+    if (!device.Start()) {
+        std::fprintf(stderr, "brellow-models: no memory device\n");
+        return 1;
+    }
+    {
+        const struct
+        {
+            const char* path;
+            void (*build)(Model&);
+        } models[] = {
+            {"accessory/bridge1.ism", BuildBridge},     {"accessory/bench1.ism", BuildBench},
+            {"accessory/birdbath1.ism", BuildBirdBath}, {"accessory/planter1.ism", BuildPlanter},
+            {"accessory/sundial1.ism", BuildSundial},   {"accessory/arbour1.ism", BuildArbour},
+            {"column/column6.ism", BuildRoundColumn},   {"column/post1.ism", BuildSquarePost},
+            {"column/pier1.ism", BuildBrickPier},
+        };
+        for (const auto& entry : models)
+            ok = ok && EmitModel(data / entry.path, entry.build);
+    }
+    Resources::Get().DeleteRegistries();
+    if (!ok)
+        return 1;
+    std::printf("brellow-models: wrote the placed models and pictures into %s\n", data.c_str());
+    return 0;
+}
