@@ -74,7 +74,23 @@ bool AreaGrader::HasArea() const
         }
         distinct += seen ? 0 : 1;
     }
-    return distinct >= 3 && std::fabs(PolygonArea(curve)) > 1e-3f;
+    if (distinct < 3 || curve.Size() < 3)
+        return false;
+    // Points in a line enclose nothing, but the curve through them strays from the line by rounding, so the area
+    // is judged against the outline's own size (a band 1/10,000 of the perimeter squared), summed in double
+    // about the first point.
+    double twiceArea = 0.0;
+    double perimeter = 0.0;
+    const Vec3 origin = curve[0];
+    for (int i = 0; i < curve.Size(); ++i) {
+        const Vec3& a = curve[i];
+        const Vec3& b = curve[(i + 1) % curve.Size()];
+        const double ax = double(a.x) - origin.x, az = double(a.z) - origin.z;
+        const double bx = double(b.x) - origin.x, bz = double(b.z) - origin.z;
+        twiceArea += ax * bz - bx * az;
+        perimeter += std::hypot(bx - ax, bz - az);
+    }
+    return std::isfinite(twiceArea) && std::fabs(twiceArea) * 0.5 > 1e-4 * perimeter * perimeter;
 }
 
 bool AreaGrader::OutsideWeight(float distance, float outer, float k, float w, float& weight)

@@ -239,12 +239,16 @@ TEST_F(GradingFilesTest, DamagedRecordsGiveTheDesignedDefault)
     }
 }
 
-TEST_F(GradingFilesTest, OutlinesOutsideTheTerrainAndStripsOfNoWidthGradeNothing)
+TEST_F(GradingFilesTest, OutlinesOutsideTheTerrainOrInALineAndStripsOfNoWidthGradeNothing)
 {
     AreaGrader* outside = Make<AreaGrader>(ClassIds::AreaGrader);
     outside->Init(Vec3List{{4000, 0, 4000}, {4600, 0, 4000}, {4600, 0, 4600}}, {1, 1, 1}, 100, 24, 100, true);
     Place(outside);
     EXPECT_TRUE(Flat()) << "outside";
+    AreaGrader* line = Make<AreaGrader>(ClassIds::AreaGrader);
+    line->Init(Vec3List{{611, 0, 733}, {1857, 0, 2021}, {1234, 0, 1377}}, {1, 1, 1}, 100, 24, 100, true);
+    Place(line);
+    EXPECT_TRUE(Flat()) << "three points in a line";
     PathGrader* narrow = Make<PathGrader>(ClassIds::PathGrader);
     narrow->Init(Vec3List{{1200, 0, 600}, {1200, 0, 1800}}, {0, 0}, {0, 0}, {10, 10});
     Place(narrow);
