@@ -51,6 +51,25 @@ float LimitScaledSize(float size)
     return std::isnan(size) ? kMinScaledSize : std::clamp(size, kMinScaledSize, kMaxScaledSize);
 }
 
+void RotateRectangle(const Vec3& centre, const Vec3& position, float startAngle, float extraAngle, Vec3& pos,
+                     float& angle)
+{
+    Matrix turn;
+    turn.RotateY(extraAngle);
+    pos = centre + (position - centre).TransformCoord(turn);
+    angle = startAngle + extraAngle;
+}
+
+void ScaleRectangle(const Vec3& centre, const Vec3& position, const Vec3& factors, const Vec3& extraFactors, Vec3& pos,
+                    float& width, float& length)
+{
+    const Vec3 offset = position - centre;
+    pos = centre + Vec3(offset.x * (1.0f + extraFactors.x), offset.y * (1.0f + extraFactors.y),
+                        offset.z * (1.0f + extraFactors.z));
+    width = LimitScaledSize(factors.x * (1.0f + extraFactors.x));
+    length = LimitScaledSize(factors.z * (1.0f + extraFactors.z));
+}
+
 void GroundRectangle::Build(const Matrix& placement, float width, float length)
 {
     corners.Clear();

@@ -381,21 +381,14 @@ void HeightMap::Move(const Matrix&, const Vec3& position, const Vec3& displaceme
 
 void HeightMap::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float startAngle, float extraAngle)
 {
-    Matrix turn;
-    turn.RotateY(extraAngle);
-    pos = centre + (position - centre).TransformCoord(turn);
-    angle = startAngle + extraAngle;
+    RotateRectangle(centre, position, startAngle, extraAngle, pos, angle);
     UpdateTransform(false);
 }
 
 void HeightMap::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
                       const Vec3& extraFactors)
 {
-    const Vec3 offset = position - centre;
-    pos = centre + Vec3(offset.x * (1.0f + extraFactors.x), offset.y * (1.0f + extraFactors.y),
-                        offset.z * (1.0f + extraFactors.z));
-    width = LimitScaledSize(factors.x * (1.0f + extraFactors.x));
-    length = LimitScaledSize(factors.z * (1.0f + extraFactors.z));
+    ScaleRectangle(centre, position, factors, extraFactors, pos, width, length);
     UpdateTransform(false);
 }
 
