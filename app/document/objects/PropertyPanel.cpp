@@ -25,3 +25,8 @@ std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateForObjects(int, const
 {
     return nullptr;
 }
+
+std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateForDefaults(int, PropList&)
+{
+    return nullptr;
+}

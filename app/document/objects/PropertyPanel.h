@@ -6,6 +6,7 @@
 #include "platform/seam/Seam.h"
 
 class Object;
+class PropList;
 
 // A property panel as the document sees it: the side panel that shows and edits the properties of the selected
 // objects. The interface layer's panels derive from it, and the interface layer installs the factory through which
@@ -35,6 +36,9 @@ class PropertyPanelFactory : public Seam<PropertyPanelFactory>
 public:
     // The panel of an object class over the selection (object mode), or null. Default: null.
     virtual std::unique_ptr<PropertyPanel> CreateForObjects(int classId, const std::vector<Object*>& selection);
+    // The panel of an add tool (tool mode): it edits the class's default list in place, before any object exists.
+    // Default: null.
+    virtual std::unique_ptr<PropertyPanel> CreateForDefaults(int classId, PropList& defaults);
 };
 
 extern template class Seam<PropertyPanelFactory>;
