@@ -258,8 +258,12 @@ void UIFloatEdit::SetValue(const std::string& value, bool final, bool notify)
         number = Limit(read);
     shownText = FormatValue(unitKind, number, decimals);
     setText(QString::fromStdString(shownText));
+    // The whole text is selected, shown as such only while the edit has the keyboard focus.
+    if (hasFocus())
+        selectAll();
+    else
+        deselect();
     repaint();
-    selectAll();
     if (notify && uiParent)
         uiParent->OnControl(uiId, GetValue(), final);
 }
@@ -336,7 +340,7 @@ void UIFloatSlider::OnSliderMoved(int32_t to, bool isDragging)
 {
     const float value = static_cast<float>(to) * scale + offset;
     edit->SetValue(Prop::FormatFloat(value), !isDragging, true);
-    edit->setFocus(Qt::OtherFocusReason);
+    edit->SetFocus();
 }
 
 UIFloatGroup::UIFloatGroup(UIElement* owner, int elementId, const QRect& placement, const Prop& prop)

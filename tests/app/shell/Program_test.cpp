@@ -1410,3 +1410,134 @@ TEST_F(ProgramTest, ARegionAPathAndAnOverlayOpenAndDrawOnTheGround)
         CloseNormally(display, *brellow, title);
     }
 }
+
+namespace {
+
+// A landscape of one brick region in the middle of the lot, seen from above.
+constexpr const char* kRegionLandscape =
+    "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+    "[Class]=Terrain\nIndex=1\nMagic=1\nIndex=-1\nMagic=0\nTexture=data\\terrain\\terrain5.jpg\n"
+    "[Class]=Region\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nGroundTexture=data\\region\\brick.jpg\n"
+    "GrassTexture=data\\region\\grass_shell.tga\nTopologyHeight=24.000000\nTopologyTaper=0.000000\n"
+    "RenderPriority=50331649\nUpdatePriority=50331649\nMaterialSize=36.000000\nClosed=1\nNumData=0\n"
+    "NumPoints=4\nP0=744,0,744\nP1=744,0,1944\nP2=1944,0,1944\nP3=1944,0,744\n"
+    "[ViewSettings 0]=\nEye=1344.000000,6000.000000,1344.000000\nAt=1344.000000,0.000000,1344.000000\n"
+    "ViewSetting=0\n";
+
+} // namespace
+
+// The side panel in the program: a click selects the region and the panel shows its title and its values; a drag
+// of the material size's slider changes the region's picture while it goes on and makes one step, which Ctrl+Z
+// takes back: the view then shows what it showed before the drag.
+TEST_F(ProgramTest, ASelectedObjectsPanelEditsItLiveAndCtrlZTakesTheDragBack)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    const std::string file = (root / "home/region.qdt").string();
+    std::ofstream(file) << kRegionLandscape;
+    const std::string title = "Brellow Tavik by Quillmoor - region.qdt";
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software", file});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    ASSERT_TRUE(WaitForActive(display, frame.id));
+    // The picture once it holds still.
+    const auto still = [&] {
+        QImage screen = display.Grab();
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const QImage again = display.Grab();
+            if (again == screen && attempt > 3)
+                break;
+            screen = again;
+        }
+        return screen;
+    };
+    const QImage opened = still();
+    ASSERT_FALSE(opened.isNull());
+    const QRect view = ViewInClient(opened, frame.rect);
+    // The panel's column: right of the view, from the view's top.
+    const QRect panel(QPoint(frame.rect.right() + 1 - kPanelColumn + kMargin, view.top()),
+                      QPoint(frame.rect.right() - kMargin, view.bottom()));
+    const auto at = [](int x, int y) { return std::vector<std::string>{std::to_string(x), std::to_string(y)}; };
+    const auto move = [&](int x, int y, std::vector<std::string> then) {
+        std::vector<std::string> arguments = {"mousemove"};
+        for (const std::string& coordinate : at(x, y))
+            arguments.push_back(coordinate);
+        arguments.insert(arguments.end(), then.begin(), then.end());
+        return Xdotool(display, arguments);
+    };
+    ASSERT_TRUE(move(view.center().x(), view.center().y(), {"click", "1"}));
+    const QImage selected = still();
+    // The material size's slider: the second row, under the material's picture (title 42 + 6, section rows from 5,
+    // the picture's row 91 and the gap of 5), its track from 16 into the slider at x 92 of the panel.
+    const int row = panel.top() + 48 + 5 + 91 + 5 + 9;
+    ASSERT_TRUE(move(panel.left() + 92 + 20, row, {"mousedown", "1"}));
+    for (int x = 24; x <= 56; x += 8)
+        ASSERT_TRUE(move(panel.left() + 92 + x, row, {}));
+    const QImage dragging = display.Grab();
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    const QImage dragged = still();
+    // The view takes the keyboard back (a click on the selected region changes nothing), then Ctrl+Z.
+    ASSERT_TRUE(move(view.center().x(), view.center().y(), {"click", "1"}));
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+    const QImage undone = still();
+    std::vector<std::string> pictures;
+    int n = 0;
+    for (const QImage* image : {&opened, &selected, &dragging, &dragged, &undone}) {
+        pictures.push_back((root / ("panel" + std::to_string(n++) + ".png")).string());
+        ASSERT_TRUE(image->save(QString::fromStdString(pictures.back())));
+    }
+    // The judge: the title's dark red text in the panel once selected (none before), the view's pixels that differ
+    // from the selected picture while dragging, after the drag and after the undo.
+    const std::string judge =
+        "import sys\n"
+        "from PIL import Image, ImageChops\n"
+        "files = sys.argv[1:6]\n"
+        "vl, vt, vr, vb, pl, pt, pr, pb = (int(v) for v in sys.argv[6:14])\n"
+        "ims = [Image.open(f).convert('RGB') for f in files]\n"
+        "def title(im):\n"
+        "    band = im.crop((pl, pt, pr, pt + 42))\n"
+        "    return sum(1 for r, g, b in band.getdata() if r < 110 and g < 30 and b < 30 and r > 30)\n"
+        "def changed(a, b):\n"
+        "    d = ImageChops.difference(a.crop((vl, vt, vr, vb)), b.crop((vl, vt, vr, vb))).convert('L')\n"
+        "    return sum(1 for v in d.getdata() if v > 24)\n"
+        "print(title(ims[0]), title(ims[1]), changed(ims[1], ims[2]), changed(ims[1], ims[3]),\n"
+        "      changed(ims[1], ims[4]))\n";
+    std::vector<std::string> arguments = pictures;
+    for (int v : {view.left(), view.top(), view.right(), view.bottom(), panel.left(), panel.top(), panel.right(),
+                  panel.bottom()})
+        arguments.push_back(std::to_string(v));
+    const JudgeRun run = OutsideJudge::Run(judge, arguments);
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream answer(run.output);
+    int titleBefore = -1, titleSelected = -1, whileDragging = -1, afterDrag = -1, afterUndo = -1;
+    answer >> titleBefore >> titleSelected >> whileDragging >> afterDrag >> afterUndo;
+    EXPECT_EQ(titleBefore, 0) << run.output;
+    EXPECT_GE(titleSelected, 40) << run.output;
+    const int viewPixels = view.width() * view.height();
+    EXPECT_GE(whileDragging, viewPixels / 20) << run.output;
+    EXPECT_GE(afterDrag, viewPixels / 20) << run.output;
+    EXPECT_LE(afterUndo, viewPixels / 500) << run.output;
+    // With the keyboard in the panel's number edit, R and S are letters typed there, not the Rotate and Scale
+    // tools: the tool bar stays as it was and the edit shows what was typed.
+    const QRect tools(QPoint(frame.rect.left(), view.top()),
+                      QPoint(frame.rect.left() + kToolBarWidth, view.top() + 120));
+    const QRect edit(QPoint(panel.left() + 6 + 175, row - 8), QPoint(panel.left() + 6 + 215, row + 8));
+    ASSERT_TRUE(move(edit.center().x(), edit.center().y(), {"click", "1"}));
+    const QImage clicked = still();
+    ASSERT_TRUE(Xdotool(display, {"key", "End", "r", "s", "t", "z"}));
+    const QImage typed = still();
+    EXPECT_EQ(clicked.copy(tools), typed.copy(tools));
+    EXPECT_NE(clicked.copy(edit), typed.copy(edit));
+    // The landscape has changed: closing asks about it, and No ends the program.
+    ASSERT_TRUE(display.Close(frame.id));
+    const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Brellow Tavik");
+    ASSERT_NE(box.id, 0u) << testing::PrintToString(Titles(display));
+    ASSERT_TRUE(WaitForActive(display, box.id));
+    ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
+    ASSERT_TRUE(brellow->Wait(kWaitMs)) << brellow->Output();
+    EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
+}
