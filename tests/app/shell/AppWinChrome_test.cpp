@@ -196,6 +196,54 @@ TEST_F(AppWinChromeTest, HidingTheChromeHidesItsPartsAndDeletesThePanel)
     EXPECT_EQ(View::Current()->geometry().topLeft(), QPoint(45 + 8, 31 + 42 + 8));
 }
 
+// A side panel with properties.
+class FilledPanel : public WidgetPanel
+{
+public:
+    using WidgetPanel::WidgetPanel;
+    bool IsEmpty() const override { return false; }
+};
+
+// The interface layer's factory as the frame meets it: its empty panel.
+class EmptyPanelFactory : public PropertyPanelFactory
+{
+public:
+    std::unique_ptr<PropertyPanel> CreateEmpty() override
+    {
+        ++made;
+        return std::make_unique<WidgetPanel>(&alive);
+    }
+    int made = 0;
+    // Outlives the test: the frame deletes its last panel after it.
+    static inline int alive = 0;
+};
+
+TEST_F(AppWinChromeTest, NullShowsTheEmptyPanelOnceAndTheChromeBringsAPanelBack)
+{
+    EmptyPanelFactory factory;
+    ScopedInstall<PropertyPanelFactory> install(&factory);
+    // The scene's request goes through the frame's shell to the factory and into the column.
+    SceneShell::Get().SetPanel(SceneShell::Get().CreateEmptyPanel());
+    ASSERT_NE(frame->GetPanel(), nullptr);
+    EXPECT_EQ(dynamic_cast<QWidget*>(frame->GetPanel())->geometry(), frame->GetPanelRect());
+    PropertyPanel* empty = frame->GetPanel();
+    frame->SetPanel(nullptr);
+    EXPECT_EQ(frame->GetPanel(), empty);
+    EXPECT_EQ(factory.made, 1);
+    frame->SetPanel(std::make_unique<FilledPanel>(&EmptyPanelFactory::alive));
+    frame->SetPanel(nullptr);
+    EXPECT_TRUE(frame->GetPanel()->IsEmpty());
+    EXPECT_EQ(factory.made, 2);
+    EXPECT_EQ(EmptyPanelFactory::alive, 1);
+    frame->ShowEditorControls(false);
+    EXPECT_EQ(frame->GetPanel(), nullptr);
+    frame->ShowEditorControls(true);
+    ASSERT_NE(frame->GetPanel(), nullptr);
+    EXPECT_EQ(factory.made, 3);
+    EXPECT_TRUE(dynamic_cast<QWidget*>(frame->GetPanel())->isVisibleTo(frame->GetClient()));
+    EXPECT_EQ(dynamic_cast<QWidget*>(frame->GetPanel())->geometry(), frame->GetPanelRect());
+}
+
 TEST_F(AppWinChromeTest, ANewColorSchemeBuildsTheBarsInItsColors)
 {
     const QImage before = frame->GetToolBar()->StatePicture(0, 0).Image().copy();
