@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include "app/controls/UISkin.h"
@@ -81,7 +83,8 @@ public:
 
     static void SetUpTestSuite()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Offscreen whatever the test command chose: the keyboard focus of a window needs no window manager there.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         WidgetsApplication::Start("ui_tests");
         SceneFixture::SetUpTestSuite();
         PropRecordingObject::Register();
@@ -152,6 +155,16 @@ protected:
         return dynamic_cast<Group*>(panel->FindGroup(id));
     }
     int UndoCount() { return app.GetUndoStack().GetCount(); }
+    // The panel shown as the active window, so its edits take the keyboard focus.
+    void ShowActive()
+    {
+        panel->resize(PropDlg::kWidth, 800);
+        panel->show();
+        panel->activateWindow();
+        for (int i = 0; i < 200 && !panel->isActiveWindow(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(panel->isActiveWindow());
+    }
 
     MemorySettingsStore store;
     ScopedInstall<SettingsStore> storeInstall;

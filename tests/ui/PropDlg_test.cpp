@@ -176,6 +176,30 @@ TEST_F(PanelTest, APanelDestroyedMidDragLeavesNoObjectInsideItsEditAndTheDragUnd
     EXPECT_EQ(a->values[kLength], "12.000000");
 }
 
+TEST_F(PanelTest, TheSameSelectionAgainKeepsADragOneStepAndATypedTextIsCommittedWhenThePanelGoes)
+{
+    PropRecordingObject* a = AddObject("a");
+    Open({a});
+    auto* slider = GroupOf<UIFloatGroup>(kLength)->GetSlider();
+    const int before = UndoCount();
+    slider->MoveTo(40, true);
+    panel->SetObjects({a});
+    EXPECT_TRUE(a->IsBeingEdited());
+    slider->MoveTo(50, false);
+    EXPECT_EQ(UndoCount(), before + 1);
+    EXPECT_FALSE(a->IsBeingEdited());
+
+    ShowActive();
+    auto* count = GroupOf<UIFloatGroup>(kCount)->GetEdit();
+    count->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(count->hasFocus());
+    count->setText(QStringLiteral("8"));
+    panel.reset();
+    EXPECT_EQ(a->values[kCount], "8.000000");
+    EXPECT_EQ(UndoCount(), before + 2);
+}
+
 TEST_F(PanelTest, AnotherPropertyChangedDuringADragIsItsOwnStepAndNeverEntersTheDrag)
 {
     PropRecordingObject* a = AddObject("a");
@@ -252,24 +276,21 @@ TEST_F(PanelTest, EnterAndTabWalkTheNumberEditsAndTheLastReachesTheFirstEnabledO
 {
     PropRecordingObject* a = AddObject("a");
     Open({a});
-    panel->resize(PropDlg::kWidth, 800);
-    panel->show();
-    panel->activateWindow();
-    QApplication::processEvents();
+    ShowActive();
     auto* length = GroupOf<UIFloatGroup>(kLength)->GetEdit();
     auto* count = GroupOf<UIFloatGroup>(kCount)->GetEdit();
     ASSERT_EQ(panel->GetFocusList().size(), 2u);
     count->setFocus();
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(count, &tab);
-    EXPECT_TRUE(length->hasFocus());
+    EXPECT_EQ(panel->focusWidget(), length);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(length, &enter);
-    EXPECT_TRUE(count->hasFocus());
+    EXPECT_EQ(panel->focusWidget(), count);
     // A disabled edit is passed over.
     GroupOf<UIFloatGroup>(kLength)->Enable(false);
     QApplication::sendEvent(count, &tab);
-    EXPECT_TRUE(count->hasFocus());
+    EXPECT_EQ(panel->focusWidget(), count);
 }
 
 // ---- The factory

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -48,12 +49,17 @@ PropDlg::PropDlg(const std::vector<Object*>& objects)
 
 PropDlg::~PropDlg()
 {
+    // An edit of the panel that has the keyboard commits what was typed into it while its groups are whole.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     // A panel replaced in the middle of a drag ends the drag as its release would: the objects leave their edit and
     // the values already applied become one step.
     if (pendingChange)
         FinishPendingChange();
     else
         EndObjectsEdit();
+    // From here on the groups go: nothing they report reaches the objects.
+    creating = true;
     focusList.clear();
     DeleteChildren();
 }
@@ -190,11 +196,15 @@ void PropDlg::SetObjects(const std::vector<Object*>& objects)
 {
     if (toolMode)
         return;
-    if (pendingChange)
-        FinishPendingChange();
-    else
-        EndObjectsEdit();
-    selection = HandlesOf(objects);
+    std::vector<ObjectHandle> handles = HandlesOf(objects);
+    // The same objects again (the scene refreshing the panel) keep a drag going; others end it as its release would.
+    if (handles != selection) {
+        if (pendingChange)
+            FinishPendingChange();
+        else
+            EndObjectsEdit();
+    }
+    selection = std::move(handles);
     openSection = nullptr;
     MergeProps();
     Refresh();
