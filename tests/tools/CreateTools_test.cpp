@@ -1,0 +1,737 @@
+// Adding objects by hand: the creation base with a test add tool over test objects (the selection it takes and gives
+// back, one undo step per object, CTRL, the deferred switch to the Move tool, the panel of the class's defaults, edge
+// scrolling), then the real add tools of accessories, regions and paths over a fake ground: the preview that follows
+// the ground, the outline and path rules as tables of clicks and keys, and damaged default values.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/objects/PropertyPanel.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
+#include "engine/device/HeadlessDevice.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/terrain/ground/Path.h"
+#include "objects/terrain/ground/Region.h"
+#include "platform/input/VirtualKeys.h"
+#include "support/LogCapture.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/create/AddAccessoryTool.h"
+#include "tools/create/AddPathTool.h"
+#include "tools/create/AddRegionTool.h"
+#include "tools/create/CreateTool.h"
+
+namespace {
+
+// The string of this command names the test tool's records.
+constexpr int kTestCommand = 1224;
+
+bool Finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A panel in tool mode over a class's defaults, as the interface layer would make one.
+class RecordingPanel : public PropertyPanel
+{
+public:
+    RecordingPanel(int panelClassId, PropList& list) : classId(panelClassId), defaults(&list) {}
+    int GetClassId() const override { return classId; }
+    bool IsDefaultPropsMode() const override { return true; }
+
+    int classId;
+    PropList* defaults;
+};
+
+class RecordingPanelFactory : public PropertyPanelFactory
+{
+public:
+    std::unique_ptr<PropertyPanel> CreateForDefaults(int classId, PropList& defaults) override
+    {
+        ++made;
+        return std::make_unique<RecordingPanel>(classId, defaults);
+    }
+    int made = 0;
+};
+
+// The defaults of the test objects.
+PropList& TestDefaults()
+{
+    static PropList list;
+    return list;
+}
+
+// An add tool of test objects: a press on the ground makes one at the ground point.
+class TestAddTool : public CreateTool
+{
+public:
+    explicit TestAddTool(const ObjectHandle& handle) : CreateTool(handle) {}
+    TEST_CLASS(TestAddTool, CreateTool);
+
+    int GetCommandId() const override { return kTestCommand; }
+    void CreatePanel() override { ShowDefaultsPanel(ToolTestObject::classId, TestDefaults()); }
+    bool OnLButtonDown(const ScreenPoint& at) override
+    {
+        if (CreateTool::OnLButtonDown(at) || !creating)
+            return true;
+        Vec3 hit;
+        if (!ToolHost::Get().PickPoint(point, hit, 0x20000))
+            return true;
+        auto* object = static_cast<ToolTestObject*>(App::Get().CreateObject(ToolTestObject::classId));
+        object->PlaceAt(hit);
+        FinishCreate(object, GetCommandId());
+        return true;
+    }
+    bool OnMouseMove(const ScreenPoint& at) override
+    {
+        if (Tool::OnMouseMove(at))
+            return true;
+        ++moves;
+        return true;
+    }
+    bool OnKeyDown(int key) override
+    {
+        if (key != VirtualKey::Escape)
+            return Tool::OnKeyDown(key);
+        Scene::Get()->SetTool(ClassIds::MoveTool);
+        return true;
+    }
+    int moves = 0;
+};
+
+} // namespace
+
+class CreateToolTest : public ToolFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ToolFixture::SetUpTestSuite();
+        TestAddTool::Register();
+    }
+    void SetUp() override
+    {
+        ToolFixture::SetUp();
+        factoryInstall.Install(&factory);
+    }
+    void TearDown() override
+    {
+        factoryInstall.Restore();
+        ToolFixture::TearDown();
+    }
+    // The start of the next frame: deferred deletions, deferred requests, the scene's update.
+    void NextFrame()
+    {
+        app.RunPendingDeletions();
+        app.GetDeferredRequests().Deliver();
+        scene->Update();
+    }
+    std::vector<Object*> SelectedObjects() { return Selection(); }
+    std::vector<Object*> InScene()
+    {
+        std::vector<Object*> objects;
+        for (Object* object : scene->GetObjects())
+            if (object->GetClassId() == ToolTestObject::classId)
+                objects.push_back(object);
+        return objects;
+    }
+    void Press(const ScreenPoint& at)
+    {
+        host.buttons = RecordingToolHost::kLeftButton;
+        scene->GetTool()->OnLButtonDown(at);
+        host.buttons = 0;
+        scene->GetTool()->OnLButtonUp(at);
+    }
+
+    RecordingPanelFactory factory;
+    ScopedInstall<PropertyPanelFactory> factoryInstall;
+};
+
+TEST_F(CreateToolTest, ActivationShowsTheDefaultsTakesTheSelectionAndEscGivesItBack)
+{
+    ToolTestObject* a = Add("a", Vec3(100, 0, 100));
+    ToolTestObject* b = Add("b", Vec3(300, 0, 100));
+    scene->Select({a, b});
+    scene->SetSubObjectMode(true);
+    auto* tool = Use<TestAddTool>(TestAddTool::classId);
+    EXPECT_TRUE(tool->IsCreating());
+    EXPECT_TRUE(SelectedObjects().empty());
+    EXPECT_FALSE(scene->IsSubObjectMode());
+    EXPECT_EQ(shell.Last(), CreateTool::kAddCursor);
+    auto* panel = dynamic_cast<RecordingPanel*>(shell.panel.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->classId, ToolTestObject::classId);
+    EXPECT_EQ(panel->defaults, &TestDefaults());
+
+    EXPECT_TRUE(tool->OnKeyDown(VirtualKey::Escape));
+    // At once, before the deferred deletion: the Move tool and the selection as it was.
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_EQ(SelectedObjects(), (std::vector<Object*>{a, b}));
+    NextFrame();
+    EXPECT_EQ(SelectedObjects(), (std::vector<Object*>{a, b}));
+    EXPECT_EQ(UndoCount(), 0);
+}
+
+TEST_F(CreateToolTest, OneClickMakesOneNamedStepSelectsTheObjectAloneAndTheMoveToolFollowsNextFrame)
+{
+    ToolTestObject* a = Add("a", Vec3(100, 0, 100));
+    scene->Select({a});
+    Use<TestAddTool>(TestAddTool::classId);
+    Press(ScreenPoint(400, 200));
+    ASSERT_EQ(UndoCount(), 1);
+    EXPECT_EQ(app.GetUndoName(), "Lot Boundary");
+    std::vector<Object*> objects = InScene();
+    ASSERT_EQ(objects.size(), 2u);
+    Object* made = objects[1];
+    EXPECT_EQ(made->GetPosition(), Vec3(400, 0, 200));
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{made});
+    // Until the next frame the add tool stays, without a creation: another press makes nothing.
+    EXPECT_EQ(scene->GetToolClassId(), TestAddTool::classId);
+    EXPECT_FALSE(static_cast<CreateTool*>(scene->GetTool())->IsCreating());
+    Press(ScreenPoint(500, 200));
+    EXPECT_EQ(UndoCount(), 1);
+    NextFrame();
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{made});
+
+    // Undo removes it and gives the selection back; redo adds it selected alone.
+    app.Undo();
+    EXPECT_EQ(InScene().size(), 1u);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{a});
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    app.Redo();
+    EXPECT_EQ(InScene().size(), 2u);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{made});
+}
+
+TEST_F(CreateToolTest, CtrlKeepsTheToolAndUndoingTheThirdSelectsTheSecond)
+{
+    Use<TestAddTool>(TestAddTool::classId);
+    host.ctrl = true;
+    for (int x : {100, 200, 300})
+        Press(ScreenPoint(x, 100));
+    host.ctrl = false;
+    EXPECT_EQ(UndoCount(), 3);
+    NextFrame();
+    EXPECT_EQ(scene->GetToolClassId(), TestAddTool::classId);
+    EXPECT_TRUE(static_cast<CreateTool*>(scene->GetTool())->IsCreating());
+    const std::vector<Object*> objects = InScene();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(SelectedObjects().empty()) << "the next creation is open";
+    app.Undo();
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{objects[1]});
+    EXPECT_EQ(InScene().size(), 2u);
+    NextFrame();
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{objects[1]});
+}
+
+TEST_F(CreateToolTest, AnObjectOfAHiddenClassShowsItsClassAgain)
+{
+    scene->GetObjects().SetClassHidden(ToolTestObject::classId, true);
+    Use<TestAddTool>(TestAddTool::classId);
+    Press(ScreenPoint(100, 100));
+    EXPECT_FALSE(scene->GetObjects().IsClassHidden(ToolTestObject::classId));
+}
+
+TEST_F(CreateToolTest, TheSameCommandAgainOnlySetsTheCursorAgain)
+{
+    ToolTestObject* a = Add("a", Vec3(100, 0, 100));
+    scene->Select({a});
+    auto* tool = Use<TestAddTool>(TestAddTool::classId);
+    const std::vector<ObjectHandle> saved = tool->GetSavedSelection();
+    ASSERT_EQ(saved.size(), 1u);
+    const size_t cursors = shell.cursors.size();
+    const int panels = shell.panelsSet;
+    EXPECT_EQ(scene->SetTool(TestAddTool::classId), tool);
+    EXPECT_EQ(shell.cursors.size(), cursors + 1);
+    EXPECT_EQ(shell.panelsSet, panels);
+    EXPECT_TRUE(tool->IsCreating());
+    EXPECT_EQ(tool->GetSavedSelection(), saved);
+}
+
+TEST_F(CreateToolTest, AnotherAddToolTakesTheSelectionTheFirstGaveBack)
+{
+    ToolTestObject* a = Add("a", Vec3(100, 0, 100));
+    scene->Select({a});
+    Use<TestAddTool>(TestAddTool::classId);
+    auto* region = Use<AddRegionTool>(ClassIds::AddRegionTool);
+    ASSERT_EQ(region->GetSavedSelection().size(), 1u);
+    NextFrame();
+    EXPECT_TRUE(SelectedObjects().empty()) << "the first tool's deletion gives nothing back later";
+    region->OnKeyDown(VirtualKey::Escape);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{a});
+}
+
+TEST_F(CreateToolTest, WithTheButtonHeldNearTheEdgeTheViewScrollsEveryFrameAndTheToolFollows)
+{
+    auto* tool = Use<TestAddTool>(TestAddTool::classId);
+    host.edgeScrollMoves = true;
+    host.cursor = ScreenPoint(790, 300);
+    // Without the button held nothing scrolls.
+    NextFrame();
+    EXPECT_TRUE(host.calls.empty());
+    host.buttons = RecordingToolHost::kLeftButton;
+    host.offGroundFromX = 0;
+    tool->OnLButtonDown(host.cursor);
+    for (int i = 0; i < 3; ++i)
+        NextFrame();
+    ASSERT_EQ(host.calls.size(), 3u);
+    for (const ViewCall& call : host.calls) {
+        EXPECT_EQ(call.name, "EdgeScroll");
+        EXPECT_EQ(call.current, ScreenPoint(790, 300));
+        EXPECT_FALSE(call.flag);
+    }
+    EXPECT_EQ(tool->moves, 3);
+    host.buttons = 0;
+    tool->OnLButtonUp(host.cursor);
+    NextFrame();
+    EXPECT_EQ(host.calls.size(), 3u);
+}
+
+// ---- The real add tools over the fake ground
+
+class AddToolTest : public CreateToolTest
+{
+protected:
+    static constexpr const char* kBox = "createtoolbox";
+
+    static void SetUpTestSuite()
+    {
+        CreateToolTest::SetUpTestSuite();
+        Accessory::InitClass();
+        Region::InitClass();
+        Path::InitClass();
+    }
+    void SetUp() override
+    {
+        CreateToolTest::SetUp();
+        log = std::make_unique<LogCapture>();
+        files = std::make_unique<DataFileSystem>();
+        Resources::Get().CreateRegistries();
+        device = std::make_unique<HeadlessDevice>(true);
+        ASSERT_TRUE(device->Start());
+        MakeBox();
+        for (PropList* list : {&Accessory::DefaultProps(), &Region::DefaultProps(), &Path::DefaultProps()}) {
+            std::vector<std::string> values;
+            for (const Prop& prop : *list)
+                values.push_back(prop.value);
+            savedDefaults.push_back({list, values});
+        }
+        Accessory::DefaultProps().SetString(Accessory::kPropModel, kBox);
+        host.groundHeight = 5.0f;
+    }
+    void TearDown() override
+    {
+        for (auto& [list, values] : savedDefaults) {
+            int i = 0;
+            for (const Prop& prop : *list)
+                list->SetString(prop.id, values[static_cast<size_t>(i++)]);
+        }
+        RenderList::Get().Clear();
+        app.ResetForTests();
+        device.reset();
+        Resources::Get().DeleteRegistries();
+        files.reset();
+        log.reset();
+        CreateToolTest::TearDown();
+    }
+    static void MakeBox()
+    {
+        Model* model = Resources::CreateModel(kBox);
+        auto root = std::make_unique<ModelNode>("box", model);
+        const Vec3 lo(-10, 0, -5), hi(10, 8, 5);
+        const Vec3 c[8] = {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z},
+                           {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}};
+        std::vector<MeshVertex> vertices;
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < 8; ++i)
+            vertices.emplace_back(c[i], Vec3(0, 1, 0), 0.0f, 0.0f);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})
+            indices.push_back(i);
+        root->AddMesh(new Mesh(vertices.data(), indices.data(), 0, static_cast<int32_t>(vertices.size()),
+                               static_cast<int32_t>(indices.size()),
+                               Material(Color4(0xFF806040u), static_cast<const char*>(nullptr), 0, 0), false));
+        model->SetRootNode(std::move(root));
+    }
+    template <class T>
+    std::vector<T*> ObjectsOf()
+    {
+        std::vector<T*> found;
+        for (Object* object : scene->GetObjects())
+            if (auto* typed = dynamic_cast<T*>(object); typed && object->GetClassId() == T::classId)
+                found.push_back(typed);
+        return found;
+    }
+    void Move(const ScreenPoint& at) { scene->GetTool()->OnMouseMove(at); }
+    void RightClick(const ScreenPoint& at)
+    {
+        host.buttons = RecordingToolHost::kRightButton;
+        scene->GetTool()->OnRButtonDown(at);
+        host.buttons = 0;
+        scene->GetTool()->OnRButtonUp(at);
+    }
+    void Key(int key) { scene->GetTool()->OnKeyDown(key); }
+
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<HeadlessDevice> device;
+    std::vector<std::pair<PropList*, std::vector<std::string>>> savedDefaults;
+};
+
+TEST_F(AddToolTest, TheModelFollowsTheGroundOutsideTheSceneVanishesOffItAndOneClickPlacesIt)
+{
+    auto* tool = Use<AddAccessoryTool>(ClassIds::AddAccessoryTool);
+    EXPECT_EQ(dynamic_cast<RecordingPanel*>(shell.panel.get())->classId, ClassIds::Accessory);
+    EXPECT_EQ(tool->GetPreview(), nullptr) << "nothing before the cursor meets the ground";
+    Move(ScreenPoint(100, 200));
+    auto* preview = dynamic_cast<Accessory*>(tool->GetPreview());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(host.pickModes.back(), AddAccessoryTool::kPickMode);
+    EXPECT_EQ(preview->GetPosition(), Vec3(100, 5, 200));
+    EXPECT_EQ(preview->GetModelName(), kBox);
+    EXPECT_TRUE(preview->IsBeingEdited());
+    EXPECT_TRUE(ObjectsOf<Accessory>().empty());
+    Move(ScreenPoint(150, 220));
+    EXPECT_EQ(tool->GetPreview(), preview);
+    EXPECT_EQ(preview->GetPosition(), Vec3(150, 5, 220));
+
+    // Off the ground: the preview goes, a click there makes nothing and the tool stays.
+    host.offGroundFromX = 500;
+    const ObjectHandle gone = preview->handle;
+    Move(ScreenPoint(600, 200));
+    EXPECT_EQ(tool->GetPreview(), nullptr);
+    Press(ScreenPoint(600, 200));
+    NextFrame();
+    EXPECT_EQ(Object::ResolveObject(gone), nullptr);
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(scene->GetTool(), tool);
+
+    // A value typed into the panel applies to the click and shows again at the next activation.
+    Accessory::DefaultProps().SetString(Accessory::kPropElevation, "12.000000");
+    Move(ScreenPoint(120, 80));
+    Press(ScreenPoint(120, 80));
+    const std::vector<Accessory*> placed = ObjectsOf<Accessory>();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0]->GetPosition(), Vec3(120, 5, 80));
+    EXPECT_FLOAT_EQ(placed[0]->GetElevation(), 12.0f);
+    EXPECT_FALSE(placed[0]->IsBeingEdited());
+    EXPECT_EQ(app.GetUndoName(), "Accessory");
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{placed[0]});
+    EXPECT_EQ(tool->GetPreview(), nullptr);
+    NextFrame();
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    Use<AddAccessoryTool>(ClassIds::AddAccessoryTool);
+    auto* panel = dynamic_cast<RecordingPanel*>(shell.panel.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->defaults->GetString(Accessory::kPropElevation, ""), "12.000000");
+}
+
+TEST_F(AddToolTest, ThePreviewsEditOpensOnceAndEscDeletesIt)
+{
+    auto* tool = Use<AddAccessoryTool>(ClassIds::AddAccessoryTool);
+    for (int x = 100; x < 200; x += 10)
+        Move(ScreenPoint(x, 100));
+    Object* preview = tool->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->IsBeingEdited());
+    const ObjectHandle handle = preview->handle;
+    Key(VirtualKey::Escape);
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_EQ(Object::ResolveObject(handle), nullptr);
+    NextFrame();
+    EXPECT_TRUE(ObjectsOf<Accessory>().empty());
+}
+
+// The outline rules: each case is a sequence of steps from a fresh region tool; L left click, R right click, M move,
+// B backspace, E enter; then the points drawn and the regions made.
+TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
+{
+    struct Step
+    {
+        char kind;
+        int x;
+        int y;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int points;
+        int regions;
+        bool topDown = false;
+    };
+    const std::vector<Case> cases = {
+        {"three clicks", {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}}, 3, 0},
+        {"a click within 8 px of the last adds nothing", {{'L', 100, 100}, {'L', 200, 100}, {'L', 205, 104}}, 2, 0},
+        {"a right click there finishes without adding",
+         {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'R', 203, 203}},
+         0,
+         1},
+        {"a left click on the first point closes",
+         {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'L', 104, 103}},
+         0,
+         1},
+        {"a right click on the first point closes",
+         {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'R', 101, 101}},
+         0,
+         1},
+        {"a right click elsewhere adds and finishes", {{'L', 100, 100}, {'L', 200, 100}, {'R', 200, 200}}, 0, 1},
+        {"a right click with too few points leaves the drawing open", {{'L', 100, 100}, {'R', 200, 100}}, 2, 0},
+        {"a miss adds nothing and finishes nothing",
+         {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'R', 900, 200}},
+         3,
+         0},
+        {"backspace with one point removes it", {{'L', 100, 100}, {'B', 0, 0}}, 0, 0},
+        {"backspace with none does nothing", {{'B', 0, 0}, {'L', 100, 100}}, 1, 0},
+        {"enter with two points does nothing", {{'L', 100, 100}, {'L', 200, 100}, {'E', 0, 0}}, 2, 0},
+        {"enter with three finishes", {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'E', 0, 0}}, 0, 1},
+        {"top-down a right drag adds and finishes",
+         {{'L', 100, 100}, {'L', 200, 100}, {'D', 200, 200}},
+         0,
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.ResetForTests();
+        scene = Scene::Create();
+        host.topDown = c.topDown;
+        host.offGroundFromX = 800;
+        host.calls.clear();
+        auto* tool = Use<AddRegionTool>(ClassIds::AddRegionTool);
+        EXPECT_EQ(shell.Last(), AddRegionTool::kRegionCursor);
+        for (const Step& step : c.steps) {
+            const ScreenPoint at(step.x, step.y);
+            switch (step.kind) {
+            case 'L':
+                Move(at);
+                Press(at);
+                break;
+            case 'R':
+                Move(at);
+                RightClick(at);
+                break;
+            case 'D':
+                host.buttons = RecordingToolHost::kRightButton;
+                tool->OnRButtonDown(ScreenPoint(at.x - 40, at.y - 40));
+                tool->OnMouseMove(at);
+                host.buttons = 0;
+                tool->OnRButtonUp(at);
+                break;
+            case 'B':
+                Key(VirtualKey::Back);
+                break;
+            case 'E':
+                Key(VirtualKey::Return);
+                break;
+            }
+        }
+        const std::vector<Region*> regions = ObjectsOf<Region>();
+        EXPECT_EQ(static_cast<int>(regions.size()), c.regions);
+        EXPECT_EQ(UndoCount(), c.regions);
+        if (c.regions == 0)
+            EXPECT_EQ(tool->GetPoints().Size(), c.points);
+        EXPECT_TRUE(host.calls.empty()) << "no orbit";
+        for (uint32_t mode : host.pickModes)
+            EXPECT_EQ(mode, AddRegionTool::kPickMode);
+        if (!regions.empty()) {
+            EXPECT_EQ(app.GetUndoName(), "Region");
+            EXPECT_EQ(SelectedObjects(), std::vector<Object*>{regions[0]});
+            const Shape* shape = regions[0]->GetShape();
+            EXPECT_TRUE(shape->IsClosed());
+            EXPECT_EQ(shape->GetNumPoints(), 3);
+            for (int i = 0; i < shape->GetNumPoints(); ++i)
+                EXPECT_FLOAT_EQ(shape->GetPoint(i).y, 5.1f);
+        }
+    }
+}
+
+TEST_F(AddToolTest, InputBetweenAFinishedOutlineAndTheMoveToolIsIgnored)
+{
+    auto* tool = Use<AddRegionTool>(ClassIds::AddRegionTool);
+    for (int x : {100, 200})
+        Press(ScreenPoint(x, 100));
+    RightClick(ScreenPoint(200, 200));
+    ASSERT_EQ(UndoCount(), 1);
+    Press(ScreenPoint(300, 300));
+    Move(ScreenPoint(310, 300));
+    Key(VirtualKey::Return);
+    EXPECT_TRUE(tool->GetPoints().Empty());
+    NextFrame();
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_EQ(UndoCount(), 1);
+}
+
+TEST_F(AddToolTest, EscDuringADrawingDiscardsThePointsAndGivesTheSelectionBack)
+{
+    Region* kept = nullptr;
+    {
+        Use<AddRegionTool>(ClassIds::AddRegionTool);
+        for (int x : {100, 200})
+            Press(ScreenPoint(x, 100));
+        RightClick(ScreenPoint(200, 200));
+        NextFrame();
+        kept = ObjectsOf<Region>().at(0);
+    }
+    ASSERT_EQ(SelectedObjects(), std::vector<Object*>{kept});
+    Use<AddRegionTool>(ClassIds::AddRegionTool);
+    for (int x : {300, 400})
+        Press(ScreenPoint(x, 100));
+    Key(VirtualKey::Escape);
+    NextFrame();
+    EXPECT_EQ(ObjectsOf<Region>().size(), 1u);
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{kept});
+    EXPECT_EQ(UndoCount(), 1);
+}
+
+TEST_F(AddToolTest, PathsFromClicksAndTheRubberPoint)
+{
+    // One click and a right click: from the click to the cursor, both ends sharp.
+    auto* tool = Use<AddPathTool>(ClassIds::AddPathTool);
+    EXPECT_EQ(shell.Last(), AddPathTool::kPathCursor);
+    Path::DefaultProps().SetString(Region::kPropSharpness, "50");
+    Move(ScreenPoint(90, 100));
+    Press(ScreenPoint(100, 100));
+    EXPECT_EQ(tool->GetPoints().Size(), 2);
+    Move(ScreenPoint(300, 140));
+    EXPECT_FALSE(tool->GetEdgeLines().Empty());
+    EXPECT_FALSE(tool->GetCentreLine().Empty());
+    RightClick(ScreenPoint(300, 140));
+    std::vector<Path*> paths = ObjectsOf<Path>();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(app.GetUndoName(), "Path");
+    const Shape* shape = paths[0]->GetShape();
+    ASSERT_EQ(shape->GetNumPoints(), 2);
+    EXPECT_FALSE(shape->IsClosed());
+    EXPECT_EQ(shape->GetPoint(0), Vec3(100, 5, 100));
+    EXPECT_EQ(shape->GetPoint(1), Vec3(300, 5, 140));
+    EXPECT_FLOAT_EQ(shape->GetPointSharpness(0), 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetPointSharpness(1), 1.0f);
+    NextFrame();
+
+    // Three clicks and a right click with the rubber point within 16 pixels of the last click: it is dropped.
+    tool = Use<AddPathTool>(ClassIds::AddPathTool);
+    for (int x : {100, 200, 300}) {
+        Move(ScreenPoint(x, 300));
+        Press(ScreenPoint(x, 300));
+    }
+    EXPECT_EQ(tool->GetPoints().Size(), 4);
+    Move(ScreenPoint(310, 305));
+    RightClick(ScreenPoint(310, 305));
+    paths = ObjectsOf<Path>();
+    ASSERT_EQ(paths.size(), 2u);
+    shape = paths[1]->GetShape();
+    ASSERT_EQ(shape->GetNumPoints(), 3);
+    EXPECT_EQ(shape->GetPoint(2), Vec3(300, 5, 300));
+    EXPECT_FLOAT_EQ(shape->GetPointSharpness(0), 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetPointSharpness(1), 0.5f);
+    EXPECT_FLOAT_EQ(shape->GetPointSharpness(2), 1.0f);
+    NextFrame();
+
+    // BACKSPACE with three clicks: the preview ends at the third, and the next move takes it off.
+    tool = Use<AddPathTool>(ClassIds::AddPathTool);
+    for (int x : {100, 200, 300}) {
+        Move(ScreenPoint(x, 500));
+        Press(ScreenPoint(x, 500));
+    }
+    Move(ScreenPoint(400, 520));
+    Key(VirtualKey::Back);
+    ASSERT_EQ(tool->GetPoints().Size(), 3);
+    EXPECT_EQ(tool->GetPoints().Back(), Vec3(300, 5, 500));
+    Move(ScreenPoint(250, 600));
+    ASSERT_EQ(tool->GetPoints().Size(), 3);
+    EXPECT_EQ(tool->GetPoints()[1], Vec3(200, 5, 500));
+    EXPECT_EQ(tool->GetPoints().Back(), Vec3(250, 5, 600));
+    // BACKSPACE down to one click clears the path.
+    Key(VirtualKey::Back);
+    Key(VirtualKey::Back);
+    EXPECT_EQ(tool->GetPoints().Size(), 0);
+    EXPECT_TRUE(tool->GetEdgeLines().Empty());
+    Key(VirtualKey::Return);
+    EXPECT_EQ(ObjectsOf<Path>().size(), 2u);
+    // A click within 8 pixels of the last fixed point is ignored; a right click without moving makes nothing.
+    Move(ScreenPoint(100, 700));
+    Press(ScreenPoint(100, 700));
+    Press(ScreenPoint(104, 703));
+    EXPECT_EQ(tool->GetPoints().Size(), 2);
+    RightClick(ScreenPoint(104, 703));
+    EXPECT_EQ(ObjectsOf<Path>().size(), 2u);
+}
+
+// Damaged class defaults from a landscape: the tools read the designed default and never make a point that is not a
+// number, an empty object or a crash.
+TEST_F(AddToolTest, DamagedDefaultsGiveTheDesignedValues)
+{
+    struct Case
+    {
+        const char* width;
+        const char* sharpness;
+        const char* materialSize;
+    };
+    for (const Case& c : {Case{"nan", "nan", "nan"}, Case{"-5", "-20", "-1"}, Case{"0", "inf", "0"},
+                          Case{"garbage", "1e30", ""}, Case{"1e30", "250", "abc"}}) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.sharpness + " " + c.materialSize);
+        app.ResetForTests();
+        scene = Scene::Create();
+        Path::DefaultProps().SetString(Path::kPropWidth, c.width);
+        Path::DefaultProps().SetString(Region::kPropSharpness, c.sharpness);
+        Path::DefaultProps().SetString(Region::kPropMaterialSize, c.materialSize);
+        Region::DefaultProps().SetString(Region::kPropSharpness, c.sharpness);
+        Region::DefaultProps().SetString(Region::kPropMaterialSize, c.materialSize);
+        Accessory::DefaultProps().SetString(Accessory::kPropElevation, c.width);
+        Accessory::DefaultProps().SetString(Accessory::kPropModel, c.materialSize);
+
+        auto* path = Use<AddPathTool>(ClassIds::AddPathTool);
+        for (int x : {100, 200, 300}) {
+            Move(ScreenPoint(x, 100));
+            Press(ScreenPoint(x, 100));
+        }
+        Move(ScreenPoint(300, 200));
+        for (const Vec3& p : path->GetEdgeLines())
+            EXPECT_TRUE(Finite(p));
+        for (const Vec3& p : path->GetCentreLine())
+            EXPECT_TRUE(Finite(p));
+        for (float w : path->GetWidths())
+            EXPECT_TRUE(w >= Path::kMinWidth && w <= Path::kMaxWidth) << w;
+        RightClick(ScreenPoint(300, 200));
+        NextFrame();
+
+        Use<AddRegionTool>(ClassIds::AddRegionTool);
+        for (int x : {100, 200})
+            Press(ScreenPoint(x, 400));
+        RightClick(ScreenPoint(200, 500));
+        NextFrame();
+
+        Use<AddAccessoryTool>(ClassIds::AddAccessoryTool);
+        Move(ScreenPoint(400, 400));
+        Press(ScreenPoint(400, 400));
+        NextFrame();
+
+        ASSERT_EQ(ObjectsOf<Path>().size(), 1u);
+        ASSERT_EQ(ObjectsOf<Region>().size(), 1u);
+        ASSERT_EQ(ObjectsOf<Accessory>().size(), 1u);
+        for (Region* made : {static_cast<Region*>(ObjectsOf<Path>()[0]), ObjectsOf<Region>()[0]}) {
+            EXPECT_GT(made->GetOutline().Size(), 0);
+            for (const Vec3& p : made->GetOutline())
+                EXPECT_TRUE(Finite(p));
+            EXPECT_TRUE(std::isfinite(made->GetMaterialSize()) && made->GetMaterialSize() > 0.0f);
+            EXPECT_FALSE(made->GetBounds().IsEmpty());
+        }
+        Accessory* accessory = ObjectsOf<Accessory>()[0];
+        EXPECT_NE(accessory->GetModel(), nullptr);
+        EXPECT_TRUE(std::isfinite(accessory->GetElevation()));
+        EXPECT_TRUE(Finite(accessory->GetPosition()));
+    }
+}
