@@ -3,6 +3,7 @@
 // scrolling), then the real add tools of accessories, regions and paths over a fake ground: the preview that follows
 // the ground, the outline and path rules as tables of clicks and keys, and damaged default values.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -110,6 +111,23 @@ public:
     int moves = 0;
 };
 
+// The model tool over test objects, which record their edits.
+class TestModelTool : public AddAccessoryTool
+{
+public:
+    explicit TestModelTool(const ObjectHandle& handle) : AddAccessoryTool(handle) {}
+    TEST_CLASS(TestModelTool, AddAccessoryTool);
+
+    int GetObjectClassId() const override { return ToolTestObject::classId; }
+    void InitObject(const Vec3& at) override
+    {
+        if (auto* object = dynamic_cast<ToolTestObject*>(GetPreview())) {
+            object->PlaceAt(at);
+            object->calls.push_back("Init");
+        }
+    }
+};
+
 } // namespace
 
 class CreateToolTest : public ToolFixture
@@ -119,6 +137,7 @@ protected:
     {
         ToolFixture::SetUpTestSuite();
         TestAddTool::Register();
+        TestModelTool::Register();
     }
     void SetUp() override
     {
@@ -298,6 +317,34 @@ TEST_F(CreateToolTest, WithTheButtonHeldNearTheEdgeTheViewScrollsEveryFrameAndTh
     tool->OnLButtonUp(host.cursor);
     NextFrame();
     EXPECT_EQ(host.calls.size(), 3u);
+}
+
+TEST_F(CreateToolTest, ThePreviewIsInitialisedOutsideItsEditWhichOpensOnceAndEndsOnceAnObject)
+{
+    auto* tool = Use<TestModelTool>(TestModelTool::classId);
+    host.offGroundFromX = 500;
+    for (int x = 100; x < 200; x += 10)
+        tool->OnMouseMove(ScreenPoint(x, 100));
+    auto* dropped = dynamic_cast<ToolTestObject*>(tool->GetPreview());
+    ASSERT_NE(dropped, nullptr);
+    tool->OnMouseMove(ScreenPoint(600, 100));
+    EXPECT_EQ(tool->GetPreview(), nullptr);
+    const std::vector<std::string> droppedCalls = dropped->calls;
+    EXPECT_EQ(std::count(droppedCalls.begin(), droppedCalls.end(), "BeginEdit 2"), 1);
+    EXPECT_EQ(std::count(droppedCalls.begin(), droppedCalls.end(), "EndEdit"), 1);
+    EXPECT_EQ(droppedCalls.front(), "Init");
+    EXPECT_EQ(droppedCalls[1], "BeginEdit 2");
+    for (int x = 100; x < 200; x += 10)
+        tool->OnMouseMove(ScreenPoint(x, 300));
+    auto* placed = dynamic_cast<ToolTestObject*>(tool->GetPreview());
+    ASSERT_NE(placed, nullptr);
+    Press(ScreenPoint(190, 300));
+    ASSERT_EQ(InScene(), std::vector<Object*>{placed});
+    EXPECT_EQ(std::count(placed->calls.begin(), placed->calls.end(), "BeginEdit 2"), 1);
+    EXPECT_EQ(std::count(placed->calls.begin(), placed->calls.end(), "EndEdit"), 1);
+    EXPECT_EQ(placed->calls.back(), "EndEdit");
+    EXPECT_EQ(placed->editDepth, 0);
+    EXPECT_EQ(placed->position, Vec3(190, 0, 300));
 }
 
 // ---- The real add tools over the fake ground
