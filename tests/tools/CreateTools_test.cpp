@@ -160,9 +160,10 @@ protected:
     std::vector<Object*> InScene()
     {
         std::vector<Object*> objects;
-        for (Object* object : scene->GetObjects())
-            if (object->GetClassId() == ToolTestObject::classId)
-                objects.push_back(object);
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.GetUpdateObject(i)->GetClassId() == ToolTestObject::classId)
+                objects.push_back(list.GetUpdateObject(i));
         return objects;
     }
     void Press(const ScreenPoint& at)
@@ -416,9 +417,12 @@ protected:
     std::vector<T*> ObjectsOf()
     {
         std::vector<T*> found;
-        for (Object* object : scene->GetObjects())
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            Object* object = list.GetUpdateObject(i);
             if (auto* typed = dynamic_cast<T*>(object); typed && object->GetClassId() == T::classId)
                 found.push_back(typed);
+        }
         return found;
     }
     void Move(const ScreenPoint& at) { scene->GetTool()->OnMouseMove(at); }
