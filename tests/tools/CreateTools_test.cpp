@@ -548,11 +548,7 @@ TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
         {"backspace with none does nothing", {{'B', 0, 0}, {'L', 100, 100}}, 1, 0},
         {"enter with two points does nothing", {{'L', 100, 100}, {'L', 200, 100}, {'E', 0, 0}}, 2, 0},
         {"enter with three finishes", {{'L', 100, 100}, {'L', 200, 100}, {'L', 200, 200}, {'E', 0, 0}}, 0, 1},
-        {"top-down a right drag adds and finishes",
-         {{'L', 100, 100}, {'L', 200, 100}, {'D', 200, 200}},
-         0,
-         1,
-         true},
+        {"top-down a right drag adds and finishes", {{'L', 100, 100}, {'L', 200, 100}, {'D', 200, 200}}, 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

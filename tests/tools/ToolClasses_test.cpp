@@ -14,8 +14,8 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
 {
     std::vector<std::string> tools = ExpectRowsCreateTheirOwnClasses({"Scene"});
     std::erase_if(tools, [](const std::string& name) { return !name.ends_with("Tool"); });
-    EXPECT_EQ(tools, (std::vector<std::string>{"AddAccessoryTool", "AddPathTool", "AddRegionTool", "MoveTool",
-                                               "OrbitTool", "PanTool", "RotateTool", "ScaleTool", "SelectTool",
-                                               "SubMoveTool", "SubRotateTool", "SubScaleTool", "SubSelectTool",
-                                               "ZoomTool"}));
+    EXPECT_EQ(tools,
+              (std::vector<std::string>{"AddAccessoryTool", "AddPathTool", "AddRegionTool", "MoveTool", "OrbitTool",
+                                        "PanTool", "RotateTool", "ScaleTool", "SelectTool", "SubMoveTool",
+                                        "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool"}));
 }

@@ -50,8 +50,8 @@ void AddShapeTool::Draw(DrawContext& context)
     Texture* plain = resources.GetUITexture(Resources::UITexture::CtrlPoint);
     Texture* first = resources.GetUITexture(Resources::UITexture::FirstCtrlPoint);
     for (int i = withCursor.Size() - 1; i >= 0; --i)
-        DrawSprite(context, withCursor[i], i == 0 ? first : plain, kSpriteHalfSize, kSpriteHalfSize,
-                   RenderModeSprite2D, 0xFFFFFFFFu, 0.0f);
+        DrawSprite(context, withCursor[i], i == 0 ? first : plain, kSpriteHalfSize, kSpriteHalfSize, RenderModeSprite2D,
+                   0xFFFFFFFFu, 0.0f);
     const Settings* settings = Settings::Get();
     if (settings && settings->GetAutoDimensions())
         DrawEdgeLengths(context, withCursor, Matrix(), false, false);
