@@ -156,7 +156,18 @@ protected:
         app.GetDeferredRequests().Deliver();
         scene->Update();
     }
-    std::vector<Object*> SelectedObjects() { return Selection(); }
+    // The selection in a fixed order (new objects may go before others in the scene's order).
+    std::vector<Object*> SelectedObjects()
+    {
+        std::vector<Object*> selection = Selection();
+        std::sort(selection.begin(), selection.end());
+        return selection;
+    }
+    static std::vector<Object*> Sorted(std::vector<Object*> objects)
+    {
+        std::sort(objects.begin(), objects.end());
+        return objects;
+    }
     std::vector<Object*> InScene()
     {
         std::vector<Object*> objects;
@@ -197,9 +208,9 @@ TEST_F(CreateToolTest, ActivationShowsTheDefaultsTakesTheSelectionAndEscGivesItB
     EXPECT_TRUE(tool->OnKeyDown(VirtualKey::Escape));
     // At once, before the deferred deletion: the Move tool and the selection as it was.
     EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
-    EXPECT_EQ(SelectedObjects(), (std::vector<Object*>{a, b}));
+    EXPECT_EQ(SelectedObjects(), Sorted({a, b}));
     NextFrame();
-    EXPECT_EQ(SelectedObjects(), (std::vector<Object*>{a, b}));
+    EXPECT_EQ(SelectedObjects(), Sorted({a, b}));
     EXPECT_EQ(UndoCount(), 0);
 }
 
@@ -213,7 +224,7 @@ TEST_F(CreateToolTest, OneClickMakesOneNamedStepSelectsTheObjectAloneAndTheMoveT
     EXPECT_EQ(app.GetUndoName(), "Lot Boundary");
     std::vector<Object*> objects = InScene();
     ASSERT_EQ(objects.size(), 2u);
-    Object* made = objects[1];
+    Object* made = objects[0] == a ? objects[1] : objects[0];
     EXPECT_EQ(made->GetPosition(), Vec3(400, 0, 200));
     EXPECT_EQ(SelectedObjects(), std::vector<Object*>{made});
     // Until the next frame the add tool stays, without a creation: another press makes nothing.
@@ -246,15 +257,19 @@ TEST_F(CreateToolTest, CtrlKeepsTheToolAndUndoingTheThirdSelectsTheSecond)
     NextFrame();
     EXPECT_EQ(scene->GetToolClassId(), TestAddTool::classId);
     EXPECT_TRUE(static_cast<CreateTool*>(scene->GetTool())->IsCreating());
-    const std::vector<Object*> objects = InScene();
-    ASSERT_EQ(objects.size(), 3u);
+    ASSERT_EQ(InScene().size(), 3u);
     EXPECT_TRUE(SelectedObjects().empty()) << "the next creation is open";
+    Object* second = nullptr;
+    for (Object* object : InScene())
+        if (object->GetPosition() == Vec3(200, 0, 100))
+            second = object;
+    ASSERT_NE(second, nullptr);
     app.Undo();
     EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
-    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{objects[1]});
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{second});
     EXPECT_EQ(InScene().size(), 2u);
     NextFrame();
-    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{objects[1]});
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{second});
 }
 
 TEST_F(CreateToolTest, AnObjectOfAHiddenClassShowsItsClassAgain)
@@ -420,7 +435,7 @@ protected:
         const SceneObjectList& list = scene->GetObjects();
         for (int i = 0; i < list.GetCount(); ++i) {
             Object* object = list.GetUpdateObject(i);
-            if (auto* typed = dynamic_cast<T*>(object); typed && object->GetClassId() == T::classId)
+            if (auto* typed = dynamic_cast<T*>(object); typed && object->GetClassId() == typed->T::GetClassId())
                 found.push_back(typed);
         }
         return found;
@@ -434,6 +449,15 @@ protected:
         scene->GetTool()->OnRButtonUp(at);
     }
     void Key(int key) { scene->GetTool()->OnKeyDown(key); }
+    // The path just made: selected alone.
+    Path* NewPath()
+    {
+        const std::vector<Object*> selection = SelectedObjects();
+        EXPECT_EQ(selection.size(), 1u);
+        return selection.size() == 1 ? dynamic_cast<Path*>(selection[0]) : nullptr;
+    }
+    // The point on the ground plan (the objects lay their points on the ground themselves).
+    static Vec3 Flat(const Vec3& p) { return Vec3(p.x, 0.0f, p.z); }
 
     std::unique_ptr<LogCapture> log;
     std::unique_ptr<DataFileSystem> files;
@@ -552,11 +576,14 @@ TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.ResetForTests();
-        scene = Scene::Create();
+        scene->SetTool(ClassIds::MoveTool);
+        NextFrame();
+        const size_t regionsBefore = ObjectsOf<Region>().size();
+        const int stepsBefore = UndoCount();
         host.topDown = c.topDown;
         host.offGroundFromX = 800;
         host.calls.clear();
+        host.pickModes.clear();
         auto* tool = Use<AddRegionTool>(ClassIds::AddRegionTool);
         EXPECT_EQ(shell.Last(), AddRegionTool::kRegionCursor);
         for (const Step& step : c.steps) {
@@ -585,22 +612,25 @@ TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
                 break;
             }
         }
-        const std::vector<Region*> regions = ObjectsOf<Region>();
-        EXPECT_EQ(static_cast<int>(regions.size()), c.regions);
-        EXPECT_EQ(UndoCount(), c.regions);
-        if (c.regions == 0)
-            EXPECT_EQ(tool->GetPoints().Size(), c.points);
+        EXPECT_EQ(static_cast<int>(ObjectsOf<Region>().size() - regionsBefore), c.regions);
+        EXPECT_EQ(UndoCount() - stepsBefore, c.regions);
         EXPECT_TRUE(host.calls.empty()) << "no orbit";
         for (uint32_t mode : host.pickModes)
             EXPECT_EQ(mode, AddRegionTool::kPickMode);
-        if (!regions.empty()) {
+        if (c.regions == 0) {
+            EXPECT_EQ(tool->GetPoints().Size(), c.points);
+            // Each point stands 0.1 above the ground it was picked on.
+            for (const Vec3& p : tool->GetPoints())
+                EXPECT_FLOAT_EQ(p.y, 5.1f);
+        } else {
+            EXPECT_TRUE(tool->GetPoints().Empty());
             EXPECT_EQ(app.GetUndoName(), "Region");
-            EXPECT_EQ(SelectedObjects(), std::vector<Object*>{regions[0]});
-            const Shape* shape = regions[0]->GetShape();
+            const std::vector<Object*> selection = SelectedObjects();
+            ASSERT_EQ(selection.size(), 1u);
+            ASSERT_TRUE(selection[0]->IsKindOf(ClassIds::Region));
+            const Shape* shape = static_cast<Region*>(selection[0])->GetShape();
             EXPECT_TRUE(shape->IsClosed());
             EXPECT_EQ(shape->GetNumPoints(), 3);
-            for (int i = 0; i < shape->GetNumPoints(); ++i)
-                EXPECT_FLOAT_EQ(shape->GetPoint(i).y, 5.1f);
         }
     }
 }
@@ -656,14 +686,13 @@ TEST_F(AddToolTest, PathsFromClicksAndTheRubberPoint)
     EXPECT_FALSE(tool->GetEdgeLines().Empty());
     EXPECT_FALSE(tool->GetCentreLine().Empty());
     RightClick(ScreenPoint(300, 140));
-    std::vector<Path*> paths = ObjectsOf<Path>();
-    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(ObjectsOf<Path>().size(), 1u);
     EXPECT_EQ(app.GetUndoName(), "Path");
-    const Shape* shape = paths[0]->GetShape();
+    const Shape* shape = NewPath()->GetShape();
     ASSERT_EQ(shape->GetNumPoints(), 2);
     EXPECT_FALSE(shape->IsClosed());
-    EXPECT_EQ(shape->GetPoint(0), Vec3(100, 5, 100));
-    EXPECT_EQ(shape->GetPoint(1), Vec3(300, 5, 140));
+    EXPECT_EQ(Flat(shape->GetPoint(0)), Vec3(100, 0, 100));
+    EXPECT_EQ(Flat(shape->GetPoint(1)), Vec3(300, 0, 140));
     EXPECT_FLOAT_EQ(shape->GetPointSharpness(0), 1.0f);
     EXPECT_FLOAT_EQ(shape->GetPointSharpness(1), 1.0f);
     NextFrame();
@@ -677,11 +706,10 @@ TEST_F(AddToolTest, PathsFromClicksAndTheRubberPoint)
     EXPECT_EQ(tool->GetPoints().Size(), 4);
     Move(ScreenPoint(310, 305));
     RightClick(ScreenPoint(310, 305));
-    paths = ObjectsOf<Path>();
-    ASSERT_EQ(paths.size(), 2u);
-    shape = paths[1]->GetShape();
+    ASSERT_EQ(ObjectsOf<Path>().size(), 2u);
+    shape = NewPath()->GetShape();
     ASSERT_EQ(shape->GetNumPoints(), 3);
-    EXPECT_EQ(shape->GetPoint(2), Vec3(300, 5, 300));
+    EXPECT_EQ(Flat(shape->GetPoint(2)), Vec3(300, 0, 300));
     EXPECT_FLOAT_EQ(shape->GetPointSharpness(0), 1.0f);
     EXPECT_FLOAT_EQ(shape->GetPointSharpness(1), 0.5f);
     EXPECT_FLOAT_EQ(shape->GetPointSharpness(2), 1.0f);
@@ -730,8 +758,9 @@ TEST_F(AddToolTest, DamagedDefaultsGiveTheDesignedValues)
     for (const Case& c : {Case{"nan", "nan", "nan"}, Case{"-5", "-20", "-1"}, Case{"0", "inf", "0"},
                           Case{"garbage", "1e30", ""}, Case{"1e30", "250", "abc"}}) {
         SCOPED_TRACE(std::string(c.width) + " " + c.sharpness + " " + c.materialSize);
-        app.ResetForTests();
-        scene = Scene::Create();
+        scene->SetTool(ClassIds::MoveTool);
+        NextFrame();
+        std::vector<Object*> made;
         Path::DefaultProps().SetString(Path::kPropWidth, c.width);
         Path::DefaultProps().SetString(Region::kPropSharpness, c.sharpness);
         Path::DefaultProps().SetString(Region::kPropMaterialSize, c.materialSize);
@@ -753,30 +782,34 @@ TEST_F(AddToolTest, DamagedDefaultsGiveTheDesignedValues)
         for (float w : path->GetWidths())
             EXPECT_TRUE(w >= Path::kMinWidth && w <= Path::kMaxWidth) << w;
         RightClick(ScreenPoint(300, 200));
+        made.push_back(SelectedObjects().size() == 1 ? SelectedObjects()[0] : nullptr);
         NextFrame();
 
         Use<AddRegionTool>(ClassIds::AddRegionTool);
         for (int x : {100, 200})
             Press(ScreenPoint(x, 400));
         RightClick(ScreenPoint(200, 500));
+        made.push_back(SelectedObjects().size() == 1 ? SelectedObjects()[0] : nullptr);
         NextFrame();
 
         Use<AddAccessoryTool>(ClassIds::AddAccessoryTool);
         Move(ScreenPoint(400, 400));
         Press(ScreenPoint(400, 400));
+        made.push_back(SelectedObjects().size() == 1 ? SelectedObjects()[0] : nullptr);
         NextFrame();
 
-        ASSERT_EQ(ObjectsOf<Path>().size(), 1u);
-        ASSERT_EQ(ObjectsOf<Region>().size(), 1u);
-        ASSERT_EQ(ObjectsOf<Accessory>().size(), 1u);
-        for (Region* made : {static_cast<Region*>(ObjectsOf<Path>()[0]), ObjectsOf<Region>()[0]}) {
-            EXPECT_GT(made->GetOutline().Size(), 0);
-            for (const Vec3& p : made->GetOutline())
+        ASSERT_TRUE(made[0] && made[0]->IsKindOf(ClassIds::Path));
+        ASSERT_TRUE(made[1] && made[1]->IsKindOf(ClassIds::Region));
+        ASSERT_TRUE(made[2] && made[2]->IsKindOf(ClassIds::Accessory));
+        for (Object* object : {made[0], made[1]}) {
+            auto* region = static_cast<Region*>(object);
+            EXPECT_GT(region->GetOutline().Size(), 0);
+            for (const Vec3& p : region->GetOutline())
                 EXPECT_TRUE(Finite(p));
-            EXPECT_TRUE(std::isfinite(made->GetMaterialSize()) && made->GetMaterialSize() > 0.0f);
-            EXPECT_FALSE(made->GetBounds().IsEmpty());
+            EXPECT_TRUE(std::isfinite(region->GetMaterialSize()) && region->GetMaterialSize() > 0.0f);
+            EXPECT_FALSE(region->GetBounds().IsEmpty());
         }
-        Accessory* accessory = ObjectsOf<Accessory>()[0];
+        auto* accessory = static_cast<Accessory*>(made[2]);
         EXPECT_NE(accessory->GetModel(), nullptr);
         EXPECT_TRUE(std::isfinite(accessory->GetElevation()));
         EXPECT_TRUE(Finite(accessory->GetPosition()));

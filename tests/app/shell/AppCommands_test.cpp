@@ -800,7 +800,7 @@ namespace {
 class StandInLotTool : public Tool
 {
 public:
-    explicit StandInLotTool(const ObjectHandle& handle) : Tool(handle) {}
+    explicit StandInLotTool(const ObjectHandle& ownHandle) : Tool(ownHandle) {}
     BRELLOW_CLASS_IDENTITY(StandInLotTool, Tool, ClassIds::AddLotBoundaryTool, "AddLotBoundaryTool");
     int GetCommandId() const override { return 1224; }
 };
@@ -808,8 +808,14 @@ public:
 class StandInLot : public Object
 {
 public:
-    explicit StandInLot(const ObjectHandle& handle) : Object(handle) {}
+    explicit StandInLot(const ObjectHandle& ownHandle) : Object(ownHandle) {}
     BRELLOW_CLASS_IDENTITY(StandInLot, Object, ClassIds::LotBoundary, "LotBoundary");
+    const Box& GetBounds() override { return bounds; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+
+private:
+    Box bounds;
 };
 
 // Builds a row into the table for the scope and takes it out again.
@@ -840,13 +846,16 @@ TEST_F(AppCommandsTest, AnAddCommandIsLiveOnlyWhenItsToolAndItsObjectClassAreBui
         const bool state = AppCommands::StateOf(command, AppCommands::Gather()).enabled;
         QAction* action = MainAction(command);
         EXPECT_NE(action, nullptr) << command;
-        if (action)
+        if (action) {
             EXPECT_EQ(action->isEnabled(), state) << command;
+        }
         return state;
     };
-    for (int command = CommandTable::kFirstAddCommand; command <= CommandTable::kLastAddCommand; ++command)
-        if (command != 1232 && command != 1234)
+    for (int command = CommandTable::kFirstAddCommand; command <= CommandTable::kLastAddCommand; ++command) {
+        if (command != 1232 && command != 1234) {
             EXPECT_FALSE(enabled(command)) << command;
+        }
+    }
     Scene* scene = Scene::Get();
     ASSERT_NE(scene, nullptr);
     const int before = scene->GetToolClassId();
