@@ -815,15 +815,16 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         EXPECT_GT(region.right - region.left, 60) << region;
         const std::string drawn = picture("region-drawn");
         const double share = changed(start, drawn, region);
+        // The default ground of a region is grass as the terrain's is: the selected region's outline tells it.
         if (share >= 0.0)
-            EXPECT_GT(share, 0.2) << "the region is not drawn in " << region;
+            EXPECT_GT(share, 0.01) << "the region is not drawn in " << region;
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
         state = WaitForState(*child, "the region undone", [](const ToolState& s) { return s.Count("Region") == 0; });
         ASSERT_TRUE(state.complete);
         const std::string undone = picture("region-undone");
         const double back = changed(start, undone, region);
         if (back >= 0.0)
-            EXPECT_LT(back, 0.02) << "the region is still drawn";
+            EXPECT_LT(back, 0.002) << "the region is still drawn";
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+shift+z"}));
         state = WaitForState(*child, "the region redone and selected", [](const ToolState& s) {
             return s.Count("Region") == 1 && s.objects[0].selected && s.undoName == "Region";
@@ -832,7 +833,7 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         const std::string redone = picture("region-redone");
         const double again = changed(drawn, redone, region);
         if (again >= 0.0)
-            EXPECT_LT(again, 0.02) << "the region redone is not the region drawn";
+            EXPECT_LT(again, 0.002) << "the region redone is not the region drawn";
     }
     CloseNormally(display, *child);
 }
