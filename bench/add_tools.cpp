@@ -139,12 +139,14 @@ struct Lot
         GfxSetApiFactory({});
         storeInstall.Restore();
     }
-    // The start of a frame as the main loop runs it, and its picture from above.
-    void NextFrame()
+    // The start of a frame as the main loop runs it, and (with render) its picture from above.
+    void NextFrame(bool render = true)
     {
         App::Get().RunPendingDeletions();
         App::Get().GetDeferredRequests().Deliver();
         scene->Update();
+        if (!render)
+            return;
         ViewMatrix camera;
         camera.LookAt(Vec3(1300, 3000, 1300), Vec3(1300, 0, 1301), Vec3(0, 1, 0));
         Matrix projection;
@@ -235,7 +237,8 @@ void BM_RubberPreview200(benchmark::State& state)
 }
 BENCHMARK(BM_RubberPreview200)->ArgName("path")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// 1: the placing click and the next frame until the new model is drawn; 0: the next frame alone.
+// 1: the placing click and the next frame until the new model is drawn; 0: the next frame alone. With render 0 the
+// frames are the update without the picture (the click's own share).
 void BM_ClickToDrawn(benchmark::State& state)
 {
     Lot lot;
@@ -244,6 +247,7 @@ void BM_ClickToDrawn(benchmark::State& state)
         return;
     }
     const bool click = state.range(0) != 0;
+    const bool render = state.range(1) != 0;
     int step = 0;
     int placed = 0;
     for (auto _ : state) {
@@ -258,7 +262,7 @@ void BM_ClickToDrawn(benchmark::State& state)
             tool->OnLButtonDown(at);
             tool->OnLButtonUp(at);
         }
-        lot.NextFrame();
+        lot.NextFrame(render);
         state.PauseTiming();
         if (click && lot.scene->GetToolClassId() == ClassIds::MoveTool)
             ++placed;
@@ -267,7 +271,14 @@ void BM_ClickToDrawn(benchmark::State& state)
     }
     state.counters["placed"] = placed;
 }
-BENCHMARK(BM_ClickToDrawn)->ArgName("click")->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToDrawn)
+    ->ArgNames({"click", "render"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
