@@ -25,6 +25,7 @@
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tools/ToolClasses.h"
+#include "ui/panels/PanelFactory.h"
 
 int main(int argc, char** argv)
 {
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     InstallObjectClasses();
     InstallToolClasses();
     InstallCatalogClasses();
+    InstallPanels();
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

@@ -77,6 +77,16 @@ void AppSceneShell::SetPanel(std::unique_ptr<PropertyPanel> panel)
         frame->SetPanel(std::move(panel));
 }
 
+std::unique_ptr<PropertyPanel> AppSceneShell::CreateEmptyPanel()
+{
+    return PropertyPanelFactory::Get().CreateEmpty();
+}
+
+std::unique_ptr<PropertyPanel> AppSceneShell::CreateMultiTypePanel(const std::vector<Object*>& selection)
+{
+    return PropertyPanelFactory::Get().CreateMultiType(selection);
+}
+
 void AppSceneShell::MinimizeMainFrame()
 {
     if (AppWin* frame = AppWin::Get())

@@ -35,7 +35,9 @@ public:
     bool IsViewTopDown() override;
     // The application's cursor of the index on the viewport.
     void SetViewCursor(int cursorIndex) override;
-    // The main frame's side panel.
+    // The main frame's side panel; the empty and the multi-type panel from the installed panel factory.
     PropertyPanel* GetPanel() override;
     void SetPanel(std::unique_ptr<PropertyPanel> panel) override;
+    std::unique_ptr<PropertyPanel> CreateEmptyPanel() override;
+    std::unique_ptr<PropertyPanel> CreateMultiTypePanel(const std::vector<Object*>& selection) override;
 };

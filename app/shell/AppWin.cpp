@@ -419,9 +419,13 @@ void AppWin::ShowEditorControls(bool show)
         if (part)
             part->setVisible(show);
     if (show) {
-        // The current category's add bar comes back with the others.
+        // The current category's add bar comes back with the others, the side panel with the selection's panel.
         if (categoryTabs)
             ShowAddBar(categoryTabs->GetSelectedId());
+        if (Scene* scene = Scene::Get())
+            scene->UpdatePanelForSelection();
+        if (!panel)
+            SetPanel(nullptr);
     } else {
         for (const std::unique_ptr<ButtonBar>& bar : addBars)
             if (bar)
@@ -437,8 +441,16 @@ void AppWin::ShowEditorControls(bool show)
 
 void AppWin::SetPanel(std::unique_ptr<PropertyPanel> next)
 {
-    if (!next && !panel)
-        return;
+    // Null shows the empty panel (the installed factory's), nothing when it is shown already; without a factory it
+    // removes the panel.
+    if (!next) {
+        if (panel && panel->IsEmpty())
+            return;
+        next = PropertyPanelFactory::Get().CreateEmpty();
+        if (!next && !panel)
+            return;
+    }
+    panel.reset();
     panel = std::move(next);
     if (auto* widget = dynamic_cast<QWidget*>(panel.get())) {
         widget->setParent(client);

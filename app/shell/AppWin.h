@@ -90,7 +90,8 @@ public:
     bool IsChromeShown() const { return chromeShown; }
 
     // Replaces the side panel: the panel's widget (a panel that is also a widget) goes into the column, the one
-    // before is deleted. Null with no panel shown leaves the column as it is; null otherwise removes the panel.
+    // before is deleted. Null shows the installed factory's empty panel and does nothing while an empty panel is
+    // shown; without a factory it removes the panel.
     void SetPanel(std::unique_ptr<PropertyPanel> panel);
     PropertyPanel* GetPanel() const { return panel.get(); }
     // The column the side panel fills (the client area's coordinates); empty before the first layout.

@@ -19,6 +19,11 @@ int PropertyPanel::GetHelpContextId() const
     return 0;
 }
 
+bool PropertyPanel::IsEmpty() const
+{
+    return true;
+}
+
 template class Seam<PropertyPanelFactory>;
 
 std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateForObjects(int, const std::vector<Object*>&)
@@ -27,6 +32,16 @@ std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateForObjects(int, const
 }
 
 std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateForDefaults(int, PropList&)
+{
+    return nullptr;
+}
+
+std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateEmpty()
+{
+    return nullptr;
+}
+
+std::unique_ptr<PropertyPanel> PropertyPanelFactory::CreateMultiType(const std::vector<Object*>&)
 {
     return nullptr;
 }

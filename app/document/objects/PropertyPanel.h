@@ -27,6 +27,8 @@ public:
     virtual void SetObjects(const std::vector<Object*>& objects);
     // The help topic of the panel; 0 when its property list is empty.
     virtual int GetHelpContextId() const;
+    // The panel shows no properties (the empty panel). Base: true.
+    virtual bool IsEmpty() const;
 };
 
 // Where objects get their panels. The interface layer installs its factory; until then, as in the document's own
@@ -39,6 +41,9 @@ public:
     // The panel of an add tool (tool mode): it edits the class's default list in place, before any object exists.
     // Default: null.
     virtual std::unique_ptr<PropertyPanel> CreateForDefaults(int classId, PropList& defaults);
+    // The empty panel (no selection), and the panel of a selection of several classes. Default: null.
+    virtual std::unique_ptr<PropertyPanel> CreateEmpty();
+    virtual std::unique_ptr<PropertyPanel> CreateMultiType(const std::vector<Object*>& selection);
 };
 
 extern template class Seam<PropertyPanelFactory>;

@@ -1,0 +1,13 @@
+// The panels' test program creates the classes of its layers and those below them as the program does, and
+// installs the program's panel factory.
+
+#include "app/document/DocumentClasses.h"
+#include "engine/EngineClasses.h"
+#include "ui/panels/PanelFactory.h"
+
+void InstallTestedClasses()
+{
+    InstallEngineClasses();
+    InstallDocumentClasses();
+    InstallPanels();
+}
