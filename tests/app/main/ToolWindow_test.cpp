@@ -129,6 +129,15 @@ struct ToolState
         bool enabled = false;
     };
     std::vector<Item> items;
+    // The side panel's class ("-" for none) and mode (tool mode: an add tool's defaults), the width slider and the
+    // section that holds it on the screen (the slider's thumb as an x offset), the selected accessory's width.
+    std::string panel;
+    bool panelDefaults = false;
+    Rect slider;
+    int thumb = -1;
+    Rect section;
+    bool hasSection = false;
+    double width = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -188,6 +197,22 @@ struct ToolState
                 in >> made.className >> made.selected >> made.rect.left >> made.rect.top >> made.rect.right >>
                     made.rect.bottom;
                 state.objects.push_back(made);
+            } else if (key == "panel") {
+                in >> state.panel >> state.panelDefaults;
+            } else if (key == "slider" || key == "section") {
+                Rect& r = key == "slider" ? state.slider : state.section;
+                int width = 0;
+                int height = 0;
+                int extra = 0;
+                in >> r.left >> r.top >> width >> height >> extra;
+                r.right = r.left + width;
+                r.bottom = r.top + height;
+                if (key == "slider")
+                    state.thumb = extra;
+                else
+                    state.hasSection = true;
+            } else if (key == "width") {
+                in >> state.width;
             } else if (key == "item") {
                 Item item;
                 int width = 0;
@@ -671,9 +696,11 @@ const char* const kChangeJudge =
     "    changed = sum(1 for v in diff.getdata() if v > 24)\n"
     "    print('%.4f' % (changed / max(1, (right - left) * (bottom - top))))\n";
 
-// Adding objects through the Add menu in the real frame: an accessory placed with one click appears selected, Ctrl+Z
-// takes it away; a region drawn with four clicks and a right click, undone and redone. ImageMagick takes a picture of
-// the screen before and after each step, and PIL judges that the place of the object changed.
+// Adding objects through the Add menu in the real frame: the add tool shows the class's defaults in the panel; an
+// accessory placed with one click appears selected with its values in the panel, its width slider widens it while
+// the button is held, Ctrl+Z gives the width back and then takes the model away; a region drawn with four clicks and
+// a right click, undone and redone. ImageMagick takes a picture of the screen after each step, and PIL judges the
+// place of the object on them.
 TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
 {
     withObjects = true;
@@ -768,7 +795,9 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         for (const char* title : {"Accessory", "Region", "Path"})
             EXPECT_TRUE(menu.FindItem(title) && menu.FindItem(title)->enabled) << title;
         ASSERT_TRUE(choose({"Accessory"}));
-        state = WaitForState(*child, "the add tool", [](const ToolState& s) { return s.tool == "AddAccessoryTool"; });
+        state = WaitForState(*child, "the add tool with the class's defaults in the panel", [](const ToolState& s) {
+            return s.tool == "AddAccessoryTool" && s.panel == "Accessory" && s.panelDefaults;
+        });
         ASSERT_TRUE(state.complete);
         MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY));
         click(state.ScreenX(groundX), state.ScreenY(groundY), 1);
@@ -785,15 +814,59 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         if (share >= 0.0)
             EXPECT_GT(share, 0.05) << "the model is not drawn in " << placed;
 
+        // Its values in the panel; the width slider widens it live, and the drag is one step.
+        state = WaitForState(*child, "the accessory's panel", [](const ToolState& s) {
+            return s.panel == "Accessory" && !s.panelDefaults && s.width > 0.0 && (s.thumb >= 0 || s.hasSection);
+        });
+        ASSERT_TRUE(state.complete);
+        if (state.thumb < 0) {
+            // The width is in a closed section: it opens on a click of its caption.
+            click(state.section.left + 30, state.section.top + 8, 1);
+            state = WaitForState(*child, "the width slider", [](const ToolState& s) { return s.thumb >= 0; });
+            ASSERT_TRUE(state.complete);
+        }
+        const double width = state.width;
+        const int steps = state.undoPosition;
+        const int thumbX = state.slider.left + state.thumb;
+        const int thumbY = (state.slider.top + state.slider.bottom) / 2;
+        MoveTo(display, *child, thumbX, thumbY);
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+        for (int step = 1; step <= 4; ++step)
+            MoveTo(display, *child, thumbX + 12 * step, thumbY);
+        const ToolState live = WaitForState(*child, "the accessory widened while the button is held",
+                                            [width](const ToolState& s) { return s.width > width + 1.0; });
+        ASSERT_TRUE(live.complete);
+        EXPECT_EQ(live.undoPosition, steps) << "nothing is recorded before the release";
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+        state = WaitForState(*child, "the width's step", [steps](const ToolState& s) {
+            return s.undoPosition == steps + 1 && s.Count("Accessory") == 1;
+        });
+        ASSERT_TRUE(state.complete);
+        const double wider = state.width;
+        EXPECT_GT(wider, width + 1.0);
+        const std::string widened = picture("accessory-widened");
+        const Rect grown = state.objects[0].rect;
+        EXPECT_GT(grown.right - grown.left, placed.right - placed.left) << grown << " against " << placed;
+
+        // Ctrl+Z once gives the width back, twice takes the model away.
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+        state = WaitForState(*child, "the width undone", [width](const ToolState& s) {
+            return s.Count("Accessory") == 1 && std::abs(s.width - width) < 0.01;
+        });
+        ASSERT_TRUE(state.complete);
+        const std::string narrowed = picture("accessory-width-undone");
+        const double same = changed(added, narrowed, grown);
+        if (same >= 0.0)
+            EXPECT_LT(same, 0.002) << "the model is not drawn at its first width again";
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
         state = WaitForState(*child, "the accessory undone", [](const ToolState& s) {
             return s.Count("Accessory") == 0 && s.undoName == "-" && s.tool == "MoveTool";
         });
         ASSERT_TRUE(state.complete);
         const std::string undone = picture("accessory-undone");
-        const double back = changed(start, undone, placed);
+        const double back = changed(start, undone, grown);
         if (back >= 0.0)
-            EXPECT_LT(back, 0.02) << "the model is still drawn";
+            EXPECT_LT(back, 0.002) << "the model is still drawn";
     }
     {
         SCOPED_TRACE("a region");

@@ -4,7 +4,8 @@
 // undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file
 // "toolstate.txt" of its working folder, written again whenever it changes, so that the test driving it with xdotool
 // waits on what it did rather than on time. With BRELLOW_TEST_OBJECTS set it also builds the object classes (the add
-// tools then make real objects), and tells every object of those classes and the items of the open menus.
+// tools then make real objects) and the panels, and tells every object of those classes, the side panel with its
+// width slider and the items of the open menus.
 
 #include <algorithm>
 #include <clocale>
@@ -41,12 +42,17 @@
 #include "core/base/ObjectTable.h"
 #include "core/base/TimeMs.h"
 #include "core/text/PathUtils.h"
+#include "app/controls/Slider.h"
+#include "app/document/SceneShell.h"
 #include "engine/EngineClasses.h"
+#include "objects/plants/models/Accessory.h"
 #include "objects/ObjectClasses.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/process/Process.h"
 #include "tests/app/main/program/WindowTestBlock.h"
 #include "tools/ToolClasses.h"
+#include "ui/panels/PanelFactory.h"
+#include "ui/panels/PropDlg.h"
 #include "tools/select/SelectTool.h"
 
 namespace {
@@ -168,6 +174,33 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                 << " " << rect.top << " " << rect.right << " " << rect.bottom << "\n";
         }
     }
+    // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width, and the
+    // screen places of the panel's width slider (with its thumb's x) and of the section that holds it.
+    if (auto* panel = dynamic_cast<PropDlg*>(SceneShell::Get().GetPanel())) {
+        const ClassDescriptor* row = ClassRegistry::Get().FindById(panel->GetClassId());
+        out << "panel " << (row ? row->GetClassName() : "-") << " " << (panel->IsDefaultPropsMode() ? 1 : 0) << "\n";
+        auto place = [&out](const char* key, const QWidget* widget, int extra) {
+            if (!widget || !widget->isVisible())
+                return;
+            const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+            out << key << " " << at.x() << " " << at.y() << " " << widget->width() << " " << widget->height() << " "
+                << extra << "\n";
+        };
+        if (UIElement* section = panel->FindGroup(Accessory::kPropAdvanced))
+            place("section", section->GetWnd(), 0);
+        if (UIElement* group = panel->FindGroup(Accessory::kPropWidth))
+            if (const Slider* slider = group->GetWnd()->findChild<Slider*>())
+                place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
+    }
+    if (scene) {
+        std::vector<Object*> selection;
+        scene->GetSelection(selection, true);
+        for (Object* object : selection)
+            if (auto* accessory = dynamic_cast<Accessory*>(object)) {
+                out << "width " << accessory->GetSize().x << "\n";
+                break;
+            }
+    }
     // The items of the menu bar and of every open menu, with their screen rectangles: "item" title x y w h
     // enabled (the title's spaces as underscores, its ampersands left out).
     auto item = [&out](const QAction* action, const QRect& local, const QWidget* owner) {
@@ -227,8 +260,10 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
-    if (std::getenv("BRELLOW_TEST_OBJECTS"))
+    if (std::getenv("BRELLOW_TEST_OBJECTS")) {
         InstallObjectClasses();
+        InstallPanels();
+    }
     InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     WindowTestBlock::Register();
