@@ -175,7 +175,8 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         }
     }
     // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width, and the
-    // screen places of the panel's width slider (with its thumb's x) and of the section that holds it.
+    // screen places of the panel's width slider (with its thumb's x) and of the section that holds it, and the width the
+    // panel shows.
     if (auto* panel = dynamic_cast<PropDlg*>(SceneShell::Get().GetPanel())) {
         const ClassDescriptor* row = ClassRegistry::Get().FindById(panel->GetClassId());
         out << "panel " << (row ? row->GetClassName() : "-") << " " << (panel->IsDefaultPropsMode() ? 1 : 0) << "\n";
@@ -186,6 +187,8 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << key << " " << at.x() << " " << at.y() << " " << widget->width() << " " << widget->height() << " "
                 << extra << "\n";
         };
+        if (const PropList* list = panel->GetPropList())
+            out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
         if (UIElement* section = panel->FindGroup(Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         if (UIElement* group = panel->FindGroup(Accessory::kPropWidth))
@@ -197,7 +200,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         scene->GetSelection(selection, true);
         for (Object* object : selection)
             if (auto* accessory = dynamic_cast<Accessory*>(object)) {
-                out << "width " << accessory->GetSize().x << "\n";
+                out << "width " << accessory->GetSizeValue().x << "\n";
                 break;
             }
     }
