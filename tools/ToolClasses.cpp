@@ -1,6 +1,9 @@
 #include "tools/ToolClasses.h"
 
 #include "core/base/ClassTable.h"
+#include "tools/create/AddAccessoryTool.h"
+#include "tools/create/AddPathTool.h"
+#include "tools/create/AddRegionTool.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -26,4 +29,9 @@ void InstallToolClasses()
     ClassTable::Install("OrbitTool", CreateInstance<OrbitTool>);
     ClassTable::Install("PanTool", CreateInstance<PanTool>);
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
+    ClassTable::Install("CreateTool", nullptr);
+    ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
+    ClassTable::Install("AddShapeTool", nullptr);
+    ClassTable::Install("AddRegionTool", CreateInstance<AddRegionTool>);
+    ClassTable::Install("AddPathTool", CreateInstance<AddPathTool>);
 }

@@ -1048,8 +1048,10 @@ Tool* Scene::SetTool(int classId)
     previousToolClassId = currentTool ? currentTool->GetClassId() : 0;
     // A drag of the old tool ends as its release would: no object stays inside its edit, and what the drag changed
     // is recorded.
-    if (currentTool)
+    if (currentTool) {
         currentTool->EndDrag();
+        currentTool->Deactivate();
+    }
     // The old tool may be running its own handler: it goes at the start of the next frame, and its handle stops
     // resolving at once.
     ObjectTable::Get().DeleteObjectLater(std::exchange(currentTool, nullptr));

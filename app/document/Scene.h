@@ -372,9 +372,9 @@ public:
 
     // Makes the tool of the class current and answers the current tool afterwards. During the walkthrough only
     // the walkthrough tool is accepted. The same class keeps its tool object (only its cursor is set again). Else
-    // the old tool's drag ends (Tool::EndDrag), the old tool goes to the deferred deletion (it may be running its
-    // own handler), the new one is made by class and activated; a class not built yet leaves the scene without a
-    // tool, an id no class has is fatal.
+    // the old tool's drag ends (Tool::EndDrag), it gives back what it took (Tool::Deactivate) and goes to the
+    // deferred deletion (it may be running its own handler), the new one is made by class and activated; a class
+    // not built yet leaves the scene without a tool, an id no class has is fatal.
     Tool* SetTool(int classId);
     Tool* GetTool() const { return currentTool; }
     // The view lost the mouse capture to another window (a dialog opened): the current tool's drag ends as its

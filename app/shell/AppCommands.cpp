@@ -23,6 +23,7 @@
 #include "app/shell/TestCommands.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "platform/gfx/GfxResult.h"
 #include "platform/gfx/Image32.h"
@@ -174,11 +175,29 @@ void SetupWallpaper(View& view)
     OpenOrTell(folder, kWallpaperFolderMessage, path, FrameWidget());
 }
 
-// Commands whose actions are not in this build: the add tools, the settings and other dialogs, the wizards.
+// The class of the id is registered and its row creates objects.
+bool ClassCanCreate(int classId)
+{
+    const auto* row = dynamic_cast<const ClassTableEntry*>(ClassRegistry::Get().FindById(classId));
+    return classId != 0 && row && row->CanCreate();
+}
+
+// An add command stays disabled until both its tool and the class the tool adds are built, so no tool is reachable
+// before its objects are.
+bool IsAddCommandReady(int id)
+{
+    for (const CommandTable::ButtonRow& row : CommandTable::BuildButtonTable())
+        if (row.command == id)
+            return ClassCanCreate(row.toolClass) && ClassCanCreate(row.objectClass);
+    return false;
+}
+
+// Commands whose actions are not in this build: the add tools not built, the settings and other dialogs, the
+// wizards.
 bool IsPendingCommand(int id)
 {
     if (id >= CT::kFirstAddCommand && id <= CT::kLastAddCommand)
-        return true;
+        return !IsAddCommandReady(id);
     switch (id) {
     case CT::kWelcomeMenu:
     case CT::kPrintSetup:
@@ -396,6 +415,11 @@ bool AppCommands::Execute(int id)
     }
     if (!StateOf(id, context).enabled)
         return true;
+    if (id >= CT::kFirstAddCommand && id <= CT::kLastAddCommand) {
+        // During the walkthrough the scene refuses any tool but the walkthrough's.
+        SetTool(CommandTable::AddToolOf(id));
+        return true;
+    }
     Scene* scene = CurrentScene();
     const bool walkthrough = Walkthrough();
     switch (id) {

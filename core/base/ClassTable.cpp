@@ -96,7 +96,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"WallObject",            ClassIds::WallObject},              // abstract; not built yet
         {"Waterfall",             ClassIds::Waterfall},               // not built yet
         {"Window",                ClassIds::Window},                  // not built yet
-        {"AddAccessoryTool",      ClassIds::AddAccessoryTool},        // not built yet
+        {"AddAccessoryTool",      ClassIds::AddAccessoryTool},
         {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},       // not built yet
         {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},    // not built yet
         {"AddBuildingTool",       ClassIds::AddBuildingTool},         // not built yet
@@ -117,18 +117,18 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},      // not built yet
         {"AddOverlayTool",        ClassIds::AddOverlayTool},          // not built yet
         {"AddPathGraderTool",     ClassIds::AddPathGraderTool},       // not built yet
-        {"AddPathTool",           ClassIds::AddPathTool},             // not built yet
+        {"AddPathTool",           ClassIds::AddPathTool},
         {"AddPatioStairsTool",    ClassIds::AddPatioStairsTool},      // not built yet
         {"AddPatioTool",          ClassIds::AddPatioTool},            // not built yet
         {"AddPictureTool",        ClassIds::AddPictureTool},          // not built yet
         {"AddPlantTool",          ClassIds::AddPlantTool},            // not built yet
         {"AddPondTool",           ClassIds::AddPondTool},             // not built yet
         {"AddLiveviewCameraTool", ClassIds::AddLiveviewCameraTool},   // not built yet
-        {"AddRegionTool",         ClassIds::AddRegionTool},           // not built yet
+        {"AddRegionTool",         ClassIds::AddRegionTool},
         {"AddRetWallTool",        ClassIds::AddRetWallTool},          // not built yet
         {"AddRockBorderTool",     ClassIds::AddRockBorderTool},       // not built yet
         {"AddRockTool",           ClassIds::AddRockTool},             // not built yet
-        {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract; not built yet
+        {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract
         {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},      // not built yet
         {"AddSlopeTool",          ClassIds::AddSlopeTool},            // not built yet
         {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},    // not built yet
@@ -139,7 +139,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract; not built yet
         {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
         {"AddWindowTool",         ClassIds::AddWindowTool},           // not built yet
-        {"CreateTool",            ClassIds::CreateTool},              // abstract; not built yet
+        {"CreateTool",            ClassIds::CreateTool},              // abstract
         {"MoveTool",              ClassIds::MoveTool},
         {"OrbitTool",             ClassIds::OrbitTool},
         {"PanTool",               ClassIds::PanTool},

@@ -51,6 +51,11 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"OrbitTool", "Tool"},
     {"PanTool", "Tool"},
     {"ZoomTool", "Tool"},
+    {"CreateTool", "Tool"},
+    {"AddAccessoryTool", "CreateTool"},
+    {"AddShapeTool", "CreateTool"},
+    {"AddRegionTool", "AddShapeTool"},
+    {"AddPathTool", "CreateTool"},
     {"SoundEffect", "Effect"},
 };
 

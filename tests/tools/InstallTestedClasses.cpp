@@ -2,11 +2,13 @@
 
 #include "app/document/DocumentClasses.h"
 #include "engine/EngineClasses.h"
+#include "objects/ObjectClasses.h"
 #include "tools/ToolClasses.h"
 
 void InstallTestedClasses()
 {
     InstallEngineClasses();
     InstallDocumentClasses();
+    InstallObjectClasses();
     InstallToolClasses();
 }

@@ -1,5 +1,6 @@
 // The tools' rows of the class table, as the tools' installer fills them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,12 +8,14 @@
 
 #include "support/ClassRows.h"
 
-// The scene needs the running program; its own fixture checks its class.
+// The scene needs the running program; its own fixture checks its class. The rows of the layers below are their own
+// programs' to list.
 TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
 {
-    EXPECT_EQ(
-        ExpectRowsCreateTheirOwnClasses({"Scene"}),
-        (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox", "WaterRippleEmitter", "Group", "MoveTool",
-                                  "OrbitTool", "PanTool", "RotateTool", "ScaleTool", "SelectTool", "SubMoveTool",
-                                  "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool", "SoundEffect"}));
+    std::vector<std::string> tools = ExpectRowsCreateTheirOwnClasses({"Scene"});
+    std::erase_if(tools, [](const std::string& name) { return !name.ends_with("Tool"); });
+    EXPECT_EQ(tools,
+              (std::vector<std::string>{"AddAccessoryTool", "AddPathTool", "AddRegionTool", "MoveTool", "OrbitTool",
+                                        "PanTool", "RotateTool", "ScaleTool", "SelectTool", "SubMoveTool",
+                                        "SubRotateTool", "SubScaleTool", "SubSelectTool", "ZoomTool"}));
 }

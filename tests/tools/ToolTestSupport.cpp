@@ -39,7 +39,18 @@ void RecordingToolHost::KeyboardMove(bool up)
 bool RecordingToolHost::EdgeScroll(const ScreenPoint& point, bool force)
 {
     calls.push_back(ViewCall{"EdgeScroll", point, ScreenPoint(), Vec3(), Vec3(), force});
+    if (edgeScrollMoves)
+        scrolled = ScreenPoint(scrolled.x + scrollStep.x, scrolled.y + scrollStep.y);
     return edgeScrollMoves;
+}
+
+bool RecordingToolHost::PickPoint(const ScreenPoint& point, Vec3& out, uint32_t mode)
+{
+    pickModes.push_back(mode);
+    if (point.x >= offGroundFromX)
+        return false;
+    out = Vec3(static_cast<float>(point.x + scrolled.x), groundHeight, static_cast<float>(point.y + scrolled.y));
+    return true;
 }
 
 bool RecordingToolHost::GetCamera(Vec3& outEye, Vec3& outTarget)
@@ -65,7 +76,8 @@ bool RecordingToolHost::ScreenToRay(const ScreenPoint& point, Vec3& nearPoint, V
 
 bool RecordingToolHost::ProjectToScreen(const Vec3& world, ScreenPoint& out)
 {
-    out = ScreenPoint(static_cast<int32_t>(std::lround(world.x)), static_cast<int32_t>(std::lround(world.z)));
+    out = ScreenPoint(static_cast<int32_t>(std::lround(world.x)) - scrolled.x,
+                      static_cast<int32_t>(std::lround(world.z)) - scrolled.y);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "app/document/ToolHost.h"
 #include "app/document/tools/Tool.h"
 #include "app/document/objects/Object.h"
+#include "app/document/objects/PropertyPanel.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Plane.h"
@@ -61,6 +62,9 @@ public:
     void SnapToGrid(Vec3& out, const Vec3& point) override;
     bool ScreenToPlane(const ScreenPoint& cursor, const Vec3& pickPoint, Vec3& anchor, Plane& plane, bool first,
                        Vec3& displacement) override;
+    // The ground straight under the client point, moved by the scrolled offset: (x + scrolled.x, groundHeight,
+    // y + scrolled.y); columns from offGroundFromX on see no ground. Records each mode.
+    bool PickPoint(const ScreenPoint& point, Vec3& out, uint32_t mode) override;
     void SetCapture() override;
     void ReleaseCapture() override;
     bool GetCursorPos(ScreenPoint& point) override;
@@ -90,18 +94,32 @@ public:
     Vec3 eye{100.0f, 200.0f, 300.0f};
     Vec3 target{10.0f, 0.0f, 30.0f};
     std::vector<ScreenPoint> contextMenus;
+    float groundHeight = 0.0f;
+    int offGroundFromX = 1000000;
+    // What a moving edge scroll adds to the picked ground (world units).
+    ScreenPoint scrollStep{0, 0};
+    ScreenPoint scrolled{0, 0};
+    std::vector<uint32_t> pickModes;
 };
 
-// Records the cursors the tools set and the viewport's redraws.
+// Records the cursors the tools set, the viewport's redraws and the side panels installed.
 class CursorShell : public SceneShell
 {
 public:
     void SetViewCursor(int cursorIndex) override { cursors.push_back(cursorIndex); }
     void MarkViewportDirty() override { ++dirtyMarks; }
+    PropertyPanel* GetPanel() override { return panel.get(); }
+    void SetPanel(std::unique_ptr<PropertyPanel> newPanel) override
+    {
+        panel = std::move(newPanel);
+        ++panelsSet;
+    }
     int Last() const { return cursors.empty() ? -1 : cursors.back(); }
 
     std::vector<int> cursors;
     int dirtyMarks = 0;
+    std::unique_ptr<PropertyPanel> panel;
+    int panelsSet = 0;
 };
 
 // A scene object standing on the ground around its position: a box of half-size extent, picked by its box, with a

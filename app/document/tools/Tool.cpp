@@ -304,6 +304,8 @@ bool Tool::KeyboardNavigate()
     return result;
 }
 
+void Tool::Deactivate() {}
+
 void Tool::EndDrag()
 {
     if (dragMode != DragMode::None) {

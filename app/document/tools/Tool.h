@@ -102,6 +102,10 @@ public:
     // recorded, the navigation drag stops and the capture is released. The scene calls it when the tool is
     // replaced and when the view lost the capture to another window. Base: the navigation drag and the capture.
     virtual void EndDrag();
+    // Another tool is being made current: this one goes to the deferred deletion right after (its own handler may
+    // be running), so what it must give back to the scene (a selection it took) it gives back now, before the next
+    // tool starts. Called after EndDrag. Base: nothing.
+    virtual void Deactivate();
 
     // ---- State (read by the tests and the subclasses) ----
 

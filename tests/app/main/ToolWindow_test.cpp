@@ -113,6 +113,45 @@ struct ToolState
     // The undo stack's position and the name of the step Undo would take back ("-": none).
     int undoPosition = 0;
     std::string undoName;
+    // With the object classes built: the objects the add tools made, and the items of the menu bar and the open
+    // menus (titles with underscores for spaces).
+    struct Made
+    {
+        std::string className;
+        bool selected = false;
+        Rect rect;
+    };
+    std::vector<Made> objects;
+    struct Item
+    {
+        std::string title;
+        Rect rect;
+        bool enabled = false;
+    };
+    std::vector<Item> items;
+    // The side panel's class ("-" for none) and mode (tool mode: an add tool's defaults), the width slider and the
+    // section that holds it on the screen (the slider's thumb as an x offset), the selected accessory's width.
+    std::string panel;
+    bool panelDefaults = false;
+    Rect slider;
+    int thumb = -1;
+    Rect section;
+    bool hasSection = false;
+    double width = -1.0;
+    double panelWidth = -1.0;
+
+    const Item* FindItem(const std::string& title) const
+    {
+        for (const Item& item : items)
+            if (item.title == title)
+                return &item;
+        return nullptr;
+    }
+    int Count(const std::string& className) const
+    {
+        return static_cast<int>(std::count_if(objects.begin(), objects.end(),
+                                              [&](const Made& made) { return made.className == className; }));
+    }
 
     static ToolState Parse(const std::string& text)
     {
@@ -154,6 +193,37 @@ struct ToolState
                 std::getline(in >> std::ws, state.undoName);
             } else if (key == "menu") {
                 in >> state.menu;
+            } else if (key == "object") {
+                Made made;
+                in >> made.className >> made.selected >> made.rect.left >> made.rect.top >> made.rect.right >>
+                    made.rect.bottom;
+                state.objects.push_back(made);
+            } else if (key == "panel") {
+                in >> state.panel >> state.panelDefaults;
+            } else if (key == "slider" || key == "section") {
+                Rect& r = key == "slider" ? state.slider : state.section;
+                int width = 0;
+                int height = 0;
+                int extra = 0;
+                in >> r.left >> r.top >> width >> height >> extra;
+                r.right = r.left + width;
+                r.bottom = r.top + height;
+                if (key == "slider")
+                    state.thumb = extra;
+                else
+                    state.hasSection = true;
+            } else if (key == "width") {
+                in >> state.width;
+            } else if (key == "panelwidth") {
+                in >> state.panelWidth;
+            } else if (key == "item") {
+                Item item;
+                int width = 0;
+                int height = 0;
+                in >> item.title >> item.rect.left >> item.rect.top >> width >> height >> item.enabled;
+                item.rect.right = item.rect.left + width;
+                item.rect.bottom = item.rect.top + height;
+                state.items.push_back(item);
             } else if (key == "end") {
                 state.complete = true;
             }
@@ -231,6 +301,8 @@ protected:
             "QT_QPA_PLATFORM=xcb",
             "ALSOFT_DRIVERS=null",
         };
+        if (withObjects)
+            environment.push_back("BRELLOW_TEST_OBJECTS=1");
         std::vector<std::string> arguments;
         if (Hardware()) {
             // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
@@ -359,6 +431,7 @@ protected:
 
     std::string program;
     std::filesystem::path root;
+    bool withObjects = false;
 };
 
 TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
@@ -611,6 +684,195 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
         const ToolState after = ReadState();
         EXPECT_NEAR(after.camera[0], after.camera[3], 0.01);
         EXPECT_NEAR(after.camera[2], after.camera[5], 0.01);
+    }
+    CloseNormally(display, *child);
+}
+
+// The share of pixels inside a screen rectangle that differ between two pictures.
+const char* const kChangeJudge =
+    "import sys\n"
+    "from PIL import Image, ImageChops\n"
+    "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+    "    box = (left, top, right, bottom)\n"
+    "    diff = ImageChops.difference(a.convert('RGB').crop(box), b.convert('RGB').crop(box)).convert('L')\n"
+    "    changed = sum(1 for v in diff.getdata() if v > 24)\n"
+    "    print('%.4f' % (changed / max(1, (right - left) * (bottom - top))))\n";
+
+// Adding objects through the Add menu in the real frame: the add tool shows the class's defaults in the panel; an
+// accessory placed with one click appears selected with its values in the panel, and Ctrl+Z takes it away; a region
+// drawn with four clicks and a right click, undone and redone. ImageMagick takes a picture of the screen after each step, and PIL judges the
+// place of the object on them.
+TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
+{
+    withObjects = true;
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto child = Start(display);
+    ToolState state = WaitForState(*child, "the view", [](const ToolState& s) {
+        return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3 && s.FindItem("Add");
+    });
+    ASSERT_TRUE(state.complete);
+    const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < presented && child->Running() && !FirstFramePresented(Log()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<std::string> log = Log();
+    ASSERT_TRUE(FirstFramePresented(log)) << child->Output();
+    if (Hardware() && std::count(log.begin(), log.end(), "Hardware device created successfully") == 0) {
+        CloseNormally(display, *child);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(WaitForActive(display, frame.id));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const ToolState again = ReadState();
+        if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
+            again.viewWidth == state.viewWidth && again.FindItem("Add") && state.FindItem("Add") &&
+            again.FindItem("Add")->rect == state.FindItem("Add")->rect)
+            break;
+        if (again.complete)
+            state = again;
+    }
+
+    int shots = 0;
+    // A picture of the screen by ImageMagick, once two in a row agree (the frame reached the screen).
+    auto picture = [&](const std::string& name) {
+        const std::string path = (root / (std::to_string(++shots) + "-" + name + ".png")).string();
+        std::string previous;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ChildProcess import("import", {"-window", "root", path}, {"DISPLAY=" + display.Name()}, root.string());
+            EXPECT_TRUE(import.Wait(kWaitMs) && import.ExitCode() == 0) << import.Output();
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (bytes.str() == previous)
+                break;
+            previous = bytes.str();
+        }
+        return path;
+    };
+    // The share of the rectangle (view client pixels, with a margin) that differs between two pictures.
+    auto changed = [&](const std::string& a, const std::string& b, const Rect& r) {
+        if (!OutsideJudge::Has("PIL"))
+            return -1.0;
+        const JudgeRun run = OutsideJudge::Run(
+            kChangeJudge, {a, b, std::to_string(state.ScreenX(r.left - 2)), std::to_string(state.ScreenY(r.top - 2)),
+                           std::to_string(state.ScreenX(r.right + 2)), std::to_string(state.ScreenY(r.bottom + 2))});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        double share = -1.0;
+        std::istringstream(run.output) >> share;
+        return share;
+    };
+    auto click = [&](int x, int y, int button) {
+        MoveTo(display, *child, x, y);
+        EXPECT_TRUE(Xdotool(display, {"click", std::to_string(button)}));
+    };
+    // Add, the sub-menu, the item: each clicked once the program shows it.
+    auto choose = [&](const std::vector<std::string>& path) {
+        for (const std::string& title : path) {
+            const ToolState shown = WaitForState(*child, "the menu item " + title,
+                                                 [&](const ToolState& s) { return s.FindItem(title) != nullptr; });
+            const ToolState::Item* item = shown.FindItem(title);
+            if (!item)
+                return false;
+            EXPECT_TRUE(item->enabled) << title;
+            click(item->rect.CentreX(), item->rect.CentreY(), 1);
+        }
+        return true;
+    };
+    // A free place of the ground in the view: away from the blocks.
+    const int groundX = state.viewWidth / 4;
+    const int groundY = state.viewHeight * 3 / 4;
+
+    const std::string start = picture("start");
+    {
+        SCOPED_TRACE("an accessory");
+        ASSERT_TRUE(choose({"Add", "Landscape"}));
+        const ToolState menu = WaitForState(*child, "the Landscape menu", [](const ToolState& s) {
+            return s.FindItem("Accessory") && s.FindItem("Region") && s.FindItem("Path");
+        });
+        for (const char* title : {"Accessory", "Region", "Path"})
+            EXPECT_TRUE(menu.FindItem(title) && menu.FindItem(title)->enabled) << title;
+        ASSERT_TRUE(choose({"Accessory"}));
+        state = WaitForState(*child, "the add tool with the class's defaults in the panel", [](const ToolState& s) {
+            return s.tool == "AddAccessoryTool" && s.panel == "Accessory" && s.panelDefaults;
+        });
+        ASSERT_TRUE(state.complete);
+        MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY));
+        click(state.ScreenX(groundX), state.ScreenY(groundY), 1);
+        state = WaitForState(*child, "the accessory placed and selected", [](const ToolState& s) {
+            return s.tool == "MoveTool" && s.Count("Accessory") == 1 && s.objects[0].selected &&
+                   s.undoName == "Accessory";
+        });
+        ASSERT_TRUE(state.complete);
+        EXPECT_TRUE(state.selection.empty()) << "the blocks stay unselected";
+        const Rect placed = state.objects[0].rect;
+        EXPECT_GT(placed.right - placed.left, 2) << placed;
+        const std::string added = picture("accessory-added");
+        const double share = changed(start, added, placed);
+        if (share >= 0.0)
+            EXPECT_GT(share, 0.05) << "the model is not drawn in " << placed;
+
+        // Its values in the panel.
+        state = WaitForState(*child, "the accessory's panel", [](const ToolState& s) {
+            return s.panel == "Accessory" && !s.panelDefaults && s.width > 0.0 && s.panelWidth > 0.0;
+        });
+        ASSERT_TRUE(state.complete);
+        EXPECT_NEAR(state.panelWidth, state.width, 0.01);
+
+        // Ctrl+Z takes the model away.
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+        state = WaitForState(*child, "the accessory undone", [](const ToolState& s) {
+            return s.Count("Accessory") == 0 && s.undoName == "-" && s.tool == "MoveTool";
+        });
+        ASSERT_TRUE(state.complete);
+        const std::string undone = picture("accessory-undone");
+        const double back = changed(start, undone, placed);
+        if (back >= 0.0)
+            EXPECT_LT(back, 0.002) << "the model is still drawn";
+    }
+    {
+        SCOPED_TRACE("a region");
+        ASSERT_TRUE(choose({"Add", "Landscape", "Region"}));
+        state = WaitForState(*child, "the region tool", [](const ToolState& s) { return s.tool == "AddRegionTool"; });
+        ASSERT_TRUE(state.complete);
+        const int corners[4][2] = {{groundX - 60, groundY - 60},
+                                   {groundX + 60, groundY - 60},
+                                   {groundX + 60, groundY + 40},
+                                   {groundX - 60, groundY + 40}};
+        for (const auto& corner : corners)
+            click(state.ScreenX(corner[0]), state.ScreenY(corner[1]), 1);
+        click(state.ScreenX(groundX - 20), state.ScreenY(groundY + 60), 3);
+        state = WaitForState(*child, "the region made and selected", [](const ToolState& s) {
+            return s.tool == "MoveTool" && s.Count("Region") == 1 && s.objects[0].selected && s.undoName == "Region";
+        });
+        ASSERT_TRUE(state.complete);
+        const Rect region = state.objects[0].rect;
+        EXPECT_GT(region.right - region.left, 60) << region;
+        const std::string drawn = picture("region-drawn");
+        const double share = changed(start, drawn, region);
+        // The default ground of a region is grass as the terrain's is: the selected region's outline tells it.
+        if (share >= 0.0)
+            EXPECT_GT(share, 0.01) << "the region is not drawn in " << region;
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+        state = WaitForState(*child, "the region undone", [](const ToolState& s) { return s.Count("Region") == 0; });
+        ASSERT_TRUE(state.complete);
+        const std::string undone = picture("region-undone");
+        const double back = changed(start, undone, region);
+        if (back >= 0.0)
+            EXPECT_LT(back, 0.002) << "the region is still drawn";
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+shift+z"}));
+        state = WaitForState(*child, "the region redone and selected", [](const ToolState& s) {
+            return s.Count("Region") == 1 && s.objects[0].selected && s.undoName == "Region";
+        });
+        ASSERT_TRUE(state.complete);
+        const std::string redone = picture("region-redone");
+        const double again = changed(drawn, redone, region);
+        if (again >= 0.0)
+            EXPECT_LT(again, 0.002) << "the region redone is not the region drawn";
     }
     CloseNormally(display, *child);
 }

@@ -25,6 +25,8 @@
 #include "app/document/RecentFileList.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/Object.h"
+#include "app/document/tools/Tool.h"
 #include "app/shell/AppStartup.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CommandTable.h"
@@ -790,4 +792,84 @@ TEST_F(AppCommandsTest, InstallingAHandlerEnablesItsCommandAndRemovingItDisables
     // A handler of an id no row has is never asked.
     AppCommands::ScopedHandler unknown({987654}, &handler);
     EXPECT_FALSE(AppCommands::Execute(987654));
+}
+
+namespace {
+
+// Stand-ins built into the lot boundary's rows of the class table for one test: its add tool and its object.
+class StandInLotTool : public Tool
+{
+public:
+    explicit StandInLotTool(const ObjectHandle& ownHandle) : Tool(ownHandle) {}
+    BRELLOW_CLASS_IDENTITY(StandInLotTool, Tool, ClassIds::AddLotBoundaryTool, "AddLotBoundaryTool");
+    int GetCommandId() const override { return 1224; }
+};
+
+class StandInLot : public Object
+{
+public:
+    explicit StandInLot(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+    BRELLOW_CLASS_IDENTITY(StandInLot, Object, ClassIds::LotBoundary, "LotBoundary");
+    const Box& GetBounds() override { return bounds; }
+    Matrix GetTransform() override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+
+private:
+    Box bounds;
+};
+
+// Builds a row into the table for the scope and takes it out again.
+class ScopedRow
+{
+public:
+    ScopedRow(const char* rowName, ClassTableEntry::CreateFunction create) : name(rowName)
+    {
+        ClassTable::Install(name, create);
+    }
+    ~ScopedRow() { ClassTable::Install(name, nullptr); }
+    ScopedRow(const ScopedRow&) = delete;
+    ScopedRow& operator=(const ScopedRow&) = delete;
+
+private:
+    const char* name;
+};
+
+} // namespace
+
+// An add command is live once its tool and the class it adds are both built; this program builds neither, so every
+// add command is disabled until the test builds a stand-in into the rows.
+TEST_F(AppCommandsTest, AnAddCommandIsLiveOnlyWhenItsToolAndItsObjectClassAreBuilt)
+{
+    const int id = 1224;
+    auto enabled = [&](int command) {
+        frame->UpdateCommandUI();
+        const bool state = AppCommands::StateOf(command, AppCommands::Gather()).enabled;
+        QAction* action = MainAction(command);
+        EXPECT_NE(action, nullptr) << command;
+        if (action) {
+            EXPECT_EQ(action->isEnabled(), state) << command;
+        }
+        return state;
+    };
+    for (int command = CommandTable::kFirstAddCommand; command <= CommandTable::kLastAddCommand; ++command) {
+        if (command != 1232 && command != 1234) {
+            EXPECT_FALSE(enabled(command)) << command;
+        }
+    }
+    Scene* scene = Scene::Get();
+    ASSERT_NE(scene, nullptr);
+    const int before = scene->GetToolClassId();
+    {
+        ScopedRow tool("AddLotBoundaryTool", CreateInstance<StandInLotTool>);
+        EXPECT_FALSE(enabled(id)) << "a tool whose objects are not built is never reachable";
+        EXPECT_TRUE(frame->OnCommand(id));
+        EXPECT_EQ(scene->GetToolClassId(), before);
+        ScopedRow object("LotBoundary", CreateInstance<StandInLot>);
+        EXPECT_TRUE(enabled(id));
+        EXPECT_FALSE(enabled(1207)) << "another row stays as it was";
+        EXPECT_TRUE(frame->OnCommand(id));
+        EXPECT_EQ(scene->GetToolClassId(), ClassIds::AddLotBoundaryTool);
+        scene->SetTool(ClassIds::MoveTool);
+    }
+    EXPECT_FALSE(enabled(id));
 }

@@ -1,9 +1,13 @@
 // The program as its entry puts it together (the shell, the tools and the classes below them), with three test
 // blocks placed in a new landscape seen from straight above, for the window tests of the tools. It tells its state
 // (the current tool, the view's cursor, the camera, the selection, the blocks on the screen, the rubber band, the
-// undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file "toolstate.txt" of its working folder, written
-// again whenever it changes, so that the test driving it with xdotool waits on what it did rather than on time.
+// undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file
+// "toolstate.txt" of its working folder, written again whenever it changes, so that the test driving it with xdotool
+// waits on what it did rather than on time. With BRELLOW_TEST_OBJECTS set it also builds the object classes (the add
+// tools then make real objects) and the panels, and tells every object of those classes, the side panel with its
+// width slider and the items of the open menus.
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -21,6 +26,7 @@
 #include "app/base/UndoStack.h"
 #include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
+#include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
 #include "app/shell/AppCommandLineInfo.h"
 #include "app/shell/AppStartup.h"
@@ -36,11 +42,17 @@
 #include "core/base/ObjectTable.h"
 #include "core/base/TimeMs.h"
 #include "core/text/PathUtils.h"
+#include "app/controls/Slider.h"
+#include "app/document/SceneShell.h"
 #include "engine/EngineClasses.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/ObjectClasses.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/process/Process.h"
 #include "tests/app/main/program/WindowTestBlock.h"
 #include "tools/ToolClasses.h"
+#include "ui/panels/PanelFactory.h"
+#include "ui/panels/PropDlg.h"
 #include "tools/select/SelectTool.h"
 
 namespace {
@@ -148,6 +160,72 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
     out << "undo " << undo.GetPosition() << " " << undo.GetUndoName().value_or("-") << "\n";
     const AppWin* frame = AppWin::Get();
     out << "menu " << (frame && frame->GetContextMenu() && frame->GetContextMenu()->isVisible() ? 1 : 0) << "\n";
+    // The objects the add tools made, with the class, selected or not, and the screen rectangle.
+    if (scene) {
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            Object* object = list.GetUpdateObject(i);
+            if (!object->IsKindOf(ClassIds::Accessory) && !object->IsKindOf(ClassIds::Region))
+                continue;
+            ScreenRect rect;
+            if (!object->GetScreenRect(rect))
+                rect = ScreenRect();
+            out << "object " << object->GetClassName() << " " << (object->IsSelected() ? 1 : 0) << " " << rect.left
+                << " " << rect.top << " " << rect.right << " " << rect.bottom << "\n";
+        }
+    }
+    // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width, and the
+    // screen places of the panel's width slider (with its thumb's x) and of the section that holds it, and the width the
+    // panel shows.
+    if (auto* panel = dynamic_cast<PropDlg*>(SceneShell::Get().GetPanel())) {
+        const ClassDescriptor* row = ClassRegistry::Get().FindById(panel->GetClassId());
+        out << "panel " << (row ? row->GetClassName() : "-") << " " << (panel->IsDefaultPropsMode() ? 1 : 0) << "\n";
+        auto place = [&out](const char* key, const QWidget* widget, int extra) {
+            if (!widget || !widget->isVisible())
+                return;
+            const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+            out << key << " " << at.x() << " " << at.y() << " " << widget->width() << " " << widget->height() << " "
+                << extra << "\n";
+        };
+        if (const PropList* list = panel->GetPropList())
+            out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
+        if (UIElement* section = panel->FindGroup(Accessory::kPropAdvanced))
+            place("section", section->GetWnd(), 0);
+        if (UIElement* group = panel->FindGroup(Accessory::kPropWidth))
+            if (const Slider* slider = group->GetWnd()->findChild<Slider*>())
+                place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
+    }
+    if (scene) {
+        std::vector<Object*> selection;
+        scene->GetSelection(selection, true);
+        for (Object* object : selection)
+            if (auto* accessory = dynamic_cast<Accessory*>(object)) {
+                out << "width " << accessory->GetSizeValue().x << "\n";
+                break;
+            }
+    }
+    // The items of the menu bar and of every open menu, with their screen rectangles: "item" title x y w h
+    // enabled (the title's spaces as underscores, its ampersands left out).
+    auto item = [&out](const QAction* action, const QRect& local, const QWidget* owner) {
+        if (action->isSeparator() || action->text().isEmpty() || local.isEmpty())
+            return;
+        std::string title = action->text().toStdString();
+        std::erase(title, '&');
+        title = title.substr(0, title.find('\t'));
+        std::replace(title.begin(), title.end(), ' ', '_');
+        const QPoint at = owner->mapToGlobal(local.topLeft());
+        out << "item " << title << " " << at.x() << " " << at.y() << " " << local.width() << " " << local.height()
+            << " " << (action->isEnabled() ? 1 : 0) << "\n";
+    };
+    if (frame && std::getenv("BRELLOW_TEST_OBJECTS")) {
+        const QMenuBar* bar = const_cast<AppWin*>(frame)->menuBar();
+        for (QAction* action : bar->actions())
+            item(action, bar->actionGeometry(action), bar);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                for (QAction* action : menu->actions())
+                    item(action, menu->actionGeometry(action), menu);
+    }
     return out.str();
 }
 
@@ -185,6 +263,10 @@ int main(int argc, char** argv)
     InstallEngineClasses();
     InstallDocumentClasses();
     InstallViewClasses();
+    if (std::getenv("BRELLOW_TEST_OBJECTS")) {
+        InstallObjectClasses();
+        InstallPanels();
+    }
     InstallToolClasses();
     ClassTable::RegisterAll(ClassRegistry::Get());
     WindowTestBlock::Register();
