@@ -365,7 +365,8 @@ int AppWin::CommandIcons::FindButtonImage(int commandId)
     for (const CommandTable::ButtonRow& row : frame.buttonTable)
         if (row.command == commandId)
             return row.image;
-    return -1;
+    // The side panel's title asks by its object class (class ids lie below the command ids).
+    return frame.FindButtonImage(commandId);
 }
 
 const Bitmap* AppWin::CommandIcons::IconStrip()
