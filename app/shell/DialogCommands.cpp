@@ -4,11 +4,13 @@
 #include <QPrinter>
 
 #include "app/base/App.h"
+#include "app/base/MainFrame.h"
 #include "platform/process/Process.h"
 #include "platform/process/Spawn.h"
 
 #include "app/dialogs/BackPictureDlg.h"
 #include "app/dialogs/EnvironmentSettings.h"
+#include "app/dialogs/IntroDlg.h"
 #include "app/dialogs/ProgramSettings.h"
 #include "app/document/SceneShell.h"
 #include "app/shell/AppCommands.h"
@@ -115,6 +117,51 @@ public:
     void Execute(int) override { DialogCommands::StartScreenSaverSettings(Process::ProgramFolder(), AppWin::Get()); }
 };
 
+// The welcome menu: each choice runs the command that does it; without the Landscape Wizard the wizard's choice
+// starts a new landscape as "from scratch" does.
+class WelcomeMenuCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        int choice = -1;
+        {
+            IntroDlg dialog(AppWin::Get(), AppCommands::GetWebAddresses().website);
+            choice = dialog.exec();
+        }
+        Run(choice);
+    }
+
+    static void Run(int choice)
+    {
+        switch (choice) {
+        case 0:
+            AppCommands::Execute(CT::kOpen);
+            break;
+        case 1:
+            AppCommands::Execute(CT::kOpenSample);
+            break;
+        case 2:
+            if (AppCommands::StateOf(kLandscapeWizard, AppCommands::Gather()).enabled) {
+                AppCommands::Execute(kLandscapeWizard);
+                break;
+            }
+            [[fallthrough]];
+        case 3:
+            AppCommands::Execute(CT::kNew);
+            break;
+        case IntroDlg::kExitChoice:
+            if (MainFrame* frame = App::Get().GetMainFrame())
+                frame->PostClose();
+            break;
+        default:
+            break;
+        }
+    }
+
+    static constexpr int kLandscapeWizard = 3143;
+};
+
 // String-table text: a file that could not be opened.
 constexpr int kOpenErrorMessage = 1100;
 
@@ -134,6 +181,8 @@ struct DialogCommands::Handlers
     PrintSetupCommand printSetup{printer};
     AppCommands::ScopedHandler printSetupInstall{{CT::kPrintSetup}, &printSetup};
     ScreenSaverCommand screenSaver;
+    WelcomeMenuCommand welcomeMenu;
+    AppCommands::ScopedHandler welcomeMenuInstall{{CT::kWelcomeMenu}, &welcomeMenu};
     AppCommands::ScopedHandler screenSaverInstall{{CT::kScreenSaver}, &screenSaver};
 };
 
@@ -144,6 +193,11 @@ DialogCommands::~DialogCommands() = default;
 QPrinter& DialogCommands::GetPrinter()
 {
     return handlers->printer;
+}
+
+void DialogCommands::RunWelcomeChoice(int choice)
+{
+    WelcomeMenuCommand::Run(choice);
 }
 
 bool DialogCommands::StartScreenSaverSettings(const std::string& folder, QWidget* parent)
