@@ -124,6 +124,8 @@ class WelcomeMenuCommand : public DialogCommand
 public:
     void Execute(int) override
     {
+        // The frame behind the menu, dimmed, shows the landscape as it stands.
+        SceneShell::Get().RedrawViewport();
         int choice = -1;
         {
             IntroDlg dialog(AppWin::Get(), AppCommands::GetWebAddresses().website);
