@@ -13,6 +13,7 @@
 #include "app/document/DocumentClasses.h"
 #include "app/shell/AppCommandLineInfo.h"
 #include "app/shell/AppStartup.h"
+#include "app/shell/DialogCommands.h"
 #include "app/shell/FatalBox.h"
 #include "app/view/ViewClasses.h"
 #include "catalog/CatalogClasses.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     InstallToolClasses();
     InstallCatalogClasses();
     InstallPanels();
+    // The settings dialogs, printing to scale, page setup, the screen saver's settings and the welcome menu.
+    DialogCommands dialogCommands;
     ClassTable::RegisterAll(ClassRegistry::Get());
     InitHighResTimer();
 

@@ -124,6 +124,9 @@ public:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "home");
         std::filesystem::create_directories(root / "config");
+        // The welcome menu stays away: the figures are of the frame's own start.
+        std::filesystem::create_directories(root / "config/Quillmoor");
+        std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
         std::filesystem::create_directories(root / "runtime");
         std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
         std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");

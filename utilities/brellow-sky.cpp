@@ -4,6 +4,7 @@
 //                                     under its "morning_" picture (the sky renames them for other times)
 //   skybox/sky_<preset>_<face>.png    the six faces for each of the six times of day (128 x 512 the walls,
 //                                     128 x 128 the top and the bottom)
+//   skybox/<preset>.jpg               each time of day's preview for the environment settings (112 x 112)
 //   skybox/sun.bmp, skybox/moon.tga   the sun's glow and the moon (with its alpha)
 //   ui/corona_garden_point.bmp        the lamps' glow
 //   envmap/<preset>_env.dds, .jpg     each time of day's environment: a cube map and a plain picture
@@ -432,6 +433,9 @@ int main(int argc, char** argv)
             const std::string name = std::string("sky_") + palette.name + "_" + face.name + ".png";
             ok = ok && EmitEncoded(data / "skybox" / name, SkyPicture(palette, face), ImageFileFormat::Png);
         }
+        // The environment settings' preview of the time of day: the sky towards the horizon.
+        ok = ok && EmitEncoded(data / "skybox" / (std::string(palette.name) + ".jpg"),
+                               SkyFace(palette, kFaces[0], 112, 112), ImageFileFormat::Jpg);
         const std::string env = std::string(palette.name) + "_env";
         ok = ok && EmitPicture(data / "envmap" / (env + ".dds"), CubeDds(palette, 32), true);
         ok = ok && EmitEncoded(data / "envmap" / (env + ".jpg"), EnvironmentPicture(palette), ImageFileFormat::Jpg);

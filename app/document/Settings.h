@@ -221,6 +221,9 @@ public:
     bool GetAutoDimensions() const { return autoDimensions; }
     // Stores "AutoDim" and tells the scene to show or hide dimension objects.
     void SetAutoDimensions(bool on);
+    // Sets the flag and tells no one: a picture rendered without the labels sets it for its rendering and puts it
+    // back, and nothing that follows the setting sees either change.
+    void SetAutoDimensionsQuietly(bool on) { autoDimensions = on; }
 
     // ---- Time of day ----
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
@@ -17,6 +18,8 @@
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
+#include "app/shell/AppCommands.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/AppDrawHost.h"
 #include "app/shell/AppLightmapHost.h"
 #include "app/shell/AppRenderHost.h"
@@ -264,9 +267,11 @@ bool App::InitInstance()
     parts.frame->RestorePlacement();
 
     // 31. The command line's landscape is opened, through the one way every
-    // landscape opens (the welcome menu comes with the menus).
+    // landscape opens; without one the welcome menu follows once the loop runs, when "ShowIntro" is set.
     if (Scene* document = Scene::Get(); document && !commandLine.file.empty())
         document->OpenDocumentFile(commandLine.file);
+    else if (const Settings* settings = Settings::Get(); settings && settings->IsShowIntro())
+        QTimer::singleShot(0, parts.frame.get(), [] { AppCommands::Execute(CommandTable::kWelcomeMenu); });
 
     // 32.
     QApplication::restoreOverrideCursor();

@@ -21,7 +21,8 @@
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
-#include "app/view/BackPictureCamera.h"
+#include "app/document/BackPictureCamera.h"
+#include "app/dialogs/PrintScaleDlg.h"
 #include "app/view/Viewport.h"
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
@@ -955,6 +956,17 @@ bool View::Print()
     if (picture.isNull())
         return false;
     return PrintPicture(printer, picture);
+}
+
+bool View::PrintToScale(QPrinter& printer)
+{
+    const Scene* scene = Scene::Get();
+    if (!scene || scene->IsLiveviewRunning() || RenderHost::Get().IsWalkthroughRunning())
+        return false;
+    if (!RunPrintDialog(printer, this))
+        return false;
+    PrintScaleDlg dialog(this, printer);
+    return dialog.exec() == QDialog::Accepted && dialog.GetLastOutcome() == PrintScaleDlg::Outcome::Printed;
 }
 
 bool View::PrintScreenShot(const std::string& path)

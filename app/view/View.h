@@ -213,6 +213,9 @@ public:
     bool Print();
     // "Print Screen Shot": the picture file printed the same way; a file that cannot be read shows message 1102.
     bool PrintScreenShot(const std::string& path);
+    // "Print to scale": the print dialog on the printer, then the scale dialog, which stores the scale and prints
+    // the plan on tiled pages. Nothing during the walkthrough or without a scene; false when cancelled.
+    bool PrintToScale(QPrinter& printer);
     // The picture on the printer's first page: across the printable width, its height by its aspect (corrected
     // by the printer's resolution), from the top left. False when the printer cannot be painted on.
     static bool PrintPicture(QPrinter& printer, const QImage& picture);

@@ -1,5 +1,6 @@
-// The skin's bitmaps as brellow-uiart makes them: made again byte for byte, and judged by PIL: the relief images
-// grey, the tiles seamless, the magenta keys exact (no pink fringe), the blank marks entirely magenta.
+// The skin's bitmaps as brellow-uiart makes them (and the welcome menu's as brellow-welcomeart does): made again byte
+// for byte, and judged by PIL: the relief images grey, the tiles seamless, the magenta keys exact (no pink fringe),
+// the blank marks entirely magenta.
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,12 @@ TEST(SkinArt, TheProgramMakesEveryBitmapAgainByteForByte)
     ChildProcess made(program.string(), {root.string()}, {}, root.string());
     ASSERT_TRUE(made.Wait(120000));
     ASSERT_EQ(made.ExitCode(), 0) << made.Output();
+    // The welcome menu's pictures have their own maker beside it.
+    const fs::path welcome = fs::path(build ? build : ".") / "brellow-welcomeart";
+    ASSERT_TRUE(fs::exists(welcome)) << welcome << " is not built";
+    ChildProcess madeWelcome(welcome.string(), {root.string()}, {}, root.string());
+    ASSERT_TRUE(madeWelcome.Wait(120000));
+    ASSERT_EQ(madeWelcome.ExitCode(), 0) << madeWelcome.Output();
     size_t count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(kBitmaps)) {
         ++count;
@@ -48,7 +55,7 @@ TEST(SkinArt, TheProgramMakesEveryBitmapAgainByteForByte)
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(root / "resources/brellow/bitmaps"))
         ++madeCount;
     EXPECT_EQ(madeCount, count);
-    EXPECT_EQ(count, 74u);
+    EXPECT_EQ(count, 84u);
     fs::remove_all(root);
 }
 

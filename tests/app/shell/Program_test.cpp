@@ -251,6 +251,9 @@ protected:
         std::filesystem::create_directories(root / "runtime");
         ::chmod((root / "runtime").c_str(), 0700);
         std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        // The welcome menu stays away unless a test asks for it.
+        QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
+        store.SetInt("Settings", "ShowIntro", 0);
     }
     void TearDown() override
     {
@@ -690,6 +693,96 @@ TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
     ASSERT_TRUE(CloseAndWait(display, *brellow, frame.id));
     EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
     EXPECT_TRUE(std::filesystem::is_directory(root / "home/log.txt"));
+}
+
+// Started with "ShowIntro" on and no landscape, the program shows the welcome menu: its picture centred on the
+// frame, which is dimmed (every other pixel black) around it, judged by PIL on the screen as `import` grabs it;
+// ESC closes it and the frame is no longer dimmed. Started with a landscape on its command line, it shows none.
+TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandscapeIsOpened)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    {
+        QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
+        store.SetInt("Settings", "ShowIntro", 1);
+    }
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software"});
+    ASSERT_NE(WaitForWindow(display, "Welcome to Brellow").id, 0u)
+        << brellow->Output() << testing::PrintToString(Titles(display));
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    // The menu follows the frame to its place within a tick of the animation.
+    PrivateDisplay::ClientWindow menu;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        menu = WaitForWindow(display, "Welcome to Brellow");
+    } while (std::abs(menu.rect.center().x() - frame.rect.center().x()) > 2 &&
+             std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(menu.rect.size(), QSize(602, 429));
+    // The pointer away from the choices, so none is lit.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "5", "740"}));
+    EXPECT_LE(std::abs(menu.rect.center().x() - frame.rect.center().x()), 2);
+    EXPECT_LE(std::abs(menu.rect.center().y() - frame.rect.center().y()), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage screen = display.Grab();
+    ASSERT_FALSE(screen.isNull());
+    const std::filesystem::path shot = root / "welcome.png";
+    ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
+    const QRect m = menu.rect;
+    const QRect f = frame.rect;
+    // The share of the menu's pixels that are its picture's (sprites and the check mark differ), and the share of
+    // black pixels in a band of the frame left of the menu, on even and on odd checker places.
+    const JudgeRun run = OutsideJudge::Run(
+        "import sys\n"
+        "from PIL import Image\n"
+        "shot = Image.open(sys.argv[1]).convert('RGB')\n"
+        "art = Image.open(sys.argv[2]).convert('RGB')\n"
+        "mx, my, fx, fy, x0, y0, x1, y1 = [int(a) for a in sys.argv[3:]]\n"
+        "same = sum(shot.getpixel((mx + x, my + y)) == art.getpixel((x, y)) for y in range(0, 429, 3)\n"
+        "           for x in range(0, 602, 3))\n"
+        "print('%.2f' % (same / (143 * 201)))\n"
+        "even = [shot.getpixel((x, y)) == (0, 0, 0) for y in range(y0, y1) for x in range(x0, x1) if (x - fx + y - fy) "
+        "% 2 == 0]\n"
+        "odd = [shot.getpixel((x, y)) == (0, 0, 0) for y in range(y0, y1) for x in range(x0, x1) if (x - fx + y - fy) "
+        "% 2 == 1]\n"
+        "print('%.2f %.2f' % (sum(even) / len(even), sum(odd) / len(odd)))\n",
+        {shot.string(), std::string(BRELLOW_SOURCE_DIR) + "/resources/brellow/bitmaps/2141.png",
+         std::to_string(m.left()), std::to_string(m.top()), std::to_string(f.left()), std::to_string(f.top()),
+         std::to_string(f.left() + 100), std::to_string(m.top() + 50), std::to_string(m.left() - 20),
+         std::to_string(m.top() + 150)});
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream shares(run.output);
+    double picture = 0;
+    double even = 0;
+    double odd = 0;
+    shares >> picture >> even >> odd;
+    EXPECT_GE(picture, 0.9) << run.output;
+    EXPECT_TRUE((even == 1.0 && odd < 0.5) || (odd == 1.0 && even < 0.5)) << "a checker of black: " << run.output;
+
+    // ESC ends the menu; the frame is itself again.
+    ASSERT_TRUE(CloseWindow(display, "Welcome to Brellow"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage after = display.Grab();
+    int black = 0;
+    for (int y = m.top() + 50; y < m.top() + 150; ++y)
+        for (int x = f.left() + 100; x < m.left() - 20; ++x)
+            black += (after.pixel(x, y) & 0xFFFFFFu) == 0;
+    EXPECT_LT(black, 50) << "no longer dimmed";
+    CloseNormally(display, *brellow);
+
+    // With a landscape on the command line the menu does not show.
+    const std::string garden = (root / "home/garden.qdt").string();
+    std::ofstream(garden) << "FileVersion=202\n";
+    std::filesystem::remove(root / "home/log.txt");
+    auto second = Start(display, {"-software", garden});
+    ASSERT_TRUE(WaitForLog(*second, "Viewport: first frame presented")) << second->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::vector<std::string> titles = Titles(display);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), std::string("Welcome to Brellow")), 0);
+    CloseNormally(display, *second, "Brellow Tavik by Quillmoor - garden.qdt");
 }
 
 // What the user sees of the skin in the running program: a message box (a landscape file that cannot be opened)

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/Settings.h"
-#include "app/view/BackPictureCamera.h"
+#include "app/document/BackPictureCamera.h"
 #include "core/base/ClassTable.h"
 #include "core/base/LogFile.h"
 #include "core/geometry/GeometricQueries.h"

@@ -1,4 +1,4 @@
-#include "app/view/BackPictureCamera.h"
+#include "app/document/BackPictureCamera.h"
 
 #include <cmath>
 

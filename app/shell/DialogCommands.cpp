@@ -1,0 +1,219 @@
+#include "app/shell/DialogCommands.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include "app/base/App.h"
+#include "app/base/MainFrame.h"
+#include "platform/process/Process.h"
+#include "platform/process/Spawn.h"
+
+#include "app/dialogs/BackPictureDlg.h"
+#include "app/dialogs/EnvironmentSettings.h"
+#include "app/dialogs/IntroDlg.h"
+#include "app/dialogs/ProgramSettings.h"
+#include "app/document/SceneShell.h"
+#include "app/shell/AppCommands.h"
+#include "app/shell/AppWin.h"
+#include "app/shell/CommandTable.h"
+#include "app/view/View.h"
+#include "app/document/Settings.h"
+
+namespace {
+
+using CT = CommandTable;
+
+// A dialog command: enabled with a landscape and outside the walkthrough.
+class DialogCommand : public AppCommands::Handler
+{
+public:
+    AppCommands::State StateOf(int, const AppCommands::Context& context) override
+    {
+        AppCommands::State state;
+        state.enabled = context.hasScene && !context.walkthrough;
+        return state;
+    }
+};
+
+// Program settings: the main frame's states follow an OK; the view is redrawn in every case (the scheme and the
+// highlighting may have changed).
+class ProgramSettingsCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        ProgramSettings dialog(AppWin::Get());
+        if (dialog.exec() == QDialog::Accepted)
+            SceneShell::Get().UpdateCommandUI();
+        SceneShell::Get().MarkViewportDirty();
+    }
+};
+
+// Environment settings: the dialog stores the values and marks the landscape itself.
+class EnvironmentCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        EnvironmentSettings dialog(AppWin::Get());
+        dialog.exec();
+    }
+};
+
+// The background picture: the view follows every change while the dialog is open; a picture left enabled shows
+// in the perspective view, where the fixed camera leaves no pan, orbit or zoom tool current.
+class BackPictureCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        {
+            BackPictureDlg dialog(AppWin::Get(), [] {
+                if (View* view = View::Current())
+                    view->SetEye(view->GetCurrentCamera().Eye, true);
+                SceneShell::Get().RedrawViewport();
+            });
+            dialog.exec();
+        }
+        const Settings* settings = Settings::Get();
+        if (settings && settings->IsBackPictureEnabled())
+            AppCommands::Execute(CT::kPerspective);
+    }
+};
+
+// Print to scale: the view's, on the printer of the run.
+class PrintToScaleCommand : public DialogCommand
+{
+public:
+    explicit PrintToScaleCommand(QPrinter& printerIn) : printer(printerIn) {}
+    void Execute(int) override
+    {
+        if (View* view = View::Current())
+            view->PrintToScale(printer);
+    }
+
+private:
+    QPrinter& printer;
+};
+
+// Page setup: the paper and margins of the printer of the run.
+class PrintSetupCommand : public AppCommands::Handler
+{
+public:
+    explicit PrintSetupCommand(QPrinter& printerIn) : printer(printerIn) {}
+    void Execute(int) override
+    {
+        QPageSetupDialog dialog(&printer, AppWin::Get());
+        dialog.exec();
+    }
+
+private:
+    QPrinter& printer;
+};
+
+class ScreenSaverCommand : public AppCommands::Handler
+{
+public:
+    void Execute(int) override { DialogCommands::StartScreenSaverSettings(Process::ProgramFolder(), AppWin::Get()); }
+};
+
+// The welcome menu: each choice runs the command that does it; without the Landscape Wizard the wizard's choice
+// starts a new landscape as "from scratch" does.
+class WelcomeMenuCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        // The frame behind the menu, dimmed, shows the landscape as it stands.
+        SceneShell::Get().RedrawViewport();
+        int choice = -1;
+        {
+            IntroDlg dialog(AppWin::Get(), AppCommands::GetWebAddresses().website);
+            choice = dialog.exec();
+        }
+        Run(choice);
+    }
+
+    static void Run(int choice)
+    {
+        switch (choice) {
+        case 0:
+            AppCommands::Execute(CT::kOpen);
+            break;
+        case 1:
+            AppCommands::Execute(CT::kOpenSample);
+            break;
+        case 2:
+            if (AppCommands::StateOf(kLandscapeWizard, AppCommands::Gather()).enabled) {
+                AppCommands::Execute(kLandscapeWizard);
+                break;
+            }
+            [[fallthrough]];
+        case 3:
+            AppCommands::Execute(CT::kNew);
+            break;
+        case IntroDlg::kExitChoice:
+            if (MainFrame* frame = App::Get().GetMainFrame())
+                frame->PostClose();
+            break;
+        default:
+            break;
+        }
+    }
+
+    static constexpr int kLandscapeWizard = 3143;
+};
+
+// String-table text: a file that could not be opened.
+constexpr int kOpenErrorMessage = 1100;
+
+} // namespace
+
+struct DialogCommands::Handlers
+{
+    QPrinter printer{QPrinter::HighResolution};
+    ProgramSettingsCommand programSettings;
+    AppCommands::ScopedHandler programSettingsInstall{{CT::kProgramSettings}, &programSettings};
+    EnvironmentCommand environment;
+    AppCommands::ScopedHandler environmentInstall{{CT::kEnvironmentSettings}, &environment};
+    BackPictureCommand backPicture;
+    AppCommands::ScopedHandler backPictureInstall{{CT::kBackPicture}, &backPicture};
+    PrintToScaleCommand printToScale{printer};
+    AppCommands::ScopedHandler printToScaleInstall{{CT::kPrintToScale}, &printToScale};
+    PrintSetupCommand printSetup{printer};
+    AppCommands::ScopedHandler printSetupInstall{{CT::kPrintSetup}, &printSetup};
+    ScreenSaverCommand screenSaver;
+    WelcomeMenuCommand welcomeMenu;
+    AppCommands::ScopedHandler welcomeMenuInstall{{CT::kWelcomeMenu}, &welcomeMenu};
+    AppCommands::ScopedHandler screenSaverInstall{{CT::kScreenSaver}, &screenSaver};
+};
+
+DialogCommands::DialogCommands() : handlers(std::make_unique<Handlers>()) {}
+
+DialogCommands::~DialogCommands() = default;
+
+QPrinter& DialogCommands::GetPrinter()
+{
+    return handlers->printer;
+}
+
+void DialogCommands::RunWelcomeChoice(int choice)
+{
+    WelcomeMenuCommand::Run(choice);
+}
+
+bool DialogCommands::StartScreenSaverSettings(const std::string& folder, QWidget* parent)
+{
+    std::string program = folder;
+    if (!program.empty() && program.back() != '/')
+        program += '/';
+    program += "screensaver";
+    std::string error;
+    pid_t pid = 0;
+    if (!Spawn::Start({program, "--configure"}, &pid, &error)) {
+        App::Log("Cannot start %s: %s", program.c_str(), error.c_str());
+        App::MessageBox(kOpenErrorMessage, program.c_str(), 0x10, parent);
+        return false;
+    }
+    return true;
+}
