@@ -18,6 +18,7 @@
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "core/text/TextUtils.h"
+#include "engine/device/Device.h"
 #include "engine/draw/LineDrawing.h"
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
@@ -374,6 +375,13 @@ void Accessory::HitTest(RayQuery& query)
     if (query.hitDistance < before)
         query.SetCurrentObject(this);
     partEffects.HitTest(query, this);
+}
+
+Texture* Accessory::TextureIfAvailable(const std::string& file)
+{
+    if (!CurrentDevice || !Resources::Get().GetRegistry(Resources::RegistryKind::Textures))
+        return nullptr;
+    return Resources::GetTexture(file);
 }
 
 // ---- Part effects

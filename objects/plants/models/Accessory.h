@@ -11,6 +11,7 @@
 #include "objects/plants/models/PartEffectList.h"
 
 class Model;
+class Texture;
 
 // A model from the catalog placed on the ground: a bench, a bridge, a bird bath. It holds a private copy of its
 // model, so that part-by-part material changes stay with the one object, and follows the ground under it (the
@@ -72,6 +73,10 @@ public:
     // The walkthrough's thinning of a model whose largest extent is given, seen from the squared distance: 1 drawn
     // as it is, 0 hidden, between them the share of its width and depth drawn.
     static float FadeAt(float largest, float distanceSquared);
+
+    // The texture of the file from the registry; null where textures cannot be had (no device or no registries: the
+    // document's own tests, the fuzz target).
+    static Texture* TextureIfAvailable(const std::string& file);
 
     // ---- Part effects ----
 
