@@ -3,7 +3,9 @@
 //                                    (preview/preview_<title>.bmp) and the folder's resource info (".inf": the
 //                                    catalog categories, botanical name, planting zones, mature age in years and
 //                                    mature height in inches)
-//   plant/leaf.jpg, tree/bark.jpg    the foliage and bark textures the plants share
+//   plant/leaf_<rrggbb>.jpg, plant/color_<rrggbb>.jpg   the plants' foliage (one leaf picture tinted) and flat
+//                                    colours, baked into textures since plants are lit by their vertices
+//   tree/bark.jpg                    the bark the trunks share
 //   plant/detail/plant_detail.jpg    the fine grain every plant shows up close
 //   rock/model/rock2.ism, rock3.ism, rock4.ism   a rounded boulder, a flat slab and a standing stone
 //   rock/rock30.jpg, rock31.jpg, rock32.jpg      grey granite, banded sandstone and dark lichened basalt
@@ -45,7 +47,6 @@ namespace {
 
 using namespace maker;
 
-constexpr const char* kLeaf = "data\\plant\\leaf.jpg";
 constexpr const char* kBark = "data\\tree\\bark.jpg";
 constexpr const char* kStoneTexture = "data\\accessory\\stone.jpg";
 constexpr const char* kRockDefault = "data\\rock\\rock30.jpg";
@@ -162,13 +163,67 @@ void Disc(Shape& shape, const Vec3& centre, float radius, int sides, float notch
             shape.indices.push_back(static_cast<uint16_t>(c + k));
 }
 
+// ---- Looks of parts
+
+// What a part looks like, made into its material only when the model is written (a material loads its texture).
+// Plants are lit by their vertices, which leaves out a material's colour: their colours are baked into textures of
+// their own, a tinted copy of the leaves (kind 1) or a flat colour with a little grain (kind 2).
+struct Look
+{
+    std::string file;
+    Color4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    int kind = 0;
+    std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
+
+    Material Make() const
+    {
+        return file.empty() ? Material(color, static_cast<const char*>(nullptr), 0, 0)
+                            : Material(color, file.c_str(), 0, 0);
+    }
+};
+
+Look Tex(const char* file)
+{
+    return Look{file};
+}
+
+Look TintTex(const char* file, float r, float g, float b)
+{
+    return Look{file, Color4(r, g, b, 1.0f)};
+}
+
+Look Flat(float r, float g, float b)
+{
+    return Look{"", Color4(r, g, b, 1.0f)};
+}
+
+std::string Hex(float r, float g, float b)
+{
+    char text[8];
+    auto byte = [](float v) { return static_cast<unsigned>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    std::snprintf(text, sizeof text, "%02x%02x%02x", byte(r), byte(g), byte(b));
+    return text;
+}
+
+// The leaves tinted (each channel times the factor, up to double).
+Look Leaf(float r, float g, float b)
+{
+    return Look{"data\\plant\\leaf_" + Hex(r * 0.5f, g * 0.5f, b * 0.5f) + ".jpg", Color4(1, 1, 1, 1), 1, {r, g, b}};
+}
+
+// A flat colour.
+Look Petal(float r, float g, float b)
+{
+    return Look{"data\\plant\\color_" + Hex(r, g, b) + ".jpg", Color4(1, 1, 1, 1), 2, {r, g, b}};
+}
+
 // ---- A model as named parts, kept so its preview can be drawn from the same triangles
 
 struct PartSpec
 {
     std::string name;
     Shape shape;
-    Material material;
+    Look material;
     // The part's colour in the preview (its texture's mean tone times its material colour).
     std::array<float, 3> tone{};
 };
@@ -179,7 +234,7 @@ struct Design
     // A deque, so the parts being filled stay where they are while more are added.
     std::deque<PartSpec> parts;
 
-    PartSpec& Add(const std::string& name, const Material& material, std::array<float, 3> tone)
+    PartSpec& Add(const std::string& name, const Look& material, std::array<float, 3> tone)
     {
         parts.push_back(PartSpec{name, Shape(), material, tone});
         return parts.back();
@@ -190,7 +245,7 @@ struct Design
         model.MakeEmpty();
         auto node = std::make_unique<ModelNode>(root, &model);
         for (const PartSpec& part : parts)
-            Part(model, *node, part.name.c_str(), part.shape, part.material);
+            Part(model, *node, part.name.c_str(), part.shape, part.material.Make());
         model.SetRootNode(std::move(node));
     }
 };
@@ -308,8 +363,8 @@ std::array<float, 3> LeafTone(float r, float g, float b)
 void GrowSpruce(Design& d, uint32_t seed)
 {
     d.root = "spruce";
-    Limb(d.Add("trunk", Textured(kBark), kBarkTone).shape, Vec3(0, 0, 0), Vec3(0, 228, 0), 7.0f, 1.0f, 8);
-    Shape& needles = d.Add("wind1_needles", Tinted(kLeaf, 0.62f, 0.82f, 1.25f), LeafTone(0.62f, 0.82f, 1.25f)).shape;
+    Limb(d.Add("trunk", Tex(kBark), kBarkTone).shape, Vec3(0, 0, 0), Vec3(0, 228, 0), 7.0f, 1.0f, 8);
+    Shape& needles = d.Add("wind1_needles", Leaf(0.62f, 0.82f, 1.25f), LeafTone(0.62f, 0.82f, 1.25f)).shape;
     // Tiers of drooping cones, widest at the bottom.
     for (int tier = 0; tier < 9; ++tier) {
         const float t = static_cast<float>(tier) / 8.0f;
@@ -321,10 +376,10 @@ void GrowSpruce(Design& d, uint32_t seed)
     needles.Cylinder(Vec3(0, 222, 0), 8.0f, 0.5f, 18.0f, 8, 18.0f);
 }
 
-void Shrubby(Design& d, uint32_t seed, const Vec3& size, const Material& leaves, std::array<float, 3> tone, int clumps,
+void Shrubby(Design& d, uint32_t seed, const Vec3& size, const Look& leaves, std::array<float, 3> tone, int clumps,
              float trunk)
 {
-    Shape& wood = d.Add("stems", Textured(kBark), kBarkTone).shape;
+    Shape& wood = d.Add("stems", Tex(kBark), kBarkTone).shape;
     Shape& crown = d.Add("wind1_foliage", leaves, tone).shape;
     if (trunk > 0.0f)
         Limb(wood, Vec3(0, 0, 0), Vec3(0, trunk + size.y * 0.3f, 0), size.x * 0.06f, size.x * 0.03f, 8);
@@ -346,20 +401,19 @@ void Shrubby(Design& d, uint32_t seed, const Vec3& size, const Material& leaves,
 void GrowMaple(Design& d, uint32_t seed)
 {
     d.root = "maple";
-    Shrubby(d, seed, Vec3(150, 150, 150), Tinted(kLeaf, 1.9f, 0.5f, 0.5f), LeafTone(1.9f, 0.5f, 0.5f), 18, 80.0f);
+    Shrubby(d, seed, Vec3(150, 150, 150), Leaf(1.9f, 0.5f, 0.5f), LeafTone(1.9f, 0.5f, 0.5f), 18, 80.0f);
 }
 
 void GrowBirch(Design& d, uint32_t seed)
 {
     d.root = "birch";
-    PartSpec& bark = d.Add("trunk", Plain(0.92f, 0.9f, 0.86f), {224, 220, 210});
+    PartSpec& bark = d.Add("trunk", Petal(0.92f, 0.9f, 0.86f), {224, 220, 210});
     Limb(bark.shape, Vec3(0, 0, 0), Vec3(4, 200, -3), 5.0f, 1.5f, 8);
     for (int i = 0; i < 14; ++i) {
         const float y = 12.0f + 13.0f * static_cast<float>(i);
         bark.shape.Cylinder(Vec3(0.02f * y, y, -0.015f * y), 5.2f - 0.018f * y, 5.2f - 0.018f * y, 1.0f, 8);
     }
-    bark.material = Plain(0.92f, 0.9f, 0.86f);
-    Shape& crown = d.Add("wind1_foliage", Tinted(kLeaf, 1.1f, 1.1f, 0.7f), LeafTone(1.1f, 1.1f, 0.7f)).shape;
+    Shape& crown = d.Add("wind1_foliage", Leaf(1.1f, 1.1f, 0.7f), LeafTone(1.1f, 1.1f, 0.7f)).shape;
     for (int i = 0; i < 14; ++i) {
         const float h = Unit(static_cast<uint32_t>(i), 3, seed);
         const float a = 2.0f * kPi * Unit(static_cast<uint32_t>(i), 1, seed);
@@ -371,7 +425,7 @@ void GrowBirch(Design& d, uint32_t seed)
 void GrowBoxwood(Design& d, uint32_t seed)
 {
     d.root = "boxwood";
-    Shape& crown = d.Add("foliage", Tinted(kLeaf, 0.7f, 0.85f, 0.7f), LeafTone(0.7f, 0.85f, 0.7f)).shape;
+    Shape& crown = d.Add("foliage", Leaf(0.7f, 0.85f, 0.7f), LeafTone(0.7f, 0.85f, 0.7f)).shape;
     Blob(crown, Vec3(0, 17, 0), Vec3(22, 17, 22), 0.08f, seed, 10, 16, 0.0f);
     for (int i = 0; i < 6; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / 6.0f;
@@ -383,8 +437,8 @@ void GrowBoxwood(Design& d, uint32_t seed)
 void GrowLilac(Design& d, uint32_t seed)
 {
     d.root = "lilac";
-    Shrubby(d, seed, Vec3(90, 96, 90), Tinted(kLeaf, 0.9f, 1.0f, 0.8f), LeafTone(0.9f, 1.0f, 0.8f), 14, 0.0f);
-    Shape& flowers = d.Add("wind1_flowers", Plain(0.72f, 0.52f, 0.86f), {184, 133, 220}).shape;
+    Shrubby(d, seed, Vec3(90, 96, 90), Leaf(0.9f, 1.0f, 0.8f), LeafTone(0.9f, 1.0f, 0.8f), 14, 0.0f);
+    Shape& flowers = d.Add("wind1_flowers", Petal(0.72f, 0.52f, 0.86f), {184, 133, 220}).shape;
     for (int i = 0; i < 12; ++i) {
         const float a = 2.0f * kPi * Unit(static_cast<uint32_t>(i), 5, seed);
         const float r = 20.0f + 18.0f * Unit(static_cast<uint32_t>(i), 6, seed);
@@ -396,7 +450,7 @@ void GrowLilac(Design& d, uint32_t seed)
 void GrowJuniper(Design& d, uint32_t seed)
 {
     d.root = "juniper";
-    Shape& crown = d.Add("foliage", Tinted(kLeaf, 0.55f, 0.8f, 1.1f), LeafTone(0.55f, 0.8f, 1.1f)).shape;
+    Shape& crown = d.Add("foliage", Leaf(0.55f, 0.8f, 1.1f), LeafTone(0.55f, 0.8f, 1.1f)).shape;
     for (int i = 0; i < 16; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / 16.0f + Unit(static_cast<uint32_t>(i), 1, seed);
         const float r = 14.0f + 26.0f * Unit(static_cast<uint32_t>(i), 2, seed);
@@ -418,7 +472,7 @@ void LeafyClump(Shape& leaves, uint32_t seed, int count, float length, float wid
 void GrowHosta(Design& d, uint32_t seed)
 {
     d.root = "hosta";
-    Shape& leaves = d.Add("wind1_leaves", Tinted(kLeaf, 0.75f, 1.05f, 1.2f), LeafTone(0.75f, 1.05f, 1.2f)).shape;
+    Shape& leaves = d.Add("wind1_leaves", Leaf(0.75f, 1.05f, 1.2f), LeafTone(0.75f, 1.05f, 1.2f)).shape;
     LeafyClump(leaves, seed, 14, 20.0f, 10.0f, 22.0f, 14.0f);
     LeafyClump(leaves, seed + 1, 8, 12.0f, 8.0f, 20.0f, 8.0f);
 }
@@ -426,10 +480,10 @@ void GrowHosta(Design& d, uint32_t seed)
 void GrowDaylily(Design& d, uint32_t seed)
 {
     d.root = "daylily";
-    Shape& leaves = d.Add("wind1_leaves", Tinted(kLeaf, 0.9f, 1.05f, 0.8f), LeafTone(0.9f, 1.05f, 0.8f)).shape;
+    Shape& leaves = d.Add("wind1_leaves", Leaf(0.9f, 1.05f, 0.8f), LeafTone(0.9f, 1.05f, 0.8f)).shape;
     LeafyClump(leaves, seed, 18, 22.0f, 2.6f, 30.0f, 18.0f);
-    Shape& stalks = d.Add("wind1_stalks", Plain(0.35f, 0.5f, 0.22f), {89, 128, 56}).shape;
-    Shape& flowers = d.Add("wind1_flowers", Plain(0.95f, 0.52f, 0.15f), {242, 133, 38}).shape;
+    Shape& stalks = d.Add("wind1_stalks", Petal(0.35f, 0.5f, 0.22f), {89, 128, 56}).shape;
+    Shape& flowers = d.Add("wind1_flowers", Petal(0.95f, 0.52f, 0.15f), {242, 133, 38}).shape;
     for (int i = 0; i < 5; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / 5.0f;
         const Vec3 top(std::sin(a) * 6.0f, 30.0f + 4.0f * Unit(static_cast<uint32_t>(i), 3, seed), std::cos(a) * 6.0f);
@@ -441,9 +495,9 @@ void GrowDaylily(Design& d, uint32_t seed)
 void GrowMarigold(Design& d, uint32_t seed)
 {
     d.root = "marigold";
-    Shape& leaves = d.Add("leaves", Tinted(kLeaf, 0.8f, 0.95f, 0.7f), LeafTone(0.8f, 0.95f, 0.7f)).shape;
+    Shape& leaves = d.Add("leaves", Leaf(0.8f, 0.95f, 0.7f), LeafTone(0.8f, 0.95f, 0.7f)).shape;
     Blob(leaves, Vec3(0, 5, 0), Vec3(7, 5, 7), 0.3f, seed, 6, 10, 0.0f);
-    Shape& flowers = d.Add("wind1_flowers", Plain(0.98f, 0.62f, 0.08f), {250, 158, 20}).shape;
+    Shape& flowers = d.Add("wind1_flowers", Petal(0.98f, 0.62f, 0.08f), {250, 158, 20}).shape;
     for (int i = 0; i < 6; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / 6.0f + Unit(static_cast<uint32_t>(i), 1, seed);
         const float r = i == 0 ? 0.0f : 4.5f;
@@ -455,27 +509,27 @@ void GrowMarigold(Design& d, uint32_t seed)
 void GrowWaterLily(Design& d, uint32_t seed)
 {
     d.root = "waterlily";
-    Shape& pads = d.Add("pads", Tinted(kLeaf, 0.75f, 0.95f, 0.7f), LeafTone(0.75f, 0.95f, 0.7f)).shape;
+    Shape& pads = d.Add("pads", Leaf(0.75f, 0.95f, 0.7f), LeafTone(0.75f, 0.95f, 0.7f)).shape;
     for (int i = 0; i < 7; ++i) {
         const float a = 2.0f * kPi * Unit(static_cast<uint32_t>(i), 1, seed);
         const float r = 6.0f + 10.0f * Unit(static_cast<uint32_t>(i), 2, seed);
         Disc(pads, Vec3(std::sin(a) * r, 0.3f + 0.05f * static_cast<float>(i), std::cos(a) * r),
              4.0f + 2.0f * Unit(static_cast<uint32_t>(i), 3, seed), 14, 0.35f + a);
     }
-    Shape& flower = d.Add("flower", Plain(0.98f, 0.8f, 0.86f), {250, 204, 220}).shape;
+    Shape& flower = d.Add("flower", Petal(0.98f, 0.8f, 0.86f), {250, 204, 220}).shape;
     for (int i = 0; i < 10; ++i)
         Blade(flower, Vec3(2, 0.6f, 1), 2.0f * kPi * static_cast<float>(i) / 10.0f, 3.5f, 1.8f, 3.0f, 0.5f);
-    Shape& heart = d.Add("heart", Plain(0.98f, 0.85f, 0.2f), {250, 217, 51}).shape;
+    Shape& heart = d.Add("heart", Petal(0.98f, 0.85f, 0.2f), {250, 217, 51}).shape;
     Blob(heart, Vec3(2, 1.6f, 1), Vec3(0.9f, 0.6f, 0.9f), 0.1f, seed, 4, 8);
 }
 
 void GrowCattail(Design& d, uint32_t seed)
 {
     d.root = "cattail";
-    Shape& leaves = d.Add("wind1_leaves", Tinted(kLeaf, 0.9f, 1.0f, 0.6f), LeafTone(0.9f, 1.0f, 0.6f)).shape;
+    Shape& leaves = d.Add("wind1_leaves", Leaf(0.9f, 1.0f, 0.6f), LeafTone(0.9f, 1.0f, 0.6f)).shape;
     LeafyClump(leaves, seed, 12, 10.0f, 1.6f, 60.0f, 6.0f);
-    Shape& stalks = d.Add("wind1_stalks", Plain(0.45f, 0.52f, 0.25f), {115, 133, 64}).shape;
-    Shape& heads = d.Add("wind1_heads", Plain(0.42f, 0.27f, 0.15f), {107, 69, 38}).shape;
+    Shape& stalks = d.Add("wind1_stalks", Petal(0.45f, 0.52f, 0.25f), {115, 133, 64}).shape;
+    Shape& heads = d.Add("wind1_heads", Petal(0.42f, 0.27f, 0.15f), {107, 69, 38}).shape;
     for (int i = 0; i < 4; ++i) {
         const float a = 2.0f * kPi * (static_cast<float>(i) + 0.3f) / 4.0f;
         const float h = 58.0f + 10.0f * Unit(static_cast<uint32_t>(i), 4, seed);
@@ -488,10 +542,10 @@ void GrowCattail(Design& d, uint32_t seed)
 void GrowIris(Design& d, uint32_t seed)
 {
     d.root = "iris";
-    Shape& leaves = d.Add("wind1_leaves", Tinted(kLeaf, 0.7f, 0.95f, 1.0f), LeafTone(0.7f, 0.95f, 1.0f)).shape;
+    Shape& leaves = d.Add("wind1_leaves", Leaf(0.7f, 0.95f, 1.0f), LeafTone(0.7f, 0.95f, 1.0f)).shape;
     LeafyClump(leaves, seed, 10, 6.0f, 2.4f, 34.0f, 3.0f);
-    Shape& flowers = d.Add("wind1_flowers", Plain(0.98f, 0.85f, 0.12f), {250, 217, 31}).shape;
-    Shape& stalks = d.Add("wind1_stalks", Plain(0.38f, 0.55f, 0.3f), {97, 140, 77}).shape;
+    Shape& flowers = d.Add("wind1_flowers", Petal(0.98f, 0.85f, 0.12f), {250, 217, 31}).shape;
+    Shape& stalks = d.Add("wind1_stalks", Petal(0.38f, 0.55f, 0.3f), {97, 140, 77}).shape;
     for (int i = 0; i < 3; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / 3.0f;
         const Vec3 top(std::sin(a) * 3.0f, 36.0f + 3.0f * Unit(static_cast<uint32_t>(i), 5, seed), std::cos(a) * 3.0f);
@@ -556,7 +610,7 @@ float Noise3(const Vec3& p, float spacing, uint32_t seed)
 void BuildRockDesign(Design& d, const RockSpec& spec)
 {
     d.root = "rock";
-    Shape& rock = d.Add("rock", Textured(kRockDefault), {150, 148, 142}).shape;
+    Shape& rock = d.Add("rock", Tex(kRockDefault), {150, 148, 142}).shape;
     constexpr int kRings = 14, kSides = 22;
     for (int j = 0; j <= kRings; ++j) {
         const float lat = kPi * static_cast<float>(j) / kRings;
@@ -690,13 +744,40 @@ Image32 BarkTexture()
     return image;
 }
 
+// The picture with each channel times the factor.
+Image32 Tinted(const Image32& source, const std::array<float, 3>& tint)
+{
+    Image32 out(source.Width(), source.Height());
+    for (uint32_t y = 0; y < source.Height(); ++y)
+        for (uint32_t x = 0; x < source.Width(); ++x) {
+            const uint32_t c = source.At(x, y);
+            out.At(x, y) = Pack(static_cast<float>((c >> 16) & 0xFF) * tint[0],
+                                static_cast<float>((c >> 8) & 0xFF) * tint[1], static_cast<float>(c & 0xFF) * tint[2]);
+        }
+    return out;
+}
+
+// A flat colour (channels 0 to 1) with a little grain, 32 x 32.
+Image32 FlatColor(const std::array<float, 3>& color)
+{
+    constexpr uint32_t kSize = 32;
+    Image32 image(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float k =
+                255.0f * (0.92f + 0.08f * Noise(static_cast<float>(x) / kSize, static_cast<float>(y) / kSize, 8, 731));
+            image.At(x, y) = Pack(color[0] * k, color[1] * k, color[2] * k);
+        }
+    return image;
+}
+
 // ---- Lights
 
 // The lamp marker: a small square facing down at the lamp's centre (its first triangle's normal points down, the
 // way a lamp shines).
 void LampMarker(Design& d, const Vec3& at)
 {
-    Shape& marker = d.Add("fx_garden_light_point", Plain(1, 1, 1), {255, 255, 255}).shape;
+    Shape& marker = d.Add("fx_garden_light_point", Flat(1, 1, 1), {255, 255, 255}).shape;
     marker.Quad(at + Vec3(-1, 0, -1), at + Vec3(1, 0, -1), at + Vec3(1, 0, 1), at + Vec3(-1, 0, 1), Vec3(0, -1, 0), 1,
                 1);
 }
@@ -704,37 +785,37 @@ void LampMarker(Design& d, const Vec3& at)
 void BuildPostLantern(Design& d)
 {
     d.root = "gardenlight";
-    Shape& metal = d.Add("post", Plain(0.12f, 0.13f, 0.12f), {31, 33, 31}).shape;
+    Shape& metal = d.Add("post", Flat(0.12f, 0.13f, 0.12f), {31, 33, 31}).shape;
     metal.Cylinder(Vec3(0, 0, 0), 4.0f, 3.0f, 3.0f, 12);
     metal.Cylinder(Vec3(0, 3, 0), 1.4f, 1.2f, 33.0f, 10);
     metal.Box(Vec3(-4, 36, -4), Vec3(4, 37, 4));
-    Shape& cap = d.Add("cap", Plain(0.12f, 0.13f, 0.12f), {31, 33, 31}).shape;
+    Shape& cap = d.Add("cap", Flat(0.12f, 0.13f, 0.12f), {31, 33, 31}).shape;
     cap.Cylinder(Vec3(0, 45, 0), 5.5f, 0.8f, 4.0f, 4);
     for (float x : {-3.6f, 3.6f})
         for (float z : {-3.6f, 3.6f})
             cap.Box(Vec3(x - 0.4f, 37, z - 0.4f), Vec3(x + 0.4f, 45, z + 0.4f));
-    d.Add("Glass01", Plain(1.0f, 0.95f, 0.8f), {250, 240, 205}).shape.Box(Vec3(-3.3f, 37, -3.3f), Vec3(3.3f, 45, 3.3f));
+    d.Add("Glass01", Flat(1.0f, 0.95f, 0.8f), {250, 240, 205}).shape.Box(Vec3(-3.3f, 37, -3.3f), Vec3(3.3f, 45, 3.3f));
     LampMarker(d, Vec3(0, 41, 0));
 }
 
 void BuildBollard(Design& d)
 {
     d.root = "bollard";
-    Shape& body = d.Add("body", Plain(0.3f, 0.31f, 0.3f), {77, 79, 77}).shape;
+    Shape& body = d.Add("body", Flat(0.3f, 0.31f, 0.3f), {77, 79, 77}).shape;
     body.Cylinder(Vec3(0, 0, 0), 4.0f, 4.0f, 24.0f, 16);
     body.Cylinder(Vec3(0, 30, 0), 4.4f, 3.0f, 2.0f, 16);
-    d.Add("LampGlass", Plain(1.0f, 0.96f, 0.85f), {250, 245, 217}).shape.Cylinder(Vec3(0, 24, 0), 3.6f, 3.6f, 6.0f, 16);
+    d.Add("LampGlass", Flat(1.0f, 0.96f, 0.85f), {250, 245, 217}).shape.Cylinder(Vec3(0, 24, 0), 3.6f, 3.6f, 6.0f, 16);
     LampMarker(d, Vec3(0, 27, 0));
 }
 
 void BuildMushroom(Design& d)
 {
     d.root = "pathlight";
-    Shape& stem = d.Add("stem", Plain(0.45f, 0.33f, 0.18f), {115, 84, 46}).shape;
+    Shape& stem = d.Add("stem", Flat(0.45f, 0.33f, 0.18f), {115, 84, 46}).shape;
     stem.Cylinder(Vec3(0, 0, 0), 0.9f, 0.9f, 14.0f, 8);
-    Shape& hood = d.Add("hood", Plain(0.45f, 0.33f, 0.18f), {115, 84, 46}).shape;
+    Shape& hood = d.Add("hood", Flat(0.45f, 0.33f, 0.18f), {115, 84, 46}).shape;
     hood.Cylinder(Vec3(0, 16, 0), 7.0f, 1.0f, 3.0f, 20);
-    d.Add("glass", Plain(1.0f, 0.95f, 0.8f), {250, 242, 204}).shape.Cylinder(Vec3(0, 14, 0), 1.8f, 2.4f, 2.0f, 12);
+    d.Add("glass", Flat(1.0f, 0.95f, 0.8f), {250, 242, 204}).shape.Cylinder(Vec3(0, 14, 0), 1.8f, 2.4f, 2.0f, 12);
     LampMarker(d, Vec3(0, 15, 0));
 }
 
@@ -743,14 +824,14 @@ void BuildMushroom(Design& d)
 void BuildRipplingBirdBath(Design& d)
 {
     d.root = "birdbath";
-    Shape& stone = d.Add("pedestal", Textured(kStoneTexture), {170, 165, 155}).shape;
+    Shape& stone = d.Add("pedestal", Tex(kStoneTexture), {170, 165, 155}).shape;
     stone.Cylinder(Vec3(0, 0, 0), 10, 9, 3, 20);
     stone.Cylinder(Vec3(0, 3, 0), 4.5f, 3.5f, 24, 16);
-    Shape& basin = d.Add("basin", Tinted(kStoneTexture, 0.92f, 0.9f, 0.86f), {156, 149, 133}).shape;
+    Shape& basin = d.Add("basin", TintTex(kStoneTexture, 0.92f, 0.9f, 0.86f), {156, 149, 133}).shape;
     basin.Cylinder(Vec3(0, 27, 0), 5, 18, 4, 28);
     basin.Cylinder(Vec3(0, 31, 0), 18, 18, 2, 28);
-    Disc(d.Add("fx_pool", Plain(0.35f, 0.55f, 0.7f), {89, 140, 179}).shape, Vec3(0, 32.2f, 0), 16.0f, 28);
-    Disc(d.Add("fx_rip", Plain(1, 1, 1), {255, 255, 255}).shape, Vec3(0, 32.3f, 0), 1.0f, 8);
+    Disc(d.Add("fx_pool", Flat(0.35f, 0.55f, 0.7f), {89, 140, 179}).shape, Vec3(0, 32.2f, 0), 16.0f, 28);
+    Disc(d.Add("fx_rip", Flat(1, 1, 1), {255, 255, 255}).shape, Vec3(0, 32.3f, 0), 1.0f, 8);
 }
 
 // ---- Zone maps
@@ -868,8 +949,7 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication application(qtArgc, qtArgv);
     const std::filesystem::path data = argv[1];
-    bool ok = EmitPicture(data / "plant" / "leaf.jpg", LeafTexture(), false);
-    ok = ok && EmitPicture(data / "tree" / "bark.jpg", BarkTexture(), false);
+    bool ok = EmitPicture(data / "tree" / "bark.jpg", BarkTexture(), false);
     ok = ok && EmitPicture(data / "plant" / "detail" / "plant_detail.jpg", DetailGrain(901), false);
     ok = ok && EmitPicture(data / "rock" / "detail" / "rock_detail.jpg", DetailGrain(902), false);
     const char* rockTextures[] = {"rock30", "rock31", "rock32"};
@@ -890,6 +970,23 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brellow-plants: no text painter for the zone maps\n");
         ok = ok && EmitPicture(data / "ui" / kZoneMaps[zone].file, picture, false);
     }
+    // The plants first: their baked colours are textures, written before the models that name them.
+    std::vector<Design> plants(std::size(kPlants));
+    for (size_t i = 0; i < std::size(kPlants); ++i)
+        kPlants[i].grow(plants[i], kPlants[i].seed);
+    std::vector<std::string> baked;
+    const Image32 leaves = LeafTexture();
+    for (const Design& design : plants)
+        for (const PartSpec& part : design.parts) {
+            const Look& look = part.material;
+            if (look.kind == 0 || std::find(baked.begin(), baked.end(), look.file) != baked.end())
+                continue;
+            baked.push_back(look.file);
+            std::string file = look.file.substr(std::string("data\\").size());
+            std::replace(file.begin(), file.end(), '\\', '/');
+            ok = ok &&
+                 EmitPicture(data / file, look.kind == 1 ? Tinted(leaves, look.tint) : FlatColor(look.tint), false);
+        }
     if (!ok)
         return 1;
 
@@ -905,16 +1002,14 @@ int main(int argc, char** argv)
         const char* folders[] = {"plant", "plant2", "tree", "shrub"};
         for (auto& lines : infs)
             lines.push_back("File\tCategories\tBotanical name\tZones\tMature age\tMature height");
-        for (const PlantSpec& plant : kPlants) {
-            Design design;
-            plant.grow(design, plant.seed);
-            ok = ok && EmitDesign(data, plant.folder, plant.title, design, true);
+        for (size_t i = 0; i < std::size(kPlants) && ok; ++i)
+            ok = EmitDesign(data, kPlants[i].folder, kPlants[i].title, plants[i], true);
+        for (const PlantSpec& plant : kPlants)
             for (int f = 0; f < 4; ++f)
                 if (std::string(folders[f]) == plant.folder)
                     infs[f].push_back(std::string(plant.title) + ".ism\t\"" + plant.categories + "\"\t" +
                                       plant.botanical + "\t\"" + plant.zones + "\"\t" +
                                       std::to_string(plant.matureAge) + "\t" + std::to_string(plant.matureHeight));
-        }
         for (int f = 0; f < 4 && ok; ++f)
             ok = WriteText(data / folders[f] / (std::string(folders[f]) + ".inf"), Inf(infs[f]));
         for (const RockSpec& rock : kRocks) {

@@ -109,6 +109,8 @@ void Light::RefreshModel()
     std::string file = GetModelName();
     if (const size_t bar = file.find('|'); bar != std::string::npos)
         file.resize(bar);
+    // The lamp of the model copy before goes with it: a light refreshed in the walkthrough keeps one lamp.
+    SceneHost::Get().RemoveEffectsOf(*this);
     if (!file.empty())
         SetModel(file);
     // The lamp itself only in the walkthrough without full daylight; the detail always.

@@ -508,6 +508,9 @@ TEST_F(PlantsRocksLightsTest, ALightGlowsAndLightsTheWalkthroughOnlyWithoutDayli
             std::vector<LightEffect*> collected;
             bake.CollectSceneLights(collected);
             EXPECT_EQ(collected, std::vector<LightEffect*>{lamp});
+            // A refresh in the walkthrough (the light moved) keeps one lamp.
+            light->RefreshModel();
+            EXPECT_EQ(CountEffects(*scene, ClassIds::LightEffect), 1);
         }
         LightingJob last(3);
         light->ComputeLighting(last);
