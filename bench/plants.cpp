@@ -19,6 +19,7 @@
 #include "core/base/ClassTable.h"
 #include "core/io/DataFileSystem.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/EngineClasses.h"
 #include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
@@ -50,6 +51,7 @@ public:
     Garden()
     {
         static const bool installed = [] {
+            InstallEngineClasses();
             InstallDocumentClasses();
             InstallObjectClasses();
             ClassTable::RegisterAll(ClassRegistry::Get());
@@ -163,6 +165,7 @@ void BM_PlantsWalkthroughFrame(benchmark::State& state)
     }
     for (Object* object : placed)
         object->BeginLiveview();
+    state.counters["effects_at_start"] = garden.scene->GetEffects().GetCount();
     garden.scene->Update();
     for (auto _ : state)
         garden.Frame();
