@@ -426,6 +426,33 @@ TEST_F(PlantsRocksLightsTest, PlantsStandOnWaterWherePlacedModelsStandOnPondsOnl
     EXPECT_NEAR(AddPlant("data\\tree\\stubplant.ism", open)->GetBounds().min.y, 0.0f, 1e-3f);
 }
 
+// A plant whose model is gone opens on the default model and keeps its age; one whose catalog entry is gone grows
+// with 30 years and its own height and keeps its age too.
+TEST_F(PlantsRocksLightsTest, APlantWithoutItsModelOrItsEntryKeepsItsStartingAge)
+{
+    const struct
+    {
+        const char* path;
+        float matureAge;
+    } cases[] = {{"data\\tree\\gone.ism", 360.0f}, {"data\\tree\\unlisted.ism", 360.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto* plant = Create<Plant>(ClassIds::Plant);
+        Read(*plant,
+             std::string("StartingAge=50.000000\nIndex=-1\nMagic=0\nPath=") + c.path +
+                 "\nElevation=0.000000\nPos=700,0,700\nSize=20,50,10\nAngles=0,0,0\nAlignToTerrain=0\nAspect=1\n");
+        ASSERT_NE(plant->GetModel(), nullptr);
+        EXPECT_FLOAT_EQ(plant->GetStartingAge(), 50.0f);
+        EXPECT_FLOAT_EQ(plant->GetMatureAge(), c.matureAge);
+        EXPECT_FALSE(plant->HasPlantInfo());
+        PropList list;
+        plant->GetProps(list);
+        EXPECT_EQ(list.GetString(Plant::kPropZones, "?"), "");
+        app.DeleteObject(plant);
+    }
+    EXPECT_GE(capture->Count("gone.ism"), 1) << capture->Text();
+}
+
 // ---- Rocks
 
 TEST_F(PlantsRocksLightsTest, ARockShowsItsTextureOnEveryMeshKeepsItsScaleAndIsPricedByVolume)
