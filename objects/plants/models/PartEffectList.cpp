@@ -149,8 +149,11 @@ void PartEffectList::Create(Model& model, Control& owner)
             continue;
         if (StartsWithNoCase(node.name, "fx_pool")) {
             auto surface = std::make_unique<PartWaterSurface>();
-            if (surface->BuildFrom(node, entry.matrix))
+            if (surface->BuildFrom(node, entry.matrix)) {
+                // A placed model's water lets a tenth of what lies below show through.
+                surface->Material.Color.a = kOpacity;
                 surfaces.push_back(std::move(surface));
+            }
         } else if (StartsWithNoCase(node.name, "fx_rip")) {
             Box box;
             meshes.front()->ExtendBounds(node.matrix * entry.matrix, box);

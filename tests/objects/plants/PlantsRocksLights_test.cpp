@@ -646,6 +646,7 @@ TEST_F(PartEffectsTest, PoolGridsFollowThePartsSizeWithinTheirBounds)
         ASSERT_EQ(model->GetPartEffects().GetCount(), 1);
         EXPECT_EQ(model->GetPartEffects()[0].GetCols(), c.cols);
         EXPECT_EQ(model->GetPartEffects()[0].GetRows(), c.rows);
+        EXPECT_FLOAT_EQ(model->GetPartEffects()[0].Material.Color.a, 0.9f);
     }
 }
 
