@@ -3,9 +3,12 @@
 #include "app/document/TestRowFactories.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
+#include "objects/plants/Plant.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
+#include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
+#include "objects/plants/models/Rock.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -63,4 +66,11 @@ void InstallObjectClasses()
     TestRowFactories::Register("Accessory", Accessory::MakeForTestRow);
     TestRowFactories::Register("Column", Column::MakeForTestRow);
     TestRowFactories::Register("Picture", Picture::MakeForTestRow);
+    // Plants, rocks and landscape lights.
+    ClassTable::Install("Plant", CreateInstance<Plant>, Plant::InitClass);
+    ClassTable::Install("Rock", CreateInstance<Rock>, Rock::InitClass);
+    ClassTable::Install("Light", CreateInstance<Light>, Light::InitClass);
+    TestRowFactories::Register("Plant", Plant::MakeForTestRow);
+    TestRowFactories::Register("Rock", Rock::MakeForTestRow);
+    TestRowFactories::Register("Light", Light::MakeForTestRow);
 }

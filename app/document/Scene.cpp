@@ -239,6 +239,22 @@ void Scene::Host::AddMaterialItem(const std::string& category, const std::string
     scene.AddMaterialItem(category, item, quantity, unitKind);
 }
 
+Effect* Scene::Host::CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner)
+{
+    return scene.CreateEffect(name, position, direction, owner.handle);
+}
+
+bool Scene::Host::AttachEffect(Effect& effect, Object& owner)
+{
+    scene.AttachEffect(&effect, owner.handle);
+    return true;
+}
+
+void Scene::Host::RemoveEffectsOf(Object& owner)
+{
+    scene.RemoveEffectsOf(&owner);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();

@@ -487,6 +487,10 @@ private:
         bool IsTerrainChanged() const override;
         void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                              int32_t unitKind) override;
+        Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction,
+                             Object& owner) override;
+        bool AttachEffect(Effect& effect, Object& owner) override;
+        void RemoveEffectsOf(Object& owner) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;

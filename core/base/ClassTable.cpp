@@ -68,7 +68,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"HeightGrid",            ClassIds::HeightGrid},
         {"HeightMap",             ClassIds::HeightMap},
         {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
-        {"Light",                 ClassIds::Light},                   // not built yet
+        {"Light",                 ClassIds::Light},
         {"LotBoundary",           ClassIds::LotBoundary},             // not built yet
         {"Object",                ClassIds::Object},                  // abstract
         {"Overlay",               ClassIds::Overlay},
@@ -77,12 +77,12 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Patio",                 ClassIds::Patio},                   // not built yet
         {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
         {"Picture",               ClassIds::Picture},
-        {"Plant",                 ClassIds::Plant},                   // not built yet
+        {"Plant",                 ClassIds::Plant},
         {"Pond",                  ClassIds::Pond},                    // not built yet
         {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
         {"Region",                ClassIds::Region},
         {"RetWall",               ClassIds::RetWall},
-        {"Rock",                  ClassIds::Rock},                    // not built yet
+        {"Rock",                  ClassIds::Rock},
         {"RockBorder",            ClassIds::RockBorder},              // not built yet
         {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet
         {"Slope",                 ClassIds::Slope},

@@ -10,11 +10,28 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
-    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox",    "WaterRippleEmitter",
-                                        "Accessory",   "AreaGrader",      "Column",    "Edging",
-                                        "Group",       "HeightGrid",      "HeightMap", "Overlay",
-                                        "Path",        "PathGrader",      "Picture",   "Region",
-                                        "RetWall",     "Slope",           "Terrain",   "RenderTerrainLMap",
-                                        "SoundEffect"}));
+    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}), (std::vector<std::string>{"LightEffect",
+                                                                                    "ParticleEmitter",
+                                                                                    "Skybox",
+                                                                                    "WaterRippleEmitter",
+                                                                                    "Accessory",
+                                                                                    "AreaGrader",
+                                                                                    "Column",
+                                                                                    "Edging",
+                                                                                    "Group",
+                                                                                    "HeightGrid",
+                                                                                    "HeightMap",
+                                                                                    "Light",
+                                                                                    "Overlay",
+                                                                                    "Path",
+                                                                                    "PathGrader",
+                                                                                    "Picture",
+                                                                                    "Plant",
+                                                                                    "Region",
+                                                                                    "RetWall",
+                                                                                    "Rock",
+                                                                                    "Slope",
+                                                                                    "Terrain",
+                                                                                    "RenderTerrainLMap",
+                                                                                    "SoundEffect"}));
 }

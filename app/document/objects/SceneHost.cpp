@@ -59,3 +59,15 @@ bool SceneHost::IsTerrainChanged() const
 }
 
 void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}
+
+Effect* SceneHost::CreateEffect(const std::string&, const Vec3&, const Vec3&, Object&)
+{
+    return nullptr;
+}
+
+bool SceneHost::AttachEffect(Effect&, Object&)
+{
+    return false;
+}
+
+void SceneHost::RemoveEffectsOf(Object&) {}

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/math/Vec3.h"
 #include "platform/seam/Seam.h"
 
 class Control;
 class DrawContext;
+class Effect;
 class Object;
 
 // What a scene object tells and asks the scene it belongs to: that the selection changed (the scene rebuilds its
@@ -63,6 +65,17 @@ public:
     // 5 area). Default: nothing.
     virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                                  int32_t unitKind);
+
+    // ---- Effects of the walkthrough ----
+
+    // A new effect of the named definition at the point, facing the direction, owned by the owner and in the scene's
+    // effect list; null without such a definition or without a scene (default).
+    virtual Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner);
+    // The effect joins the scene's effect list, owned by the owner. False without a list (default): the caller keeps
+    // the effect.
+    virtual bool AttachEffect(Effect& effect, Object& owner);
+    // The effects the object owns leave the scene's effect list. Default: nothing.
+    virtual void RemoveEffectsOf(Object& owner);
 };
 
 extern template class Seam<SceneHost>;

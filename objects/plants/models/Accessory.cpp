@@ -18,11 +18,14 @@
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "core/text/TextUtils.h"
+#include "engine/device/Device.h"
 #include "engine/draw/LineDrawing.h"
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
+#include "engine/water/WaterRippleEmitter.h"
+#include "core/base/ObjectTable.h"
 
 namespace {
 
@@ -158,6 +161,7 @@ std::string Accessory::GetModelName() const
 
 void Accessory::SetModel(const std::string& path)
 {
+    ClearPartEffects();
     Model* instance = Resources::GetModelInstance(path, "");
     if (!model || !instance || !EqualsNoCase(model->GetName(), instance->GetName()))
         customMaterials.Clear();
@@ -267,6 +271,8 @@ void Accessory::Rebuild()
     world.Translate(Vec3(position.x, ground + elevation, position.z));
     model->GetRootNode()->SetTransform(world);
     bounds = model->GetBounds();
+    if (!partEffects.IsEmpty())
+        bounds.Extend(partEffects.GetBounds());
     BoundsChanged();
     SetDirty();
 }
@@ -337,6 +343,8 @@ void Accessory::Draw(DrawContext& context)
         if (fade <= 0.0f)
             return;
     }
+    if (walkthrough && !partEffects.IsEmpty())
+        partEffects.Draw(context);
     if (fade >= 1.0f) {
         model->Draw(context);
     } else if (fade > 0.01f) {
@@ -366,6 +374,75 @@ void Accessory::HitTest(RayQuery& query)
     model->HitTest(query, IsSelected());
     if (query.hitDistance < before)
         query.SetCurrentObject(this);
+    partEffects.HitTest(query, this);
+}
+
+Texture* Accessory::TextureIfAvailable(const std::string& file)
+{
+    if (!CurrentDevice || !Resources::Get().GetRegistry(Resources::RegistryKind::Textures))
+        return nullptr;
+    return Resources::GetTexture(file);
+}
+
+// ---- Part effects
+
+void Accessory::BeginLiveview()
+{
+    CreatePartEffects();
+}
+
+void Accessory::EndLiveview()
+{
+    ClearPartEffects();
+}
+
+void Accessory::CreatePartEffects()
+{
+    ClearPartEffects();
+    if (!model)
+        return;
+    partEffects.Create(*model, *this);
+    if (partEffects.IsEmpty())
+        return;
+    bounds.Extend(partEffects.GetBounds());
+    BoundsChanged();
+}
+
+void Accessory::ClearPartEffects()
+{
+    if (partEffects.IsEmpty())
+        return;
+    // The ripples drop into this water: they go first.
+    SceneHost::Get().RemoveEffectsOf(*this);
+    partEffects.Clear();
+    if (model) {
+        bounds = model->GetBounds();
+        BoundsChanged();
+    }
+}
+
+bool Accessory::UpdatePartEffects(const Vec3& point, float strength)
+{
+    return partEffects.AddDrop(point, strength);
+}
+
+WaterRippleEmitter* Accessory::EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner)
+{
+    int32_t cell = -1;
+    PartWaterSurface* surface = partEffects.PoolUnder(point, cell);
+    auto* effectOwner = dynamic_cast<Object*>(owner);
+    if (!surface || !effectOwner)
+        return nullptr;
+    auto* emitter = dynamic_cast<WaterRippleEmitter*>(ObjectTable::Get().CreateObject(ClassIds::WaterRippleEmitter));
+    if (!emitter)
+        return nullptr;
+    constexpr float kForever = 9999999.0f;
+    emitter->Setup(cell, this, surface, strength, frequency, kForever);
+    if (!SceneHost::Get().AttachEffect(*emitter, *effectOwner)) {
+        ObjectTable::Get().DeleteObject(emitter);
+        return nullptr;
+    }
+    return emitter;
 }
 
 bool Accessory::GetScreenRect(ScreenRect& rect)

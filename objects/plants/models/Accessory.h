@@ -6,17 +6,21 @@
 #include "app/document/properties/Prop.h"
 #include "core/base/ClassIdentity.h"
 #include "core/math/Box.h"
+#include "engine/water/WaterRippleTarget.h"
 #include "objects/plants/models/CustomMaterialList.h"
+#include "objects/plants/models/PartEffectList.h"
 
 class Model;
+class Texture;
 
 // A model from the catalog placed on the ground: a bench, a bridge, a bird bath. It holds a private copy of its
 // model, so that part-by-part material changes stay with the one object, and follows the ground under it (the
 // terrain, or a pond, deck or patio standing there), tilting with it when asked. Size is the placed size in scene
 // units (all zero takes the model's own); Angles turn it about x, y (vertical) and z in degrees about the centre of
 // its scaled box. Every change of a placement value rebuilds the model's matrix; the ground is followed when the
-// terrain changes and when an object it may stand on changes.
-class Accessory : public Object
+// terrain changes and when an object it may stand on changes. In the walkthrough the model's marker parts come
+// alive: "fx_pool" parts become rippling water (which ripple emitters can drop into), "fx_rip" parts ripple it.
+class Accessory : public Object, public WaterRippleTarget
 {
 public:
     static constexpr const char* kDefaultModel = "data\\accessory\\bridge1.ism";
@@ -70,12 +74,32 @@ public:
     // as it is, 0 hidden, between them the share of its width and depth drawn.
     static float FadeAt(float largest, float distanceSquared);
 
+    // The texture of the file from the registry; null where textures cannot be had (no device or no registries: the
+    // document's own tests, the fuzz target).
+    static Texture* TextureIfAvailable(const std::string& file);
+
+    // ---- Part effects ----
+
+    // The walkthrough's water and ripples of the model's marker parts, made anew; the pick index's box grows over
+    // the water.
+    void CreatePartEffects();
+    // The water goes, with the ripples on it.
+    void ClearPartEffects();
+    // One drop of the strength on the first water of the model under the point (food falling in); false when none
+    // lies there.
+    bool UpdatePartEffects(const Vec3& point, float strength);
+    PartEffectList& GetPartEffects() { return partEffects; }
+    // WaterRippleTarget: an endless ripple at the point of the model's water.
+    WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) override;
+
     // ---- Object ----
 
     void Draw(DrawContext& context) override;
     void Update() override;
     void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c) override;
     void OnAddedToScene() override;
+    void BeginLiveview() override;
+    void EndLiveview() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
@@ -121,6 +145,14 @@ public:
 protected:
     // Keeps the model's proportions from Size.x, bounded above by MaxSize.
     void KeepAspect();
+    // The smallest and largest size of every axis.
+    void SetSizeLimits(float smallest, float largest)
+    {
+        minSize = smallest;
+        maxSize = largest;
+    }
+    float GetMinSize() const { return minSize; }
+    float GetMaxSize() const { return maxSize; }
     // The model chooser row of the panel for the catalog folder and category.
     Prop ModelRow(const std::string& value, const char* folder, int categoryStringId) const;
 
@@ -140,5 +172,6 @@ private:
     bool aspect = true;
     ObjectHandle standOn;
     CustomMaterialList customMaterials;
+    PartEffectList partEffects;
     Box bounds;
 };

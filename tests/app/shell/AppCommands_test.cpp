@@ -566,9 +566,10 @@ TEST_F(AppCommandsTest, TheCrashQuestionAnsweredNoChangesNothing)
 
 TEST_F(AppCommandsTest, AContentRowWhoseClassIsNotBuiltLogsAndDoesNothing)
 {
-    frame->OnCommand(3224);
+    frame->OnCommand(3225);
     const std::vector<std::string> lines = LogLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "All plants: the class Plant is not in this build"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "All fountains: the class Fountain is not in this build"),
+              lines.end());
 }
 
 TEST_F(AppCommandsTest, ARowOfSpacing96PlacesTwentyEightObjectsToARow)

@@ -1634,3 +1634,75 @@ TEST_F(ProgramTest, ASelectedObjectsPanelEditsItLiveAndCtrlZTakesTheDragBack)
     ASSERT_TRUE(brellow->Wait(kWaitMs)) << brellow->Output();
     EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
 }
+
+// A landscape of red maples on a grid, as the Test menu's tree row lays them out, seen from above on the software
+// device: the view shows red crowns spread over the lot, grass between them.
+TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    std::ostringstream records;
+    int index = 2;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column, ++index)
+            records << "[Class]=Plant\nIndex=" << index << "\nMagic=" << index
+                    << "\nStartingAge=-1.000000\nIndex=-1\nMagic=0\nPath=data\\tree\\Red "
+                       "Maple.ism\nElevation=0.000000\nPos="
+                    << 744 + 400 * column << ",0," << 744 + 400 * row
+                    << "\nSize=0,0,0\nAngles=0,0,0\nAlignToTerrain=0\nAspect=1\n";
+    const std::string file = (root / "home/maples.qdt").string();
+    std::ofstream(file) << "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+                        << "[Class]=Terrain\nIndex=1\nMagic=1\nIndex=-1\nMagic=0\nTexture=data\\terrain\\terrain5.jpg\n"
+                        << records.str()
+                        << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,4000.000000,1344.000000\n"
+                        << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
+    const std::string title = "Brellow Tavik by Quillmoor - maples.qdt";
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software", file});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    QImage screen = display.Grab();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QImage again = display.Grab();
+        if (again == screen)
+            break;
+        screen = again;
+    }
+    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+    const std::string picture = (root / "maples.png").string();
+    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+    // The red pixels, their spread over the view as shares of its width and height, and the view's corners.
+    const std::string judge = "import sys\n"
+                              "from PIL import Image\n"
+                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                              "def red(x, y):\n"
+                              "    r, g, b = im.getpixel((x, y))\n"
+                              "    return r > g + 25 and r > b + 25\n"
+                              "xs, ys = [], []\n"
+                              "for y in range(top, bottom, 2):\n"
+                              "    for x in range(left, right, 2):\n"
+                              "        if red(x, y):\n"
+                              "            xs.append(x); ys.append(y)\n"
+                              "w, h = right - left, bottom - top\n"
+                              "spread = (max(xs) - min(xs)) / w if xs else 0\n"
+                              "tall = (max(ys) - min(ys)) / h if ys else 0\n"
+                              "corners = sum(red(x, y) for x in (left + 2, right - 2) for y in (top + 2, bottom - 2))\n"
+                              "print(len(xs), round(spread, 3), round(tall, 3), corners)\n";
+    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
+                                                   std::to_string(view.right()), std::to_string(view.bottom())});
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream answer(run.output);
+    int reds = 0, corners = -1;
+    double spread = 0.0, tall = 0.0;
+    answer >> reds >> spread >> tall >> corners;
+    EXPECT_GE(reds, 200) << run.output << brellow->Output();
+    EXPECT_GE(spread, 0.25) << run.output;
+    EXPECT_GE(tall, 0.25) << run.output;
+    EXPECT_EQ(corners, 0) << run.output;
+    if (HasFailure())
+        screen.save(QStringLiteral("/tmp/brellow-maples.png"));
+    CloseNormally(display, *brellow, title);
+}

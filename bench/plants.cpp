@@ -1,0 +1,225 @@
+// Plants, landscape lights and bird baths over the default lot, each figure beside its reference in the same run.
+// - A walkthrough frame at 1024 x 768 on the software device of 500 plants of two models and 20 lights lit at
+//   evening (goal: under 33 ms), beside the same 500 models placed as plain placed models and no lights.
+// - A change of the growth period regrowing 2,000 plants (goal: under 200 ms).
+// - The walkthrough start's part effects of 100 bird baths (the water grids, their masks and the ripples), and
+//   their end.
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/base/App.h"
+#include "app/document/DocumentClasses.h"
+#include "app/document/Scene.h"
+#include "app/document/Settings.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/EngineClasses.h"
+#include "engine/device/RenderHost.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
+#include "objects/ObjectClasses.h"
+#include "objects/plants/Plant.h"
+#include "objects/plants/models/Light.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/settings/MemorySettingsStore.h"
+#include "testkit/SoftSceneRunner.h"
+
+namespace {
+
+constexpr uint32_t kFrameWidth = 1024;
+constexpr uint32_t kFrameHeight = 768;
+constexpr const char* kPlantModels[] = {"data\\tree\\Red Maple.ism", "data\\shrub\\Boxwood.ism"};
+constexpr const char* kBirdBath = "data\\accessory\\birdbath2.ism";
+constexpr int32_t kEvening = 5;
+
+class GardenRenderHost : public RenderHost
+{
+};
+
+// The program's services on the software device and a new landscape; what is placed is up to each benchmark.
+class Garden
+{
+public:
+    Garden()
+    {
+        static const bool installed = [] {
+            InstallEngineClasses();
+            InstallDocumentClasses();
+            InstallObjectClasses();
+            ClassTable::RegisterAll(ClassRegistry::Get());
+            return true;
+        }();
+        (void)installed;
+        App::Get().ResetForTests();
+        storeGuard.Install(&store);
+        settings = std::make_unique<Settings>(store);
+        UseMemoryWindowOfSize(kFrameWidth, kFrameHeight);
+        dataFolder = std::make_unique<DataFileSystem>();
+        Resources::Get().CreateRegistries();
+        hostGuard.Install(&renderHost);
+        static int window = 0;
+        device = std::make_unique<SwDevice>();
+        started = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
+        if (!started)
+            return;
+        scene = Scene::Create();
+        scene->NewDocument();
+        scene->Update();
+    }
+    ~Garden()
+    {
+        if (scene)
+            scene->SetLiveviewRunning(false);
+        RenderList::Get().Clear();
+        App::Get().ResetForTests();
+        settings.reset();
+        device.reset();
+        hostGuard.Restore();
+        Resources::Get().DeleteRegistries();
+        dataFolder.reset();
+        GfxSetApiFactory({});
+        storeGuard.Restore();
+    }
+    Garden(const Garden&) = delete;
+    Garden& operator=(const Garden&) = delete;
+
+    // count objects of the class on a square grid 48 apart from (300, 300), each made by the maker.
+    template <class T, class Make>
+    std::vector<T*> Place(int classId, int count, Make make)
+    {
+        std::vector<T*> made;
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        for (int i = 0; i < count; ++i) {
+            auto* object = dynamic_cast<T*>(App::Get().CreateObject(classId));
+            make(*object, i,
+                 Vec3(300.0f + 48.0f * static_cast<float>(i % side), 0.0f,
+                      300.0f + 48.0f * static_cast<float>(i / side)));
+            scene->AddObject(object);
+            made.push_back(object);
+        }
+        scene->CommitChanges(false);
+        return made;
+    }
+    // One walkthrough frame of the whole scene, the picture finished.
+    void Frame()
+    {
+        ViewMatrix camera;
+        camera.LookAt(Vec3(900, 260, -200), Vec3(900, 0, 900), Vec3(0, 1, 0));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kFrameWidth) / kFrameHeight, 6.0f, 30000.0f);
+        device->BeginScene();
+        DrawContext context(camera, projection, ScreenRect(0, 0, kFrameWidth, kFrameHeight));
+        context.eye = Vec3(900, 260, -200);
+        scene->DrawScene(context);
+        device->EndScene(context);
+        device->WaitForFrame();
+    }
+
+    MemorySettingsStore store;
+    ScopedInstall<SettingsStore> storeGuard;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<DataFileSystem> dataFolder;
+    GardenRenderHost renderHost;
+    ScopedInstall<RenderHost> hostGuard;
+    std::unique_ptr<SwDevice> device;
+    bool started = false;
+    Scene* scene = nullptr;
+};
+
+// 0: the 500 models as plain placed models (the reference); 1: as plants, with 20 lights lit at evening.
+void BM_PlantsWalkthroughFrame(benchmark::State& state)
+{
+    Garden garden;
+    if (!garden.started) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const bool plants = state.range(0) != 0;
+    garden.settings->SetTimeOfDay(kEvening);
+    garden.scene->SetLiveviewRunning(true);
+    std::vector<Object*> placed;
+    if (plants) {
+        for (Plant* plant : garden.Place<Plant>(ClassIds::Plant, 500, [](Plant&p, int i, const Vec3&where) {
+                 p.Init(kPlantModels[i % 2], where, 0.0f);
+             }))
+            placed.push_back(plant);
+        for (Light* light : garden.Place<Light>(ClassIds::Light, 20, [](Light&l, int i, const Vec3&where) {
+                 l.Init(Light::kDefaultModel, where + Vec3(24.0f, 0.0f, 24.0f + 200.0f * static_cast<float>(i % 5)),
+                        0.0f, Light::kDefaultColor);
+             }))
+            placed.push_back(light);
+    } else {
+        for (Accessory* model :
+             garden.Place<Accessory>(ClassIds::Accessory, 500, [](Accessory&a, int i, const Vec3&where) {
+                 a.Init(kPlantModels[i % 2], where, Vec3(), Vec3(), 0.0f, false, true);
+             }))
+            placed.push_back(model);
+    }
+    for (Object* object : placed)
+        object->BeginLiveview();
+    state.counters["effects_at_start"] = garden.scene->GetEffects().GetCount();
+    garden.scene->Update();
+    for (auto _ : state)
+        garden.Frame();
+    state.counters["effects"] = garden.scene->GetEffects().GetCount();
+}
+BENCHMARK(BM_PlantsWalkthroughFrame)->ArgName("plants")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The growth period changed and announced: every one of 2,000 plants regrows.
+void BM_PlantGrowthChange(benchmark::State& state)
+{
+    Garden garden;
+    if (!garden.started) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    garden.Place<Plant>(ClassIds::Plant, 2000,
+                        [](Plant& p, int i, const Vec3& where) { p.Init(kPlantModels[i % 2], where, 0.0f); });
+    int32_t months = 0;
+    for (auto _ : state) {
+        months = (months + 12) % 240;
+        garden.settings->plantGrowth = months;
+        garden.scene->NotifyGlobalChange();
+    }
+}
+BENCHMARK(BM_PlantGrowthChange)->Unit(benchmark::kMillisecond);
+
+// The walkthrough's start (1: the part effects of 100 bird baths made) and end (0: cleared) in turn.
+void BM_BirdBathPartEffects(benchmark::State& state)
+{
+    Garden garden;
+    if (!garden.started) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    garden.scene->SetLiveviewRunning(true);
+    const std::vector<Accessory*> baths =
+        garden.Place<Accessory>(ClassIds::Accessory, 100, [](Accessory& a, int, const Vec3& where) {
+            a.Init(kBirdBath, where, Vec3(), Vec3(), 0.0f, false, true);
+        });
+    int64_t pools = 0;
+    for (auto _ : state) {
+        for (Accessory* bath : baths)
+            bath->BeginLiveview();
+        state.PauseTiming();
+        for (Accessory* bath : baths)
+            pools += bath->GetPartEffects().GetCount();
+        for (Accessory* bath : baths)
+            bath->EndLiveview();
+        state.ResumeTiming();
+    }
+    state.counters["pools_per_start"] = static_cast<double>(pools) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BirdBathPartEffects)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

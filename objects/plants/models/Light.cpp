@@ -1,0 +1,234 @@
+#include "objects/plants/models/Light.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/base/App.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/PropList.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "engine/model/Model.h"
+#include "engine/render/LightingJob.h"
+#include "objects/plants/models/ModelLights.h"
+
+namespace {
+
+constexpr int kTitleId = 16;
+constexpr int kEditTitleStringId = 1618;
+constexpr int kNameStringId = 1610;
+constexpr int kMaterialNameStringId = 1159;
+constexpr int kLandscapingStringId = 1129;
+constexpr int kModelStringId = 1776;
+constexpr int kColorStringId = 1731;
+constexpr int kLightsStringId = 1512;
+constexpr const char* kFolder = "data\\light\\";
+// The last of the four lighting passes.
+constexpr int32_t kLastLightingPass = 3;
+
+Prop ColorRow(uint32_t color)
+{
+    return Prop::Unsigned(Light::kPropColor, color, Prop::kTypeColor, StringResourceFirstLine(kColorStringId));
+}
+
+// The light catalog's model row in place of the accessory's; no "Align to terrain" and no "Edit materials..." rows.
+void MakeLightRows(PropList& list, const std::string& placed)
+{
+    PropList kept;
+    for (const Prop& prop : list) {
+        if (prop.id == Accessory::kPropAlign || prop.id == Accessory::kPropMaterials)
+            continue;
+        if (prop.id == Accessory::kPropModel) {
+            kept.Add(Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                          kFolder, StringResourceFirstLine(kLightsStringId), static_cast<uint32_t>(ClassIds::Light)));
+            continue;
+        }
+        kept.Add(prop);
+    }
+    list = kept;
+}
+
+} // namespace
+
+Light::Light(const ObjectHandle& ownHandle) : Accessory(ownHandle)
+{
+    sizeSliderMax = 120.0f;
+}
+
+PropList& Light::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Light::InitClass()
+{
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        Accessory::InitClass();
+        list.Add(Prop(kTitleId, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+        const PropList& base = Accessory::DefaultProps();
+        for (int i = 1; i < base.GetCount(); ++i)
+            list.Add(base[i]);
+        MakeLightRows(list, kDefaultModel);
+        list.Add(ColorRow(kDefaultColor));
+    }
+    RegisterDefaultProps(ClassIds::Light, &list);
+}
+
+Object* Light::MakeForTestRow(const std::string& file, const Vec3& position)
+{
+    auto* light = dynamic_cast<Light*>(App::Get().CreateObject(ClassIds::Light));
+    if (light)
+        light->Init(file, position, 0.0f, kDefaultColor);
+    return light;
+}
+
+uint32_t Light::ParseColor(const std::string& text)
+{
+    // Read wide, then wrapped into 32 bits as an unsigned number; a sign wraps the same way.
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) {
+        const unsigned long long wide = std::strtoull(text.c_str(), nullptr, 10);
+        return static_cast<uint32_t>(wide);
+    }
+    return static_cast<uint32_t>(static_cast<unsigned long long>(value));
+}
+
+void Light::Init(const std::string& path, const Vec3& at, float height, uint32_t newColor)
+{
+    color = newColor;
+    Accessory::Init(path, at, Vec3(), Vec3(), height, false, true);
+}
+
+void Light::RefreshModel()
+{
+    std::string file = GetModelName();
+    if (const size_t bar = file.find('|'); bar != std::string::npos)
+        file.resize(bar);
+    // The lamp of the model copy before goes with it: a light refreshed in the walkthrough keeps one lamp.
+    SceneHost::Get().RemoveEffectsOf(*this);
+    if (!file.empty())
+        SetModel(file);
+    // The lamp itself only in the walkthrough without full daylight; the detail always.
+    if (Model* placed = GetModel())
+        AddModelLights(*this, *placed, color);
+    modelStale = false;
+}
+
+void Light::Rebuild()
+{
+    Accessory::Rebuild();
+    modelStale = true;
+}
+
+bool Light::CanStandOn(Object* object)
+{
+    if (!object)
+        return false;
+    for (int id : {ClassIds::Deck, ClassIds::DeckStairs, ClassIds::RetWall, ClassIds::Edging, ClassIds::Patio,
+                   ClassIds::PatioStairs})
+        if (id != 0 && object->IsKindOf(id))
+            return true;
+    return false;
+}
+
+void Light::Update()
+{
+    Accessory::Update();
+    if (modelStale)
+        RefreshModel();
+}
+
+void Light::OnAddedToScene()
+{
+    Accessory::OnAddedToScene();
+    modelStale = true;
+}
+
+void Light::Load(PropertyStream& stream)
+{
+    Accessory::Load(stream);
+    std::string text;
+    stream.ReadString("Color", text, "0");
+    color = ParseColor(text);
+    RefreshModel();
+}
+
+void Light::Save(PropertyStream& stream)
+{
+    Accessory::Save(stream);
+    stream.WriteString("Color", std::to_string(color));
+}
+
+void Light::BeginLiveview()
+{
+    Accessory::BeginLiveview();
+    modelStale = true;
+    RefreshModel();
+}
+
+void Light::EndLiveview()
+{
+    Accessory::EndLiveview();
+    modelStale = true;
+    RefreshModel();
+}
+
+void Light::ComputeLighting(LightingJob& job)
+{
+    Accessory::ComputeLighting(job);
+    if (job.GetPass() == kLastLightingPass)
+        if (Model* placed = GetModel())
+            TintGlassParts(*placed, color);
+}
+
+void Light::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    if (id != kPropColor) {
+        Accessory::SetPropertyText(id, text, blob);
+        return;
+    }
+    color = ParseColor(text);
+    modelStale = true;
+}
+
+void Light::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    if (id != kPropColor) {
+        Accessory::GetPropertyText(id, text, blob);
+        return;
+    }
+    text = std::to_string(color);
+}
+
+void Light::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kTitleId, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    Accessory::GetProps(list);
+    MakeLightRows(list, GetModelName());
+    // The colour ends the "Options" group, just before the "Advanced" heading.
+    PropList ordered;
+    bool placed = false;
+    for (const Prop& prop : list) {
+        if (prop.id == kPropAdvanced && !placed) {
+            ordered.Add(ColorRow(color));
+            placed = true;
+        }
+        ordered.Add(prop);
+    }
+    if (!placed)
+        ordered.Add(ColorRow(color));
+    list = ordered;
+}
+
+void Light::AddToMaterialList()
+{
+    SceneHost::Get().AddMaterialItem(
+        StringResourceFirstLine(kLandscapingStringId),
+        StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
+}
