@@ -18,6 +18,9 @@
 #include "objects/terrain/ground/Overlay.h"
 #include "objects/terrain/ground/Path.h"
 #include "objects/terrain/ground/Region.h"
+#include "objects/water/Pond.h"
+#include "objects/water/RockBorder.h"
+#include "objects/water/Stream.h"
 
 namespace {
 
@@ -63,4 +66,8 @@ void InstallObjectClasses()
     TestRowFactories::Register("Accessory", Accessory::MakeForTestRow);
     TestRowFactories::Register("Column", Column::MakeForTestRow);
     TestRowFactories::Register("Picture", Picture::MakeForTestRow);
+    // Water features and rock borders.
+    ClassTable::Install("RockBorder", CreateInstance<RockBorder>, RockBorder::InitClass);
+    ClassTable::Install("Pond", CreateInstance<Pond>, Pond::InitClass);
+    ClassTable::Install("Stream", CreateInstance<Stream>, Stream::InitClass);
 }

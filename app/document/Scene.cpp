@@ -239,6 +239,17 @@ void Scene::Host::AddMaterialItem(const std::string& category, const std::string
     scene.AddMaterialItem(category, item, quantity, unitKind);
 }
 
+bool Scene::Host::AttachEffect(Effect& effect, Control* owner)
+{
+    scene.AttachEffect(&effect, owner ? ObjectHandle(owner) : ObjectHandle());
+    return true;
+}
+
+void Scene::Host::RemoveEffectsOf(const Object& object)
+{
+    scene.RemoveEffectsOf(&object);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();

@@ -487,6 +487,8 @@ private:
         bool IsTerrainChanged() const override;
         void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                              int32_t unitKind) override;
+        bool AttachEffect(Effect& effect, Control* owner) override;
+        void RemoveEffectsOf(const Object& object) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;

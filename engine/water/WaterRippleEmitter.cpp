@@ -4,6 +4,7 @@
 #include "core/base/FrameClock.h"
 #include "core/base/ObjectTable.h"
 #include "core/math/Random.h"
+#include "engine/water/WaterRippleTarget.h"
 #include "engine/water/WaterSurface.h"
 
 WaterRippleEmitter::WaterRippleEmitter(const ObjectHandle& ownHandle) : Effect(ownHandle) {}
@@ -33,6 +34,9 @@ bool WaterRippleEmitter::Simulate()
         return false;
     Control* target = ObjectTable::Get().FindObject(Target);
     if (!target || !target->IsKindOf(ClassIds::Object))
+        return false;
+    // The target rebuilt or dropped its water: the cell is gone with it.
+    if (const auto* water = dynamic_cast<const WaterRippleTarget*>(target); water && !water->HoldsWater(surface))
         return false;
     if (!active)
         return true;

@@ -10,11 +10,29 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
-    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox",    "WaterRippleEmitter",
-                                        "Accessory",   "AreaGrader",      "Column",    "Edging",
-                                        "Group",       "HeightGrid",      "HeightMap", "Overlay",
-                                        "Path",        "PathGrader",      "Picture",   "Region",
-                                        "RetWall",     "Slope",           "Terrain",   "RenderTerrainLMap",
-                                        "SoundEffect"}));
+    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}), (std::vector<std::string>{"LightEffect",
+                                                                                    "ParticleEmitter",
+                                                                                    "Skybox",
+                                                                                    "WaterRippleEmitter",
+                                                                                    "Accessory",
+                                                                                    "AreaGrader",
+                                                                                    "Column",
+                                                                                    "Edging",
+                                                                                    "Group",
+                                                                                    "HeightGrid",
+                                                                                    "HeightMap",
+                                                                                    "Overlay",
+                                                                                    "Path",
+                                                                                    "PathGrader",
+                                                                                    "Picture",
+                                                                                    "Pond",
+                                                                                    "Region",
+                                                                                    "RetWall",
+                                                                                    "RockBorder",
+                                                                                    "Slope",
+                                                                                    "Stream",
+                                                                                    "Terrain",
+                                                                                    "RenderTerrainLMap",
+                                                                                    "SoundEffect"}));
+    ;
 }

@@ -59,3 +59,10 @@ bool SceneHost::IsTerrainChanged() const
 }
 
 void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}
+
+bool SceneHost::AttachEffect(Effect&, Control*)
+{
+    return false;
+}
+
+void SceneHost::RemoveEffectsOf(const Object&) {}

@@ -8,6 +8,7 @@
 
 class Control;
 class DrawContext;
+class Effect;
 class Object;
 
 // What a scene object tells and asks the scene it belongs to: that the selection changed (the scene rebuilds its
@@ -63,6 +64,14 @@ public:
     // 5 area). Default: nothing.
     virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                                  int32_t unitKind);
+
+    // ---- Effects that objects start on their own or others' behalf (ripples on water) ----
+
+    // The scene takes the effect into its list, owned by the owner (null: by nobody). Default: false, and the
+    // caller keeps the effect.
+    virtual bool AttachEffect(Effect& effect, Control* owner);
+    // The effects the object owns leave the scene's list. Default: nothing.
+    virtual void RemoveEffectsOf(const Object& object);
 };
 
 extern template class Seam<SceneHost>;
