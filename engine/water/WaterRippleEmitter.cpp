@@ -20,6 +20,7 @@ void WaterRippleEmitter::Setup(int32_t cell, Control* target, WaterSurface* wate
     Cell = cell;
     Target = target ? ObjectHandle(target) : ObjectHandle();
     surface = water;
+    SurfaceSerial = water ? water->Serial : 0;
     Strength = strength;
     LastDrop = now - RandomFloat(0.0f, 1.0f);
     EndTime = now + lifetime;
@@ -36,7 +37,8 @@ bool WaterRippleEmitter::Simulate()
     if (!target || !target->IsKindOf(ClassIds::Object))
         return false;
     // The target rebuilt or dropped its water: the cell is gone with it.
-    if (const auto* water = dynamic_cast<const WaterRippleTarget*>(target); water && !water->HoldsWater(surface))
+    if (const auto* water = dynamic_cast<const WaterRippleTarget*>(target);
+        water && !water->HoldsWater(surface, SurfaceSerial))
         return false;
     if (!active)
         return true;

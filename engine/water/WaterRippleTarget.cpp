@@ -4,7 +4,7 @@
 
 WaterRippleTarget::~WaterRippleTarget() = default;
 
-bool WaterRippleTarget::HoldsWater(const WaterSurface*) const
+bool WaterRippleTarget::HoldsWater(const WaterSurface*, uint64_t) const
 {
     return true;
 }

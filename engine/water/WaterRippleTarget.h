@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/math/Vec3.h"
 
 class Control;
@@ -17,9 +19,9 @@ public:
     // strength, the frequency (drops per second) and an endless lifetime, attached to the owner in the scene;
     // null when the point lies on none of its water.
     virtual WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) = 0;
-    // Whether the surface (compared by address only, never read) is still the object's water: an emitter started on
-    // water the object has since replaced or freed stops. Default: true.
-    virtual bool HoldsWater(const WaterSurface* surface) const;
+    // Whether the surface of the serial (the address compared, never read) is still the object's water: an emitter
+    // started on water the object has since replaced or freed stops. Default: true.
+    virtual bool HoldsWater(const WaterSurface* surface, uint64_t serial) const;
 };
 
 // Ripples on the target's water: the target makes the emitter when it has water (it is a WaterRippleTarget);

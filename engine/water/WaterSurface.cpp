@@ -26,6 +26,12 @@ constexpr int64_t kMaxVertices = 65536;
 
 WaterSurface::WaterSurface() = default;
 
+uint64_t WaterSurface::NextSerial()
+{
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
 WaterSurface::~WaterSurface()
 {
     Unlink();

@@ -101,8 +101,11 @@ public:
     ::Material Material;
     std::vector<WaterEdge> Edges;
     float LastStep = 0.0f;
+    // Unique to this surface for the whole run, so a surface made where a freed one lay is told apart from it.
+    const uint64_t Serial = NextSerial();
 
 private:
+    static uint64_t NextSerial();
     // The surfaces with a link into this one (each once).
     std::vector<WaterSurface*> linkedFrom;
     // Lent to the render list by Draw, so a frame allocates nothing; taken back out when the surface goes.

@@ -91,7 +91,10 @@ public:
     // ---- Water ----
 
     WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) override;
-    bool HoldsWater(const WaterSurface* surface) const override { return surface && surface == water.get(); }
+    bool HoldsWater(const WaterSurface* surface, uint64_t serial) const override
+    {
+        return surface && surface == water.get() && water->Serial == serial;
+    }
     // A drop of the strength into the water cell under the point; nothing without water or off the cells.
     void AddWaterDrop(const Vec3& point, float strength);
     // The wave height under the point relative to the water level; 0 without water or off the cells.

@@ -149,8 +149,10 @@ void Stream::Rebuild(int mode)
     // The water runs from the higher end.
     if (bankA.Size() >= 2 && GroundHeightAt(bankA[0], GroundHeightHost::kTerrain) <
                                  GroundHeightAt(bankA.Back(), GroundHeightHost::kTerrain)) {
+        // Turned round, the left bank becomes the right: swapped too, the stream drawn uphill builds the same water.
         std::reverse(bankA.begin(), bankA.end());
         std::reverse(bankB.begin(), bankB.end());
+        std::swap(bankA, bankB);
     }
     Region::Rebuild(mode);
     const Object* terrain = SceneHost::Get().GetTerrain();

@@ -59,7 +59,10 @@ public:
     // ---- Water ----
 
     WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) override;
-    bool HoldsWater(const WaterSurface* surface) const override { return surface && surface == water.get(); }
+    bool HoldsWater(const WaterSurface* surface, uint64_t serial) const override
+    {
+        return surface && surface == water.get() && water->Serial == serial;
+    }
 
     WaterSurface* GetWater() const { return water.get(); }
     bool IsDry() const { return dry; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/PriceList.h"
+#include "app/document/SceneGroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
@@ -29,6 +30,8 @@ protected:
     void SetUp() override
     {
         GroundFixture::SetUp();
+        // Outlines lie on the scene's ground, as in the program.
+        groundInstall.Install(&ground);
         // The rough strip: three 4-unit cubes centred at x 2, 6 and 10 of a 12-wide strip; the smooth one: two
         // 6-unit cubes centred at 3 and 9.
         WriteStrip("data/rock/rockborder/rock border1.ism", {2.0f, 6.0f, 10.0f}, 2.0f);
@@ -120,6 +123,9 @@ protected:
                 out[item.name] = Entry{category.name, item.quantity, item.unitKind};
         return out;
     }
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> groundInstall;
+
     // A vertical ray down through the point with the flags.
     static RayQuery Down(float x, float z, uint32_t flags, int purpose = RayQuery::kPurposeGround)
     {
