@@ -21,6 +21,9 @@
 #include "objects/terrain/ground/Overlay.h"
 #include "objects/terrain/ground/Path.h"
 #include "objects/terrain/ground/Region.h"
+#include "objects/water/Pond.h"
+#include "objects/water/RockBorder.h"
+#include "objects/water/Stream.h"
 
 namespace {
 
@@ -73,4 +76,8 @@ void InstallObjectClasses()
     TestRowFactories::Register("Plant", Plant::MakeForTestRow);
     TestRowFactories::Register("Rock", Rock::MakeForTestRow);
     TestRowFactories::Register("Light", Light::MakeForTestRow);
+    // Water features and rock borders.
+    ClassTable::Install("RockBorder", CreateInstance<RockBorder>, RockBorder::InitClass);
+    ClassTable::Install("Pond", CreateInstance<Pond>, Pond::InitClass);
+    ClassTable::Install("Stream", CreateInstance<Stream>, Stream::InitClass);
 }

@@ -244,15 +244,15 @@ Effect* Scene::Host::CreateEffect(const std::string& name, const Vec3& position,
     return scene.CreateEffect(name, position, direction, owner.handle);
 }
 
-bool Scene::Host::AttachEffect(Effect& effect, Object& owner)
+bool Scene::Host::AttachEffect(Effect& effect, Control* owner)
 {
-    scene.AttachEffect(&effect, owner.handle);
+    scene.AttachEffect(&effect, owner ? ObjectHandle(owner) : ObjectHandle());
     return true;
 }
 
-void Scene::Host::RemoveEffectsOf(Object& owner)
+void Scene::Host::RemoveEffectsOf(const Object& object)
 {
-    scene.RemoveEffectsOf(&owner);
+    scene.RemoveEffectsOf(&object);
 }
 
 void Scene::Host::StopWalkthrough()

@@ -489,8 +489,8 @@ private:
                              int32_t unitKind) override;
         Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction,
                              Object& owner) override;
-        bool AttachEffect(Effect& effect, Object& owner) override;
-        void RemoveEffectsOf(Object& owner) override;
+        bool AttachEffect(Effect& effect, Control* owner) override;
+        void RemoveEffectsOf(const Object& object) override;
         // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
         void StopWalkthrough() override;
         void MinimizeMainFrame() override;

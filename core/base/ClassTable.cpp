@@ -78,17 +78,17 @@ ClassTableEntry* ClassTable::GetEntries()
         {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
         {"Picture",               ClassIds::Picture},
         {"Plant",                 ClassIds::Plant},
-        {"Pond",                  ClassIds::Pond},                    // not built yet
+        {"Pond",                  ClassIds::Pond},
         {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
         {"Region",                ClassIds::Region},
         {"RetWall",               ClassIds::RetWall},
         {"Rock",                  ClassIds::Rock},
-        {"RockBorder",            ClassIds::RockBorder},              // not built yet
+        {"RockBorder",            ClassIds::RockBorder},
         {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet
         {"Slope",                 ClassIds::Slope},
         {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
         {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
-        {"Stream",                ClassIds::Stream},                  // not built yet
+        {"Stream",                ClassIds::Stream},
         {"Terrain",               ClassIds::Terrain},
         {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
         {"Text",                  ClassIds::Text},                    // not built yet

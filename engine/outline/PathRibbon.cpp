@@ -71,7 +71,7 @@ void BuildPathRibbon(Vec3List& outline, const Vec3List& path, const std::vector<
         right->Resize(edge);
         for (int j = 0; j < edge; ++j) {
             (*left)[j] = outline[j];
-            (*right)[j] = outline[count - kSamples - j];
+            (*right)[j] = outline[count - kSamples - 1 - j];
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/base/FrameClock.h"
 #include "core/base/ObjectTable.h"
 #include "core/math/Random.h"
+#include "engine/water/WaterRippleTarget.h"
 #include "engine/water/WaterSurface.h"
 
 WaterRippleEmitter::WaterRippleEmitter(const ObjectHandle& ownHandle) : Effect(ownHandle) {}
@@ -19,6 +20,7 @@ void WaterRippleEmitter::Setup(int32_t cell, Control* target, WaterSurface* wate
     Cell = cell;
     Target = target ? ObjectHandle(target) : ObjectHandle();
     surface = water;
+    SurfaceSerial = water ? water->Serial : 0;
     Strength = strength;
     LastDrop = now - RandomFloat(0.0f, 1.0f);
     EndTime = now + lifetime;
@@ -33,6 +35,10 @@ bool WaterRippleEmitter::Simulate()
         return false;
     Control* target = ObjectTable::Get().FindObject(Target);
     if (!target || !target->IsKindOf(ClassIds::Object))
+        return false;
+    // The target rebuilt or dropped its water: the cell is gone with it.
+    if (const auto* water = dynamic_cast<const WaterRippleTarget*>(target);
+        water && !water->HoldsWater(surface, SurfaceSerial))
         return false;
     if (!active)
         return true;

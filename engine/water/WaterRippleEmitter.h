@@ -32,6 +32,8 @@ public:
     bool Simulate() override;
 
     WaterSurface* surface = nullptr;
+    // The surface's serial when the emitter was set up.
+    uint64_t SurfaceSerial = 0;
     ObjectHandle Target;
     int32_t Cell = 0;
     float LastDrop = 0.0f;

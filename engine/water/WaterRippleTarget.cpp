@@ -4,6 +4,11 @@
 
 WaterRippleTarget::~WaterRippleTarget() = default;
 
+bool WaterRippleTarget::HoldsWater(const WaterSurface*, uint64_t) const
+{
+    return true;
+}
+
 WaterRippleEmitter* AddWaterRipple(const Vec3& point, float strength, float frequency, Control* target, Control* owner)
 {
     auto* water = dynamic_cast<WaterRippleTarget*>(target);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/math/Vec3.h"
 
 class Control;
 class WaterRippleEmitter;
+class WaterSurface;
 
 // A scene object with water that ripple emitters can drop into (ponds, streams, placed models whose
 // parts hold water). Such a class derives from this interface as well as from its object base.
@@ -16,6 +19,9 @@ public:
     // strength, the frequency (drops per second) and an endless lifetime, attached to the owner in the scene;
     // null when the point lies on none of its water.
     virtual WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) = 0;
+    // Whether the surface of the serial (the address compared, never read) is still the object's water: an emitter
+    // started on water the object has since replaced or freed stops. Default: true.
+    virtual bool HoldsWater(const WaterSurface* surface, uint64_t serial) const;
 };
 
 // Ripples on the target's water: the target makes the emitter when it has water (it is a WaterRippleTarget);

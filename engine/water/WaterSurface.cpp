@@ -26,8 +26,15 @@ constexpr int64_t kMaxVertices = 65536;
 
 WaterSurface::WaterSurface() = default;
 
+uint64_t WaterSurface::NextSerial()
+{
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
 WaterSurface::~WaterSurface()
 {
+    Unlink();
     RenderList::Get().Remove(renderItem);
 }
 
@@ -145,13 +152,40 @@ void WaterSurface::AddEdge(WaterSurface* other, int32_t otherCell, int32_t ownCe
             return;
     }
     Edges.push_back(WaterEdge{other, otherCell, ownCell});
+    if (other && std::find(other->linkedFrom.begin(), other->linkedFrom.end(), this) == other->linkedFrom.end())
+        other->linkedFrom.push_back(this);
 }
 
 void WaterSurface::ClearRipples()
 {
     std::fill(Cells.begin(), Cells.end(), WaterCell{});
     ResetNormals();
+    DropOwnEdges();
+}
+
+void WaterSurface::DropOwnEdges()
+{
+    for (const WaterEdge& edge : Edges) {
+        if (!edge.other || edge.other == this)
+            continue;
+        std::vector<WaterSurface*>& back = edge.other->linkedFrom;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    }
     Edges.clear();
+}
+
+void WaterSurface::Unlink()
+{
+    const std::vector<WaterSurface*> from = std::move(linkedFrom);
+    linkedFrom.clear();
+    for (WaterSurface* source : from) {
+        if (!source || source == this)
+            continue;
+        std::vector<WaterEdge>& edges = source->Edges;
+        edges.erase(std::remove_if(edges.begin(), edges.end(), [this](const WaterEdge& e) { return e.other == this; }),
+                    edges.end());
+    }
+    DropOwnEdges();
 }
 
 void WaterSurface::ResetNormals()

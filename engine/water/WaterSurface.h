@@ -62,10 +62,16 @@ public:
     // neighbours' by s / 2, its diagonal ones' by s / 4. Other cells, and strengths that are not finite,
     // are ignored; strengths beyond kMaxDropStrength count as kMaxDropStrength.
     void AddDrop(int32_t cell, float strength);
-    // Appends the link unless one to the same other surface and other cell exists.
+    // Appends the link unless one to the same other surface and other cell exists; the other surface
+    // remembers that this one links into it.
     void AddEdge(WaterSurface* other, int32_t otherCell, int32_t ownCell);
     // All cells still, the normals up, no links.
     void ClearRipples();
+    // Drops every link in either direction: the surfaces that link into this one forget those links, and
+    // this one's own links go. The destructor does it, so no surface keeps a link to freed water.
+    void Unlink();
+    // The surfaces whose links lead into this one.
+    const std::vector<WaterSurface*>& GetLinkedFrom() const { return linkedFrom; }
     // One simulation step when due: once per frame, while the walkthrough runs, at most every
     // kStepInterval seconds.
     void Step();
@@ -95,8 +101,13 @@ public:
     ::Material Material;
     std::vector<WaterEdge> Edges;
     float LastStep = 0.0f;
+    // Unique to this surface for the whole run, so a surface made where a freed one lay is told apart from it.
+    const uint64_t Serial = NextSerial();
 
 private:
+    static uint64_t NextSerial();
+    // The surfaces with a link into this one (each once).
+    std::vector<WaterSurface*> linkedFrom;
     // Lent to the render list by Draw, so a frame allocates nothing; taken back out when the surface goes.
     WaterRenderItem renderItem{0.0f, Matrix::Identity(), this};
 
@@ -105,6 +116,8 @@ private:
     void Simulate();
     // Moves the pattern one row downstream.
     void Shift();
+    // This surface's own links go, and their targets forget it.
+    void DropOwnEdges();
     // The normals of the interior vertices straight up (still water).
     void ResetNormals();
 };

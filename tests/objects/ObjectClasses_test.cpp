@@ -27,10 +27,13 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "PathGrader",
                                                                                     "Picture",
                                                                                     "Plant",
+                                                                                    "Pond",
                                                                                     "Region",
                                                                                     "RetWall",
                                                                                     "Rock",
+                                                                                    "RockBorder",
                                                                                     "Slope",
+                                                                                    "Stream",
                                                                                     "Terrain",
                                                                                     "RenderTerrainLMap",
                                                                                     "SoundEffect"}));

@@ -65,9 +65,9 @@ Effect* SceneHost::CreateEffect(const std::string&, const Vec3&, const Vec3&, Ob
     return nullptr;
 }
 
-bool SceneHost::AttachEffect(Effect&, Object&)
+bool SceneHost::AttachEffect(Effect&, Control*)
 {
     return false;
 }
 
-void SceneHost::RemoveEffectsOf(Object&) {}
+void SceneHost::RemoveEffectsOf(const Object&) {}

@@ -71,11 +71,11 @@ public:
     // A new effect of the named definition at the point, facing the direction, owned by the owner and in the scene's
     // effect list; null without such a definition or without a scene (default).
     virtual Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner);
-    // The effect joins the scene's effect list, owned by the owner. False without a list (default): the caller keeps
-    // the effect.
-    virtual bool AttachEffect(Effect& effect, Object& owner);
+    // The effect joins the scene's effect list, owned by the owner (null: by nobody). False without a list (default):
+    // the caller keeps the effect.
+    virtual bool AttachEffect(Effect& effect, Control* owner);
     // The effects the object owns leave the scene's effect list. Default: nothing.
-    virtual void RemoveEffectsOf(Object& owner);
+    virtual void RemoveEffectsOf(const Object& object);
 };
 
 extern template class Seam<SceneHost>;

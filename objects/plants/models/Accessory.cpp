@@ -438,7 +438,7 @@ WaterRippleEmitter* Accessory::EmitRippleAt(const Vec3& point, float strength, f
         return nullptr;
     constexpr float kForever = 9999999.0f;
     emitter->Setup(cell, this, surface, strength, frequency, kForever);
-    if (!SceneHost::Get().AttachEffect(*emitter, *effectOwner)) {
+    if (!SceneHost::Get().AttachEffect(*emitter, effectOwner)) {
         ObjectTable::Get().DeleteObject(emitter);
         return nullptr;
     }

@@ -146,6 +146,12 @@ void Path::AddToMaterialList()
 void Path::Rebuild(int mode)
 {
     shape.Rebuild(1, 0.0f, -1);
+    BuildRibbon(nullptr, nullptr);
+    Region::Rebuild(mode);
+}
+
+void Path::BuildRibbon(Vec3List* left, Vec3List* right)
+{
     const int n = shape.GetNumPoints();
     Vec3List centre;
     centre.Reserve(n);
@@ -155,9 +161,7 @@ void Path::Rebuild(int mode)
         sharpness[static_cast<size_t>(i)] = shape.GetPointSharpness(i);
     }
     const Matrix transform = shape.GetTransform();
-    BuildPathRibbon(ribbonOutline, centre, sharpness, shape.GetChannel(0).values, &transform, nullptr, nullptr, 1,
-                    nullptr);
-    Region::Rebuild(mode);
+    BuildPathRibbon(ribbonOutline, centre, sharpness, shape.GetChannel(0).values, &transform, left, right, 1, nullptr);
 }
 
 bool Path::DrawOutline(DrawContext& context)

@@ -53,6 +53,11 @@ public:
     // The length of the centre line (no closing segment).
     float GetCentreLength() const;
 
+protected:
+    // The band's outline from the centre line and its widths; its two sides too, when asked, both from the start
+    // of the centre line to its end.
+    void BuildRibbon(Vec3List* left, Vec3List* right);
+
 private:
     // One width channel of the allowed range; a path read without one gets the default width at every point.
     void EnsureWidthChannel();

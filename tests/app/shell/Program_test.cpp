@@ -1706,3 +1706,80 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
         screen.save(QStringLiteral("/tmp/brellow-maples.png"));
     CloseNormally(display, *brellow, title);
 }
+
+// A pond opens with water inside its outline: seen from above, judged by PIL on the screenshot, the pond's centre
+// shows the water over its fill, unlike the centre of a plain region of the same fill beside it, and both unlike the
+// grass around them.
+TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    const std::string file = (root / "home/pond.qdt").string();
+    std::ofstream(file)
+        << "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n"
+        << "[Class]=Terrain\nIndex=2\nMagic=2\nIndex=-1\nMagic=0\nTexture=data\\terrain\\terrain5.jpg\n"
+        << "[Class]=Pond\nIndex=3\nMagic=3\nRockTex=data\\rock\\rock30.jpg\nRockSize=18.000000\n"
+        << "RockSmooth=0\nIndex=-1\nMagic=0\nGroundTexture=data\\region\\patio3.jpg\n"
+        << "GrassTexture=data\\region\\grass_shell.tga\nTopologyHeight=-24.000000\n"
+        << "TopologyTaper=0.000000\nRenderPriority=50331649\nUpdatePriority=100663296\n"
+        << "MaterialSize=36.000000\nClosed=1\nNumData=1\nNumPoints=4\nP0=900,0,1144,1,1000\n"
+        << "D0,0=0\nP1=900,0,1544,1,1001\nD1,0=0\nP2=1300,0,1544,1,1002\nD2,0=0\n"
+        << "P3=1300,0,1144,1,1003\nD3,0=0\nDataInfo0=0.000000,1.000000,1\n"
+        << "[Class]=Region\nIndex=4\nMagic=4\nIndex=-1\nMagic=0\nGroundTexture=data\\region\\patio3.jpg\n"
+        << "GrassTexture=data\\region\\grass_shell.tga\nTopologyHeight=0.000000\n"
+        << "TopologyTaper=0.000000\nRenderPriority=50331650\nUpdatePriority=50331649\n"
+        << "MaterialSize=36.000000\nClosed=1\nNumData=0\nNumPoints=4\nP0=1388,0,1144,1,1000\n"
+        << "P1=1388,0,1544,1,1001\nP2=1788,0,1544,1,1002\nP3=1788,0,1144,1,1003\n"
+        << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
+        << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
+    const std::string title = "Brellow Tavik by Quillmoor - pond.qdt";
+    PrivateDisplay display(1024, 768);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    auto brellow = Start(display, {"-software", file});
+    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    QImage screen = display.Grab();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QImage again = display.Grab();
+        if (again == screen)
+            break;
+        screen = again;
+    }
+    ASSERT_FALSE(screen.isNull());
+    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+    const std::string picture = (root / "pond.png").string();
+    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+    // The pond lies left of the view's middle and the plain region right of it, on the middle row; the mean colour
+    // of a small square at each centre, and at the view's top edge (grass).
+    const std::string judge =
+        "import sys\n"
+        "from PIL import Image\n"
+        "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+        "im = Image.open(sys.argv[1]).convert('RGB')\n"
+        "y = (top + bottom) // 2\n"
+        "middle = (left + right) // 2\n"
+        "quarter = (right - left) // 4\n"
+        "def mean(cx, cy):\n"
+        "    px = [im.getpixel((x, yy)) for x in range(cx - 6, cx + 7) for yy in range(cy - 6, cy + 7)]\n"
+        "    return [sum(p[i] for p in px) / len(px) for i in range(3)]\n"
+        "pond = mean(middle - quarter // 2, y)\n"
+        "plain = mean(middle + quarter // 2, y)\n"
+        "grass = mean(middle, top + 10)\n"
+        "print(*[round(v) for v in pond + plain + grass])\n";
+    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
+                                                   std::to_string(view.right()), std::to_string(view.bottom())});
+    ASSERT_TRUE(run.Ok()) << run.errors;
+    std::istringstream answer(run.output);
+    int p[3] = {}, q[3] = {}, g[3] = {};
+    answer >> p[0] >> p[1] >> p[2] >> q[0] >> q[1] >> q[2] >> g[0] >> g[1] >> g[2];
+    auto distance = [](const int* a, const int* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    EXPECT_GT(distance(p, q), 24) << "the water over the fill is not the bare fill: " << run.output;
+    EXPECT_GT(distance(p, g), 24) << "nor the grass: " << run.output;
+    EXPECT_GE(p[2] - p[1], q[2] - q[1]) << "the water takes the sky's blue: " << run.output;
+    if (HasFailure())
+        screen.save(QString::fromStdString("/tmp/brellow-pond.png"));
+    CloseNormally(display, *brellow, title);
+}

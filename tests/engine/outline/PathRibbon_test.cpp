@@ -38,7 +38,10 @@ TEST(PathRibbonTest, StraightPathsGiveSidesOneHalfWidthAway)
     for (int j = 0; j < 64; ++j) {
         EXPECT_LT(left[j].z, 0.0f) << j;
         EXPECT_GT(right[j].z, 0.0f) << j;
+        // The two sides pair up sample by sample: straight across the path.
+        EXPECT_NEAR(left[j].x, right[j].x, 1e-4f) << j;
     }
+    EXPECT_NEAR(right[63].x, 20.0f, 1e-4f);
 }
 
 TEST(PathRibbonTest, CornersMitreAndHairpinsStopAtFourHalfWidths)

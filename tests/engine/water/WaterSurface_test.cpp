@@ -322,6 +322,51 @@ TEST_F(WaterSurfaceTest, EdgesPassRipplesOnAndAreKeptOnce)
     EXPECT_TRUE(a.GetEdges().empty());
 }
 
+// Links in both directions go when either surface goes or is calmed, so no surface keeps a link to freed water.
+TEST_F(WaterSurfaceTest, AFreedOrCalmedSurfaceLeavesNoLinkBehind)
+{
+    struct Case
+    {
+        const char* name;
+        int ends; // 0 the linked-to surface is freed, 1 the linking one is freed, 2 the linking one is calmed
+    };
+    for (const Case& c : {Case{"target freed", 0}, Case{"source freed", 1}, Case{"source calmed", 2}}) {
+        SCOPED_TRACE(c.name);
+        auto stream = std::make_unique<WaterSurface>();
+        auto pond = std::make_unique<WaterSurface>();
+        WaterSurface third;
+        stream->Build(5, 5, 2.0f, 0.0f, 13);
+        pond->Build(5, 5, 2.0f, 0.0f, 13);
+        third.Build(5, 5, 2.0f, 0.0f, 13);
+        stream->AddEdge(pond.get(), 7, 12);
+        stream->AddEdge(&third, 6, 11);
+        pond->AddEdge(stream.get(), 12, 7);
+        ASSERT_EQ(pond->GetLinkedFrom(), std::vector<WaterSurface*>{stream.get()});
+        ASSERT_EQ(stream->GetLinkedFrom(), std::vector<WaterSurface*>{pond.get()});
+        if (c.ends == 0) {
+            pond.reset();
+            ASSERT_EQ(stream->GetEdges().size(), 1u);
+            EXPECT_EQ(stream->GetEdges()[0].other, &third);
+            EXPECT_TRUE(stream->GetLinkedFrom().empty());
+            // A step passes the ripple on to the remaining link only.
+            stream->AddDrop(12, 1.0f);
+            NextFrame(0.1f);
+            stream->Step();
+        } else if (c.ends == 1) {
+            stream.reset();
+            EXPECT_TRUE(pond->GetEdges().empty());
+            EXPECT_TRUE(pond->GetLinkedFrom().empty());
+            EXPECT_TRUE(third.GetLinkedFrom().empty());
+        } else {
+            stream->ClearRipples();
+            EXPECT_TRUE(stream->GetEdges().empty());
+            EXPECT_TRUE(pond->GetLinkedFrom().empty());
+            EXPECT_TRUE(third.GetLinkedFrom().empty());
+            ASSERT_EQ(pond->GetEdges().size(), 1u) << "the pond's own link into the stream stays";
+        }
+    }
+}
+
 TEST_F(WaterSurfaceTest, DrawStepsUnlessTheAnimationIsStoppedAndQueuesItsItem)
 {
     WaterSurface water;

@@ -1,0 +1,216 @@
+// Ponds, streams and their rock edges on the default lot over gently rolling ground:
+// - a pond with 1,200 units of outline and a rock edge on every segment rebuilt at an edit's end in the editor.
+//   Goal: under 30 ms.
+// - a stream's water built again after a terrain change (480 units long, 48 wide). Goal: under 16 ms.
+// - a walkthrough frame at 1024 x 768 on the software device with two ponds and a stream, beside the same frame with
+//   the water features hidden in the same run. Goal: the difference under 33 ms.
+//   build/bench/bench/bench_water
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/base/App.h"
+#include "app/document/DocumentClasses.h"
+#include "app/document/Scene.h"
+#include "app/document/SceneGroundHeightHost.h"
+#include "app/document/Settings.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/device/RenderHost.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
+#include "objects/ObjectClasses.h"
+#include "objects/terrain/Terrain.h"
+#include "objects/water/Pond.h"
+#include "objects/water/RockBorder.h"
+#include "objects/water/Stream.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/settings/MemorySettingsStore.h"
+#include "testkit/SoftSceneRunner.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+
+class ThreadsHost : public RenderHost
+{
+};
+
+Vec3List Rectangle(float x, float z, float width, float length)
+{
+    return Vec3List{Vec3(x, 0, z), Vec3(x, 0, z + length), Vec3(x + width, 0, z + length), Vec3(x + width, 0, z)};
+}
+
+// The software device, the document's services and a landscape with two ponds and a stream running into one.
+struct Lot
+{
+    Lot()
+    {
+        static const bool registered = [] {
+            InstallDocumentClasses();
+            InstallObjectClasses();
+            ClassTable::RegisterAll(ClassRegistry::Get());
+            return true;
+        }();
+        (void)registered;
+        App::Get().ResetForTests();
+        storeInstall.Install(&store);
+        settings = std::make_unique<Settings>(store);
+        UseMemoryWindowOfSize(kWidth, kHeight);
+        files = std::make_unique<DataFileSystem>([] { return std::string(BRELLOW_SOURCE_DIR) + "/"; });
+        Resources::Get().CreateRegistries();
+        install.Install(&host);
+        groundInstall.Install(&ground);
+        static int window = 0;
+        device = std::make_unique<SwDevice>();
+        ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
+        if (!ok)
+            return;
+        scene = Scene::Create();
+        scene->NewDocument();
+        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
+        Roll();
+        Settle();
+        // A 300 x 300 pond: 1,200 units of outline, rocks on every segment.
+        big = AddPond(Rectangle(900, 900, 300, 300));
+        small = AddPond(Rectangle(1500, 1000, 200, 160));
+        stream = static_cast<Stream*>(App::Get().CreateObject(ClassIds::Stream));
+        stream->Init(Vec3List{Vec3(500, 0, 1050), Vec3(700, 0, 1080), Vec3(960, 0, 1050)}, {0, 0, 0}, {48, 48, 48});
+        scene->AddObject(stream);
+        scene->CommitChanges(false);
+        Settle();
+    }
+    ~Lot()
+    {
+        RenderList::Get().Clear();
+        App::Get().ResetForTests();
+        settings.reset();
+        device.reset();
+        groundInstall.Restore();
+        install.Restore();
+        Resources::Get().DeleteRegistries();
+        files.reset();
+        GfxSetApiFactory({});
+        storeInstall.Restore();
+    }
+    Pond* AddPond(const Vec3List& outline)
+    {
+        auto* pond = static_cast<Pond*>(App::Get().CreateObject(ClassIds::Pond));
+        pond->Init(outline, std::vector<float>(static_cast<size_t>(outline.Size()), 0.0f), 24.0f, 18.0f, false,
+                   RockBorder::kDefaultTexture, true, 36.0f);
+        scene->AddObject(pond);
+        return pond;
+    }
+    void Settle()
+    {
+        scene->Update();
+        scene->Update();
+    }
+    // Gently rolling ground, told to the terrain's tiles.
+    void Roll()
+    {
+        int16_t* heights = terrain->GetHeights();
+        for (int z = 0; z < terrain->GetHeight(); ++z)
+            for (int x = 0; x < terrain->GetWidth(); ++x)
+                heights[z * terrain->GetWidth() + x] = static_cast<int16_t>(
+                    16.0f * 20.0f * std::sin(0.01f * static_cast<float>(x)) * std::cos(0.008f * static_cast<float>(z)));
+        terrain->InvalidateAll();
+    }
+    // One walkthrough frame: the terrain, then (with water) the ponds and the stream, the render list, the picture.
+    void Frame(bool withWater)
+    {
+        ViewMatrix camera;
+        camera.LookAt(Vec3(700, 160, 700), Vec3(1200, 0, 1100), Vec3(0, 1, 0));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
+        device->BeginScene();
+        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
+        terrain->Draw(context);
+        if (withWater)
+            for (Object* object : std::vector<Object*>{big, small, stream})
+                object->Draw(context);
+        context.FlushRenderItems();
+        device->EndScene(context);
+        device->WaitForFrame();
+    }
+
+    MemorySettingsStore store;
+    ScopedInstall<SettingsStore> storeInstall;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<DataFileSystem> files;
+    ThreadsHost host;
+    ScopedInstall<RenderHost> install;
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> groundInstall;
+    std::unique_ptr<SwDevice> device;
+    bool ok = false;
+    Scene* scene = nullptr;
+    Terrain* terrain = nullptr;
+    Pond* big = nullptr;
+    Pond* small = nullptr;
+    Stream* stream = nullptr;
+};
+
+void BM_PondRebuildAtEditEnd(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    for (auto _ : state) {
+        lot.big->BeginEdit(2);
+        lot.big->EndEdit();
+    }
+    state.counters["rocks"] = static_cast<double>(lot.big->GetRockCount());
+    state.counters["water_cells"] = lot.big->GetWater() ? static_cast<double>(lot.big->GetWater()->Cells.size()) : 0;
+}
+BENCHMARK(BM_PondRebuildAtEditEnd)->Unit(benchmark::kMillisecond);
+
+void BM_StreamWaterAfterTerrainChange(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    for (auto _ : state)
+        lot.stream->Rebuild(Region::kRebuildGround);
+    state.counters["water_cells"] =
+        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->Cells.size()) : 0;
+}
+BENCHMARK(BM_StreamWaterAfterTerrainChange)->Unit(benchmark::kMillisecond);
+
+// 0: the water features hidden (the reference); 1: drawn, rippling.
+void BM_WalkthroughFrameWithWater(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    lot.scene->SetLiveviewRunning(true);
+    for (Object* object : std::vector<Object*>{lot.big, lot.small, lot.stream})
+        object->BeginLiveview();
+    for (Object* object : std::vector<Object*>{lot.big, lot.small, lot.stream})
+        object->PrepareLiveview();
+    const bool water = state.range(0) != 0;
+    lot.Frame(water);
+    for (auto _ : state)
+        lot.Frame(water);
+    lot.scene->SetLiveviewRunning(false);
+}
+BENCHMARK(BM_WalkthroughFrameWithWater)->ArgName("water")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,556 @@
+#include "objects/water/Pond.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/base/App.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/Prop.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
+#include "core/io/PropertyStream.h"
+#include "core/math/Plane.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "engine/device/Device.h"
+#include "engine/lightmap/LightmapBuilder.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "engine/render/LightingJob.h"
+#include "engine/resources/Texture.h"
+#include "objects/terrain/Terrain.h"
+#include "objects/water/Stream.h"
+#include "objects/water/WaterGrid.h"
+#include "objects/water/WaterOutline.h"
+
+namespace {
+
+constexpr int kEditTitleStringId = 1618;    // "Edit %s"
+constexpr int kNameStringId = 6071;         // "Pond"
+constexpr int kFillStringId = 6072;         // "Fill material"
+constexpr int kFillCategoryStringId = 6073; // "Pond Fill"
+constexpr int kRockMaterialStringId = 6074;
+constexpr int kDepthStringId = 6075;
+constexpr int kRockEdgeStringId = 6076;
+constexpr int kEditPointsStringId = 1652;
+constexpr int kSharpnessStringId = 1653;
+constexpr int kRockCategoryStringId = 6067; // "Rockery"
+constexpr int kSmoothStringId = 6068;
+constexpr int kRockSizeStringId = 6069;
+constexpr int kWaterFeaturesStringId = 1131;
+constexpr int kLandscapingStringId = 1129;
+constexpr int kAreaStringId = 6006;
+constexpr int kLengthStringId = 6007;
+constexpr int kVolumeStringId = 6070;
+constexpr int kPerimeterStringId = 6077;
+constexpr float kTiny = 1e-6f;
+constexpr float kReach = 1200.0f;
+constexpr float kNoRim = 9999999.0f;
+
+std::string Text(int id)
+{
+    return StringResourceFirstLine(id);
+}
+
+Prop FillProp(const std::string& value)
+{
+    return Prop(Region::kPropMaterial, value, Prop::kTypeTexture, Text(kFillStringId), "data\\region\\",
+                Text(kFillCategoryStringId), static_cast<uint32_t>(ClassIds::Pond));
+}
+
+// The pond's own panel rows after the region's, in panel order.
+void AddPondRows(PropList& list, const std::string& rockTexture, bool smooth, float rockSize, float depth,
+                 float sharpness, int32_t rockEdge)
+{
+    list.Add(Prop(Pond::kPropRockTexture, rockTexture, Prop::kTypeTexture, Text(kRockMaterialStringId), "data\\rock\\",
+                  Text(kRockCategoryStringId), static_cast<uint32_t>(ClassIds::Pond)));
+    list.Add(Prop::IntWithParams(Pond::kPropRockSmooth, smooth ? 1 : 0, Text(kSmoothStringId), Prop::kTypeCheck));
+    list.Add(Prop::FloatNumber(Pond::kPropRockSize, 1, rockSize, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
+                               Text(kRockSizeStringId)));
+    list.Add(Prop::FloatNumber(Pond::kPropDepth, 1, depth, 0, Pond::kMinDepth, Pond::kMaxDepth, Text(kDepthStringId),
+                               Pond::kMinDepth, 60.0f));
+    list.Add(Prop(Region::kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(Region::kPropSharpness, 0, sharpness, 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
+    list.Add(Prop::IntWithParams(Pond::kPropRockEdge, rockEdge, Text(kRockEdgeStringId), Prop::kTypeCheck));
+}
+
+// The region's rows as the pond shows them: its own fill row, without the height, taper, points and sharpness.
+void AddRegionRows(PropList& list, const PropList& region, const std::string& fill)
+{
+    for (const Prop& prop : region) {
+        if (prop.type == Prop::kTypeTitle || (prop.id >= Region::kPropHeight && prop.id <= Region::kPropSharpness))
+            continue;
+        list.Add(prop.id == Region::kPropMaterial ? FillProp(fill) : prop);
+    }
+}
+
+// The check box of a channel's value over the edited points: no edited point, differing values, or on and off.
+int32_t ChannelValueAsBool(const Shape& shape, int channel)
+{
+    const float v = shape.GetChannelValue(channel);
+    if (v == Shape::kNoEditedPoint)
+        return static_cast<int32_t>(0x80000001u);
+    if (v == Shape::kMixedValue)
+        return 0x7FFFFFFF;
+    return v > 0.0f ? 1 : 0;
+}
+
+bool Overlaps(const Box& a, const Box& b)
+{
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+           b.min.z <= a.max.z;
+}
+
+} // namespace
+
+Pond::Pond(const ObjectHandle& ownHandle) : Region(ownHandle)
+{
+    groundTextureName = DefaultProps().GetString(kPropMaterial, kDefaultFill);
+    updatePriority = kPondUpdatePriority;
+    topologyHeight = -kDefaultDepth;
+    AssignRockTexture(rockTexture, rockTextureName, RockBorder::kDefaultTexture);
+    char name[32];
+    std::snprintf(name, sizeof(name), "RockBorder%d", App::Get().NextGeneratedNameNumber());
+    AssignResource(rockModel, App::CreateModel(name));
+    shape.SetChannelCount(1);
+    shape.SetChannelInfo(0, 0.0f, 1.0f, nullptr, true);
+}
+
+Pond::~Pond()
+{
+    water.reset();
+    AssignResource(rockTexture, static_cast<Texture*>(nullptr));
+    AssignResource(rockModel, static_cast<Model*>(nullptr));
+}
+
+PropList& Pond::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Pond::InitClass()
+{
+    Region::InitClass();
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        list.Add(Prop(kPropPondTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+        AddRegionRows(list, Region::DefaultProps(), kDefaultFill);
+        AddPondRows(list, RockBorder::kDefaultTexture, false, RockBorder::kDefaultSize, kDefaultDepth, 0.0f, 1);
+    }
+    RegisterDefaultProps(ClassIds::Pond, &list);
+}
+
+void Pond::Init(const Vec3List& points, const std::vector<float>& sharpness, float depth, float size, bool smooth,
+                const std::string& textureFile, bool rockEdge, float fillSize)
+{
+    if (std::isfinite(fillSize) && fillSize > 0.0f)
+        SetMaterialSize(fillSize);
+    AssignRockTexture(rockTexture, rockTextureName, textureFile);
+    rockSmooth = smooth;
+    rockSize = size;
+    shape.SetPoints(Matrix::Identity(), points, sharpness, true, nullptr);
+    shape.SetChannelCount(1);
+    const std::vector<float> values(static_cast<size_t>(shape.GetNumPoints()), rockEdge ? 1.0f : 0.0f);
+    shape.SetChannelInfo(0, 0.0f, 1.0f, &values, true);
+    RaiseRenderPriority();
+    topologyHeight = std::isfinite(depth) ? -std::clamp(depth, kMinDepth, kMaxDepth) : -kDefaultDepth;
+    updatePriority = kPondUpdatePriority;
+    Rebuild(kRebuildChange);
+}
+
+// ---- File
+
+void Pond::Save(PropertyStream& stream)
+{
+    stream.WriteString("RockTex", rockTextureName);
+    stream.WriteFloat("RockSize", rockSize);
+    stream.WriteBool("RockSmooth", rockSmooth);
+    Region::Save(stream);
+}
+
+void Pond::Load(PropertyStream& stream)
+{
+    std::string storedTexture;
+    stream.ReadString("RockTex", storedTexture, RockBorder::kDefaultTexture);
+    stream.ReadFloat("RockSize", rockSize, rockSize);
+    stream.ReadBool("RockSmooth", rockSmooth, rockSmooth);
+    AssignRockTexture(rockTexture, rockTextureName, storedTexture);
+    loading = true;
+    Region::Load(stream);
+    loading = false;
+    updatePriority = kPondUpdatePriority;
+    EnsureRockChannel();
+    Rebuild(kRebuildChange);
+}
+
+void Pond::EnsureRockChannel()
+{
+    if (shape.GetChannelCount() < 1)
+        shape.SetChannelCount(1);
+    shape.SetChannelInfo(0, 0.0f, 1.0f, nullptr, true);
+}
+
+void Pond::SetUpdatePriority(uint32_t) {}
+
+// ---- Rebuilding
+
+void Pond::Rebuild(int mode)
+{
+    if (loading)
+        return;
+    Region::Rebuild(mode);
+    water.reset();
+    LayRockBorder();
+    const Object* terrain = SceneHost::Get().GetTerrain();
+    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))
+        BuildWater();
+}
+
+void Pond::LayRockBorder()
+{
+    rockLength = rockVolume = 0.0f;
+    rockRuns = rockCount = 0;
+    if (ModelNode* root = rockModel->GetRootNode()) {
+        root->DeleteChildren();
+        root->DeleteMeshes();
+    }
+    rockModel->SetBoundsDirty();
+    if (shape.GetChannelCount() < 1)
+        return;
+    const std::vector<float>& marks = shape.GetChannel(0).values;
+    const Vec3List& curve = shape.GetCurve().points;
+    const int n = shape.GetNumPoints();
+    const int samples = Shape::kSamplesPerSpan;
+    auto marked = [&](int i) { return static_cast<size_t>(i) < marks.size() && marks[static_cast<size_t>(i)] > 0.0f; };
+    int i = 0;
+    while (i < n) {
+        if (!marked(i)) {
+            ++i;
+            continue;
+        }
+        Vec3List path;
+        int j = i;
+        for (; j < n && marked(j); ++j)
+            for (int k = 0; k < samples && (j * samples + k) < curve.Size(); ++k)
+                path.PushBack(curve[j * samples + k]);
+        const RockBorder::Layout laid =
+            RockBorder::LayRocks(*rockModel, rockTexture, path, rockSize, rockSmooth, false);
+        rockVolume += laid.volume;
+        rockCount += laid.rocks;
+        rockLength += PolylineLength(path, false);
+        ++rockRuns;
+        i = j;
+    }
+    BoundsChanged();
+}
+
+void Pond::BuildWater()
+{
+    if (!(bounds.min.x <= bounds.max.x && bounds.min.z <= bounds.max.z))
+        return;
+    const float width = bounds.max.x - bounds.min.x;
+    const float depth = bounds.max.z - bounds.min.z;
+    // An outline without area in x or z holds no water.
+    if (!(width > kTiny) || !(depth > kTiny) || !std::isfinite(width) || !std::isfinite(depth))
+        return;
+    ++waterBuilds;
+    const Vec3List& outline = GetOutline();
+    if (RingCrossesItself(outline))
+        App::Log("%s", kCrossingLog);
+    auto cells = [](float extent) {
+        return std::clamp(static_cast<int32_t>(std::lround(extent * 0.25f)), kMinGrid, kMaxGrid);
+    };
+    int32_t nx = cells(width), nz = cells(depth);
+    if (!SceneHost::Get().IsWalkthroughRunning())
+        nx = nz = kMinGrid;
+    if (CurrentDevice && CurrentDevice->IsSoftware()) {
+        nx = std::max(nx / 2, kMinGrid);
+        nz = std::max(nz / 2, kMinGrid);
+    }
+    const float columnStep = width / static_cast<float>(nx - 1);
+    const float rowStep = depth / static_cast<float>(nz - 1);
+    water = std::make_unique<WaterSurface>();
+    water->Build(nx, nz, 4.0f, 0.0f, 13);
+    water->SortKey = kWaterSortKey;
+    const std::vector<uint8_t> inside =
+        EvenOddInsideGrid(outline, bounds.min.x, bounds.min.z, columnStep, rowStep, nx, nz);
+    {
+        WaterGridWriter grid(*water);
+        for (int32_t r = 0; r < nz && r * nx < grid.Count(); ++r)
+            for (int32_t c = 0; c < nx; ++c) {
+                const int32_t k = r * nx + c;
+                const float x = static_cast<float>(c) * columnStep, z = static_cast<float>(r) * rowStep;
+                grid.Vertex(k) = MeshVertex(Vec3(bounds.min.x + x, 0.0f, bounds.min.z + z), Vec3(0.0f, 1.0f, 0.0f),
+                                            x / kWaterTextureSize, z / kWaterTextureSize);
+                grid.Color(k) = WaterGridWriter::White(inside[static_cast<size_t>(k)] ? 255u : 0u);
+            }
+    }
+
+    // The rim: the lowest point of the outline's curve that no stream covers (a stream running in must not drain
+    // the pond); when streams cover all of it, the lowest point regardless.
+    std::vector<Object*> objects;
+    SceneHost::Get().GetObjectsInUpdateOrder(objects);
+    std::vector<Stream*> streams;
+    for (Object* object : objects)
+        if (auto* stream = dynamic_cast<Stream*>(object); stream && Overlaps(stream->GetBounds(), bounds))
+            streams.push_back(stream);
+    rimLow = kNoRim;
+    float lowest = kNoRim;
+    for (const Vec3& p : outline) {
+        if (!std::isfinite(p.y) || !(p.y < rimLow))
+            continue;
+        lowest = std::min(lowest, p.y);
+        RayQuery probe(Vec3(p.x, kReach, p.z), Vec3(p.x, -kReach, p.z), RayQuery::kObjects | RayQuery::kWater, {}, {},
+                       nullptr, RayQuery::kPurposeGround);
+        bool covered = false;
+        for (Stream* stream : streams) {
+            stream->HitTest(probe);
+            if (probe.HasHit()) {
+                covered = true;
+                break;
+            }
+        }
+        if (!covered)
+            rimLow = p.y;
+    }
+    if (rimLow == kNoRim) {
+        for (const Vec3& p : outline)
+            if (std::isfinite(p.y))
+                lowest = std::min(lowest, p.y);
+        rimLow = lowest == kNoRim ? 0.0f : lowest;
+    }
+    UpdateWaterLevel();
+}
+
+void Pond::UpdateWaterLevel()
+{
+    if (!water)
+        return;
+    waterLevel = rimLow - 1.0f;
+    const Terrain* terrain = SceneTerrain();
+    WaterGridWriter grid(*water);
+    unsmoothedAlpha.assign(static_cast<size_t>(grid.Count()), 0);
+    for (int32_t k = 0; k < grid.Count(); ++k) {
+        MeshVertex& vertex = grid.Vertex(k);
+        vertex.position.y = waterLevel;
+        uint32_t& color = grid.Color(k);
+        if (WaterGridWriter::AlphaOf(color) != 0) {
+            const float ground = terrain ? terrain->HeightAt(vertex.position) : 0.0f;
+            color = WaterGridWriter::White(ground <= waterLevel ? 255u : 1u);
+        }
+        unsmoothedAlpha[static_cast<size_t>(k)] = static_cast<uint8_t>(WaterGridWriter::AlphaOf(color));
+    }
+    grid.SmoothAlpha(8, 2);
+}
+
+// ---- Drawing and picking
+
+bool Pond::DrawOutline(DrawContext& context)
+{
+    if (!Region::DrawOutline(context))
+        return false;
+    rockModel->Draw(context);
+    if (water) {
+        water->Material.Color.a = 1.0f - transparency * 0.01f;
+        water->Draw(context);
+    }
+    return true;
+}
+
+void Pond::HitTest(RayQuery& query)
+{
+    if (!(query.flags & RayQuery::kWater) || !water) {
+        Region::HitTest(query);
+        return;
+    }
+    if (!query.Accepts(this))
+        return;
+    Box box = bounds;
+    box.min.y = -kReach;
+    box.max.y = kReach;
+    const Vec3 along = query.end - query.start;
+    const float length = along.Length();
+    if (!(length > 0.0f) || !IntersectRayBox(box, query.start, along * (1.0f / length), length))
+        return;
+    const float before = query.hitDistance;
+    rockModel->HitTest(query, false);
+    if (query.hitDistance < before)
+        query.SetCurrentObject(this);
+    Vec3 crossing;
+    if (IntersectSegmentPlane(query.start, query.end, Plane(0.0f, 1.0f, 0.0f, -waterLevel), &crossing) &&
+        query.start.y - waterLevel > -kTiny && PointInPolygon(GetOutline(), Vec2(crossing.x, crossing.z)))
+        query.RecordHit(this, crossing, Vec3(0.0f, 1.0f, 0.0f), (crossing - query.start).Length(), -1, 1);
+}
+
+// ---- Water queries
+
+WaterRippleEmitter* Pond::EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner)
+{
+    if (!water)
+        return nullptr;
+    return StartWaterRipples(*this, *water, water->CellAt(bounds, point), strength, frequency, owner);
+}
+
+void Pond::AddWaterDrop(const Vec3& point, float strength)
+{
+    if (const int32_t cell = WaterCellAt(point); cell >= 0)
+        water->AddDrop(cell, strength);
+}
+
+float Pond::WaterHeightAt(const Vec3& point) const
+{
+    const int32_t cell = WaterCellAt(point);
+    return cell >= 0 ? water->GetHeight(cell) : 0.0f;
+}
+
+int32_t Pond::WaterCellAt(const Vec3& point) const
+{
+    return water ? water->CellAt(bounds, point) : -1;
+}
+
+float Pond::GetWaterArea()
+{
+    return static_cast<float>(EvenOddArea(GetOutline()));
+}
+
+// ---- Walkthrough
+
+void Pond::BeginLiveview()
+{
+    // The fine grid of the walkthrough; the basin and the rocks stay as they are.
+    water.reset();
+    BuildWater();
+}
+
+void Pond::PrepareLiveview() {}
+
+void Pond::EndLiveview()
+{
+    if (water)
+        water->ClearRipples();
+}
+
+// ---- Lighting
+
+void Pond::ComputeLighting(LightingJob& job)
+{
+    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job))
+        rockModel->AddToLightmapBuilder(*builder);
+}
+
+void Pond::ReleaseLighting() {}
+
+void Pond::SaveLighting(DataStream& stream)
+{
+    rockModel->SaveLightmaps(stream);
+}
+
+bool Pond::LoadLighting(DataStream& stream)
+{
+    return rockModel->LoadLightmaps(stream);
+}
+
+void Pond::EndEdit()
+{
+    // The region's end rebuilds the pond whole, now that no edit holds the water back.
+    Region::EndEdit();
+}
+
+// ---- Properties
+
+void Pond::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropPondTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    PropList region;
+    Region::GetProps(region);
+    AddRegionRows(list, region, groundTextureName);
+    AddPondRows(list, rockTextureName, rockSmooth, rockSize, GetDepth(), shape.GetSharpness(),
+                ChannelValueAsBool(shape, 0));
+}
+
+void Pond::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    float value = 0.0f;
+    switch (id) {
+    case kPropDepth:
+        if (ParseFloat(text, value)) {
+            value = std::clamp(value, kMinDepth, kMaxDepth);
+            if (std::fabs(value - GetDepth()) >= kTiny) {
+                topologyHeight = -value;
+                Rebuild(kRebuildChange);
+            }
+        }
+        return;
+    case kPropRockTexture:
+        AssignRockTexture(rockTexture, rockTextureName, text);
+        LayRockBorder();
+        return;
+    case kPropRockSize:
+        if (ParseFloat(text, value)) {
+            rockSize = value;
+            LayRockBorder();
+        }
+        return;
+    case kPropRockSmooth:
+        rockSmooth = PropertyStream::ParseInt(text.c_str()) > 0;
+        LayRockBorder();
+        return;
+    case kPropRockEdge:
+        if (shape.SetChannelText(0, text, blob))
+            LayRockBorder();
+        return;
+    default:
+        Region::SetPropertyText(id, text, blob);
+        return;
+    }
+}
+
+void Pond::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    char buffer[64];
+    switch (id) {
+    case kPropDepth:
+        std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(GetDepth()));
+        text = buffer;
+        return;
+    case kPropRockTexture:
+        text = rockTextureName;
+        return;
+    case kPropRockSize:
+        std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(rockSize));
+        text = buffer;
+        return;
+    case kPropRockSmooth:
+        text = std::to_string(rockSmooth ? 1 : 0);
+        return;
+    case kPropRockEdge:
+        shape.GetChannelText(0, text, blob);
+        return;
+    default:
+        Region::GetPropertyText(id, text, blob);
+        return;
+    }
+}
+
+void Pond::AddToMaterialList()
+{
+    SceneHost& host = SceneHost::Get();
+    const std::string category = Text(kWaterFeaturesStringId);
+    const std::string base = Text(kNameStringId) + " (" + FileTitle(groundTextureName) + ") - ";
+    const float area = GetWaterArea();
+    host.AddMaterialItem(category, base + Text(kAreaStringId), area, 5);
+    host.AddMaterialItem(category, base + Text(kPerimeterStringId), PolylineLength(GetOutline(), false), 1);
+    host.AddMaterialItem(category, base + Text(kVolumeStringId), area * GetDepth() * 0.75f, 6);
+    if (rockLength > 0.0f) {
+        const std::string rocks = Text(RockBorder::kNameStringId) + " (" + FileTitle(rockTextureName) + ") - ";
+        const std::string landscaping = Text(kLandscapingStringId);
+        host.AddMaterialItem(landscaping, rocks + Text(kLengthStringId), rockLength, 1);
+        host.AddMaterialItem(landscaping, rocks + Text(kVolumeStringId), rockVolume, 6);
+    }
+}

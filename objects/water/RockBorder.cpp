@@ -1,0 +1,456 @@
+#include "objects/water/RockBorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/base/App.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/Prop.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/GroundHeightHost.h"
+#include "core/geometry/RayQuery.h"
+#include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "engine/device/Device.h"
+#include "engine/draw/LineDrawing.h"
+#include "engine/lightmap/LightmapBuilder.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshBuilder.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/LightingJob.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Texture.h"
+
+namespace {
+
+constexpr int kEditTitleStringId = 1618;  // "Edit %s"
+constexpr int kOptionsStringId = 1810;    // "Options"
+constexpr int kEditPointsStringId = 1652; // "Edit points"
+constexpr int kSharpnessStringId = 1653;  // "Corner sharpness"
+constexpr int kMaterialStringId = 1773;   // "Material"
+constexpr int kClosedStringId = 6011;     // "Closed"
+constexpr int kCategoryStringId = 6067;   // "Rockery"
+constexpr int kSmoothStringId = 6068;     // "Smoother rocks"
+constexpr int kSizeStringId = 6069;       // "Rock size"
+constexpr int kLandscapingStringId = 1129;
+constexpr int kLengthStringId = 6007;
+constexpr int kVolumeStringId = 6070;
+
+std::string Text(int id)
+{
+    return StringResourceFirstLine(id);
+}
+
+Prop TextureProp(const std::string& value)
+{
+    return Prop(RockBorder::kPropTexture, value, Prop::kTypeTexture, Text(kMaterialStringId), "data\\rock\\",
+                Text(kCategoryStringId), static_cast<uint32_t>(ClassIds::RockBorder));
+}
+
+Prop SizeProp(float value)
+{
+    return Prop::FloatNumber(RockBorder::kPropSize, 1, value, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
+                             Text(kSizeStringId));
+}
+
+// One rock of the strip model: its node, its matrix in the strip, its centre along the strip and that centre as a
+// share of the strip's width.
+struct RockPiece
+{
+    std::vector<Mesh*> meshes;
+    Matrix matrix;
+    float centre = 0.0f;
+    float fraction = 0.0f;
+};
+
+bool BoxHasVolume(const Box& box)
+{
+    return box.min.x < box.max.x && box.min.y < box.max.y && box.min.z < box.max.z;
+}
+
+bool Finite(const Vec3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
+void AssignRockTexture(Texture*& slot, std::string& slotName, const std::string& name)
+{
+    slotName = name;
+    AssignResource(slot, name.empty() || !CurrentDevice ? nullptr : App::GetTexture(name));
+}
+
+// ---- The layout
+
+RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, const Vec3List& path, float size,
+                                        bool smooth, bool clearFirst)
+{
+    Layout out;
+    ModelNode* root = target.GetRootNode();
+    if (!root)
+        return out;
+    if (clearFirst) {
+        root->DeleteChildren();
+        root->DeleteMeshes();
+    }
+    target.SetBoundsDirty();
+    if (path.Size() < 2)
+        return out;
+    for (const Vec3& p : path)
+        if (!Finite(p))
+            return out;
+
+    // The strip is shared: the rocks take a copy of its material, so the texture set here stays with them.
+    Model* source = Resources::GetModel(smooth ? kSmoothStrip : kRoughStrip);
+    if (!source)
+        return out;
+    const Box& sourceBox = source->GetBounds();
+    const float width = sourceBox.max.x - sourceBox.min.x;
+    std::vector<NodeMatrixEntry> nodes;
+    source->CollectNodes("rock", nodes);
+    std::vector<RockPiece> pieces;
+    const Material* stripMaterial = nullptr;
+    for (const NodeMatrixEntry& entry : nodes) {
+        ModelNode* node = entry.node;
+        if (!node || node->meshes.GetCount() == 0)
+            continue;
+        RockPiece piece;
+        piece.matrix = node->matrix * entry.matrix;
+        stripMaterial = &node->meshes[0]->Material;
+        Box box;
+        box.Reset();
+        for (int m = 0; m < node->meshes.GetCount(); ++m) {
+            node->meshes[m]->ExtendBounds(piece.matrix, box);
+            piece.meshes.push_back(node->meshes[m]);
+        }
+        if (!BoxHasVolume(box))
+            continue;
+        piece.centre = (box.min.x + box.max.x) * 0.5f;
+        piece.fraction = piece.centre / width;
+        pieces.push_back(std::move(piece));
+    }
+    const float s = size * (1.0f / kStripUnit);
+    const float cycle = s * width;
+    // No piece, a strip without width or a rock size that does not advance along the path: no rock.
+    if (pieces.empty() || !stripMaterial || !(cycle > 0.0f) || !std::isfinite(cycle) || !std::isfinite(s))
+        return out;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const RockPiece& a, const RockPiece& b) { return a.centre < b.centre; });
+
+    Material material = *stripMaterial;
+    if (CurrentDevice)
+        material.SetDetailTexture(App::GetTexture(kDetailTexture));
+    AssignResource(material.Texture, rockTexture);
+
+    const float length = PolylineLength(path, false);
+    Vec3 direction = path[1] - path[0];
+    Vec3 previous;
+    bool havePrevious = false;
+    int segment = 0;
+    float segmentStart = 0.0f;
+    const float volumeEach = size * size * size;
+    const size_t count = pieces.size();
+    MeshBuilder builder(false);
+    auto flush = [&]() {
+        if (builder.GetVertexCount() == 0)
+            return;
+        root->AddMesh(builder.CreateMesh(material).release());
+        builder.Clear();
+        ++out.meshes;
+    };
+    size_t i = 0;
+    float d = s * pieces[0].fraction * width;
+    while (d <= length && out.rocks < kMaxRocks) {
+        Vec3 position;
+        MoveAlongPolyline(path, d, position, segment, segmentStart, false);
+        if (havePrevious && (position - previous).LengthSquared() > 1e-12f)
+            direction = position - previous;
+        previous = position;
+        havePrevious = true;
+        const RockPiece& piece = pieces[i];
+        Matrix m = piece.matrix;
+        m.TranslateXYZ(-piece.centre, 0.0f, 0.0f);
+        m.ScaleXYZ(s, s, s);
+        m.RotateY(DirectionYaw(direction));
+        m.Translate(position);
+        builder.AddMeshes(piece.meshes, &m);
+        if (builder.GetVertexCount() > kMeshVertexLimit)
+            flush();
+        ++out.rocks;
+        out.volume += volumeEach;
+        const size_t next = (i + 1) % count;
+        const float step = next == 0 ? (1.0f - piece.fraction + pieces[0].fraction) * cycle
+                                     : (pieces[next].fraction - piece.fraction) * cycle;
+        // The walk ends as soon as a step would not move it on (or the numbers run out of precision).
+        if (!(step >= 0.0f) || (next == 0 && !(d + step > d)))
+            break;
+        d += step;
+        i = next;
+    }
+    flush();
+    target.SetBoundsDirty();
+    return out;
+}
+
+// ---- The object
+
+RockBorder::RockBorder(const ObjectHandle& ownHandle) : Object(ownHandle)
+{
+    const PropList& defaults = DefaultProps();
+    AssignRockTexture(texture, textureName, defaults.GetString(kPropTexture, kDefaultTexture));
+    char name[32];
+    std::snprintf(name, sizeof(name), "RockBorder%d", App::Get().NextGeneratedNameNumber());
+    AssignResource(model, App::CreateModel(name));
+}
+
+RockBorder::~RockBorder()
+{
+    AssignResource(texture, static_cast<Texture*>(nullptr));
+    AssignResource(model, static_cast<Model*>(nullptr));
+}
+
+PropList& RockBorder::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void RockBorder::InitClass()
+{
+    const Prop records[] = {
+        Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""),
+        TextureProp(kDefaultTexture),
+        Prop::IntWithParams(kPropClosed, 0, Text(kClosedStringId), Prop::kTypeCheck),
+        Prop::IntWithParams(kPropSmooth, 0, Text(kSmoothStringId), Prop::kTypeCheck),
+        SizeProp(kDefaultSize),
+        Prop(kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""),
+        Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, Text(kSharpnessStringId)),
+    };
+    InitClassDefaults(ClassIds::RockBorder, DefaultProps(), kNameStringId, records,
+                      static_cast<int>(std::size(records)));
+}
+
+void RockBorder::Init(const Vec3List& points, const std::vector<float>& sharpness, float rockSize, bool smoother,
+                      bool closed, const std::string& textureFile)
+{
+    AssignRockTexture(texture, textureName, textureFile);
+    size = rockSize;
+    smooth = smoother;
+    shape.SetPoints(Matrix::Identity(), points, sharpness, closed, nullptr);
+    Rebuild();
+}
+
+void RockBorder::Rebuild()
+{
+    shape.Rebuild(GroundHeightHost::kWalkways, 0.0f, -1);
+    Vec3List path = shape.GetCurve().points;
+    if (shape.IsClosed() && path.Size() > 0)
+        path.PushBack(path[0]);
+    layout = LayRocks(*model, texture, path, size, smooth, true);
+    BoundsChanged();
+    SceneHost::Get().ObjectChanged(*this);
+}
+
+void RockBorder::SetTexture(const std::string& name)
+{
+    AssignRockTexture(texture, textureName, name);
+}
+
+// ---- Drawing and picking
+
+void RockBorder::Draw(DrawContext& context)
+{
+    const Settings* settings = Settings::Get();
+    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
+        DrawBoxWireframe(model->GetBounds(), 0xFFFFFFFFu);
+        return;
+    }
+    model->Draw(context);
+    if (GetParent().Index >= 0)
+        return;
+    if (IsSelected())
+        shape.Draw(context, SceneHost::Get().IsSubObjectMode(), false, 0xFFFFFFFFu);
+    else if (HasFlag(kFlagHighlighted))
+        shape.Draw(context, false, false, 0xFFA0A0A0u);
+}
+
+void RockBorder::HitTest(RayQuery& query)
+{
+    if (!query.Accepts(this))
+        return;
+    const float before = query.hitDistance;
+    model->HitTest(query, false);
+    if (query.hitDistance < before)
+        query.SetCurrentObject(this);
+}
+
+bool RockBorder::GetScreenRect(ScreenRect& rect)
+{
+    return shape.GetScreenRect(rect);
+}
+
+const Box& RockBorder::GetBounds()
+{
+    return model->GetBounds();
+}
+
+// ---- Changes
+
+void RockBorder::Update()
+{
+    if (SceneHost::Get().IsTerrainChanged())
+        Rebuild();
+}
+
+Matrix RockBorder::GetTransform()
+{
+    return shape.GetTransform();
+}
+
+void RockBorder::SetTransform(const Matrix& transform)
+{
+    shape.SetTransform(transform);
+    Rebuild();
+}
+
+void RockBorder::OnShapeChanged()
+{
+    Rebuild();
+}
+
+// ---- Lighting
+
+void RockBorder::ComputeLighting(LightingJob& job)
+{
+    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job))
+        model->AddToLightmapBuilder(*builder);
+}
+
+void RockBorder::ReleaseLighting()
+{
+    model->UseLightmapModes();
+}
+
+void RockBorder::SaveLighting(DataStream& stream)
+{
+    model->SaveLightmaps(stream);
+}
+
+bool RockBorder::LoadLighting(DataStream& stream)
+{
+    return model->LoadLightmaps(stream);
+}
+
+// ---- Properties
+
+void RockBorder::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""));
+    list.Add(TextureProp(textureName));
+    list.Add(Prop::IntWithParams(kPropClosed, shape.IsClosed() ? 1 : 0, Text(kClosedStringId), Prop::kTypeCheck));
+    list.Add(Prop::IntWithParams(kPropSmooth, smooth ? 1 : 0, Text(kSmoothStringId), Prop::kTypeCheck));
+    list.Add(SizeProp(size));
+    list.Add(Prop(kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
+}
+
+void RockBorder::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
+{
+    switch (id) {
+    case kPropTexture:
+        SetTexture(text);
+        break;
+    case kPropSize: {
+        const float value = PropertyStream::ParseFloat(text.c_str());
+        if (!std::isfinite(value))
+            return;
+        size = value;
+        break;
+    }
+    case kPropSmooth:
+        smooth = PropertyStream::ParseInt(text.c_str()) > 0;
+        break;
+    case kPropClosed:
+        shape.SetClosed(PropertyStream::ParseInt(text.c_str()) > 0);
+        break;
+    case kPropSharpness:
+        if (!shape.SetSharpnessText(text, blob))
+            return;
+        break;
+    default:
+        return;
+    }
+    Rebuild();
+}
+
+void RockBorder::GetPropertyText(int id, std::string& text, PropBlob* blob)
+{
+    char buffer[64];
+    switch (id) {
+    case kPropTexture:
+        text = textureName;
+        break;
+    case kPropSize:
+        std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(size));
+        text = buffer;
+        break;
+    case kPropSmooth:
+        text = std::to_string(smooth ? 1 : 0);
+        break;
+    case kPropClosed:
+        text = std::to_string(shape.IsClosed() ? 1 : 0);
+        break;
+    case kPropSharpness:
+        shape.GetSharpnessText(text, blob);
+        break;
+    default:
+        break;
+    }
+}
+
+void RockBorder::AddToMaterialList()
+{
+    const std::string base = Text(kNameStringId) + " (" + FileTitle(textureName) + ") - ";
+    const std::string category = Text(kLandscapingStringId);
+    SceneHost& host = SceneHost::Get();
+    host.AddMaterialItem(category, base + Text(kLengthStringId), PolylineLength(shape.GetCurve().points, false), 1);
+    host.AddMaterialItem(category, base + Text(kVolumeStringId), layout.volume, 6);
+}
+
+// ---- File
+
+void RockBorder::Save(PropertyStream& stream)
+{
+    Object::Save(stream);
+    stream.WriteString("RockTex", textureName);
+    stream.WriteFloat("Size", size);
+    stream.WriteBool("Smooth", smooth);
+    shape.Save(stream, false);
+}
+
+void RockBorder::Load(PropertyStream& stream)
+{
+    Object::Load(stream);
+    std::string ignored, storedTexture;
+    stream.ReadString("Path", ignored, "");
+    stream.ReadString("RockTex", storedTexture, kDefaultTexture);
+    // A record without "Size" reads 0: such a border lays no rock but keeps the value it was given.
+    stream.ReadFloat("Size", size, 0.0f);
+    stream.ReadBool("Smooth", smooth, false);
+    shape.Load(stream, false);
+    SetTexture(storedTexture);
+    Rebuild();
+}

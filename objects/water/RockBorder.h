@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/document/objects/Object.h"
+#include "app/document/objects/Shape.h"
+#include "core/math/Vec3List.h"
+
+class Model;
+class PropList;
+class Texture;
+
+// A row of rocks along an outline the user draws, open or closed: a garden edging of stones. The rocks are no
+// objects of their own: the layout repeats the rock pieces of a prepared strip model along the outline, each turned
+// to follow the path and scaled by the rock size, and merges them into the meshes of one generated model. Ponds lay
+// their rock edge with the same layout.
+class RockBorder : public Object
+{
+public:
+    enum PropId : int32_t
+    {
+        kPropTitle = 2,
+        kPropOptions = 3,
+        kPropTexture = 4,
+        kPropSize = 5,
+        kPropSmooth = 6,
+        kPropClosed = 7,
+        kPropEditPoints = 8,
+        kPropSharpness = 9,
+    };
+    static constexpr const char* kDefaultTexture = "data\\rock\\rock30.jpg";
+    static constexpr const char* kRoughStrip = "data\\rock\\rockborder\\rock border1.ism";
+    static constexpr const char* kSmoothStrip = "data\\rock\\rockborder\\rock border2.ism";
+    static constexpr const char* kDetailTexture = "data\\rock\\detail\\rock_detail.jpg";
+    static constexpr float kDefaultSize = 18.0f;
+    static constexpr float kMinSize = 6.0f;
+    static constexpr float kMaxSize = 60.0f;
+    // The strip is made of this many units per unit of rock size (a Size of 12 lays it at its own scale).
+    static constexpr float kStripUnit = 12.0f;
+    // A mesh of merged rocks is closed as soon as it passes this many vertices.
+    static constexpr int32_t kMeshVertexLimit = 1024;
+    // A layout never lays more rocks than this (a tiny size from a file would otherwise fill the memory).
+    static constexpr int32_t kMaxRocks = 20000;
+    static constexpr int kNameStringId = 6066; // "Rock Border"
+
+    // What one layout laid.
+    struct Layout
+    {
+        int32_t rocks = 0;
+        float volume = 0.0f;
+        int32_t meshes = 0;
+    };
+
+    explicit RockBorder(const ObjectHandle& handle);
+    ~RockBorder() override;
+    RockBorder(const RockBorder&) = delete;
+    RockBorder& operator=(const RockBorder&) = delete;
+
+    BRELLOW_CLASS(RockBorder, Object);
+
+    static void InitClass();
+    static PropList& DefaultProps();
+
+    // Repeats the rock pieces of the strip model (the smoother one when smooth) end to end along the path (at least
+    // two points), each piece scaled by size / 12 and turned along the chord from the rock before, and adds their
+    // meshes, merged, with the rock texture to the target's root (emptied first when clearFirst). The walk ends as
+    // soon as a step would not advance, so a size of 0, below 0 or not a number lays no rock and never loops.
+    static Layout LayRocks(Model& target, Texture* rockTexture, const Vec3List& path, float size, bool smooth,
+                           bool clearFirst);
+
+    // The add tool's creation: the points (identity transform), their sharpness, the settings and the texture.
+    void Init(const Vec3List& points, const std::vector<float>& sharpness, float size, bool smooth, bool closed,
+              const std::string& texture);
+    // Lays the outline on the walkable ground and lays the rocks along its curve again.
+    void Rebuild();
+
+    // ---- Object ----
+
+    void Draw(DrawContext& context) override;
+    void Update() override;
+    void Load(PropertyStream& stream) override;
+    void Save(PropertyStream& stream) override;
+    void HitTest(RayQuery& query) override;
+    bool IsPickBoundedByBox() const override { return true; }
+    bool GetScreenRect(ScreenRect& rect) override;
+    const Box& GetBounds() override;
+    void ComputeLighting(LightingJob& job) override;
+    void ReleaseLighting() override;
+    void SaveLighting(DataStream& stream) override;
+    bool LoadLighting(DataStream& stream) override;
+    Matrix GetTransform() override;
+    void SetTransform(const Matrix& transform) override;
+    Shape* GetShape() override { return &shape; }
+    void OnShapeChanged() override;
+    void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
+    void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
+    void GetProps(PropList& list) override;
+    void AddToMaterialList() override;
+
+    Model* GetModel() const { return model; }
+    float GetRockSize() const { return size; }
+    bool IsSmooth() const { return smooth; }
+    const std::string& GetTextureName() const { return textureName; }
+    const Layout& GetLastLayout() const { return layout; }
+
+private:
+    void SetTexture(const std::string& name);
+
+    Shape shape;
+    Model* model = nullptr;
+    float size = kDefaultSize;
+    bool smooth = false;
+    std::string textureName;
+    Texture* texture = nullptr;
+    Layout layout;
+};
+
+// The texture of the file name for rocks (none without a device or name); the slot holds a counted reference.
+void AssignRockTexture(Texture*& slot, std::string& slotName, const std::string& name);

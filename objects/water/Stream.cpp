@@ -1,0 +1,371 @@
+#include "objects/water/Stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/document/SceneQueries.h"
+#include "app/document/objects/SceneHost.h"
+#include "app/document/properties/DefaultPropSet.h"
+#include "app/document/properties/Prop.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/GroundHeightHost.h"
+#include "core/geometry/RayQuery.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringResource.h"
+#include "objects/water/Pond.h"
+#include "objects/water/WaterGrid.h"
+
+namespace {
+
+constexpr int kEditTitleStringId = 1618;    // "Edit %s"
+constexpr int kNameStringId = 6097;         // "Stream"
+constexpr int kFillCategoryStringId = 6098; // "Stream Fill"
+constexpr int kMaterialStringId = 1773;     // "Material"
+constexpr int kWidthStringId = 1650;        // "Width"
+constexpr int kWaterFeaturesStringId = 1131;
+constexpr int kAreaStringId = 6006;
+constexpr int kLengthStringId = 6007;
+constexpr float kReach = 1200.0f;
+constexpr float kNoHeight = 9999999.0f;
+// The water stands this far above the bed, and a stream's end this far below the water it runs into.
+constexpr float kAboveBed = 2.0f;
+constexpr float kBelowOtherWater = 1.75f;
+// A column's bed may rise this much above its lowest point so far (more near the start, where the banks settle).
+constexpr float kRise = 6.0f;
+constexpr float kStartRise = 12.0f;
+constexpr float kStartLength = 48.0f;
+constexpr float kWaterTextureSize = 48.0f;
+// The pick ribbon: one station every 8 units, 2 to 45 of them.
+constexpr float kPickSpacing = 8.0f;
+constexpr int kMaxPickStations = 45;
+
+Prop WidthProp(float width)
+{
+    return Prop::FloatNumber(Path::kPropWidth, 1, width, 0, Stream::kMinStreamWidth, Stream::kMaxStreamWidth,
+                             StringResourceFirstLine(kWidthStringId));
+}
+
+float HorizontalDistance(const Vec3& a, const Vec3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+bool AllFinite(const Vec3List& points)
+{
+    for (const Vec3& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    return true;
+}
+
+// The point at the share of the way along the line, walking on from the kept segment.
+Vec3 Along(const Vec3List& line, float distance, int& segment, float& start)
+{
+    Vec3 out = line[0];
+    MoveAlongPolyline(line, distance, out, segment, start, false);
+    return out;
+}
+
+} // namespace
+
+Stream::Stream(const ObjectHandle& ownHandle) : Path(ownHandle)
+{
+    groundTextureName = DefaultProps().GetString(kPropMaterial, kDefaultTexture);
+    SetWidthRange();
+}
+
+Stream::~Stream() = default;
+
+PropList& Stream::DefaultProps()
+{
+    static PropList list;
+    return list;
+}
+
+void Stream::InitClass()
+{
+    Path::InitClass();
+    PropList& list = DefaultProps();
+    if (list.IsEmpty()) {
+        list.Add(Prop(kPropStreamTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+        for (const Prop& prop : Path::DefaultProps()) {
+            if (prop.type == Prop::kTypeTitle)
+                continue;
+            if (prop.id == kPropMaterial)
+                list.Add(Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture,
+                              StringResourceFirstLine(kFillCategoryStringId), "data\\region\\",
+                              StringResourceFirstLine(kMaterialStringId), static_cast<uint32_t>(ClassIds::Stream)));
+            else if (prop.id == kPropWidth)
+                list.Add(WidthProp(kDefaultStreamWidth));
+            else
+                list.Add(prop);
+        }
+    }
+    RegisterDefaultProps(ClassIds::Stream, &list);
+}
+
+void Stream::SetWidthRange()
+{
+    if (shape.GetChannelCount() < 1) {
+        shape.SetChannelCount(1);
+        const std::vector<float> widths(static_cast<size_t>(shape.GetNumPoints()), kDefaultStreamWidth);
+        shape.SetChannelInfo(0, kMinStreamWidth, kMaxStreamWidth, &widths, false);
+        return;
+    }
+    shape.SetChannelInfo(0, kMinStreamWidth, kMaxStreamWidth, nullptr, false);
+}
+
+void Stream::Init(const Vec3List& points, const std::vector<float>& sharpness, const std::vector<float>& widths)
+{
+    Path::Init(points, sharpness, widths, kDefaultMaterialSize);
+    SetWidthRange();
+}
+
+void Stream::Load(PropertyStream& stream)
+{
+    Path::Load(stream);
+    SetWidthRange();
+}
+
+// ---- Rebuilding
+
+void Stream::Rebuild(int mode)
+{
+    SceneHost::Get().RemoveEffectsOf(*this);
+    water.reset();
+    pickPoints.Clear();
+    pickIndices.clear();
+    const int n = shape.GetNumPoints();
+    if (n > 0) {
+        shape.SetPointSharpness(0, 1.0f);
+        shape.SetPointSharpness(n - 1, 1.0f);
+    }
+    shape.Rebuild(1, 0.0f, -1);
+    bankA.Clear();
+    bankB.Clear();
+    BuildRibbon(&bankA, &bankB);
+    // The water runs from the higher end.
+    if (bankA.Size() >= 2 && GroundHeightAt(bankA[0], GroundHeightHost::kTerrain) <
+                                 GroundHeightAt(bankA.Back(), GroundHeightHost::kTerrain)) {
+        // Turned round, the left bank becomes the right: swapped too, the stream drawn uphill builds the same water.
+        std::reverse(bankA.begin(), bankA.end());
+        std::reverse(bankB.begin(), bankB.end());
+        std::swap(bankA, bankB);
+    }
+    Region::Rebuild(mode);
+    const Object* terrain = SceneHost::Get().GetTerrain();
+    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))
+        BuildWater();
+}
+
+void Stream::BuildWater()
+{
+    dry = false;
+    unsmoothedAlpha.clear();
+    const int stations = std::min(bankA.Size(), bankB.Size());
+    if (stations < 2 || !AllFinite(bankA) || !AllFinite(bankB))
+        return;
+    const float lengthA = PolylineLength(bankA, false);
+    const float lengthB = PolylineLength(bankB, false);
+    float width = 0.0f;
+    for (int i = 0; i < stations; ++i)
+        width = std::max(width, HorizontalDistance(bankA[i], bankB[i]));
+    const float length = (lengthA + lengthB) * 0.5f;
+    if (!std::isfinite(length) || !std::isfinite(width))
+        return;
+    ++waterBuilds;
+    auto count = [](float extent) { return std::clamp(static_cast<int32_t>(std::lround(extent * 0.5f)), 2, kMaxGrid); };
+    const int32_t cols = count(width);
+    const int32_t rows = count(length);
+    water = std::make_unique<WaterSurface>();
+    water->Build(cols, rows, wave * 0.01f, 2.0f, 13);
+
+    std::vector<float> lowest(static_cast<size_t>(cols), kNoHeight);
+    int segmentA = 0, segmentB = 0;
+    float startA = 0.0f, startB = 0.0f;
+    {
+        WaterGridWriter grid(*water);
+        unsmoothedAlpha.assign(static_cast<size_t>(grid.Count()), 0);
+        for (int32_t r = 0; r < rows && (r + 1) * cols <= grid.Count(); ++r) {
+            const float share = static_cast<float>(r) / static_cast<float>(rows - 1);
+            const float d = share * length;
+            const Vec3 a = Along(bankA, share * lengthA, segmentA, startA);
+            const Vec3 b = Along(bankB, share * lengthB, segmentB, startB);
+            Vec3 across = b - a;
+            const float span = across.Length();
+            across = span > 1e-6f ? across * (1.0f / span) : Vec3(0.0f, 0.0f, 0.0f);
+            const float step = span / static_cast<float>(cols - 1);
+            int uphill = 0;
+            for (int32_t c = 0; c < cols; ++c) {
+                const Vec3 p = a + across * (static_cast<float>(c) * step);
+                const bool border = r == 0 || r == rows - 1 || c == 0 || c == cols - 1;
+                uint32_t alpha = border || dry ? 0u : 255u;
+                Object* found = nullptr;
+                float h = GroundHeightAt(p, nullptr, nullptr, &found, this, GroundHeightHost::kEverything, nullptr,
+                                         RayQuery::kWater | RayQuery::kObjects, 0, {});
+                if (found && (found->IsKindOf(ClassIds::Pond) || found->IsKindOf(ClassIds::Stream))) {
+                    h -= kBelowOtherWater;
+                    const float remaining = length - d;
+                    const uint32_t fade = remaining >= kFadeLength
+                                              ? 0u
+                                              : static_cast<uint32_t>(std::lround(remaining / kFadeLength * 255.0f));
+                    alpha = std::min(alpha, fade);
+                }
+                float& low = lowest[static_cast<size_t>(c)];
+                const float margin = d < kStartLength ? kStartRise : kRise;
+                if (h < low) {
+                    low = h;
+                } else if (h > low + margin) {
+                    alpha = 0;
+                    ++uphill;
+                }
+                const int32_t k = r * cols + c;
+                grid.Vertex(k) = MeshVertex(Vec3(p.x, h + kAboveBed, p.z), Vec3(0.0f, 1.0f, 0.0f),
+                                            static_cast<float>(c) * step / kWaterTextureSize, d / kWaterTextureSize);
+                grid.Color(k) = WaterGridWriter::White(alpha);
+                unsmoothedAlpha[static_cast<size_t>(k)] = static_cast<uint8_t>(alpha);
+            }
+            if (uphill == cols)
+                dry = true;
+        }
+        grid.SmoothAlpha(4, 1);
+    }
+
+    // The coarse ribbon that rays test for the water.
+    const int pickStations = std::clamp(static_cast<int>(std::lround(length / kPickSpacing)), 2, kMaxPickStations);
+    segmentA = segmentB = 0;
+    startA = startB = 0.0f;
+    for (int i = 0; i < pickStations; ++i) {
+        const float share = static_cast<float>(i) / static_cast<float>(pickStations - 1);
+        pickPoints.PushBack(Along(bankA, share * lengthA, segmentA, startA));
+        pickPoints.PushBack(Along(bankB, share * lengthB, segmentB, startB));
+    }
+    // Both windings: rays are one-sided and the banks may run either way round.
+    for (int i = 0; i + 1 < pickStations; ++i) {
+        const auto a0 = static_cast<uint16_t>(2 * i), b0 = static_cast<uint16_t>(2 * i + 1);
+        const auto a1 = static_cast<uint16_t>(2 * i + 2), b1 = static_cast<uint16_t>(2 * i + 3);
+        for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
+            pickIndices.push_back(index);
+    }
+}
+
+// ---- Drawing and picking
+
+bool Stream::DrawOutline(DrawContext& context)
+{
+    if (!Path::DrawOutline(context))
+        return false;
+    if (water) {
+        water->Material.Color.a = 1.0f - transparency * 0.01f;
+        water->Draw(context);
+    }
+    return true;
+}
+
+void Stream::HitTest(RayQuery& query)
+{
+    if (!(query.flags & RayQuery::kWater) || !water) {
+        Region::HitTest(query);
+        return;
+    }
+    if (!query.Accepts(this))
+        return;
+    Box box = bounds;
+    box.min.y = -kReach;
+    box.max.y = kReach;
+    const Vec3 along = query.end - query.start;
+    const float length = along.Length();
+    if (!(length > 0.0f))
+        return;
+    const Vec3 dir = along * (1.0f / length);
+    if (!IntersectRayBox(box, query.start, dir, length))
+        return;
+    const float reach = (query.HasHit() ? query.hitDistance : length) + 2.0f;
+    Vec3 point;
+    if (IntersectRayMesh(query.start, dir, reach, pickPoints, pickIndices, &point))
+        query.RecordHit(this, point, Vec3(0.0f, 1.0f, 0.0f), (point - query.start).Length(), -1, 1);
+}
+
+// ---- Walkthrough
+
+void Stream::BeginLiveview()
+{
+    Rebuild(kRebuildChange);
+}
+
+void Stream::PrepareLiveview()
+{
+    if (!water)
+        return;
+    const int32_t cols = water->GetCols(), rows = water->GetRows();
+    if (cols < 3 || rows < 3)
+        return;
+    const std::vector<Vec3> positions = WaterPositions(*water);
+    if (positions.size() < static_cast<size_t>(cols) * static_cast<size_t>(rows))
+        return;
+    auto link = [&](int32_t row, bool start) {
+        for (int32_t c = 1; c < cols - 1; ++c) {
+            const int32_t vertex = row * cols + c;
+            const Vec3& p = positions[static_cast<size_t>(vertex)];
+            Object* found = nullptr;
+            int32_t onWater = 0;
+            GroundHeightAt(p, nullptr, nullptr, &found, this, GroundHeightHost::kEverything, &onWater, RayQuery::kWater,
+                           0, {});
+            if (!found || !onWater)
+                continue;
+            if (auto* pond = dynamic_cast<Pond*>(found)) {
+                const int32_t cell = pond->WaterCellAt(p);
+                if (cell < 0 || !pond->GetWater())
+                    continue;
+                if (start)
+                    pond->GetWater()->AddEdge(water.get(), vertex, cell);
+                else
+                    water->AddEdge(pond->GetWater(), cell, vertex);
+            } else if (auto* other = dynamic_cast<Stream*>(found); other && !start && other->GetWater()) {
+                const int32_t nearest = other->GetWater()->FindNearestVertex(p);
+                if (nearest >= 0)
+                    water->AddEdge(other->GetWater(), nearest, vertex);
+            }
+        }
+    };
+    link(1, true);
+    if (!dry)
+        link(rows - 2, false);
+}
+
+void Stream::EndLiveview()
+{
+    if (water)
+        water->ClearRipples();
+}
+
+WaterRippleEmitter* Stream::EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner)
+{
+    if (!water)
+        return nullptr;
+    return StartWaterRipples(*this, *water, water->FindNearestVertex(point), strength, frequency, owner);
+}
+
+// ---- Properties and prices
+
+void Stream::GetProps(PropList& list)
+{
+    if (list.IsEmpty())
+        list.Add(Prop(kPropStreamTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    Path::GetProps(list);
+    const int width = list.Find(kPropWidth);
+    if (width >= 0)
+        list[width] = WidthProp(shape.GetChannelValue(0));
+}
+
+void Stream::AddToMaterialList()
+{
+    SceneHost& host = SceneHost::Get();
+    const std::string category = StringResourceFirstLine(kWaterFeaturesStringId);
+    const std::string base = StringResourceFirstLine(kNameStringId) + " (" + FileTitle(groundTextureName) + ") - ";
+    host.AddMaterialItem(category, base + StringResourceFirstLine(kAreaStringId), PolygonArea(GetOutline()), 5);
+    host.AddMaterialItem(category, base + StringResourceFirstLine(kLengthStringId),
+                         PolylineLength(shape.GetCurve().points, false), 1);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/water/WaterRippleTarget.h"
+#include "engine/water/WaterSurface.h"
+#include "objects/terrain/ground/Path.h"
+
+// A water course: a path whose bed is painted on the ground, with a rippling water surface over it that runs
+// downhill from the stream's higher end (a stream drawn uphill is turned round), is hidden where the bed would climb
+// (and wholly beyond a row that climbs everywhere), and fades out over its last 24 units where it runs into a pond
+// or another stream. During the walkthrough its ends are linked to that water, so ripples pass across.
+class Stream : public Path, public WaterRippleTarget
+{
+public:
+    static constexpr float kMinStreamWidth = 24.0f;
+    static constexpr float kMaxStreamWidth = 120.0f;
+    static constexpr float kDefaultStreamWidth = 42.0f;
+    static constexpr float kDefaultTransparency = 30.0f;
+    static constexpr float kDefaultWave = 20.0f;
+    static constexpr int32_t kMaxGrid = 180;
+    // The water fades out over this many units where it runs into other water.
+    static constexpr float kFadeLength = 24.0f;
+    enum StreamPropId
+    {
+        kPropStreamTitle = 12,
+    };
+
+    explicit Stream(const ObjectHandle& handle);
+    ~Stream() override;
+
+    BRELLOW_CLASS(Stream, Path);
+
+    static void InitClass();
+    static PropList& DefaultProps();
+
+    // The add tool's creation: the control points (open), their sharpness and widths.
+    void Init(const Vec3List& points, const std::vector<float>& sharpness, const std::vector<float>& widths);
+
+    // ---- Object ----
+
+    void Load(PropertyStream& stream) override;
+    // With the water flag (4) and water: the water's pick ribbon (water flag set); otherwise the bed's test.
+    void HitTest(RayQuery& query) override;
+    void BeginLiveview() override;
+    void PrepareLiveview() override;
+    void EndLiveview() override;
+    void GetProps(PropList& list) override;
+    void AddToMaterialList() override;
+
+    // ---- Region ----
+
+    void Rebuild(int mode) override;
+    bool DrawOutline(DrawContext& context) override;
+
+    // ---- Water ----
+
+    WaterRippleEmitter* EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner) override;
+    bool HoldsWater(const WaterSurface* surface, uint64_t serial) const override
+    {
+        return surface && surface == water.get() && water->Serial == serial;
+    }
+
+    WaterSurface* GetWater() const { return water.get(); }
+    bool IsDry() const { return dry; }
+    // The two banks of the last rebuild, from the higher end to the lower.
+    const Vec3List& GetBankA() const { return bankA; }
+    const Vec3List& GetBankB() const { return bankB; }
+    // The alpha of every water vertex before the smoothing, from the last build.
+    const std::vector<uint8_t>& GetUnsmoothedAlpha() const { return unsmoothedAlpha; }
+    const Vec3List& GetPickPoints() const { return pickPoints; }
+    int64_t GetWaterBuilds() const { return waterBuilds; }
+
+private:
+    void BuildWater();
+    void SetWidthRange();
+
+    std::unique_ptr<WaterSurface> water;
+    float wave = kDefaultWave;
+    float transparency = kDefaultTransparency;
+    Vec3List pickPoints;
+    std::vector<uint16_t> pickIndices;
+    bool dry = false;
+    Vec3List bankA;
+    Vec3List bankB;
+    std::vector<uint8_t> unsmoothedAlpha;
+    int64_t waterBuilds = 0;
+};
