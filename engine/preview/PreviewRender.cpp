@@ -233,9 +233,10 @@ std::unique_ptr<DibSection> PreviewCache::RenderPreview(std::string_view item, b
             model->GetScreenRect(modelRect, &context);
         }
 
-        // The ground under it; the far patch only closes the horizon and keeps no lightmap.
+        // The ground under it; the far patch only closes the horizon: it has no lightmap, its corners are lit.
         ModelNode* nearGround = MakeGroundPatch(*model, "preview_ground", 600.0f, 0.0f, scale);
         ModelNode* farGround = MakeGroundPatch(*model, "preview_far_ground", 2400.0f, -8.0f, scale);
+        farGround->DiscardLightmaps();
         pose.AddPatch(nearGround);
         pose.AddPatch(farGround);
 
@@ -255,7 +256,6 @@ std::unique_ptr<DibSection> PreviewCache::RenderPreview(std::string_view item, b
             busy = false;
         }
         if (completed) {
-            farGround->DiscardLightmaps();
             LightmapHost& host = LightmapHost::Get();
             host.BeginWaitCursor();
             const std::unique_ptr<DibSection> image =
