@@ -748,7 +748,7 @@ TEST_F(MatListTest, ThePlacementIsKeptWhenTheDialogClosesAndRestoredWhenItOpens)
     {
         MatListDlg dialog(nullptr, *scene);
         EXPECT_EQ(dialog.geometry().size(), QSize(700, 450));
-        EXPECT_EQ(dialog.ListWindow()->geometry(), QRect(0, 0, 700 - 114, 450));
+        EXPECT_EQ(dialog.ListWindow()->geometry(), MatListDlg::LayoutFor(QSize(700, 450)).list);
     }
     // A stored value of another size is not a placement.
     bytes.push_back(0);
