@@ -1,6 +1,12 @@
 // The catalog's previews: loading 200 stored 112 x 112 previews into the cache, as the chooser's grid asks for
 // them (goal: under 100 ms), then freeing them by the housekeeping. The previews lie in a scratch home folder.
+//
+// One imported model's preview rendered on the software device (goal: under 300 ms): a model of about 3,100
+// triangles (a rounded rock of a 30 x 30 grid and eight open boxes) turned and framed, its lightmap baked at quality 2
+// over the two ground patches, drawn at 512 x 512, filtered down to 112 x 112 and written. The bake's workers are
+// one a core, as the program runs them.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshVertex.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
 #include "engine/preview/PreviewCache.h"
+#include "engine/resources/Material.h"
+#include "engine/resources/Resources.h"
+#include "engine/soft/SwDevice.h"
+#include "testkit/SoftSceneRunner.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 
@@ -57,7 +72,143 @@ void BM_Load200StoredPreviews(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 
+// A scratch home folder with the pictures and the default model the rendering reads.
+std::filesystem::path MakeScratchHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "brellow-render-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const std::filesystem::path root = pattern;
+    const auto write = [&root](const std::string& relative, const std::vector<uint8_t>& bytes) {
+        std::filesystem::create_directories((root / relative).parent_path());
+        std::ofstream out(root / relative, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto picture = [&write](const std::string& relative, uint32_t w, uint32_t argb) {
+        Image32 image(w, w, argb);
+        for (uint32_t y = 0; y < w; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                image.At(x, y) = argb ^ (((x * 7 + y * 13) % 32) * 0x00010101u);
+        std::vector<uint8_t> bytes;
+        ImageCodec::Encode(image, ImageFileFormat::Jpg, bytes);
+        write(relative, bytes);
+    };
+    picture("data/default/default.jpg", 64, 0xFF808080u);
+    picture("data/default/default_near_detail.jpg", 64, 0xFF808080u);
+    picture("data/default/default_white.jpg", 16, 0xFFFFFFFFu);
+    picture("data/terrain/terrain5.jpg", 256, 0xFF407030u);
+    picture("data/models/imported/rock.jpg", 128, 0xFF9A8C7Au);
+    return root;
+}
+
+// Adds a grid of columns x rows cells over origin along the two edges, raised by bump along its normal.
+void AddGrid(std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices, const Vec3& origin, const Vec3& along,
+             const Vec3& across, int columns, int rows, float bump)
+{
+    const auto first = static_cast<uint16_t>(vertices.size());
+    Vec3 normal = across.Cross(along);
+    normal.NormalizeVec3();
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c <= columns; ++c) {
+            const float s = static_cast<float>(c) / static_cast<float>(columns);
+            const float t = static_cast<float>(r) / static_cast<float>(rows);
+            const float h = bump * std::sin(s * 3.14159f) * std::sin(t * 3.14159f) * (1.0f + 0.2f * std::sin(s * 17));
+            vertices.push_back(MeshVertex(origin + along * s + across * t + normal * h, normal, s, t));
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const auto a = static_cast<uint16_t>(first + r * (columns + 1) + c);
+            const auto b = static_cast<uint16_t>(a + columns + 1);
+            for (const uint16_t i :
+                 {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)})
+                indices.push_back(i);
+        }
+    }
+}
+
+// The imported model: a rock of a bumped grid and eight boxes around it, written as an ".ism" file.
+void WriteImportedModel(const std::filesystem::path& file)
+{
+    Model model("bench model");
+    model.MakeEmpty();
+    auto* root = new ModelNode("root", &model);
+    const Material stone(Color4(1, 1, 1, 1), "data\\models\\imported\\rock.jpg", 0, 0);
+    {
+        std::vector<MeshVertex> vertices;
+        std::vector<uint16_t> indices;
+        AddGrid(vertices, indices, Vec3(-60, 0, -60), Vec3(120, 0, 0), Vec3(0, 0, 120), 30, 30, 45.0f);
+        root->AddMesh(new Mesh(vertices.data(), indices.data(), 0, static_cast<int32_t>(vertices.size()),
+                               static_cast<int32_t>(indices.size()), stone, false));
+    }
+    for (int k = 0; k < 8; ++k) {
+        std::vector<MeshVertex> vertices;
+        std::vector<uint16_t> indices;
+        const float angle = static_cast<float>(k) * 0.785f;
+        const Vec3 at(80 * std::cos(angle), 0, 80 * std::sin(angle));
+        const float side = 12.0f + 2.0f * static_cast<float>(k);
+        const Vec3 x(side, 0, 0), y(0, side, 0), z(0, 0, side);
+        AddGrid(vertices, indices, at + y, z, x, 4, 4, 0);
+        AddGrid(vertices, indices, at, y, z, 4, 4, 0);
+        AddGrid(vertices, indices, at + x, z, y, 4, 4, 0);
+        AddGrid(vertices, indices, at, x, y, 4, 4, 0);
+        AddGrid(vertices, indices, at + z, y, x, 4, 4, 0);
+        root->AddMesh(new Mesh(vertices.data(), indices.data(), 0, static_cast<int32_t>(vertices.size()),
+                               static_cast<int32_t>(indices.size()), stone, false));
+    }
+    model.SetRootNode(std::unique_ptr<ModelNode>(root));
+    ByteSink sink;
+    model.Write(sink);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(sink.bytes.data()), static_cast<std::streamsize>(sink.bytes.size()));
+}
+
+void BM_RenderModelPreview512(benchmark::State& state)
+{
+    const std::filesystem::path root = MakeScratchHome();
+    if (root.empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    {
+        DataFileSystem files([root] { return root.string() + "/"; });
+        UseMemoryWindowOfSize(512, 512);
+        Resources::Get().CreateRegistries();
+        auto device = std::make_unique<SwDevice>();
+        static int window = 0;
+        if (!device->Init(reinterpret_cast<GfxWindow>(&window), nullptr)) {
+            state.SkipWithError("the software device did not start");
+        } else {
+            WriteImportedModel(root / "data/default/default.ism");
+            WriteImportedModel(root / "data/models/imported/rock.ism");
+            const char* item = "data\\models\\imported\\rock.ism";
+            Model* model = Resources::GetModelInstance(item, "bench");
+            PreviewCache cache;
+            const int32_t triangles = model->CountTriangles();
+            for (auto _ : state) {
+                std::unique_ptr<DibSection> preview = cache.RenderPreview(item, true, model);
+                benchmark::DoNotOptimize(preview.get());
+                if (!preview)
+                    state.SkipWithError("no preview");
+            }
+            state.counters["triangles"] = static_cast<double>(triangles);
+            ResourceRegistry* models = Resources::Get().GetRegistry(Resources::RegistryKind::Models);
+            for (size_t slot = 0; models && slot < models->SlotCount(); ++slot)
+                if (Resource* m = models->At(slot))
+                    m->Unload();
+        }
+        device.reset();
+        Resources::Get().DeleteRegistries();
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(root);
+}
+
 } // namespace
 
 BENCHMARK(BM_Load200StoredPreviews)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderModelPreview512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -14,6 +15,7 @@
 #include "app/base/App.h"
 #include "app/controls/Button.h"
 #include "app/controls/ControlEvent.h"
+#include "app/controls/UIValues.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
@@ -60,6 +62,18 @@ constexpr ButtonSpec kButtons[] = {
 };
 // The buttons before the wider gap.
 constexpr int kFirstGroup = 3;
+// Room beside a label for the button's rounded caps, on each side.
+constexpr int kLabelRoom = 6;
+
+// The buttons' width: 60 units, or as wide as the interface font's widest label needs, so that no label is cut.
+int ButtonWidth()
+{
+    const QFontMetrics metrics(UIValues::Font());
+    int widest = 0;
+    for (const ButtonSpec& spec : kButtons)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(spec.label)));
+    return std::max(X(60), widest + 2 * kLabelRoom);
+}
 
 // How often a started spreadsheet program is looked at until it ends.
 constexpr int kReapIntervalMs = 500;
@@ -94,7 +108,7 @@ MatListDlg::MatListDlg(QWidget* parent, Scene& document)
     listWindow = new MatListWin(this, materialList);
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new ::Button(false, this);
-        button->Create(this, QRect(0, 0, X(60), Y(15)), spec.id, QString::fromLatin1(spec.label));
+        button->Create(this, QRect(0, 0, ButtonWidth(), Y(15)), spec.id, QString::fromLatin1(spec.label));
         button->setAutoDefault(false);
     }
     resize(kMinTrackWidth, kMinTrackHeight);
@@ -108,13 +122,16 @@ MatListDlg::Placement MatListDlg::LayoutFor(const QSize& client)
 {
     const int width = std::max(client.width(), X(kMinUnits));
     const int height = std::max(client.height(), Y(kMinUnits));
+    // A column widened for its labels takes its room from the list.
+    const int buttonWidth = ButtonWidth();
+    const int wider = buttonWidth - X(60);
     Placement placement;
     int top = 6;
     for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i) {
-        placement.buttons.emplace_back(width - X(67), Y(top), X(60), Y(15));
+        placement.buttons.emplace_back(width - X(67) - wider, Y(top), buttonWidth, Y(15));
         top += 15 + (i + 1 == kFirstGroup ? 3 * 6 : 6);
     }
-    placement.list = QRect(0, 0, width - X(76), height);
+    placement.list = QRect(0, 0, width - X(76) - wider, height);
     return placement;
 }
 

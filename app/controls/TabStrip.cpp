@@ -1,6 +1,9 @@
 #include "app/controls/TabStrip.h"
 
+#include <algorithm>
+
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -127,14 +130,30 @@ void TabStrip::leaveEvent(QEvent*)
     UpdateHover(QPoint(-1, -1));
 }
 
+void TabStrip::DrawLabel(QPainter& painter, const QRect& rect, const QString& label)
+{
+    const int room = rect.width() - 2 * kEdgeRoom;
+    const int width = QFontMetrics(painter.font()).horizontalAdvance(label);
+    if (width <= room || label.size() < 2) {
+        Bitmap::DrawFormattedText(painter, rect, label, Bitmap::kCenter | Bitmap::kVCenter | Bitmap::kSingleLine);
+        return;
+    }
+    const QFont kept = painter.font();
+    QFont closer = kept;
+    closer.setLetterSpacing(QFont::AbsoluteSpacing,
+                            std::max(-1.0, static_cast<double>(room - width) / static_cast<double>(label.size() - 1)));
+    painter.setFont(closer);
+    Bitmap::DrawFormattedText(painter, rect, label, Bitmap::kCenter | Bitmap::kVCenter | Bitmap::kSingleLine);
+    painter.setFont(kept);
+}
+
 void TabStrip::paintEvent(QPaintEvent*)
 {
     SkinControl::PaintOffscreen(this, [this](QPainter& painter, QImage& picture) {
         UISkin::Current().FillBackground(painter, picture.rect(), UISkin::ScreenOrigin(this));
         painter.setPen(UIValues::TextColor());
         const auto label = [&painter](const TabItem& tab, int drop) {
-            Bitmap::DrawFormattedText(painter, tab.rect.adjusted(0, drop, 0, 0), QString::fromStdString(tab.label),
-                                      Bitmap::kCenter | Bitmap::kVCenter | Bitmap::kSingleLine);
+            DrawLabel(painter, tab.rect.adjusted(0, drop, 0, 0), QString::fromStdString(tab.label));
         };
         for (size_t k = 0; k < tabs.size(); ++k) {
             if (static_cast<int>(k) == selected)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <QPainter>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,12 @@ class TabStrip : public QWidget
 public:
     // The hover timer's period.
     static constexpr int kHoverMs = 100;
+    // Room kept free of a label at each side of a tab (its rounded edges).
+    static constexpr int kEdgeRoom = 4;
+
+    // Draws a tab's label centred in its rectangle in the painter's font and pen. A label wider than the tab less
+    // its edges is drawn with its letters closer, by up to a pixel a gap, so that it stays inside the tab's outline.
+    static void DrawLabel(QPainter& painter, const QRect& rect, const QString& label);
 
     // A strip of the commands' tabs with the three pictures; a hung strip hangs from the top edge of what is
     // above it (its labels sit 2 pixels lower on the current tab instead of the others). The strip is hidden

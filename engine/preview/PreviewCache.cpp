@@ -42,17 +42,6 @@ std::unique_ptr<DibSection> ToDib24(const Image32& picture)
     return dib;
 }
 
-// Writes the preview file of the item (its folder made first) when the item lies inside the program's folders;
-// a preview that cannot be written is logged (by the writer) and kept.
-void WritePreview(std::string_view item, const DibSection& bitmap)
-{
-    if (!PreviewCache::IsWritableItem(item))
-        return;
-    const std::string path = PreviewCache::PreviewPath(item);
-    MakeDirectories(NativePath(MakeAbsolutePath(ResolveDataFolder(path))));
-    SaveBitmapFile(NativePath(MakeAbsolutePath(path)).c_str(), &bitmap, nullptr);
-}
-
 } // namespace
 
 // ---- PreviewRef ----
@@ -78,6 +67,15 @@ const std::string& PreviewRef::GetKey() const
 }
 
 // ---- PreviewCache ----
+
+void PreviewCache::WritePreview(std::string_view item, const DibSection& bitmap)
+{
+    if (!IsWritableItem(item))
+        return;
+    const std::string path = PreviewPath(item);
+    MakeDirectories(NativePath(MakeAbsolutePath(ResolveDataFolder(path))));
+    SaveBitmapFile(NativePath(MakeAbsolutePath(path)).c_str(), &bitmap, nullptr);
+}
 
 PreviewCache::~PreviewCache() = default;
 
@@ -172,7 +170,7 @@ std::unique_ptr<PreviewRef> PreviewCache::GetImagePreview(std::string_view item)
 
 std::unique_ptr<PreviewRef> PreviewCache::GetPreview(std::string_view item)
 {
-    return Lookup(item, [](const std::string& name) { return LoadPreviewFile(name); });
+    return Lookup(item, [this](const std::string& name) { return RenderPreview(name, false, nullptr); });
 }
 
 std::unique_ptr<PreviewRef> PreviewCache::GetStylePreview(std::string_view item)

@@ -11,6 +11,7 @@
 #include "core/io/ResourceRegistry.h"
 #include "core/text/TextUtils.h"
 
+class Model;
 class PreviewCache;
 
 // A counted reference to one cached preview: while it lives, the cache keeps the record. Its owner deletes it.
@@ -41,6 +42,11 @@ private:
 // data-relative path without ".."); another path is read but changes nothing on disk. A preview that cannot be
 // written is logged and still shown.
 //
+// A model's preview is its stored file; an imported model without one is rendered once: turned to a three-quarter
+// view over two patches of ground, lit by a lightmap bake the user may cancel (then there is no preview), drawn at
+// 512 x 512 on the current device and filtered down to 112 x 112. The model's root matrix and children come back
+// as they were in every case. A shipped model is never rendered.
+//
 // Records are found by name without regard to case; a record whose references are all gone is freed by the
 // housekeeping (UnloadUnused), which ignores its time.
 class PreviewCache : public ResourceRegistry
@@ -56,14 +62,23 @@ public:
 
     // The preview of a picture or a texture (made for an imported picture, never rendered).
     std::unique_ptr<PreviewRef> GetImagePreview(std::string_view item);
-    // The preview of a model: its stored preview. A model without one (shipped or imported) has none here: the
-    // rendered preview is the lighting's to make.
+    // The preview of a model: its stored preview, or for an imported model without one the rendered preview.
     std::unique_ptr<PreviewRef> GetPreview(std::string_view item);
     // The preview of a style file, or the default style picture.
     std::unique_ptr<PreviewRef> GetStylePreview(std::string_view item);
     // Makes an imported picture's preview again: the file is rewritten; a cached record shows the new picture, an
     // item nothing shows caches nothing.
     void Refresh(std::string_view item);
+    // Renders an imported model's preview again, from the given model when one is given (else from a private copy
+    // of the item's model), as Refresh does for pictures.
+    void RefreshRendered(std::string_view item, Model* model);
+    // An imported model's rendered preview (forced: made again even when a file exists), written as the item's
+    // preview file. Null for a shipped model without a stored preview, a model that did not load or has no extent,
+    // no device, and a bake the user cancelled.
+    std::unique_ptr<DibSection> RenderPreview(std::string_view item, bool forced, Model* model);
+    // True only while a model preview's lighting is baked (the bake pumps the interface's messages, and timers
+    // that would ask for previews then do nothing).
+    bool IsBusy() const { return busy; }
 
     // Frees every record without references.
     void UnloadUnused(uint32_t time) override;
@@ -77,6 +92,9 @@ public:
     // An imported picture's preview (forced: made again even when a file exists); null when the item is not
     // imported or its picture cannot be read ("Warning: Error reading %s").
     static std::unique_ptr<DibSection> MakeImagePreview(std::string_view item, bool forced);
+    // Writes a 24-bit preview as the item's preview file (its folder made first) when the item lies inside the
+    // program's folders; a preview that cannot be written is logged by the writer.
+    static void WritePreview(std::string_view item, const DibSection& bitmap);
 
     // The reference operations of PreviewRef.
     void AddRefAt(std::size_t slot);
@@ -102,4 +120,5 @@ private:
 
     std::vector<std::unique_ptr<PreviewRecord>> records;
     std::map<std::string, std::size_t, LessNoCase> index;
+    bool busy = false;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPageLayout>
@@ -28,6 +30,7 @@
 
 #include "app/base/App.h"
 #include "app/controls/InlineEdit.h"
+#include "app/controls/UIValues.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/PriceList.h"
 #include "app/document/Scene.h"
@@ -276,19 +279,26 @@ TEST_F(MatListTest, ALandscapeWithoutObjectsShowsTheTotalRowAlone)
 
 TEST_F(MatListTest, TheLayoutKeepsItsMinimumAndResizingScrollsToTheTop)
 {
-    // Buttons 90 x 24 pixels, their left edge 100 pixels from the right, 6 units apart, a wider gap after Help; the
-    // list window to 114 pixels from the right, full height.
+    // Buttons 90 x 24 pixels (wider when the interface font's widest label needs it, with 6 pixels beside it on
+    // each side), 10 pixels from the right, 6 units apart, a wider gap after Help; the list window to 24 pixels
+    // left of the buttons, full height.
     const MatListDlg::Placement wide = MatListDlg::LayoutFor(QSize(600, 400));
     ASSERT_EQ(wide.buttons.size(), 7u);
+    const QFontMetrics metrics(UIValues::Font());
+    int widest = 0;
+    for (const char* label :
+         {"OK", "Cancel", "Help", "Export...", "Print...", "Save Price List...", "Load Price List..."})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(label)));
+    const int w = std::max(90, widest + 12);
     const int tops[] = {9, 43, 78, 131, 165, 199, 234};
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(wide.buttons[i], QRect(600 - 100, tops[i], 90, 24)) << i;
+        EXPECT_EQ(wide.buttons[i], QRect(600 - 10 - w, tops[i], w, 24)) << i;
     }
-    EXPECT_EQ(wide.list, QRect(0, 0, 600 - 114, 400));
+    EXPECT_EQ(wide.list, QRect(0, 0, 600 - 24 - w, 400));
     // Under 255 x 276 the layout stays that of the minimum.
     const MatListDlg::Placement small = MatListDlg::LayoutFor(QSize(100, 50));
-    EXPECT_EQ(small.list, QRect(0, 0, 255 - 114, 276));
-    EXPECT_EQ(small.buttons[0], QRect(255 - 100, 9, 90, 24));
+    EXPECT_EQ(small.list, QRect(0, 0, 255 - 24 - w, 276));
+    EXPECT_EQ(small.buttons[0], QRect(255 - 10 - w, 9, w, 24));
 
     AddItems(60);
     MatListDlg dialog(nullptr, *scene);
@@ -738,7 +748,7 @@ TEST_F(MatListTest, ThePlacementIsKeptWhenTheDialogClosesAndRestoredWhenItOpens)
     {
         MatListDlg dialog(nullptr, *scene);
         EXPECT_EQ(dialog.geometry().size(), QSize(700, 450));
-        EXPECT_EQ(dialog.ListWindow()->geometry(), QRect(0, 0, 700 - 114, 450));
+        EXPECT_EQ(dialog.ListWindow()->geometry(), MatListDlg::LayoutFor(QSize(700, 450)).list);
     }
     // A stored value of another size is not a placement.
     bytes.push_back(0);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "platform/gfx/codecs/BmpCodec.h"
 #include "platform/gfx/codecs/DdsCodec.h"
@@ -157,7 +158,11 @@ GfxResult ImageCodec::DecodeScaled(const void* data, size_t size, uint32_t width
         const uint32_t h = height ? height : decoded.Height();
         if (GfxFailed(CheckSize(w, h, uint64_t(w) * h, options.Limits, error)))
             return E_OUTOFMEMORY;
-        image = ImageResize::Resize(decoded, w, h, filter);
+        // A picture of the asked size is handed over as it is, not copied.
+        if (w == decoded.Width() && h == decoded.Height())
+            image = std::move(decoded);
+        else
+            image = ImageResize::Resize(decoded, w, h, filter);
         return D3D_OK;
     });
 }

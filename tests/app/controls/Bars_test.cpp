@@ -1,6 +1,8 @@
 // The frame's bars: the tab strips' sizes, tabs and clicks, the button bars' sizes, state pictures, clicks and
 // hover, and the status line's text.
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,6 +122,48 @@ TEST_F(BarsTest, TabStripsTakeTheirSizesAndPlaceTheirTabs)
         }
         EXPECT_EQ(strip.GetSelectedId(), c.commands.front());
         EXPECT_FALSE(strip.isVisible()) << "the frame shows its strips";
+    }
+}
+
+// Every tab's label keeps inside the tab's outline: its ink lies at least the edge room from both sides, the longest
+// label ("Water Features") drawn with its letters closer, the others exactly as plain centred text.
+TEST_F(BarsTest, EveryTabsLabelStaysInsideItsTab)
+{
+    struct Case
+    {
+        const char* label;
+        int width, height;
+        bool closer;
+    };
+    const Case cases[] = {{"Building", 84, 23, false},      {"Terrain", 84, 23, false},    {"Landscape", 84, 23, false},
+                          {"Water Features", 84, 23, true}, {"Utilities", 84, 23, false},  {"Top-Down", 90, 24, false},
+                          {"Perspective", 90, 24, false},   {"Walkthrough", 90, 24, false}};
+    const auto draw = [](const Case& c, bool plain) {
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setFont(UIValues::Font());
+        painter.setPen(Qt::black);
+        if (plain)
+            Bitmap::DrawFormattedText(painter, picture.rect(), QString::fromLatin1(c.label),
+                                      Bitmap::kCenter | Bitmap::kVCenter | Bitmap::kSingleLine);
+        else
+            TabStrip::DrawLabel(painter, picture.rect(), QString::fromLatin1(c.label));
+        return picture;
+    };
+    for (const Case& c : cases) {
+        const QImage picture = draw(c, false);
+        int left = c.width, right = -1;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (qGray(picture.pixel(x, y)) < 250) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << c.label;
+        EXPECT_GE(left, TabStrip::kEdgeRoom - 1) << c.label;
+        EXPECT_LE(right, c.width - TabStrip::kEdgeRoom) << c.label;
+        EXPECT_EQ(picture != draw(c, true), c.closer) << c.label;
     }
 }
 
