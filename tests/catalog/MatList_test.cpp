@@ -105,6 +105,20 @@ void Click(QWidget* widget, const QPoint& at)
     QApplication::sendEvent(widget, &release);
 }
 
+// Shows the window and waits until the window manager has made it the active one: only then does a widget inside it
+// hold the keyboard, and only then does taking the focus away send the focus-out that ends an open edit.
+bool ShowActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QApplication::activeWindow() != &window && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return QApplication::activeWindow() == &window;
+}
+
 class MatListTest : public SceneFixture
 {
 public:
@@ -389,8 +403,7 @@ TEST_F(MatListTest, AClearedDescriptionIsTheItemsOwnNameAgain)
 {
     AddTenItems();
     MatListDlg dialog(nullptr, *scene);
-    dialog.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(ShowActive(dialog));
     MatListWin* window = dialog.ListWindow();
     const QPoint roseCell(10, ItemRowTop(*window, dialog.MaterialList(), 0, 0) + 5);
     Click(window->viewport(), roseCell);
