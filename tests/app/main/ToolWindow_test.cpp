@@ -101,6 +101,8 @@ struct ToolState
     int viewWidth = 0;
     int viewHeight = 0;
     int cursor = -1;
+    // The view's window has the keyboard (the frame's accelerators are translated only then).
+    bool viewKeys = false;
     double camera[6] = {};
     // The last mouse move the program was given, in screen pixels.
     int moveX = -1;
@@ -171,6 +173,8 @@ struct ToolState
                 in >> state.viewX >> state.viewY >> state.viewWidth >> state.viewHeight;
             } else if (key == "cursor") {
                 in >> state.cursor;
+            } else if (key == "viewkeys") {
+                in >> state.viewKeys;
             } else if (key == "camera") {
                 for (double& value : state.camera)
                     in >> value;
@@ -700,7 +704,8 @@ const char* const kChangeJudge =
     "    print('%.4f' % (changed / max(1, (right - left) * (bottom - top))))\n";
 
 // Adding objects through the Add menu in the real frame: the add tool shows the class's defaults in the panel; an
-// accessory placed with one click appears selected with its values in the panel, and Ctrl+Z takes it away; a region
+// accessory placed with one click appears selected with its values in the panel, its width slider widens it live,
+// and Ctrl+Z takes the drag back and then the model away; a region
 // drawn with four clicks and a right click, undone and redone. ImageMagick takes a picture of the screen after each step, and PIL judges the
 // place of the object on them.
 TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
@@ -823,7 +828,48 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         ASSERT_TRUE(state.complete);
         EXPECT_NEAR(state.panelWidth, state.width, 0.01);
 
-        // Ctrl+Z takes the model away.
+        // The width lies in the closed "Advanced" section: a click on its header opens it.
+        if (state.thumb < 0) {
+            ASSERT_TRUE(state.hasSection);
+            click(state.section.left + 40, state.section.top + 8, 1);
+            state = WaitForState(*child, "the width slider shown", [](const ToolState& s) { return s.thumb >= 0; });
+            ASSERT_TRUE(state.complete);
+        }
+        // Dragging the width slider widens the model while the drag goes on; the drag is one step.
+        const double placedWidth = state.width;
+        const int row = state.slider.CentreY();
+        const int grip = state.slider.left + state.thumb;
+        MoveTo(display, *child, grip, row);
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+        for (int x = 3; x <= 18; x += 3)
+            MoveTo(display, *child, grip + x, row);
+        state = WaitForState(*child, "the accessory widened during the drag",
+                             [&](const ToolState& s) { return s.width > placedWidth + 1.0; });
+        EXPECT_TRUE(state.complete) << "the width slider did not move";
+        const std::string widened = picture("accessory-widened");
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+        state = WaitForState(*child, "the drag recorded", [](const ToolState& s) {
+            return s.undoName == "Property Change" && s.tool == "MoveTool";
+        });
+        ASSERT_TRUE(state.complete);
+        const double wider = changed(added, widened, placed);
+        if (wider >= 0.0)
+            EXPECT_GT(wider, 0.02) << "the model did not widen on the screen";
+        EXPECT_NEAR(state.panelWidth, state.width, 0.01);
+
+        // The slider gave the keyboard to its number edit; the mouse back over the view gives it to the view, whose
+        // Ctrl+Z takes the drag back in one step, and then the model away.
+        MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+        state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+        ASSERT_TRUE(state.complete);
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+        state = WaitForState(*child, "the width undone", [&](const ToolState& s) {
+            return s.undoName == "Accessory" && std::abs(s.width - placedWidth) < 0.01;
+        });
+        ASSERT_TRUE(state.complete);
+        const double narrowed = changed(added, picture("width-undone"), placed);
+        if (narrowed >= 0.0)
+            EXPECT_LT(narrowed, 0.002) << "the model is not drawn at its placed width again";
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
         state = WaitForState(*child, "the accessory undone", [](const ToolState& s) {
             return s.Count("Accessory") == 0 && s.undoName == "-" && s.tool == "MoveTool";

@@ -1,11 +1,11 @@
 // The program as its entry puts it together (the shell, the tools and the classes below them), with three test
 // blocks placed in a new landscape seen from straight above, for the window tests of the tools. It tells its state
-// (the current tool, the view's cursor, the camera, the selection, the blocks on the screen, the rubber band, the
-// undo stack's position and its next undo, the context menu and the last mouse move it was given) in the file
-// "toolstate.txt" of its working folder, written again whenever it changes, so that the test driving it with xdotool
-// waits on what it did rather than on time. With BRELLOW_TEST_OBJECTS set it also builds the object classes (the add
-// tools then make real objects) and the panels, and tells every object of those classes, the side panel with its
-// width slider and the items of the open menus.
+// (the current tool, the view's cursor, whether the view has the keys, the camera, the selection, the blocks on the
+// screen, the rubber band, the undo stack's position and its next undo, the context menu and the last mouse move it
+// was given) in the file "toolstate.txt" of its working folder, written again whenever it changes, so that the test
+// driving it with xdotool waits on what it did rather than on time. With BRELLOW_TEST_OBJECTS set it also builds the
+// object classes (the add tools then make real objects) and the panels, and tells every object of those classes, the
+// side panel with its width slider and the items of the open menus.
 
 #include <algorithm>
 #include <clocale>
@@ -133,6 +133,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         const ScreenRect client = view->GetClientRect();
         out << "view " << origin.x() << " " << origin.y() << " " << client.Width() << " " << client.Height() << "\n";
         out << "cursor " << ViewCursorId(*viewport) << "\n";
+        out << "viewkeys " << (QGuiApplication::focusWindow() == viewport ? 1 : 0) << "\n";
         const Camera& camera = view->GetCurrentCamera();
         out << "camera " << camera.Eye.x << " " << camera.Eye.y << " " << camera.Eye.z << " " << camera.At.x << " "
             << camera.At.y << " " << camera.At.z << "\n";
@@ -191,9 +192,14 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
         if (UIElement* section = panel->FindGroup(Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
+        // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
+        // the slider: the children are told apart by their C++ type.
         if (UIElement* group = panel->FindGroup(Accessory::kPropWidth))
-            if (const Slider* slider = group->GetWnd()->findChild<Slider*>())
-                place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
+            for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
+                if (const auto* slider = dynamic_cast<const Slider*>(child)) {
+                    place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
+                    break;
+                }
     }
     if (scene) {
         std::vector<Object*> selection;
