@@ -288,12 +288,21 @@ protected:
         }
     }
 
+    void TearDown() override
+    {
+        AssignResource(colorTexture, static_cast<Texture*>(nullptr));
+        ViewportTest::TearDown();
+    }
+
     // Fills the frame with one colour through the device (a sky-box quad over the whole view).
     void DrawColor(DrawContext& context, uint32_t argb)
     {
         Device& device = *CurrentDevice;
         if (!colorTexture) {
-            colorTexture = Resources::CreateTexture("viewport-test-color", 4, 4, 1, D3DFMT_X8R8G8B8);
+            // Held as its owners in the program hold a made texture: one only the registry holds is unloaded by the
+            // housekeeping after a second without drawing and comes back as the default picture, and waiting for a
+            // resize under load ticks many frames that draw nothing.
+            AssignResource(colorTexture, Resources::CreateTexture("viewport-test-color", 4, 4, 1, D3DFMT_X8R8G8B8));
             TextureLock lock(*colorTexture, 0);
             for (uint32_t y = 0; y < 4; ++y)
                 for (uint32_t x = 0; x < 4; ++x)
