@@ -19,6 +19,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/LandscapeFixture.h"
 #include "tests/app/document/TestPlaced.h"
 
 namespace {
@@ -90,43 +91,13 @@ public:
     bool sawTerrainChanged = false;
 };
 
-class TerrainPipelineTest : public SceneFixture
+class TerrainPipelineTest : public LandscapeFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        SceneFixture::SetUpTestSuite();
+        LandscapeFixture::SetUpTestSuite();
         TestModifier::Register();
-    }
-    void SetUp() override
-    {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
-        scene->NewDocument();
-        Settle();
-    }
-    void TearDown() override
-    {
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
-    }
-    // The scene's terrain; a scene without one fails the test.
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
     }
     TestModifier* Modifier(const Box& box, int16_t value, uint32_t priority, bool overwrite = false)
     {
@@ -155,21 +126,8 @@ protected:
         const int gz = static_cast<int>(z / terrain.GetCellSize());
         return terrain.Heights()[static_cast<size_t>(gz * terrain.GetWidth() + gx)];
     }
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
-    }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
-    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
 };
 
 } // namespace
