@@ -14,11 +14,12 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/LogCapture.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/WithTerrain.h"
 
 // A new landscape (a 448 x 448 terrain of 6-unit cells) on a headless device, with the log captured, the data
 // folder's files, fresh resource registries and the settings; its terrain has had its first frame. A fatal failure
 // in SetUp is the derived fixture's sign to return.
-class HeadlessTerrainFixture : public SceneFixture
+class HeadlessTerrainFixture : public WithTerrain<SceneFixture>
 {
 protected:
     void SetUp() override

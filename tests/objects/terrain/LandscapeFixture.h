@@ -1,22 +1,21 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
-#include "objects/terrain/Terrain.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/WithTerrain.h"
 
 // A new landscape with its terrain, once nothing is pending: the settings over a store of their own, message boxes
-// answered OK, the terrain at hand and frames run until it has caught up.
-class LandscapeFixture : public SceneFixture
+// answered OK, and what the derived fixture makes before the new document (BeforeNewDocument; a fatal failure there
+// ends the set-up).
+class LandscapeFixture : public WithTerrain<SceneFixture>
 {
 protected:
     void SetUp() override
@@ -25,6 +24,9 @@ protected:
         settings = std::make_unique<Settings>(store);
         SceneFixture::SetUp();
         messageBoxesInstall.Install(&messageBoxes);
+        BeforeNewDocument();
+        if (HasFatalFailure())
+            return;
         scene->NewDocument();
         Settle();
     }
@@ -35,29 +37,7 @@ protected:
         settings.reset();
         storeInstall.Restore();
     }
-    // The scene's terrain; a scene without one fails the test.
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
-    // Objects of the class in the scene.
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
-    }
+    virtual void BeforeNewDocument() {}
 
     MemorySettingsStore store;
     ScopedInstall<SettingsStore> storeInstall;

@@ -45,19 +45,6 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
-    Terrain& Ground()
-    {
-        auto* ground = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!ground)
-            throw std::runtime_error("the scene has no terrain");
-        return *ground;
-    }
     // The sample nearest below the world point, in sixteenths.
     int SampleAt(float x, float z)
     {
@@ -80,14 +67,6 @@ protected:
         map->Init(picture, centre, width, length, height, angle);
         scene->AddObject(map, true);
         return map;
-    }
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
     }
     // The landscape's file without the objects' own handles, which a new document gives anew.
     static std::string WithoutHandles(const std::vector<uint8_t>& bytes)
