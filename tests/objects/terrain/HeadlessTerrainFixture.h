@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/App.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "core/io/DataFileSystem.h"
@@ -13,8 +14,20 @@
 #include "objects/terrain/Terrain.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/LogCapture.h"
+#include "tests/app/document/HeadlessStart.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/objects/terrain/WithTerrain.h"
+
+// Ends what a landscape on a headless device holds, in the order it needs: the render list, the application's
+// objects, the settings (they hold environment maps of the registries), the device and the registries.
+inline void EndHeadlessLandscape(App& app, std::unique_ptr<Settings>& settings, std::unique_ptr<HeadlessDevice>& device)
+{
+    RenderList::Get().Clear();
+    app.ResetForTests();
+    settings.reset();
+    device.reset();
+    Resources::Get().DeleteRegistries();
+}
 
 // A new landscape (a 448 x 448 terrain of 6-unit cells) on a headless device, with the log captured, the data
 // folder's files, fresh resource registries and the settings; its terrain has had its first frame. A fatal failure
@@ -25,12 +38,9 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
+        StartHeadless(log, files, device, settings, store);
+        if (HasFatalFailure())
+            return;
         scene->NewDocument();
         terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
         ASSERT_NE(terrain, nullptr);
@@ -38,11 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
+        EndHeadlessLandscape(app, settings, device);
         files.reset();
         log.reset();
         SceneFixture::TearDown();

@@ -29,6 +29,7 @@
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
 #include "tests/objects/terrain/LandscapeFixture.h"
 
 class GroundFixture : public LandscapeFixture
@@ -48,12 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        // The settings hold environment maps of the registries: they go first.
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
+        EndHeadlessLandscape(app, settings, device);
         LandscapeFixture::TearDown();
     }
 
