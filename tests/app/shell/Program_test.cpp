@@ -315,6 +315,7 @@ protected:
     // its edges.
     struct Shown
     {
+        std::string title;
         PrivateDisplay::ClientWindow frame;
         QImage screen;
         QRect view;
@@ -322,6 +323,7 @@ protected:
     void GrabView(const PrivateDisplay& display, const std::string& title, Shown& shown, int attempts = 20,
                   int pauseMs = 0, int atLeast = 0)
     {
+        shown.title = title;
         shown.frame = WaitForWindow(display, title);
         ASSERT_NE(shown.frame.id, 0u) << testing::PrintToString(Titles(display));
         shown.screen = GrabStill(display, attempts, pauseMs, atLeast);
@@ -329,14 +331,29 @@ protected:
         shown.view = ViewInClient(shown.screen, shown.frame.rect).adjusted(2, 2, -2, -2);
     }
 
-    // Saves the screen as the picture of that name in the test's folder and runs the judge on it: its arguments are
-    // the picture's path and the view's left, top, right and bottom.
+    // Starts the program on the software device with the landscape file, whose name the frame's title holds, and
+    // grabs its view (see GrabView).
+    void ShowLandscape(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow, const std::string& file,
+                       Shown& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
+        const std::string title = "Brellow Tavik by Quillmoor - " + std::filesystem::path(file).filename().string();
+        ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+    }
+
+    // Saves the screen as the picture of that name in the test's folder and runs the judge on it: PIL's picture im
+    // in RGB and the view's left, top, right and bottom are at hand.
     void JudgeView(const std::string& judge, const Shown& shown, const std::string& name, JudgeRun& run)
     {
         const std::string picture = (root / name).string();
         ASSERT_TRUE(shown.screen.save(QString::fromStdString(picture)));
-        run = OutsideJudge::Run(judge, {picture, std::to_string(shown.view.left()), std::to_string(shown.view.top()),
-                                        std::to_string(shown.view.right()), std::to_string(shown.view.bottom())});
+        run = OutsideJudge::Run(std::string("import sys\n"
+                                            "from PIL import Image\n"
+                                            "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                                            "im = Image.open(sys.argv[1]).convert('RGB')\n") +
+                                    judge,
+                                {picture, std::to_string(shown.view.left()), std::to_string(shown.view.top()),
+                                 std::to_string(shown.view.right()), std::to_string(shown.view.bottom())});
         ASSERT_TRUE(run.Ok()) << run.errors;
     }
 };
@@ -720,19 +737,11 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
     {
         const char* timeOfDay;
         const char* otherTime;
-        std::vector<std::string> arguments;
-        std::string title;
+        std::string file;
     };
-    const Case cases[] = {
-        {"morning", "evening", {"-software", morning}, "Brellow Tavik by Quillmoor - morning.qdt"},
-        {"evening", "morning", {"-software", evening}, "Brellow Tavik by Quillmoor - evening.qdt"},
-    };
-    const std::string judge = "import sys\n"
-                              "import numpy\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "with Image.open(sys.argv[1]) as im:\n"
-                              "    rgb = numpy.asarray(im.convert('RGB'), dtype=numpy.int16)\n"
+    const Case cases[] = {{"morning", "evening", morning}, {"evening", "morning", evening}};
+    const std::string judge = "import numpy\n"
+                              "rgb = numpy.asarray(im, dtype=numpy.int16)\n"
                               "view = rgb[top:bottom + 1, left:right + 1]\n"
                               "steps = numpy.abs(numpy.diff(view, axis=0)).max(axis=2)\n"
                               "y, x = numpy.unravel_index(numpy.argmax(steps), steps.shape)\n"
@@ -742,10 +751,9 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
         std::filesystem::remove(root / "home/log.txt");
         PrivateDisplay display(1920, 1080);
         std::unique_ptr<ChildProcess> brellow;
-        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, c.arguments));
         // The picture once it holds still (the window manager may still be sizing the frame).
         Shown shown;
-        ASSERT_NO_FATAL_FAILURE(GrabView(display, c.title, shown));
+        ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, c.file, shown));
         ExpectSkyOf(shown.screen, shown.view, c.timeOfDay, c.otherTime);
         JudgeRun run;
         ASSERT_NO_FATAL_FAILURE(JudgeView(judge, shown, std::string(c.timeOfDay) + ".png", run));
@@ -755,7 +763,7 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
         int y = 0;
         answer >> step >> x >> y;
         EXPECT_LE(step, 2) << "a step of " << step << " at " << x << "," << y;
-        CloseNormally(display, *brellow, c.title);
+        CloseNormally(display, *brellow, shown.title);
     }
 }
 
@@ -788,17 +796,11 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
                         << outline({{300, 300}, {600, 300}, {600, 600}}, 8.0f, 6.0f, 1.0f, 120.0f)
                         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
                         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - walls.qdt";
     PrivateDisplay display(1024, 768);
     std::unique_ptr<ChildProcess> brellow;
-    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
-    const std::string judge = "import sys\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                              "y = (top + bottom) // 2\n"
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
+    const std::string judge = "y = (top + bottom) // 2\n"
                               "middle = (left + right) // 2\n"
                               "def kind(x):\n"
                               "    r, g, b = im.getpixel((x, y))\n"
@@ -821,7 +823,7 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
     EXPECT_EQ(middle, "grass") << run.output;
     EXPECT_EQ(leftEdge, "grass") << run.output;
     EXPECT_EQ(rightEdge, "grass") << run.output;
-    CloseNormally(display, *brellow, title);
+    CloseNormally(display, *brellow, shown.title);
 }
 
 // A new landscape seen in perspective from eye height across the lot, on both devices: judged on a grid over the
@@ -1374,18 +1376,12 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
                         << records.str()
                         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,4000.000000,1344.000000\n"
                         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - maples.qdt";
     PrivateDisplay display(1024, 768);
     std::unique_ptr<ChildProcess> brellow;
-    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
     // The red pixels, their spread over the view as shares of its width and height, and the view's corners.
-    const std::string judge = "import sys\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                              "def red(x, y):\n"
+    const std::string judge = "def red(x, y):\n"
                               "    r, g, b = im.getpixel((x, y))\n"
                               "    return r > g + 25 and r > b + 25\n"
                               "xs, ys = [], []\n"
@@ -1410,7 +1406,7 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
     EXPECT_EQ(corners, 0) << run.output;
     if (HasFailure())
         shown.screen.save(QStringLiteral("/tmp/brellow-maples.png"));
-    CloseNormally(display, *brellow, title);
+    CloseNormally(display, *brellow, shown.title);
 }
 
 // A pond opens with water inside its outline: seen from above, judged by PIL on the screenshot, the pond's centre
@@ -1438,19 +1434,13 @@ TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
         << "P1=1388,0,1544,1,1001\nP2=1788,0,1544,1,1002\nP3=1788,0,1144,1,1003\n"
         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - pond.qdt";
     PrivateDisplay display(1024, 768);
     std::unique_ptr<ChildProcess> brellow;
-    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
     // The pond lies left of the view's middle and the plain region right of it, on the middle row; the mean colour
     // of a small square at each centre, and at the view's top edge (grass).
     const std::string judge =
-        "import sys\n"
-        "from PIL import Image\n"
-        "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
         "y = (top + bottom) // 2\n"
         "middle = (left + right) // 2\n"
         "quarter = (right - left) // 4\n"
@@ -1474,5 +1464,5 @@ TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
     EXPECT_GE(p[2] - p[1], q[2] - q[1]) << "the water takes the sky's blue: " << run.output;
     if (HasFailure())
         shown.screen.save(QString::fromStdString("/tmp/brellow-pond.png"));
-    CloseNormally(display, *brellow, title);
+    CloseNormally(display, *brellow, shown.title);
 }
