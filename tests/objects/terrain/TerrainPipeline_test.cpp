@@ -20,6 +20,7 @@
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/objects/terrain/LandscapeFixture.h"
+#include "tests/objects/terrain/LandscapeText.h"
 #include "tests/app/document/TestPlaced.h"
 
 namespace {
@@ -300,19 +301,7 @@ TEST_F(TerrainPipelineTest, SaveOpenSaveGivesEqualFilesWithTheTextureAndNoHeight
     Settle();
     EXPECT_EQ(SampleAt(400, 400), 48);
     // Equal but for the objects' own handles, which a new document gives anew.
-    auto withoutHandles = [](const std::vector<uint8_t>& bytes) {
-        std::string kept, line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                kept += line;
-            line.clear();
-        }
-        return kept + line;
-    };
-    EXPECT_EQ(withoutHandles(scene->SaveToMemory()), withoutHandles(first));
+    EXPECT_EQ(WithoutHandles(scene->SaveToMemory()), WithoutHandles(first));
 }
 
 TEST_F(TerrainPipelineTest, FilesWithoutATerrainOrWithTwoOrWithModifiersFirstOpenWithOne)

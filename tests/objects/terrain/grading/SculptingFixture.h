@@ -21,6 +21,7 @@
 #include "support/LogCapture.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
+#include "tests/objects/terrain/LandscapeText.h"
 
 // A new landscape (a 448 x 448 terrain of 6-unit cells) on a headless device, so that height maps read their
 // pictures as in the program, with the data folder's files and a scratch folder for pictures made by the tests.
@@ -67,20 +68,6 @@ protected:
         map->Init(picture, centre, width, length, height, angle);
         scene->AddObject(map, true);
         return map;
-    }
-    // The landscape's file without the objects' own handles, which a new document gives anew.
-    static std::string WithoutHandles(const std::vector<uint8_t>& bytes)
-    {
-        std::string kept, line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                kept += line;
-            line.clear();
-        }
-        return kept + line;
     }
 
     std::filesystem::path scratch;
