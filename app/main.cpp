@@ -1,80 +1,40 @@
-// The main program's entry: the Qt application first (on X11, unless the user
-// chose another platform), numbers in the "C" rules, the class table, the
-// clock, the command line, then the application's start-up, its main loop and
-// its teardown.
+// The main program's entry: the shell's entry (app/shell/AppEntry.h) with every
+// library above the shell: the objects, the tools, the catalogue and the panels.
 
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <optional>
 
-#include <QApplication>
-
-#include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
-#include "app/shell/AppCommandLineInfo.h"
-#include "app/shell/AppStartup.h"
+#include "app/shell/AppEntry.h"
 #include "app/shell/DialogCommands.h"
-#include "app/shell/FatalBox.h"
-#include "app/view/ViewClasses.h"
 #include "catalog/CatalogClasses.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
-#include "core/base/TimeMs.h"
-#include "core/text/PathUtils.h"
-#include "engine/EngineClasses.h"
-#include "platform/gfx/gl/GlContext.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tools/ToolClasses.h"
 #include "ui/panels/PanelFactory.h"
 
+namespace {
+
+class ProgramParts : public AppEntryParts
+{
+public:
+    void InstallClasses() override
+    {
+        InstallObjectClasses();
+        InstallToolClasses();
+        InstallCatalogClasses();
+        InstallPanels();
+        // The settings dialogs, printing to scale, page setup, the screen saver's settings and the welcome menu.
+        dialogCommands.emplace();
+    }
+
+private:
+    std::optional<DialogCommands> dialogCommands;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // The cursor moves of the navigation need X11 (on Wayland desktops the
-    // program runs through XWayland); the fixed pixel layouts need one logical
-    // pixel a device pixel.
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    // Started as its own OpenGL probe: it probes, tells and ends (no log, no crash report, no window).
-    if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
-        return GlContext::RunProbeHelper(argc, argv);
-    // Armed from the start for the program's folder; the home folder is fixed during start-up.
-    AppStartup::InstallCrashHandler(Process::ProgramFolder());
-    // The hardware device's probe runs in a copy of the program, beside the start-up: a driver that is then refused
-    // (one that draws on the processor) is never loaded here.
-    GlContext::SetProbeHelper(Process::ProgramPath());
-    GlContext::StartProbe();
-    QApplication application(argc, argv);
-    // Numbers in files and logs are written with "C" rules whatever the locale.
-    std::setlocale(LC_NUMERIC, "C");
-    FatalBox fatalBox;
-    ScopedInstall<FatalErrorHost> fatalBoxInstall(&fatalBox);
-
-    InstallEngineClasses();
-    InstallDocumentClasses();
-    InstallViewClasses();
-    InstallObjectClasses();
-    InstallToolClasses();
-    InstallCatalogClasses();
-    InstallPanels();
-    // The settings dialogs, printing to scale, page setup, the screen saver's settings and the welcome menu.
-    DialogCommands dialogCommands;
-    ClassTable::RegisterAll(ClassRegistry::Get());
-    InitHighResTimer();
-
-    App& app = App::Get();
-    app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
-    AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
-    if (app.GetCommandLine().softwareRendering)
-        GlContext::CancelProbe();
-
-    const bool started = app.InitInstance();
-    // A probe the start-up did not ask for (the settings chose the software device) ends here.
-    GlContext::CancelProbe();
-    if (!started)
-        return 0;
-    AppStartup::InstallCrashHandler(HomeFolder());
-    const int exitCode = app.Run();
-    app.Teardown();
-    return exitCode;
+    return RunAppEntry(argc, argv, Process::FormatBuildStamp(__DATE__, __TIME__),
+                       [] { return std::make_unique<ProgramParts>(); });
 }

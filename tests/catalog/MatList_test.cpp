@@ -47,6 +47,7 @@
 #include "support/OutsideJudge.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/document/SceneTestSupport.h"
 
 namespace {
@@ -119,22 +120,20 @@ bool ShowActive(QWidget& window)
     return QApplication::activeWindow() == &window;
 }
 
-class MatListTest : public SceneFixture
+constexpr char kCatalogTests[] = "catalog_tests";
+
+class MatListTest : public DialogFixture<SceneFixture, kCatalogTests>
 {
 public:
     static void SetUpTestSuite()
     {
-        SceneFixture::SetUpTestSuite();
+        DialogFixture::SetUpTestSuite();
         PricedObject::Register();
-        WidgetsApplication::Start("catalog_tests");
     }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
 
 protected:
-    void SetUp() override
+    void SetUpDialog() override
     {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
         services.InstallSettingsStore(store);
         services.MakeScratchFolder(folder);
         boxesInstall.Install(&boxes);

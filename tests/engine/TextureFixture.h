@@ -45,6 +45,23 @@ protected:
         services.CreateRegistries();
     }
 
+    // The log of a picture that fell back to the default: "<kind> <name> not found, loading default" once, and before
+    // it "<kind> <name> cannot be read: <reason>" once (none without a reason).
+    void ExpectDefaultLogged(const std::string& kind, const char* name, const char* reason)
+    {
+        const std::string notFound = kind + " " + name + " not found, loading default";
+        const std::string reasonPrefix = kind + " " + name + " cannot be read: ";
+        EXPECT_EQ(LogCount(notFound), 1);
+        if (!reason) {
+            EXPECT_EQ(LogCount(reasonPrefix), 0);
+            return;
+        }
+        const std::string reasonLine = reasonPrefix + reason;
+        EXPECT_EQ(LogCount(reasonLine), 1) << LogText();
+        const std::string log = LogText();
+        EXPECT_LT(log.find(reasonLine), log.find(notFound)) << "the reason comes first";
+    }
+
     // Picture files (the readers go by content, not by name).
     void WritePng(const std::string& relative, const Image32& picture, bool alpha = false)
     {

@@ -27,6 +27,7 @@
 #include "objects/terrain/ground/Region.h"
 #include "platform/input/VirtualKeys.h"
 #include "support/LogCapture.h"
+#include "tests/app/document/HeadlessStart.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddPathTool.h"
@@ -380,11 +381,9 @@ protected:
     void SetUp() override
     {
         CreateToolTest::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
+        StartHeadless(log, files, device);
+        if (HasFatalFailure())
+            return;
         MakeBox();
         for (PropList* list : {&Accessory::DefaultProps(), &Region::DefaultProps(), &Path::DefaultProps()}) {
             std::vector<std::string> values;

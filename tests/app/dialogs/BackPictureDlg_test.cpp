@@ -26,10 +26,8 @@
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/MemorySettingsStore.h"
-#include "support/GuiApplication.h"
-#include "support/WidgetsApplication.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
-#include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
@@ -56,21 +54,11 @@ std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint32_t argb)
     return bytes;
 }
 
-class BackPictureDlgTest : public SceneFixture
+class BackPictureDlgTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
+    void SetUpDialog() override
     {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
         services.MakeScratchFolder(folder);
         folder->WriteBytes("data/default/default.png", Png(4, 4, 0xFF808080));
         folder->WriteBytes("data/picture/imported/old.png", Png(20, 10, 0xFF00FF00));

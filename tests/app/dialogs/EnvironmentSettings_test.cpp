@@ -28,9 +28,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/WaveData.h"
-#include "support/GuiApplication.h"
-#include "support/WidgetsApplication.h"
-#include "tests/app/document/SceneTestSupport.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
@@ -54,21 +52,11 @@ std::vector<uint8_t> ShortSound()
     return WaveData::Write(SoundFormat::Pcm(1, 22050, 16), samples.data(), samples.size());
 }
 
-class EnvironmentSettingsTest : public SceneFixture
+class EnvironmentSettingsTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
+    void SetUpDialog() override
     {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
         services.MakeScratchFolder(folder);
         for (const char* name : {"data/default/default.wav", "data/sound/ambient/morning birds.wav",
                                  "data/sound/ambient/country.wav", "data/sound/ambient/frogs.wav"})

@@ -22,8 +22,7 @@
 #include "platform/process/QtDesktopOpener.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/SettingsStore.h"
-#include "support/GuiApplication.h"
-#include "support/WidgetsApplication.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/controls/SkinJudge.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/MovieTestSupport.h"
@@ -53,23 +52,10 @@ private:
     QtDesktopOpener::Opener previous;
 };
 
-class MovieDoneDlgTest : public SceneFixture
+class MovieDoneDlgTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        services.InstallSettingsStore(store);
-    }
+    void SetUpDialog() override { services.InstallSettingsStore(store); }
 
     MemorySettingsStore store;
 };
@@ -170,23 +156,10 @@ TEST_F(MovieDoneDlgTest, F1OpensItsHelpTopic)
     EXPECT_TRUE(dialog.isVisible());
 }
 
-class MovieDoneAfterRecordingTest : public MovieFixture
+class MovieDoneAfterRecordingTest : public DialogFixture<MovieFixture>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        MovieFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
-    {
-        MovieFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-        MakeDevice(64, 48);
-    }
+    void SetUpDialog() override { MakeDevice(64, 48); }
 };
 
 // After a movie recorded on the software device the scene shows the dialog with the movie's path, and "Play movie"

@@ -24,12 +24,10 @@
 #include "core/text/Units.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/MemorySettingsStore.h"
-#include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
-#include "support/WidgetsApplication.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/controls/FlatColorDevice.h"
-#include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
@@ -43,21 +41,11 @@ std::vector<uint32_t> TileColors()
     return colors;
 }
 
-class PrintScaleDlgTest : public SceneFixture
+class PrintScaleDlgTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
+    void SetUpDialog() override
     {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
         services.MakeScratchFolder(folder);
         services.InstallSettingsStore(store);
         services.MakeSettings(settings, store);

@@ -23,10 +23,8 @@
 #include "app/document/Settings.h"
 #include "platform/resources/StringTable.h"
 #include "platform/settings/MemorySettingsStore.h"
-#include "support/GuiApplication.h"
-#include "support/WidgetsApplication.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
-#include "tests/app/document/SceneTestSupport.h"
 
 namespace {
 
@@ -54,21 +52,11 @@ protected:
     void RunHardwareSettings() override { ++hardwareRuns; }
 };
 
-class ProgramSettingsTest : public SceneFixture
+class ProgramSettingsTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    void SetUp() override
+    void SetUpDialog() override
     {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
         services.InstallSettingsStore(store);
         services.MakeSettings(settings, store);
         skin = std::make_unique<UISkin>();

@@ -5,8 +5,6 @@
 // is framed over the last picture and selects what it holds, a pan past the view's edge wraps the cursor and the
 // camera moves on without a jump, a drag ended by another tool is one step, and a right click shows the context menu.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,37 +27,20 @@
 
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
+#include "support/ProgramFixture.h"
 
 namespace {
 
-using testing::HasSubstr;
-using testing::Not;
-
-constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
-// Generous: the test command runs many programs side by side, sometimes under the sanitizers.
-constexpr int kWaitMs = 90000;
 // The cursor pictures of the Move, Rotate and Scale tools over a selected object, and of the middle-button pan.
 constexpr int kMoveCursor = 201;
 constexpr int kRotateCursor = 2025;
 constexpr int kScaleCursor = 2026;
 constexpr int kPanCursor = 203;
 
-bool OnPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool FirstFramePresented(const std::vector<std::string>& log)
 {
     return std::any_of(log.begin(), log.end(),
-                       [](const std::string& line) { return line.rfind("Viewport: first frame presented", 0) == 0; });
+                       [](const std::string& line) { return line.rfind(kFirstFramePresented, 0) == 0; });
 }
 
 // A rectangle as the program tells it: left and top inside, right and bottom past the last pixel (the band's and
@@ -265,71 +246,24 @@ const char* const kBandJudge =
     "kept = sum(1 for p in inside if shot[p] == before[p]) / len(inside)\n"
     "print('%.4f %.4f' % (min(edges), kept))\n";
 
-class ToolWindowTest : public testing::TestWithParam<const char*>
+class ToolWindowTest : public ProgramFixture, public testing::WithParamInterface<const char*>
 {
 protected:
-    void SetUp() override
-    {
-        const char* build = std::getenv("BRELLOW_BUILD_DIR");
-        program = std::string(build ? build : ".") + "/tests/tools_window_program";
-        if (!std::filesystem::exists(program))
-            GTEST_SKIP() << program << " is not built";
-        for (const char* tool : {"Xvfb", "openbox", "import", "xdotool"})
-            ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/test installs it)";
-        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-toolwindow-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "home");
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "runtime");
-        ::chmod((root / "runtime").c_str(), 0700);
-        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ignored);
-    }
+    ToolWindowTest() : ProgramFixture("tests/tools_window_program", {"xdotool"}, "brellow-toolwindow") {}
 
     bool Hardware() const { return std::string(GetParam()) == "hardware"; }
 
     std::unique_ptr<ChildProcess> Start(const PrivateDisplay& display)
     {
-        std::vector<std::string> environment = {
-            "DISPLAY=" + display.Name(),
-            "XDG_CONFIG_HOME=" + (root / "config").string(),
-            "XDG_CONFIG_DIRS=" + (root / "config/system").string(),
-            "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
-            "LIBGL_ALWAYS_SOFTWARE=1",
-            "QT_QPA_PLATFORM=xcb",
-            "ALSOFT_DRIVERS=null",
-        };
+        std::vector<std::string> environment;
         if (withObjects)
             environment.push_back("BRELLOW_TEST_OBJECTS=1");
-        std::vector<std::string> arguments;
-        if (Hardware()) {
-            // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
-            environment.push_back("BRELLOW_SOFTWARE_GL=1");
-            // Under the leak checker: the OpenGL driver, unloaded as the program ends, leaves its start-up blocks
-            // without a name to tell them by; the program's own memory is checked by the software device's run.
-            if (const char* asan = std::getenv("ASAN_OPTIONS"))
-                environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-        } else {
-            environment.push_back("BRELLOW_SOFTWARE_GL");
-            arguments.push_back("-software");
-        }
-        return std::make_unique<ChildProcess>(program, arguments, environment, (root / "home").string());
-    }
-
-    std::vector<std::string> Log() const
-    {
-        std::ifstream in(root / "home/log.txt");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
-        return lines;
+        if (!Hardware())
+            return ProgramFixture::Start(display, {"-software"}, environment);
+        // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
+        for (const std::string& entry : HardwareEnvironment())
+            environment.push_back(entry);
+        return ProgramFixture::Start(display, {}, environment);
     }
 
     ToolState ReadState() const
@@ -344,7 +278,7 @@ protected:
     ToolState WaitForState(ChildProcess& child, const std::string& what,
                            const std::function<bool(const ToolState&)>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
         ToolState state;
         while (std::chrono::steady_clock::now() < deadline) {
             state = ReadState();
@@ -359,31 +293,6 @@ protected:
         return state;
     }
 
-    // Runs xdotool on the display.
-    bool Xdotool(const PrivateDisplay& display, const std::vector<std::string>& arguments)
-    {
-        ChildProcess tool("xdotool", arguments, {"DISPLAY=" + display.Name()}, root.string());
-        return tool.Wait(kWaitMs) && tool.ExitCode() == 0;
-    }
-
-    // Where the pointer is on the screen (xdotool getmouselocation); (-1, -1) when it cannot tell.
-    QPoint MouseLocation(const PrivateDisplay& display)
-    {
-        ChildProcess tool("xdotool", {"getmouselocation", "--shell"}, {"DISPLAY=" + display.Name()}, root.string());
-        QPoint at(-1, -1);
-        if (!tool.Wait(kWaitMs) || tool.ExitCode() != 0)
-            return at;
-        std::istringstream lines(tool.Output());
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.rfind("X=", 0) == 0)
-                at.setX(std::atoi(line.c_str() + 2));
-            else if (line.rfind("Y=", 0) == 0)
-                at.setY(std::atoi(line.c_str() + 2));
-        }
-        return at;
-    }
-
     // Moves the pointer to the screen point and waits until the program was given the move there.
     ToolState MoveTo(const PrivateDisplay& display, ChildProcess& child, int x, int y)
     {
@@ -392,87 +301,57 @@ protected:
                             [x, y](const ToolState& s) { return s.MovedTo(x, y); });
     }
 
-    PrivateDisplay::ClientWindow WaitForWindow(const PrivateDisplay& display, const std::string& title)
+    // Starts the program and waits until it shows what the test starts from: the state that meets the condition,
+    // the first frame presented (the test is skipped on the hardware device when there is no OpenGL 3.3), its frame
+    // the active window, and then the view's place and what settled tells of the state no longer changing.
+    void StartShown(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& child, ToolState& state,
+                    const std::string& what, const std::function<bool(const ToolState&)>& condition,
+                    const std::function<bool(const ToolState& before, const ToolState& again)>& settled)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
-                if (window.title == title && window.rect.width() > 0)
-                    return window;
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        child = Start(display);
+        state = WaitForState(*child, what, condition);
+        ASSERT_TRUE(state.complete);
+        const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (std::chrono::steady_clock::now() < presented && child->Running() && !FirstFramePresented(Log()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(FirstFramePresented(Log())) << child->Output();
+        if (Hardware() && !HardwareDeviceMade()) {
+            CloseNormally(display, *child);
+            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+        }
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+        ASSERT_NE(frame.id, 0u);
+        ASSERT_TRUE(WaitForActive(display, frame.id));
+        // The frame once it holds still.
+        for (int attempt = 0; attempt < 100; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const ToolState again = ReadState();
+            if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
+                again.viewWidth == state.viewWidth && settled(state, again))
+                break;
+            if (again.complete)
+                state = again;
         }
-        return {};
     }
 
-    bool WaitForActive(const PrivateDisplay& display, uint32_t window)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            ChildProcess tool("xdotool", {"getactivewindow"}, {"DISPLAY=" + display.Name()}, root.string());
-            if (tool.Wait(kWaitMs) && tool.ExitCode() == 0 && std::atoll(tool.Output().c_str()) == window)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // Closes the frame as its close box does (again now and then while the program runs) and waits for the end.
-    void CloseNormally(const PrivateDisplay& display, ChildProcess& child)
-    {
-        bool ended = false;
-        for (int attempt = 0; attempt < kWaitMs / 10000 && !ended; ++attempt) {
-            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
-                if (window.title == kFrameTitle)
-                    display.Close(window.id);
-            ended = child.Wait(10000);
-        }
-        ASSERT_TRUE(ended) << "the program did not end";
-        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
-        EXPECT_THAT(child.Output(), Not(HasSubstr("AddressSanitizer")));
-        EXPECT_THAT(child.Output(), Not(HasSubstr("LeakSanitizer")));
-        EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
-    }
-
-    std::string program;
-    std::filesystem::path root;
     bool withObjects = false;
 };
 
 TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
 {
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = Start(display);
-    ToolState state = WaitForState(*child, "the blocks in the view", [](const ToolState& s) {
-        return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3;
-    });
-    ASSERT_TRUE(state.complete);
-    const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < presented && child->Running()) {
-        if (FirstFramePresented(Log()))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const std::vector<std::string> log = Log();
-    ASSERT_TRUE(FirstFramePresented(log)) << child->Output();
-    if (Hardware() && std::count(log.begin(), log.end(), "Hardware device created successfully") == 0) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    ASSERT_TRUE(WaitForActive(display, frame.id));
-    // The frame once it holds still: the view's place and the blocks' rectangles no longer change.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const ToolState again = ReadState();
-        if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
-            again.viewWidth == state.viewWidth && again.viewHeight == state.viewHeight && again.blocks.size() == 3 &&
-            again.blocks.at("A") == state.blocks.at("A"))
-            break;
-        if (again.complete)
-            state = again;
-    }
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the blocks in the view",
+        [](const ToolState& s) { return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3; },
+        [](const ToolState& before, const ToolState& again) {
+            return again.viewHeight == before.viewHeight && again.blocks.size() == 3 &&
+                   again.blocks.at("A") == before.blocks.at("A");
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
     const Rect a = state.blocks.at("A");
     const Rect b = state.blocks.at("B");
     const Rect c = state.blocks.at("C");
@@ -488,13 +367,7 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
         ASSERT_LT(wanted.right, state.viewWidth);
         MoveTo(display, *child, state.ScreenX(wanted.left), state.ScreenY(wanted.top));
         // The picture before the press, once it holds still.
-        QImage still = display.Grab();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const QImage again = display.Grab();
-            if (again == still)
-                break;
-            still = again;
-        }
+        const QImage still = GrabStill(display, 20);
         const std::string before = (root / "before.png").string();
         ASSERT_TRUE(still.save(QString::fromStdString(before)));
         ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
@@ -639,7 +512,7 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
                 // The program puts the pointer at the view's opposite edge.
                 expected = state.viewX;
                 wrapped = true;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
                 QPoint where = MouseLocation(display);
                 while (where.x() != expected && std::chrono::steady_clock::now() < deadline) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -712,34 +585,19 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
 {
     withObjects = true;
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = Start(display);
-    ToolState state = WaitForState(*child, "the view", [](const ToolState& s) {
-        return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3 && s.FindItem("Add");
-    });
-    ASSERT_TRUE(state.complete);
-    const auto presented = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < presented && child->Running() && !FirstFramePresented(Log()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::vector<std::string> log = Log();
-    ASSERT_TRUE(FirstFramePresented(log)) << child->Output();
-    if (Hardware() && std::count(log.begin(), log.end(), "Hardware device created successfully") == 0) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    ASSERT_TRUE(WaitForActive(display, frame.id));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const ToolState again = ReadState();
-        if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
-            again.viewWidth == state.viewWidth && again.FindItem("Add") && state.FindItem("Add") &&
-            again.FindItem("Add")->rect == state.FindItem("Add")->rect)
-            break;
-        if (again.complete)
-            state = again;
-    }
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the view",
+        [](const ToolState& s) {
+            return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3 && s.FindItem("Add");
+        },
+        [](const ToolState& before, const ToolState& again) {
+            return again.FindItem("Add") && before.FindItem("Add") &&
+                   again.FindItem("Add")->rect == before.FindItem("Add")->rect;
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
 
     int shots = 0;
     // A picture of the screen by ImageMagick, once two in a row agree (the frame reached the screen).
@@ -749,7 +607,7 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         for (int attempt = 0; attempt < 40; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ChildProcess import("import", {"-window", "root", path}, {"DISPLAY=" + display.Name()}, root.string());
-            EXPECT_TRUE(import.Wait(kWaitMs) && import.ExitCode() == 0) << import.Output();
+            EXPECT_TRUE(import.Wait(kProgramWaitMs) && import.ExitCode() == 0) << import.Output();
             std::ifstream in(path, std::ios::binary);
             std::stringstream bytes;
             bytes << in.rdbuf();

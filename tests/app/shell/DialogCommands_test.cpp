@@ -19,30 +19,14 @@
 #include "app/shell/AppCommands.h"
 #include "app/shell/CommandTable.h"
 #include "platform/resources/StringTable.h"
-#include "support/GuiApplication.h"
-#include "support/WidgetsApplication.h"
+#include "tests/app/dialogs/DialogFixture.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
-#include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
 
 namespace {
 
-class DialogCommandsTest : public SceneFixture
+class DialogCommandsTest : public DialogFixture<>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        SceneFixture::SetUpTestSuite();
-        WidgetsApplication::Start("app_shell_tests");
-    }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
-protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        BRELLOW_REQUIRE_GUI();
-    }
 };
 
 constexpr int kCommands[] = {CommandTable::kProgramSettings, CommandTable::kEnvironmentSettings,

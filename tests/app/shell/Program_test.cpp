@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
+#include "support/ProgramFixture.h"
 #include "support/WidgetsApplication.h"
 
 namespace {
@@ -34,23 +36,6 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
-
-// The frame names the new document after the program's name.
-constexpr const char* kFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
-// Generous: the test command runs many programs side by side, sometimes under the sanitizers.
-constexpr int kWaitMs = 90000;
-
-bool OnPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
-}
 
 // The colours of a grid of 20 x 15 points over the view, 2 pixels in from its edges, row by row.
 std::vector<QRgb> SampleView(const QImage& screen, const QRect& view)
@@ -232,209 +217,19 @@ bool MenuShownBelow(const QImage& screen, const MenuBarOnScreen& bar, const QPoi
     return std::abs(qRed(p) - qGreen(p)) < 10 && std::abs(qGreen(p) - qBlue(p)) < 10 && qRed(p) > 200;
 }
 
-class ProgramTest : public testing::Test
+class ProgramTest : public ProgramFixture
 {
 protected:
+    ProgramTest() : ProgramFixture("brellow", {}, "brellow-program") {}
+
     void SetUp() override
     {
-        const char* build = std::getenv("BRELLOW_BUILD_DIR");
-        program = std::string(build ? build : ".") + "/brellow";
-        if (!std::filesystem::exists(program))
-            GTEST_SKIP() << program << " is not built";
-        for (const char* tool : {"Xvfb", "openbox", "import"})
-            ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/test installs it)";
-        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-program-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "home");
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "runtime");
-        ::chmod((root / "runtime").c_str(), 0700);
-        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The welcome menu stays away unless a test asks for it.
         QtSettingsStore store((root / "config/Quillmoor/Brellow Tavik.ini").string(), "");
         store.SetInt("Settings", "ShowIntro", 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ignored);
-    }
-
-    std::unique_ptr<ChildProcess> Start(const PrivateDisplay& display, const std::vector<std::string>& arguments,
-                                        std::vector<std::string> environment = {})
-    {
-        environment.push_back("DISPLAY=" + display.Name());
-        environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
-        environment.push_back("XDG_CONFIG_DIRS=" + (root / "config/system").string());
-        environment.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
-        environment.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-        environment.push_back("QT_QPA_PLATFORM=xcb");
-        bool allowed = false;
-        bool soundDrivers = false;
-        for (const std::string& entry : environment) {
-            allowed = allowed || entry.rfind("BRELLOW_SOFTWARE_GL=", 0) == 0;
-            soundDrivers = soundDrivers || entry.rfind("ALSOFT_DRIVERS=", 0) == 0;
-        }
-        if (!allowed)
-            environment.push_back("BRELLOW_SOFTWARE_GL");
-        if (!soundDrivers)
-            environment.push_back("ALSOFT_DRIVERS=null");
-        return std::make_unique<ChildProcess>(program, arguments, environment, (root / "home").string());
-    }
-
-    std::vector<std::string> Log() const
-    {
-        std::ifstream in(root / "home/log.txt");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
-        return lines;
-    }
-
-    // Waits until a log line holds the text; false when the program ended or the time ran out first.
-    bool WaitForLog(ChildProcess& child, const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& line : Log())
-                if (line.find(text) != std::string::npos)
-                    return true;
-            if (!child.Running())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // The client window with that title; id 0 when there is none in time.
-    PrivateDisplay::ClientWindow WaitForWindow(const PrivateDisplay& display, const std::string& title)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
-                if (window.title == title && window.rect.width() > 0)
-                    return window;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
-    }
-
-    // Waits until no client window has that title; false when one still has it when the time ran out.
-    bool WaitForNoWindow(const PrivateDisplay& display, const std::string& title)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::vector<std::string> titles = Titles(display);
-            if (std::find(titles.begin(), titles.end(), title) == titles.end())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // Runs xdotool on the display: keys go where the keyboard focus is, as a user's; the pointer moves and clicks.
-    bool Xdotool(const PrivateDisplay& display, const std::vector<std::string>& arguments)
-    {
-        ChildProcess tool("xdotool", arguments, {"DISPLAY=" + display.Name()}, root.string());
-        return tool.Wait(kWaitMs) && tool.ExitCode() == 0;
-    }
-
-    // Waits until the window manager names the window the active one; false when it does not in time.
-    bool WaitForActive(const PrivateDisplay& display, uint32_t window)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            ChildProcess tool("xdotool", {"getactivewindow"}, {"DISPLAY=" + display.Name()}, root.string());
-            if (tool.Wait(kWaitMs) && tool.ExitCode() == 0 && std::atoll(tool.Output().c_str()) == window)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // Closes the window with that title as its close box does, again now and then while it is still there (a close
-    // sent while a dialog is still being set up may go unseen); false when it stays.
-    bool CloseWindow(const PrivateDisplay& display, const std::string& title)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        auto nextClose = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < deadline) {
-            bool there = false;
-            for (const PrivateDisplay::ClientWindow& window : display.ClientWindows()) {
-                if (window.title != title)
-                    continue;
-                there = true;
-                if (std::chrono::steady_clock::now() >= nextClose)
-                    display.Close(window.id);
-            }
-            if (!there)
-                return true;
-            if (std::chrono::steady_clock::now() >= nextClose)
-                nextClose = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    std::vector<std::string> Titles(const PrivateDisplay& display) const
-    {
-        std::vector<std::string> titles;
-        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
-            titles.push_back(window.title);
-        return titles;
-    }
-
-    // Asks the window to close as its close box does and waits for the end of the program. A request the program
-    // has not ended after within a while is sent again, as a user clicks the close box again.
-    bool CloseAndWait(const PrivateDisplay& display, ChildProcess& child, uint32_t window,
-                      const std::string& title = kFrameTitle)
-    {
-        for (int attempt = 0; attempt < kWaitMs / 10000; ++attempt) {
-            if (attempt == 0) {
-                display.Close(window);
-            } else {
-                for (const PrivateDisplay::ClientWindow& current : display.ClientWindows())
-                    if (current.title == title)
-                        display.Close(current.id);
-            }
-            if (child.Wait(10000))
-                return true;
-        }
-        return false;
-    }
-
-    // Closes the main frame as its close box does and waits for the end.
-    void CloseNormally(const PrivateDisplay& display, ChildProcess& child, const std::string& title = kFrameTitle)
-    {
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-        const bool ended = CloseAndWait(display, child, frame.id, title);
-        if (!ended) {
-            std::string log;
-            for (const std::string& line : Log())
-                log += line + "\n";
-            // The threads' stacks tell where it waits (when a debugger is at hand).
-            std::string stacks;
-            if (OnPath("gdb")) {
-                const std::string command =
-                    "gdb -p " + std::to_string(child.Pid()) + " -batch -ex 'thread apply all bt' 2>/dev/null";
-                if (FILE* pipe = ::popen(command.c_str(), "r")) {
-                    char buffer[4096];
-                    size_t n = 0;
-                    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                        stacks.append(buffer, n);
-                    ::pclose(pipe);
-                }
-            }
-            FAIL() << "the program did not end; its log:\n" << log << child.Output() << stacks;
-        }
-        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
-        EXPECT_THAT(Log(), Contains("AppWin::OnClose()"));
-        EXPECT_THAT(child.Output(), Not(HasSubstr("LeakSanitizer")));
-        EXPECT_THAT(child.Output(), Not(HasSubstr("runtime error")));
     }
 
     // The presented picture fills the view's rectangle with the new landscape's ground seen from above, and the
@@ -442,7 +237,7 @@ protected:
     // buttons, the status line with its text at the bottom, the skin's pattern where no part of it lies.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
         ASSERT_NE(frame.id, 0u);
         // The frame starts maximised: it fills the screen below its title bar.
         const QImage screen = display.Grab();
@@ -480,16 +275,94 @@ protected:
         EXPECT_TRUE(pattern(QPoint(client.right() - 20, client.bottom() - 13)));
     }
 
-    std::string program;
-    std::filesystem::path root;
+    // Starts the program on the display and waits for its first frame on the screen.
+    void StartShowing(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow,
+                      const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    {
+        ASSERT_TRUE(display.IsReady()) << display.Why();
+        brellow = Start(display, arguments, environment);
+        ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
+    }
+
+    // Opens the landscape on each device in turn, on a display of its own: the software device ("-software"), then
+    // the OpenGL device, whose run is skipped where the display has no OpenGL 3.3. The body sees the view; the
+    // program is closed normally after it.
+    void OnEachDevice(const std::string& file, const std::string& title,
+                      const std::function<void(const PrivateDisplay& display, const char* device)>& body)
+    {
+        for (const bool hardware : {false, true}) {
+            const char* device = hardware ? "hardware" : "software";
+            SCOPED_TRACE(device);
+            std::filesystem::remove(root / "home/log.txt");
+            PrivateDisplay display(1024, 768);
+            std::unique_ptr<ChildProcess> brellow;
+            ASSERT_NO_FATAL_FAILURE(
+                StartShowing(display, brellow,
+                             hardware ? std::vector<std::string>{file} : std::vector<std::string>{"-software", file},
+                             hardware ? HardwareEnvironment() : std::vector<std::string>{}));
+            if (hardware && !HardwareDeviceMade()) {
+                CloseNormally(display, *brellow, title);
+                GTEST_SKIP() << "no OpenGL 3.3 on this display";
+            }
+            body(display, device);
+            if (HasFatalFailure())
+                return;
+            CloseNormally(display, *brellow, title);
+        }
+    }
+
+    // The frame with a title, the screen once it holds still (see GrabStill) and the view on it, 2 pixels in from
+    // its edges.
+    struct Shown
+    {
+        std::string title;
+        PrivateDisplay::ClientWindow frame;
+        QImage screen;
+        QRect view;
+    };
+    void GrabView(const PrivateDisplay& display, const std::string& title, Shown& shown, int attempts = 20,
+                  int pauseMs = 0, int atLeast = 0)
+    {
+        shown.title = title;
+        shown.frame = WaitForWindow(display, title);
+        ASSERT_NE(shown.frame.id, 0u) << testing::PrintToString(Titles(display));
+        shown.screen = GrabStill(display, attempts, pauseMs, atLeast);
+        ASSERT_FALSE(shown.screen.isNull());
+        shown.view = ViewInClient(shown.screen, shown.frame.rect).adjusted(2, 2, -2, -2);
+    }
+
+    // Starts the program on the software device with the landscape file, whose name the frame's title holds, and
+    // grabs its view (see GrabView).
+    void ShowLandscape(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow, const std::string& file,
+                       Shown& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
+        const std::string title = "Brellow Tavik by Quillmoor - " + std::filesystem::path(file).filename().string();
+        ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+    }
+
+    // Saves the screen as the picture of that name in the test's folder and runs the judge on it: PIL's picture im
+    // in RGB and the view's left, top, right and bottom are at hand.
+    void JudgeView(const std::string& judge, const Shown& shown, const std::string& name, JudgeRun& run)
+    {
+        const std::string picture = (root / name).string();
+        ASSERT_TRUE(shown.screen.save(QString::fromStdString(picture)));
+        run = OutsideJudge::Run(std::string("import sys\n"
+                                            "from PIL import Image\n"
+                                            "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                                            "im = Image.open(sys.argv[1]).convert('RGB')\n") +
+                                    judge,
+                                {picture, std::to_string(shown.view.left()), std::to_string(shown.view.top()),
+                                 std::to_string(shown.view.right()), std::to_string(shown.view.bottom())});
+        ASSERT_TRUE(run.Ok()) << run.errors;
+    }
 };
 
 TEST_F(ProgramTest, TheSoftwareDeviceShowsTheViewAndANormalCloseEndsWithZero)
 {
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software"});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    std::unique_ptr<ChildProcess> brellow;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}));
     const std::vector<std::string> log = Log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "Command line: '-software'");
@@ -511,20 +384,13 @@ TEST_F(ProgramTest, TheSoftwareDeviceShowsTheViewAndANormalCloseEndsWithZero)
 TEST_F(ProgramTest, TheHardwareDeviceShowsTheView)
 {
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    std::vector<std::string> environment = {"BRELLOW_SOFTWARE_GL=1"};
-    // Under the leak checker: the OpenGL driver, unloaded as the program ends, leaves its start-up blocks
-    // without a name to tell them by; the program's own memory is checked by the software-device cases.
-    if (const char* asan = std::getenv("ASAN_OPTIONS"))
-        environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-    auto brellow = Start(display, {}, environment);
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const std::vector<std::string> log = Log();
-    if (!std::count(log.begin(), log.end(), "Hardware device created successfully")) {
+    std::unique_ptr<ChildProcess> brellow;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {}, HardwareEnvironment()));
+    if (!HardwareDeviceMade()) {
         CloseNormally(display, *brellow);
         GTEST_SKIP() << "no OpenGL 3.3 on this display";
     }
-    EXPECT_THAT(log, Not(Contains(HasSubstr("Software renderer"))));
+    EXPECT_THAT(Log(), Not(Contains(HasSubstr("Software renderer"))));
     ExpectPresentedView(display);
     CloseNormally(display, *brellow);
 }
@@ -573,9 +439,9 @@ TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
         SCOPED_TRACE(software ? "-software" : "the default start");
         std::filesystem::remove(root / "home/log.txt");
         PrivateDisplay display(1024, 768);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        auto brellow = Start(display, software ? std::vector<std::string>{"-software"} : std::vector<std::string>{});
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        std::unique_ptr<ChildProcess> brellow;
+        ASSERT_NO_FATAL_FAILURE(StartShowing(
+            display, brellow, software ? std::vector<std::string>{"-software"} : std::vector<std::string>{}));
         costs[software ? 1 : 0] = CostOf(brellow->Pid());
         const std::vector<std::string> log = Log();
         if (!software) {
@@ -627,14 +493,13 @@ TEST_F(ProgramTest, TheSoftwareFlagAndTheSettingNeverMakeTheHardwareDevice)
             store.SetInt("Settings", "HWAccelAllowed", 0);
         }
         PrivateDisplay display(1024, 768);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        auto brellow = Start(display, c.arguments, {"BRELLOW_SOFTWARE_GL=1"});
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+        std::unique_ptr<ChildProcess> brellow;
+        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, c.arguments, {"BRELLOW_SOFTWARE_GL=1"}));
         EXPECT_THAT(Log(), Not(Contains(HasSubstr("Hardware renderer"))));
         EXPECT_THAT(Log(), Contains("Software renderer: Creating device."));
         // The frame's title names the landscape that opened.
         CloseNormally(display, *brellow,
-                      c.arguments.size() > 1 ? "Brellow Tavik by Quillmoor - garden.qdt" : kFrameTitle);
+                      c.arguments.size() > 1 ? "Brellow Tavik by Quillmoor - garden.qdt" : kUntitledFrameTitle);
     }
 }
 
@@ -644,10 +509,10 @@ TEST_F(ProgramTest, ASecondCopyGivesUpAfterItsWaitWithoutWindowOrWelcome)
     ASSERT_TRUE(display.IsReady()) << display.Why();
     auto first = Start(display, {"-software"});
     ASSERT_TRUE(WaitForLog(*first, "App::Run")) << first->Output();
-    ASSERT_NE(WaitForWindow(display, kFrameTitle).id, 0u);
+    ASSERT_NE(WaitForWindow(display, kUntitledFrameTitle).id, 0u);
     const auto started = std::chrono::steady_clock::now();
     auto second = Start(display, {"-software"});
-    ASSERT_TRUE(second->Wait(kWaitMs));
+    ASSERT_TRUE(second->Wait(kProgramWaitMs));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(second->ExitCode(), 0) << second->Output();
     // It waited for the lock (about a second) before giving up.
@@ -661,7 +526,7 @@ TEST_F(ProgramTest, ASecondCopyGivesUpAfterItsWaitWithoutWindowOrWelcome)
         std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("Welcome to", 0) == 0; }),
         1);
     const std::vector<std::string> titles = Titles(display);
-    EXPECT_EQ(std::count(titles.begin(), titles.end(), kFrameTitle), 1);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), kUntitledFrameTitle), 1);
     CloseNormally(display, *first);
 }
 
@@ -673,7 +538,7 @@ TEST_F(ProgramTest, ADesktopOf799By600EndsWithItsMessageAndOne)
     const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Error");
     ASSERT_NE(box.id, 0u) << brellow->Output();
     // No frame was shown: only the message.
-    EXPECT_THAT(Titles(display), Not(Contains(kFrameTitle)));
+    EXPECT_THAT(Titles(display), Not(Contains(kUntitledFrameTitle)));
     EXPECT_THAT(Log(), Contains(LoadString(3517)));
     ASSERT_TRUE(CloseAndWait(display, *brellow, box.id, "Error")) << brellow->Output();
     EXPECT_EQ(brellow->ExitCode(), 1) << brellow->Output();
@@ -688,7 +553,7 @@ TEST_F(ProgramTest, AHomeWithoutRoomForTheLogStartsWithoutLog)
     PrivateDisplay display(1024, 768);
     ASSERT_TRUE(display.IsReady()) << display.Why();
     auto brellow = Start(display, {"-software"});
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u) << brellow->Output();
     ASSERT_TRUE(CloseAndWait(display, *brellow, frame.id));
     EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
@@ -711,11 +576,11 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
     auto brellow = Start(display, {"-software"});
     ASSERT_NE(WaitForWindow(display, "Welcome to Brellow").id, 0u)
         << brellow->Output() << testing::PrintToString(Titles(display));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     // The menu follows the frame to its place within a tick of the animation.
     PrivateDisplay::ClientWindow menu;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         menu = WaitForWindow(display, "Welcome to Brellow");
@@ -798,7 +663,7 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
     auto brellow = Start(display, {"-software", (root / "missing.qdt").string()});
     const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Brellow Tavik");
     ASSERT_NE(box.id, 0u) << brellow->Output() << testing::PrintToString(Titles(display));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     // The box paints once it is shown; a later grab sees it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -845,18 +710,9 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
     ChildProcess click("/usr/bin/xdotool",
                        {"mousemove", std::to_string(ok.x()), std::to_string(ok.y()), "sleep", "0.3", "click", "1"},
                        {"DISPLAY=" + display.Name()}, root.string());
-    ASSERT_TRUE(click.Wait(kWaitMs));
+    ASSERT_TRUE(click.Wait(kProgramWaitMs));
     EXPECT_EQ(click.ExitCode(), 0) << click.Output();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    bool gone = false;
-    while (!gone && std::chrono::steady_clock::now() < deadline) {
-        gone = true;
-        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
-            gone = gone && window.title != "Brellow Tavik";
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(gone) << testing::PrintToString(Titles(display));
+    EXPECT_TRUE(WaitForNoWindow(display, "Brellow Tavik")) << testing::PrintToString(Titles(display));
     CloseNormally(display, *brellow);
 }
 
@@ -881,19 +737,11 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
     {
         const char* timeOfDay;
         const char* otherTime;
-        std::vector<std::string> arguments;
-        std::string title;
+        std::string file;
     };
-    const Case cases[] = {
-        {"morning", "evening", {"-software", morning}, "Brellow Tavik by Quillmoor - morning.qdt"},
-        {"evening", "morning", {"-software", evening}, "Brellow Tavik by Quillmoor - evening.qdt"},
-    };
-    const std::string judge = "import sys\n"
-                              "import numpy\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "with Image.open(sys.argv[1]) as im:\n"
-                              "    rgb = numpy.asarray(im.convert('RGB'), dtype=numpy.int16)\n"
+    const Case cases[] = {{"morning", "evening", morning}, {"evening", "morning", evening}};
+    const std::string judge = "import numpy\n"
+                              "rgb = numpy.asarray(im, dtype=numpy.int16)\n"
                               "view = rgb[top:bottom + 1, left:right + 1]\n"
                               "steps = numpy.abs(numpy.diff(view, axis=0)).max(axis=2)\n"
                               "y, x = numpy.unravel_index(numpy.argmax(steps), steps.shape)\n"
@@ -902,34 +750,20 @@ TEST_F(ProgramTest, TheSkyShowsNoBandsAtMorningAndAtEvening)
         SCOPED_TRACE(c.timeOfDay);
         std::filesystem::remove(root / "home/log.txt");
         PrivateDisplay display(1920, 1080);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        auto brellow = Start(display, c.arguments);
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, c.title);
-        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        std::unique_ptr<ChildProcess> brellow;
         // The picture once it holds still (the window manager may still be sizing the frame).
-        QImage screen = display.Grab();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const QImage again = display.Grab();
-            if (again == screen)
-                break;
-            screen = again;
-        }
-        ASSERT_FALSE(screen.isNull());
-        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
-        ExpectSkyOf(screen, view, c.timeOfDay, c.otherTime);
-        const std::string picture = (root / (std::string(c.timeOfDay) + ".png")).string();
-        ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
-        const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
-                                                       std::to_string(view.right()), std::to_string(view.bottom())});
-        ASSERT_TRUE(run.Ok()) << run.errors;
+        Shown shown;
+        ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, c.file, shown));
+        ExpectSkyOf(shown.screen, shown.view, c.timeOfDay, c.otherTime);
+        JudgeRun run;
+        ASSERT_NO_FATAL_FAILURE(JudgeView(judge, shown, std::string(c.timeOfDay) + ".png", run));
         std::istringstream answer(run.output);
         int step = 999;
         int x = 0;
         int y = 0;
         answer >> step >> x >> y;
         EXPECT_LE(step, 2) << "a step of " << step << " at " << x << "," << y;
-        CloseNormally(display, *brellow, c.title);
+        CloseNormally(display, *brellow, shown.title);
     }
 }
 
@@ -962,29 +796,11 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
                         << outline({{300, 300}, {600, 300}, {600, 600}}, 8.0f, 6.0f, 1.0f, 120.0f)
                         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
                         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - walls.qdt";
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software", file});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-    QImage screen = display.Grab();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QImage again = display.Grab();
-        if (again == screen)
-            break;
-        screen = again;
-    }
-    ASSERT_FALSE(screen.isNull());
-    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
-    const std::string picture = (root / "walls.png").string();
-    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
-    const std::string judge = "import sys\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                              "y = (top + bottom) // 2\n"
+    std::unique_ptr<ChildProcess> brellow;
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
+    const std::string judge = "y = (top + bottom) // 2\n"
                               "middle = (left + right) // 2\n"
                               "def kind(x):\n"
                               "    r, g, b = im.getpixel((x, y))\n"
@@ -995,9 +811,8 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
                               "half = len(row) // 2\n"
                               "print(row[:half].count('brick'), row[half:].count('brick'), kind(middle),\n"
                               "      kind(left + 2), kind(right - 2))\n";
-    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
-                                                   std::to_string(view.right()), std::to_string(view.bottom())});
-    ASSERT_TRUE(run.Ok()) << run.errors;
+    JudgeRun run;
+    ASSERT_NO_FATAL_FAILURE(JudgeView(judge, shown, "walls.png", run));
     std::istringstream answer(run.output);
     int leftBrick = 0, rightBrick = 0;
     std::string middle, leftEdge, rightEdge;
@@ -1008,7 +823,7 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
     EXPECT_EQ(middle, "grass") << run.output;
     EXPECT_EQ(leftEdge, "grass") << run.output;
     EXPECT_EQ(rightEdge, "grass") << run.output;
-    CloseNormally(display, *brellow, title);
+    CloseNormally(display, *brellow, shown.title);
 }
 
 // A new landscape seen in perspective from eye height across the lot, on both devices: judged on a grid over the
@@ -1023,44 +838,11 @@ TEST_F(ProgramTest, ThePerspectiveViewShowsTheGroundBelowAndTheSkyAbove)
                              "At=1344.000000,60.000000,2400.000000\nViewSetting=1\n";
     const std::vector<QRgb> sky = SkyColors("morning");
     ASSERT_GT(sky.size(), 100u) << "the morning sky's pictures are missing";
-    struct Case
-    {
-        const char* device;
-        std::vector<std::string> arguments;
-        std::vector<std::string> environment;
-    };
-    const Case cases[] = {
-        {"software", {"-software", across}, {}},
-        {"hardware", {across}, {"BRELLOW_SOFTWARE_GL=1"}},
-    };
     const std::string title = "Brellow Tavik by Quillmoor - across.qdt";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
-        std::filesystem::remove(root / "home/log.txt");
-        PrivateDisplay display(1024, 768);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        std::vector<std::string> environment = c.environment;
-        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !environment.empty())
-            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-        auto brellow = Start(display, c.arguments, environment);
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-        const std::vector<std::string> log = Log();
-        if (!environment.empty() && !std::count(log.begin(), log.end(), "Hardware device created successfully")) {
-            CloseNormally(display, *brellow, title);
-            continue;
-        }
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-        QImage screen = display.Grab();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const QImage again = display.Grab();
-            if (again == screen)
-                break;
-            screen = again;
-        }
-        ASSERT_FALSE(screen.isNull());
-        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
-        const std::vector<QRgb> seen = SampleView(screen, view);
+    OnEachDevice(across, title, [&](const PrivateDisplay& display, const char*) {
+        Shown shown;
+        ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+        const std::vector<QRgb> seen = SampleView(shown.screen, shown.view);
         // 15 rows of 20 samples: rows 0 to 4 above, 10 to 14 below.
         int skyAbove = 0, grassBelow = 0;
         for (int row = 0; row < 5; ++row)
@@ -1072,8 +854,7 @@ TEST_F(ProgramTest, ThePerspectiveViewShowsTheGroundBelowAndTheSkyAbove)
             }
         EXPECT_GE(skyAbove, 95) << skyAbove << " of 100 samples above are sky colours";
         EXPECT_GE(grassBelow, 90) << grassBelow << " of 100 samples below are grass";
-        CloseNormally(display, *brellow, title);
-    }
+    });
 }
 
 // The sound libraries' own complaints (a machine without a sound card has a dozen) go to the log as one line, never
@@ -1081,9 +862,8 @@ TEST_F(ProgramTest, ThePerspectiveViewShowsTheGroundBelowAndTheSkyAbove)
 TEST_F(ProgramTest, TheSoundLibrariesSpeakInTheLogNotOnTheTerminal)
 {
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software"}, {"ALSOFT_DRIVERS=alsa"});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    std::unique_ptr<ChildProcess> brellow;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}, {"ALSOFT_DRIVERS=alsa"}));
     const std::vector<std::string> log = Log();
     const auto said = std::count_if(log.begin(), log.end(),
                                     [](const std::string& line) { return line.rfind("Sound library: ", 0) == 0; });
@@ -1142,10 +922,9 @@ std::vector<MenuLine> MenuLines(const QImage& screen, const MenuBarOnScreen& bar
 TEST_F(ProgramTest, KeysReachTheViewAfterAMenuAndAfterADialogOfOurs)
 {
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software"});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+    std::unique_ptr<ChildProcess> brellow;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}));
+    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     const QImage before = display.Grab();
     ASSERT_FALSE(before.isNull());
@@ -1220,10 +999,9 @@ TEST_F(ProgramTest, HelpWithoutAnOpenerTellsItAndTheWebItemsAreDisabled)
         }
         std::filesystem::remove(root / "home/log.txt");
         PrivateDisplay display(1024, 768);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        auto brellow = Start(display, {"-software"}, {"PATH=" + bin.string()});
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kFrameTitle);
+        std::unique_ptr<ChildProcess> brellow;
+        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}, {"PATH=" + bin.string()}));
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
         ASSERT_NE(frame.id, 0u);
         const MenuBarOnScreen bar = FindMenuBar(display.Grab(), frame.rect);
         ASSERT_GE(bar.titles.size(), 7u) << "the menu bar's titles are not found";
@@ -1261,7 +1039,7 @@ TEST_F(ProgramTest, HelpWithoutAnOpenerTellsItAndTheWebItemsAreDisabled)
             ASSERT_NE(WaitForWindow(display, "Brellow Tavik").id, 0u) << "no message box";
             ASSERT_TRUE(CloseWindow(display, "Brellow Tavik"));
         }
-        EXPECT_THAT(Titles(display), Contains(kFrameTitle)) << "a web item did something";
+        EXPECT_THAT(Titles(display), Contains(kUntitledFrameTitle)) << "a web item did something";
         CloseNormally(display, *brellow);
     }
 }
@@ -1310,9 +1088,7 @@ TEST_F(ProgramTest, SculptedGroundShowsDarkerFlanksThanLevelGround)
         "print(int(wide.sum()), wide.size)\n";
     for (const bool software : {true, false}) {
         SCOPED_TRACE(software ? "software device" : "hardware device");
-        std::vector<std::string> environment = {"BRELLOW_SOFTWARE_GL=1"};
-        if (const char* asan = std::getenv("ASAN_OPTIONS"))
-            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        const std::vector<std::string> environment = HardwareEnvironment();
         std::string shots[2];
         QRect views[2];
         for (int k = 0; k < 2; ++k) {
@@ -1321,32 +1097,20 @@ TEST_F(ProgramTest, SculptedGroundShowsDarkerFlanksThanLevelGround)
                 std::string("Brellow Tavik by Quillmoor - ") + (k == 0 ? "sculpted" : "level") + ".qdt";
             std::filesystem::remove(root / "home/log.txt");
             PrivateDisplay display(1024, 768);
-            ASSERT_TRUE(display.IsReady()) << display.Why();
             std::vector<std::string> arguments = {file};
             if (software)
                 arguments.insert(arguments.begin(), "-software");
-            auto brellow = Start(display, arguments, environment);
-            ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-            if (!software) {
-                const std::vector<std::string> log = Log();
-                if (!std::count(log.begin(), log.end(), "Hardware device created successfully")) {
-                    CloseNormally(display, *brellow, title);
-                    GTEST_SKIP() << "no OpenGL 3.3 on this display";
-                }
+            std::unique_ptr<ChildProcess> brellow;
+            ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, arguments, environment));
+            if (!software && !HardwareDeviceMade()) {
+                CloseNormally(display, *brellow, title);
+                GTEST_SKIP() << "no OpenGL 3.3 on this display";
             }
-            const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-            ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-            QImage screen = display.Grab();
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                const QImage again = display.Grab();
-                if (again == screen)
-                    break;
-                screen = again;
-            }
-            ASSERT_FALSE(screen.isNull());
-            views[k] = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+            Shown shown;
+            ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown));
+            views[k] = shown.view;
             shots[k] = (root / ((software ? "soft-" : "gl-") + std::to_string(k) + ".png")).string();
-            ASSERT_TRUE(screen.save(QString::fromStdString(shots[k])));
+            ASSERT_TRUE(shown.screen.save(QString::fromStdString(shots[k])));
             CloseNormally(display, *brellow, title);
         }
         ASSERT_EQ(views[0], views[1]);
@@ -1386,45 +1150,13 @@ TEST_F(ProgramTest, ARegionAPathAndAnOverlayOpenAndDrawOnTheGround)
            "[ViewSettings 0]=\nEye=1344.000000,16000.000000,1344.000000\nAt=1344.000000,0.000000,1344.000000\n"
            "[ViewSettings 1]=\nEye=1344.000000,2000.000000,-1000.000000\nAt=1344.000000,0.000000,1344.000000\n"
            "ViewSetting=0\n";
-    struct Case
-    {
-        const char* device;
-        std::vector<std::string> arguments;
-        std::vector<std::string> environment;
-    };
-    const Case cases[] = {
-        {"software", {"-software", landscape}, {}},
-        {"hardware", {landscape}, {"BRELLOW_SOFTWARE_GL=1"}},
-    };
     const std::string title = "Brellow Tavik by Quillmoor - ground.qdt";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
-        std::filesystem::remove(root / "home/log.txt");
-        PrivateDisplay display(1024, 768);
-        ASSERT_TRUE(display.IsReady()) << display.Why();
-        std::vector<std::string> environment = c.environment;
-        if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !environment.empty())
-            environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-        auto brellow = Start(display, c.arguments, environment);
-        ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-        const std::vector<std::string> log = Log();
-        if (environment.size() && !std::count(log.begin(), log.end(), "Hardware device created successfully")) {
-            CloseNormally(display, *brellow, title);
-            GTEST_SKIP() << "no OpenGL 3.3 on this display";
-        }
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    OnEachDevice(landscape, title, [&](const PrivateDisplay& display, const char* device) {
         // The picture once it holds still (the window manager may still be sizing the frame, the terrain rebuilding).
-        QImage screen = display.Grab();
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const QImage again = display.Grab();
-            if (again == screen && attempt > 5)
-                break;
-            screen = again;
-        }
-        ASSERT_FALSE(screen.isNull());
-        const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
+        Shown shown;
+        ASSERT_NO_FATAL_FAILURE(GrabView(display, title, shown, 40, 100, 6));
+        const QImage& screen = shown.screen;
+        const QRect& view = shown.view;
         auto brick = [](QRgb p) { return qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 50 && qRed(p) > 90; };
         auto paving = [](QRgb p) {
             const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
@@ -1499,9 +1231,8 @@ TEST_F(ProgramTest, ARegionAPathAndAnOverlayOpenAndDrawOnTheGround)
                 EXPECT_LE(q.pavings * 100, q.samples) << "paving in the empty quarter";
         }
         if (HasFailure())
-            screen.save(QString::fromStdString("/tmp/brellow-ground-" + std::string(c.device) + ".png"));
-        CloseNormally(display, *brellow, title);
-    }
+            screen.save(QString::fromStdString("/tmp/brellow-ground-" + std::string(device) + ".png"));
+    });
 }
 
 namespace {
@@ -1530,24 +1261,13 @@ TEST_F(ProgramTest, ASelectedObjectsPanelEditsItLiveAndCtrlZTakesTheDragBack)
     std::ofstream(file) << kRegionLandscape;
     const std::string title = "Brellow Tavik by Quillmoor - region.qdt";
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software", file});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
+    std::unique_ptr<ChildProcess> brellow;
+    ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
     const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
     ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
     ASSERT_TRUE(WaitForActive(display, frame.id));
     // The picture once it holds still.
-    const auto still = [&] {
-        QImage screen = display.Grab();
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const QImage again = display.Grab();
-            if (again == screen && attempt > 3)
-                break;
-            screen = again;
-        }
-        return screen;
-    };
+    const auto still = [&] { return GrabStill(display, 40, 100, 4); };
     const QImage opened = still();
     ASSERT_FALSE(opened.isNull());
     const QRect view = ViewInClient(opened, frame.rect);
@@ -1631,7 +1351,7 @@ TEST_F(ProgramTest, ASelectedObjectsPanelEditsItLiveAndCtrlZTakesTheDragBack)
     ASSERT_NE(box.id, 0u) << testing::PrintToString(Titles(display));
     ASSERT_TRUE(WaitForActive(display, box.id));
     ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
-    ASSERT_TRUE(brellow->Wait(kWaitMs)) << brellow->Output();
+    ASSERT_TRUE(brellow->Wait(kProgramWaitMs)) << brellow->Output();
     EXPECT_EQ(brellow->ExitCode(), 0) << brellow->Output();
 }
 
@@ -1656,29 +1376,12 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
                         << records.str()
                         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,4000.000000,1344.000000\n"
                         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - maples.qdt";
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software", file});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-    QImage screen = display.Grab();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QImage again = display.Grab();
-        if (again == screen)
-            break;
-        screen = again;
-    }
-    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
-    const std::string picture = (root / "maples.png").string();
-    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+    std::unique_ptr<ChildProcess> brellow;
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
     // The red pixels, their spread over the view as shares of its width and height, and the view's corners.
-    const std::string judge = "import sys\n"
-                              "from PIL import Image\n"
-                              "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                              "def red(x, y):\n"
+    const std::string judge = "def red(x, y):\n"
                               "    r, g, b = im.getpixel((x, y))\n"
                               "    return r > g + 25 and r > b + 25\n"
                               "xs, ys = [], []\n"
@@ -1691,9 +1394,8 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
                               "tall = (max(ys) - min(ys)) / h if ys else 0\n"
                               "corners = sum(red(x, y) for x in (left + 2, right - 2) for y in (top + 2, bottom - 2))\n"
                               "print(len(xs), round(spread, 3), round(tall, 3), corners)\n";
-    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
-                                                   std::to_string(view.right()), std::to_string(view.bottom())});
-    ASSERT_TRUE(run.Ok()) << run.errors;
+    JudgeRun run;
+    ASSERT_NO_FATAL_FAILURE(JudgeView(judge, shown, "maples.png", run));
     std::istringstream answer(run.output);
     int reds = 0, corners = -1;
     double spread = 0.0, tall = 0.0;
@@ -1703,8 +1405,8 @@ TEST_F(ProgramTest, PlantsOnAGridShowTheirCrownsFromAbove)
     EXPECT_GE(tall, 0.25) << run.output;
     EXPECT_EQ(corners, 0) << run.output;
     if (HasFailure())
-        screen.save(QStringLiteral("/tmp/brellow-maples.png"));
-    CloseNormally(display, *brellow, title);
+        shown.screen.save(QStringLiteral("/tmp/brellow-maples.png"));
+    CloseNormally(display, *brellow, shown.title);
 }
 
 // A pond opens with water inside its outline: seen from above, judged by PIL on the screenshot, the pond's centre
@@ -1732,31 +1434,13 @@ TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
         << "P1=1388,0,1544,1,1001\nP2=1788,0,1544,1,1002\nP3=1788,0,1144,1,1003\n"
         << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,2000.000000,1344.000000\n"
         << "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
-    const std::string title = "Brellow Tavik by Quillmoor - pond.qdt";
     PrivateDisplay display(1024, 768);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto brellow = Start(display, {"-software", file});
-    ASSERT_TRUE(WaitForLog(*brellow, "Viewport: first frame presented")) << brellow->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
-    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
-    QImage screen = display.Grab();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QImage again = display.Grab();
-        if (again == screen)
-            break;
-        screen = again;
-    }
-    ASSERT_FALSE(screen.isNull());
-    const QRect view = ViewInClient(screen, frame.rect).adjusted(2, 2, -2, -2);
-    const std::string picture = (root / "pond.png").string();
-    ASSERT_TRUE(screen.save(QString::fromStdString(picture)));
+    std::unique_ptr<ChildProcess> brellow;
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLandscape(display, brellow, file, shown));
     // The pond lies left of the view's middle and the plain region right of it, on the middle row; the mean colour
     // of a small square at each centre, and at the view's top edge (grass).
     const std::string judge =
-        "import sys\n"
-        "from PIL import Image\n"
-        "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
         "y = (top + bottom) // 2\n"
         "middle = (left + right) // 2\n"
         "quarter = (right - left) // 4\n"
@@ -1767,9 +1451,8 @@ TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
         "plain = mean(middle + quarter // 2, y)\n"
         "grass = mean(middle, top + 10)\n"
         "print(*[round(v) for v in pond + plain + grass])\n";
-    const JudgeRun run = OutsideJudge::Run(judge, {picture, std::to_string(view.left()), std::to_string(view.top()),
-                                                   std::to_string(view.right()), std::to_string(view.bottom())});
-    ASSERT_TRUE(run.Ok()) << run.errors;
+    JudgeRun run;
+    ASSERT_NO_FATAL_FAILURE(JudgeView(judge, shown, "pond.png", run));
     std::istringstream answer(run.output);
     int p[3] = {}, q[3] = {}, g[3] = {};
     answer >> p[0] >> p[1] >> p[2] >> q[0] >> q[1] >> q[2] >> g[0] >> g[1] >> g[2];
@@ -1780,6 +1463,6 @@ TEST_F(ProgramTest, APondOpensWithWaterInsideItsOutline)
     EXPECT_GT(distance(p, g), 24) << "nor the grass: " << run.output;
     EXPECT_GE(p[2] - p[1], q[2] - q[1]) << "the water takes the sky's blue: " << run.output;
     if (HasFailure())
-        screen.save(QString::fromStdString("/tmp/brellow-pond.png"));
-    CloseNormally(display, *brellow, title);
+        shown.screen.save(QString::fromStdString("/tmp/brellow-pond.png"));
+    CloseNormally(display, *brellow, shown.title);
 }

@@ -22,6 +22,7 @@
 #include "engine/resources/Resources.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 #include "support/GuiApplication.h"
+#include "support/ProgramFixture.h"
 #include "support/WidgetsApplication.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
@@ -36,14 +37,8 @@ protected:
     {
         ShellFixture::SetUp();
         BRELLOW_REQUIRE_GUI();
-        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-start-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root / "home");
-        std::filesystem::create_directories(root / "config");
-        std::filesystem::create_directories(root / "runtime");
-        ::chmod((root / "runtime").c_str(), 0700);
-        std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        root = MakeProgramFolder("brellow-start");
+        ASSERT_FALSE(root.empty()) << "no scratch folder";
         services.KeepHomeFolder();
         std::filesystem::current_path(root / "home");
         services.SetEnvironment("XDG_CONFIG_HOME", (root / "config").string());
@@ -74,15 +69,7 @@ protected:
     }
 
     // The log of the run, without the time stamps.
-    std::vector<std::string> LogLines() const
-    {
-        std::ifstream in(root / "home/log.txt");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line.size() >= 9 ? line.substr(9) : line);
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return ReadLogLines(root / "home/log.txt"); }
     // The user's settings file of the run.
     std::filesystem::path SettingsFile() const { return root / "config/Quillmoor/Brellow Tavik.ini"; }
 

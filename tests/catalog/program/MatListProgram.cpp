@@ -2,32 +2,18 @@
 // entries to material lists: three categories of ten items in all. The program test of the material list starts it
 // on a private X server and opens the list from the menu as a user does.
 
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
+#include "app/shell/AppEntry.h"
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
-#include "app/shell/AppCommandLineInfo.h"
-#include "app/shell/AppStartup.h"
-#include "app/shell/FatalBox.h"
-#include "app/view/ViewClasses.h"
 #include "catalog/CatalogClasses.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
-#include "core/base/TimeMs.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
-#include "core/text/PathUtils.h"
-#include "engine/EngineClasses.h"
-#include "platform/gfx/gl/GlContext.h"
 #include "platform/process/Process.h"
 #include "tests/support/TestClass.h"
 
@@ -74,55 +60,34 @@ const std::vector<std::vector<Entry>> kObjects = {
     {{"Fences", "Rail", 84.0f, 1}, {"Fences", "Post", 8.0f, 0}, {"Fences", "Gate", 1.0f, 0}},
 };
 
+// The catalogue above the shell, and the landscape of listed objects once the program has started.
+class ProgramParts : public AppEntryParts
+{
+public:
+    void InstallClasses() override { InstallCatalogClasses(); }
+    void RegisterClasses() override { ListedObject::Register(); }
+    int Run(App& app) override
+    {
+        if (Scene* scene = Scene::Get()) {
+            for (const std::vector<Entry>& entries : kObjects) {
+                auto* object = static_cast<ListedObject*>(ObjectTable::Get().CreateObject(ListedObject::classId));
+                if (!object)
+                    continue;
+                object->entries = entries;
+                scene->AddObject(object, true);
+            }
+            // The test's landscape is never saved: closing the frame asks nothing.
+            scene->SetModifiedFlag(false);
+        }
+        App::Log("Material list test landscape ready");
+        return app.Run();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
-        return GlContext::RunProbeHelper(argc, argv);
-    AppStartup::InstallCrashHandler(Process::ProgramFolder());
-    GlContext::SetProbeHelper(Process::ProgramPath());
-    GlContext::StartProbe();
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    FatalBox fatalBox;
-    ScopedInstall<FatalErrorHost> fatalBoxInstall(&fatalBox);
-
-    InstallEngineClasses();
-    InstallDocumentClasses();
-    InstallViewClasses();
-    InstallCatalogClasses();
-    ClassTable::RegisterAll(ClassRegistry::Get());
-    ListedObject::Register();
-    InitHighResTimer();
-
-    App& app = App::Get();
-    app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
-    AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
-    if (app.GetCommandLine().softwareRendering)
-        GlContext::CancelProbe();
-    const bool started = app.InitInstance();
-    GlContext::CancelProbe();
-    if (!started)
-        return 0;
-    AppStartup::InstallCrashHandler(HomeFolder());
-
-    if (Scene* scene = Scene::Get()) {
-        for (const std::vector<Entry>& entries : kObjects) {
-            auto* object = static_cast<ListedObject*>(ObjectTable::Get().CreateObject(ListedObject::classId));
-            if (!object)
-                continue;
-            object->entries = entries;
-            scene->AddObject(object, true);
-        }
-        // The test's landscape is never saved: closing the frame asks nothing.
-        scene->SetModifiedFlag(false);
-    }
-    App::Log("Material list test landscape ready");
-
-    const int exitCode = app.Run();
-    app.Teardown();
-    return exitCode;
+    return RunAppEntry(argc, argv, Process::FormatBuildStamp(__DATE__, __TIME__),
+                       [] { return std::make_unique<ProgramParts>(); });
 }

@@ -124,17 +124,7 @@ TEST_F(CubeTextureTest, ARefusedFileLogsWhy)
         CubeTexture cube(c.name);
         cube.Load();
         EXPECT_FALSE(cube.FromFile);
-        const std::string notFound = std::string("Cube texture ") + c.name + " not found, loading default";
-        const std::string reasonPrefix = std::string("Cube texture ") + c.name + " cannot be read: ";
-        EXPECT_EQ(LogCount(notFound), 1);
-        if (!c.reason) {
-            EXPECT_EQ(LogCount(reasonPrefix), 0);
-            continue;
-        }
-        const std::string reasonLine = reasonPrefix + c.reason;
-        EXPECT_EQ(LogCount(reasonLine), 1) << LogText();
-        const std::string log = LogText();
-        EXPECT_LT(log.find(reasonLine), log.find(notFound)) << "the reason comes first";
+        ExpectDefaultLogged("Cube texture", c.name, c.reason);
     }
 }
 

@@ -159,17 +159,7 @@ TEST_F(TextureTest, ARefusedFileLogsTheReadersReason)
         std::unique_ptr<Texture> texture = Load(c.name);
         EXPECT_FALSE(texture->IsFromFile());
         EXPECT_TRUE(AllEqual(Pixels(*texture), kDefaultColor));
-        const std::string notFound = std::string("Texture ") + c.name + " not found, loading default";
-        const std::string reasonPrefix = std::string("Texture ") + c.name + " cannot be read: ";
-        EXPECT_EQ(LogCount(notFound), 1);
-        if (!c.reason) {
-            EXPECT_EQ(LogCount(reasonPrefix), 0);
-            continue;
-        }
-        const std::string reasonLine = reasonPrefix + c.reason;
-        EXPECT_EQ(LogCount(reasonLine), 1) << LogText();
-        const std::string log = LogText();
-        EXPECT_LT(log.find(reasonLine), log.find(notFound)) << "the reason comes first";
+        ExpectDefaultLogged("Texture", c.name, c.reason);
     }
 }
 

@@ -48,6 +48,7 @@
 #include "support/LogCapture.h"
 #include "tests/app/document/FuzzSeed.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
 
 namespace {
 
@@ -78,35 +79,9 @@ Material Plain(uint32_t color)
     return Material(Color4(color), static_cast<const char*>(nullptr), 0, 0);
 }
 
-class PlacedModelsTest : public SceneFixture
+class PlacedModelsTest : public HeadlessTerrainFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
-        scene->NewDocument();
-        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        ASSERT_NE(terrain, nullptr);
-        scene->Update();
-    }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
-        SceneFixture::TearDown();
-    }
-
     // A generated model of one box from lo to hi under the name.
     static void MakeBoxModel(const std::string& name, const Vec3& lo, const Vec3& hi)
     {
@@ -192,13 +167,6 @@ protected:
             text.erase(begin, end - begin);
         return text;
     }
-
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
-    Terrain* terrain = nullptr;
 };
 
 // Records the material-list items the objects add.

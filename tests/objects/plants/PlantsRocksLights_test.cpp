@@ -46,6 +46,7 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/LogCapture.h"
 #include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/HeadlessStart.h"
 #include "tests/app/document/SceneTestSupport.h"
 
 namespace {
@@ -182,12 +183,9 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        capture = std::make_unique<LogCapture>();
-        dataFiles = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        memoryDevice = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(memoryDevice->Start());
-        landscapeSettings = std::make_unique<Settings>(settingsStore);
+        StartHeadless(capture, dataFiles, memoryDevice, landscapeSettings, settingsStore);
+        if (HasFatalFailure())
+            return;
         // The scene read its effects before the data folder was there.
         ASSERT_TRUE(scene->GetEffectLibrary().Load());
         auto info = std::make_unique<ResourceInfo>();

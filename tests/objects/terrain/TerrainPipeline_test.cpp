@@ -19,6 +19,8 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/LandscapeFixture.h"
+#include "tests/objects/terrain/LandscapeText.h"
 #include "tests/app/document/TestPlaced.h"
 
 namespace {
@@ -90,43 +92,13 @@ public:
     bool sawTerrainChanged = false;
 };
 
-class TerrainPipelineTest : public SceneFixture
+class TerrainPipelineTest : public LandscapeFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        SceneFixture::SetUpTestSuite();
+        LandscapeFixture::SetUpTestSuite();
         TestModifier::Register();
-    }
-    void SetUp() override
-    {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
-        scene->NewDocument();
-        Settle();
-    }
-    void TearDown() override
-    {
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
-    }
-    // The scene's terrain; a scene without one fails the test.
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
     }
     TestModifier* Modifier(const Box& box, int16_t value, uint32_t priority, bool overwrite = false)
     {
@@ -155,21 +127,8 @@ protected:
         const int gz = static_cast<int>(z / terrain.GetCellSize());
         return terrain.Heights()[static_cast<size_t>(gz * terrain.GetWidth() + gx)];
     }
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
-    }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
     MemoryClipboard clipboard;
-    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
 };
 
 } // namespace
@@ -342,19 +301,7 @@ TEST_F(TerrainPipelineTest, SaveOpenSaveGivesEqualFilesWithTheTextureAndNoHeight
     Settle();
     EXPECT_EQ(SampleAt(400, 400), 48);
     // Equal but for the objects' own handles, which a new document gives anew.
-    auto withoutHandles = [](const std::vector<uint8_t>& bytes) {
-        std::string kept, line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                kept += line;
-            line.clear();
-        }
-        return kept + line;
-    };
-    EXPECT_EQ(withoutHandles(scene->SaveToMemory()), withoutHandles(first));
+    EXPECT_EQ(WithoutHandles(scene->SaveToMemory()), WithoutHandles(first));
 }
 
 TEST_F(TerrainPipelineTest, FilesWithoutATerrainOrWithTwoOrWithModifiersFirstOpenWithOne)

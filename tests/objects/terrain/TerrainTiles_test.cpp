@@ -22,37 +22,13 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/LogCapture.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
 
 namespace {
 
-class TerrainTilesTest : public SceneFixture
+class TerrainTilesTest : public HeadlessTerrainFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
-        scene->NewDocument();
-        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        ASSERT_NE(terrain, nullptr);
-        scene->Update();
-    }
-    void TearDown() override
-    {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
-        SceneFixture::TearDown();
-    }
     // A bump of the height (world units) in the middle of a tile, its corners left at 0.
     void Bump(int tx, int tz, float height)
     {
@@ -73,13 +49,6 @@ protected:
         terrain->Draw(context);
         context.FlushRenderItems();
     }
-
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
-    Terrain* terrain = nullptr;
 };
 
 } // namespace

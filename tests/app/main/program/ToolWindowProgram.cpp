@@ -8,10 +8,9 @@
 // side panel with its width slider and the items of the open menus.
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,31 +22,22 @@
 #include <QTimer>
 
 #include "app/base/App.h"
+#include "app/shell/AppEntry.h"
 #include "app/base/UndoStack.h"
-#include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
-#include "app/shell/AppCommandLineInfo.h"
-#include "app/shell/AppStartup.h"
+#include "core/base/ClassRegistry.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CursorTable.h"
-#include "app/shell/FatalBox.h"
 #include "app/view/View.h"
-#include "app/view/ViewClasses.h"
 #include "app/view/Viewport.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
 #include "core/base/ObjectHandle.h"
 #include "core/base/ObjectTable.h"
-#include "core/base/TimeMs.h"
-#include "core/text/PathUtils.h"
 #include "app/controls/Slider.h"
 #include "app/document/SceneShell.h"
-#include "engine/EngineClasses.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/ObjectClasses.h"
-#include "platform/gfx/gl/GlContext.h"
 #include "platform/process/Process.h"
 #include "tests/app/main/program/WindowTestBlock.h"
 #include "tools/ToolClasses.h"
@@ -250,77 +240,62 @@ void WriteState(const std::string& state, std::string& written)
         written = state;
 }
 
+// The libraries the program puts together (the objects and the panels when the test asks for them), the test blocks,
+// and the landscape of the blocks once the program has started, its state written whenever it changes.
+class ProgramParts : public AppEntryParts
+{
+public:
+    void InstallClasses() override
+    {
+        if (std::getenv("BRELLOW_TEST_OBJECTS")) {
+            InstallObjectClasses();
+            InstallPanels();
+        }
+        InstallToolClasses();
+    }
+    void RegisterClasses() override { WindowTestBlock::Register(); }
+    int Run(App& app) override
+    {
+        // The landscape: the blocks, and the top-down camera over them.
+        std::vector<ObjectHandle> blocks;
+        if (Scene* scene = Scene::Get()) {
+            for (const BlockPlace& place : kBlocks) {
+                auto* block = static_cast<WindowTestBlock*>(ObjectTable::Get().CreateObject(WindowTestBlock::classId));
+                if (!block)
+                    continue;
+                block->name = place.name;
+                block->position = place.position;
+                block->extent = Vec3(kBlockHalf, kBlockHalf, kBlockHalf);
+                scene->AddObject(block, true);
+                blocks.push_back(block->handle);
+            }
+        }
+        if (View* view = View::Current())
+            view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+
+        MoveRecorder recorder;
+        QCoreApplication::instance()->installEventFilter(&recorder);
+        std::string written;
+        QTimer stateTimer;
+        QObject::connect(&stateTimer, &QTimer::timeout, [&] {
+            // The test's landscape is never saved: closing the frame asks nothing.
+            if (Scene* scene = Scene::Get())
+                scene->SetModifiedFlag(false);
+            WriteState(DescribeState(recorder, Resolve(blocks)), written);
+        });
+        stateTimer.start(10);
+
+        const int exitCode = app.Run();
+        stateTimer.stop();
+        QCoreApplication::instance()->removeEventFilter(&recorder);
+        return exitCode;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
-        return GlContext::RunProbeHelper(argc, argv);
-    AppStartup::InstallCrashHandler(Process::ProgramFolder());
-    GlContext::SetProbeHelper(Process::ProgramPath());
-    GlContext::StartProbe();
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    FatalBox fatalBox;
-    ScopedInstall<FatalErrorHost> fatalBoxInstall(&fatalBox);
-
-    InstallEngineClasses();
-    InstallDocumentClasses();
-    InstallViewClasses();
-    if (std::getenv("BRELLOW_TEST_OBJECTS")) {
-        InstallObjectClasses();
-        InstallPanels();
-    }
-    InstallToolClasses();
-    ClassTable::RegisterAll(ClassRegistry::Get());
-    WindowTestBlock::Register();
-    InitHighResTimer();
-
-    App& app = App::Get();
-    app.SetBuildStamp(Process::FormatBuildStamp(__DATE__, __TIME__));
-    AppCommandLineInfo(app.GetCommandLine()).Parse(argc, argv);
-    if (app.GetCommandLine().softwareRendering)
-        GlContext::CancelProbe();
-    const bool started = app.InitInstance();
-    GlContext::CancelProbe();
-    if (!started)
-        return 0;
-    AppStartup::InstallCrashHandler(HomeFolder());
-
-    // The landscape: the blocks, and the top-down camera over them.
-    std::vector<ObjectHandle> blocks;
-    if (Scene* scene = Scene::Get()) {
-        for (const BlockPlace& place : kBlocks) {
-            auto* block = static_cast<WindowTestBlock*>(ObjectTable::Get().CreateObject(WindowTestBlock::classId));
-            if (!block)
-                continue;
-            block->name = place.name;
-            block->position = place.position;
-            block->extent = Vec3(kBlockHalf, kBlockHalf, kBlockHalf);
-            scene->AddObject(block, true);
-            blocks.push_back(block->handle);
-        }
-    }
-    if (View* view = View::Current())
-        view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
-
-    MoveRecorder recorder;
-    application.installEventFilter(&recorder);
-    std::string written;
-    QTimer stateTimer;
-    QObject::connect(&stateTimer, &QTimer::timeout, [&] {
-        // The test's landscape is never saved: closing the frame asks nothing.
-        if (Scene* scene = Scene::Get())
-            scene->SetModifiedFlag(false);
-        WriteState(DescribeState(recorder, Resolve(blocks)), written);
-    });
-    stateTimer.start(10);
-
-    const int exitCode = app.Run();
-    stateTimer.stop();
-    application.removeEventFilter(&recorder);
-    app.Teardown();
-    return exitCode;
+    return RunAppEntry(argc, argv, Process::FormatBuildStamp(__DATE__, __TIME__),
+                       [] { return std::make_unique<ProgramParts>(); });
 }

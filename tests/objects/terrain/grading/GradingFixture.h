@@ -18,39 +18,11 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/LandscapeFixture.h"
 
-class GradingFixture : public SceneFixture
+class GradingFixture : public LandscapeFixture
 {
 protected:
-    void SetUp() override
-    {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
-        scene->NewDocument();
-        Settle();
-    }
-    void TearDown() override
-    {
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-        settings.reset();
-        storeInstall.Restore();
-    }
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
     template <class T>
     T* Make(int classId)
     {
@@ -91,19 +63,4 @@ protected:
         Settle();
         return opened;
     }
-    // Objects of the class in the scene.
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
-    }
-
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
-    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
 };

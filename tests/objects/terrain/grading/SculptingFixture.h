@@ -20,23 +20,21 @@
 #include "platform/settings/MemorySettingsStore.h"
 #include "support/LogCapture.h"
 #include "tests/app/document/SceneTestSupport.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
+#include "tests/objects/terrain/LandscapeText.h"
 
 // A new landscape (a 448 x 448 terrain of 6-unit cells) on a headless device, so that height maps read their
 // pictures as in the program, with the data folder's files and a scratch folder for pictures made by the tests.
-class SculptingFixture : public SceneFixture
+class SculptingFixture : public HeadlessTerrainFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        log = std::make_unique<LogCapture>();
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        device = std::make_unique<HeadlessDevice>(true);
-        ASSERT_TRUE(device->Start());
-        settings = std::make_unique<Settings>(store);
-        scene->NewDocument();
-        Settle();
+        HeadlessTerrainFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The second frame: nothing is pending.
+        scene->Update();
         scratch = std::filesystem::temp_directory_path() /
                   ("brellow-sculpting-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -44,37 +42,17 @@ protected:
     }
     void TearDown() override
     {
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
+        HeadlessTerrainFixture::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
-        SceneFixture::TearDown();
-    }
-    // Frames until nothing is pending.
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
     }
     // The sample nearest below the world point, in sixteenths.
     int SampleAt(float x, float z)
     {
-        Terrain& terrain = Ground();
-        const int gx = static_cast<int>(x / terrain.GetCellSize());
-        const int gz = static_cast<int>(z / terrain.GetCellSize());
-        return terrain.Heights()[static_cast<size_t>(gz * terrain.GetWidth() + gx)];
+        Terrain& ground = Ground();
+        const int gx = static_cast<int>(x / ground.GetCellSize());
+        const int gz = static_cast<int>(z / ground.GetCellSize());
+        return ground.Heights()[static_cast<size_t>(gz * ground.GetWidth() + gx)];
     }
     HeightGrid* AddGrid(const Vec3& centre, float width, float length, int nu, int nv, float angle = 0.0f)
     {
@@ -91,33 +69,6 @@ protected:
         scene->AddObject(map, true);
         return map;
     }
-    std::vector<Object*> OfClass(int classId)
-    {
-        std::vector<Object*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(object);
-        return found;
-    }
-    // The landscape's file without the objects' own handles, which a new document gives anew.
-    static std::string WithoutHandles(const std::vector<uint8_t>& bytes)
-    {
-        std::string kept, line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                kept += line;
-            line.clear();
-        }
-        return kept + line;
-    }
 
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    MemorySettingsStore store;
-    std::unique_ptr<Settings> settings;
     std::filesystem::path scratch;
 };

@@ -16,6 +16,7 @@
 #include "core/geometry/GeometricQueries.h"
 #include "core/text/StringList.h"
 #include "engine/resources/Texture.h"
+#include "tests/objects/terrain/LandscapeText.h"
 #include "tests/objects/terrain/ground/GroundTestSupport.h"
 
 namespace {
@@ -59,23 +60,7 @@ TEST_F(GroundRecordsTest, SaveOpenSaveGivesEqualFiles)
     const std::vector<uint8_t> second = scene->SaveToMemory();
     // Equal but for the objects' own handles, which a new document gives anew, and the order of the path and the
     // overlay: both keep the middle of the band, and the list puts the later of equal priorities first.
-    auto records = [](const std::vector<uint8_t>& bytes) {
-        std::vector<std::string> out;
-        std::string line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("[Class]=", 0) == 0 || out.empty())
-                out.emplace_back();
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                out.back() += line;
-            line.clear();
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    EXPECT_EQ(records(first), records(second));
+    EXPECT_EQ(SortedRecords(first), SortedRecords(second));
 }
 
 TEST_F(GroundRecordsTest, DamagedRecordsLoadAsTheDesignedDefaults)
@@ -191,21 +176,5 @@ TEST_F(GroundRecordsTest, TheMaterialRowMakesOneSquareRegionPerTextureThatSavesA
     ASSERT_TRUE(scene->OpenFromMemory(first.data(), first.size(), "materials.qdt"));
     Settle();
     // The squares, added in one go, share their priority: the reopened list may hold them in another order.
-    auto records = [](const std::vector<uint8_t>& bytes) {
-        std::vector<std::string> out;
-        std::string line;
-        for (char c : std::string(bytes.begin(), bytes.end())) {
-            line += c;
-            if (c != '\n')
-                continue;
-            if (line.rfind("[Class]=", 0) == 0 || out.empty())
-                out.emplace_back();
-            if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
-                out.back() += line;
-            line.clear();
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    EXPECT_EQ(records(scene->SaveToMemory()), records(first));
+    EXPECT_EQ(SortedRecords(scene->SaveToMemory()), SortedRecords(first));
 }

@@ -29,16 +29,14 @@
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/core/DataTestSupport.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
+#include "tests/objects/terrain/LandscapeFixture.h"
 
-class GroundFixture : public SceneFixture
+class GroundFixture : public LandscapeFixture
 {
 protected:
-    void SetUp() override
+    void BeforeNewDocument() override
     {
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        SceneFixture::SetUp();
-        messageBoxesInstall.Install(&messageBoxes);
         services.MakeScratchFolder(folder);
         // The program's defaults (texture, model) from the repository's data folder.
         std::filesystem::copy(
@@ -48,34 +46,13 @@ protected:
         Resources::Get().CreateRegistries();
         device = std::make_unique<HeadlessDevice>(true);
         ASSERT_TRUE(device->Start());
-        scene->NewDocument();
-        Settle();
     }
     void TearDown() override
     {
-        // The settings hold environment maps of the registries: they go first.
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        settings.reset();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        messageBoxesInstall.Restore();
-        SceneFixture::TearDown();
-        storeInstall.Restore();
+        EndHeadlessLandscape(app, settings, device);
+        LandscapeFixture::TearDown();
     }
 
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
     static Vec3List Square(float x, float z, float side)
     {
         return Vec3List{Vec3(x, 0, z), Vec3(x, 0, z + side), Vec3(x + side, 0, z + side), Vec3(x + side, 0, z)};
@@ -142,11 +119,6 @@ protected:
         return list;
     }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
-    AnsweringMessageBoxes messageBoxes{[](const std::string&, uint32_t, QWidget*) { return App::kIdOk; }};
-    ScopedInstall<MessageBoxHost> messageBoxesInstall;
     std::unique_ptr<ScratchFolder> folder;
     std::unique_ptr<DataFileSystem> files;
     std::unique_ptr<HeadlessDevice> device;

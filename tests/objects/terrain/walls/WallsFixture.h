@@ -25,6 +25,7 @@
 #include "support/TestClass.h"
 #include "tests/app/document/SceneDeviceFixture.h"
 #include "tests/app/document/TestPlaced.h"
+#include "tests/objects/terrain/WithTerrain.h"
 
 // Raises (or lowers) every sample of its box's cells by a fixed amount: a plateau for the walls to cut into.
 class TestPlateau : public TestObject
@@ -70,7 +71,7 @@ struct WallSpec
     float sharpness = 1.0f;
 };
 
-class WallsFixture : public SceneDeviceFixture
+class WallsFixture : public WithTerrain<SceneDeviceFixture>
 {
 protected:
     static void SetUpTestSuite()
@@ -96,18 +97,6 @@ protected:
         SceneDeviceFixture::TearDown();
     }
 
-    Terrain& Ground()
-    {
-        auto* terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        if (!terrain)
-            throw std::runtime_error("the scene has no terrain");
-        return *terrain;
-    }
-    void Settle()
-    {
-        scene->Update();
-        scene->Update();
-    }
     TestPlateau* Plateau(const Box& box, float height)
     {
         auto* plateau = static_cast<TestPlateau*>(app.CreateObject(TestPlateau::classId));
@@ -215,15 +204,6 @@ protected:
             at = end == std::string::npos ? text.size() : end;
         }
         return out;
-    }
-    template <class T>
-    std::vector<T*> OfClass(int classId)
-    {
-        std::vector<T*> found;
-        for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
-            if (Object* object = scene->GetObjects().GetUpdateObject(i); object->IsKindOf(classId))
-                found.push_back(static_cast<T*>(object));
-        return found;
     }
 
     SceneGroundHeightHost ground;
