@@ -141,7 +141,7 @@ void BM_HeightMapSample512(benchmark::State& state)
     MapLot lot;
     for (auto _ : state) {
         lot.map->BuildDeltaGrid();
-        benchmark::DoNotOptimize(lot.map->EnsureDeltaGrid());
+        benchmark::DoNotOptimize(lot.map->GetDeltaGrid());
     }
     state.counters["builds"] = static_cast<double>(lot.map->GetDeltaGridBuilds());
 }
