@@ -99,6 +99,15 @@ void TerrainLot::AddMounds(int count, float side, float from, float to, float he
     }
 }
 
+void TerrainLot::DragStep(BenchMound& mound, float& offset)
+{
+    terrain->InvalidateBox(mound.bounds);
+    offset = offset > 50.0f ? 0.0f : offset + 6.0f;
+    mound.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
+    terrain->InvalidateBox(mound.bounds);
+    terrain->UpdateDirtyRegion();
+}
+
 // ---- SceneLot
 
 SceneLot::SceneLot(SceneClasses classes, const DataFileSystem::InstallFolderQuery& dataRoot)

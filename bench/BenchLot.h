@@ -68,6 +68,9 @@ struct TerrainLot
     // count mounds of side x side units, their corners spread evenly (always the same) over from .. to on both
     // axes, each height units at its top, added to the modifiers.
     void AddMounds(int count, float side = 240.0f, float from = 900.0f, float to = 1500.0f, float height = 160.0f);
+    // One step of the terrain benchmark's drag of a 240 x 240 unit mound: its box invalidated, moved on by 6 units
+    // (back to the start past 50), invalidated again and the terrain rebuilt.
+    void DragStep(BenchMound& mound, float& offset);
 
     BenchSceneHost host;
     ScopedInstall<SceneHost> install;

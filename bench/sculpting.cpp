@@ -65,11 +65,7 @@ void BM_ReferenceTerrainDragStep(benchmark::State& state)
     BenchMound& dragged = *lot.mounds.back();
     float offset = 0.0f;
     for (auto _ : state) {
-        lot.terrain->InvalidateBox(dragged.bounds);
-        offset = offset > 50.0f ? 0.0f : offset + 6.0f;
-        dragged.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
-        lot.terrain->InvalidateBox(dragged.bounds);
-        lot.terrain->UpdateDirtyRegion();
+        lot.DragStep(dragged, offset);
         benchmark::DoNotOptimize(lot.terrain->Heights().data());
     }
 }

@@ -128,17 +128,10 @@ void AreaGrader::Rebuild(bool invalidate)
         return;
     }
     shape.Rebuild(1, 0.0f, -1);
-    if (!invalidate) {
+    if (invalidate)
+        RenewBoundsOnTerrain();
+    else
         UpdateBounds();
-        return;
-    }
-    Terrain* terrain = Grading::SceneTerrain();
-    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
-        return;
-    if (Grading::IsValidBox(bounds))
-        Grading::InvalidateOnTerrain(bounds);
-    UpdateBounds();
-    Grading::InvalidateOnTerrain(bounds);
 }
 
 // ---- Grading

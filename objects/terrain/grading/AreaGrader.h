@@ -92,12 +92,12 @@ public:
 protected:
     // Every change (a move too) lays the outline again and tells the terrain.
     void RebuildChanged() override { Rebuild(true); }
-    // Picks fall inside the outline.
+    // Picks fall inside the outline; the bounds reach the band's outer edge and a margin beyond.
+    void UpdateBounds() override;
     const Polyline& PickOutline() const override { return shape.GetCurve(); }
 
 private:
     static bool OutsideWeight(float distance, float outer, float k, float w, float& weight);
-    void UpdateBounds();
     // Grades the rectangle of the heights toward the flat height or the plane, with the outline (x and z) of the
     // points for the inside test and the distances.
     void Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD);

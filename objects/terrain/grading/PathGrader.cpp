@@ -142,14 +142,7 @@ void PathGrader::Rebuild(int mode)
         UpdateBounds();
         return;
     }
-    Terrain* terrain = Grading::SceneTerrain();
-    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
-        return;
-    if (Grading::IsValidBox(bounds))
-        Grading::InvalidateOnTerrain(bounds);
-    UpdateBounds();
-    Grading::InvalidateOnTerrain(bounds);
-    if (mode == 2)
+    if (RenewBoundsOnTerrain() && mode == 2)
         DropTargetGrid();
 }
 

@@ -94,14 +94,14 @@ protected:
     // A change drops the target heights (mode 2); a move keeps them (mode 1).
     void RebuildChanged() override { Rebuild(2); }
     void RebuildMoved() override { Rebuild(1); }
-    // Picks fall inside the strip.
+    // Picks fall inside the strip; the bounds reach a margin beyond it.
+    void UpdateBounds() override;
     const Polyline& PickOutline() const override { return footprint; }
     // Builds the target heights and their mask over the rectangle from the strip's grading mesh.
     virtual void BuildTargetGrid(const GridRect& rect);
 
 private:
     void BuildStrip();
-    void UpdateBounds();
     void DropTargetGrid();
 
     Polyline footprint;

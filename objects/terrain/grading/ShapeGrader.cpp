@@ -44,6 +44,18 @@ void ShapeGrader::PickGround(RayQuery& query)
     query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
 }
 
+bool ShapeGrader::RenewBoundsOnTerrain()
+{
+    Terrain* terrain = Grading::SceneTerrain();
+    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
+        return false;
+    if (Grading::IsValidBox(bounds))
+        Grading::InvalidateOnTerrain(bounds);
+    UpdateBounds();
+    Grading::InvalidateOnTerrain(bounds);
+    return true;
+}
+
 void ShapeGrader::AddPanelHead(PropList& list, int nameStringId) const
 {
     if (list.IsEmpty())

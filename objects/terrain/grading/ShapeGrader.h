@@ -57,9 +57,14 @@ protected:
     virtual void RebuildMoved();
     // The outline a pick on the ground must fall in; its screen rectangle is the grader's.
     virtual const Polyline& PickOutline() const = 0;
+    // The bounds from the grader's outline as it lies now.
+    virtual void UpdateBounds() = 0;
 
     // A selection pick on the ground inside the pick outline, wherever the bounds lie.
     void PickGround(RayQuery& query);
+    // Tells the terrain the old bounds and, after UpdateBounds, the new; false, with nothing told and the bounds
+    // left, while the grader or the terrain is being edited.
+    bool RenewBoundsOnTerrain();
     // The panel's head: the title when the list is still empty, then the options section.
     void AddPanelHead(PropList& list, int nameStringId) const;
     // The stored priority, kept in the sculpting band.

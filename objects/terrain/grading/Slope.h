@@ -110,14 +110,14 @@ protected:
     // A change drops the cached deltas (mode 3); a move keeps them (mode 2).
     void RebuildChanged() override { Rebuild(3); }
     void RebuildMoved() override { Rebuild(2); }
-    // Picks fall inside the band between the line and the top of the bank.
+    // Picks fall inside the band between the line and the top of the bank; the bounds are the footprint's.
+    void UpdateBounds() override;
     const Polyline& PickOutline() const override { return bandOutline; }
 
 private:
     void BuildGeometry();
     void BuildDeltaGrid(const GridRect& rect);
     void DropDeltaGrid();
-    void UpdateBounds();
     float ChannelValue(int channel, int index) const;
 
     std::vector<int16_t> deltaGrid;
