@@ -14,44 +14,25 @@
 #include <benchmark/benchmark.h>
 
 #include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/ToolHost.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/geometry/RayQuery.h"
-#include "core/io/DataFileSystem.h"
-#include "core/math/ViewMatrix.h"
-#include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "objects/ObjectClasses.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/terrain/Terrain.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "testkit/SoftSceneRunner.h"
-#include "tools/ToolClasses.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddPathTool.h"
 #include "tools/create/AddRegionTool.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 1024;
-constexpr uint32_t kHeight = 768;
 constexpr int kModels = 1000;
 constexpr int kOutlinePoints = 200;
 
 const char* const kFiles[] = {"data\\accessory\\bridge1.ism", "data\\accessory\\bench1.ism",
                               "data\\accessory\\birdbath1.ism", "data\\accessory\\planter1.ism"};
-
-class ThreadsHost : public RenderHost
-{
-};
 
 // The view from straight above: the client point (x, y) looks down on the world point (x, ·, y); picks go through
 // the scene as the view's do.
@@ -78,41 +59,14 @@ public:
     }
 };
 
-struct Lot
+struct Lot : SceneLot
 {
-    Lot()
+    Lot() : SceneLot({.tools = true})
     {
-        static const bool registered = [] {
-            InstallDocumentClasses();
-            InstallObjectClasses();
-            InstallToolClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            ClassRegistry::Get().InitClasses();
-            return true;
-        }();
-        (void)registered;
-        App::Get().ResetForTests();
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        UseMemoryWindowOfSize(kWidth, kHeight);
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        install.Install(&host);
         toolHostInstall.Install(&toolHost);
-        static int window = 0;
-        device = std::make_unique<SwDevice>();
-        ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
-        if (!ok)
+        if (!Open())
             return;
-        scene = Scene::Create();
-        scene->NewDocument();
-        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        int16_t* heights = terrain->GetHeights();
-        for (int z = 0; z < terrain->GetHeight(); ++z)
-            for (int x = 0; x < terrain->GetWidth(); ++x)
-                heights[z * terrain->GetWidth() + x] = static_cast<int16_t>(
-                    480.0f * std::sin(0.02f * static_cast<float>(x)) * std::cos(0.015f * static_cast<float>(z)));
-        terrain->InvalidateAll();
+        Roll(480.0f, 0.02f, 0.015f);
         scene->Update();
         std::mt19937 random(52);
         std::uniform_real_distribution<float> across(300.0f, 2400.0f);
@@ -128,16 +82,8 @@ struct Lot
     }
     ~Lot()
     {
-        RenderList::Get().Clear();
-        App::Get().ResetForTests();
-        settings.reset();
-        device.reset();
+        Close();
         toolHostInstall.Restore();
-        install.Restore();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        GfxSetApiFactory({});
-        storeInstall.Restore();
     }
     // The start of a frame as the main loop runs it, and (with render) its picture from above.
     void NextFrame(bool render = true)
@@ -145,32 +91,13 @@ struct Lot
         App::Get().RunPendingDeletions();
         App::Get().GetDeferredRequests().Deliver();
         scene->Update();
-        if (!render)
-            return;
-        ViewMatrix camera;
-        camera.LookAt(Vec3(1300, 3000, 1300), Vec3(1300, 0, 1301), Vec3(0, 1, 0));
-        Matrix projection;
-        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
-        device->BeginScene();
-        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
-        scene->DrawScene(context);
-        context.FlushRenderItems();
-        device->EndScene(context);
-        device->WaitForFrame();
+        if (render)
+            Frame(Vec3(1300, 3000, 1300), Vec3(1300, 0, 1301),
+                  [&](DrawContext& context) { scene->DrawScene(context); });
     }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<DataFileSystem> files;
-    ThreadsHost host;
-    ScopedInstall<RenderHost> install;
     TopDownHost toolHost;
     ScopedInstall<ToolHost> toolHostInstall;
-    std::unique_ptr<SwDevice> device;
-    bool ok = false;
-    Scene* scene = nullptr;
-    Terrain* terrain = nullptr;
 };
 
 // 1: one tracking step (pick and initialisation); 0: the initialisation alone, at the same points.

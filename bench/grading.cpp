@@ -15,11 +15,9 @@
 
 #include "app/document/objects/Object.h"
 #include "app/document/objects/SceneHost.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/base/ObjectTable.h"
 #include "core/math/Matrix.h"
-#include "objects/ObjectClasses.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/PathGrader.h"
@@ -27,97 +25,15 @@
 
 namespace {
 
-// The terrain benchmark's mound: a smooth bump over its box, added to the samples.
-class BenchMound : public Object
-{
-public:
-    explicit BenchMound(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    const Box& GetBounds() override { return bounds; }
-    Matrix GetTransform() override { return Matrix(); }
-    void SetTransform(const Matrix&) override {}
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
-                const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
-                const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
-                int16_t& sample = heights[z * terrain->GetWidth() + x];
-                sample = static_cast<int16_t>(sample + static_cast<int16_t>(height * bump));
-            }
-    }
-    Box bounds;
-    float height = 160.0f;
-    Terrain* terrain = nullptr;
-};
-
-// The scene as the terrain and the grading objects see it: the terrain and the modifiers in update order.
-class BenchHost : public SceneHost
-{
-public:
-    Object* GetTerrain() const override { return terrain; }
-    void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override
-    {
-        out.assign(modifiers.begin(), modifiers.end());
-    }
-    Terrain* terrain = nullptr;
-    std::vector<Object*> modifiers;
-};
-
 template <class T>
 T* Create(int classId)
 {
     return static_cast<T*>(ObjectTable::Get().CreateObject(classId));
 }
 
-struct Lot
-{
-    Lot()
-    {
-        static const bool registered = [] {
-            InstallObjectClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            return true;
-        }();
-        (void)registered;
-        ObjectTable::Get().Reset();
-        install.Install(&host);
-        terrain = Create<Terrain>(ClassIds::Terrain);
-        host.terrain = terrain;
-    }
-    // Everything applied once, as after an open.
-    void Rebuild()
-    {
-        terrain->InvalidateCells();
-        terrain->UpdateDirtyRegion();
-    }
-    void AddMounds(int count)
-    {
-        std::mt19937 random(5);
-        std::uniform_real_distribution<float> place(900.0f, 1500.0f);
-        for (int i = 0; i < count; ++i) {
-            auto mound = std::make_unique<BenchMound>(ObjectHandle());
-            const Vec3 corner(place(random), 0.0f, place(random));
-            mound->bounds = Box(corner, corner + Vec3(240.0f, 0.0f, 240.0f));
-            mound->terrain = terrain;
-            host.modifiers.push_back(mound.get());
-            mounds.push_back(std::move(mound));
-        }
-    }
-    BenchHost host;
-    ScopedInstall<SceneHost> install;
-    Terrain* terrain = nullptr;
-    std::vector<std::unique_ptr<BenchMound>> mounds;
-};
-
 void BM_AreaGraderReapply(benchmark::State& state)
 {
-    Lot lot;
+    TerrainLot lot;
     AreaGrader* grader = Create<AreaGrader>(ClassIds::AreaGrader);
     grader->Init(Vec3List{{800, 0, 800}, {1800, 0, 800}, {1800, 0, 1800}, {800, 0, 1800}}, {1, 1, 1, 1}, 100, 24, 20,
                  true);
@@ -133,7 +49,7 @@ BENCHMARK(BM_AreaGraderReapply)->Unit(benchmark::kMillisecond);
 
 void BM_PathGraderTargetAndApply(benchmark::State& state)
 {
-    Lot lot;
+    TerrainLot lot;
     // 20 points winding over 3,000 units.
     Vec3List points;
     for (int i = 0; i < 20; ++i) {
@@ -157,7 +73,7 @@ BENCHMARK(BM_PathGraderTargetAndApply)->Unit(benchmark::kMillisecond);
 
 void BM_SlopeFromScratch(benchmark::State& state)
 {
-    Lot lot;
+    TerrainLot lot;
     Slope* slope = Create<Slope>(ClassIds::Slope);
     slope->Init(Vec3(1344, 0, 700), Vec3(1044, 0, 1000), 120);
     lot.host.modifiers.push_back(slope);
@@ -174,7 +90,7 @@ BENCHMARK(BM_SlopeFromScratch)->Unit(benchmark::kMillisecond);
 // 0: the terrain benchmark's drag step alone (the reference); 1: the same with a slope across the lot.
 void BM_DragStepBesideASlope(benchmark::State& state)
 {
-    Lot lot;
+    TerrainLot lot;
     if (state.range(0) == 1) {
         Slope* slope = Create<Slope>(ClassIds::Slope);
         slope->Init(Vec3(1344, 0, 700), Vec3(1344, 0, 940), 120);
@@ -185,11 +101,7 @@ void BM_DragStepBesideASlope(benchmark::State& state)
     BenchMound& dragged = *lot.mounds.back();
     float offset = 0.0f;
     for (auto _ : state) {
-        lot.terrain->InvalidateBox(dragged.bounds);
-        offset = offset > 50.0f ? 0.0f : offset + 6.0f;
-        dragged.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
-        lot.terrain->InvalidateBox(dragged.bounds);
-        lot.terrain->UpdateDirtyRegion();
+        lot.DragStep(dragged, offset);
         benchmark::DoNotOptimize(lot.terrain->Heights().data());
     }
     const GridRect& rect = lot.terrain->GetLastUpdatedRect();

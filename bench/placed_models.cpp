@@ -16,33 +16,19 @@
 #include <benchmark/benchmark.h>
 
 #include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/ScenePickIndex.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/geometry/RayQuery.h"
-#include "core/io/DataFileSystem.h"
-#include "core/math/ViewMatrix.h"
-#include "engine/device/RenderHost.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "objects/ObjectClasses.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/terrain/Terrain.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "testkit/SoftSceneRunner.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 1024;
-constexpr uint32_t kHeight = 768;
 constexpr int kModels = 1000;
 
 const char* const kFiles[] = {
@@ -57,37 +43,13 @@ int LoadCount()
     return count ? std::atoi(count) : 5000;
 }
 
-class ThreadsHost : public RenderHost
-{
-};
-
 // The software device, the document's services and a new landscape with 1,000 models.
-struct Lot
+struct Lot : SceneLot
 {
     Lot()
     {
-        static const bool registered = [] {
-            InstallDocumentClasses();
-            InstallObjectClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            return true;
-        }();
-        (void)registered;
-        App::Get().ResetForTests();
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        UseMemoryWindowOfSize(kWidth, kHeight);
-        files = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        install.Install(&host);
-        static int window = 0;
-        device = std::make_unique<SwDevice>();
-        ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
-        if (!ok)
+        if (!Open())
             return;
-        scene = Scene::Create();
-        scene->NewDocument();
-        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
         Roll();
         scene->Update();
         std::mt19937 random(44);
@@ -108,59 +70,19 @@ struct Lot
         scene->CommitChanges(false);
         scene->Update();
     }
-    ~Lot()
-    {
-        RenderList::Get().Clear();
-        models.clear();
-        App::Get().ResetForTests();
-        // The settings hold the environment maps, which live in the registries.
-        settings.reset();
-        device.reset();
-        install.Restore();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        GfxSetApiFactory({});
-        storeInstall.Restore();
-    }
     // Gently rolling ground, told to the terrain's tiles.
-    void Roll(float phase = 0.0f)
-    {
-        int16_t* heights = terrain->GetHeights();
-        for (int z = 0; z < terrain->GetHeight(); ++z)
-            for (int x = 0; x < terrain->GetWidth(); ++x)
-                heights[z * terrain->GetWidth() + x] =
-                    static_cast<int16_t>(16.0f * 30.0f * std::sin(0.02f * static_cast<float>(x) + phase) *
-                                         std::cos(0.015f * static_cast<float>(z)));
-        terrain->InvalidateAll();
-    }
+    void Roll(float phase = 0.0f) { SceneLot::Roll(16.0f * 30.0f, 0.02f, 0.015f, phase); }
     // One frame: the terrain, then (with models) every model, the render list, the picture finished.
     void Frame(bool withModels)
     {
-        ViewMatrix camera;
-        camera.LookAt(Vec3(1300, 500, -300), Vec3(1350, 0, 1300), Vec3(0, 1, 0));
-        Matrix projection;
-        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
-        device->BeginScene();
-        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
-        terrain->Draw(context);
-        if (withModels)
-            for (Accessory* model : models)
-                model->Draw(context);
-        context.FlushRenderItems();
-        device->EndScene(context);
-        device->WaitForFrame();
+        SceneLot::Frame(Vec3(1300, 500, -300), Vec3(1350, 0, 1300), [&](DrawContext& context) {
+            terrain->Draw(context);
+            if (withModels)
+                for (Accessory* model : models)
+                    model->Draw(context);
+        });
     }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<DataFileSystem> files;
-    ThreadsHost host;
-    ScopedInstall<RenderHost> install;
-    std::unique_ptr<SwDevice> device;
-    bool ok = false;
-    Scene* scene = nullptr;
-    Terrain* terrain = nullptr;
     std::vector<Accessory*> models;
 };
 

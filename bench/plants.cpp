@@ -12,81 +12,33 @@
 #include <benchmark/benchmark.h>
 
 #include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
-#include "core/io/DataFileSystem.h"
+#include "bench/BenchLot.h"
 #include "core/math/ViewMatrix.h"
-#include "engine/EngineClasses.h"
-#include "engine/device/RenderHost.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "objects/ObjectClasses.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/models/Light.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "testkit/SoftSceneRunner.h"
 
 namespace {
 
-constexpr uint32_t kFrameWidth = 1024;
-constexpr uint32_t kFrameHeight = 768;
 constexpr const char* kPlantModels[] = {"data\\tree\\Red Maple.ism", "data\\shrub\\Boxwood.ism"};
 constexpr const char* kBirdBath = "data\\accessory\\birdbath2.ism";
 constexpr int32_t kEvening = 5;
 
-class GardenRenderHost : public RenderHost
-{
-};
-
 // The program's services on the software device and a new landscape; what is placed is up to each benchmark.
-class Garden
+class Garden : public SceneLot
 {
 public:
-    Garden()
+    Garden() : SceneLot({.engine = true})
     {
-        static const bool installed = [] {
-            InstallEngineClasses();
-            InstallDocumentClasses();
-            InstallObjectClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            return true;
-        }();
-        (void)installed;
-        App::Get().ResetForTests();
-        storeGuard.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        UseMemoryWindowOfSize(kFrameWidth, kFrameHeight);
-        dataFolder = std::make_unique<DataFileSystem>();
-        Resources::Get().CreateRegistries();
-        hostGuard.Install(&renderHost);
-        static int window = 0;
-        device = std::make_unique<SwDevice>();
-        started = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
-        if (!started)
-            return;
-        scene = Scene::Create();
-        scene->NewDocument();
-        scene->Update();
+        if (Open())
+            scene->Update();
     }
     ~Garden()
     {
         if (scene)
             scene->SetLiveviewRunning(false);
-        RenderList::Get().Clear();
-        App::Get().ResetForTests();
-        settings.reset();
-        device.reset();
-        hostGuard.Restore();
-        Resources::Get().DeleteRegistries();
-        dataFolder.reset();
-        GfxSetApiFactory({});
-        storeGuard.Restore();
     }
     Garden(const Garden&) = delete;
     Garden& operator=(const Garden&) = delete;
@@ -114,31 +66,21 @@ public:
         ViewMatrix camera;
         camera.LookAt(Vec3(900, 260, -200), Vec3(900, 0, 900), Vec3(0, 1, 0));
         Matrix projection;
-        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kFrameWidth) / kFrameHeight, 6.0f, 30000.0f);
+        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
         device->BeginScene();
-        DrawContext context(camera, projection, ScreenRect(0, 0, kFrameWidth, kFrameHeight));
+        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
         context.eye = Vec3(900, 260, -200);
         scene->DrawScene(context);
         device->EndScene(context);
         device->WaitForFrame();
     }
-
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeGuard;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<DataFileSystem> dataFolder;
-    GardenRenderHost renderHost;
-    ScopedInstall<RenderHost> hostGuard;
-    std::unique_ptr<SwDevice> device;
-    bool started = false;
-    Scene* scene = nullptr;
 };
 
 // 0: the 500 models as plain placed models (the reference); 1: as plants, with 20 lights lit at evening.
 void BM_PlantsWalkthroughFrame(benchmark::State& state)
 {
     Garden garden;
-    if (!garden.started) {
+    if (!garden.ok) {
         state.SkipWithError("no software device");
         return;
     }
@@ -177,7 +119,7 @@ BENCHMARK(BM_PlantsWalkthroughFrame)->ArgName("plants")->Arg(0)->Arg(1)->Unit(be
 void BM_PlantGrowthChange(benchmark::State& state)
 {
     Garden garden;
-    if (!garden.started) {
+    if (!garden.ok) {
         state.SkipWithError("no software device");
         return;
     }
@@ -196,7 +138,7 @@ BENCHMARK(BM_PlantGrowthChange)->Unit(benchmark::kMillisecond);
 void BM_BirdBathPartEffects(benchmark::State& state)
 {
     Garden garden;
-    if (!garden.started) {
+    if (!garden.ok) {
         state.SkipWithError("no software device");
         return;
     }

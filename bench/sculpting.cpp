@@ -19,14 +19,12 @@
 
 #include "app/document/objects/Object.h"
 #include "app/document/objects/SceneHost.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/io/DataFileSystem.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/resources/Resources.h"
-#include "objects/ObjectClasses.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -35,102 +33,39 @@
 
 namespace {
 
-// The reference's modifier: a smooth mound over its box, added to the samples.
-class BenchMound : public Object
+// The ground under a point as the sculpting objects ask for it: the nearest sample, as the program's terrain probe
+// finds it.
+class NearestSampleGround : public GroundHeightHost
 {
 public:
-    explicit BenchMound(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    const Box& GetBounds() override { return bounds; }
-    Matrix GetTransform() override { return Matrix(); }
-    void SetTransform(const Matrix&) override {}
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
-                const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
-                const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
-                int16_t& sample = heights[z * terrain->GetWidth() + x];
-                sample = static_cast<int16_t>(sample + static_cast<int16_t>(160.0f * bump));
-            }
-    }
-    Box bounds;
-    Terrain* terrain = nullptr;
-};
-
-// The scene as the terrain and the sculpting objects see it: the terrain, its modifiers in update order, and the
-// ground under a point (the nearest sample, as the program's terrain probe finds it).
-class BenchHost : public SceneHost, public GroundHeightHost
-{
-public:
-    Object* GetTerrain() const override { return terrain; }
-    void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override
-    {
-        out.assign(modifiers.begin(), modifiers.end());
-    }
     float GroundHeight(const Vec3& point, int mode) override
     {
         return mode == kKeepHeight || !terrain ? point.y : terrain->HeightAt(point);
     }
     Terrain* terrain = nullptr;
-    std::vector<Object*> modifiers;
 };
 
-struct Lot
+// The default lot with the ground under a point answered.
+struct Lot : TerrainLot
 {
     Lot()
     {
-        static const bool registered = [] {
-            InstallObjectClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            return true;
-        }();
-        (void)registered;
-        sceneInstall.Install(&host);
-        groundInstall.Install(&host);
-        ObjectTable::Get().Reset();
-        terrain = static_cast<Terrain*>(ObjectTable::Get().CreateObject(ClassIds::Terrain));
-        host.terrain = terrain;
+        groundInstall.Install(&ground);
+        ground.terrain = terrain;
     }
-    void Rebuild()
-    {
-        terrain->InvalidateCells();
-        terrain->UpdateDirtyRegion();
-    }
-    BenchHost host;
-    ScopedInstall<SceneHost> sceneInstall;
+    NearestSampleGround ground;
     ScopedInstall<GroundHeightHost> groundInstall;
-    Terrain* terrain = nullptr;
 };
 
 void BM_ReferenceTerrainDragStep(benchmark::State& state)
 {
     Lot lot;
-    std::vector<std::unique_ptr<BenchMound>> mounds;
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> place(900.0f, 1500.0f);
-    for (int i = 0; i < 20; ++i) {
-        auto mound = std::make_unique<BenchMound>(ObjectHandle());
-        const Vec3 corner(place(random), 0.0f, place(random));
-        mound->bounds = Box(corner, corner + Vec3(240.0f, 0.0f, 240.0f));
-        mound->terrain = lot.terrain;
-        lot.host.modifiers.push_back(mound.get());
-        mounds.push_back(std::move(mound));
-    }
+    lot.AddMounds(20);
     lot.Rebuild();
-    BenchMound& dragged = *mounds.back();
+    BenchMound& dragged = *lot.mounds.back();
     float offset = 0.0f;
     for (auto _ : state) {
-        lot.terrain->InvalidateBox(dragged.bounds);
-        offset = offset > 50.0f ? 0.0f : offset + 6.0f;
-        dragged.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
-        lot.terrain->InvalidateBox(dragged.bounds);
-        lot.terrain->UpdateDirtyRegion();
+        lot.DragStep(dragged, offset);
         benchmark::DoNotOptimize(lot.terrain->Heights().data());
     }
 }
@@ -202,7 +137,7 @@ void BM_HeightMapSample512(benchmark::State& state)
     MapLot lot;
     for (auto _ : state) {
         lot.map->BuildDeltaGrid();
-        benchmark::DoNotOptimize(lot.map->EnsureDeltaGrid());
+        benchmark::DoNotOptimize(lot.map->GetDeltaGrid());
     }
     state.counters["builds"] = static_cast<double>(lot.map->GetDeltaGridBuilds());
 }

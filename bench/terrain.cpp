@@ -15,95 +15,23 @@
 
 #include "app/document/objects/Object.h"
 #include "app/document/objects/SceneHost.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/RayQuery.h"
 #include "core/math/Matrix.h"
 #include "engine/lightmap/LightmapBuilder.h"
-#include "objects/ObjectClasses.h"
 #include "objects/terrain/Terrain.h"
 
 namespace {
 
-// A ground-shaping object: a smooth mound over its box, added to the samples.
-class BenchMound : public Object
-{
-public:
-    explicit BenchMound(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    const Box& GetBounds() override { return bounds; }
-    Matrix GetTransform() override { return Matrix(); }
-    void SetTransform(const Matrix&) override {}
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
-                const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
-                const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
-                int16_t& sample = heights[z * terrain->GetWidth() + x];
-                sample = static_cast<int16_t>(sample + static_cast<int16_t>(height * bump));
-            }
-    }
-    Box bounds;
-    float height = 160.0f;
-    Terrain* terrain = nullptr;
-};
-
-// The scene as the terrain sees it: its modifiers in update order.
-class BenchHost : public SceneHost
-{
-public:
-    Object* GetTerrain() const override { return terrain; }
-    void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override
-    {
-        out.assign(modifiers.begin(), modifiers.end());
-    }
-    Terrain* terrain = nullptr;
-    std::vector<Object*> modifiers;
-};
-
-Terrain* MakeTerrain()
-{
-    static const bool registered = [] {
-        InstallObjectClasses();
-        ClassTable::RegisterAll(ClassRegistry::Get());
-        return true;
-    }();
-    (void)registered;
-    ObjectTable::Get().Reset();
-    return static_cast<Terrain*>(ObjectTable::Get().CreateObject(ClassIds::Terrain));
-}
-
-struct Lot
+// The default lot with count overlapping mounds of side x side units, everything applied once.
+struct Lot : TerrainLot
 {
     Lot(int count, float side)
     {
-        install.Install(&host);
-        terrain = MakeTerrain();
-        host.terrain = terrain;
-        std::mt19937 random(5);
-        std::uniform_real_distribution<float> place(900.0f, 1500.0f);
-        for (int i = 0; i < count; ++i) {
-            auto mound = std::make_unique<BenchMound>(ObjectHandle());
-            const Vec3 corner(place(random), 0.0f, place(random));
-            mound->bounds = Box(corner, corner + Vec3(side, 0.0f, side));
-            mound->terrain = terrain;
-            host.modifiers.push_back(mound.get());
-            mounds.push_back(std::move(mound));
-        }
-        terrain->InvalidateCells();
-        terrain->UpdateDirtyRegion();
+        AddMounds(count, side);
+        Rebuild();
     }
-    BenchHost host;
-    ScopedInstall<SceneHost> install;
-    Terrain* terrain = nullptr;
-    std::vector<std::unique_ptr<BenchMound>> mounds;
 };
 
 void BM_TerrainDragStep(benchmark::State& state)
@@ -112,11 +40,7 @@ void BM_TerrainDragStep(benchmark::State& state)
     BenchMound& dragged = *lot.mounds.back();
     float offset = 0.0f;
     for (auto _ : state) {
-        lot.terrain->InvalidateBox(dragged.bounds);
-        offset = offset > 50.0f ? 0.0f : offset + 6.0f;
-        dragged.bounds = Box(Vec3(1100.0f + offset, 0.0f, 1100.0f), Vec3(1340.0f + offset, 0.0f, 1340.0f));
-        lot.terrain->InvalidateBox(dragged.bounds);
-        lot.terrain->UpdateDirtyRegion();
+        lot.DragStep(dragged, offset);
         benchmark::DoNotOptimize(lot.terrain->Heights().data());
     }
 }

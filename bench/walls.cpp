@@ -22,8 +22,7 @@
 #include "app/document/objects/Object.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropList.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
+#include "bench/BenchLot.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
@@ -32,56 +31,11 @@
 #include "core/text/PathUtils.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/resources/Resources.h"
-#include "objects/ObjectClasses.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/terrain/walls/RetWall.h"
 
 namespace {
-
-// A smooth mound over its box, added to the samples.
-class BenchMound : public Object
-{
-public:
-    explicit BenchMound(const ObjectHandle& ownHandle) : Object(ownHandle) {}
-    const Box& GetBounds() override { return bounds; }
-    Matrix GetTransform() override { return Matrix(); }
-    void SetTransform(const Matrix&) override {}
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
-                const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
-                const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
-                int16_t& sample = heights[z * terrain->GetWidth() + x];
-                sample = static_cast<int16_t>(sample + static_cast<int16_t>(height * bump));
-            }
-    }
-    Box bounds;
-    float height = 960.0f;
-    Terrain* terrain = nullptr;
-};
-
-// The scene as the terrain and the walls see it.
-class BenchHost : public SceneHost
-{
-public:
-    Object* GetTerrain() const override { return terrain; }
-    bool IsTerrainChanged() const override { return terrainChanged; }
-    void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override
-    {
-        out.assign(modifiers.begin(), modifiers.end());
-    }
-    Terrain* terrain = nullptr;
-    std::vector<Object*> modifiers;
-    bool terrainChanged = false;
-};
 
 // Ground heights as the scene answers them: a vertical pick through the terrain, timed.
 class BenchGround : public GroundHeightHost
@@ -109,8 +63,7 @@ public:
 void Register()
 {
     static const bool registered = [] {
-        InstallObjectClasses();
-        ClassTable::RegisterAll(ClassRegistry::Get());
+        RegisterBenchObjectClasses();
         RetWall::InitClass();
         Edging::InitClass();
         // The repository's data folder (the ground and wall textures), and a device for the meshes' buffers.
@@ -126,29 +79,21 @@ void Register()
     (void)registered;
 }
 
-struct Lot
+// The walls' classes, the data folder and the device, ready before the lot's terrain is made.
+struct Registered
+{
+    Registered() { Register(); }
+};
+
+// The default lot over a relief of 12 mounds, with the ground picks timed.
+struct Lot : Registered, TerrainLot
 {
     Lot()
     {
-        Register();
-        install.Install(&host);
         groundInstall.Install(&ground);
-        ObjectTable::Get().Reset();
-        terrain = static_cast<Terrain*>(ObjectTable::Get().CreateObject(ClassIds::Terrain));
-        host.terrain = terrain;
         ground.terrain = terrain;
-        std::mt19937 random(5);
-        std::uniform_real_distribution<float> place(600.0f, 1800.0f);
-        for (int i = 0; i < 12; ++i) {
-            auto mound = std::make_unique<BenchMound>(ObjectHandle());
-            const Vec3 corner(place(random), 0.0f, place(random));
-            mound->bounds = Box(corner, corner + Vec3(480.0f, 0.0f, 480.0f));
-            mound->terrain = terrain;
-            host.modifiers.push_back(mound.get());
-            mounds.push_back(std::move(mound));
-        }
-        terrain->InvalidateCells();
-        terrain->UpdateDirtyRegion();
+        AddMounds(12, 480.0f, 600.0f, 1800.0f, 960.0f);
+        Rebuild();
     }
     ~Lot()
     {
@@ -180,12 +125,8 @@ struct Lot
                    std::vector<float>(count, 60.0f), 24.0f, true, false, false, true, false);
         return wall;
     }
-    BenchHost host;
-    ScopedInstall<SceneHost> install;
     BenchGround ground;
     ScopedInstall<GroundHeightHost> groundInstall;
-    Terrain* terrain = nullptr;
-    std::vector<std::unique_ptr<BenchMound>> mounds;
     std::vector<Object*> made;
 };
 

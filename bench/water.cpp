@@ -14,36 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include "app/base/App.h"
-#include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
-#include "app/document/Settings.h"
-#include "core/base/ClassRegistry.h"
-#include "core/base/ClassTable.h"
-#include "core/io/DataFileSystem.h"
-#include "core/math/ViewMatrix.h"
-#include "engine/device/RenderHost.h"
+#include "bench/BenchLot.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Resources.h"
-#include "engine/soft/SwDevice.h"
-#include "objects/ObjectClasses.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
-#include "platform/gfx/gl/GfxApiFactory.h"
-#include "platform/settings/MemorySettingsStore.h"
-#include "testkit/SoftSceneRunner.h"
 
 namespace {
-
-constexpr uint32_t kWidth = 1024;
-constexpr uint32_t kHeight = 768;
-
-class ThreadsHost : public RenderHost
-{
-};
 
 Vec3List Rectangle(float x, float z, float width, float length)
 {
@@ -51,34 +31,14 @@ Vec3List Rectangle(float x, float z, float width, float length)
 }
 
 // The software device, the document's services and a landscape with two ponds and a stream running into one.
-struct Lot
+struct Lot : SceneLot
 {
-    Lot()
+    Lot() : SceneLot({}, [] { return std::string(BRELLOW_SOURCE_DIR) + "/"; })
     {
-        static const bool registered = [] {
-            InstallDocumentClasses();
-            InstallObjectClasses();
-            ClassTable::RegisterAll(ClassRegistry::Get());
-            return true;
-        }();
-        (void)registered;
-        App::Get().ResetForTests();
-        storeInstall.Install(&store);
-        settings = std::make_unique<Settings>(store);
-        UseMemoryWindowOfSize(kWidth, kHeight);
-        files = std::make_unique<DataFileSystem>([] { return std::string(BRELLOW_SOURCE_DIR) + "/"; });
-        Resources::Get().CreateRegistries();
-        install.Install(&host);
         groundInstall.Install(&ground);
-        static int window = 0;
-        device = std::make_unique<SwDevice>();
-        ok = device->Init(reinterpret_cast<GfxWindow>(&window), nullptr);
-        if (!ok)
+        if (!Open())
             return;
-        scene = Scene::Create();
-        scene->NewDocument();
-        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
-        Roll();
+        Roll(16.0f * 20.0f, 0.01f, 0.008f);
         Settle();
         // A 300 x 300 pond: 1,200 units of outline, rocks on every segment.
         big = AddPond(Rectangle(900, 900, 300, 300));
@@ -91,16 +51,8 @@ struct Lot
     }
     ~Lot()
     {
-        RenderList::Get().Clear();
-        App::Get().ResetForTests();
-        settings.reset();
-        device.reset();
+        Close();
         groundInstall.Restore();
-        install.Restore();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        GfxSetApiFactory({});
-        storeInstall.Restore();
     }
     Pond* AddPond(const Vec3List& outline)
     {
@@ -115,46 +67,19 @@ struct Lot
         scene->Update();
         scene->Update();
     }
-    // Gently rolling ground, told to the terrain's tiles.
-    void Roll()
-    {
-        int16_t* heights = terrain->GetHeights();
-        for (int z = 0; z < terrain->GetHeight(); ++z)
-            for (int x = 0; x < terrain->GetWidth(); ++x)
-                heights[z * terrain->GetWidth() + x] = static_cast<int16_t>(
-                    16.0f * 20.0f * std::sin(0.01f * static_cast<float>(x)) * std::cos(0.008f * static_cast<float>(z)));
-        terrain->InvalidateAll();
-    }
     // One walkthrough frame: the terrain, then (with water) the ponds and the stream, the render list, the picture.
     void Frame(bool withWater)
     {
-        ViewMatrix camera;
-        camera.LookAt(Vec3(700, 160, 700), Vec3(1200, 0, 1100), Vec3(0, 1, 0));
-        Matrix projection;
-        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
-        device->BeginScene();
-        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
-        terrain->Draw(context);
-        if (withWater)
-            for (Object* object : std::vector<Object*>{big, small, stream})
-                object->Draw(context);
-        context.FlushRenderItems();
-        device->EndScene(context);
-        device->WaitForFrame();
+        SceneLot::Frame(Vec3(700, 160, 700), Vec3(1200, 0, 1100), [&](DrawContext& context) {
+            terrain->Draw(context);
+            if (withWater)
+                for (Object* object : std::vector<Object*>{big, small, stream})
+                    object->Draw(context);
+        });
     }
 
-    MemorySettingsStore store;
-    ScopedInstall<SettingsStore> storeInstall;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<DataFileSystem> files;
-    ThreadsHost host;
-    ScopedInstall<RenderHost> install;
     SceneGroundHeightHost ground;
     ScopedInstall<GroundHeightHost> groundInstall;
-    std::unique_ptr<SwDevice> device;
-    bool ok = false;
-    Scene* scene = nullptr;
-    Terrain* terrain = nullptr;
     Pond* big = nullptr;
     Pond* small = nullptr;
     Stream* stream = nullptr;

@@ -17,10 +17,7 @@
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/GradingSupport.h"
 
-AreaGrader::AreaGrader(const ObjectHandle& ownHandle) : Object(ownHandle)
-{
-    SetFlag(kFlagCastsShadows, false);
-}
+AreaGrader::AreaGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, true) {}
 
 AreaGrader::~AreaGrader() = default;
 
@@ -131,17 +128,10 @@ void AreaGrader::Rebuild(bool invalidate)
         return;
     }
     shape.Rebuild(1, 0.0f, -1);
-    if (!invalidate) {
+    if (invalidate)
+        RenewBoundsOnTerrain();
+    else
         UpdateBounds();
-        return;
-    }
-    Terrain* terrain = Grading::SceneTerrain();
-    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
-        return;
-    if (Grading::IsValidBox(bounds))
-        Grading::InvalidateOnTerrain(bounds);
-    UpdateBounds();
-    Grading::InvalidateOnTerrain(bounds);
 }
 
 // ---- Grading
@@ -251,8 +241,7 @@ void AreaGrader::Load(PropertyStream& stream)
     stream.ReadFloat("Height", height, height);
     stream.ReadFloat("EdgeSmoothing", edgeSmoothing, edgeSmoothing);
     stream.ReadBool("Level", level, level);
-    stream.ReadUInt("UpdatePriority", updatePriority, updatePriority);
-    updatePriority = (updatePriority & ~kBandMask) | kSculptBand;
+    LoadUpdatePriority(stream);
     shape.Load(stream, false);
     shape.SetClosed(true);
     Rebuild(true);
@@ -267,92 +256,6 @@ void AreaGrader::Save(PropertyStream& stream)
     stream.WriteInt("Level", level ? 1 : 0);
     stream.WriteUInt("UpdatePriority", updatePriority);
     shape.Save(stream, false);
-}
-
-void AreaGrader::HitTest(RayQuery& query)
-{
-    if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection || !Grading::IsValidBox(bounds))
-        return;
-    const Box reach(Vec3(bounds.min.x, -Grading::kProbeReach, bounds.min.z),
-                    Vec3(bounds.max.x, Grading::kProbeReach, bounds.max.z));
-    if (!IntersectRayBox(reach, query.start, query.dir, query.length))
-        return;
-    Vec3 ground;
-    if (!Grading::GroundPointOfRay(Grading::SceneTerrain(), query, ground) || !shape.GetCurve().Contains(ground))
-        return;
-    query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
-}
-
-bool AreaGrader::GetScreenRect(ScreenRect& rect)
-{
-    return shape.GetCurve().GetScreenRect(&rect);
-}
-
-uint32_t AreaGrader::GetUpdatePriority() const
-{
-    return updatePriority;
-}
-
-void AreaGrader::SetUpdatePriority(uint32_t priority)
-{
-    updatePriority = priority;
-}
-
-const Box& AreaGrader::GetBounds()
-{
-    return bounds;
-}
-
-void AreaGrader::OnAddedToScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-void AreaGrader::OnRemovedFromScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-int AreaGrader::ModifiesTerrain() const
-{
-    return 1;
-}
-
-void AreaGrader::BeginEdit(int kind)
-{
-    Object::BeginEdit(kind);
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->BeginEdit(2);
-}
-
-void AreaGrader::EndEdit()
-{
-    Object::EndEdit();
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->EndEdit();
-    Rebuild(true);
-}
-
-Matrix AreaGrader::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void AreaGrader::SetTransform(const Matrix& transform)
-{
-    shape.SetTransform(transform);
-    Rebuild(true);
-}
-
-Shape* AreaGrader::GetShape()
-{
-    return &shape;
-}
-
-void AreaGrader::OnShapeChanged()
-{
-    shape.SetClosed(true);
-    Rebuild(true);
 }
 
 // ---- Properties
@@ -408,9 +311,7 @@ void AreaGrader::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void AreaGrader::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    AddPanelHead(list, kNameStringId);
     list.Add(Prop::IntWithParams(kPropLevel, level ? 1 : 0, StringResourceFirstLine(kLevelStringId), Prop::kTypeCheck));
     list.Add(Prop::FloatNumber(kPropAmount, 0, amount, 0, 0.0f, 100.0f, StringResourceFirstLine(kAmountStringId)));
     list.Add(Prop::FloatNumber(kPropHeight, 1, height, 1, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId),

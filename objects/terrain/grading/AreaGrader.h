@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
-#include "core/math/Box.h"
 #include "core/math/Vec3List.h"
+#include "objects/terrain/grading/ShapeGrader.h"
 
 class PropList;
 class Terrain;
@@ -16,11 +14,9 @@ class Terrain;
 // plane of the outline as it lies on the ground, raised along its normal), by a share of the way given as the
 // amount, with a band around the outline over which the pull fades out. The terrain re-applies it, in its
 // sculpting order, wherever its cells are rebuilt. It draws only its outline.
-class AreaGrader : public Object
+class AreaGrader : public ShapeGrader
 {
 public:
-    static constexpr uint32_t kInitialUpdatePriority = 0x037FFFFFu;
-    static constexpr uint32_t kSculptBand = 0x03000000u;
     // Samples this near the outline (outside it) get the full pull; the band fades out at most this far; the
     // bounds reach this much beyond the band.
     static constexpr float kInnerEdge = 30.0f;
@@ -33,14 +29,11 @@ public:
     static constexpr int kSmoothPasses = 4;
 
     // String ids.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1646;      // "Area Grader"
-    static constexpr int kOptionsStringId = 1810;
+    static constexpr int kNameStringId = 1646; // "Area Grader"
     static constexpr int kLevelStringId = 1789;
     static constexpr int kAmountStringId = 1790;
     static constexpr int kHeightStringId = 1651;
     static constexpr int kEdgeSmoothingStringId = 1791;
-    static constexpr int kEditPointsStringId = 1652;
     static constexpr int kSharpnessStringId = 1653;
 
     // Property ids of the panel.
@@ -57,7 +50,7 @@ public:
     explicit AreaGrader(const ObjectHandle& handle);
     ~AreaGrader() override;
 
-    BRELLOW_CLASS(AreaGrader, Object);
+    BRELLOW_CLASS(AreaGrader, ShapeGrader);
 
     // The add tool's defaults ("Add Area Grader": Options, Level 1, Amount 100, Height 0, Edge smoothing 20, Edit
     // points, Corner sharpness 100), registered as the class's default set.
@@ -91,39 +84,26 @@ public:
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    // Screen picks only: the ground point under the ray inside the outline.
-    void HitTest(RayQuery& query) override;
-    bool GetScreenRect(ScreenRect& rect) override;
-    uint32_t GetUpdatePriority() const override;
-    void SetUpdatePriority(uint32_t priority) override;
-    const Box& GetBounds() override;
-    void OnAddedToScene() override;
-    void OnRemovedFromScene() override;
     void ApplyToTerrain(int16_t* heights) override;
-    int ModifiesTerrain() const override;
-    // The edit bracket of the terrain opens and closes with the grader's own; the end rebuilds once.
-    void BeginEdit(int kind) override;
-    void EndEdit() override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override;
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
 
+protected:
+    // Every change (a move too) lays the outline again and tells the terrain.
+    void RebuildChanged() override { Rebuild(true); }
+    // Picks fall inside the outline; the bounds reach the band's outer edge and a margin beyond.
+    void UpdateBounds() override;
+    const Polyline& PickOutline() const override { return shape.GetCurve(); }
+
 private:
     static bool OutsideWeight(float distance, float outer, float k, float w, float& weight);
-    void UpdateBounds();
     // Grades the rectangle of the heights toward the flat height or the plane, with the outline (x and z) of the
     // points for the inside test and the distances.
     void Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD);
     void GradeLevel(int16_t* heights, Terrain& terrain);
     void GradeToPlane(int16_t* heights, Terrain& terrain);
 
-    Shape shape;
-    Box bounds;
-    uint32_t updatePriority = kInitialUpdatePriority;
     float amount = 100.0f;
     bool level = true;
     float height = 0.0f;

@@ -17,36 +17,16 @@
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderItem.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/GradingSupport.h"
 
 namespace {
 
-constexpr float kItemSortKey = 9999999.0f;
-constexpr uint32_t kSelectedColor = 0xFFFFFFFFu;
-constexpr uint32_t kHighlightedColor = 0xFFA0A0A0u;
-constexpr uint32_t kPlainColor = 0xFF404040u;
 constexpr float kSizeTolerance = 1e-6f;
 constexpr int kTerrainEditKind = 2;
 
-class HeightGridItem : public RenderItem
-{
-public:
-    explicit HeightGridItem(HeightGrid& owner) : grid(owner) { sortKey = kItemSortKey; }
-    void Draw(DrawContext& context) override { grid.DrawNow(context); }
-
-private:
-    HeightGrid& grid;
-};
-
-std::string FloatText(float value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
-    return buffer;
-}
-
 } // namespace
 
-HeightGrid::HeightGrid(const ObjectHandle& ownHandle) : Object(ownHandle)
+HeightGrid::HeightGrid(const ObjectHandle& ownHandle) : RectangleSculptor(ownHandle)
 {
     grid.InitGrid(GridPatch::kMinPoints, GridPatch::kMinPoints);
 }
@@ -87,23 +67,9 @@ void HeightGrid::Init(const Vec3& centre, float newWidth, float newLength, int n
     UpdatePlacement(false);
 }
 
-void HeightGrid::UpdatePlacement(bool keepCache)
-{
-    placement = PlacementOf(pos, angle);
-    Rebuild(keepCache ? kMoved : kPlaced);
-}
-
 bool HeightGrid::IsFlat() const
 {
     return std::fabs(grid.GetCommonHeight(true)) < kFlatTolerance;
-}
-
-void HeightGrid::InvalidateBounds()
-{
-    if (!rectangle.HasBounds())
-        return;
-    if (Terrain* terrain = SceneTerrain())
-        terrain->InvalidateBox(rectangle.bounds);
 }
 
 void HeightGrid::Rebuild(int mode)
@@ -122,16 +88,13 @@ void HeightGrid::Rebuild(int mode)
     rectangle.UpdateBounds();
     if (affects)
         InvalidateBounds();
-    if (mode != kMoved) {
-        deltaGrid.clear();
-        deltaWidth = deltaHeight = 0;
-    }
+    if (mode != kMoved)
+        DropDeltaGrid();
 }
 
 void HeightGrid::BuildDeltaGrid()
 {
-    deltaGrid.clear();
-    deltaWidth = deltaHeight = 0;
+    DropDeltaGrid();
     if (IsFlat())
         return;
     GridRect rect;
@@ -145,31 +108,7 @@ void HeightGrid::BuildDeltaGrid()
     grid.Rasterise(deltaGrid.data(), deltaWidth, deltaHeight, rect.left, rect.top, terrain->GetInvCellSize());
 }
 
-const int16_t* HeightGrid::GetDeltaGrid(int* outWidth, int* outHeight)
-{
-    GridRect rect;
-    if (!deltaGrid.empty() &&
-        (!CellRectOf(rectangle.bounds, rect) || rect.Width() != deltaWidth || rect.Height() != deltaHeight)) {
-        deltaGrid.clear();
-        deltaWidth = deltaHeight = 0;
-    }
-    if (deltaGrid.empty())
-        BuildDeltaGrid();
-    if (outWidth)
-        *outWidth = deltaWidth;
-    if (outHeight)
-        *outHeight = deltaHeight;
-    return deltaGrid.empty() ? nullptr : deltaGrid.data();
-}
-
 // ---- Object
-
-void HeightGrid::Draw(DrawContext& context)
-{
-    if (SceneHost::Get().IsWalkthroughRunning())
-        return;
-    context.AddRenderItem(std::make_unique<HeightGridItem>(*this));
-}
 
 void HeightGrid::DrawNow(DrawContext& context)
 {
@@ -179,35 +118,20 @@ void HeightGrid::DrawNow(DrawContext& context)
         const Settings* settings = Settings::Get();
         if (subObjectMode && settings && settings->GetAutoDimensions())
             rectangle.DrawEdgeLengths(context);
-        grid.Draw(context, subObjectMode, IsBeingEdited(), kSelectedColor);
-        rectangle.footprint.Draw(context, kSelectedColor);
+        grid.Draw(context, subObjectMode, IsBeingEdited(), Grading::kSelectedColor);
+        rectangle.footprint.Draw(context, Grading::kSelectedColor);
     } else if (HasFlag(kFlagHighlighted) && topLevel) {
-        grid.Draw(context, false, false, kHighlightedColor);
-        rectangle.footprint.Draw(context, kHighlightedColor);
+        grid.Draw(context, false, false, Grading::kHighlightedColor);
+        rectangle.footprint.Draw(context, Grading::kHighlightedColor);
     } else {
-        rectangle.footprint.Draw(context, kPlainColor);
+        rectangle.footprint.Draw(context, Grading::kPlainColor);
     }
-}
-
-void HeightGrid::Update()
-{
-    Terrain* terrain = SceneTerrain();
-    if (terrain && terrain->IsDirty())
-        Rebuild(kFollowTerrain);
 }
 
 void HeightGrid::Save(PropertyStream& stream)
 {
     Object::Save(stream);
-    char value[128];
-    std::snprintf(value, sizeof(value), "%.6f,%.6f,%.6f", static_cast<double>(pos.x), static_cast<double>(pos.y),
-                  static_cast<double>(pos.z));
-    stream.WriteValue("Pos", value);
-    for (const auto& [key, number] : {std::pair{"Width", width}, {"Length", length}, {"Angle", angle}}) {
-        std::snprintf(value, sizeof(value), "%.6f", static_cast<double>(number));
-        stream.WriteValue(key, value);
-    }
-    stream.WriteUInt("UpdatePriority", updatePriority);
+    SavePlacement(stream, {});
     grid.Save(stream);
 }
 
@@ -241,64 +165,9 @@ void HeightGrid::HitTestOutline(RayQuery&) {}
 
 void HeightGrid::HitTestSegments(RayQuery&) {}
 
-bool HeightGrid::GetScreenRect(ScreenRect& rect)
-{
-    return rectangle.footprint.GetScreenRect(&rect);
-}
-
 bool HeightGrid::GetPointScreenRect(int index, ScreenRect& rect)
 {
     return grid.GetPointScreenRect(index, rect);
-}
-
-uint32_t HeightGrid::GetUpdatePriority() const
-{
-    return updatePriority;
-}
-
-uint32_t HeightGrid::GetRenderPriority() const
-{
-    return kRenderPriorityValue;
-}
-
-void HeightGrid::SetUpdatePriority(uint32_t priority)
-{
-    updatePriority = priority;
-}
-
-const Box& HeightGrid::GetBounds()
-{
-    return rectangle.bounds;
-}
-
-void HeightGrid::OnAddedToScene()
-{
-    if (!IsFlat())
-        InvalidateBounds();
-}
-
-void HeightGrid::OnRemovedFromScene()
-{
-    if (!IsFlat())
-        InvalidateBounds();
-}
-
-void HeightGrid::ApplyToTerrain(int16_t* heights)
-{
-    Terrain* terrain = SceneTerrain();
-    GridRect rect;
-    if (!heights || !terrain || !CellRectOf(rectangle.bounds, rect))
-        return;
-    int w = 0, h = 0;
-    const int16_t* deltas = GetDeltaGrid(&w, &h);
-    if (!deltas || w != rect.Width() || h != rect.Height())
-        return;
-    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas);
-}
-
-int HeightGrid::ModifiesTerrain() const
-{
-    return 1;
 }
 
 void HeightGrid::BeginEdit(int kind)
@@ -325,47 +194,6 @@ void HeightGrid::EndEdit()
     if (!IsBeingEdited())
         Rebuild(kChanged);
 }
-
-Vec3 HeightGrid::GetPosition()
-{
-    return pos;
-}
-
-Vec3 HeightGrid::GetSize()
-{
-    return Vec3(width, 1.0f, length);
-}
-
-float HeightGrid::GetAngle()
-{
-    return angle;
-}
-
-void HeightGrid::Move(const Matrix&, const Vec3& position, const Vec3& displacement)
-{
-    pos = position + displacement;
-    UpdatePlacement(true);
-}
-
-void HeightGrid::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float startAngle, float extraAngle)
-{
-    RotateRectangle(centre, position, startAngle, extraAngle, pos, angle);
-    UpdatePlacement(false);
-}
-
-void HeightGrid::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
-                       const Vec3& extraFactors)
-{
-    ScaleRectangle(centre, position, factors, extraFactors, pos, width, length);
-    UpdatePlacement(false);
-}
-
-Matrix HeightGrid::GetTransform()
-{
-    return placement;
-}
-
-void HeightGrid::SetTransform(const Matrix&) {}
 
 void HeightGrid::OnShapeChanged()
 {

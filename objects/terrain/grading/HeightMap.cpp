@@ -21,36 +21,16 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/GradingSupport.h"
 
 namespace {
 
-constexpr float kItemSortKey = 9999999.0f;
-constexpr uint32_t kSelectedColor = 0xFFFFFFFFu;
-constexpr uint32_t kHighlightedColor = 0xFFA0A0A0u;
-constexpr uint32_t kPlainColor = 0xFF404040u;
 constexpr int kTerrainEditKind = 2;
 constexpr float kExponent = (HeightMap::kTaper + 15.0f) * 0.06f;
 
-class HeightMapRenderItem : public RenderItem
-{
-public:
-    explicit HeightMapRenderItem(HeightMap& owner) : map(owner) { sortKey = kItemSortKey; }
-    void Draw(DrawContext& context) override { map.DrawNow(context); }
-
-private:
-    HeightMap& map;
-};
-
-std::string FloatText(float value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
-    return buffer;
-}
-
 } // namespace
 
-HeightMap::HeightMap(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+HeightMap::HeightMap(const ObjectHandle& ownHandle) : RectangleSculptor(ownHandle) {}
 
 HeightMap::~HeightMap() = default;
 
@@ -93,13 +73,7 @@ void HeightMap::Init(const std::string& path, const Vec3& position, float newWid
     angle = newAngle;
     updatePriority = NextUpdatePriority(Terrain::kSculptBand);
     texturePath = path;
-    UpdateTransform(false);
-}
-
-void HeightMap::UpdateTransform(bool keepDeltas)
-{
-    transform = PlacementOf(pos, angle);
-    Rebuild(keepDeltas ? kMoved : kFull);
+    UpdatePlacement(false);
 }
 
 void HeightMap::SetTexture(const std::string& path)
@@ -120,58 +94,30 @@ bool HeightMap::Affects() const
     return std::fabs(topologyHeight) >= kHeightTolerance;
 }
 
-void HeightMap::InvalidateBounds()
-{
-    if (!rectangle.HasBounds())
-        return;
-    if (Terrain* terrain = SceneTerrain())
-        terrain->InvalidateBox(rectangle.bounds);
-}
-
 void HeightMap::Rebuild(int mode)
 {
     SetDirty();
-    rectangle.Build(transform, width, length);
-    if (mode == kOutlineOnly)
+    rectangle.Build(placement, width, length);
+    if (mode == kFollowTerrain)
         return;
     if (Affects())
         InvalidateBounds();
     rectangle.UpdateBounds();
     if (Affects())
         InvalidateBounds();
-    if (mode != kMoved) {
-        deltaGrid.clear();
-        deltaColumns = deltaRows = 0;
-    }
-}
-
-const int16_t* HeightMap::EnsureDeltaGrid(int* outColumns, int* outRows)
-{
-    GridRect rect;
-    if (!deltaGrid.empty() &&
-        (!CellRectOf(rectangle.bounds, rect) || rect.Width() != deltaColumns || rect.Height() != deltaRows)) {
-        deltaGrid.clear();
-        deltaColumns = deltaRows = 0;
-    }
-    if (deltaGrid.empty())
-        BuildDeltaGrid();
-    if (outColumns)
-        *outColumns = deltaColumns;
-    if (outRows)
-        *outRows = deltaRows;
-    return deltaGrid.empty() ? nullptr : deltaGrid.data();
+    if (mode != kMoved)
+        DropDeltaGrid();
 }
 
 void HeightMap::BuildDeltaGrid()
 {
-    deltaGrid.clear();
-    deltaColumns = deltaRows = 0;
+    DropDeltaGrid();
     GridRect rect;
     Terrain* terrain = SceneTerrain();
     // A height that is not a number grades nothing either.
     if (!Affects() || !std::isfinite(topologyHeight) || !terrain || !CellRectOf(rectangle.bounds, rect))
         return;
-    Matrix toPicture = transform;
+    Matrix toPicture = placement;
     if (!toPicture.TryInvert())
         return;
     Texture* picture = PictureTexture();
@@ -189,8 +135,8 @@ void HeightMap::BuildDeltaGrid()
     const int columns = static_cast<int>(rect.Width());
     const int rows = static_cast<int>(rect.Height());
     deltaGrid.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
-    deltaColumns = columns;
-    deltaRows = rows;
+    deltaWidth = columns;
+    deltaHeight = rows;
     ++deltaGridBuilds;
     const float cellSize = terrain->GetCellSize();
     for (int j = 0; j < rows; ++j)
@@ -218,49 +164,26 @@ void HeightMap::BuildDeltaGrid()
 
 // ---- Object
 
-void HeightMap::Draw(DrawContext& context)
-{
-    if (SceneHost::Get().IsWalkthroughRunning())
-        return;
-    context.AddRenderItem(std::make_unique<HeightMapRenderItem>(*this));
-}
-
 void HeightMap::DrawNow(DrawContext& context)
 {
     const bool topLevel = GetParent().Index < 0;
     if (IsSelected() && topLevel) {
-        rectangle.footprint.Draw(context, kSelectedColor);
+        rectangle.footprint.Draw(context, Grading::kSelectedColor);
         const Settings* settings = Settings::Get();
         if (settings && settings->GetAutoDimensions())
             rectangle.DrawEdgeLengths(context);
     } else if (HasFlag(kFlagHighlighted) && topLevel) {
-        rectangle.footprint.Draw(context, kHighlightedColor);
+        rectangle.footprint.Draw(context, Grading::kHighlightedColor);
     } else {
-        rectangle.footprint.Draw(context, kPlainColor);
+        rectangle.footprint.Draw(context, Grading::kPlainColor);
     }
-}
-
-void HeightMap::Update()
-{
-    Terrain* terrain = SceneTerrain();
-    if (terrain && terrain->IsDirty())
-        Rebuild(kOutlineOnly);
 }
 
 void HeightMap::Save(PropertyStream& stream)
 {
     Object::Save(stream);
     stream.WriteString("Texture", texturePath);
-    char value[128];
-    std::snprintf(value, sizeof(value), "%.6f,%.6f,%.6f", static_cast<double>(pos.x), static_cast<double>(pos.y),
-                  static_cast<double>(pos.z));
-    stream.WriteValue("Pos", value);
-    for (const auto& [key, number] :
-         {std::pair{"Width", width}, {"Length", length}, {"Angle", angle}, {"TopologyHeight", topologyHeight}}) {
-        std::snprintf(value, sizeof(value), "%.6f", static_cast<double>(number));
-        stream.WriteValue(key, value);
-    }
-    stream.WriteUInt("UpdatePriority", updatePriority);
+    SavePlacement(stream, {{"TopologyHeight", topologyHeight}});
 }
 
 void HeightMap::Load(PropertyStream& stream)
@@ -287,61 +210,6 @@ void HeightMap::HitTest(RayQuery& query)
         rectangle.HitTest(query, this);
 }
 
-bool HeightMap::GetScreenRect(ScreenRect& rect)
-{
-    return rectangle.footprint.GetScreenRect(&rect);
-}
-
-uint32_t HeightMap::GetUpdatePriority() const
-{
-    return updatePriority;
-}
-
-uint32_t HeightMap::GetRenderPriority() const
-{
-    return kRenderPriorityValue;
-}
-
-void HeightMap::SetUpdatePriority(uint32_t priority)
-{
-    updatePriority = priority;
-}
-
-const Box& HeightMap::GetBounds()
-{
-    return rectangle.bounds;
-}
-
-void HeightMap::OnAddedToScene()
-{
-    if (Affects())
-        InvalidateBounds();
-}
-
-void HeightMap::OnRemovedFromScene()
-{
-    if (Affects())
-        InvalidateBounds();
-}
-
-void HeightMap::ApplyToTerrain(int16_t* heights)
-{
-    Terrain* terrain = SceneTerrain();
-    GridRect rect;
-    if (!heights || !terrain || !CellRectOf(rectangle.bounds, rect))
-        return;
-    int columns = 0, rows = 0;
-    const int16_t* deltas = EnsureDeltaGrid(&columns, &rows);
-    if (!deltas || columns != rect.Width() || rows != rect.Height())
-        return;
-    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas);
-}
-
-int HeightMap::ModifiesTerrain() const
-{
-    return 1;
-}
-
 void HeightMap::BeginEdit(int kind)
 {
     Object::BeginEdit(kind);
@@ -357,47 +225,6 @@ void HeightMap::EndEdit()
     if (!IsBeingEdited())
         Rebuild(kChanged);
 }
-
-Vec3 HeightMap::GetPosition()
-{
-    return pos;
-}
-
-Vec3 HeightMap::GetSize()
-{
-    return Vec3(width, 1.0f, length);
-}
-
-float HeightMap::GetAngle()
-{
-    return angle;
-}
-
-void HeightMap::Move(const Matrix&, const Vec3& position, const Vec3& displacement)
-{
-    pos = position + displacement;
-    UpdateTransform(true);
-}
-
-void HeightMap::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float startAngle, float extraAngle)
-{
-    RotateRectangle(centre, position, startAngle, extraAngle, pos, angle);
-    UpdateTransform(false);
-}
-
-void HeightMap::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
-                      const Vec3& extraFactors)
-{
-    ScaleRectangle(centre, position, factors, extraFactors, pos, width, length);
-    UpdateTransform(false);
-}
-
-Matrix HeightMap::GetTransform()
-{
-    return transform;
-}
-
-void HeightMap::SetTransform(const Matrix&) {}
 
 void HeightMap::SetPropertyText(int id, const std::string& text, const PropBlob*)
 {

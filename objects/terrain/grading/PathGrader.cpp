@@ -34,17 +34,10 @@ private:
     PathGrader& grader;
 };
 
-bool SameFirstRow(const Matrix& a, const Matrix& b)
-{
-    return std::fabs(a._11 - b._11) <= 1e-6f && std::fabs(a._12 - b._12) <= 1e-6f &&
-           std::fabs(a._13 - b._13) <= 1e-6f && std::fabs(a._14 - b._14) <= 1e-6f;
-}
-
 } // namespace
 
-PathGrader::PathGrader(const ObjectHandle& ownHandle) : Object(ownHandle)
+PathGrader::PathGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, false)
 {
-    SetFlag(kFlagCastsShadows, false);
     footprint.closed = true;
 }
 
@@ -149,14 +142,7 @@ void PathGrader::Rebuild(int mode)
         UpdateBounds();
         return;
     }
-    Terrain* terrain = Grading::SceneTerrain();
-    if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
-        return;
-    if (Grading::IsValidBox(bounds))
-        Grading::InvalidateOnTerrain(bounds);
-    UpdateBounds();
-    Grading::InvalidateOnTerrain(bounds);
-    if (mode == 2)
+    if (RenewBoundsOnTerrain() && mode == 2)
         DropTargetGrid();
 }
 
@@ -260,8 +246,7 @@ void PathGrader::Update()
 void PathGrader::Load(PropertyStream& stream)
 {
     Object::Load(stream);
-    stream.ReadUInt("UpdatePriority", updatePriority, updatePriority);
-    updatePriority = (updatePriority & ~kBandMask) | kSculptBand;
+    LoadUpdatePriority(stream);
     shape.Load(stream, false);
     shape.SetClosed(false);
     if (shape.GetChannelCount() < 2)
@@ -276,93 +261,6 @@ void PathGrader::Save(PropertyStream& stream)
     Object::Save(stream);
     stream.WriteUInt("UpdatePriority", updatePriority);
     shape.Save(stream, false);
-}
-
-void PathGrader::HitTest(RayQuery& query)
-{
-    if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection || !Grading::IsValidBox(bounds))
-        return;
-    const Box reach(Vec3(bounds.min.x, -Grading::kProbeReach, bounds.min.z),
-                    Vec3(bounds.max.x, Grading::kProbeReach, bounds.max.z));
-    if (!IntersectRayBox(reach, query.start, query.dir, query.length))
-        return;
-    Vec3 ground;
-    if (!Grading::GroundPointOfRay(Grading::SceneTerrain(), query, ground) || !footprint.Contains(ground))
-        return;
-    query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
-}
-
-bool PathGrader::GetScreenRect(ScreenRect& rect)
-{
-    return footprint.GetScreenRect(&rect);
-}
-
-uint32_t PathGrader::GetUpdatePriority() const
-{
-    return updatePriority;
-}
-
-void PathGrader::SetUpdatePriority(uint32_t priority)
-{
-    updatePriority = priority;
-}
-
-const Box& PathGrader::GetBounds()
-{
-    return bounds;
-}
-
-void PathGrader::OnAddedToScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-void PathGrader::OnRemovedFromScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-int PathGrader::ModifiesTerrain() const
-{
-    return 1;
-}
-
-void PathGrader::BeginEdit(int kind)
-{
-    Object::BeginEdit(kind);
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->BeginEdit(2);
-}
-
-void PathGrader::EndEdit()
-{
-    Object::EndEdit();
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->EndEdit();
-    Rebuild(2);
-}
-
-Matrix PathGrader::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void PathGrader::SetTransform(const Matrix& transform)
-{
-    const Matrix old = shape.GetTransform();
-    shape.SetTransform(transform);
-    Rebuild(SameFirstRow(old, transform) ? 1 : 2);
-}
-
-Shape* PathGrader::GetShape()
-{
-    return &shape;
-}
-
-void PathGrader::OnShapeChanged()
-{
-    shape.SetClosed(false);
-    Rebuild(2);
 }
 
 // ---- Properties
@@ -406,9 +304,7 @@ void PathGrader::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void PathGrader::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    AddPanelHead(list, kNameStringId);
     list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
     list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
                                StringResourceFirstLine(kSharpnessStringId)));

@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
 #include "core/geometry/GridRect.h"
-#include "core/math/Box.h"
 #include "core/math/Vec3List.h"
 #include "engine/outline/Polyline.h"
+#include "objects/terrain/grading/ShapeGrader.h"
 
 class PropList;
 class Terrain;
@@ -18,11 +16,9 @@ class Terrain;
 // strip's width and height there, the strip is set to the heights interpolated along and across it, and the change
 // blends into the untouched ground over a few cells beside it. The heights the strip asks for are kept per cell
 // with a validity of their own, so no height reads as "no target". It draws its outline and its strip.
-class PathGrader : public Object
+class PathGrader : public ShapeGrader
 {
 public:
-    static constexpr uint32_t kInitialUpdatePriority = 0x037FFFFFu;
-    static constexpr uint32_t kSculptBand = 0x03000000u;
     // The bounds reach this much beyond the strip.
     static constexpr float kBoundsMargin = 120.0f;
     // Spacing of the grading mesh, in world units.
@@ -37,10 +33,7 @@ public:
     static constexpr float kMaxHeight = 600.0f;
 
     // String ids.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1647;      // "Path Grader"
-    static constexpr int kOptionsStringId = 1810;
-    static constexpr int kEditPointsStringId = 1652;
+    static constexpr int kNameStringId = 1647; // "Path Grader"
     static constexpr int kSharpnessStringId = 1653;
     static constexpr int kWidthStringId = 1650;
     static constexpr int kHeightStringId = 1651;
@@ -56,7 +49,7 @@ public:
     explicit PathGrader(const ObjectHandle& handle);
     ~PathGrader() override;
 
-    BRELLOW_CLASS(PathGrader, Object);
+    BRELLOW_CLASS(PathGrader, ShapeGrader);
 
     // The add tool's defaults: "Add Path Grader", Options, Height 0, Edit points, Corner sharpness 0, Width 120 and
     // Height 0 again (the add tool reads the first Height; both count in the stored default set).
@@ -89,21 +82,7 @@ public:
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    void HitTest(RayQuery& query) override;
-    bool GetScreenRect(ScreenRect& rect) override;
-    uint32_t GetUpdatePriority() const override;
-    void SetUpdatePriority(uint32_t priority) override;
-    const Box& GetBounds() override;
-    void OnAddedToScene() override;
-    void OnRemovedFromScene() override;
     void ApplyToTerrain(int16_t* heights) override;
-    int ModifiesTerrain() const override;
-    void BeginEdit(int kind) override;
-    void EndEdit() override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override;
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -112,18 +91,20 @@ public:
     void DrawFootprint(DrawContext& context);
 
 protected:
+    // A change drops the target heights (mode 2); a move keeps them (mode 1).
+    void RebuildChanged() override { Rebuild(2); }
+    void RebuildMoved() override { Rebuild(1); }
+    // Picks fall inside the strip; the bounds reach a margin beyond it.
+    void UpdateBounds() override;
+    const Polyline& PickOutline() const override { return footprint; }
     // Builds the target heights and their mask over the rectangle from the strip's grading mesh.
     virtual void BuildTargetGrid(const GridRect& rect);
 
 private:
     void BuildStrip();
-    void UpdateBounds();
     void DropTargetGrid();
 
     Polyline footprint;
-    Shape shape;
-    Box bounds;
-    uint32_t updatePriority = kInitialUpdatePriority;
     std::vector<int16_t> targetGrid;
     std::vector<uint16_t> targetMask;
     int targetWidth = 0;

@@ -65,18 +65,11 @@ void BuildCurve(Polyline& out, const Vec3List& points, const std::vector<float>*
     out.UpdateLength();
 }
 
-bool SameFirstRow(const Matrix& a, const Matrix& b)
-{
-    return std::fabs(a._11 - b._11) <= 1e-6f && std::fabs(a._12 - b._12) <= 1e-6f &&
-           std::fabs(a._13 - b._13) <= 1e-6f && std::fabs(a._14 - b._14) <= 1e-6f;
-}
-
 } // namespace
 
-Slope::Slope(const ObjectHandle& ownHandle) : Object(ownHandle), farDistance(2.0f * TerrainSizeNow())
+Slope::Slope(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, false), farDistance(2.0f * TerrainSizeNow())
 {
     SetFlag(kFlagReceivesLightmaps, false);
-    SetFlag(kFlagCastsShadows, false);
 }
 
 Slope::~Slope() = default;
@@ -361,17 +354,7 @@ void Slope::Save(PropertyStream& stream)
 
 void Slope::HitTest(RayQuery& query)
 {
-    if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection)
-        return;
-    Vec3 ground;
-    if (!Grading::GroundPointOfRay(Grading::SceneTerrain(), query, ground) || !bandOutline.Contains(ground))
-        return;
-    query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
-}
-
-bool Slope::GetScreenRect(ScreenRect& rect)
-{
-    return bandOutline.GetScreenRect(&rect);
+    PickGround(query);
 }
 
 uint32_t Slope::GetUpdatePriority() const
@@ -384,64 +367,6 @@ void Slope::SetUpdatePriority(uint32_t) {}
 uint32_t Slope::GetRenderPriority() const
 {
     return kRenderPriority;
-}
-
-const Box& Slope::GetBounds()
-{
-    return bounds;
-}
-
-void Slope::OnAddedToScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-void Slope::OnRemovedFromScene()
-{
-    Grading::InvalidateOnTerrain(bounds);
-}
-
-int Slope::ModifiesTerrain() const
-{
-    return 1;
-}
-
-void Slope::BeginEdit(int kind)
-{
-    Object::BeginEdit(kind);
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->BeginEdit(2);
-}
-
-void Slope::EndEdit()
-{
-    Object::EndEdit();
-    if (Terrain* terrain = Grading::SceneTerrain())
-        terrain->EndEdit();
-    Rebuild(3);
-}
-
-Matrix Slope::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void Slope::SetTransform(const Matrix& transform)
-{
-    const Matrix old = shape.GetTransform();
-    shape.SetTransform(transform);
-    Rebuild(SameFirstRow(old, transform) ? 2 : 1);
-}
-
-Shape* Slope::GetShape()
-{
-    return &shape;
-}
-
-void Slope::OnShapeChanged()
-{
-    shape.SetClosed(false);
-    Rebuild(3);
 }
 
 // ---- Properties
@@ -471,9 +396,7 @@ void Slope::GetProps(PropList& list)
     const float run = shape.GetChannelValue(1);
     std::string angle, grade;
     SlopeTexts(rise, run, angle, grade);
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    AddPanelHead(list, kNameStringId);
     list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
     list.Add(Prop::FloatNumber(kPropRise, 1, rise, 1, 0.0f, kMaxRise, StringResourceFirstLine(kRiseStringId), 0.0f,
                                kMaxRise));

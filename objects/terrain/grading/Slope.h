@@ -5,12 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
 #include "core/geometry/GridRect.h"
-#include "core/math/Box.h"
 #include "core/math/Vec3List.h"
 #include "engine/outline/Polyline.h"
+#include "objects/terrain/grading/ShapeGrader.h"
 
 class PropList;
 class Terrain;
@@ -19,7 +17,7 @@ class Terrain;
 // its run, and everything beyond the top of that bank stays raised by the rise out to the edge of the terrain. The
 // bank adds to the ground; it is applied before the sculpting objects (its update priority is a fixed band of its
 // own). It draws the outline of the bank and, selected, an arrow per control point along its rise.
-class Slope : public Object
+class Slope : public ShapeGrader
 {
 public:
     static constexpr uint32_t kUpdatePriority = 0x02000000u;
@@ -39,10 +37,7 @@ public:
     static constexpr float kRunSliderMax = 1200.0f;
 
     // String ids.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1633;      // "Slope"
-    static constexpr int kOptionsStringId = 1810;
-    static constexpr int kEditPointsStringId = 1652;
+    static constexpr int kNameStringId = 1633; // "Slope"
     static constexpr int kRiseStringId = 1746;
     static constexpr int kRunStringId = 1681;
     static constexpr int kAngleStringId = 1723;
@@ -61,7 +56,7 @@ public:
     explicit Slope(const ObjectHandle& handle);
     ~Slope() override;
 
-    BRELLOW_CLASS(Slope, Object);
+    BRELLOW_CLASS(Slope, ShapeGrader);
 
     // The add tool's defaults: "Add Slope", Options, Edit points, Rise 120, Run 0.
     static void InitClass();
@@ -97,23 +92,13 @@ public:
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
+    // The bank is picked wherever it lies, inside its bounds or not.
     void HitTest(RayQuery& query) override;
-    bool GetScreenRect(ScreenRect& rect) override;
-    // A constant: SetUpdatePriority changes nothing.
+    // A constant of its own band, below the sculpting band: SetUpdatePriority changes nothing.
     uint32_t GetUpdatePriority() const override;
     void SetUpdatePriority(uint32_t priority) override;
     uint32_t GetRenderPriority() const override;
-    const Box& GetBounds() override;
-    void OnAddedToScene() override;
-    void OnRemovedFromScene() override;
     void ApplyToTerrain(int16_t* heights) override;
-    int ModifiesTerrain() const override;
-    void BeginEdit(int kind) override;
-    void EndEdit() override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override;
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -121,15 +106,20 @@ public:
     // The drawing of the render list's pass.
     void DrawItem(DrawContext& context);
 
+protected:
+    // A change drops the cached deltas (mode 3); a move keeps them (mode 2).
+    void RebuildChanged() override { Rebuild(3); }
+    void RebuildMoved() override { Rebuild(2); }
+    // Picks fall inside the band between the line and the top of the bank; the bounds are the footprint's.
+    void UpdateBounds() override;
+    const Polyline& PickOutline() const override { return bandOutline; }
+
 private:
     void BuildGeometry();
     void BuildDeltaGrid(const GridRect& rect);
     void DropDeltaGrid();
-    void UpdateBounds();
     float ChannelValue(int channel, int index) const;
 
-    Shape shape;
-    Box bounds;
     std::vector<int16_t> deltaGrid;
     int deltaWidth = 0;
     int deltaHeight = 0;

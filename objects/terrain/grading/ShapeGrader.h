@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/document/objects/Object.h"
+#include "app/document/objects/Shape.h"
+#include "core/math/Box.h"
+
+class PropList;
+class PropertyStream;
+
+// What the graders drawn from a shape share (area graders, path graders, slopes): the shape and the bounds, the
+// terrain's part in their lives (told when one is added or removed, its edit bracket opened and closed with the
+// grader's own), the pick on the ground inside an outline and the place in the sculpting band. Each grader names
+// the rebuild after a change and the outline a pick falls in.
+class ShapeGrader : public Object
+{
+public:
+    ~ShapeGrader() override;
+
+    static constexpr uint32_t kInitialUpdatePriority = 0x037FFFFFu;
+    static constexpr uint32_t kSculptBand = 0x03000000u;
+
+    // String ids every grader's panel uses.
+    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
+    static constexpr int kOptionsStringId = 1810;
+    static constexpr int kEditPointsStringId = 1652;
+
+    // ---- Object ----
+
+    // Screen picks only: the ground point under the ray inside the pick outline, the ray meeting the bounds (from
+    // the probe's reach above the ground to as far below it) first.
+    void HitTest(RayQuery& query) override;
+    bool GetScreenRect(ScreenRect& rect) override;
+    uint32_t GetUpdatePriority() const override;
+    void SetUpdatePriority(uint32_t priority) override;
+    const Box& GetBounds() override;
+    void OnAddedToScene() override;
+    void OnRemovedFromScene() override;
+    int ModifiesTerrain() const override;
+    // The edit bracket of the terrain opens and closes with the grader's own; the end rebuilds once.
+    void BeginEdit(int kind) override;
+    void EndEdit() override;
+    Matrix GetTransform() override;
+    // A move without rotation or scaling rebuilds as a move, anything else as a change.
+    void SetTransform(const Matrix& transform) override;
+    Shape* GetShape() override;
+    void OnShapeChanged() override;
+
+protected:
+    // closedOutline: whether the shape is closed (kept so on every change of it).
+    ShapeGrader(const ObjectHandle& handle, bool closedOutline);
+
+    // The rebuild after an edit, a change of the shape or a transform that turns or scales it.
+    virtual void RebuildChanged() = 0;
+    // The rebuild after a move without rotation or scaling: by default that of a change.
+    virtual void RebuildMoved();
+    // The outline a pick on the ground must fall in; its screen rectangle is the grader's.
+    virtual const Polyline& PickOutline() const = 0;
+    // The bounds from the grader's outline as it lies now.
+    virtual void UpdateBounds() = 0;
+
+    // A selection pick on the ground inside the pick outline, wherever the bounds lie.
+    void PickGround(RayQuery& query);
+    // Tells the terrain the old bounds and, after UpdateBounds, the new; false, with nothing told and the bounds
+    // left, while the grader or the terrain is being edited.
+    bool RenewBoundsOnTerrain();
+    // The panel's head: the title when the list is still empty, then the options section.
+    void AddPanelHead(PropList& list, int nameStringId) const;
+    // The stored priority, kept in the sculpting band.
+    void LoadUpdatePriority(PropertyStream& stream);
+
+    Shape shape;
+    Box bounds;
+    uint32_t updatePriority = kInitialUpdatePriority;
+
+private:
+    bool closedOutline;
+};
