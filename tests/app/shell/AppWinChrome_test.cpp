@@ -2,6 +2,7 @@
 // and the view lie; the category commands and their add bars; the buttons' states after a change; the status line's
 // prompt and the menus' hover text; hiding and showing the chrome; a new colour scheme.
 
+#include <chrono>
 #include <fstream>
 
 #include <QMenu>
@@ -44,8 +45,14 @@ protected:
         ASSERT_TRUE(app.InitInstance());
         frame = AppWin::Get();
         ASSERT_NE(frame, nullptr);
+        // The window system answers the resize of a shown frame in its own time: under load that is more than a
+        // moment, and until then the frame keeps its old size.
         frame->resize(1000, 760);
-        Pump();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do
+            Pump();
+        while (frame->size() != QSize(1000, 760) && std::chrono::steady_clock::now() < deadline);
+        ASSERT_EQ(frame->size(), QSize(1000, 760));
         frame->Layout();
     }
     void TearDown() override
