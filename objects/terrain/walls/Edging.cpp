@@ -45,11 +45,9 @@ Prop TextureProp(const std::string& value)
                 Text(Edging::kNameStringId), static_cast<uint32_t>(ClassIds::Edging));
 }
 
-constexpr OutlineObject::OutlinePropIds kOutlineProps{.texture = Edging::kPropTexture,
-                                                      .closed = Edging::kPropClosed,
-                                                      .sharpness = Edging::kPropSharpness,
-                                                      .width = Edging::kPropWidth,
-                                                      .height = Edging::kPropHeight};
+// The ids of the texture, closed, sharpness, width and height properties.
+constexpr OutlineObject::OutlinePropIds kOutlineProps{Edging::kPropTexture, Edging::kPropClosed, Edging::kPropSharpness,
+                                                      Edging::kPropWidth, Edging::kPropHeight};
 constexpr OutlineObject::BandChannels kChannels{
     Edging::kMinWidth, Edging::kMaxWidth, Edging::kMinHeight, Edging::kMaxHeight, 2.0f, 6.0f};
 

@@ -20,9 +20,9 @@ void EnsureNamedTexture(Texture*& slot, const std::string& name);
 // What the objects built along an editable outline into one generated model of their own share (garden edgings,
 // retaining walls, rock borders): the outline and the model, picking by the model, the lightmaps kept in the
 // model, the outline's transform, the main texture and the properties of the texture and the outline (closed,
-// corner sharpness and, for a band, the width and height channels). Each class builds its model its own way in Rebuild, which the
-// outline's changes call. It is no class of the class table: the classes built on it name it as their base and
-// are kinds of Object alone.
+// corner sharpness and, for a band, the width and height channels). Each class builds its model its own way in
+// Rebuild, which the outline's changes call. It is no class of the class table: the classes built on it name it
+// as their base and are kinds of Object alone.
 class OutlineObject : public Object
 {
 public:

@@ -56,11 +56,9 @@ Prop CheckProp(int id, bool value, int captionId)
     return Prop::IntWithParams(id, value ? 1 : 0, Text(captionId), Prop::kTypeCheck);
 }
 
-constexpr OutlineObject::OutlinePropIds kOutlineProps{.texture = RetWall::kPropTexture,
-                                                      .closed = RetWall::kPropClosed,
-                                                      .sharpness = RetWall::kPropSharpness,
-                                                      .width = RetWall::kPropWidth,
-                                                      .height = RetWall::kPropHeight};
+// The ids of the texture, closed, sharpness, width and height properties.
+constexpr OutlineObject::OutlinePropIds kOutlineProps{
+    RetWall::kPropTexture, RetWall::kPropClosed, RetWall::kPropSharpness, RetWall::kPropWidth, RetWall::kPropHeight};
 constexpr OutlineObject::BandChannels kChannels{
     RetWall::kMinWidth, RetWall::kMaxWidth, RetWall::kMinHeight, RetWall::kMaxHeight, 12.0f, 60.0f};
 
