@@ -57,6 +57,18 @@ inline uint32_t Pack(float r, float g, float b, float a = 255.0f)
     return Image32::Argb(c(a), c(r), c(g), c(b));
 }
 
+// An opaque colour whose channels are rounded to the nearest step (Pack cuts the fraction off).
+inline uint32_t PackRounded(float r, float g, float b)
+{
+    auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f) & 0xFF; };
+    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+inline float Mix(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
 // ---- Geometry
 
 // Triangles gathered for one mesh, then made into a Mesh with its material.
@@ -173,6 +185,7 @@ inline ModelNode* Part(Model& model, ModelNode& parent, const char* name, const 
     return node;
 }
 
+// Smooth value noise on a lattice of `cells` cells across the picture that wraps at its edges, so the picture tiles.
 inline float Noise(float u, float v, int cells, uint32_t seed)
 {
     const float x = u * static_cast<float>(cells);
@@ -192,6 +205,18 @@ inline float Noise(float u, float v, int cells, uint32_t seed)
     return a + (b - a) * sy;
 }
 
+// Octaves of the noise from `cells` cells upward, 0 to 1; it tiles as the noise does.
+inline float Fractal(float u, float v, int cells, int octaves, uint32_t seed)
+{
+    float sum = 0, weight = 0, amplitude = 1;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * Noise(u, v, cells << o, seed + static_cast<uint32_t>(o) * 101u);
+        weight += amplitude;
+        amplitude *= 0.5f;
+    }
+    return sum / weight;
+}
+
 inline Image32 Stone(uint32_t size, float r, float g, float b, uint32_t seed)
 {
     Image32 image(size, size);
@@ -206,11 +231,11 @@ inline Image32 Stone(uint32_t size, float r, float g, float b, uint32_t seed)
     return image;
 }
 
-// An uncompressed 32-bit TGA whose first row is the picture's top row.
-inline std::vector<uint8_t> Tga(const Image32& image)
+// A 32-bit TGA whose first row is the picture's top row, its pixels run-length encoded or stored as they are.
+inline std::vector<uint8_t> Tga(const Image32& image, bool runLength = true)
 {
     std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 10; // run-length encoded true colour
+    bytes[2] = runLength ? 10 : 2; // true colour, run-length encoded or not
     bytes[12] = static_cast<uint8_t>(image.Width() & 0xFF);
     bytes[13] = static_cast<uint8_t>(image.Width() >> 8);
     bytes[14] = static_cast<uint8_t>(image.Height() & 0xFF);
@@ -223,6 +248,12 @@ inline std::vector<uint8_t> Tga(const Image32& image)
         bytes.push_back(static_cast<uint8_t>(argb >> 16));
         bytes.push_back(static_cast<uint8_t>(argb >> 24));
     };
+    if (!runLength) {
+        for (uint32_t y = 0; y < image.Height(); ++y)
+            for (uint32_t x = 0; x < image.Width(); ++x)
+                put(image.At(x, y));
+        return bytes;
+    }
     for (uint32_t y = 0; y < image.Height(); ++y) {
         const uint32_t* row = image.Row(y);
         uint32_t x = 0;
@@ -262,17 +293,25 @@ inline bool WriteFile(const std::filesystem::path& path, const std::vector<uint8
     return true;
 }
 
-// A picture written as a run-length TGA (read back exactly), a JPEG (quality 88) or a BMP (read back exactly).
-inline bool EmitPicture(const std::filesystem::path& path, const Image32& image, ImageFileFormat format)
+// How a picture is written: the JPEG quality, and whether a TGA's pixels are run-length encoded.
+struct PictureOptions
+{
+    int jpegQuality = 88;
+    bool runLengthTga = true;
+};
+
+// A picture written as a TGA (read back exactly), a JPEG or a BMP (read back exactly).
+inline bool EmitPicture(const std::filesystem::path& path, const Image32& image, ImageFileFormat format,
+                        const PictureOptions& picture = {})
 {
     std::vector<uint8_t> bytes;
     std::string error;
     const bool exact = format != ImageFileFormat::Jpg;
     if (format == ImageFileFormat::Tga) {
-        bytes = Tga(image);
+        bytes = Tga(image, picture.runLengthTga);
     } else {
         ImageEncodeOptions options;
-        options.JpegQuality = 88;
+        options.JpegQuality = picture.jpegQuality;
         if (GfxFailed(ImageCodec::Encode(image, format, bytes, options, &error))) {
             std::fprintf(stderr, "%s: cannot encode %s: %s\n", MakerName(), path.c_str(), error.c_str());
             return false;

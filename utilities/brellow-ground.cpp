@@ -19,68 +19,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/MakerKit.h"
+
+using namespace maker;
 
 namespace {
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return h;
-}
-
-float Unit(uint32_t x, uint32_t y, uint32_t seed)
-{
-    return static_cast<float>(Hash(x, y, seed) & 0xFFFFFF) / 16777215.0f;
-}
-
-// Smooth value noise on a lattice of `cells` cells across the picture that wraps at its edges, so the picture tiles.
-float PeriodicNoise(float u, float v, int cells, uint32_t seed)
-{
-    const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    auto at = [&](int i, int j) {
-        const auto wi = static_cast<uint32_t>(((i % cells) + cells) % cells);
-        const auto wj = static_cast<uint32_t>(((j % cells) + cells) % cells);
-        return Unit(wi, wj, seed);
-    };
-    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
-    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
-    return top + (bottom - top) * sy;
-}
-
-// Octaves of the noise from `cells` cells upward, 0 to 1.
-float Fractal(float u, float v, int cells, int octaves, uint32_t seed)
-{
-    float sum = 0, weight = 0, amplitude = 1;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * PeriodicNoise(u, v, cells << o, seed + static_cast<uint32_t>(o) * 101u);
-        weight += amplitude;
-        amplitude *= 0.5f;
-    }
-    return sum / weight;
-}
-
-uint32_t Pack(float r, float g, float b)
-{
-    auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f) & 0xFF; };
-    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-float Mix(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
 
 // Grass of several greens with darker clumps, bare soil showing through in soft-edged patches, and a grain of
 // single blades.
@@ -105,7 +53,7 @@ Image32 Ground(uint32_t size)
             gb *= shade;
             const float grain = Mix(0.85f, 1.12f, Unit(x, y, 53));
             const float sr = 118 * grain, sg = 96 * grain, sb = 70 * grain;
-            image.At(x, y) = Pack(Mix(gr, sr, soil), Mix(gg, sg, soil), Mix(gb, sb, soil));
+            image.At(x, y) = PackRounded(Mix(gr, sr, soil), Mix(gg, sg, soil), Mix(gb, sb, soil));
         }
     return image;
 }
@@ -121,7 +69,7 @@ Image32 Detail(uint32_t size)
             const float fine = Fractal(u, v, 32, 3, 71);
             const float speck = Unit(x, y, 83);
             const float g = 128.0f + (fine - 0.5f) * 70.0f + (speck - 0.5f) * 36.0f;
-            image.At(x, y) = Pack(g, g, g);
+            image.At(x, y) = PackRounded(g, g, g);
         }
     return image;
 }
@@ -171,9 +119,9 @@ float IdUnit(uint32_t id, uint32_t salt)
     return static_cast<float>(Hash(id, salt, 97) & 0xFFFF) / 65535.0f;
 }
 
-using Shader = uint32_t (*)(uint32_t x, uint32_t y, float u, float v);
+using CoverShader = uint32_t (*)(uint32_t x, uint32_t y, float u, float v);
 
-Image32 Paint(uint32_t size, Shader shader)
+Image32 Paint(uint32_t size, CoverShader shader)
 {
     Image32 image(size, size);
     for (uint32_t y = 0; y < size; ++y)
@@ -190,7 +138,7 @@ uint32_t Grass13(uint32_t x, uint32_t y, float u, float v)
     const float clumps = Fractal(u, v, 12, 3, 103);
     const float blade = Unit(x, y, 107) * 0.6f + Unit(x / 2, y, 109) * 0.4f;
     const float shade = Mix(0.72f, 1.12f, clumps) * Mix(0.82f, 1.15f, blade);
-    return Pack(Mix(58, 92, tone) * shade, Mix(104, 142, tone) * shade, Mix(34, 50, tone) * shade);
+    return PackRounded(Mix(58, 92, tone) * shade, Mix(104, 142, tone) * shade, Mix(34, 50, tone) * shade);
 }
 
 // Mown lawn: even, brighter green with faint mowing stripes.
@@ -200,7 +148,7 @@ uint32_t Lawn(uint32_t x, uint32_t y, float u, float v)
     const float tone = Fractal(u, v, 8, 3, 111);
     const float blade = Unit(x, y, 113);
     const float shade = Mix(0.9f, 1.06f, stripe) * Mix(0.88f, 1.1f, blade) * Mix(0.9f, 1.08f, tone);
-    return Pack(84 * shade, 150 * shade, 58 * shade);
+    return PackRounded(84 * shade, 150 * shade, 58 * shade);
 }
 
 // Long meadow grass with straw and flowers scattered in it.
@@ -220,7 +168,7 @@ uint32_t Meadow(uint32_t x, uint32_t y, float u, float v)
         g = kinds[flower][1];
         b = kinds[flower][2];
     }
-    return Pack(r, g, b);
+    return PackRounded(r, g, b);
 }
 
 // Rounded pebbles of greys and tans with dark gaps between them.
@@ -232,7 +180,7 @@ uint32_t Gravel(uint32_t, uint32_t, float u, float v)
     const float kind = IdUnit(c.id, 1);
     const float base = Mix(120, 190, IdUnit(c.id, 2));
     const float warm = kind * 22.0f;
-    return Pack((base + warm) * light, (base + warm * 0.6f) * light, (base - warm * 0.3f) * light);
+    return PackRounded((base + warm) * light, (base + warm * 0.6f) * light, (base - warm * 0.3f) * light);
 }
 
 // Shredded bark: long brown chips lying across each other.
@@ -246,7 +194,7 @@ uint32_t BarkMulch(uint32_t, uint32_t, float u, float v)
     const float grain = Fractal(first ? u : v, first ? v : u, 64, 2, 145);
     const float light = Mix(0.3f, 1.0f, edge) * Mix(0.8f, 1.15f, grain);
     const float tone = IdUnit(chip.id, 3);
-    return Pack(Mix(92, 140, tone) * light, Mix(58, 86, tone) * light, Mix(34, 52, tone) * light);
+    return PackRounded(Mix(92, 140, tone) * light, Mix(58, 86, tone) * light, Mix(34, 52, tone) * light);
 }
 
 // Fine pale sand with soft wind ripples.
@@ -257,7 +205,7 @@ uint32_t Sand(uint32_t x, uint32_t y, float u, float v)
     const float tone = Fractal(u, v, 8, 3, 151);
     const float grain = Unit(x, y, 153);
     const float shade = Mix(0.92f, 1.04f, ripple) * Mix(0.9f, 1.08f, grain) * Mix(0.94f, 1.05f, tone);
-    return Pack(214 * shade, 190 * shade, 146 * shade);
+    return PackRounded(214 * shade, 190 * shade, 146 * shade);
 }
 
 // Red brick in a running bond: 4 bricks a row, 8 rows, pale mortar joints.
@@ -272,10 +220,11 @@ uint32_t Brick(uint32_t, uint32_t, float u, float v)
     const bool mortar = fy < joint * 2.0f || fx < joint;
     const float noise = Fractal(u, v, 32, 3, 161);
     if (mortar)
-        return Pack(176 * Mix(0.85f, 1.05f, noise), 168 * Mix(0.85f, 1.05f, noise), 150 * Mix(0.85f, 1.05f, noise));
+        return PackRounded(176 * Mix(0.85f, 1.05f, noise), 168 * Mix(0.85f, 1.05f, noise),
+                           150 * Mix(0.85f, 1.05f, noise));
     const float tone = IdUnit(Hash(static_cast<uint32_t>(c), static_cast<uint32_t>(r), 163), 4);
     const float shade = Mix(0.8f, 1.1f, noise);
-    return Pack(Mix(140, 182, tone) * shade, Mix(60, 84, tone) * shade, Mix(44, 60, tone) * shade);
+    return PackRounded(Mix(140, 182, tone) * shade, Mix(60, 84, tone) * shade, Mix(44, 60, tone) * shade);
 }
 
 // Irregular flagstones of slate and sandstone with dark joints.
@@ -285,13 +234,13 @@ uint32_t Flagstone(uint32_t x, uint32_t y, float u, float v)
     const float gap = c.d2 - c.d1;
     const float noise = Fractal(u, v, 32, 4, 173);
     if (gap < 0.05f)
-        return Pack(70 * Mix(0.8f, 1.2f, noise), 66 * Mix(0.8f, 1.2f, noise), 58 * Mix(0.8f, 1.2f, noise));
+        return PackRounded(70 * Mix(0.8f, 1.2f, noise), 66 * Mix(0.8f, 1.2f, noise), 58 * Mix(0.8f, 1.2f, noise));
     const float tone = IdUnit(c.id, 5);
     const float shade = Mix(0.82f, 1.1f, noise) * Mix(0.95f, 1.03f, Unit(x, y, 175));
     const float edge = Clamp01(gap * 12.0f);
-    return Pack(Mix(150, 196, tone) * shade * Mix(0.8f, 1.0f, edge),
-                Mix(140, 170, tone) * shade * Mix(0.8f, 1.0f, edge),
-                Mix(128, 140, tone) * shade * Mix(0.8f, 1.0f, edge));
+    return PackRounded(Mix(150, 196, tone) * shade * Mix(0.8f, 1.0f, edge),
+                       Mix(140, 170, tone) * shade * Mix(0.8f, 1.0f, edge),
+                       Mix(128, 140, tone) * shade * Mix(0.8f, 1.0f, edge));
 }
 
 // Broom-finished concrete: light grey with fine speckle and faint stains.
@@ -301,7 +250,7 @@ uint32_t Concrete(uint32_t x, uint32_t y, float u, float v)
     const float broom = Unit(x, y / 4, 183);
     const float speck = Unit(x, y, 185);
     const float g = 178.0f * Mix(0.9f, 1.05f, stain) * Mix(0.95f, 1.04f, broom) * Mix(0.93f, 1.05f, speck);
-    return Pack(g, g * 0.99f, g * 0.96f);
+    return PackRounded(g, g * 0.99f, g * 0.96f);
 }
 
 // Square concrete pavers, 2 x 2 to a repeat, with sand joints.
@@ -311,14 +260,14 @@ uint32_t Patio3(uint32_t x, uint32_t y, float u, float v)
     const float joint = 0.025f;
     const float noise = Fractal(u, v, 32, 3, 191);
     if (fu < joint || fv < joint || fu > 1.0f - joint || fv > 1.0f - joint)
-        return Pack(150 * Mix(0.85f, 1.1f, noise), 136 * Mix(0.85f, 1.1f, noise), 110 * Mix(0.85f, 1.1f, noise));
+        return PackRounded(150 * Mix(0.85f, 1.1f, noise), 136 * Mix(0.85f, 1.1f, noise), 110 * Mix(0.85f, 1.1f, noise));
     const uint32_t id = Hash(static_cast<uint32_t>(u * 2.0f), static_cast<uint32_t>(v * 2.0f), 193);
     const float tone = IdUnit(id, 6);
     // A bevel darkens the paver's edges.
     const float edge = Clamp01(std::min({fu - joint, fv - joint, 1.0f - joint - fu, 1.0f - joint - fv}) * 30.0f);
     const float shade = Mix(0.88f, 1.06f, noise) * Mix(0.94f, 1.04f, Unit(x, y, 195)) * Mix(0.78f, 1.0f, edge);
     const float g = Mix(170, 196, tone) * shade;
-    return Pack(g, g * 0.97f, g * 0.92f);
+    return PackRounded(g, g * 0.97f, g * 0.92f);
 }
 
 // ---- Pictures laid on the ground
@@ -450,54 +399,12 @@ Image32 NorthArrow(uint32_t width, uint32_t height)
     return image;
 }
 
-// An uncompressed 32-bit TGA, rows top first, with its 8 alpha bits.
-std::vector<uint8_t> EncodeTga(const Image32& image)
-{
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<uint8_t>(image.Width() & 0xFF);
-    bytes[13] = static_cast<uint8_t>(image.Width() >> 8);
-    bytes[14] = static_cast<uint8_t>(image.Height() & 0xFF);
-    bytes[15] = static_cast<uint8_t>(image.Height() >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (uint32_t y = 0; y < image.Height(); ++y)
-        for (uint32_t x = 0; x < image.Width(); ++x) {
-            const uint32_t p = image.At(x, y);
-            bytes.push_back(static_cast<uint8_t>(p));
-            bytes.push_back(static_cast<uint8_t>(p >> 8));
-            bytes.push_back(static_cast<uint8_t>(p >> 16));
-            bytes.push_back(static_cast<uint8_t>(p >> 24));
-        }
-    return bytes;
-}
-
+// The ground and the covers as JPEG (quality 90), the overlays as TGA with their pixels stored as they are.
 bool Emit(const std::filesystem::path& path, const Image32& image)
 {
-    std::vector<uint8_t> bytes;
-    ImageEncodeOptions options;
-    options.JpegQuality = 90;
-    std::string error;
-    if (path.extension() == ".tga") {
-        bytes = EncodeTga(image);
-    } else if (GfxFailed(ImageCodec::Encode(image, ImageFileFormat::Jpg, bytes, options, &error))) {
-        std::fprintf(stderr, "brellow-ground: cannot encode %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    ImageSet set;
-    if (GfxFailed(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error))) {
-        std::fprintf(stderr, "brellow-ground: %s does not read back: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "brellow-ground: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    const bool tga = path.extension() == ".tga";
+    return EmitPicture(path, image, tga ? ImageFileFormat::Tga : ImageFileFormat::Jpg,
+                       {.jpegQuality = 90, .runLengthTga = false});
 }
 
 } // namespace
@@ -508,10 +415,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: brellow-ground DATA_FOLDER\n");
         return 2;
     }
+    MakerName() = "brellow-ground";
     const std::filesystem::path data = argv[1];
     bool ok = Emit(data / "terrain" / "terrain5.jpg", Ground(512));
     ok = ok && Emit(data / "terrain" / "detail" / "terrain5~d.jpg", Detail(256));
-    const std::pair<const char*, Shader> covers[] = {
+    const std::pair<const char*, CoverShader> covers[] = {
         {"grass13", Grass13},     {"patio3", Patio3},       {"lawn", Lawn}, {"meadow", Meadow},
         {"gravel", Gravel},       {"barkmulch", BarkMulch}, {"sand", Sand}, {"brick", Brick},
         {"flagstone", Flagstone}, {"concrete", Concrete},

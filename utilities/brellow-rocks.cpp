@@ -17,23 +17,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
-#include "core/io/MemoryDataStream.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
-#include "platform/gfx/Image32.h"
-#include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/MakerKit.h"
 
 namespace {
 
@@ -143,7 +139,7 @@ Mesh* Stone(const StoneShape& stone, int levels, const Material& material)
 
 void BuildStrip(Model& model, bool smooth)
 {
-    const Material material(Color4(1.0f, 1.0f, 1.0f, 1.0f), kRockTexture, 0, 0);
+    const Material material = maker::Textured(kRockTexture);
     model.MakeEmpty();
     ModelNode* root = model.GetRootNode();
     // Three stones of a 36-unit strip, each about the rock size across, a little apart in height and sideways.
@@ -165,45 +161,8 @@ void BuildStrip(Model& model, bool smooth)
         node->AddMesh(Stone(stones[k], smooth ? 3 : 2, material));
         root->AddChild(node);
     }
-}
-
-// ---- Output
-
-bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.good()) {
-        std::fprintf(stderr, "brellow-rocks: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-std::vector<uint8_t> ModelBytes(const Model& model)
-{
-    ByteSink sink;
-    model.Write(sink);
-    return sink.bytes;
-}
-
-bool WriteStrip(const std::filesystem::path& path, bool smooth)
-{
-    Model model(path.filename().string());
-    BuildStrip(model, smooth);
     // The file's header carries the bounds, which the strip's width is read from.
     model.GetBounds();
-    const std::vector<uint8_t> bytes = ModelBytes(model);
-    Model back(path.filename().string());
-    MemoryDataStream stream;
-    stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (!back.Read(stream) || ModelBytes(back) != bytes) {
-        std::fprintf(stderr, "brellow-rocks: %s does not read back\n", path.c_str());
-        return false;
-    }
-    return Write(path, bytes);
 }
 
 } // namespace
@@ -214,6 +173,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: brellow-rocks DATA_FOLDER\n");
         return 2;
     }
+    maker::MakerName() = "brellow-rocks";
     const std::filesystem::path data = argv[1];
     DataFileSystem files;
     Resources::Get().CreateRegistries();
@@ -222,8 +182,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brellow-rocks: no memory device\n");
         return 1;
     }
-    bool ok = WriteStrip(data / "rock" / "rockborder" / "rock border1.ism", false);
-    ok = ok && WriteStrip(data / "rock" / "rockborder" / "rock border2.ism", true);
+    bool ok = maker::EmitModel(data / "rock" / "rockborder" / "rock border1.ism",
+                               [](Model& model) { BuildStrip(model, false); });
+    ok = ok && maker::EmitModel(data / "rock" / "rockborder" / "rock border2.ism",
+                                [](Model& model) { BuildStrip(model, true); });
     Resources::Get().DeleteRegistries();
     if (!ok)
         return 1;

@@ -18,71 +18,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/MakerKit.h"
+
+using namespace maker;
 
 namespace {
 
 constexpr uint32_t kSize = 256;
 constexpr uint32_t kPreviewSize = 112;
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return h;
-}
-
-float Unit(uint32_t x, uint32_t y, uint32_t seed)
-{
-    return static_cast<float>(Hash(x, y, seed) & 0xFFFFFF) / 16777215.0f;
-}
-
-// Smooth value noise on a lattice of `cells` cells across the picture that wraps at its edges.
-float PeriodicNoise(float u, float v, int cells, uint32_t seed)
-{
-    const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    auto at = [&](int i, int j) {
-        const auto wi = static_cast<uint32_t>(((i % cells) + cells) % cells);
-        const auto wj = static_cast<uint32_t>(((j % cells) + cells) % cells);
-        return Unit(wi, wj, seed);
-    };
-    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
-    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
-    return top + (bottom - top) * sy;
-}
-
-float Fractal(float u, float v, int cells, int octaves, uint32_t seed)
-{
-    float sum = 0, weight = 0, amplitude = 1;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * PeriodicNoise(u, v, cells << o, seed + static_cast<uint32_t>(o) * 101u);
-        weight += amplitude;
-        amplitude *= 0.5f;
-    }
-    return sum / weight;
-}
-
-uint32_t Pack(float r, float g, float b)
-{
-    auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f) & 0xFF; };
-    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-float Mix(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
 
 float Smooth(float edge0, float edge1, float x)
 {
@@ -127,7 +76,7 @@ Image32 Render(const std::function<Rgb(uint32_t, uint32_t, float, float)>& pixel
             const float u = static_cast<float>(x) / static_cast<float>(kSize);
             const float v = static_cast<float>(y) / static_cast<float>(kSize);
             const Rgb c = pixel(x, y, u, v);
-            image.At(x, y) = Pack(c.r, c.g, c.b);
+            image.At(x, y) = PackRounded(c.r, c.g, c.b);
         }
     return image;
 }
@@ -261,62 +210,7 @@ Image32 Timber()
     });
 }
 
-// The picture scaled down by box filtering for the picker.
-Image32 Preview(const Image32& source)
-{
-    Image32 out(kPreviewSize, kPreviewSize);
-    for (uint32_t y = 0; y < kPreviewSize; ++y)
-        for (uint32_t x = 0; x < kPreviewSize; ++x) {
-            const uint32_t x0 = x * kSize / kPreviewSize, x1 = std::max(x0 + 1, (x + 1) * kSize / kPreviewSize);
-            const uint32_t y0 = y * kSize / kPreviewSize, y1 = std::max(y0 + 1, (y + 1) * kSize / kPreviewSize);
-            uint32_t sum[3] = {0, 0, 0}, count = 0;
-            for (uint32_t sy = y0; sy < y1; ++sy)
-                for (uint32_t sx = x0; sx < x1; ++sx) {
-                    const uint32_t c = source.At(sx, sy);
-                    sum[0] += (c >> 16) & 0xFF;
-                    sum[1] += (c >> 8) & 0xFF;
-                    sum[2] += c & 0xFF;
-                    ++count;
-                }
-            out.At(x, y) = Pack(static_cast<float>(sum[0]) / static_cast<float>(count),
-                                static_cast<float>(sum[1]) / static_cast<float>(count),
-                                static_cast<float>(sum[2]) / static_cast<float>(count));
-        }
-    return out;
-}
-
-bool WriteBytes(const std::filesystem::path& path, const void* data, size_t size)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) {
-        std::fprintf(stderr, "brellow-walls: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool Emit(const std::filesystem::path& path, const Image32& image, ImageFileFormat format)
-{
-    std::vector<uint8_t> bytes;
-    ImageEncodeOptions options;
-    options.JpegQuality = 90;
-    std::string error;
-    if (GfxFailed(ImageCodec::Encode(image, format, bytes, options, &error))) {
-        std::fprintf(stderr, "brellow-walls: cannot encode %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    ImageSet set;
-    if (GfxFailed(ImageCodec::DecodeAll(bytes.data(), bytes.size(), set, {}, &error))) {
-        std::fprintf(stderr, "brellow-walls: %s does not read back: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return WriteBytes(path, bytes.data(), bytes.size());
-}
-
-struct Texture
+struct WallTexture
 {
     const char* title;
     Image32 (*make)();
@@ -332,8 +226,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: brellow-walls DATA_FOLDER\n");
         return 2;
     }
+    MakerName() = "brellow-walls";
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "retwall";
-    const Texture textures[] = {
+    const WallTexture textures[] = {
         {"brick19", Brick, "Brick", "Red clay brick"},
         {"brick7", Coping, "Stone,Cap", "Sandstone coping"},
         {"stone3", Fieldstone, "Stone", "Dry-laid fieldstone"},
@@ -341,15 +236,17 @@ int main(int argc, char** argv)
         {"timber2", Timber, "Timber", "Weathered timber sleepers"},
     };
     std::string info = "File\tCategories\tDescription\r\n";
-    for (const Texture& t : textures) {
+    for (const WallTexture& t : textures) {
         const Image32 image = t.make();
         const std::string title = t.title;
-        if (!Emit(folder / (title + ".jpg"), image, ImageFileFormat::Jpg) ||
-            !Emit(folder / "preview" / ("preview_" + title + ".bmp"), Preview(image), ImageFileFormat::Bmp))
+        // The preview for the texture picker: the picture scaled down by box filtering.
+        if (!EmitPicture(folder / (title + ".jpg"), image, ImageFileFormat::Jpg, {.jpegQuality = 90}) ||
+            !EmitPicture(folder / "preview" / ("preview_" + title + ".bmp"), Thumbnail(image, kPreviewSize),
+                         ImageFileFormat::Bmp))
             return 1;
         info += title + ".jpg\t\"" + t.categories + "\"\t" + t.description + "\r\n";
     }
-    if (!WriteBytes(folder / "retwall.inf", info.data(), info.size()))
+    if (!WriteFile(folder / "retwall.inf", std::vector<uint8_t>(info.begin(), info.end())))
         return 1;
     std::printf("brellow-walls: wrote the wall textures into %s\n", folder.c_str());
     return 0;

@@ -23,6 +23,7 @@
 #include "engine/render/LightingJob.h"
 #include "engine/resources/Texture.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/walls/OutlineObject.h"
 #include "objects/water/Stream.h"
 #include "objects/water/WaterGrid.h"
 #include "objects/water/WaterOutline.h"
@@ -112,7 +113,7 @@ Pond::Pond(const ObjectHandle& ownHandle) : Region(ownHandle)
     groundTextureName = DefaultProps().GetString(kPropMaterial, kDefaultFill);
     updatePriority = kPondUpdatePriority;
     topologyHeight = -kDefaultDepth;
-    AssignRockTexture(rockTexture, rockTextureName, RockBorder::kDefaultTexture);
+    AssignNamedTexture(rockTexture, rockTextureName, RockBorder::kDefaultTexture);
     char name[32];
     std::snprintf(name, sizeof(name), "RockBorder%d", App::Get().NextGeneratedNameNumber());
     AssignResource(rockModel, App::CreateModel(name));
@@ -150,7 +151,7 @@ void Pond::Init(const Vec3List& points, const std::vector<float>& sharpness, flo
 {
     if (std::isfinite(fillSize) && fillSize > 0.0f)
         SetMaterialSize(fillSize);
-    AssignRockTexture(rockTexture, rockTextureName, textureFile);
+    AssignNamedTexture(rockTexture, rockTextureName, textureFile);
     rockSmooth = smooth;
     rockSize = size;
     shape.SetPoints(Matrix::Identity(), points, sharpness, true, nullptr);
@@ -179,7 +180,7 @@ void Pond::Load(PropertyStream& stream)
     stream.ReadString("RockTex", storedTexture, RockBorder::kDefaultTexture);
     stream.ReadFloat("RockSize", rockSize, rockSize);
     stream.ReadBool("RockSmooth", rockSmooth, rockSmooth);
-    AssignRockTexture(rockTexture, rockTextureName, storedTexture);
+    AssignNamedTexture(rockTexture, rockTextureName, storedTexture);
     loading = true;
     Region::Load(stream);
     loading = false;
@@ -488,7 +489,7 @@ void Pond::SetPropertyText(int id, const std::string& text, const PropBlob* blob
         }
         return;
     case kPropRockTexture:
-        AssignRockTexture(rockTexture, rockTextureName, text);
+        AssignNamedTexture(rockTexture, rockTextureName, text);
         LayRockBorder();
         return;
     case kPropRockSize:

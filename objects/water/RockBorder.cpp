@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/base/App.h"
-#include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
@@ -14,19 +13,15 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
-#include "core/geometry/RayQuery.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "engine/device/Device.h"
-#include "engine/draw/LineDrawing.h"
-#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/LightingJob.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
@@ -84,12 +79,6 @@ bool Finite(const Vec3& p)
 }
 
 } // namespace
-
-void AssignRockTexture(Texture*& slot, std::string& slotName, const std::string& name)
-{
-    slotName = name;
-    AssignResource(slot, name.empty() || !CurrentDevice ? nullptr : App::GetTexture(name));
-}
 
 // ---- The layout
 
@@ -205,19 +194,11 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
 
 // ---- The object
 
-RockBorder::RockBorder(const ObjectHandle& ownHandle) : Object(ownHandle)
+RockBorder::RockBorder(const ObjectHandle& ownHandle)
+    : OutlineObject(ownHandle, {.texture = kPropTexture, .closed = kPropClosed, .sharpness = kPropSharpness})
 {
-    const PropList& defaults = DefaultProps();
-    AssignRockTexture(texture, textureName, defaults.GetString(kPropTexture, kDefaultTexture));
-    char name[32];
-    std::snprintf(name, sizeof(name), "RockBorder%d", App::Get().NextGeneratedNameNumber());
-    AssignResource(model, App::CreateModel(name));
-}
-
-RockBorder::~RockBorder()
-{
-    AssignResource(texture, static_cast<Texture*>(nullptr));
-    AssignResource(model, static_cast<Model*>(nullptr));
+    SetTexture(DefaultProps().GetString(kPropTexture, kDefaultTexture));
+    CreateModel("RockBorder");
 }
 
 PropList& RockBorder::DefaultProps()
@@ -244,7 +225,7 @@ void RockBorder::InitClass()
 void RockBorder::Init(const Vec3List& points, const std::vector<float>& sharpness, float rockSize, bool smoother,
                       bool closed, const std::string& textureFile)
 {
-    AssignRockTexture(texture, textureName, textureFile);
+    SetTexture(textureFile);
     size = rockSize;
     smooth = smoother;
     shape.SetPoints(Matrix::Identity(), points, sharpness, closed, nullptr);
@@ -262,94 +243,16 @@ void RockBorder::Rebuild()
     SceneHost::Get().ObjectChanged(*this);
 }
 
-void RockBorder::SetTexture(const std::string& name)
-{
-    AssignRockTexture(texture, textureName, name);
-}
-
 // ---- Drawing and picking
 
 void RockBorder::Draw(DrawContext& context)
 {
-    const Settings* settings = Settings::Get();
-    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
-        DrawBoxWireframe(model->GetBounds(), 0xFFFFFFFFu);
-        return;
-    }
-    model->Draw(context);
-    if (GetParent().Index >= 0)
+    if (!DrawModel(context) || GetParent().Index >= 0)
         return;
     if (IsSelected())
         shape.Draw(context, SceneHost::Get().IsSubObjectMode(), false, 0xFFFFFFFFu);
     else if (HasFlag(kFlagHighlighted))
         shape.Draw(context, false, false, 0xFFA0A0A0u);
-}
-
-void RockBorder::HitTest(RayQuery& query)
-{
-    if (!query.Accepts(this))
-        return;
-    const float before = query.hitDistance;
-    model->HitTest(query, false);
-    if (query.hitDistance < before)
-        query.SetCurrentObject(this);
-}
-
-bool RockBorder::GetScreenRect(ScreenRect& rect)
-{
-    return shape.GetScreenRect(rect);
-}
-
-const Box& RockBorder::GetBounds()
-{
-    return model->GetBounds();
-}
-
-// ---- Changes
-
-void RockBorder::Update()
-{
-    if (SceneHost::Get().IsTerrainChanged())
-        Rebuild();
-}
-
-Matrix RockBorder::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void RockBorder::SetTransform(const Matrix& transform)
-{
-    shape.SetTransform(transform);
-    Rebuild();
-}
-
-void RockBorder::OnShapeChanged()
-{
-    Rebuild();
-}
-
-// ---- Lighting
-
-void RockBorder::ComputeLighting(LightingJob& job)
-{
-    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job))
-        model->AddToLightmapBuilder(*builder);
-}
-
-void RockBorder::ReleaseLighting()
-{
-    model->UseLightmapModes();
-}
-
-void RockBorder::SaveLighting(DataStream& stream)
-{
-    model->SaveLightmaps(stream);
-}
-
-bool RockBorder::LoadLighting(DataStream& stream)
-{
-    return model->LoadLightmaps(stream);
 }
 
 // ---- Properties
@@ -370,9 +273,6 @@ void RockBorder::GetProps(PropList& list)
 void RockBorder::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
 {
     switch (id) {
-    case kPropTexture:
-        SetTexture(text);
-        break;
     case kPropSize: {
         const float value = PropertyStream::ParseFloat(text.c_str());
         if (!std::isfinite(value))
@@ -383,14 +283,8 @@ void RockBorder::SetPropertyText(int id, const std::string& text, const PropBlob
     case kPropSmooth:
         smooth = PropertyStream::ParseInt(text.c_str()) > 0;
         break;
-    case kPropClosed:
-        shape.SetClosed(PropertyStream::ParseInt(text.c_str()) > 0);
-        break;
-    case kPropSharpness:
-        if (!shape.SetSharpnessText(text, blob))
-            return;
-        break;
     default:
+        OutlineObject::SetPropertyText(id, text, blob);
         return;
     }
     Rebuild();
@@ -400,9 +294,6 @@ void RockBorder::GetPropertyText(int id, std::string& text, PropBlob* blob)
 {
     char buffer[64];
     switch (id) {
-    case kPropTexture:
-        text = textureName;
-        break;
     case kPropSize:
         std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(size));
         text = buffer;
@@ -410,13 +301,8 @@ void RockBorder::GetPropertyText(int id, std::string& text, PropBlob* blob)
     case kPropSmooth:
         text = std::to_string(smooth ? 1 : 0);
         break;
-    case kPropClosed:
-        text = std::to_string(shape.IsClosed() ? 1 : 0);
-        break;
-    case kPropSharpness:
-        shape.GetSharpnessText(text, blob);
-        break;
     default:
+        OutlineObject::GetPropertyText(id, text, blob);
         break;
     }
 }
@@ -426,7 +312,7 @@ void RockBorder::AddToMaterialList()
     const std::string base = Text(kNameStringId) + " (" + FileTitle(textureName) + ") - ";
     const std::string category = Text(kLandscapingStringId);
     SceneHost& host = SceneHost::Get();
-    host.AddMaterialItem(category, base + Text(kLengthStringId), PolylineLength(shape.GetCurve().points, false), 1);
+    host.AddMaterialItem(category, base + Text(kLengthStringId), CurveLength(), 1);
     host.AddMaterialItem(category, base + Text(kVolumeStringId), layout.volume, 6);
 }
 

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
 #include "core/math/Vec3List.h"
+#include "objects/terrain/walls/OutlineObject.h"
 
 class Model;
 class PropList;
@@ -16,7 +15,7 @@ class Texture;
 // objects of their own: the layout repeats the rock pieces of a prepared strip model along the outline, each turned
 // to follow the path and scaled by the rock size, and merges them into the meshes of one generated model. Ponds lay
 // their rock edge with the same layout.
-class RockBorder : public Object
+class RockBorder : public OutlineObject
 {
 public:
     enum PropId : int32_t
@@ -54,11 +53,10 @@ public:
     };
 
     explicit RockBorder(const ObjectHandle& handle);
-    ~RockBorder() override;
     RockBorder(const RockBorder&) = delete;
     RockBorder& operator=(const RockBorder&) = delete;
 
-    BRELLOW_CLASS(RockBorder, Object);
+    BRELLOW_CLASS(RockBorder, OutlineObject);
 
     static void InitClass();
     static PropList& DefaultProps();
@@ -74,48 +72,24 @@ public:
     void Init(const Vec3List& points, const std::vector<float>& sharpness, float size, bool smooth, bool closed,
               const std::string& texture);
     // Lays the outline on the walkable ground and lays the rocks along its curve again.
-    void Rebuild();
+    void Rebuild() override;
 
     // ---- Object ----
 
     void Draw(DrawContext& context) override;
-    void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    void HitTest(RayQuery& query) override;
-    bool IsPickBoundedByBox() const override { return true; }
-    bool GetScreenRect(ScreenRect& rect) override;
-    const Box& GetBounds() override;
-    void ComputeLighting(LightingJob& job) override;
-    void ReleaseLighting() override;
-    void SaveLighting(DataStream& stream) override;
-    bool LoadLighting(DataStream& stream) override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override { return &shape; }
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
     void AddToMaterialList() override;
 
-    Model* GetModel() const { return model; }
     float GetRockSize() const { return size; }
     bool IsSmooth() const { return smooth; }
-    const std::string& GetTextureName() const { return textureName; }
     const Layout& GetLastLayout() const { return layout; }
 
 private:
-    void SetTexture(const std::string& name);
-
-    Shape shape;
-    Model* model = nullptr;
     float size = kDefaultSize;
     bool smooth = false;
-    std::string textureName;
-    Texture* texture = nullptr;
     Layout layout;
 };
-
-// The texture of the file name for rocks (none without a device or name); the slot holds a counted reference.
-void AssignRockTexture(Texture*& slot, std::string& slotName, const std::string& name);

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "app/base/App.h"
-#include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
@@ -13,18 +10,12 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
-#include "core/geometry/RayQuery.h"
 #include "core/geometry/SplineCurves.h"
 #include "core/io/PropertyStream.h"
-#include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
-#include "engine/device/Device.h"
-#include "engine/draw/LineDrawing.h"
-#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/LightingJob.h"
 #include "engine/resources/Material.h"
 #include "engine/resources/Texture.h"
 #include "objects/terrain/Terrain.h"
@@ -54,11 +45,11 @@ Prop TextureProp(const std::string& value)
                 Text(Edging::kNameStringId), static_cast<uint32_t>(ClassIds::Edging));
 }
 
-void SetTexture(Texture*& slot, std::string& slotName, const std::string& name)
-{
-    slotName = name;
-    AssignResource(slot, name.empty() || !CurrentDevice ? nullptr : App::GetTexture(name));
-}
+// The ids of the texture, closed, sharpness, width and height properties.
+constexpr OutlineObject::OutlinePropIds kOutlineProps{Edging::kPropTexture, Edging::kPropClosed, Edging::kPropSharpness,
+                                                      Edging::kPropWidth, Edging::kPropHeight};
+constexpr OutlineObject::BandChannels kChannels{
+    Edging::kMinWidth, Edging::kMaxWidth, Edging::kMinHeight, Edging::kMaxHeight, 2.0f, 6.0f};
 
 float WalkwayHeight(const Vec3& point)
 {
@@ -73,18 +64,10 @@ float CellSize()
 
 } // namespace
 
-Edging::Edging(const ObjectHandle& ownHandle) : Object(ownHandle)
+Edging::Edging(const ObjectHandle& ownHandle) : OutlineObject(ownHandle, kOutlineProps)
 {
-    SetTexture(texture, textureName, DefaultProps().GetString(kPropTexture, kDefaultTexture));
-    char name[32];
-    std::snprintf(name, sizeof(name), "Edging%d", App::Get().NextGeneratedNameNumber());
-    AssignResource(model, App::CreateModel(name));
-}
-
-Edging::~Edging()
-{
-    AssignResource(texture, static_cast<Texture*>(nullptr));
-    AssignResource(model, static_cast<Model*>(nullptr));
+    SetTexture(DefaultProps().GetString(kPropTexture, kDefaultTexture));
+    CreateModel("Edging");
 }
 
 PropList& Edging::DefaultProps()
@@ -113,10 +96,7 @@ void Edging::InitClass()
 void Edging::Init(const Vec3List& points, const std::vector<float>& sharpness, bool closed,
                   const std::vector<float>& widths, const std::vector<float>& heights)
 {
-    shape.SetPoints(Matrix(), points, sharpness, closed, nullptr);
-    shape.SetChannelCount(2);
-    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, &widths, false);
-    shape.SetChannelInfo(1, kMinHeight, kMaxHeight, &heights, false);
+    SetBandOutline(kChannels, points, sharpness, closed, widths, heights);
     Rebuild();
 }
 
@@ -125,17 +105,11 @@ void Edging::Init(const Vec3List& points, const std::vector<float>& sharpness, b
 void Edging::Draw(DrawContext& context)
 {
     if (!texture && !textureName.empty()) {
-        EnsureTexture();
+        EnsureNamedTexture(texture, textureName);
         if (texture)
             BuildMesh();
     }
-    const Settings* settings = Settings::Get();
-    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
-        DrawBoxWireframe(model->GetBounds(), 0xFFFFFFFFu);
-        return;
-    }
-    model->Draw(context);
-    if (GetParent().Resolve())
+    if (!DrawModel(context) || GetParent().Resolve())
         return;
     // Unlike a wall's, an edging's outline shows during the walkthrough too.
     const SceneHost& host = SceneHost::Get();
@@ -145,33 +119,7 @@ void Edging::Draw(DrawContext& context)
         shape.Draw(context, false, false, 0xFFA0A0A0u);
 }
 
-void Edging::HitTest(RayQuery& query)
-{
-    if (!query.Accepts(this))
-        return;
-    const float before = query.hitDistance;
-    model->HitTest(query, false);
-    if (query.hitDistance < before)
-        query.SetCurrentObject(this);
-}
-
-bool Edging::GetScreenRect(ScreenRect& rect)
-{
-    return shape.GetScreenRect(rect);
-}
-
-const Box& Edging::GetBounds()
-{
-    return model->GetBounds();
-}
-
 // ---- Changes
-
-void Edging::Update()
-{
-    if (SceneHost::Get().IsTerrainChanged())
-        Rebuild();
-}
 
 void Edging::Rebuild()
 {
@@ -181,37 +129,10 @@ void Edging::Rebuild()
     SceneHost::Get().ObjectChanged(*this);
 }
 
-Matrix Edging::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void Edging::SetTransform(const Matrix& transform)
-{
-    shape.SetTransform(transform);
-    Rebuild();
-}
-
-void Edging::OnShapeChanged()
-{
-    Rebuild();
-}
-
-float Edging::CurveLength() const
-{
-    return PolylineLength(shape.GetCurve().points, false);
-}
-
-void Edging::EnsureTexture()
-{
-    if (CurrentDevice && !texture && !textureName.empty())
-        AssignResource(texture, App::GetTexture(textureName));
-}
-
 void Edging::BuildMesh()
 {
     ++buildCount;
-    EnsureTexture();
+    EnsureNamedTexture(texture, textureName);
     ModelNode* root = model->GetRootNode();
     if (!root)
         return;
@@ -279,29 +200,6 @@ void Edging::BuildMesh()
     model->SetBoundsDirty();
 }
 
-// ---- Lighting
-
-void Edging::ComputeLighting(LightingJob& job)
-{
-    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job))
-        model->AddToLightmapBuilder(*builder);
-}
-
-void Edging::ReleaseLighting()
-{
-    model->UseLightmapModes();
-}
-
-void Edging::SaveLighting(DataStream& stream)
-{
-    model->SaveLightmaps(stream);
-}
-
-bool Edging::LoadLighting(DataStream& stream)
-{
-    return model->LoadLightmaps(stream);
-}
-
 // ---- Properties
 
 void Edging::GetProps(PropList& list)
@@ -319,61 +217,9 @@ void Edging::GetProps(PropList& list)
     list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
 }
 
-void Edging::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
-{
-    switch (id) {
-    case kPropTexture:
-        SetTexture(texture, textureName, text);
-        break;
-    case kPropClosed:
-        shape.SetClosed(PropertyStream::ParseInt(text.c_str()) > 0);
-        break;
-    case kPropWidth:
-        if (!shape.SetChannelText(0, text, blob))
-            return;
-        break;
-    case kPropSharpness:
-        if (!shape.SetSharpnessText(text, blob))
-            return;
-        break;
-    case kPropHeight:
-        if (!shape.SetChannelText(1, text, blob))
-            return;
-        break;
-    default:
-        return;
-    }
-    Rebuild();
-}
-
-void Edging::GetPropertyText(int id, std::string& text, PropBlob* blob)
-{
-    switch (id) {
-    case kPropTexture:
-        text = textureName;
-        break;
-    case kPropClosed:
-        text = std::to_string(shape.IsClosed() ? 1 : 0);
-        break;
-    case kPropWidth:
-        shape.GetChannelText(0, text, blob);
-        break;
-    case kPropSharpness:
-        shape.GetSharpnessText(text, blob);
-        break;
-    case kPropHeight:
-        shape.GetChannelText(1, text, blob);
-        break;
-    default:
-        break;
-    }
-}
-
 void Edging::AddToMaterialList()
 {
-    char item[512];
-    std::snprintf(item, sizeof(item), "%s (%s)", Text(kNameStringId).c_str(), FileTitle(textureName).c_str());
-    SceneHost::Get().AddMaterialItem("Landscaping", item, CurveLength(), 1);
+    AddLengthToMaterialList("Landscaping", kNameStringId);
 }
 
 // ---- File
@@ -400,23 +246,8 @@ void Edging::Load(PropertyStream& stream)
     stream.ReadString("Texture", storedTexture, kDefaultTexture);
     stream.ReadInt("UseCap", ignored, 0);
     stream.ReadString("CapTexture", capName, "");
-    SetTexture(texture, textureName, storedTexture);
+    SetTexture(storedTexture);
     shape.Load(stream, false);
-    ApplyChannelRanges();
+    ApplyBandChannelRanges(kChannels);
     Rebuild();
-}
-
-void Edging::ApplyChannelRanges()
-{
-    if (shape.GetChannelCount() < 2) {
-        const std::vector<float> widths = shape.GetChannelCount() > 0
-                                              ? shape.GetChannel(0).values
-                                              : std::vector<float>(static_cast<size_t>(shape.GetNumPoints()), 2.0f);
-        shape.SetChannelCount(2);
-        const std::vector<float> heights(static_cast<size_t>(shape.GetNumPoints()), 6.0f);
-        shape.SetChannelInfo(0, 0.0f, 0.0f, &widths, false);
-        shape.SetChannelInfo(1, 0.0f, 0.0f, &heights, false);
-    }
-    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
-    shape.SetChannelInfo(1, kMinHeight, kMaxHeight, nullptr, false);
 }

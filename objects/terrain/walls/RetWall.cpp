@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
-#include "app/base/App.h"
 #include "app/document/SceneQueries.h"
-#include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
@@ -15,17 +12,11 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/HeightGrid.h"
-#include "core/geometry/RayQuery.h"
 #include "core/io/PropertyStream.h"
 #include "core/math/MathUtil.h"
-#include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
-#include "engine/device/Device.h"
-#include "engine/draw/LineDrawing.h"
-#include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
-#include "engine/render/LightingJob.h"
 #include "engine/render/RenderItem.h"
 #include "engine/resources/Texture.h"
 #include "objects/terrain/Terrain.h"
@@ -65,13 +56,11 @@ Prop CheckProp(int id, bool value, int captionId)
     return Prop::IntWithParams(id, value ? 1 : 0, Text(captionId), Prop::kTypeCheck);
 }
 
-// The slot takes the name, and the texture of that name when a device exists to load it on; an empty name gives
-// no texture.
-void SetTexture(Texture*& slot, std::string& slotName, const std::string& name)
-{
-    slotName = name;
-    AssignResource(slot, name.empty() || !CurrentDevice ? nullptr : App::GetTexture(name));
-}
+// The ids of the texture, closed, sharpness, width and height properties.
+constexpr OutlineObject::OutlinePropIds kOutlineProps{
+    RetWall::kPropTexture, RetWall::kPropClosed, RetWall::kPropSharpness, RetWall::kPropWidth, RetWall::kPropHeight};
+constexpr OutlineObject::BandChannels kChannels{
+    RetWall::kMinWidth, RetWall::kMaxWidth, RetWall::kMinHeight, RetWall::kMaxHeight, 12.0f, 60.0f};
 
 bool ParseFlag(const std::string& text)
 {
@@ -103,21 +92,17 @@ private:
 
 } // namespace
 
-RetWall::RetWall(const ObjectHandle& ownHandle) : Object(ownHandle)
+RetWall::RetWall(const ObjectHandle& ownHandle) : OutlineObject(ownHandle, kOutlineProps)
 {
     const PropList& defaults = DefaultProps();
-    SetTexture(texture, textureName, defaults.GetString(kPropTexture, kDefaultTexture));
-    SetTexture(capTexture, capTextureName, defaults.GetString(kPropCapTexture, kDefaultCapTexture));
-    char name[32];
-    std::snprintf(name, sizeof(name), "RetWall%d", App::Get().NextGeneratedNameNumber());
-    AssignResource(model, App::CreateModel(name));
+    SetTexture(defaults.GetString(kPropTexture, kDefaultTexture));
+    AssignNamedTexture(capTexture, capTextureName, defaults.GetString(kPropCapTexture, kDefaultCapTexture));
+    CreateModel("RetWall");
 }
 
 RetWall::~RetWall()
 {
-    AssignResource(texture, static_cast<Texture*>(nullptr));
     AssignResource(capTexture, static_cast<Texture*>(nullptr));
-    AssignResource(model, static_cast<Model*>(nullptr));
 }
 
 PropList& RetWall::DefaultProps()
@@ -156,10 +141,7 @@ void RetWall::Init(const Vec3List& points, const std::vector<float>& sharpness, 
                    bool newCutTerrain, bool newAutoHeight, bool newReverseCutDir, bool newUseCap, bool newLevel)
 {
     updatePriority = NextUpdatePriority(kBand);
-    shape.SetPoints(Matrix(), points, sharpness, closed, nullptr);
-    shape.SetChannelCount(2);
-    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, &widths, false);
-    shape.SetChannelInfo(1, kMinHeight, kMaxHeight, &heights, false);
+    SetBandOutline(kChannels, points, sharpness, closed, widths, heights);
     cutHeight = std::isfinite(newCutHeight) ? newCutHeight : 0.0f;
     cutTerrain = newCutTerrain;
     autoHeight = newAutoHeight;
@@ -178,12 +160,8 @@ void RetWall::Draw(DrawContext& context)
         if (texture || capTexture)
             BuildMesh();
     }
-    const Settings* settings = Settings::Get();
-    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
-        DrawBoxWireframe(model->GetBounds(), 0xFFFFFFFFu);
+    if (!DrawModel(context))
         return;
-    }
-    model->Draw(context);
     const SceneHost& host = SceneHost::Get();
     if (GetParent().Resolve() || host.IsWalkthroughRunning())
         return;
@@ -193,21 +171,6 @@ void RetWall::Draw(DrawContext& context)
     } else if (HasFlag(kFlagHighlighted)) {
         shape.Draw(context, host.IsSubObjectMode(), false, 0xFFA0A0A0u);
     }
-}
-
-void RetWall::HitTest(RayQuery& query)
-{
-    if (!query.Accepts(this))
-        return;
-    const float before = query.hitDistance;
-    model->HitTest(query, false);
-    if (query.hitDistance < before)
-        query.SetCurrentObject(this);
-}
-
-bool RetWall::GetScreenRect(ScreenRect& rect)
-{
-    return shape.GetScreenRect(rect);
 }
 
 // ---- Changes
@@ -222,6 +185,11 @@ void RetWall::Update()
     cutRadius = cutTerrain ? CurveLength() : 0.0f;
     UpdateBounds();
     BuildCutOutline();
+}
+
+void RetWall::Rebuild()
+{
+    Rebuild(true);
 }
 
 void RetWall::Rebuild(bool notify)
@@ -274,22 +242,6 @@ void RetWall::EndEdit()
     Rebuild(true);
 }
 
-Matrix RetWall::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void RetWall::SetTransform(const Matrix& transform)
-{
-    shape.SetTransform(transform);
-    Rebuild(true);
-}
-
-void RetWall::OnShapeChanged()
-{
-    Rebuild(true);
-}
-
 void RetWall::InvalidateTerrainBox(const Box& box)
 {
     if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
@@ -298,23 +250,14 @@ void RetWall::InvalidateTerrainBox(const Box& box)
 
 void RetWall::EnsureTextures()
 {
-    if (!CurrentDevice)
-        return;
-    if (!texture && !textureName.empty())
-        AssignResource(texture, App::GetTexture(textureName));
-    if (!capTexture && !capTextureName.empty())
-        AssignResource(capTexture, App::GetTexture(capTextureName));
+    EnsureNamedTexture(texture, textureName);
+    EnsureNamedTexture(capTexture, capTextureName);
 }
 
 bool RetWall::IsTerrainBeingEdited() const
 {
     const Object* terrain = SceneHost::Get().GetTerrain();
     return terrain && terrain->IsBeingEdited();
-}
-
-float RetWall::CurveLength() const
-{
-    return PolylineLength(shape.GetCurve().points, false);
 }
 
 void RetWall::UpdateBounds()
@@ -432,29 +375,6 @@ void RetWall::ApplyToTerrain(int16_t* heights)
         }
 }
 
-// ---- Lighting
-
-void RetWall::ComputeLighting(LightingJob& job)
-{
-    if (auto* builder = dynamic_cast<LightmapBuilder*>(&job))
-        model->AddToLightmapBuilder(*builder);
-}
-
-void RetWall::ReleaseLighting()
-{
-    model->UseLightmapModes();
-}
-
-void RetWall::SaveLighting(DataStream& stream)
-{
-    model->SaveLightmaps(stream);
-}
-
-bool RetWall::LoadLighting(DataStream& stream)
-{
-    return model->LoadLightmaps(stream);
-}
-
 // ---- Properties
 
 void RetWall::GetProps(PropList& list)
@@ -483,26 +403,8 @@ void RetWall::GetProps(PropList& list)
 void RetWall::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
 {
     switch (id) {
-    case kPropTexture:
-        SetTexture(texture, textureName, text);
-        break;
     case kPropCapTexture:
-        SetTexture(capTexture, capTextureName, text);
-        break;
-    case kPropClosed:
-        shape.SetClosed(ParseFlag(text));
-        break;
-    case kPropWidth:
-        if (!shape.SetChannelText(0, text, blob))
-            return;
-        break;
-    case kPropSharpness:
-        if (!shape.SetSharpnessText(text, blob))
-            return;
-        break;
-    case kPropHeight:
-        if (!shape.SetChannelText(1, text, blob))
-            return;
+        AssignNamedTexture(capTexture, capTextureName, text);
         break;
     case kPropLevel:
         level = ParseFlag(text);
@@ -529,6 +431,7 @@ void RetWall::SetPropertyText(int id, const std::string& text, const PropBlob* b
         break;
     }
     default:
+        OutlineObject::SetPropertyText(id, text, blob);
         return;
     }
     Rebuild(true);
@@ -537,23 +440,8 @@ void RetWall::SetPropertyText(int id, const std::string& text, const PropBlob* b
 void RetWall::GetPropertyText(int id, std::string& text, PropBlob* blob)
 {
     switch (id) {
-    case kPropTexture:
-        text = textureName;
-        break;
     case kPropCapTexture:
         text = capTextureName;
-        break;
-    case kPropClosed:
-        text = IntText(shape.IsClosed() ? 1 : 0);
-        break;
-    case kPropWidth:
-        shape.GetChannelText(0, text, blob);
-        break;
-    case kPropSharpness:
-        shape.GetSharpnessText(text, blob);
-        break;
-    case kPropHeight:
-        shape.GetChannelText(1, text, blob);
         break;
     case kPropLevel:
         text = IntText(level ? 1 : 0);
@@ -571,15 +459,14 @@ void RetWall::GetPropertyText(int id, std::string& text, PropBlob* blob)
         text = Prop::FormatFloat(cutHeight);
         break;
     default:
+        OutlineObject::GetPropertyText(id, text, blob);
         break;
     }
 }
 
 void RetWall::AddToMaterialList()
 {
-    char item[512];
-    std::snprintf(item, sizeof(item), "%s (%s)", Text(kNameStringId).c_str(), FileTitle(textureName).c_str());
-    SceneHost::Get().AddMaterialItem("Building", item, CurveLength(), 1);
+    AddLengthToMaterialList("Building", kNameStringId);
 }
 
 // ---- File
@@ -635,24 +522,8 @@ void RetWall::Load(PropertyStream& stream)
     if (!std::isfinite(cutHeight))
         cutHeight = 0.0f;
     shape.Load(stream, false);
-    ApplyChannelRanges();
-    SetTexture(texture, textureName, storedTexture);
-    SetTexture(capTexture, capTextureName, capName);
+    ApplyBandChannelRanges(kChannels);
+    SetTexture(storedTexture);
+    AssignNamedTexture(capTexture, capTextureName, capName);
     Rebuild(true);
-}
-
-void RetWall::ApplyChannelRanges()
-{
-    // A record with fewer channels than a wall has gets the add tool's width and height for the missing ones.
-    if (shape.GetChannelCount() < 2) {
-        const std::vector<float> widths = shape.GetChannelCount() > 0
-                                              ? shape.GetChannel(0).values
-                                              : std::vector<float>(static_cast<size_t>(shape.GetNumPoints()), 12.0f);
-        shape.SetChannelCount(2);
-        const std::vector<float> heights(static_cast<size_t>(shape.GetNumPoints()), 60.0f);
-        shape.SetChannelInfo(0, 0.0f, 0.0f, &widths, false);
-        shape.SetChannelInfo(1, 0.0f, 0.0f, &heights, false);
-    }
-    shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
-    shape.SetChannelInfo(1, kMinHeight, kMaxHeight, nullptr, false);
 }

@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
 #include "core/math/Box.h"
 #include "core/math/Vec3List.h"
 #include "engine/outline/Polyline.h"
+#include "objects/terrain/walls/OutlineObject.h"
 
-class Model;
 class PropList;
 class Texture;
 
@@ -20,7 +18,7 @@ class Texture;
 // modifier: it tells the terrain its box whenever the cut may have moved, and lowers the height samples inside its
 // cut outline when the terrain rebuilds that area. The meshes and the cut outline are rebuilt from the outline and
 // the keys (RetWallGeometry.cpp); nothing of them is stored.
-class RetWall : public Object
+class RetWall : public OutlineObject
 {
 public:
     // Property ids of the panels.
@@ -63,7 +61,7 @@ public:
     RetWall(const RetWall&) = delete;
     RetWall& operator=(const RetWall&) = delete;
 
-    BRELLOW_CLASS(RetWall, Object);
+    BRELLOW_CLASS(RetWall, OutlineObject);
 
     static void InitClass();
     // The add tool's list: the defaults of a new wall.
@@ -80,9 +78,6 @@ public:
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    void HitTest(RayQuery& query) override;
-    bool IsPickBoundedByBox() const override { return true; }
-    bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override { return updatePriority; }
     void SetUpdatePriority(uint32_t priority) override { updatePriority = priority; }
     const Box& GetBounds() override { return bounds; }
@@ -90,16 +85,8 @@ public:
     void OnRemovedFromScene() override;
     void ApplyToTerrain(int16_t* heights) override;
     int ModifiesTerrain() const override { return cutTerrain ? 2 : 0; }
-    void ComputeLighting(LightingJob& job) override;
-    void ReleaseLighting() override;
-    void SaveLighting(DataStream& stream) override;
-    bool LoadLighting(DataStream& stream) override;
     void BeginEdit(int kind) override;
     void EndEdit() override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override { return &shape; }
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -107,6 +94,8 @@ public:
 
     // ---- The wall ----
 
+    // Rebuild(true): what the outline's changes call.
+    void Rebuild() override;
     // Regenerates the meshes and, unless the wall or the terrain is being edited, the bounds and the cut outline;
     // with notify the terrain hears the old and the new box of a cutting wall and the scene hears the change.
     void Rebuild(bool notify);
@@ -118,10 +107,7 @@ public:
     void GetWallWidths(std::vector<float>& widths) const;
     void UpdateBounds();
 
-    Model* GetModel() const { return model; }
-    Texture* GetTexture() const { return texture; }
     Texture* GetCapTexture() const { return capTexture; }
-    const std::string& GetTextureName() const { return textureName; }
     const std::string& GetCapTextureName() const { return capTextureName; }
     const Polyline& GetCutOutline() const { return cutOutline; }
     float GetCutRadius() const { return cutRadius; }
@@ -136,10 +122,6 @@ public:
     void SetCapOverhang(float value) { capOverhang = value; }
 
 private:
-    // Sets the channel ranges again, keeping the values.
-    void ApplyChannelRanges();
-    // The length of the outline's curve without a closing segment.
-    float CurveLength() const;
     // Adds the box to the terrain's dirty area (nothing without a terrain).
     static void InvalidateTerrainBox(const Box& box);
     bool IsTerrainBeingEdited() const;
@@ -147,10 +129,6 @@ private:
     void EnsureTextures();
 
     Box bounds;
-    Shape shape;
-    std::string textureName;
-    Texture* texture = nullptr;
-    Model* model = nullptr;
     bool useCap = true;
     float capOverhang = 1.0f;
     float capThickness = 2.0f;
