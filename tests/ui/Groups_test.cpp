@@ -220,6 +220,22 @@ TEST_F(PanelTest, InformationAndCameraGroupsShowWhatTheyAreGivenAndNeverReport)
     EXPECT_EQ(a->values[kCamera], "");
 }
 
+TEST_F(PanelTest, AToggleShowsItsCaptionFromTheValueOrTheParametersAndKeepsItOnRefresh)
+{
+    // Both forms stand in the classes' records: the caption as the value, or in the parameters with no value.
+    for (const Prop& record : {Prop(kToggle, "Edit points", Prop::kTypeToggle, "", ""),
+                               Prop(kToggle, "", Prop::kTypeToggle, "Edit points", "")}) {
+        PropList list = Standard();
+        list[list.Find(kToggle)] = record;
+        Open({AddObject("a", list)});
+        auto* toggle = GroupOf<UIToggleGroup>(kToggle);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->text().toStdString(), "Edit points") << record.value;
+        panel->Refresh();
+        EXPECT_EQ(toggle->text().toStdString(), "Edit points") << record.value;
+    }
+}
+
 TEST_F(PanelTest, GroupsHaveTheirDesignedSizes)
 {
     PropRecordingObject* a = AddObject("a");

@@ -159,7 +159,8 @@ void PropDlg::CreateGroup(const Prop& prop)
         group = new UIButtonGroup(owner, prop.id, placement, prop.value, prop.params == "1");
         break;
     case Prop::kTypeToggle:
-        group = new UIToggleGroup(owner, prop.id, placement, prop.value);
+        // Some classes' records carry the toggle's caption in the parameters and leave the value empty.
+        group = new UIToggleGroup(owner, prop.id, placement, prop.value.empty() ? prop.params : prop.value);
         break;
     case Prop::kTypeCheck:
         group = new UICheckbox(owner, prop.id, placement, prop.value, prop.params);

@@ -470,7 +470,9 @@ UIToggleGroup::UIToggleGroup(UIElement* owner, int elementId, const QRect& place
 
 void UIToggleGroup::SetValue(const std::string& value, bool final, bool notify)
 {
-    setText(QString::fromStdString(value));
+    // A record without a value of its own (its caption in the parameters) keeps the caption it was made with.
+    if (!value.empty())
+        setText(QString::fromStdString(value));
     UIElement::SetValue(value, final, notify);
 }
 
