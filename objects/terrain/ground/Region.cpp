@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/document/SceneQueries.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/DefaultPropSet.h"
@@ -86,9 +90,10 @@ bool BoxValid(const Box& box)
 // each with only the runs that may hold the nearest point of one of its cells: every cell of a block lies within the
 // smallest of the runs' farthest reaches over the block, so a run whose box comes no nearer to the block than that
 // holds no cell's nearest point. A block that keeps many runs is split in four, and each quarter sifts its parent's
-// runs again. A cell then reads first the run whose box is nearest, and the others only where their boxes come
-// nearer than the best point found. The distance itself is the same sum of squares a plain search over all points
-// takes, and every bound is widened by far more than its rounding, so the answer is the plain search's.
+// runs again. A cell then reads first the run that held its neighbour's nearest point, and the others only where
+// their boxes come nearer than the best point found. The distance itself is the same sum of squares a plain search
+// over all points takes, and every bound is widened by far more than its rounding, so the answer is the plain
+// search's.
 class NearestPointField
 {
 public:
@@ -150,10 +155,8 @@ private:
     // Points to a run.
     static constexpr size_t kRun = 32;
     // A block of at most this many cells, or with at most this many runs, is searched cell by cell.
-    static constexpr int kLeafCells = 256;
+    static constexpr int kLeafCells = 16;
     static constexpr size_t kLeafRuns = 4;
-    // Minima are kept in this many lanes, so that the loops need not wait on one running minimum.
-    static constexpr size_t kLanes = 8;
     // A bound is trusted only this far: float rounding of a distance is a few parts in ten million.
     static constexpr float kSlack = 1e-5f;
 
@@ -183,12 +186,13 @@ private:
             Leaf(i0, i1, j0, j1, begin, end);
             return;
         }
-        // The block's cell centres span [x0, x1] x [z0, z1]; a run's first point bounds its reach.
+        // The block's cell centres span [x0, x1] x [z0, z1]; a run's middle point bounds its reach.
         const float x0 = X(i0), x1 = X(i1 - 1), z0 = Z(j0), z1 = Z(j1 - 1);
         float farSquared = std::numeric_limits<float>::infinity();
         for (size_t k = begin; k < end; ++k) {
             const Run& run = runs[kept[k]];
-            const float px = xs[run.first], pz = zs[run.first];
+            const size_t middle = (run.first + run.last) / 2;
+            const float px = xs[middle], pz = zs[middle];
             const float fx = std::max(std::fabs(px - x0), std::fabs(px - x1));
             const float fz = std::max(std::fabs(pz - z0), std::fabs(pz - z1));
             farSquared = std::min(farSquared, fx * fx + fz * fz);
@@ -221,20 +225,24 @@ private:
     // The least squared distance from (x, z) to the run's points, or best if none is nearer.
     float Scan(const Run& run, float x, float z, float best) const
     {
-        float lanes[kLanes];
-        std::fill(std::begin(lanes), std::end(lanes), best);
         size_t k = run.first;
-        for (; k + kLanes <= run.last; k += kLanes)
-            for (size_t l = 0; l < kLanes; ++l) {
-                const float dx = xs[k + l] - x, dz = zs[k + l] - z;
-                lanes[l] = std::min(lanes[l], dx * dx + dz * dz);
-            }
+#if defined(__SSE2__)
+        // Four points at once, each lane the same differences, squares and sum as one point's.
+        const __m128 qx = _mm_set1_ps(x), qz = _mm_set1_ps(z);
+        __m128 least = _mm_set1_ps(best);
+        for (; k + 4 <= run.last; k += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&xs[k]), qx);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&zs[k]), qz);
+            least = _mm_min_ps(least, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
+        }
+        least = _mm_min_ps(least, _mm_movehl_ps(least, least));
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 1));
+        best = _mm_cvtss_f32(least);
+#endif
         for (; k < run.last; ++k) {
             const float dx = xs[k] - x, dz = zs[k] - z;
-            lanes[0] = std::min(lanes[0], dx * dx + dz * dz);
+            best = std::min(best, dx * dx + dz * dz);
         }
-        for (size_t l = 0; l < kLanes; ++l)
-            best = std::min(best, lanes[l]);
         return best;
     }
 
