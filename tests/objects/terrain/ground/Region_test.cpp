@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -328,4 +329,79 @@ TEST_F(RegionTest, TheProfileOfAWavyOutlineMatchesDistancesFoundByBruteForce)
         differing += raw[k] != want ? 1 : 0;
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Outlines whose nearest points are found among few sparse points, many dense ones, repeated ones and along a sliver:
+// every profile step matches the one distances from a search over every outline point give.
+TEST_F(RegionTest, TheProfileMatchesASearchOverEveryOutlinePointForManyShapes)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3List outline;
+    };
+    std::vector<Case> cases;
+    Vec3List star, wavy, repeated, sliver;
+    for (int i = 0; i < 24; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 24.0f;
+        const float r = i % 2 == 0 ? 420.0f : 170.0f;
+        star.PushBack(Vec3(1300.0f + r * std::cos(a), 0.0f, 1300.0f + r * std::sin(a)));
+    }
+    for (int i = 0; i < 200; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 200.0f;
+        const float r = 700.0f - 60.0f * std::sin(9.0f * a) + 25.0f * std::cos(23.0f * a);
+        wavy.PushBack(Vec3(1344.0f + r * std::cos(a), 0.0f, 1344.0f + r * std::sin(a)));
+    }
+    for (const Vec3& p : Square(900.0f, 900.0f, 500.0f)) {
+        repeated.PushBack(p);
+        repeated.PushBack(p);
+    }
+    sliver = Vec3List{Vec3(400.0f, 0.0f, 1000.0f), Vec3(2200.0f, 0.0f, 1040.0f), Vec3(2210.0f, 0.0f, 1090.0f),
+                      Vec3(410.0f, 0.0f, 1060.0f)};
+    cases.push_back({"star", star});
+    cases.push_back({"wavy", wavy});
+    cases.push_back({"repeated", repeated});
+    cases.push_back({"sliver", sliver});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Region* region = AddRegion(c.outline, 20.0f, 30.0f);
+        Settle();
+        const std::vector<int16_t>& raw = region->GetUnsmoothedDeltas();
+        const GridRect rect = region->GetDeltaRect();
+        ASSERT_FALSE(raw.empty());
+        const Vec3List& curve = region->GetOutline();
+        auto distance = [&](int x, int z) {
+            const float cx = 6.0f * static_cast<float>(x), cz = 6.0f * static_cast<float>(z);
+            float best = std::numeric_limits<float>::infinity();
+            for (const Vec3& p : curve) {
+                const float dx = p.x - cx, dz = p.z - cz;
+                best = std::min(best, dx * dx + dz * dz);
+            }
+            return std::sqrt(best);
+        };
+        // The raised cells give the inside; the farthest of them sets the plateau.
+        float maxD = 0.0f;
+        for (int z = rect.top; z < rect.bottom; ++z)
+            for (int x = rect.left; x < rect.right; ++x)
+                if (Delta(raw, rect, x, z) != 0)
+                    maxD = std::max(maxD, distance(x, z));
+        ASSERT_GT(maxD, 12.0f);
+        const double e = static_cast<double>(30.0f * 0.01f * 7.6f + 2.4f);
+        int differing = 0, missing = 0;
+        for (int z = rect.top; z < rect.bottom; ++z)
+            for (int x = rect.left; x < rect.right; ++x) {
+                const float d = distance(x, z);
+                const int16_t want =
+                    static_cast<int16_t>(std::trunc(16.0 * 20.0 * (1.0 - std::pow(1.0 - d / maxD, e))));
+                const int16_t got = Delta(raw, rect, x, z);
+                if (got != 0)
+                    differing += got != want ? 1 : 0;
+                else if (d >= 13.0f &&
+                         PointInPolygon(curve, Vec2(6.0f * static_cast<float>(x), 6.0f * static_cast<float>(z))))
+                    missing += want != 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(missing, 0);
+        scene->DeleteObject(region, true);
+    }
 }
