@@ -369,14 +369,9 @@ void Pond::HitTest(RayQuery& query)
         Region::HitTest(query);
         return;
     }
-    if (!query.Accepts(this))
-        return;
-    Box box = bounds;
-    box.min.y = -kReach;
-    box.max.y = kReach;
-    const Vec3 along = query.end - query.start;
-    const float length = along.Length();
-    if (!(length > 0.0f) || !IntersectRayBox(box, query.start, along * (1.0f / length), length))
+    Vec3 direction;
+    float length = 0.0f;
+    if (!StartWaterPick(query, this, bounds, kReach, direction, length))
         return;
     const float before = query.hitDistance;
     rockModel->HitTest(query, false);

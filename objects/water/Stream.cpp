@@ -270,17 +270,9 @@ void Stream::HitTest(RayQuery& query)
         Region::HitTest(query);
         return;
     }
-    if (!query.Accepts(this))
-        return;
-    Box box = bounds;
-    box.min.y = -kReach;
-    box.max.y = kReach;
-    const Vec3 along = query.end - query.start;
-    const float length = along.Length();
-    if (!(length > 0.0f))
-        return;
-    const Vec3 dir = along * (1.0f / length);
-    if (!IntersectRayBox(box, query.start, dir, length))
+    Vec3 dir;
+    float length = 0.0f;
+    if (!StartWaterPick(query, this, bounds, kReach, dir, length))
         return;
     const float reach = (query.HasHit() ? query.hitDistance : length) + 2.0f;
     Vec3 point;

@@ -5,6 +5,9 @@
 #include "app/document/objects/SceneHost.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
+#include "core/math/Box.h"
 #include "core/image/ImageUtils.h"
 #include "engine/water/WaterRippleEmitter.h"
 
@@ -77,4 +80,19 @@ WaterRippleEmitter* StartWaterRipples(Control& target, WaterSurface& water, int3
         return nullptr;
     }
     return emitter;
+}
+
+bool StartWaterPick(RayQuery& query, Control* object, const Box& bounds, float reach, Vec3& direction, float& length)
+{
+    if (!query.Accepts(object))
+        return false;
+    Box box = bounds;
+    box.min.y = -reach;
+    box.max.y = reach;
+    const Vec3 along = query.end - query.start;
+    length = along.Length();
+    if (!(length > 0.0f))
+        return false;
+    direction = along * (1.0f / length);
+    return IntersectRayBox(box, query.start, direction, length);
 }

@@ -9,7 +9,9 @@
 #include "engine/mesh/MeshVertex.h"
 #include "engine/water/WaterSurface.h"
 
+struct Box;
 class Control;
+class RayQuery;
 class WaterRippleEmitter;
 
 // Writes the vertices and colours of a water grid that ponds and streams lay out themselves: both buffers are
@@ -53,3 +55,8 @@ std::vector<Vec3> WaterPositions(WaterSurface& water);
 // endless, attached to the owner in the scene. Null when the cell is none or the scene takes no effects.
 WaterRippleEmitter* StartWaterRipples(Control& target, WaterSurface& water, int32_t cell, float strength,
                                       float frequency, Control* owner);
+
+// The start of a water feature's own pick, for a query that asks for water: false when the query refuses the
+// object or the ray misses the feature's bounds stretched to reach above and below the ground; else the ray's unit
+// direction and length.
+bool StartWaterPick(RayQuery& query, Control* object, const Box& bounds, float reach, Vec3& direction, float& length);

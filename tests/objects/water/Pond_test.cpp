@@ -306,8 +306,9 @@ TEST_F(PondTest, ASelfCrossingOutlineHoldsWaterInEveryLobe)
         rings += "\n";
         const float area = pond->GetWaterArea();
         EXPECT_GT(area, 0.0f);
-        if (outline == &eight)
+        if (outline == &eight) {
             EXPECT_NEAR(area, 20000.0f, 400.0f) << "two lobes of half a square each, not cancelling";
+        }
     }
     if (!OutsideJudge::Has("shapely"))
         GTEST_SKIP() << "python3 with shapely is not available";
