@@ -1,9 +1,9 @@
 #include "app/document/properties/PropList.h"
 
+#include <algorithm>
+
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -25,6 +25,24 @@ int PropList::Add(const Prop& prop)
 {
     props.push_back(prop);
     return static_cast<int>(props.size()) - 1;
+}
+
+void PropList::RemoveIds(std::initializer_list<int32_t> ids)
+{
+    std::erase_if(props, [ids](const Prop& prop) { return std::find(ids.begin(), ids.end(), prop.id) != ids.end(); });
+}
+
+void PropList::ReplaceId(int32_t id, std::initializer_list<Prop> records)
+{
+    std::vector<Prop> kept;
+    kept.reserve(props.size() + records.size());
+    for (Prop& prop : props) {
+        if (prop.id == id)
+            kept.insert(kept.end(), records.begin(), records.end());
+        else
+            kept.push_back(std::move(prop));
+    }
+    props = std::move(kept);
 }
 
 void PropList::Append(const Prop* records, int count)

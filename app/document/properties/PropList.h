@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ public:
 
     // The index of the first record with the id, or -1.
     int Find(int32_t id) const;
+    // Takes out every record with one of the ids; the others keep their order (how a class leaves out rows of the
+    // list it derives from).
+    void RemoveIds(std::initializer_list<int32_t> ids);
+    // Puts the records, in their order, where every record with the id stood (how a class gives a row of the list
+    // it derives from its own form); nothing when no record has the id.
+    void ReplaceId(int32_t id, std::initializer_list<Prop> records);
 
     // The value of the record with the id read as a number: an integer greater than 0, a float ("C" rules), an
     // integer. An empty or "(NOSEL)" value reads as 0. Each answers the default when no record has the id, and sets

@@ -21,18 +21,10 @@ constexpr const char* kFolder = "data\\column\\";
 // The column's model chooser in place of the accessory's, and no "Align to terrain" row.
 void MakeColumnRows(PropList& list, const std::string& model)
 {
-    PropList kept;
-    for (const Prop& prop : list) {
-        if (prop.id == Accessory::kPropAlign)
-            continue;
-        if (prop.id == Accessory::kPropModel) {
-            kept.Add(Prop(Accessory::kPropModel, model, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                          kFolder, StringResourceFirstLine(kColumnsStringId), static_cast<uint32_t>(ClassIds::Column)));
-            continue;
-        }
-        kept.Add(prop);
-    }
-    list = kept;
+    list.RemoveIds({Accessory::kPropAlign});
+    list.ReplaceId(Accessory::kPropModel,
+                   {Prop(Accessory::kPropModel, model, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                         kFolder, StringResourceFirstLine(kColumnsStringId), static_cast<uint32_t>(ClassIds::Column))});
 }
 
 } // namespace

@@ -36,18 +36,10 @@ Prop ColorRow(uint32_t color)
 // The light catalog's model row in place of the accessory's; no "Align to terrain" and no "Edit materials..." rows.
 void MakeLightRows(PropList& list, const std::string& placed)
 {
-    PropList kept;
-    for (const Prop& prop : list) {
-        if (prop.id == Accessory::kPropAlign || prop.id == Accessory::kPropMaterials)
-            continue;
-        if (prop.id == Accessory::kPropModel) {
-            kept.Add(Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                          kFolder, StringResourceFirstLine(kLightsStringId), static_cast<uint32_t>(ClassIds::Light)));
-            continue;
-        }
-        kept.Add(prop);
-    }
-    list = kept;
+    list.RemoveIds({Accessory::kPropAlign, Accessory::kPropMaterials});
+    list.ReplaceId(Accessory::kPropModel,
+                   {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                         kFolder, StringResourceFirstLine(kLightsStringId), static_cast<uint32_t>(ClassIds::Light))});
 }
 
 } // namespace

@@ -31,21 +31,13 @@ constexpr const char* kTextureFolder = "data\\rock\\";
 // "Edit materials..." rows.
 void MakeRockRows(PropList& list, const std::string& placed, const std::string& texture)
 {
-    PropList kept;
-    for (const Prop& prop : list) {
-        if (prop.id == Accessory::kPropAlign || prop.id == Accessory::kPropMaterials)
-            continue;
-        if (prop.id != Accessory::kPropModel) {
-            kept.Add(prop);
-            continue;
-        }
-        const auto classId = static_cast<uint32_t>(ClassIds::Rock);
-        kept.Add(Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                      kModelFolder, StringResourceFirstLine(kRockeryStringId), classId));
-        kept.Add(Prop(Rock::kPropTexture, texture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId),
-                      kTextureFolder, StringResourceFirstLine(kRockeryStringId), classId));
-    }
-    list = kept;
+    list.RemoveIds({Accessory::kPropAlign, Accessory::kPropMaterials});
+    const auto classId = static_cast<uint32_t>(ClassIds::Rock);
+    list.ReplaceId(Accessory::kPropModel,
+                   {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
+                         kModelFolder, StringResourceFirstLine(kRockeryStringId), classId),
+                    Prop(Rock::kPropTexture, texture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId),
+                         kTextureFolder, StringResourceFirstLine(kRockeryStringId), classId)});
 }
 
 } // namespace

@@ -34,15 +34,6 @@ constexpr int kShowInLiveviewId = 6022;
 constexpr int kUtilityId = 6023;
 constexpr float kHalfPi = 1.5707964f;
 
-void RemoveIds(PropList& list, std::initializer_list<int32_t> ids)
-{
-    PropList kept;
-    for (const Prop& prop : list)
-        if (std::find(ids.begin(), ids.end(), prop.id) == ids.end())
-            kept.Add(prop);
-    list = kept;
-}
-
 Prop TextureProp(const std::string& name)
 {
     return Prop(Region::kPropMaterial, name, Prop::kTypeTexture, StringResourceFirstLine(kPictureId), "data\\overlay\\",
@@ -313,7 +304,7 @@ void Overlay::GetProps(PropList& list)
         list.Add(Prop(kPropOverlayTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
     PropList own;
     Region::AddBaseProps(own);
-    RemoveIds(own, {kPropMaterialSize, kPropHeight, kPropEditPoints, kPropSharpness, kPropTaper});
+    own.RemoveIds({kPropMaterialSize, kPropHeight, kPropEditPoints, kPropSharpness, kPropTaper});
     for (const Prop& prop : own)
         list.Add(prop.id == kPropMaterial ? TextureProp(groundTextureName) : prop);
     list.Add(SideProp(kPropWidth, width, kWidthId));

@@ -26,16 +26,6 @@ constexpr int kBuildingId = 1130;
 constexpr int kAreaId = 6006;
 constexpr int kLengthId = 6007;
 
-// The list without the records of the ids.
-void RemoveIds(PropList& list, std::initializer_list<int32_t> ids)
-{
-    PropList kept;
-    for (const Prop& prop : list)
-        if (std::find(ids.begin(), ids.end(), prop.id) == ids.end())
-            kept.Add(prop);
-    list = kept;
-}
-
 Prop WidthProp(float width)
 {
     return Prop::FloatNumber(Path::kPropWidth, 1, width, 2, Path::kMinWidth, Path::kMaxWidth,
@@ -128,7 +118,7 @@ void Path::GetProps(PropList& list)
     if (list.IsEmpty())
         list.Add(Prop(kPropPathTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
     Region::GetProps(list);
-    RemoveIds(list, {kPropHeight, kPropTaper});
+    list.RemoveIds({kPropHeight, kPropTaper});
     list.Add(WidthProp(shape.GetChannelValue(0)));
 }
 

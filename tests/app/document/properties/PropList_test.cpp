@@ -52,6 +52,26 @@ TEST(PropList, AddAppendAndFind)
     EXPECT_EQ(Values(list), (std::vector<std::string>{"z", "b", "c"}));
 }
 
+TEST(PropList, RowsAreLeftOutOrGivenAnotherFormInPlace)
+{
+    PropList list;
+    for (const char* value : {"a", "b", "c", "d"})
+        list.Add(Prop(value[0] == 'c' ? 1 : value[0] - 'a' + 10, value, Prop::kTypeString, "", ""));
+    list.Add(Prop(1, "c2", Prop::kTypeString, "", ""));
+    // Ids 10, 11, 1, 13, 1: every record of an id goes, and the others keep their order.
+    list.RemoveIds({11, 99});
+    EXPECT_EQ(Values(list), (std::vector<std::string>{"a", "c", "d", "c2"}));
+    // Each record of the id gives way to the records, in their order, where it stood.
+    list.ReplaceId(1, {Prop(1, "x", Prop::kTypeModel, "", ""), Prop(2, "y", Prop::kTypeTexture, "", "")});
+    EXPECT_EQ(Values(list), (std::vector<std::string>{"a", "x", "y", "d", "x", "y"}));
+    EXPECT_EQ(list[1].type, Prop::kTypeModel);
+    list.ReplaceId(42, {Prop(42, "z", Prop::kTypeString, "", "")});
+    list.RemoveIds({});
+    EXPECT_EQ(list.GetCount(), 6) << "no record of the id: nothing changes";
+    list.RemoveIds({1, 2, 10, 13});
+    EXPECT_TRUE(list.IsEmpty());
+}
+
 TEST(PropList, GettersReadTheValueOrTheDefault)
 {
     PropList list;
