@@ -19,6 +19,7 @@
 #include "app/controls/Slider.h"
 #include "app/controls/StaticText.h"
 #include "app/controls/TextureImage.h"
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/Scene.h"
@@ -284,16 +285,9 @@ bool BackPictureDlg::OnControlEvent(const ControlEvent& event)
     }
     if (event.Message() != ControlEvent::kCommand)
         return false;
+    if (HandleDialogButton(*this, event.Id(), kHelpTopic))
+        return true;
     switch (event.Id()) {
-    case 1:
-        accept();
-        return true;
-    case 2:
-        reject();
-        return true;
-    case kHelpId:
-        SceneShell::Get().ShowHelp(kHelpTopic);
-        return true;
     case kEnableId:
         ReadControls();
         return true;

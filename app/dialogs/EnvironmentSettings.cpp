@@ -15,6 +15,7 @@
 #include "app/controls/Slider.h"
 #include "app/controls/StaticText.h"
 #include "app/controls/Thumbnail.h"
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
@@ -268,16 +269,9 @@ bool EnvironmentSettings::OnControlEvent(const ControlEvent& event)
         ReadControls();
         return true;
     }
+    if (HandleDialogButton(*this, id, kHelpTopic))
+        return true;
     switch (id) {
-    case 1:
-        accept();
-        return true;
-    case 2:
-        reject();
-        return true;
-    case kHelpId:
-        SceneShell::Get().ShowHelp(kHelpTopic);
-        return true;
     case kPlayId:
         Play();
         return true;

@@ -19,6 +19,7 @@
 #include "app/controls/Edit.h"
 #include "app/controls/Groupbox.h"
 #include "app/controls/StaticText.h"
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "app/document/Scene.h"
@@ -402,19 +403,7 @@ bool PrintScaleDlg::OnControlEvent(const ControlEvent& event)
 {
     if (event.Message() != ControlEvent::kCommand)
         return false;
-    switch (event.Id()) {
-    case 1:
-        accept();
-        return true;
-    case 2:
-        reject();
-        return true;
-    case kHelpId:
-        SceneShell::Get().ShowHelp(kHelpTopic);
-        return true;
-    default:
-        return false;
-    }
+    return HandleDialogButton(*this, event.Id(), kHelpTopic);
 }
 
 bool PrintScaleDlg::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@
 #include "app/controls/RadioButton.h"
 #include "app/controls/StaticText.h"
 #include "app/controls/UISkin.h"
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
 #include "app/dialogs/HardwareSettings.h"
 #include "app/document/Scene.h"
@@ -236,16 +237,9 @@ bool ProgramSettings::OnControlEvent(const ControlEvent& event)
 {
     if (event.Message() != ControlEvent::kCommand)
         return false;
+    if (HandleDialogButton(*this, event.Id(), kHelpTopic))
+        return true;
     switch (event.Id()) {
-    case 1:
-        accept();
-        return true;
-    case 2:
-        reject();
-        return true;
-    case kHelpId:
-        SceneShell::Get().ShowHelp(kHelpTopic);
-        return true;
     case kAccelerationId:
         AccelerationClicked();
         return true;
