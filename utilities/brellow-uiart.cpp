@@ -545,7 +545,9 @@ const Badge kLetterA = [](QPainter& p) {
 };
 const Badge kSheet = [](QPainter& p) {
     p.setPen(QPen(kInk, 1.0));
-    p.setBrush(QColor(120, 170, 230, 140));
+    // An opaque pale blue: a translucent fill is blended by whichever vector unit the painter picks, and its
+    // rounding then differs from one processor to the next, so the strip would not come out byte for byte.
+    p.setBrush(QColor(181, 208, 241));
     p.drawPath(Polygon({{19.5, 29.0}, {23.0, 21.0}, {31.5, 21.0}, {28.0, 29.0}}));
 };
 const Badge kGate = [](QPainter& p) {
