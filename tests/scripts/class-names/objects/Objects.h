@@ -52,3 +52,8 @@ class Shed : public Object
 public:
     BRELLOW_CLASS_IDENTITY(Shed, Object, shedId, "Shed");
 };
+
+// Right: a class nested in a class of the table and defined outside it is not that class.
+class Hedge::Clipping : public Control
+{
+};
