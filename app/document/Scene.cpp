@@ -8,6 +8,7 @@
 
 #include "app/base/App.h"
 #include "app/document/RecentFileList.h"
+#include "app/document/SceneHosts.h"
 #include "app/document/SceneShell.h"
 #include "app/document/BackPicture.h"
 #include "app/document/MovieWriter.h"
@@ -100,7 +101,7 @@ private:
 
 Scene::Scene(const ObjectHandle& ownHandle)
     : Control(ownHandle), title(StringResourceFirstLine(kUntitledStringId)), openTime(FrameClock::GetRunningTime()),
-      priceList(std::make_unique<PriceList>()), backPictures(std::make_unique<BackPicture>()), host(*this)
+      priceList(std::make_unique<PriceList>()), backPictures(std::make_unique<BackPicture>())
 {
     currentScene = this;
     if (!effectLibrary.Load())
@@ -109,13 +110,8 @@ Scene::Scene(const ObjectHandle& ownHandle)
     std::snprintf(name, sizeof name, "%s %d", StringResourceFirstLine(kClipboardNameStringId).c_str(),
                   static_cast<int>(kFileVersion));
     clipboardFormatName = name;
-    sceneHostInstall.Install(&host);
-    liveviewHostInstall.Install(&host);
-    settingsListenerInstall.Install(&host);
+    host = std::make_unique<Host>(*this);
     effectHostInstall.Install(&effectHost);
-    undoHostInstall.Install(&host);
-    logHostInstall.Install(&host);
-    documentOpenerInstall.Install(&host);
 }
 
 Scene::~Scene()
@@ -125,13 +121,8 @@ Scene::~Scene()
     if (liveviewRunning)
         SetLiveviewRunning(false);
     HoldPowerSave(false);
-    documentOpenerInstall.Restore();
-    logHostInstall.Restore();
-    undoHostInstall.Restore();
+    host.reset();
     effectHostInstall.Restore();
-    settingsListenerInstall.Restore();
-    liveviewHostInstall.Restore();
-    sceneHostInstall.Restore();
     if (currentScene == this)
         currentScene = nullptr;
     // The effects go to the deferred deletion with the list (nothing while the program ends: the object table
@@ -147,139 +138,6 @@ Scene* Scene::Create()
 {
     Control* created = ObjectTable::Get().CreateObject(ClassIds::Scene);
     return created && created->IsKindOf(ClassIds::Scene) ? static_cast<Scene*>(created) : nullptr;
-}
-
-void Scene::Host::SelectionChanged()
-{
-    scene.changed = true;
-}
-
-void Scene::Host::ObjectChanged(Object& object)
-{
-    scene.NotifyChanged(&object);
-}
-
-bool Scene::Host::IsWalkthroughRunning() const
-{
-    return scene.IsLiveviewRunning();
-}
-
-bool Scene::Host::IsSubObjectMode() const
-{
-    return scene.IsSubObjectMode();
-}
-
-bool Scene::Host::IsClassHidden(int32_t classId) const
-{
-    return scene.GetObjects().IsClassHidden(classId);
-}
-
-void Scene::Host::DeleteObjectLater(Object& object)
-{
-    scene.DeleteObject(&object, false);
-}
-
-void Scene::Host::AddObjectLater(Object& object)
-{
-    scene.AddObject(&object, false);
-}
-
-Object* Scene::Host::GetTerrain() const
-{
-    return scene.GetTerrain();
-}
-
-void Scene::Host::SetTerrain(Object& ground)
-{
-    scene.terrain = ground.handle;
-}
-
-void Scene::Host::TerrainChanged()
-{
-    scene.terrainChanged = true;
-}
-
-bool Scene::Host::IsRecordingMovie() const
-{
-    return scene.IsRecordingMovie();
-}
-
-uint32_t Scene::Host::GetFileVersion() const
-{
-    return scene.GetFileVersion();
-}
-
-void Scene::Host::AddSceneDependent(Control& control)
-{
-    scene.AddDependent(&control);
-}
-
-void Scene::Host::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
-{
-    out.clear();
-    const SceneObjectList& list = scene.objects;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (Object* object = list.GetUpdateObject(i))
-            out.push_back(object);
-}
-
-void Scene::Host::DrawBackPicture(DrawContext& context)
-{
-    scene.backPictures->Draw(context);
-}
-
-bool Scene::Host::IsTerrainChanged() const
-{
-    return scene.terrainChanged;
-}
-
-void Scene::Host::AddMaterialItem(const std::string& category, const std::string& item, float quantity,
-                                  int32_t unitKind)
-{
-    scene.AddMaterialItem(category, item, quantity, unitKind);
-}
-
-Effect* Scene::Host::CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner)
-{
-    return scene.CreateEffect(name, position, direction, owner.handle);
-}
-
-bool Scene::Host::AttachEffect(Effect& effect, Control* owner)
-{
-    scene.AttachEffect(&effect, owner ? ObjectHandle(owner) : ObjectHandle());
-    return true;
-}
-
-void Scene::Host::RemoveEffectsOf(const Object& object)
-{
-    scene.RemoveEffectsOf(&object);
-}
-
-void Scene::Host::StopWalkthrough()
-{
-    scene.StopLiveview();
-}
-
-void Scene::Host::MinimizeMainFrame()
-{
-    SceneShell::Get().MinimizeMainFrame();
-}
-
-void Scene::Host::StepDone(bool modifiesScene, bool redraw)
-{
-    scene.SetModified(modifiesScene);
-    if (redraw)
-        SceneShell::Get().MarkViewportDirty();
-}
-
-bool Scene::Host::HoldFlush()
-{
-    return scene.IsLiveviewRunning() && !Program::IsTerminating();
-}
-
-bool Scene::Host::OpenDocumentFile(const std::string& path)
-{
-    return scene.OpenDocumentFile(path);
 }
 
 // ---- Control

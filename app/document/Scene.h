@@ -6,16 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/base/DocumentOpener.h"
-#include "app/base/UndoHost.h"
 #include "app/document/PerchList.h"
 #include "app/document/PriceList.h"
 #include "app/document/objects/ControlPointRef.h"
-#include "app/document/SettingsListener.h"
-#include "app/document/objects/SceneHost.h"
 #include "app/document/objects/SceneObjectList.h"
 #include "core/base/Control.h"
-#include "core/base/LogHost.h"
 #include "core/base/ObjectHandle.h"
 #include "core/math/Box.h"
 #include "core/math/ScreenRect.h"
@@ -23,7 +18,6 @@
 #include "engine/device/Device.h"
 #include "engine/effects/EffectLibrary.h"
 #include "engine/effects/EffectList.h"
-#include "engine/window/LiveviewHost.h"
 #include "app/document/DocumentEffectHost.h"
 
 class BackPicture;
@@ -457,54 +451,8 @@ public:
     BackPicture* GetBackPicture() const { return backPictures.get(); }
 
 private:
-    // The scene's answers to the layers that ask it: the objects (SceneHost), the walkthrough window
-    // (LiveviewHost), the settings (SettingsListener), the undo stack (UndoHost), the log (LogHost) and the
-    // application's windows that open files (DocumentOpener).
-    class Host : public SceneHost,
-                 public LiveviewHost,
-                 public SettingsListener,
-                 public UndoHost,
-                 public LogHost,
-                 public DocumentOpener
-    {
-    public:
-        explicit Host(Scene& owner) : scene(owner) {}
-        void SelectionChanged() override;
-        void ObjectChanged(Object& object) override;
-        bool IsWalkthroughRunning() const override;
-        bool IsSubObjectMode() const override;
-        bool IsClassHidden(int32_t classId) const override;
-        void DeleteObjectLater(Object& object) override;
-        void AddObjectLater(Object& object) override;
-        Object* GetTerrain() const override;
-        void SetTerrain(Object& terrain) override;
-        void TerrainChanged() override;
-        bool IsRecordingMovie() const override;
-        uint32_t GetFileVersion() const override;
-        void AddSceneDependent(Control& control) override;
-        void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
-        void DrawBackPicture(DrawContext& context) override;
-        bool IsTerrainChanged() const override;
-        void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
-                             int32_t unitKind) override;
-        Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction,
-                             Object& owner) override;
-        bool AttachEffect(Effect& effect, Control* owner) override;
-        void RemoveEffectsOf(const Object& object) override;
-        // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
-        void StopWalkthrough() override;
-        void MinimizeMainFrame() override;
-        // A step of the undo stack marks the document modified or not, and may ask for a redraw.
-        void StepDone(bool modifiesScene, bool redraw) override;
-        // While the walkthrough runs the log keeps its lines in the buffer (writing to disk would stall frames),
-        // unless a fatal error is being reported.
-        bool HoldFlush() override;
-        // Dropped files and the command line reach the scene's one open path.
-        bool OpenDocumentFile(const std::string& path) override;
-
-    private:
-        Scene& scene;
-    };
+    // The scene's answers to the layers that ask it (SceneHosts.h), installed while the scene exists.
+    class Host;
 
     void Notify(uint32_t code, Object* object);
     // A landscape object of the class made and put into the list directly; null when the class is not built.
@@ -581,15 +529,9 @@ private:
     ObjectHandle highlighted;
     uint32_t fileVersion = kFileVersion;
     std::vector<LineVertex> overlayLines;
-    Host host;
+    // Made once the effect library has loaded; it goes first at the scene's end.
+    std::unique_ptr<Host> host;
     // The effects' questions to the document while the scene exists.
     DocumentEffectHost effectHost;
-    // The scene's hosts, installed while the scene exists.
-    ScopedInstall<SceneHost> sceneHostInstall;
-    ScopedInstall<LiveviewHost> liveviewHostInstall;
-    ScopedInstall<SettingsListener> settingsListenerInstall;
     ScopedInstall<EffectHost> effectHostInstall;
-    ScopedInstall<UndoHost> undoHostInstall;
-    ScopedInstall<LogHost> logHostInstall;
-    ScopedInstall<DocumentOpener> documentOpenerInstall;
 };
