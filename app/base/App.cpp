@@ -7,6 +7,7 @@
 #include <QCursor>
 
 #include "app/base/DocumentOpener.h"
+#include "app/base/FrameViewHost.h"
 #include "app/base/MainFrame.h"
 #include "app/base/MessageBoxHost.h"
 #include "core/base/DirectXErrorLog.h"
@@ -15,6 +16,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/render/DrawContext.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/text/FontCache.h"
 #include "platform/power/PowerSaveGuard.h"
@@ -142,6 +144,19 @@ bool App::OnKeyDown(int virtualKey)
 bool App::OnKeyUp(int virtualKey)
 {
     return controlList.OnKeyUp(virtualKey);
+}
+
+// ---- The frame ----
+
+void App::Render()
+{
+    if (!CurrentDevice || (mainFrame && mainFrame->IsSizing()))
+        return;
+    const FrameViewHost& view = FrameViewHost::Get();
+    DrawContext context(view.GetCamera(), view.GetProjection(), view.GetClientRect());
+    // Last to first: the scene queues its drawing before the view renders the frame.
+    controlList.Draw(context);
+    context.FlushRenderItems();
 }
 
 // ---- Device reset ----

@@ -50,9 +50,11 @@ class Texture;
 // the command-line flags, the main loop's clocks and statistics, the requests
 // queued for the next frame, the cursors, the device and the pointers to the
 // main frame and the scene. The bodies of the start-up (InitInstance), the main
-// loop (Run, FrameTick, Render, Housekeeping, DeliverRequests) and the teardown
-// live with the shell (app/shell), the only library that builds the program's
-// windows; programs that link only the layers below never call them.
+// loop (Run, FrameTick, Housekeeping, DeliverRequests) and the teardown live
+// with the shell (app/shell), the only library that builds the program's
+// windows; programs that link only the layers below never call them. The
+// frame's drawing (Render) is the application's own: the view answers its
+// camera through FrameViewHost.
 // The application is the windows' input target from its construction on.
 class App : public InputTarget
 {
@@ -129,6 +131,12 @@ public:
     // construction. The frame tick runs only while it is set.
     bool IsActive() const override;
     void SetActive(bool active) { activeFlag = active; }
+
+    // Draws the control list into one frame (last to first) with the camera,
+    // projection and client rectangle of the installed FrameViewHost (the
+    // current view's); nothing without a device or while the main frame is
+    // being sized or moved.
+    void Render();
 
     // ---- Power saving ----
 
@@ -271,9 +279,6 @@ public:
     // not the active application, its main frame is minimised or it is
     // terminating.
     void FrameTick();
-    // Draws the control list into one frame (last to first); nothing without a
-    // device or while the main frame is being sized or moved.
-    void Render();
     // Unloads the resources unused for more than a second (not before the
     // clock passed 1000 ms; never shaders).
     void Housekeeping();

@@ -1,5 +1,5 @@
-// The main loop (App::Run) and the work of a frame (App::FrameTick, App::Render,
-// App::Housekeeping, App::DeliverRequests).
+// The main loop (App::Run) and the work of a frame (App::FrameTick, App::Housekeeping,
+// App::DeliverRequests); the frame's drawing (App::Render) is the application object's own.
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,9 +11,6 @@
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 #include "core/base/TimeMs.h"
-#include "core/math/ViewMatrix.h"
-#include "engine/device/Device.h"
-#include "engine/render/DrawContext.h"
 #include "engine/sound/SoundSystem.h"
 
 namespace {
@@ -113,20 +110,6 @@ void App::FrameTick()
             frameStatistics.renderMs = renderMs;
         }
     }
-}
-
-void App::Render()
-{
-    if (!CurrentDevice || (mainFrame && mainFrame->IsSizing()))
-        return;
-    const View* view = View::Current();
-    const ViewMatrix camera = view ? view->GetViewMatrix() : ViewMatrix();
-    const Matrix projection = view ? view->GetProjection() : Matrix();
-    const ScreenRect rect = view ? view->GetClientRect() : ScreenRect();
-    DrawContext context(camera, projection, rect);
-    // Last to first: the scene queues its drawing before the view renders the frame.
-    controlList.Draw(context);
-    context.FlushRenderItems();
 }
 
 void App::Housekeeping()

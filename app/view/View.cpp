@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "app/base/App.h"
+#include "app/base/FrameViewHost.h"
 #include "app/base/MainFrame.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -121,6 +122,34 @@ ViewStateSource& TheViewStateSource()
     return *source;
 }
 
+// The current view's camera, projection and client rectangle, as the application's frame draws with them.
+class ViewFrameHost : public FrameViewHost
+{
+public:
+    ViewMatrix GetCamera() const override
+    {
+        const View* view = View::Current();
+        return view ? view->GetViewMatrix() : FrameViewHost::GetCamera();
+    }
+    Matrix GetProjection() const override
+    {
+        const View* view = View::Current();
+        return view ? view->GetProjection() : FrameViewHost::GetProjection();
+    }
+    ScreenRect GetClientRect() const override
+    {
+        const View* view = View::Current();
+        return view ? view->GetClientRect() : FrameViewHost::GetClientRect();
+    }
+};
+
+// Never destroyed, as the screen queries' source.
+ViewFrameHost& TheViewFrameHost()
+{
+    static auto* host = new ViewFrameHost();
+    return *host;
+}
+
 } // namespace
 
 View::View(const ObjectHandle& ownHandle) : QWidget(nullptr), Control(ownHandle)
@@ -128,6 +157,7 @@ View::View(const ObjectHandle& ownHandle) : QWidget(nullptr), Control(ownHandle)
     cameras[0].Fov = kTopDownFov;
     g_currentView = this;
     viewSourceInstall.Install(&TheViewStateSource());
+    frameViewInstall.Install(&TheViewFrameHost());
 }
 
 View::~View()

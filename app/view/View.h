@@ -15,7 +15,9 @@
 #include "core/math/ScreenRect.h"
 #include "core/math/Vec2.h"
 #include "core/math/ViewMatrix.h"
+#include "platform/seam/Seam.h"
 
+class FrameViewHost;
 class PropertyStream;
 class QImage;
 class QPrinter;
@@ -271,4 +273,6 @@ private:
     Vec2 pictureDragPan;
     // The core's screen queries see the current view while a view exists.
     ScopedInstall<CurrentViewSource> viewSourceInstall;
+    // The application's frame draws with the current view's camera while a view exists.
+    ScopedInstall<FrameViewHost> frameViewInstall;
 };
