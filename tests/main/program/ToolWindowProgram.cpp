@@ -39,7 +39,7 @@
 #include "objects/plants/models/Accessory.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
-#include "tests/app/main/program/WindowTestBlock.h"
+#include "tests/main/program/WindowTestBlock.h"
 #include "tools/ToolClasses.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/PropDlg.h"

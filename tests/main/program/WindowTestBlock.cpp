@@ -1,4 +1,4 @@
-#include "tests/app/main/program/WindowTestBlock.h"
+#include "tests/main/program/WindowTestBlock.h"
 
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"

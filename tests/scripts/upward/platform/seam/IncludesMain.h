@@ -1,0 +1,4 @@
+#pragma once
+
+// The platform asks the program's entry.
+#include "main/ProgramParts.h"

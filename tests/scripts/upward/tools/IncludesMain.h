@@ -1,0 +1,4 @@
+#pragma once
+
+// A tool includes the entry.
+#include "main/ProgramParts.h"

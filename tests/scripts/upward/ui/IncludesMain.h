@@ -1,0 +1,4 @@
+#pragma once
+
+// A panel includes the entry.
+#include "main/ProgramParts.h"
