@@ -10,7 +10,9 @@
 
 #include "app/dialogs/BackPictureDlg.h"
 #include "app/dialogs/EnvironmentSettings.h"
+#include "app/dialogs/GrowthDlg.h"
 #include "app/dialogs/IntroDlg.h"
+#include "app/dialogs/PlantZoneDlg.h"
 #include "app/dialogs/ProgramSettings.h"
 #include "app/document/SceneShell.h"
 #include "app/shell/AppCommands.h"
@@ -56,6 +58,28 @@ public:
     void Execute(int) override
     {
         EnvironmentSettings dialog(AppWin::Get());
+        dialog.exec();
+    }
+};
+
+// Plant growth: the dialog grows the plants while its slider moves and puts the growth back on Cancel.
+class PlantGrowthCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        GrowthDlg dialog(AppWin::Get());
+        dialog.exec();
+    }
+};
+
+// The hardiness zone maps: the dialog remembers the region itself.
+class PlantZonesCommand : public DialogCommand
+{
+public:
+    void Execute(int) override
+    {
+        PlantZoneDlg dialog(AppWin::Get());
         dialog.exec();
     }
 };
@@ -176,6 +200,10 @@ struct DialogCommands::Handlers
     AppCommands::ScopedHandler programSettingsInstall{{CT::kProgramSettings}, &programSettings};
     EnvironmentCommand environment;
     AppCommands::ScopedHandler environmentInstall{{CT::kEnvironmentSettings}, &environment};
+    PlantGrowthCommand plantGrowth;
+    AppCommands::ScopedHandler plantGrowthInstall{{CT::kPlantGrowth}, &plantGrowth};
+    PlantZonesCommand plantZones;
+    AppCommands::ScopedHandler plantZonesInstall{{CT::kPlantZones}, &plantZones};
     BackPictureCommand backPicture;
     AppCommands::ScopedHandler backPictureInstall{{CT::kBackPicture}, &backPicture};
     PrintToScaleCommand printToScale{printer};

@@ -6,9 +6,9 @@
 class QPrinter;
 class QWidget;
 
-// The commands of the settings dialogs, the background picture, printing to scale, page setup, the screen saver's
-// settings and the welcome menu: one handler each, installed in the command-handler registry for the life of this
-// object (the program holds one for its run; a test makes its own).
+// The commands of the settings dialogs, plant growth, the hardiness zone maps, the background picture, printing to
+// scale, page setup, the screen saver's settings and the welcome menu: one handler each, installed in the
+// command-handler registry for the life of this object (the program holds one for its run; a test makes its own).
 class DialogCommands
 {
 public:

@@ -29,10 +29,10 @@ class DialogCommandsTest : public DialogFixture<>
 {
 };
 
-constexpr int kCommands[] = {CommandTable::kProgramSettings, CommandTable::kEnvironmentSettings,
-                             CommandTable::kBackPicture,     CommandTable::kPrintToScale,
-                             CommandTable::kPrintSetup,      CommandTable::kScreenSaver,
-                             CommandTable::kWelcomeMenu};
+constexpr int kCommands[] = {
+    CommandTable::kProgramSettings, CommandTable::kEnvironmentSettings, CommandTable::kBackPicture,
+    CommandTable::kPrintToScale,    CommandTable::kPrintSetup,          CommandTable::kScreenSaver,
+    CommandTable::kWelcomeMenu,     CommandTable::kPlantGrowth,         CommandTable::kPlantZones};
 
 TEST_F(DialogCommandsTest, TheCommandsAreLiveWhileTheirHandlersAreInstalled)
 {
