@@ -23,6 +23,7 @@
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
 #include "engine/resources/Material.h"
+#include "engine/resources/Texture.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 
@@ -177,8 +178,27 @@ inline Matrix Placed(float angleZ, float angleY, const Vec3& at)
     return m;
 }
 
+// A part as the previews paint it: its triangles, its texture's data name (empty for none) and its colour.
+struct PaintedPart
+{
+    std::string name;
+    Shape shape;
+    std::string texture;
+    Color4 color;
+};
+
+// Where Part keeps a copy of every part it makes, while a maker wants them for a preview (null: nowhere).
+inline std::vector<PaintedPart>*& PartRecording()
+{
+    static std::vector<PaintedPart>* recording = nullptr;
+    return recording;
+}
+
 inline ModelNode* Part(Model& model, ModelNode& parent, const char* name, const Shape& shape, const Material& material)
 {
+    if (std::vector<PaintedPart>* recording = PartRecording())
+        recording->push_back(
+            PaintedPart{name, shape, material.Texture ? material.Texture->GetName() : std::string(), material.Color});
     auto* node = new ModelNode(name, &model);
     node->AddMesh(shape.Make(material));
     parent.AddChild(node);
@@ -291,6 +311,21 @@ inline bool WriteFile(const std::filesystem::path& path, const std::vector<uint8
         return false;
     }
     return true;
+}
+
+inline bool WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A resource information file's text: its lines (a header, then one line per item: the file, its categories in
+// double quotes and its further fields, separated by tabs), each ended as a spreadsheet program ends them.
+inline std::string Inf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
 }
 
 // How a picture is written: the JPEG quality, and whether a TGA's pixels are run-length encoded.

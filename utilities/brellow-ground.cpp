@@ -8,6 +8,8 @@
 //                                    concrete
 //   overlay/compass.tga              a compass rose on a transparent ground, 256 x 256
 //   overlay/northarrow.tga           a north arrow over an "N" on a transparent ground, 128 x 256
+//   region/preview/, overlay/preview/   the catalog's 112 x 112 preview of each cover and overlay
+//   region/region.inf, overlay/overlay.inf   their resource info: file, categories, description
 //
 //   brellow-ground DATA_FOLDER
 //
@@ -25,6 +27,7 @@
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "utilities/MakerKit.h"
+#include "utilities/PreviewPainter.h"
 
 using namespace maker;
 
@@ -419,15 +422,44 @@ int main(int argc, char** argv)
     const std::filesystem::path data = argv[1];
     bool ok = Emit(data / "terrain" / "terrain5.jpg", Ground(512));
     ok = ok && Emit(data / "terrain" / "detail" / "terrain5~d.jpg", Detail(256));
-    const std::pair<const char*, CoverShader> covers[] = {
-        {"grass13", Grass13},     {"patio3", Patio3},       {"lawn", Lawn}, {"meadow", Meadow},
-        {"gravel", Gravel},       {"barkmulch", BarkMulch}, {"sand", Sand}, {"brick", Brick},
-        {"flagstone", Flagstone}, {"concrete", Concrete},
+    const struct
+    {
+        const char* title;
+        CoverShader shader;
+        const char* categories;
+        const char* description;
+    } covers[] = {
+        {"grass13", Grass13, "Grass", "Thick grass"},
+        {"patio3", Patio3, "Paving", "Square concrete pavers"},
+        {"lawn", Lawn, "Grass", "Mown lawn"},
+        {"meadow", Meadow, "Grass", "Meadow with straw and flowers"},
+        {"gravel", Gravel, "Gravel and Mulch", "Pebble gravel"},
+        {"barkmulch", BarkMulch, "Gravel and Mulch", "Shredded bark"},
+        {"sand", Sand, "Gravel and Mulch", "Rippled sand"},
+        {"brick", Brick, "Paving", "Red brick in a running bond"},
+        {"flagstone", Flagstone, "Paving", "Flagstones"},
+        {"concrete", Concrete, "Paving", "Broom-finished concrete"},
     };
-    for (const auto& [name, shader] : covers)
-        ok = ok && Emit(data / "region" / (std::string(name) + ".jpg"), Paint(256, shader));
-    ok = ok && Emit(data / "overlay" / "compass.tga", Compass(256));
-    ok = ok && Emit(data / "overlay" / "northarrow.tga", NorthArrow(128, 256));
+    std::vector<std::string> lines = {"File\tCategories\tDescription"};
+    for (const auto& cover : covers) {
+        const Image32 picture = Paint(256, cover.shader);
+        ok = ok && Emit(data / "region" / (std::string(cover.title) + ".jpg"), picture);
+        ok = ok && EmitPicture(data / "region" / "preview" / ("preview_" + std::string(cover.title) + ".bmp"),
+                               Thumbnail(picture, kPreviewSide), ImageFileFormat::Bmp);
+        lines.push_back(std::string(cover.title) + ".jpg\t\"" + cover.categories + "\"\t" + cover.description);
+    }
+    ok = ok && WriteText(data / "region" / "region.inf", Inf(lines));
+    const Image32 compass = Compass(256);
+    const Image32 arrow = NorthArrow(128, 256);
+    ok = ok && Emit(data / "overlay" / "compass.tga", compass);
+    ok = ok && Emit(data / "overlay" / "northarrow.tga", arrow);
+    ok = ok && EmitPicture(data / "overlay" / "preview" / "preview_compass.bmp", PicturePreview(compass),
+                           ImageFileFormat::Bmp);
+    ok = ok && EmitPicture(data / "overlay" / "preview" / "preview_northarrow.bmp", PicturePreview(arrow),
+                           ImageFileFormat::Bmp);
+    ok = ok && WriteText(data / "overlay" / "overlay.inf",
+                         Inf({"File\tCategories\tDescription", "compass.tga\t\"Signs\"\tA compass rose",
+                              "northarrow.tga\t\"Signs\"\tA north arrow"}));
     if (!ok)
         return 1;
     std::printf("brellow-ground: wrote the ground pictures, covers and overlays into %s\n", data.c_str());

@@ -4,6 +4,9 @@
 //   heightmap/ridge.bmp      a long ridge running across the picture, rounded at its ends
 //   heightmap/terraces.bmp   a hill of four terraces joined by short smooth banks
 //   heightmap/hollow.bmp     a ring bank around a sunken floor: a hollow (with a negative height, a ring of dips)
+//   heightmap/preview/preview_<title>.bmp   the catalog's 112 x 112 preview of each: its relief shaded from the
+//                            upper left, green low ground rising to tan heights
+//   heightmap/heightmap.inf  their resource info: file, categories, description
 //
 //   brellow-heightmaps DATA_FOLDER
 //
@@ -23,6 +26,7 @@
 
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/MakerKit.h"
 
 namespace {
 
@@ -132,6 +136,35 @@ bool Emit(const std::filesystem::path& path, const Image32& image)
     return true;
 }
 
+// The preview of a height map: its relief seen from above, lit from the upper left (the heights as a hill of a
+// fifth of the picture's width), coloured from green low ground to tan heights, averaged down to 112 x 112.
+Image32 ReliefPreview(const Image32& heights)
+{
+    const uint32_t w = heights.Width(), h = heights.Height();
+    const auto at = [&](int x, int y) {
+        const uint32_t cx = static_cast<uint32_t>(std::clamp(x, 0, static_cast<int>(w) - 1));
+        const uint32_t cy = static_cast<uint32_t>(std::clamp(y, 0, static_cast<int>(h) - 1));
+        return static_cast<double>(heights.At(cx, cy) & 0xFFu) / 255.0;
+    };
+    Image32 shaded(w, h);
+    const double relief = 0.2 * static_cast<double>(w);
+    const double lx = -0.5, ly = -0.5, lz = 0.7071;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+            const double dx = (at(ix + 1, iy) - at(ix - 1, iy)) * relief * 0.5;
+            const double dy = (at(ix, iy + 1) - at(ix, iy - 1)) * relief * 0.5;
+            const double length = std::sqrt(dx * dx + dy * dy + 1.0);
+            const double lit = std::max(0.0, (-dx * lx - dy * ly + lz) / length);
+            const double k = 0.35 + 0.75 * lit;
+            const double t = at(ix, iy);
+            shaded.At(x, y) = maker::PackRounded(static_cast<float>((96 + (206 - 96) * t) * k),
+                                                 static_cast<float>((138 + (184 - 138) * t) * k),
+                                                 static_cast<float>((72 + (142 - 72) * t) * k));
+        }
+    return maker::Thumbnail(shaded, 112);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,11 +173,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: brellow-heightmaps DATA_FOLDER\n");
         return 2;
     }
+    maker::MakerName() = "brellow-heightmaps";
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "heightmap";
-    bool ok = Emit(folder / "sample1.bmp", Picture(Mound));
-    ok = ok && Emit(folder / "ridge.bmp", Picture(Ridge));
-    ok = ok && Emit(folder / "terraces.bmp", Picture(Terraces));
-    ok = ok && Emit(folder / "hollow.bmp", Picture(Hollow));
+    const struct
+    {
+        const char* title;
+        double (*shape)(double, double);
+        const char* categories;
+        const char* description;
+    } maps[] = {
+        {"sample1", Mound, "Hills", "A round mound"},
+        {"ridge", Ridge, "Hills", "A long ridge"},
+        {"terraces", Terraces, "Terraces", "A hill of four terraces"},
+        {"hollow", Hollow, "Hollows", "A ring bank around a sunken floor"},
+    };
+    bool ok = true;
+    std::vector<std::string> lines = {"File\tCategories\tDescription"};
+    for (const auto& map : maps) {
+        const Image32 picture = Picture(map.shape);
+        ok = ok && Emit(folder / (std::string(map.title) + ".bmp"), picture);
+        ok = ok && maker::EmitPicture(folder / "preview" / ("preview_" + std::string(map.title) + ".bmp"),
+                                      ReliefPreview(picture), ImageFileFormat::Bmp);
+        lines.push_back(std::string(map.title) + ".bmp\t\"" + map.categories + "\"\t" + map.description);
+    }
+    ok = ok && maker::WriteText(folder / "heightmap.inf", maker::Inf(lines));
     if (!ok)
         return 1;
     std::printf("brellow-heightmaps: wrote the height map pictures into %s\n", folder.c_str());

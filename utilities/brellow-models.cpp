@@ -14,6 +14,11 @@
 //   picture/tree43.tga       a cut-out tree with transparent surroundings
 //   picture/shrub1.tga       a cut-out flowering shrub
 //   picture/person1.tga      a cut-out standing person
+//   accessory/texture/*.jpg  the paints and finishes a placed model's parts can take, 256 x 256 and seamless: oak,
+//                            walnut, slate, terracotta, weathered copper, cream paint, dark green paint, black iron
+//   */preview/preview_*.bmp  the catalog's 112 x 112 preview of every model, picture and texture above
+//   accessory/accessory.inf, accessory/texture/texture.inf, column/column.inf, picture/picture.inf
+//                            the folders' resource info: file, categories (accessories by use), description
 //
 //   brellow-models DATA_FOLDER
 //
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +42,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/resources/Resources.h"
 #include "utilities/MakerKit.h"
+#include "utilities/PreviewPainter.h"
 
 namespace {
 
@@ -334,6 +341,170 @@ Image32 Brick(uint32_t size)
     return image;
 }
 
+// ---- The paints and finishes of "accessory/texture" (256 x 256, every pattern a whole number of periods across,
+// so each picture tiles)
+
+float Smooth(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Planks laid along x: `boards` boards down the picture, each of its own tone, with the rings of the grain drifting
+// across them, fine fibres along them and a dark joint between boards.
+Image32 Planks(uint32_t size, int boards, float rings, const float light[3], const float dark[3], uint32_t seed)
+{
+    Image32 image(size, size);
+    const uint32_t board = size / static_cast<uint32_t>(boards);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const uint32_t index = y / board;
+            const float tone = 0.9f + 0.2f * Unit(index, 0, seed);
+            const float drift = 2.2f * Fractal(u, v, 2, 3, seed + 1) + Unit(index, 1, seed) * 4.0f;
+            const float ring = 0.5f + 0.5f * std::sin((v * rings + drift) * 2.0f * kPi);
+            const float grain = std::pow(ring, 3.0f);
+            const float fibre = Noise(0.37f + 0.1f * static_cast<float>(index), v, 128, seed + 2);
+            const float k = tone * (0.93f + 0.1f * fibre) * (0.97f + 0.06f * Noise(u, v, 32, seed + 3));
+            float c[3];
+            for (int i = 0; i < 3; ++i)
+                c[i] = Mix(light[i], dark[i], 0.75f * grain) * k;
+            const uint32_t inBoard = y % board;
+            const float joint = inBoard == 0 ? 0.55f : inBoard == 1 || inBoard == board - 1 ? 0.8f : 1.0f;
+            image.At(x, y) = Pack(c[0] * joint, c[1] * joint, c[2] * joint);
+        }
+    return image;
+}
+
+Image32 Oak(uint32_t size)
+{
+    const float light[3] = {198, 154, 98};
+    const float dark[3] = {150, 104, 58};
+    return Planks(size, 4, 24.0f, light, dark, 111);
+}
+
+Image32 Walnut(uint32_t size)
+{
+    const float light[3] = {118, 78, 50};
+    const float dark[3] = {72, 42, 26};
+    return Planks(size, 4, 36.0f, light, dark, 131);
+}
+
+// Cleft slate: blue-grey, in layers running across it, with lighter flakes where a layer broke away.
+Image32 Slate(uint32_t size)
+{
+    Image32 image(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float layers =
+                0.5f + 0.5f * std::sin((3.0f * u + 5.0f * v + 1.5f * Fractal(u, v, 4, 3, 151)) * 2.0f * kPi);
+            const float flake = Smooth(0.62f, 0.7f, Fractal(u, v, 8, 4, 153));
+            const float k = (0.86f + 0.12f * layers) * (0.95f + 0.08f * Noise(u, v, 64, 155)) + 0.12f * flake;
+            image.At(x, y) = Pack(72 * k, 79 * k, 88 * k);
+        }
+    return image;
+}
+
+// Fired clay: orange-red, mottled, with dark and light grains.
+Image32 Terracotta(uint32_t size)
+{
+    Image32 image(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float mottle = Fractal(u, v, 6, 4, 171);
+            const float grain = Unit(x, y, 173);
+            float k = 0.88f + 0.18f * mottle + 0.05f * (Noise(u, v, 64, 175) - 0.5f);
+            if (grain > 0.985f)
+                k *= 0.72f;
+            else if (grain < 0.012f)
+                k *= 1.15f;
+            image.At(x, y) = Pack(192 * k, 98 * k, 62 * k);
+        }
+    return image;
+}
+
+// Weathered copper: a blue-green patina over the brown metal, which shows through in patches and in thin streaks
+// where rain ran down.
+Image32 Copper(uint32_t size)
+{
+    Image32 image(size, size);
+    const float metal[3] = {146, 86, 52};
+    const float patina[3] = {98, 166, 140};
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float streak = Noise(u, 0.41f, 96, 191);
+            const float cover = Smooth(0.36f, 0.6f, 0.88f * Fractal(u, v, 6, 4, 193) + 0.14f * streak);
+            const float k = 0.9f + 0.14f * Fractal(u, v, 24, 3, 195) + 0.05f * (Unit(x, y, 197) - 0.5f);
+            float c[3];
+            for (int i = 0; i < 3; ++i)
+                c[i] = Mix(metal[i], patina[i], cover) * k;
+            image.At(x, y) = Pack(c[0], c[1], c[2]);
+        }
+    return image;
+}
+
+// A painted finish: the colour with faint brush strokes along x and a fine grain.
+Image32 Paint(uint32_t size, float r, float g, float b, uint32_t seed)
+{
+    Image32 image(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(size);
+            const float v = static_cast<float>(y) / static_cast<float>(size);
+            const float strokes = Noise(0.23f, v, 128, seed + 1) * (0.6f + 0.4f * Noise(u, v, 4, seed));
+            const float k =
+                0.97f + 0.035f * strokes + 0.02f * Noise(u, v, 16, seed + 2) + 0.02f * (Unit(x, y, seed + 3) - 0.5f);
+            image.At(x, y) = Pack(r * k, g * k, b * k);
+        }
+    return image;
+}
+
+// Black wrought iron: hammered into shallow round dents, each catching a little light on the side away from the
+// light, with a fine grain. The dents lie on a jittered lattice that wraps at the edges.
+Image32 BlackIron(uint32_t size)
+{
+    constexpr int kCells = 12;
+    Image32 image(size, size);
+    const float cell = static_cast<float>(size) / kCells;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const int cx = static_cast<int>(px / cell), cy = static_cast<int>(py / cell);
+            float best = 1e9f, ox = 0.0f, oy = 0.0f;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const int gx = cx + i, gy = cy + j;
+                    const auto wx = static_cast<uint32_t>((gx % kCells + kCells) % kCells);
+                    const auto wy = static_cast<uint32_t>((gy % kCells + kCells) % kCells);
+                    const float dx = px - (static_cast<float>(gx) + 0.2f + 0.6f * Unit(wx, wy, 211)) * cell;
+                    const float dy = py - (static_cast<float>(gy) + 0.2f + 0.6f * Unit(wx, wy, 212)) * cell;
+                    if (dx * dx + dy * dy < best) {
+                        best = dx * dx + dy * dy;
+                        ox = dx;
+                        oy = dy;
+                    }
+                }
+            // Inside a dent the surface faces its middle: lit where it faces the upper left.
+            const float reach = cell * 0.75f;
+            const float slope = std::max(0.0f, 1.0f - std::sqrt(best) / reach);
+            const float facing = std::clamp((ox + oy) / (reach * 1.4142f), -1.0f, 1.0f);
+            const float k = 0.92f + 0.3f * facing * slope +
+                            0.06f * (Noise(static_cast<float>(x) / static_cast<float>(size),
+                                           static_cast<float>(y) / static_cast<float>(size), 32, 213) -
+                                     0.5f) +
+                            0.04f * (Unit(x, y, 214) - 0.5f);
+            image.At(x, y) = Pack(40 * k, 41 * k, 44 * k);
+        }
+    return image;
+}
+
 // ---- Standing pictures (cut-outs over transparent black)
 
 void Disc(Image32& image, float cx, float cy, float radius, uint32_t seed, float r, float g, float b)
@@ -425,6 +596,27 @@ Image32 Person()
     return image;
 }
 
+// The description lines of a folder's resource info file: each file with its categories and description.
+struct Described
+{
+    const char* file;
+    const char* categories;
+    const char* description;
+};
+
+bool EmitInf(const std::filesystem::path& path, const std::vector<Described>& rows)
+{
+    std::vector<std::string> lines = {"File\tCategories\tDescription"};
+    for (const Described& row : rows)
+        lines.push_back(std::string(row.file) + "\t\"" + row.categories + "\"\t" + row.description);
+    return WriteText(path, Inf(lines));
+}
+
+bool EmitPreview(const std::filesystem::path& folder, const std::string& title, const Image32& preview)
+{
+    return EmitPicture(folder / "preview" / ("preview_" + title + ".bmp"), preview, ImageFileFormat::Bmp);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -435,15 +627,72 @@ int main(int argc, char** argv)
     }
     MakerName() = "brellow-models";
     const std::filesystem::path data = argv[1];
-    bool ok = EmitPicture(data / "accessory" / "wood.jpg", Wood(128), false);
-    ok = ok && EmitPicture(data / "accessory" / "stone.jpg", Stone(128, 170, 165, 155, 61), false);
-    ok = ok && EmitPicture(data / "column" / "brick.jpg", Brick(128), false);
-    ok = ok && EmitPicture(data / "column" / "marble.jpg", Stone(128, 235, 232, 225, 71), false);
-    ok = ok && EmitPicture(data / "picture" / "tree43.tga", Tree(), true);
-    ok = ok && EmitPicture(data / "picture" / "shrub1.tga", Shrub(), true);
-    ok = ok && EmitPicture(data / "picture" / "person1.tga", Person(), true);
+    const Image32 wood = Wood(128);
+    const Image32 stone = Stone(128, 170, 165, 155, 61);
+    const Image32 brick = Brick(128);
+    const Image32 marble = Stone(128, 235, 232, 225, 71);
+    bool ok = EmitPicture(data / "accessory" / "wood.jpg", wood, false);
+    ok = ok && EmitPicture(data / "accessory" / "stone.jpg", stone, false);
+    ok = ok && EmitPicture(data / "column" / "brick.jpg", brick, false);
+    ok = ok && EmitPicture(data / "column" / "marble.jpg", marble, false);
+    {
+        const struct
+        {
+            const char* title;
+            Image32 picture;
+        } pictures[] = {{"tree43", Tree()}, {"shrub1", Shrub()}, {"person1", Person()}};
+        for (const auto& picture : pictures) {
+            ok = ok && EmitPicture(data / "picture" / (std::string(picture.title) + ".tga"), picture.picture, true);
+            ok = ok && EmitPreview(data / "picture", picture.title, PicturePreview(picture.picture));
+        }
+        ok = ok && EmitInf(data / "picture" / "picture.inf", {{"tree43.tga", "Trees", "A broad-leaved tree"},
+                                                              {"shrub1.tga", "Shrubs", "A flowering shrub"},
+                                                              {"person1.tga", "People", "A person standing"}});
+    }
+    {
+        const std::filesystem::path folder = data / "accessory" / "texture";
+        const struct
+        {
+            const char* title;
+            Image32 picture;
+        } finishes[] = {
+            {"oak", Oak(256)},
+            {"walnut", Walnut(256)},
+            {"slate", Slate(256)},
+            {"terracotta", Terracotta(256)},
+            {"copper", Copper(256)},
+            {"cream", Paint(256, 240, 229, 202, 231)},
+            {"darkgreen", Paint(256, 40, 78, 54, 241)},
+            {"blackiron", BlackIron(256)},
+        };
+        for (const auto& finish : finishes) {
+            ok = ok && EmitPicture(folder / (std::string(finish.title) + ".jpg"), finish.picture, false);
+            ok = ok && EmitPreview(folder, finish.title, Thumbnail(finish.picture, kPreviewSide));
+        }
+        ok = ok && EmitInf(folder / "texture.inf", {{"oak.jpg", "Wood", "Oak boards"},
+                                                    {"walnut.jpg", "Wood", "Walnut boards"},
+                                                    {"slate.jpg", "Stone", "Cleft slate"},
+                                                    {"terracotta.jpg", "Stone", "Terracotta"},
+                                                    {"copper.jpg", "Metal", "Weathered copper"},
+                                                    {"cream.jpg", "Paint", "Cream paint"},
+                                                    {"darkgreen.jpg", "Paint", "Dark green paint"},
+                                                    {"blackiron.jpg", "Metal", "Black iron"}});
+    }
     if (!ok)
         return 1;
+
+    // The textures the models' parts name, for their previews.
+    const std::map<std::string, const Image32*, LessNoCase> textures = {
+        {kWood, &wood}, {kStone, &stone}, {kBrick, &brick}, {kMarble, &marble}};
+    bool known = true;
+    const PreviewTextures lookup = [&textures, &known](const std::string& name) -> const Image32* {
+        const auto found = textures.find(name);
+        if (found != textures.end())
+            return found->second;
+        std::fprintf(stderr, "brellow-models: no picture of %s for a preview\n", name.c_str());
+        known = false;
+        return nullptr;
+    };
 
     DataFileSystem files;
     Resources::Get().CreateRegistries();
@@ -455,21 +704,39 @@ int main(int argc, char** argv)
     {
         const struct
         {
-            const char* path;
+            const char* folder;
+            const char* title;
             void (*build)(Model&);
         } models[] = {
-            {"accessory/bridge1.ism", BuildBridge},     {"accessory/bench1.ism", BuildBench},
-            {"accessory/birdbath1.ism", BuildBirdBath}, {"accessory/planter1.ism", BuildPlanter},
-            {"accessory/sundial1.ism", BuildSundial},   {"accessory/arbour1.ism", BuildArbour},
-            {"column/column6.ism", BuildRoundColumn},   {"column/post1.ism", BuildSquarePost},
-            {"column/pier1.ism", BuildBrickPier},
+            {"accessory", "bridge1", BuildBridge},     {"accessory", "bench1", BuildBench},
+            {"accessory", "birdbath1", BuildBirdBath}, {"accessory", "planter1", BuildPlanter},
+            {"accessory", "sundial1", BuildSundial},   {"accessory", "arbour1", BuildArbour},
+            {"column", "column6", BuildRoundColumn},   {"column", "post1", BuildSquarePost},
+            {"column", "pier1", BuildBrickPier},
         };
-        for (const auto& entry : models)
-            ok = ok && EmitModel(data / entry.path, entry.build);
+        for (const auto& entry : models) {
+            std::vector<PaintedPart> parts;
+            PartRecording() = &parts;
+            ok = ok && EmitModel(data / entry.folder / (std::string(entry.title) + ".ism"), entry.build);
+            PartRecording() = nullptr;
+            ok = ok && EmitPreview(data / entry.folder, entry.title, PaintModelPreview(parts, lookup)) && known;
+        }
+        // The rippling bird bath is the plant maker's (its water is a pool part); its preview comes with it.
+        ok = ok && EmitInf(data / "accessory" / "accessory.inf",
+                           {{"arbour1.ism", "Structures,Benches", "A garden arbour with a seat"},
+                            {"bench1.ism", "Benches", "A slatted garden bench"},
+                            {"birdbath1.ism", "Bird Baths", "A stone bird bath"},
+                            {"birdbath2.ism", "Bird Baths", "A bird bath with rippling water"},
+                            {"bridge1.ism", "Structures", "An arched garden bridge"},
+                            {"planter1.ism", "Planters", "A planter box with plants"},
+                            {"sundial1.ism", "Structures", "A sundial on a stone pillar"}});
+        ok = ok && EmitInf(data / "column" / "column.inf", {{"column6.ism", "Stone", "A round column on a plinth"},
+                                                            {"post1.ism", "Timber", "A square timber post"},
+                                                            {"pier1.ism", "Brick", "A brick pier"}});
     }
     Resources::Get().DeleteRegistries();
     if (!ok)
         return 1;
-    std::printf("brellow-models: wrote the placed models and pictures into %s\n", data.c_str());
+    std::printf("brellow-models: wrote the placed models, pictures, finishes and previews into %s\n", data.c_str());
     return 0;
 }

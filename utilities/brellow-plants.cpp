@@ -7,12 +7,15 @@
 //                                    colours, baked into textures since plants are lit by their vertices
 //   tree/bark.jpg                    the bark the trunks share
 //   plant/detail/plant_detail.jpg    the fine grain every plant shows up close
-//   rock/model/rock2.ism, rock3.ism, rock4.ism   a rounded boulder, a flat slab and a standing stone
+//   rock/model/rock2.ism, rock3.ism, rock4.ism   a rounded boulder, a flat slab and a standing stone, with
+//                                    previews and their resource info (rock/model/model.inf)
 //   rock/rock30.jpg, rock31.jpg, rock32.jpg      grey granite, banded sandstone and dark lichened basalt
 //   rock/detail/rock_detail.jpg      the fine grain of rocks up close
 //   light/Garden Light1.ism, Garden Light2.ism, Path Light1.ism   a lantern on a post, a bollard and a mushroom
-//                                    path light, each with a glass part and a lamp marker "fx_garden_light_point"
-//   accessory/birdbath2.ism          a bird bath whose water is a part "fx_pool" with a ripple source "fx_rip"
+//                                    path light, each with a glass part and a lamp marker "fx_garden_light_point",
+//                                    with previews and their resource info (light/light.inf)
+//   accessory/birdbath2.ism          a bird bath whose water is a part "fx_pool" with a ripple source "fx_rip", and
+//                                    its preview (the accessory folder's resource info is brellow-models')
 //   ui/plantzone_*.jpg               the hardiness-zone pictures of the five regions: labelled placeholders
 //
 //   brellow-plants DATA_FOLDER
@@ -910,19 +913,6 @@ bool ZonePicture(const ZoneMap& map, Image32& image)
 
 // ---- Writing
 
-std::string Inf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 bool EmitDesign(const std::filesystem::path& data, const std::string& folder, const std::string& title,
                 const Design& design, bool preview)
 {
@@ -1017,6 +1007,10 @@ int main(int argc, char** argv)
             BuildRockDesign(design, rock);
             ok = ok && EmitDesign(data, "rock/model", rock.title, design, true);
         }
+        ok = ok &&
+             WriteText(data / "rock" / "model" / "model.inf",
+                       Inf({"File\tCategories\tDescription", "rock2.ism\t\"Boulders\"\tA rounded boulder",
+                            "rock3.ism\t\"Slabs\"\tA flat slab", "rock4.ism\t\"Standing Stones\"\tA standing stone"}));
         const struct
         {
             const char* title;
@@ -1028,9 +1022,15 @@ int main(int argc, char** argv)
             light.build(design);
             ok = ok && EmitDesign(data, "light", light.title, design, true);
         }
+        ok = ok &&
+             WriteText(data / "light" / "light.inf",
+                       Inf({"File\tCategories\tDescription", "Garden Light1.ism\t\"Post Lights\"\tA lantern on a post",
+                            "Garden Light2.ism\t\"Path Lights\"\tA bollard",
+                            "Path Light1.ism\t\"Path Lights\"\tA mushroom path light"}));
+        // The accessory folder's resource info is the model maker's; this bird bath's preview is made here.
         Design bath;
         BuildRipplingBirdBath(bath);
-        ok = ok && EmitDesign(data, "accessory", "birdbath2", bath, false);
+        ok = ok && EmitDesign(data, "accessory", "birdbath2", bath, true);
     }
     Resources::Get().DeleteRegistries();
     if (!ok)
