@@ -1,6 +1,9 @@
 // Printing to scale and the welcome menu: one tiled page (16 renders of 512 x 512 on the software device, stretched
 // onto a PDF page) against one plain rendering of the page picture's size (2048 x 2048) and of one tile, in the same
 // run (goal: under 2 s a page); and the welcome menu's 30 ms tick with every seed falling (goal: under 5 ms of work).
+// The growth dialog's slider step over 2,000 plants, each regrown (goal: under 50 ms, so the drag stays live), beside
+// the same step over no plants; and OK of the materials dialog over 100 selected placed models, the edited list
+// given to each as one undo step (goal: under 30 ms), beside the same over one.
 // Run it on a display (under Xvfb: `xvfb-run -a build/test/bench/bench_dialogs`).
 
 #include <cstdio>
@@ -14,6 +17,9 @@
 #include <QPrinter>
 
 #include "app/base/App.h"
+#include "app/controls/ControlEvent.h"
+#include "app/controls/Slider.h"
+#include "app/dialogs/GrowthDlg.h"
 #include "app/dialogs/IntroDlg.h"
 #include "app/dialogs/PrintScaleDlg.h"
 #include "app/document/DocumentClasses.h"
@@ -29,7 +35,11 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/device/RenderHost.h"
 #include "engine/soft/SwDevice.h"
+#include "bench/BenchLot.h"
+#include "catalog/CustomMaterialAction.h"
 #include "objects/ObjectClasses.h"
+#include "objects/plants/Plant.h"
+#include "objects/plants/models/Accessory.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "testkit/SoftSceneRunner.h"
 #include "tools/ToolClasses.h"
@@ -176,7 +186,85 @@ void BM_WelcomeMenuTick(benchmark::State& state)
 }
 BENCHMARK(BM_WelcomeMenuTick)->Unit(benchmark::kMicrosecond);
 
+// A new landscape on the software device with count objects of the class on a square grid 48 apart, each made by
+// the maker.
+class PlacedLot : public SceneLot
+{
+public:
+    PlacedLot() : SceneLot({.engine = true})
+    {
+        if (Open())
+            scene->Update();
+    }
+    template <class T, class Make>
+    std::vector<Object*> Place(int classId, int count, Make make)
+    {
+        std::vector<Object*> made;
+        const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))));
+        for (int i = 0; i < count; ++i) {
+            auto* object = dynamic_cast<T*>(App::Get().CreateObject(classId));
+            make(*object, i,
+                 Vec3(300.0f + 48.0f * static_cast<float>(i % side), 0.0f,
+                      300.0f + 48.0f * static_cast<float>(i / side)));
+            scene->AddObject(object);
+            made.push_back(object);
+        }
+        scene->CommitChanges(false);
+        return made;
+    }
+};
+
+// One step of the growth slider as the user drags it: the position, the slider's scroll message, the plants
+// regrown (0 or 2,000 of them).
+void BM_GrowthSliderStep(benchmark::State& state)
+{
+    PlacedLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const auto plants = static_cast<int>(state.range(0));
+    lot.Place<Plant>(ClassIds::Plant, plants, [](Plant& p, int i, const Vec3& where) {
+        p.Init(i % 2 ? "data\\shrub\\Boxwood.ism" : "data\\tree\\Red Maple.ism", where, 0.0f);
+    });
+    GrowthDlg dialog(nullptr);
+    auto* slider = static_cast<Slider*>(dialog.Control(GrowthDlg::kSliderId));
+    int position = 0;
+    for (auto _ : state) {
+        position = position % GrowthDlg::kLastPosition + 1;
+        slider->SetPos(position);
+        dialog.ReadControls();
+    }
+    dialog.reject();
+}
+
+// OK of the materials dialog over the selected benches (1 or 100): their lists merged, the action made and performed.
+void BM_MaterialsDialogOk(benchmark::State& state)
+{
+    PlacedLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const std::vector<Object*> benches = lot.Place<Accessory>(
+        ClassIds::Accessory, static_cast<int>(state.range(0)), [](Accessory& a, int, const Vec3& where) {
+            a.Init("data\\accessory\\bench1.ism", where, Vec3(), Vec3(), 0.0f, false, true);
+        });
+    uint32_t color = 0xFF102030u;
+    for (auto _ : state) {
+        CustomMaterialList list;
+        CollectCustomMaterials(benches, list);
+        list.records.front().useColor = 1;
+        list.records.front().color = color++;
+        App::Get().AddUndoAction(std::make_unique<CustomMaterialAction>(benches, list));
+    }
+    App::Get().ClearUndo();
+}
+
 } // namespace
+
+BENCHMARK(BM_GrowthSliderStep)->ArgName("plants")->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialsDialogOk)->ArgName("models")->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

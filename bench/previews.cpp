@@ -1,6 +1,13 @@
 // The catalog's previews: loading 200 stored 112 x 112 previews into the cache, as the chooser's grid asks for
 // them (goal: under 100 ms), then freeing them by the housekeeping. The previews lie in a scratch home folder.
 //
+// The artwork chooser over a scratch catalog, each beside the plain listing of its folder (the reference):
+// - opening on a folder of 2,000 items with their previews: listing, categories, the grid's list sorted (goal:
+//   under 100 ms), and on a folder of 20,000 (goal: under 1 s);
+// - one tick of the grid's preview timer while 2,000 previews of 112 x 112 load (goal: within its 251 ms budget),
+//   and the grid's paint between ticks;
+// - opening on a plant catalog of 1,000 records and applying a search (goal: under 200 ms).
+//
 // One imported model's preview rendered on the software device (goal: under 300 ms): a model of about 3,100
 // triangles (a rounded rock of a 30 x 30 grid and eight open boxes) turned and framed, its lightmap baked at quality 2
 // over the two ground patches, drawn at 512 x 512, filtered down to 112 x 112 and written. The bake's workers are
@@ -16,8 +23,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include "app/base/App.h"
+#include "app/controls/UISkin.h"
+#include "app/document/Settings.h"
+#include "catalog/chooser/ArtBrowser.h"
+#include "catalog/chooser/ArtThumbnails.h"
 #include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
+#include "core/io/ResourceInfo.h"
+#include "core/text/StringList.h"
 #include "core/text/PathUtils.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshVertex.h"
@@ -30,6 +46,7 @@
 #include "testkit/SoftSceneRunner.h"
 #include "platform/gfx/Image32.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "platform/settings/MemorySettingsStore.h"
 
 namespace {
 
@@ -207,8 +224,200 @@ void BM_RenderModelPreview512(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A scratch home with a catalog folder "data/cat/" of count models named item0 ... and a preview of each (side x
+// side), or the plant folder "data/plant/" of count plants with their resource information; the settings, the data
+// files, the registries, the skin and the resource information over it, for as long as it lives.
+class ScratchCatalog
+{
+public:
+    ScratchCatalog(int count, uint32_t side, bool plants)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-chooser-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return;
+        root = pattern;
+        std::filesystem::create_directories(root / "data/default");
+        const std::string folder = plants ? "data/plant/" : "data/cat/";
+        std::vector<uint8_t> preview;
+        ImageCodec::Encode(Image32(side, side, 0xFF3A6B2Cu), ImageFileFormat::Bmp, preview);
+        std::string info = "File\tCategories\tBotanical name\tZones\tMature age\tMature height\n";
+        const char* types[] = {"Trees", "Shrubs", "Perennials", "Annuals"};
+        for (int i = 0; i < count; ++i) {
+            const std::string title = (plants && i % 100 == 7 ? "Red Maple " : "item") + std::to_string(i);
+            WriteBytes(root / (folder + title + ".ism"), {});
+            WriteBytes(root / (folder + "preview/preview_" + title + ".bmp"), preview);
+            info += title + ".ism\t\"" + types[i % 4] + "\"\tPlanta " + std::to_string(i) + "\t\"" +
+                    std::to_string(1 + i % 11) + "," + std::to_string(1 + (i + 3) % 11) + "\"\t10\t120\n";
+        }
+        if (plants)
+            WriteBytes(root / (folder + "plant.inf"), std::vector<uint8_t>(info.begin(), info.end()));
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        storeInstall.Install(&store);
+        settings = std::make_unique<Settings>(store);
+        files = std::make_unique<DataFileSystem>([this] { return root.string() + "/"; });
+        Resources::Get().CreateRegistries();
+        skin = std::make_unique<UISkin>();
+        auto resourceInfo = std::make_unique<ResourceInfo>();
+        resourceInfo->LoadAll();
+        App::Get().SetResourceInfo(std::move(resourceInfo));
+        ArtBrowser::ResetRunState();
+        ok = true;
+    }
+    ~ScratchCatalog()
+    {
+        if (!ok)
+            return;
+        App::Get().SetResourceInfo(nullptr);
+        skin.reset();
+        Resources::Get().DeleteRegistries();
+        files.reset();
+        settings.reset();
+        storeInstall.Restore();
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(root);
+    }
+    ScratchCatalog(const ScratchCatalog&) = delete;
+    ScratchCatalog& operator=(const ScratchCatalog&) = delete;
+
+    bool ok = false;
+    std::filesystem::path root;
+    std::filesystem::path previous;
+    MemorySettingsStore store;
+    ScopedInstall<SettingsStore> storeInstall;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<UISkin> skin;
+};
+
+// 0: the folder and its previews listed, nothing more (the reference); 1: the chooser opened on it.
+void BM_ChooserOpensOnAFolder(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    const bool chooser = state.range(1) != 0;
+    ScratchCatalog catalog(count, 4, false);
+    if (!catalog.ok) {
+        state.SkipWithError("no scratch catalog");
+        return;
+    }
+    size_t shown = 0;
+    for (auto _ : state) {
+        if (chooser) {
+            ArtBrowser browser(nullptr, FileKindModel, "", {"data\\cat\\"}, "Things", 77);
+            shown = browser.GetThumbnails()->GetPaths().size();
+        } else {
+            StringList items;
+            StringList previews;
+            catalog.files->ListFiles(FileKindModel, MakeAbsolutePath("data\\cat\\"), items);
+            catalog.files->ListFiles(FileKindPicture, MakeAbsolutePath("data\\cat\\preview\\"), previews);
+            shown = previews.size();
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+
+// One tick of the preview timer on a grid of 2,000 items whose 112 x 112 previews are not yet in the cache.
+void BM_ChooserPreviewTick(benchmark::State& state)
+{
+    ScratchCatalog catalog(2000, 112, false);
+    if (!catalog.ok) {
+        state.SkipWithError("no scratch catalog");
+        return;
+    }
+    ArtBrowser browser(nullptr, FileKindModel, "", {"data\\cat\\"}, "Things", 77);
+    ArtThumbnails* grid = browser.GetThumbnails();
+    size_t loaded = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->Refresh();
+        App::GetPreviewCache().UnloadUnused(0);
+        state.ResumeTiming();
+        grid->Tick();
+        loaded += grid->GetLoadedCount();
+        ++ticks;
+    }
+    state.counters["previews_per_tick"] = static_cast<double>(loaded) / std::max(1, ticks);
+}
+
+// The grid painted with its previews in, between two ticks (its background of cell frames cached).
+void BM_ChooserGridPaint(benchmark::State& state)
+{
+    ScratchCatalog catalog(2000, 112, false);
+    if (!catalog.ok) {
+        state.SkipWithError("no scratch catalog");
+        return;
+    }
+    ArtBrowser browser(nullptr, FileKindModel, "", {"data\\cat\\"}, "Things", 77);
+    browser.resize(700, 550);
+    browser.show();
+    QCoreApplication::processEvents();
+    ArtThumbnails* grid = browser.GetThumbnails();
+    grid->Tick();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(grid->Render());
+}
+
+// 0: the plant folder listed (the reference); 1: the chooser opened on 1,000 plants and a search applied.
+void BM_ChooserPlantSearch(benchmark::State& state)
+{
+    const bool chooser = state.range(0) != 0;
+    ScratchCatalog catalog(1000, 4, true);
+    if (!catalog.ok) {
+        state.SkipWithError("no scratch catalog");
+        return;
+    }
+    PlantSearch search;
+    search.nameText = "maple";
+    search.zones = {false, false, true, true, false, false, false, false, false, false, false};
+    catalog.settings->SetPlantSearch(search);
+    size_t found = 0;
+    for (auto _ : state) {
+        if (chooser) {
+            ArtBrowser browser(nullptr, FileKindModel, "", {"data\\plant\\"}, "Plants", 78);
+            browser.SetCategory(ArtBrowser::kSearch);
+            found = browser.GetThumbnails()->GetPaths().size();
+        } else {
+            StringList items;
+            catalog.files->ListFiles(FileKindModel, MakeAbsolutePath("data\\plant\\"), items);
+            found = items.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
 } // namespace
 
 BENCHMARK(BM_Load200StoredPreviews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderModelPreview512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_ChooserOpensOnAFolder)
+    ->ArgNames({"items", "chooser"})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooserPreviewTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChooserGridPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooserPlantSearch)->ArgName("chooser")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // The chooser's windows are made but never shown: no display is needed.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,7 +4,9 @@
 #include "app/shell/AppCommands.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CommandTable.h"
+#include "catalog/CustomMaterialAction.h"
 #include "catalog/MatListDlg.h"
+#include "catalog/chooser/ArtBrowser.h"
 
 namespace {
 
@@ -31,8 +33,25 @@ public:
 
 } // namespace
 
+bool CatalogDialogs::ChooseArtwork(QWidget* owner, int kind, const std::vector<std::string>& folders,
+                                   const std::string& title, uint32_t classId, std::string& item)
+{
+    ArtBrowser chooser(owner, kind, item, folders, title, static_cast<int32_t>(classId));
+    if (chooser.exec() != QDialog::Accepted)
+        return false;
+    item = chooser.GetCurrentItem();
+    return true;
+}
+
+bool CatalogDialogs::EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list)
+{
+    return ::EditCustomMaterials(objects, list);
+}
+
 void InstallCatalogClasses()
 {
     static MaterialListCommand materialList;
     AppCommands::SetHandler(CommandTable::kMaterialList, &materialList);
+    static CatalogDialogs dialogs;
+    static ScopedInstall<PanelDialogs> dialogsInstall(&dialogs);
 }

@@ -18,8 +18,9 @@ namespace {
 constexpr uint32_t kSmallWell = 2080;
 constexpr uint32_t kLargeWell = 2014;
 
-// The preview's picture as a 32-bit image of its size.
-QImage ImageOf(const DibSection& dib)
+} // namespace
+
+QImage Thumbnail::ImageOf(const DibSection& dib)
 {
     QImage image(dib.Width(), dib.Height(), QImage::Format_RGB32);
     if (image.isNull())
@@ -33,8 +34,6 @@ QImage ImageOf(const DibSection& dib)
     }
     return image;
 }
-
-} // namespace
 
 Thumbnail::Thumbnail(int kind, QWidget* parent) : QWidget(parent), sizeKind(kind)
 {

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
+class DibSection;
 class PreviewRef;
 struct SkinImage;
 
@@ -37,6 +39,8 @@ public:
     // The tooltip's text: the name's file title, empty for no name.
     QString TooltipText() const;
     QRect PictureRect() const { return pictureRect; }
+    // A preview's picture as a 32-bit image of its size (the catalog's grid shows previews the same way).
+    static QImage ImageOf(const DibSection& dib);
 
 protected:
     // The reference of a name: the catalog preview of an item. Variants show a catalog entry's or a style file's.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,48 @@ TEST_F(PanelTest, AChosenColourIsOpaqueAndACancelledOneChangesNothing)
     // A colour text that is not a number reads as the integer parse gives.
     color->SetValue("12abc", true, false);
     EXPECT_EQ(color->GetSwatch()->GetColor(), 12u);
+}
+
+TEST_F(PanelTest, AClickOnACatalogPictureOpensTheChooserOverTheRecordsFoldersTitleAndClass)
+{
+    services.CreateRegistries();
+    constexpr int kPicture = 30;
+    const struct
+    {
+        uint32_t type;
+        int kind;
+    } cases[] = {{Prop::kTypeTexture, 0}, {Prop::kTypeModel, 3}, {Prop::kTypeStyle, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PropList list = Standard();
+        list.Add(Prop(kPicture, "data\\x\\old.jpg", c.type, "Picture", "data\\x\\,data\\y\\", "Things", 42));
+        PropRecordingObject* a = AddObject("a", list);
+        Open({a});
+        auto* group = GroupOf<UIPictureGroup>(kPicture);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetKind(), c.kind);
+        // The thumbnail hands its click to the group as a press at its centre.
+        dialogs.asked.clear();
+        dialogs.ok = false;
+        dialogs.chosenItem = "data\\y\\new.jpg";
+        Thumbnail* thumbnail = group->GetThumbnail();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), thumbnail->mapToGlobal(QPointF(10, 10)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(thumbnail, &press);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0],
+                  std::to_string(c.kind) + "|{ \"data\\\\x\\\\\", \"data\\\\y\\\\\" }|Things|42|data\\x\\old.jpg");
+        EXPECT_EQ(a->values[kPicture], "data\\x\\old.jpg") << "Cancel changes nothing";
+        dialogs.ok = true;
+        const int undos = UndoCount();
+        group->Choose();
+        EXPECT_EQ(a->values[kPicture], "data\\y\\new.jpg");
+        EXPECT_EQ(UndoCount(), undos + 1);
+        // A disabled picture chooses nothing.
+        group->Enable(false);
+        QApplication::sendEvent(thumbnail, &press);
+        EXPECT_EQ(dialogs.asked.size(), 2u);
+    }
 }
 
 TEST_F(PanelTest, TheTextGroupShowsTheFirstLineAndEditsTheWholeTextInTheDialog)

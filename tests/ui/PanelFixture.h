@@ -26,7 +26,7 @@
 #include "ui/panels/PropDlg.h"
 #include "ui/panels/ValueGroups.h"
 
-// The colour and text dialogs of the groups, answered as the test says.
+// The colour and text dialogs and the artwork chooser of the groups, answered as the test says.
 class AnsweringDialogs : public PanelDialogs
 {
 public:
@@ -49,7 +49,20 @@ public:
         return true;
     }
 
+    bool ChooseArtwork(QWidget*, int kind, const std::vector<std::string>& folders, const std::string& title,
+                       uint32_t classId, std::string& item) override
+    {
+        asked.push_back(std::to_string(kind) + "|" + testing::PrintToString(folders) + "|" + title + "|" +
+                        std::to_string(classId) + "|" + item);
+        if (!ok)
+            return false;
+        item = chosenItem;
+        return true;
+    }
+
     bool ok = true;
+    std::string chosenItem;
+    std::vector<std::string> asked;
     uint32_t chosenColor = 0x00112233;
     std::string editedText;
     int colorAsks = 0;

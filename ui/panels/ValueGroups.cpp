@@ -23,7 +23,9 @@
 #include "app/controls/UISkin.h"
 #include "app/controls/UIValues.h"
 #include "app/document/properties/Prop.h"
+#include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
+#include "core/text/TextUtils.h"
 #include "engine/preview/PreviewCache.h"
 #include "ui/panels/TextDlg.h"
 
@@ -412,8 +414,9 @@ private:
 } // namespace
 
 UIPictureGroup::UIPictureGroup(UIElement* owner, int elementId, const QRect& placement, const Prop& prop)
-    : UIGroupWindow(owner, elementId, placement, 0), type(prop.type)
+    : UIGroupWindow(owner, elementId, placement, 0), type(prop.type), chooserTitle(prop.extra), chooserClass(prop.flags)
 {
+    SplitString(prop.label, folders, ',');
     thumbnail = new GroupThumbnail(type, this);
     thumbnail->Create(this, QPoint(kLabelWidth, 5), 0);
     const int height = thumbnail->GetSize().height() + (type == Prop::kTypeTexture ? 5 : 3);
@@ -441,6 +444,29 @@ void UIPictureGroup::Enable(bool enable)
 bool UIPictureGroup::IsEnabled()
 {
     return thumbnail->isEnabled();
+}
+
+int UIPictureGroup::GetKind() const
+{
+    if (type == Prop::kTypeTexture)
+        return FileKindPicture;
+    return type == Prop::kTypeStyle ? FileKindStyle : FileKindModel;
+}
+
+void UIPictureGroup::Choose()
+{
+    std::string item = thumbnail->GetName();
+    // The chooser belongs to the main frame, as the panel does.
+    if (PanelDialogs::Get().ChooseArtwork(window(), GetKind(), folders, chooserTitle, chooserClass, item))
+        SetValue(item, true, true);
+}
+
+void UIPictureGroup::mousePressEvent(QMouseEvent* e)
+{
+    // The thumbnail hands its clicks on as presses at its centre.
+    if (e->button() == Qt::LeftButton && thumbnail->isEnabled() &&
+        thumbnail->geometry().contains(e->position().toPoint()))
+        Choose();
 }
 
 // ---- Button and toggle (types 8, 9)
@@ -695,6 +721,17 @@ bool PanelDialogs::EditText(QWidget* owner, std::string& value)
         return false;
     value = dialog.GetText();
     return true;
+}
+
+bool PanelDialogs::ChooseArtwork(QWidget*, int, const std::vector<std::string>&, const std::string&, uint32_t,
+                                 std::string&)
+{
+    return false;
+}
+
+bool PanelDialogs::EditCustomMaterials(const std::vector<Object*>&, CustomMaterialList&)
+{
+    return false;
 }
 
 // ---- Camera (type 13)

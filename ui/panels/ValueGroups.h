@@ -19,7 +19,9 @@
 
 class Checkbox;
 class ColorSwatch;
+class CustomMaterialList;
 class Groupbox;
+class Object;
 class QComboBox;
 class StaticText;
 struct Prop;
@@ -178,8 +180,10 @@ private:
     UIFloatSlider* slider = nullptr;
 };
 
-// Types 5, 6 and 7: a catalog item's preview picture (a picture's, a model's or a house style's). Choosing another
-// item by a click comes with the artwork chooser; until then a click does nothing.
+// Types 5, 6 and 7: a catalog item's preview picture (a picture's, a model's or a house style's). A click on it opens
+// the artwork chooser over the catalog folders of the record (its label, a comma-separated list) with the record's
+// chooser title (extra) and class (flags); the item chosen there is reported as a final change, and Cancel changes
+// nothing.
 class UIPictureGroup : public UIGroupWindow
 {
 public:
@@ -188,10 +192,23 @@ public:
     void Enable(bool enable) override;
     bool IsEnabled() override;
     Thumbnail* GetThumbnail() const { return thumbnail; }
+    // The file kind the group chooses: pictures (0) for textures, models (3), style files (9).
+    int GetKind() const;
+    const std::vector<std::string>& GetFolders() const { return folders; }
+    const std::string& GetChooserTitle() const { return chooserTitle; }
+    uint32_t GetChooserClass() const { return chooserClass; }
+    // The chooser over the group's item; its choice becomes the group's value.
+    void Choose();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     uint32_t type;
     Thumbnail* thumbnail = nullptr;
+    std::vector<std::string> folders;
+    std::string chooserTitle;
+    uint32_t chooserClass = 0;
 };
 
 class UITextureGroup : public UIPictureGroup
@@ -382,7 +399,9 @@ private:
     StaticText* second = nullptr;
 };
 
-// The dialogs the groups open, answered by the real ones; the tests install their own answers.
+// The dialogs the groups and the panels open, answered by the real ones; the tests install their own answers. The
+// artwork chooser and the materials dialog are the catalogue's, which installs them (InstallCatalogClasses); until
+// then they choose and change nothing.
 class PanelDialogs : public Seam<PanelDialogs>
 {
 public:
@@ -390,6 +409,13 @@ public:
     virtual bool PickColor(QWidget* owner, uint32_t& color);
     // The text dialog over text; true with the edited text on OK.
     virtual bool EditText(QWidget* owner, std::string& text);
+    // The artwork chooser over item for files of the kind (0 pictures, 3 models, 9 style files) in the catalog
+    // folders, with its title and the class the choice is for; true with the chosen item (data-relative) on OK.
+    virtual bool ChooseArtwork(QWidget* owner, int kind, const std::vector<std::string>& folders,
+                               const std::string& title, uint32_t classId, std::string& item);
+    // The materials dialog over the objects' merged materials (the first object a placed model); OK gives every
+    // object the edited list as one undo step: true, with list the edited materials.
+    virtual bool EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list);
 };
 
 extern template class Seam<PanelDialogs>;

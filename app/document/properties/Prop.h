@@ -53,17 +53,18 @@ struct Prop
     uint32_t type = kTypeTitle;
     // Type-specific parameters: a number's "%d,%d,%f,%f,%f,%f,%s", a list's items, a chooser's caption.
     std::string params;
-    // The caption beside the control (empty where params carries it); a chooser's starting folder.
+    // The caption beside the control (empty where params carries it); a chooser's catalog folders, separated by
+    // commas.
     std::string label;
-    // A second type-specific text; a chooser's catalog category.
+    // A second type-specific text; a chooser's title.
     std::string extra;
     // A type-specific flag word; a chooser's object class id.
     uint32_t flags = 0;
 
     Prop() = default;
     Prop(int32_t propId, std::string valueText, uint32_t propType, std::string paramsText, std::string labelText);
-    // All seven fields: the texture and model choosers (params the caption, label the folder the choice starts in,
-    // extra the catalog category, flags the class id).
+    // All seven fields: the texture and model choosers (params the caption, label the catalog folders, extra the
+    // chooser's title, flags the class id).
     Prop(int32_t propId, std::string valueText, uint32_t propType, std::string paramsText, std::string labelText,
          std::string extraText, uint32_t flagWord);
 
