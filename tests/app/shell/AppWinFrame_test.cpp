@@ -75,7 +75,8 @@ protected:
             frame->setWindowState(Qt::WindowNoState);
             frame->setGeometry(0, 0, kWidth, kHeight);
             frame->show();
-            for (int i = 0; i < 40 && frame->size() != QSize(kWidth, kHeight); ++i) {
+            // The window system gives the size when it comes to it, which under load is later than a fixed moment.
+            for (int i = 0; i < 800 && frame->size() != QSize(kWidth, kHeight); ++i) {
                 Pump(25);
                 frame->setGeometry(0, 0, kWidth, kHeight);
             }
