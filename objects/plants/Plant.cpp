@@ -7,8 +7,8 @@
 #include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
 #include "core/geometry/RayQuery.h"
@@ -25,12 +25,8 @@
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1611;
 constexpr int kPlantsStringId = 1513;
-constexpr int kModelStringId = 1776;
-constexpr int kAngleStringId = 1723;
-constexpr int kLandscapingStringId = 1129;
 constexpr int kInfoStringId = 6057;
 constexpr int kStartingAgeStringId = 6058;
 constexpr int kGrowthStringId = 6059;
@@ -62,10 +58,17 @@ float AtLeast(float value, float least)
     return value > least ? value : least;
 }
 
-Prop PlantModelRow(const std::string& placed)
+// The plant catalog's model chooser in place of the accessory's, and none of its alignment, size, turn and
+// materials: a plant's size and turn are its own rows.
+void MakePlantRows(PropList& list, const std::string& placed)
 {
-    return Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                Plant::kFolders, StringResourceFirstLine(kPlantsStringId), static_cast<uint32_t>(ClassIds::Plant));
+    list.RemoveIds({Accessory::kPropAdvanced, Accessory::kPropAlign, Accessory::kPropWidth, Accessory::kPropHeight,
+                    Accessory::kPropDepth, Accessory::kPropAngleX, Accessory::kPropAngleY, Accessory::kPropAngleZ,
+                    Accessory::kPropAspect, Accessory::kPropMaterials});
+    list.ReplaceId(
+        Accessory::kPropModel,
+        {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(ObjectStringIds::kModel),
+              Plant::kFolders, StringResourceFirstLine(kPlantsStringId), static_cast<uint32_t>(ClassIds::Plant))});
 }
 
 Prop StaticRow(int id, const std::string& value, int captionStringId)
@@ -88,18 +91,8 @@ PropList& Plant::DefaultProps()
 
 void Plant::InitClass()
 {
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        Accessory::InitClass();
-        list.Add(Prop(kPropTitle, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        const PropList& base = Accessory::DefaultProps();
-        for (int i = 1; i < base.GetCount(); ++i) {
-            if (base[i].id == kPropAlign)
-                continue;
-            list.Add(base[i].id == kPropModel ? PlantModelRow(kDefaultModel) : base[i]);
-        }
-    }
-    RegisterDefaultProps(ClassIds::Plant, &list);
+    InitClassDefaults<Accessory>(ClassIds::Plant, DefaultProps(), kPropTitle, kNameStringId,
+                                 [](PropList& list) { MakePlantRows(list, kDefaultModel); });
 }
 
 Object* Plant::MakeForTestRow(const std::string& file, const Vec3& position)
@@ -331,49 +324,27 @@ void Plant::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Plant::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
     Accessory::GetProps(list);
-    PropList kept;
-    for (const Prop& prop : list) {
-        switch (prop.id) {
-        case kPropModel:
-            kept.Add(PlantModelRow(GetModelName()));
-            break;
-        case kPropAdvanced:
-        case kPropAlign:
-        case kPropWidth:
-        case kPropHeight:
-        case kPropDepth:
-        case kPropAngleX:
-        case kPropAngleY:
-        case kPropAngleZ:
-        case kPropAspect:
-        case kPropMaterials:
-            break;
-        default:
-            kept.Add(prop);
-        }
-    }
-    kept.Add(Prop::FloatNumber(kPropAngleY, 2, GetAngles().y, 0, 0.0f, 359.0f, StringResourceFirstLine(kAngleStringId),
-                               0.0f, 359.0f));
-    kept.Add(Prop(kPropInfoHeading, StringResourceFirstLine(kInfoStringId), Prop::kTypeSection, "1",
+    MakePlantRows(list, GetModelName());
+    list.Add(Prop::FloatNumber(kPropAngleY, 2, GetAngles().y, 0, 0.0f, 359.0f,
+                               StringResourceFirstLine(ObjectStringIds::kAngle), 0.0f, 359.0f));
+    list.Add(Prop(kPropInfoHeading, StringResourceFirstLine(kInfoStringId), Prop::kTypeSection, "1",
                   StringResourceFirstLine(kNameStringId)));
-    kept.Add(Prop(kPropName, FileTitle(GetModelName()) + "," + botanicalName, Prop::kTypeInfo, "", ""));
-    kept.Add(Prop::FloatNumber(kPropAge, 0, std::round(startingAge / 12.0f), 0, 0.0f, 30.0f,
+    list.Add(Prop(kPropName, FileTitle(GetModelName()) + "," + botanicalName, Prop::kTypeInfo, "", ""));
+    list.Add(Prop::FloatNumber(kPropAge, 0, std::round(startingAge / 12.0f), 0, 0.0f, 30.0f,
                                StringResourceFirstLine(kStartingAgeStringId), 0.0f, 30.0f));
-    kept.Add(StaticRow(kPropGrowth, FormatDuration(GrowthPeriod(), kNoLimit), kGrowthStringId));
-    kept.Add(StaticRow(kPropCurrentAge, FormatDuration(CurrentAge(), matureAge), kCurrentAgeStringId));
-    kept.Add(StaticRow(kPropMatureAge, FormatDuration(matureAge, kNoLimit), kMatureAgeStringId));
-    kept.Add(StaticRow(kPropCurrentHeight, FormatValue(UnitKind::Length, CurrentHeight(), 0), kCurrentHeightStringId));
-    kept.Add(StaticRow(kPropMatureHeight, FormatValue(UnitKind::Length, matureHeight, 0), kMatureHeightStringId));
-    kept.Add(StaticRow(kPropZones, plantingZones == kAllZones ? std::string("all") : plantingZones, kZonesStringId));
-    list = kept;
+    list.Add(StaticRow(kPropGrowth, FormatDuration(GrowthPeriod(), kNoLimit), kGrowthStringId));
+    list.Add(StaticRow(kPropCurrentAge, FormatDuration(CurrentAge(), matureAge), kCurrentAgeStringId));
+    list.Add(StaticRow(kPropMatureAge, FormatDuration(matureAge, kNoLimit), kMatureAgeStringId));
+    list.Add(StaticRow(kPropCurrentHeight, FormatValue(UnitKind::Length, CurrentHeight(), 0), kCurrentHeightStringId));
+    list.Add(StaticRow(kPropMatureHeight, FormatValue(UnitKind::Length, matureHeight, 0), kMatureHeightStringId));
+    list.Add(StaticRow(kPropZones, plantingZones == kAllZones ? std::string("all") : plantingZones, kZonesStringId));
 }
 
 void Plant::AddToMaterialList()
 {
-    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(kLandscapingStringId),
+    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(ObjectStringIds::kLandscaping),
                                      StringResourceFirstLine(kNameStringId) + " (" + FileTitle(GetModelName()) + ")",
                                      1.0f, 0);
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/base/App.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -30,23 +30,12 @@
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;    // "Edit %s"
 constexpr int kNameStringId = 6071;         // "Pond"
 constexpr int kFillStringId = 6072;         // "Fill material"
 constexpr int kFillCategoryStringId = 6073; // "Pond Fill"
 constexpr int kRockMaterialStringId = 6074;
 constexpr int kDepthStringId = 6075;
 constexpr int kRockEdgeStringId = 6076;
-constexpr int kEditPointsStringId = 1652;
-constexpr int kSharpnessStringId = 1653;
-constexpr int kRockCategoryStringId = 6067; // "Rockery"
-constexpr int kSmoothStringId = 6068;
-constexpr int kRockSizeStringId = 6069;
-constexpr int kWaterFeaturesStringId = 1131;
-constexpr int kLandscapingStringId = 1129;
-constexpr int kAreaStringId = 6006;
-constexpr int kLengthStringId = 6007;
-constexpr int kVolumeStringId = 6070;
 constexpr int kPerimeterStringId = 6077;
 constexpr float kTiny = 1e-6f;
 constexpr float kReach = 1200.0f;
@@ -57,36 +46,37 @@ std::string Text(int id)
     return StringResourceFirstLine(id);
 }
 
-Prop FillProp(const std::string& value)
+// The values of the panel rows: a new pond's (the class's defaults) or a pond's own.
+struct PanelValues
 {
-    return Prop(Region::kPropMaterial, value, Prop::kTypeTexture, Text(kFillStringId), "data\\region\\",
-                Text(kFillCategoryStringId), static_cast<uint32_t>(ClassIds::Pond));
-}
+    std::string fill = Pond::kDefaultFill;
+    std::string rockTexture = RockBorder::kDefaultTexture;
+    bool smooth = false;
+    float rockSize = RockBorder::kDefaultSize;
+    float depth = Pond::kDefaultDepth;
+    float sharpness = 0.0f;
+    int32_t rockEdge = 1;
+};
 
-// The pond's own panel rows after the region's, in panel order.
-void AddPondRows(PropList& list, const std::string& rockTexture, bool smooth, float rockSize, float depth,
-                 float sharpness, int32_t rockEdge)
+// The pond's rows after the region's, the same in both panel modes: of the region's the options, its own fill in
+// place of the material and the material size; then the rocks, the depth, the points and the rock border.
+void MakePondRows(PropList& list, const PanelValues& values)
 {
-    list.Add(Prop(Pond::kPropRockTexture, rockTexture, Prop::kTypeTexture, Text(kRockMaterialStringId), "data\\rock\\",
-                  Text(kRockCategoryStringId), static_cast<uint32_t>(ClassIds::Pond)));
-    list.Add(Prop::IntWithParams(Pond::kPropRockSmooth, smooth ? 1 : 0, Text(kSmoothStringId), Prop::kTypeCheck));
-    list.Add(Prop::FloatNumber(Pond::kPropRockSize, 1, rockSize, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
-                               Text(kRockSizeStringId)));
-    list.Add(Prop::FloatNumber(Pond::kPropDepth, 1, depth, 0, Pond::kMinDepth, Pond::kMaxDepth, Text(kDepthStringId),
-                               Pond::kMinDepth, 60.0f));
-    list.Add(Prop(Region::kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""));
-    list.Add(Prop::FloatNumber(Region::kPropSharpness, 0, sharpness, 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
-    list.Add(Prop::IntWithParams(Pond::kPropRockEdge, rockEdge, Text(kRockEdgeStringId), Prop::kTypeCheck));
-}
-
-// The region's rows as the pond shows them: its own fill row, without the height, taper, points and sharpness.
-void AddRegionRows(PropList& list, const PropList& region, const std::string& fill)
-{
-    for (const Prop& prop : region) {
-        if (prop.type == Prop::kTypeTitle || (prop.id >= Region::kPropHeight && prop.id <= Region::kPropSharpness))
-            continue;
-        list.Add(prop.id == Region::kPropMaterial ? FillProp(fill) : prop);
-    }
+    using namespace ObjectStringIds;
+    list.RemoveIds({Region::kPropHeight, Region::kPropTaper, Region::kPropEditPoints, Region::kPropSharpness});
+    list.ReplaceId(Region::kPropMaterial,
+                   {Prop(Region::kPropMaterial, values.fill, Prop::kTypeTexture, Text(kFillStringId), "data\\region\\",
+                         Text(kFillCategoryStringId), static_cast<uint32_t>(ClassIds::Pond))});
+    list.Add(Prop(Pond::kPropRockTexture, values.rockTexture, Prop::kTypeTexture, Text(kRockMaterialStringId),
+                  "data\\rock\\", Text(kRockery), static_cast<uint32_t>(ClassIds::Pond)));
+    list.Add(Prop::IntWithParams(Pond::kPropRockSmooth, values.smooth ? 1 : 0, Text(kSmoothRocks), Prop::kTypeCheck));
+    list.Add(Prop::FloatNumber(Pond::kPropRockSize, 1, values.rockSize, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
+                               Text(kRockSize)));
+    list.Add(Prop::FloatNumber(Pond::kPropDepth, 1, values.depth, 0, Pond::kMinDepth, Pond::kMaxDepth,
+                               Text(kDepthStringId), Pond::kMinDepth, 60.0f));
+    list.Add(Prop(Region::kPropEditPoints, Text(kEditPoints), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(Region::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f, Text(kSharpness)));
+    list.Add(Prop::IntWithParams(Pond::kPropRockEdge, values.rockEdge, Text(kRockEdgeStringId), Prop::kTypeCheck));
 }
 
 // The check box of a channel's value over the edited points: no edited point, differing values, or on and off.
@@ -136,14 +126,8 @@ PropList& Pond::DefaultProps()
 
 void Pond::InitClass()
 {
-    Region::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropPondTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        AddRegionRows(list, Region::DefaultProps(), kDefaultFill);
-        AddPondRows(list, RockBorder::kDefaultTexture, false, RockBorder::kDefaultSize, kDefaultDepth, 0.0f, 1);
-    }
-    RegisterDefaultProps(ClassIds::Pond, &list);
+    InitClassDefaults<Region>(ClassIds::Pond, DefaultProps(), kPropPondTitle, kNameStringId,
+                              [](PropList& list) { MakePondRows(list, PanelValues()); });
 }
 
 void Pond::Init(const Vec3List& points, const std::vector<float>& sharpness, float depth, float size, bool smooth,
@@ -461,13 +445,10 @@ void Pond::EndEdit()
 
 void Pond::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropPondTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    PropList region;
-    Region::GetProps(region);
-    AddRegionRows(list, region, groundTextureName);
-    AddPondRows(list, rockTextureName, rockSmooth, rockSize, GetDepth(), shape.GetSharpness(),
-                ChannelValueAsBool(shape, 0));
+    AddTitleRow(list, kPropPondTitle, PanelMode::kObject, kNameStringId);
+    Region::GetProps(list);
+    MakePondRows(list, {groundTextureName, rockTextureName, rockSmooth, rockSize, GetDepth(), shape.GetSharpness(),
+                        ChannelValueAsBool(shape, 0)});
 }
 
 void Pond::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
@@ -537,16 +518,16 @@ void Pond::GetPropertyText(int id, std::string& text, PropBlob* blob)
 void Pond::AddToMaterialList()
 {
     SceneHost& host = SceneHost::Get();
-    const std::string category = Text(kWaterFeaturesStringId);
+    const std::string category = Text(ObjectStringIds::kWaterFeatures);
     const std::string base = Text(kNameStringId) + " (" + FileTitle(groundTextureName) + ") - ";
     const float area = GetWaterArea();
-    host.AddMaterialItem(category, base + Text(kAreaStringId), area, 5);
+    host.AddMaterialItem(category, base + Text(ObjectStringIds::kAreaItem), area, 5);
     host.AddMaterialItem(category, base + Text(kPerimeterStringId), PolylineLength(GetOutline(), false), 1);
-    host.AddMaterialItem(category, base + Text(kVolumeStringId), area * GetDepth() * 0.75f, 6);
+    host.AddMaterialItem(category, base + Text(ObjectStringIds::kVolumeItem), area * GetDepth() * 0.75f, 6);
     if (rockLength > 0.0f) {
         const std::string rocks = Text(RockBorder::kNameStringId) + " (" + FileTitle(rockTextureName) + ") - ";
-        const std::string landscaping = Text(kLandscapingStringId);
-        host.AddMaterialItem(landscaping, rocks + Text(kLengthStringId), rockLength, 1);
-        host.AddMaterialItem(landscaping, rocks + Text(kVolumeStringId), rockVolume, 6);
+        const std::string landscaping = Text(ObjectStringIds::kLandscaping);
+        host.AddMaterialItem(landscaping, rocks + Text(ObjectStringIds::kLengthItem), rockLength, 1);
+        host.AddMaterialItem(landscaping, rocks + Text(ObjectStringIds::kVolumeItem), rockVolume, 6);
     }
 }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/base/App.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -28,34 +28,34 @@
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;  // "Edit %s"
-constexpr int kOptionsStringId = 1810;    // "Options"
-constexpr int kEditPointsStringId = 1652; // "Edit points"
-constexpr int kSharpnessStringId = 1653;  // "Corner sharpness"
-constexpr int kMaterialStringId = 1773;   // "Material"
-constexpr int kClosedStringId = 6011;     // "Closed"
-constexpr int kCategoryStringId = 6067;   // "Rockery"
-constexpr int kSmoothStringId = 6068;     // "Smoother rocks"
-constexpr int kSizeStringId = 6069;       // "Rock size"
-constexpr int kLandscapingStringId = 1129;
-constexpr int kLengthStringId = 6007;
-constexpr int kVolumeStringId = 6070;
-
 std::string Text(int id)
 {
     return StringResourceFirstLine(id);
 }
 
-Prop TextureProp(const std::string& value)
+// The values of the panel rows: a new border's (the class's defaults) or a border's own.
+struct PanelValues
 {
-    return Prop(RockBorder::kPropTexture, value, Prop::kTypeTexture, Text(kMaterialStringId), "data\\rock\\",
-                Text(kCategoryStringId), static_cast<uint32_t>(ClassIds::RockBorder));
-}
+    std::string texture = RockBorder::kDefaultTexture;
+    bool closed = false;
+    bool smooth = false;
+    float size = RockBorder::kDefaultSize;
+    float sharpness = 0.0f;
+};
 
-Prop SizeProp(float value)
+// The rows after the title, the same in both panel modes.
+void MakeRockBorderRows(PropList& list, const PanelValues& values)
 {
-    return Prop::FloatNumber(RockBorder::kPropSize, 1, value, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
-                             Text(kSizeStringId));
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(RockBorder::kPropOptions));
+    list.Add(Prop(RockBorder::kPropTexture, values.texture, Prop::kTypeTexture, Text(kMaterial), "data\\rock\\",
+                  Text(kRockery), static_cast<uint32_t>(ClassIds::RockBorder)));
+    list.Add(Prop::IntWithParams(RockBorder::kPropClosed, values.closed ? 1 : 0, Text(kClosed), Prop::kTypeCheck));
+    list.Add(Prop::IntWithParams(RockBorder::kPropSmooth, values.smooth ? 1 : 0, Text(kSmoothRocks), Prop::kTypeCheck));
+    list.Add(Prop::FloatNumber(RockBorder::kPropSize, 1, values.size, 1, RockBorder::kMinSize, RockBorder::kMaxSize,
+                               Text(kRockSize)));
+    list.Add(Prop(RockBorder::kPropEditPoints, Text(kEditPoints), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(RockBorder::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f, Text(kSharpness)));
 }
 
 // One rock of the strip model: its node, its matrix in the strip, its centre along the strip and that centre as a
@@ -209,17 +209,8 @@ PropList& RockBorder::DefaultProps()
 
 void RockBorder::InitClass()
 {
-    const Prop records[] = {
-        Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""),
-        TextureProp(kDefaultTexture),
-        Prop::IntWithParams(kPropClosed, 0, Text(kClosedStringId), Prop::kTypeCheck),
-        Prop::IntWithParams(kPropSmooth, 0, Text(kSmoothStringId), Prop::kTypeCheck),
-        SizeProp(kDefaultSize),
-        Prop(kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""),
-        Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, Text(kSharpnessStringId)),
-    };
-    InitClassDefaults(ClassIds::RockBorder, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(std::size(records)));
+    InitClassDefaults<Object>(ClassIds::RockBorder, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakeRockBorderRows(list, PanelValues()); });
 }
 
 void RockBorder::Init(const Vec3List& points, const std::vector<float>& sharpness, float rockSize, bool smoother,
@@ -259,15 +250,8 @@ void RockBorder::Draw(DrawContext& context)
 
 void RockBorder::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""));
-    list.Add(TextureProp(textureName));
-    list.Add(Prop::IntWithParams(kPropClosed, shape.IsClosed() ? 1 : 0, Text(kClosedStringId), Prop::kTypeCheck));
-    list.Add(Prop::IntWithParams(kPropSmooth, smooth ? 1 : 0, Text(kSmoothStringId), Prop::kTypeCheck));
-    list.Add(SizeProp(size));
-    list.Add(Prop(kPropEditPoints, Text(kEditPointsStringId), Prop::kTypeToggle, "", ""));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeRockBorderRows(list, {textureName, shape.IsClosed(), smooth, size, shape.GetSharpness()});
 }
 
 void RockBorder::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
@@ -310,10 +294,10 @@ void RockBorder::GetPropertyText(int id, std::string& text, PropBlob* blob)
 void RockBorder::AddToMaterialList()
 {
     const std::string base = Text(kNameStringId) + " (" + FileTitle(textureName) + ") - ";
-    const std::string category = Text(kLandscapingStringId);
+    const std::string category = Text(ObjectStringIds::kLandscaping);
     SceneHost& host = SceneHost::Get();
-    host.AddMaterialItem(category, base + Text(kLengthStringId), CurveLength(), 1);
-    host.AddMaterialItem(category, base + Text(kVolumeStringId), layout.volume, 6);
+    host.AddMaterialItem(category, base + Text(ObjectStringIds::kLengthItem), CurveLength(), 1);
+    host.AddMaterialItem(category, base + Text(ObjectStringIds::kVolumeItem), layout.volume, 6);
 }
 
 // ---- File

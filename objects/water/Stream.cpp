@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/document/SceneQueries.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -19,14 +19,8 @@
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;    // "Edit %s"
 constexpr int kNameStringId = 6097;         // "Stream"
 constexpr int kFillCategoryStringId = 6098; // "Stream Fill"
-constexpr int kMaterialStringId = 1773;     // "Material"
-constexpr int kWidthStringId = 1650;        // "Width"
-constexpr int kWaterFeaturesStringId = 1131;
-constexpr int kAreaStringId = 6006;
-constexpr int kLengthStringId = 6007;
 constexpr float kReach = 1200.0f;
 constexpr float kNoHeight = 9999999.0f;
 // The water stands this far above the bed, and a stream's end this far below the water it runs into.
@@ -41,10 +35,17 @@ constexpr float kWaterTextureSize = 48.0f;
 constexpr float kPickSpacing = 8.0f;
 constexpr int kMaxPickStations = 45;
 
-Prop WidthProp(float width)
+// The stream's rows after the path's: its own width row and, in the add panel, its own fill.
+void MakeStreamRows(PropList& list, Object::PanelMode mode, float width)
 {
-    return Prop::FloatNumber(Path::kPropWidth, 1, width, 0, Stream::kMinStreamWidth, Stream::kMaxStreamWidth,
-                             StringResourceFirstLine(kWidthStringId));
+    if (mode == Object::PanelMode::kTool)
+        list.ReplaceId(Region::kPropMaterial, {Prop(Region::kPropMaterial, Stream::kDefaultTexture, Prop::kTypeTexture,
+                                                    StringResourceFirstLine(kFillCategoryStringId), "data\\region\\",
+                                                    StringResourceFirstLine(ObjectStringIds::kMaterial),
+                                                    static_cast<uint32_t>(ClassIds::Stream))});
+    list.ReplaceId(Path::kPropWidth,
+                   {Prop::FloatNumber(Path::kPropWidth, 1, width, 0, Stream::kMinStreamWidth, Stream::kMaxStreamWidth,
+                                      StringResourceFirstLine(ObjectStringIds::kWidth))});
 }
 
 float HorizontalDistance(const Vec3& a, const Vec3& b)
@@ -86,24 +87,8 @@ PropList& Stream::DefaultProps()
 
 void Stream::InitClass()
 {
-    Path::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropStreamTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        for (const Prop& prop : Path::DefaultProps()) {
-            if (prop.type == Prop::kTypeTitle)
-                continue;
-            if (prop.id == kPropMaterial)
-                list.Add(Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture,
-                              StringResourceFirstLine(kFillCategoryStringId), "data\\region\\",
-                              StringResourceFirstLine(kMaterialStringId), static_cast<uint32_t>(ClassIds::Stream)));
-            else if (prop.id == kPropWidth)
-                list.Add(WidthProp(kDefaultStreamWidth));
-            else
-                list.Add(prop);
-        }
-    }
-    RegisterDefaultProps(ClassIds::Stream, &list);
+    InitClassDefaults<Path>(ClassIds::Stream, DefaultProps(), kPropStreamTitle, kNameStringId,
+                            [](PropList& list) { MakeStreamRows(list, PanelMode::kTool, kDefaultStreamWidth); });
 }
 
 void Stream::SetWidthRange()
@@ -344,20 +329,18 @@ WaterRippleEmitter* Stream::EmitRippleAt(const Vec3& point, float strength, floa
 
 void Stream::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropStreamTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kPropStreamTitle, PanelMode::kObject, kNameStringId);
     Path::GetProps(list);
-    const int width = list.Find(kPropWidth);
-    if (width >= 0)
-        list[width] = WidthProp(shape.GetChannelValue(0));
+    MakeStreamRows(list, PanelMode::kObject, shape.GetChannelValue(0));
 }
 
 void Stream::AddToMaterialList()
 {
     SceneHost& host = SceneHost::Get();
-    const std::string category = StringResourceFirstLine(kWaterFeaturesStringId);
+    const std::string category = StringResourceFirstLine(ObjectStringIds::kWaterFeatures);
     const std::string base = StringResourceFirstLine(kNameStringId) + " (" + FileTitle(groundTextureName) + ") - ";
-    host.AddMaterialItem(category, base + StringResourceFirstLine(kAreaStringId), PolygonArea(GetOutline()), 5);
-    host.AddMaterialItem(category, base + StringResourceFirstLine(kLengthStringId),
+    host.AddMaterialItem(category, base + StringResourceFirstLine(ObjectStringIds::kAreaItem),
+                         PolygonArea(GetOutline()), 5);
+    host.AddMaterialItem(category, base + StringResourceFirstLine(ObjectStringIds::kLengthItem),
                          PolylineLength(shape.GetCurve().points, false), 1);
 }

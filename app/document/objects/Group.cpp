@@ -297,8 +297,8 @@ void Group::GetProps(PropList& list)
 {
     if (!list.IsEmpty())
         return;
-    list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
+    list.Add(TitleRow(2, PanelMode::kObject, kNameStringId));
+    list.Add(OptionsRow(3));
     list.Add(Prop(4, StringResourceFirstLine(kUngroupStringId), Prop::kTypeButton, "", ""));
 }
 

@@ -22,10 +22,8 @@ class Group : public Object
 {
 public:
     // String ids of the panel.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1642;      // "Group"
-    static constexpr int kOptionsStringId = 1810;   // "Options"
-    static constexpr int kUngroupStringId = 1778;   // "Ungroup"
+    static constexpr int kNameStringId = 1642;    // "Group"
+    static constexpr int kUngroupStringId = 1778; // "Ungroup"
     // The most members a stored group may list; a larger stored count reads as this.
     static constexpr int kMaxStoredMembers = 65536;
     // Walks over members go no deeper than this many nested groups.

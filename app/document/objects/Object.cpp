@@ -1,5 +1,6 @@
 #include "app/document/objects/Object.h"
 
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/PropertyPanel.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/objects/Shape.h"
@@ -10,6 +11,7 @@
 #include "core/text/StringResource.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -38,16 +40,27 @@ void Object::InitClass()
 {
     PropList& list = DefaultProps();
     if (list.IsEmpty())
-        list.Add(Prop(1, PanelTitle(kAddTitleStringId, kObjectNameStringId), Prop::kTypeTitle, "", ""));
+        list.Add(TitleRow(1, PanelMode::kTool, kObjectNameStringId));
 }
 
 void Object::InitClassDefaults(int classId, PropList& list, int displayNameId, const Prop* records, int count)
 {
-    InitClass();
-    if (list.IsEmpty()) {
-        list.Add(Prop(1, PanelTitle(kAddTitleStringId, displayNameId), Prop::kTypeTitle, "", ""));
-        list.Append(records, count);
-    }
+    InitClassDefaults<Object>(classId, list, 1, displayNameId,
+                              [records, count](PropList& own) { own.Append(records, count); });
+}
+
+bool Object::AddDefaultsHead(PropList& list, int titleId, int displayNameId, const PropList& baseList)
+{
+    if (!list.IsEmpty())
+        return false;
+    list.Add(TitleRow(titleId, PanelMode::kTool, displayNameId));
+    for (int i = 1; i < baseList.GetCount(); ++i)
+        list.Add(baseList[i]);
+    return true;
+}
+
+void Object::RegisterClassDefaults(int classId, PropList& list)
+{
     RegisterDefaultProps(classId, &list);
 }
 
@@ -434,6 +447,24 @@ bool Object::PointsMoveVertically()
 void Object::SetPropertyText(int, const std::string&, const PropBlob*) {}
 void Object::GetPropertyText(int, std::string&, PropBlob*) {}
 void Object::GetProps(PropList&) {}
+
+Prop Object::TitleRow(int id, PanelMode mode, int displayNameId)
+{
+    const int format = mode == PanelMode::kTool ? ObjectStringIds::kAddTitle : ObjectStringIds::kEditTitle;
+    return Prop(id, PanelTitle(format, displayNameId), Prop::kTypeTitle, "", "");
+}
+
+void Object::AddTitleRow(PropList& list, int id, PanelMode mode, int displayNameId)
+{
+    if (list.IsEmpty())
+        list.Add(TitleRow(id, mode, displayNameId));
+}
+
+Prop Object::OptionsRow(int id, std::string params, std::string label)
+{
+    return Prop(id, StringResourceFirstLine(ObjectStringIds::kOptions), Prop::kTypeSection, std::move(params),
+                std::move(label));
+}
 void Object::SetCustomMaterials(const CustomMaterialList&) {}
 void Object::GetCustomMaterials(CustomMaterialList&) {}
 void Object::AddToMaterialList() {}

@@ -62,8 +62,7 @@ public:
     static constexpr uint32_t kDefaultRenderPriority = 0x07000000u;
     static constexpr uint32_t kBandMask = 0xFF000000u;
 
-    // String ids of the panel titles and of the base's display name.
-    static constexpr int kAddTitleStringId = 1619;   // "Add %s"
+    // The string id of the base's display name.
     static constexpr int kObjectNameStringId = 1620; // "Object"
 
     // handle: the object's own, from the object table. Flags kDefaultFlags, edit counter 0, no parent.
@@ -257,6 +256,25 @@ public:
     // Adds the object's items to the scene's material list. Base: nothing.
     virtual void AddToMaterialList();
 
+    // ---- Panel rows ----
+
+    // The list a class's panel rows are made for: the class's default list, which an add tool's panel shows and
+    // edits before any object exists (tool mode), or the panel over existing objects (object mode). Each class makes
+    // its rows for both in one function from a source of values: the defaults, or an object's own.
+    enum class PanelMode
+    {
+        kTool,
+        kObject,
+    };
+    // The title row (type 0): "Add %s" in tool mode, "Edit %s" in object mode, filled with the display name.
+    static Prop TitleRow(int id, PanelMode mode, int displayNameId);
+    // Appends the title row while the list is still empty: a panel over several objects merges their lists under
+    // the first one's title, and a derived class's title stands where its base class's would.
+    static void AddTitleRow(PropList& list, int id, PanelMode mode, int displayNameId);
+    // The "Options" section row (type 1), with the params and label the class's panel gives its sections ("1" and
+    // the name the section's open state is kept under, or neither).
+    static Prop OptionsRow(int id, std::string params = {}, std::string label = {});
+
     // ---- State ----
 
     uint32_t GetFlags() const { return flags; }
@@ -275,12 +293,29 @@ public:
     static void MergeProps(const std::vector<Object*>& selection, PropList& out);
 
 protected:
-    // The class initialisation of a concrete class: Object's first, then, when the class's list is still empty,
-    // the title record (id 1, type 0, "Add %s" with the text of displayNameId) followed by count records of the
-    // table; then the list is registered as the class's default set.
+    // The class initialisation of a class over its base class Base (Object or an object class with InitClass and
+    // DefaultProps): Base's initialisation first, on every call (it registers Base's set again); then, while the
+    // class's list is still empty, its title row (titleId, "Add %s" with the display name), Base's rows after its
+    // title and the class's own rows (rows(list): it appends them, and may leave out or replace rows of Base); then
+    // the list is registered as the class's default set, on every call: the "[DefaultProps]" block holds a set for
+    // every registration, so their number and order are the file format's.
+    template <class Base, class Rows>
+    static void InitClassDefaults(int classId, PropList& list, int titleId, int displayNameId, Rows rows)
+    {
+        Base::InitClass();
+        if (AddDefaultsHead(list, titleId, displayNameId, Base::DefaultProps()))
+            rows(list);
+        RegisterClassDefaults(classId, list);
+    }
+    // The same over Object with the title id 1 and count records of the table as the class's own rows.
     static void InitClassDefaults(int classId, PropList& list, int displayNameId, const Prop* records, int count);
 
 private:
+    // The head of a class's default list while it is empty: the title row and the base list's rows after its
+    // title; false, with nothing added, when the list already has rows.
+    static bool AddDefaultsHead(PropList& list, int titleId, int displayNameId, const PropList& baseList);
+    static void RegisterClassDefaults(int classId, PropList& list);
+
     uint32_t flags = kDefaultFlags;
     int32_t editCounter = 0;
     ObjectHandle parent;

@@ -9,8 +9,8 @@
 #include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -32,15 +32,9 @@ namespace {
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1623;
 constexpr int kMaterialNameStringId = 1147;
-constexpr int kLandscapingStringId = 1129;
-constexpr int kOptionsStringId = 1810;
-constexpr int kAdvancedStringId = 1816;
-constexpr int kModelStringId = 1776;
 constexpr int kAccessoriesStringId = 1505;
-constexpr int kElevationStringId = 1669;
 constexpr int kWidthStringId = 1704;
 constexpr int kHeightStringId = 1705;
 constexpr int kDepthStringId = 1706;
@@ -48,7 +42,6 @@ constexpr int kRotateXStringId = 1707;
 constexpr int kRotateYStringId = 1708;
 constexpr int kRotateZStringId = 1709;
 constexpr int kAlignStringId = 1759;
-constexpr int kScaleEvenlyStringId = 1749;
 constexpr int kEditMaterialsStringId = 1797;
 
 // Walkthrough fading: models smaller than the first size fade between the first two distances, models smaller than
@@ -93,6 +86,72 @@ bool VecOfBlob(const PropBlob* blob, Vec3& out)
     return true;
 }
 
+// The values of the panel rows: a new accessory's (the class's defaults) or an accessory's own. The edit panel
+// alone shows the size and the turn.
+struct PanelValues
+{
+    std::string model = Accessory::kDefaultModel;
+    int classId = ClassIds::Accessory;
+    float elevation = 0.0f;
+    bool align = false;
+    const char* className = "";
+    Vec3 size;
+    Vec3 angles;
+    bool aspect = true;
+    float minSize = Accessory::kMinSize;
+    float maxSize = Accessory::kMaxSize;
+    float sizeSliderMax = 0.0f;
+};
+
+// The rows after the title. The add panel has the model, the elevation and the alignment; the edit panel keeps its
+// sections open (the advanced one under the class's name) and adds the size, the turn, the proportions and the
+// materials.
+void MakeAccessoryRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    const bool edit = mode == Object::PanelMode::kObject;
+    list.Add(Object::OptionsRow(Accessory::kPropOptions, edit ? "1" : ""));
+    list.Add(Prop(Accessory::kPropModel, values.model, Prop::kTypeModel, StringResourceFirstLine(kModel),
+                  "data\\accessory\\", StringResourceFirstLine(kAccessoriesStringId),
+                  static_cast<uint32_t>(values.classId)));
+    list.Add(Prop::FloatNumber(Accessory::kPropElevation, 1, values.elevation, 0, -120.0f, 600.0f,
+                               StringResourceFirstLine(kElevation), 0.0f, 120.0f));
+    const Prop align = Prop::IntWithParams(Accessory::kPropAlign, values.align ? 1 : 0,
+                                           StringResourceFirstLine(kAlignStringId), Prop::kTypeCheck);
+    if (!edit) {
+        list.Add(align);
+        return;
+    }
+    list.Add(
+        Prop(Accessory::kPropAdvanced, StringResourceFirstLine(kAdvanced), Prop::kTypeSection, "1", values.className));
+    const struct
+    {
+        int id;
+        float value;
+        int stringId;
+    } sizes[] = {{Accessory::kPropWidth, values.size.x, kWidthStringId},
+                 {Accessory::kPropDepth, values.size.z, kDepthStringId},
+                 {Accessory::kPropHeight, values.size.y, kHeightStringId}};
+    for (const auto& row : sizes)
+        list.Add(Prop::FloatNumber(row.id, 1, row.value, 0, values.minSize, values.maxSize,
+                                   StringResourceFirstLine(row.stringId), values.minSize, values.sizeSliderMax));
+    const struct
+    {
+        int id;
+        float value;
+        int stringId;
+    } turns[] = {{Accessory::kPropAngleX, values.angles.x, kRotateXStringId},
+                 {Accessory::kPropAngleY, values.angles.y, kRotateYStringId},
+                 {Accessory::kPropAngleZ, values.angles.z, kRotateZStringId}};
+    for (const auto& row : turns)
+        list.Add(Prop::FloatNumber(row.id, 2, row.value, 0, -359.0f, 359.0f, StringResourceFirstLine(row.stringId)));
+    list.Add(align);
+    list.Add(Prop::IntWithParams(Accessory::kPropAspect, values.aspect ? 1 : 0, StringResourceFirstLine(kScaleEvenly),
+                                 Prop::kTypeCheck));
+    list.Add(
+        Prop(Accessory::kPropMaterials, StringResourceFirstLine(kEditMaterialsStringId), Prop::kTypeButton, "", ""));
+}
+
 } // namespace
 
 Accessory::Accessory(const ObjectHandle& ownHandle) : Object(ownHandle) {}
@@ -110,19 +169,8 @@ PropList& Accessory::DefaultProps()
 
 void Accessory::InitClass()
 {
-    Object::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(2, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-        list.Add(Prop(kPropModel, kDefaultModel, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                      "data\\accessory\\", StringResourceFirstLine(kAccessoriesStringId),
-                      static_cast<uint32_t>(ClassIds::Accessory)));
-        list.Add(Prop::FloatNumber(kPropElevation, 1, 0.0f, 0, -120.0f, 600.0f,
-                                   StringResourceFirstLine(kElevationStringId), 0.0f, 120.0f));
-        list.Add(Prop::IntWithParams(kPropAlign, 0, StringResourceFirstLine(kAlignStringId), Prop::kTypeCheck));
-    }
-    RegisterDefaultProps(ClassIds::Accessory, &list);
+    InitClassDefaults<Object>(ClassIds::Accessory, DefaultProps(), kPropTitle, kNameStringId,
+                              [](PropList& list) { MakeAccessoryRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 // ---- Placement
@@ -698,47 +746,12 @@ void Accessory::GetPropertyText(int id, std::string& text, PropBlob* blob)
     }
 }
 
-Prop Accessory::ModelRow(const std::string& value, const char* folder, int categoryStringId) const
-{
-    return Prop(kPropModel, value, Prop::kTypeModel, StringResourceFirstLine(kModelStringId), folder,
-                StringResourceFirstLine(categoryStringId), static_cast<uint32_t>(GetClassId()));
-}
-
 void Accessory::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "1", ""));
-    list.Add(ModelRow(GetModelName(), "data\\accessory\\", kAccessoriesStringId));
-    list.Add(Prop::FloatNumber(kPropElevation, 1, elevation, 0, -120.0f, 600.0f,
-                               StringResourceFirstLine(kElevationStringId), 0.0f, 120.0f));
-    list.Add(Prop(kPropAdvanced, StringResourceFirstLine(kAdvancedStringId), Prop::kTypeSection, "1", GetClassName()));
-    const struct
-    {
-        int id;
-        float value;
-        int stringId;
-    } sizes[] = {{kPropWidth, size.x, kWidthStringId},
-                 {kPropDepth, size.z, kDepthStringId},
-                 {kPropHeight, size.y, kHeightStringId}};
-    for (const auto& row : sizes)
-        list.Add(Prop::FloatNumber(row.id, 1, row.value, 0, minSize, maxSize, StringResourceFirstLine(row.stringId),
-                                   minSize, sizeSliderMax));
-    const struct
-    {
-        int id;
-        float value;
-        int stringId;
-    } turns[] = {{kPropAngleX, angles.x, kRotateXStringId},
-                 {kPropAngleY, angles.y, kRotateYStringId},
-                 {kPropAngleZ, angles.z, kRotateZStringId}};
-    for (const auto& row : turns)
-        list.Add(Prop::FloatNumber(row.id, 2, row.value, 0, -359.0f, 359.0f, StringResourceFirstLine(row.stringId)));
-    list.Add(Prop::IntWithParams(kPropAlign, alignToTerrain ? 1 : 0, StringResourceFirstLine(kAlignStringId),
-                                 Prop::kTypeCheck));
-    list.Add(Prop::IntWithParams(kPropAspect, aspect ? 1 : 0, StringResourceFirstLine(kScaleEvenlyStringId),
-                                 Prop::kTypeCheck));
-    list.Add(Prop(kPropMaterials, StringResourceFirstLine(kEditMaterialsStringId), Prop::kTypeButton, "", ""));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeAccessoryRows(list, PanelMode::kObject,
+                      {GetModelName(), GetClassId(), elevation, alignToTerrain, GetClassName(), size, angles, aspect,
+                       minSize, maxSize, sizeSliderMax});
 }
 
 // ---- Custom materials
@@ -763,6 +776,6 @@ void Accessory::SetCustomMaterials(const CustomMaterialList& materials)
 void Accessory::AddToMaterialList()
 {
     SceneHost::Get().AddMaterialItem(
-        StringResourceFirstLine(kLandscapingStringId),
+        StringResourceFirstLine(ObjectStringIds::kLandscaping),
         StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
 }

@@ -153,8 +153,6 @@ protected:
     }
     float GetMinSize() const { return minSize; }
     float GetMaxSize() const { return maxSize; }
-    // The model chooser row of the panel for the catalog folder and category.
-    Prop ModelRow(const std::string& value, const char* folder, int categoryStringId) const;
 
     float sizeSliderMax = 600.0f;
 

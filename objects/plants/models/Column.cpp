@@ -1,8 +1,8 @@
 #include "objects/plants/models/Column.h"
 
 #include "app/base/App.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
@@ -10,11 +10,8 @@
 namespace {
 
 constexpr int kTitleId = 16;
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1649;
 constexpr int kMaterialNameStringId = 1187;
-constexpr int kBuildingStringId = 1130;
-constexpr int kModelStringId = 1776;
 constexpr int kColumnsStringId = 1541;
 constexpr const char* kFolder = "data\\column\\";
 
@@ -22,9 +19,10 @@ constexpr const char* kFolder = "data\\column\\";
 void MakeColumnRows(PropList& list, const std::string& model)
 {
     list.RemoveIds({Accessory::kPropAlign});
-    list.ReplaceId(Accessory::kPropModel,
-                   {Prop(Accessory::kPropModel, model, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                         kFolder, StringResourceFirstLine(kColumnsStringId), static_cast<uint32_t>(ClassIds::Column))});
+    list.ReplaceId(
+        Accessory::kPropModel,
+        {Prop(Accessory::kPropModel, model, Prop::kTypeModel, StringResourceFirstLine(ObjectStringIds::kModel), kFolder,
+              StringResourceFirstLine(kColumnsStringId), static_cast<uint32_t>(ClassIds::Column))});
 }
 
 } // namespace
@@ -50,22 +48,13 @@ PropList& Column::DefaultProps()
 
 void Column::InitClass()
 {
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        Accessory::InitClass();
-        list.Add(Prop(kTitleId, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        const PropList& base = Accessory::DefaultProps();
-        for (int i = 1; i < base.GetCount(); ++i)
-            list.Add(base[i]);
-        MakeColumnRows(list, kDefaultModel);
-    }
-    RegisterDefaultProps(ClassIds::Column, &list);
+    InitClassDefaults<Accessory>(ClassIds::Column, DefaultProps(), kTitleId, kNameStringId,
+                                 [](PropList& list) { MakeColumnRows(list, kDefaultModel); });
 }
 
 void Column::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kTitleId, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kTitleId, PanelMode::kObject, kNameStringId);
     Accessory::GetProps(list);
     MakeColumnRows(list, GetModelName());
 }
@@ -73,6 +62,6 @@ void Column::GetProps(PropList& list)
 void Column::AddToMaterialList()
 {
     SceneHost::Get().AddMaterialItem(
-        StringResourceFirstLine(kBuildingStringId),
+        StringResourceFirstLine(ObjectStringIds::kBuilding),
         StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
 }

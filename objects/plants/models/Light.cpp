@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/base/App.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/PathUtils.h"
@@ -17,11 +17,8 @@
 namespace {
 
 constexpr int kTitleId = 16;
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1610;
 constexpr int kMaterialNameStringId = 1159;
-constexpr int kLandscapingStringId = 1129;
-constexpr int kModelStringId = 1776;
 constexpr int kColorStringId = 1731;
 constexpr int kLightsStringId = 1512;
 constexpr const char* kFolder = "data\\light\\";
@@ -33,13 +30,23 @@ Prop ColorRow(uint32_t color)
     return Prop::Unsigned(Light::kPropColor, color, Prop::kTypeColor, StringResourceFirstLine(kColorStringId));
 }
 
-// The light catalog's model row in place of the accessory's; no "Align to terrain" and no "Edit materials..." rows.
-void MakeLightRows(PropList& list, const std::string& placed)
+// The light catalog's model row in place of the accessory's; no "Align to terrain" and no "Edit materials..." rows;
+// the colour ends the "Options" group, just before the "Advanced" heading (at the end of the add panel, which has
+// none).
+void MakeLightRows(PropList& list, const std::string& placed, uint32_t color)
 {
     list.RemoveIds({Accessory::kPropAlign, Accessory::kPropMaterials});
-    list.ReplaceId(Accessory::kPropModel,
-                   {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                         kFolder, StringResourceFirstLine(kLightsStringId), static_cast<uint32_t>(ClassIds::Light))});
+    list.ReplaceId(
+        Accessory::kPropModel,
+        {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(ObjectStringIds::kModel),
+              kFolder, StringResourceFirstLine(kLightsStringId), static_cast<uint32_t>(ClassIds::Light))});
+    const int advanced = list.Find(Accessory::kPropAdvanced);
+    if (advanced < 0) {
+        list.Add(ColorRow(color));
+        return;
+    }
+    const Prop heading = list[advanced];
+    list.ReplaceId(Accessory::kPropAdvanced, {ColorRow(color), heading});
 }
 
 } // namespace
@@ -57,17 +64,8 @@ PropList& Light::DefaultProps()
 
 void Light::InitClass()
 {
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        Accessory::InitClass();
-        list.Add(Prop(kTitleId, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        const PropList& base = Accessory::DefaultProps();
-        for (int i = 1; i < base.GetCount(); ++i)
-            list.Add(base[i]);
-        MakeLightRows(list, kDefaultModel);
-        list.Add(ColorRow(kDefaultColor));
-    }
-    RegisterDefaultProps(ClassIds::Light, &list);
+    InitClassDefaults<Accessory>(ClassIds::Light, DefaultProps(), kTitleId, kNameStringId,
+                                 [](PropList& list) { MakeLightRows(list, kDefaultModel, kDefaultColor); });
 }
 
 Object* Light::MakeForTestRow(const std::string& file, const Vec3& position)
@@ -199,28 +197,14 @@ void Light::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Light::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kTitleId, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kTitleId, PanelMode::kObject, kNameStringId);
     Accessory::GetProps(list);
-    MakeLightRows(list, GetModelName());
-    // The colour ends the "Options" group, just before the "Advanced" heading.
-    PropList ordered;
-    bool placed = false;
-    for (const Prop& prop : list) {
-        if (prop.id == kPropAdvanced && !placed) {
-            ordered.Add(ColorRow(color));
-            placed = true;
-        }
-        ordered.Add(prop);
-    }
-    if (!placed)
-        ordered.Add(ColorRow(color));
-    list = ordered;
+    MakeLightRows(list, GetModelName(), color);
 }
 
 void Light::AddToMaterialList()
 {
     SceneHost::Get().AddMaterialItem(
-        StringResourceFirstLine(kLandscapingStringId),
+        StringResourceFirstLine(ObjectStringIds::kLandscaping),
         StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetModelName()) + ")", 1.0f, 0);
 }

@@ -9,8 +9,8 @@
 #include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/SceneShell.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
@@ -33,20 +33,46 @@
 namespace {
 
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1635;
 constexpr int kMaterialNameStringId = 1172;
-constexpr int kBuildingStringId = 1130;
-constexpr int kOptionsStringId = 1810;
-constexpr int kPictureStringId = 1774;
 constexpr int kPicturesStringId = 1519;
-constexpr int kWidthStringId = 1650;
-constexpr int kLengthStringId = 1664;
-constexpr int kHeightStringId = 1651;
-constexpr int kElevationStringId = 1669;
 constexpr int kTiltStringId = 1794;
-constexpr int kScaleEvenlyStringId = 1749;
 constexpr int kFacingStringId = 1748;
+
+// The values of the panel rows: a new picture's (the class's defaults) or a picture's own.
+struct PanelValues
+{
+    std::string texture = Picture::kDefaultTexture;
+    float width = 36.0f;
+    float height = 36.0f;
+    float elevation = 0.0f;
+    float tilt = 0.0f;
+    bool aspect = true;
+    bool facing = true;
+};
+
+// The rows after the title. The add panel captions the picture's height "Height", the edit panel "Length".
+void MakePictureRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(Picture::kPropOptions));
+    list.Add(Prop(Picture::kPropTexture, values.texture, Prop::kTypeTexture, StringResourceFirstLine(kPicture),
+                  "data\\picture\\", StringResourceFirstLine(kPicturesStringId),
+                  static_cast<uint32_t>(ClassIds::Picture)));
+    list.Add(Prop::FloatNumber(Picture::kPropWidth, 1, values.width, 0, 6.0f, 5952.0f, StringResourceFirstLine(kWidth),
+                               12.0f, 1200.0f));
+    list.Add(Prop::FloatNumber(Picture::kPropHeight, 1, values.height, 0, 6.0f, 5952.0f,
+                               StringResourceFirstLine(mode == Object::PanelMode::kTool ? kHeight : kLength), 12.0f,
+                               1200.0f));
+    list.Add(Prop::FloatNumber(Picture::kPropElevation, 1, values.elevation, 0, -1200.0f, 1200.0f,
+                               StringResourceFirstLine(kElevation), 0.0f, 600.0f));
+    list.Add(
+        Prop::FloatNumber(Picture::kPropTilt, 2, values.tilt, 0, 0.0f, 89.0f, StringResourceFirstLine(kTiltStringId)));
+    list.Add(Prop::IntWithParams(Picture::kPropAspect, values.aspect ? 1 : 0, StringResourceFirstLine(kScaleEvenly),
+                                 Prop::kTypeCheck));
+    list.Add(Prop::IntWithParams(Picture::kPropFacing, values.facing ? 1 : 0, StringResourceFirstLine(kFacingStringId),
+                                 Prop::kTypeCheck));
+}
 
 // The unit rectangle x -0.5..0.5, y 0..1 at z 0, twice: facing -z and facing +z, each showing the image upright and
 // unmirrored.
@@ -126,25 +152,8 @@ PropList& Picture::DefaultProps()
 
 void Picture::InitClass()
 {
-    Object::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-        list.Add(Prop(kPropTexture, kDefaultTexture, Prop::kTypeTexture, StringResourceFirstLine(kPictureStringId),
-                      "data\\picture\\", StringResourceFirstLine(kPicturesStringId),
-                      static_cast<uint32_t>(ClassIds::Picture)));
-        list.Add(Prop::FloatNumber(kPropWidth, 1, 36.0f, 0, 6.0f, 5952.0f, StringResourceFirstLine(kWidthStringId),
-                                   12.0f, 1200.0f));
-        list.Add(Prop::FloatNumber(kPropHeight, 1, 36.0f, 0, 6.0f, 5952.0f, StringResourceFirstLine(kHeightStringId),
-                                   12.0f, 1200.0f));
-        list.Add(Prop::FloatNumber(kPropElevation, 1, 0.0f, 0, -1200.0f, 1200.0f,
-                                   StringResourceFirstLine(kElevationStringId), 0.0f, 600.0f));
-        list.Add(Prop::FloatNumber(kPropTilt, 2, 0.0f, 0, 0.0f, 89.0f, StringResourceFirstLine(kTiltStringId)));
-        list.Add(Prop::IntWithParams(kPropAspect, 1, StringResourceFirstLine(kScaleEvenlyStringId), Prop::kTypeCheck));
-        list.Add(Prop::IntWithParams(kPropFacing, 1, StringResourceFirstLine(kFacingStringId), Prop::kTypeCheck));
-    }
-    RegisterDefaultProps(ClassIds::Picture, &list);
+    InitClassDefaults<Object>(ClassIds::Picture, DefaultProps(), kPropTitle, kNameStringId,
+                              [](PropList& list) { MakePictureRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 void Picture::Init(const std::string& path, const Vec3& pos, float newWidth, float newHeight, float newAngle,
@@ -467,27 +476,13 @@ void Picture::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Picture::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-    list.Add(Prop(kPropTexture, GetTextureName(), Prop::kTypeTexture, StringResourceFirstLine(kPictureStringId),
-                  "data\\picture\\", StringResourceFirstLine(kPicturesStringId), static_cast<uint32_t>(GetClassId())));
-    list.Add(Prop::FloatNumber(kPropWidth, 1, width, 0, 6.0f, 5952.0f, StringResourceFirstLine(kWidthStringId), 12.0f,
-                               1200.0f));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, height, 0, 6.0f, 5952.0f, StringResourceFirstLine(kLengthStringId),
-                               12.0f, 1200.0f));
-    list.Add(Prop::FloatNumber(kPropElevation, 1, elevation, 0, -1200.0f, 1200.0f,
-                               StringResourceFirstLine(kElevationStringId), 0.0f, 600.0f));
-    list.Add(Prop::FloatNumber(kPropTilt, 2, tilt, 0, 0.0f, 89.0f, StringResourceFirstLine(kTiltStringId)));
-    list.Add(Prop::IntWithParams(kPropAspect, aspect ? 1 : 0, StringResourceFirstLine(kScaleEvenlyStringId),
-                                 Prop::kTypeCheck));
-    list.Add(
-        Prop::IntWithParams(kPropFacing, facing ? 1 : 0, StringResourceFirstLine(kFacingStringId), Prop::kTypeCheck));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakePictureRows(list, PanelMode::kObject, {GetTextureName(), width, height, elevation, tilt, aspect, facing});
 }
 
 void Picture::AddToMaterialList()
 {
     SceneHost::Get().AddMaterialItem(
-        StringResourceFirstLine(kBuildingStringId),
+        StringResourceFirstLine(ObjectStringIds::kBuilding),
         StringResourceFirstLine(kMaterialNameStringId) + " (" + FileTitle(GetTextureName()) + ")", 1.0f, 0);
 }

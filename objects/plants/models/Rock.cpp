@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/base/App.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/PathUtils.h"
@@ -17,11 +17,7 @@
 namespace {
 
 constexpr int kTitleId = 16;
-constexpr int kEditTitleStringId = 1618;
 constexpr int kNameStringId = 1627;
-constexpr int kLandscapingStringId = 1129;
-constexpr int kModelStringId = 1776;
-constexpr int kMaterialStringId = 1773;
 constexpr int kRockeryStringId = 2011;
 constexpr int kVolumeUnit = 6;
 constexpr const char* kModelFolder = "data\\rock\\model\\";
@@ -33,11 +29,12 @@ void MakeRockRows(PropList& list, const std::string& placed, const std::string& 
 {
     list.RemoveIds({Accessory::kPropAlign, Accessory::kPropMaterials});
     const auto classId = static_cast<uint32_t>(ClassIds::Rock);
-    list.ReplaceId(Accessory::kPropModel,
-                   {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(kModelStringId),
-                         kModelFolder, StringResourceFirstLine(kRockeryStringId), classId),
-                    Prop(Rock::kPropTexture, texture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId),
-                         kTextureFolder, StringResourceFirstLine(kRockeryStringId), classId)});
+    list.ReplaceId(
+        Accessory::kPropModel,
+        {Prop(Accessory::kPropModel, placed, Prop::kTypeModel, StringResourceFirstLine(ObjectStringIds::kModel),
+              kModelFolder, StringResourceFirstLine(kRockeryStringId), classId),
+         Prop(Rock::kPropTexture, texture, Prop::kTypeTexture, StringResourceFirstLine(ObjectStringIds::kMaterial),
+              kTextureFolder, StringResourceFirstLine(kRockeryStringId), classId)});
 }
 
 } // namespace
@@ -61,16 +58,8 @@ PropList& Rock::DefaultProps()
 
 void Rock::InitClass()
 {
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        Accessory::InitClass();
-        list.Add(Prop(kTitleId, PanelTitle(Object::kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        const PropList& base = Accessory::DefaultProps();
-        for (int i = 1; i < base.GetCount(); ++i)
-            list.Add(base[i]);
-        MakeRockRows(list, kDefaultModel, kDefaultTexture);
-    }
-    RegisterDefaultProps(ClassIds::Rock, &list);
+    InitClassDefaults<Accessory>(ClassIds::Rock, DefaultProps(), kTitleId, kNameStringId,
+                                 [](PropList& list) { MakeRockRows(list, kDefaultModel, kDefaultTexture); });
 }
 
 Object* Rock::MakeForTestRow(const std::string& file, const Vec3& position)
@@ -159,8 +148,7 @@ void Rock::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Rock::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kTitleId, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kTitleId, PanelMode::kObject, kNameStringId);
     Accessory::GetProps(list);
     MakeRockRows(list, GetModelName(), GetRockTextureName());
 }
@@ -168,7 +156,7 @@ void Rock::GetProps(PropList& list)
 void Rock::AddToMaterialList()
 {
     const Vec3& placedSize = GetSizeValue();
-    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(kLandscapingStringId),
+    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(ObjectStringIds::kLandscaping),
                                      StringResourceFirstLine(kNameStringId) + " (" + FileTitle(GetModelName()) + ")",
                                      placedSize.x * placedSize.y * placedSize.z, kVolumeUnit);
 }

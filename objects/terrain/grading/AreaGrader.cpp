@@ -4,6 +4,7 @@
 
 #include "app/document/SceneQueries.h"
 #include "app/document/SceneShell.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropList.h"
 #include "core/geometry/GeometricQueries.h"
@@ -17,6 +18,38 @@
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/GradingSupport.h"
 
+namespace {
+
+// The values of the panel rows: a new grader's (the class's defaults) or a grader's own.
+struct PanelValues
+{
+    bool level = true;
+    float amount = 100.0f;
+    float height = 0.0f;
+    float edgeSmoothing = 20.0f;
+    float sharpness = 100.0f;
+};
+
+// The rows after the title, the same in both panel modes.
+void MakeAreaGraderRows(PropList& list, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(AreaGrader::kPropOptions));
+    list.Add(Prop::IntWithParams(AreaGrader::kPropLevel, values.level ? 1 : 0, StringResourceFirstLine(kLevel),
+                                 Prop::kTypeCheck));
+    list.Add(Prop::FloatNumber(AreaGrader::kPropAmount, 0, values.amount, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(AreaGrader::kAmountStringId)));
+    list.Add(Prop::FloatNumber(AreaGrader::kPropHeight, 1, values.height, 1, -600.0f, 600.0f,
+                               StringResourceFirstLine(kHeight), 0.0f, 600.0f));
+    list.Add(Prop::FloatNumber(AreaGrader::kPropEdgeSmoothing, 0, values.edgeSmoothing, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(AreaGrader::kEdgeSmoothingStringId)));
+    list.Add(Prop(AreaGrader::kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), ""));
+    list.Add(Prop::FloatNumber(AreaGrader::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kSharpness)));
+}
+
+} // namespace
+
 AreaGrader::AreaGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, true) {}
 
 AreaGrader::~AreaGrader() = default;
@@ -29,19 +62,8 @@ PropList& AreaGrader::DefaultProps()
 
 void AreaGrader::InitClass()
 {
-    const Prop records[] = {
-        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
-        Prop::IntWithParams(kPropLevel, 1, StringResourceFirstLine(kLevelStringId), Prop::kTypeCheck),
-        Prop::FloatNumber(kPropAmount, 0, 100.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kAmountStringId)),
-        Prop::FloatNumber(kPropHeight, 1, 0.0f, 1, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId), 0.0f,
-                          600.0f),
-        Prop::FloatNumber(kPropEdgeSmoothing, 0, 20.0f, 0, 0.0f, 100.0f,
-                          StringResourceFirstLine(kEdgeSmoothingStringId)),
-        Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""),
-        Prop::FloatNumber(kPropSharpness, 0, 100.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kSharpnessStringId)),
-    };
-    InitClassDefaults(ClassIds::AreaGrader, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(sizeof(records) / sizeof(records[0])));
+    InitClassDefaults<Object>(ClassIds::AreaGrader, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakeAreaGraderRows(list, PanelValues()); });
 }
 
 void AreaGrader::Init(const Vec3List& points, const std::vector<float>& sharpness, float amountPercent,
@@ -311,14 +333,6 @@ void AreaGrader::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void AreaGrader::GetProps(PropList& list)
 {
-    AddPanelHead(list, kNameStringId);
-    list.Add(Prop::IntWithParams(kPropLevel, level ? 1 : 0, StringResourceFirstLine(kLevelStringId), Prop::kTypeCheck));
-    list.Add(Prop::FloatNumber(kPropAmount, 0, amount, 0, 0.0f, 100.0f, StringResourceFirstLine(kAmountStringId)));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, height, 1, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId),
-                               0.0f, 600.0f));
-    list.Add(Prop::FloatNumber(kPropEdgeSmoothing, 0, edgeSmoothing, 0, 0.0f, 100.0f,
-                               StringResourceFirstLine(kEdgeSmoothingStringId)));
-    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
-                               StringResourceFirstLine(kSharpnessStringId)));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeAreaGraderRows(list, {level, amount, height, edgeSmoothing, shape.GetSharpness()});
 }

@@ -30,11 +30,8 @@ public:
 
     // String ids.
     static constexpr int kNameStringId = 1646; // "Area Grader"
-    static constexpr int kLevelStringId = 1789;
     static constexpr int kAmountStringId = 1790;
-    static constexpr int kHeightStringId = 1651;
     static constexpr int kEdgeSmoothingStringId = 1791;
-    static constexpr int kSharpnessStringId = 1653;
 
     // Property ids of the panel.
     enum PropId : int

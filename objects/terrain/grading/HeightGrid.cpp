@@ -5,6 +5,7 @@
 
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropBlob.h"
@@ -24,6 +25,41 @@ namespace {
 constexpr float kSizeTolerance = 1e-6f;
 constexpr int kTerrainEditKind = 2;
 
+// The values of the panel rows: a new grid's (the class's defaults) or a grid's own.
+struct PanelValues
+{
+    float width = 0.0f;
+    float length = 0.0f;
+    int widthPoints = GridPatch::kMinPoints;
+    int lengthPoints = GridPatch::kMinPoints;
+    float height = 0.0f;
+};
+
+// The rows after the title. The add panel has no sides (the add tool draws them) and shows the points and the
+// height before the point counts.
+void MakeHeightGridRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
+    const Prop editPoints(8, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), "");
+    const Prop height = Prop::FloatNumber(9, lengthKind, values.height, 2, -GridPatch::kMaxHeight,
+                                          GridPatch::kMaxHeight, StringResourceFirstLine(kHeight), 0.0f, 300.0f);
+    const Prop widthPoints = Prop::IntNumber(6, values.widthPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
+                                             StringResourceFirstLine(HeightGrid::kWidthPointsStringId));
+    const Prop lengthPoints = Prop::IntNumber(7, values.lengthPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
+                                              StringResourceFirstLine(HeightGrid::kLengthPointsStringId));
+    list.Add(Object::OptionsRow(3));
+    if (mode == Object::PanelMode::kTool) {
+        for (const Prop& row : {editPoints, height, widthPoints, lengthPoints})
+            list.Add(row);
+        return;
+    }
+    list.Add(Prop::FloatNumber(4, lengthKind, values.width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidth)));
+    list.Add(Prop::FloatNumber(5, lengthKind, values.length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLength)));
+    for (const Prop& row : {widthPoints, lengthPoints, editPoints, height})
+        list.Add(row);
+}
+
 } // namespace
 
 HeightGrid::HeightGrid(const ObjectHandle& ownHandle) : RectangleSculptor(ownHandle)
@@ -41,19 +77,8 @@ PropList& HeightGrid::DefaultProps()
 
 void HeightGrid::InitClass()
 {
-    const std::string height = StringResourceFirstLine(kHeightStringId);
-    const Prop records[] = {
-        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
-        Prop(8, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""),
-        Prop::FloatNumber(9, static_cast<int32_t>(UnitKind::Length), 0.0f, 2, -GridPatch::kMaxHeight,
-                          GridPatch::kMaxHeight, height, 0.0f, 300.0f),
-        Prop::IntNumber(6, GridPatch::kMinPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                        StringResourceFirstLine(kWidthPointsStringId)),
-        Prop::IntNumber(7, GridPatch::kMinPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                        StringResourceFirstLine(kLengthPointsStringId)),
-    };
-    InitClassDefaults(ClassIds::HeightGrid, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(std::size(records)));
+    InitClassDefaults<Object>(ClassIds::HeightGrid, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakeHeightGridRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 void HeightGrid::Init(const Vec3& centre, float newWidth, float newLength, int nu, int nv, float newAngle)
@@ -315,18 +340,7 @@ void HeightGrid::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void HeightGrid::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    const auto length1 = static_cast<int32_t>(UnitKind::Length);
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-    list.Add(Prop::FloatNumber(4, length1, width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)));
-    list.Add(Prop::FloatNumber(5, length1, length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)));
-    list.Add(Prop::IntNumber(6, grid.GetNumU(), GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                             StringResourceFirstLine(kWidthPointsStringId)));
-    list.Add(Prop::IntNumber(7, grid.GetNumV(), GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                             StringResourceFirstLine(kLengthPointsStringId)));
-    list.Add(Prop(8, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
-    const float common = grid.GetCommonHeight(false);
-    list.Add(Prop::FloatNumber(9, length1, common, 2, -GridPatch::kMaxHeight, GridPatch::kMaxHeight,
-                               StringResourceFirstLine(kHeightStringId), 0.0f, 300.0f));
+    AddTitleRow(list, 2, PanelMode::kObject, kNameStringId);
+    MakeHeightGridRows(list, PanelMode::kObject,
+                       {width, length, grid.GetNumU(), grid.GetNumV(), grid.GetCommonHeight(false)});
 }

@@ -21,15 +21,9 @@ public:
 
     static constexpr float kFlatTolerance = 0.01f;
     // String ids of the panel.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1634;      // "Height Grid"
-    static constexpr int kOptionsStringId = 1810;   // "Options"
-    static constexpr int kWidthStringId = 1650;     // "Width"
-    static constexpr int kLengthStringId = 1664;    // "Length"
+    static constexpr int kNameStringId = 1634; // "Height Grid"
     static constexpr int kWidthPointsStringId = 1792;
     static constexpr int kLengthPointsStringId = 1793;
-    static constexpr int kEditPointsStringId = 1652;
-    static constexpr int kHeightStringId = 1651;
 
     explicit HeightGrid(const ObjectHandle& handle);
     ~HeightGrid() override;

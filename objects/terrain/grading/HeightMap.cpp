@@ -7,6 +7,7 @@
 
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/Prop.h"
 #include "core/base/ClassTable.h"
@@ -28,6 +29,29 @@ namespace {
 constexpr int kTerrainEditKind = 2;
 constexpr float kExponent = (HeightMap::kTaper + 15.0f) * 0.06f;
 
+// The values of the panel rows: a new map's (the class's defaults) or a map's own.
+struct PanelValues
+{
+    std::string picture = HeightMap::kDefaultPicture;
+    float width = 120.0f;
+    float length = 120.0f;
+    float height = 48.0f;
+};
+
+// The rows after the title, the same in both panel modes.
+void MakeHeightMapRows(PropList& list, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
+    list.Add(Object::OptionsRow(3));
+    list.Add(Prop(4, values.picture, Prop::kTypeTexture, StringResourceFirstLine(kMaterial), "data\\heightmap\\",
+                  StringResourceFirstLine(HeightMap::kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)));
+    list.Add(Prop::FloatNumber(5, lengthKind, values.width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidth)));
+    list.Add(Prop::FloatNumber(6, lengthKind, values.length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLength)));
+    list.Add(Prop::FloatNumber(7, lengthKind, values.height, 2, -600.0f, 600.0f,
+                               StringResourceFirstLine(HeightMap::kHeightStringId)));
+}
+
 } // namespace
 
 HeightMap::HeightMap(const ObjectHandle& ownHandle) : RectangleSculptor(ownHandle) {}
@@ -42,17 +66,8 @@ PropList& HeightMap::DefaultProps()
 
 void HeightMap::InitClass()
 {
-    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
-    const Prop records[] = {
-        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
-        Prop(4, kDefaultPicture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId), "data\\heightmap\\",
-             StringResourceFirstLine(kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)),
-        Prop::FloatNumber(5, lengthKind, 120.0f, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)),
-        Prop::FloatNumber(6, lengthKind, 120.0f, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)),
-        Prop::FloatNumber(7, lengthKind, 48.0f, 2, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId)),
-    };
-    InitClassDefaults(ClassIds::HeightMap, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(std::size(records)));
+    InitClassDefaults<Object>(ClassIds::HeightMap, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakeHeightMapRows(list, PanelValues()); });
 }
 
 int16_t HeightMap::DeltaOf(float brightness, float height)
@@ -268,14 +283,6 @@ void HeightMap::GetPropertyText(int id, std::string& text, PropBlob*)
 
 void HeightMap::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-    list.Add(Prop(4, texturePath, Prop::kTypeTexture, StringResourceFirstLine(kMaterialStringId), "data\\heightmap\\",
-                  StringResourceFirstLine(kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)));
-    list.Add(Prop::FloatNumber(5, lengthKind, width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidthStringId)));
-    list.Add(Prop::FloatNumber(6, lengthKind, length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLengthStringId)));
-    list.Add(
-        Prop::FloatNumber(7, lengthKind, topologyHeight, 2, -600.0f, 600.0f, StringResourceFirstLine(kHeightStringId)));
+    AddTitleRow(list, 2, PanelMode::kObject, kNameStringId);
+    MakeHeightMapRows(list, {texturePath, width, length, topologyHeight});
 }

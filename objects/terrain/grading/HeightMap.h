@@ -26,14 +26,9 @@ public:
     static constexpr int kSmoothPasses = 8;
     static constexpr float kHeightTolerance = 0.000001f;
     // String ids of the panel.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kNameStringId = 1603;      // "Height Map"
-    static constexpr int kCategoryStringId = 1521;  // "Height Maps"
-    static constexpr int kOptionsStringId = 1810;
-    static constexpr int kMaterialStringId = 1773;
-    static constexpr int kWidthStringId = 1650;
-    static constexpr int kLengthStringId = 1664;
-    static constexpr int kHeightStringId = 1662;
+    static constexpr int kNameStringId = 1603;     // "Height Map"
+    static constexpr int kCategoryStringId = 1521; // "Height Maps"
+    static constexpr int kHeightStringId = 1662;   // "Height" (the map's own text of it)
 
     explicit HeightMap(const ObjectHandle& handle);
     ~HeightMap() override;

@@ -6,6 +6,7 @@
 
 #include "app/document/SceneQueries.h"
 #include "app/document/SceneShell.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropList.h"
 #include "core/geometry/GeometricQueries.h"
@@ -34,6 +35,33 @@ private:
     PathGrader& grader;
 };
 
+// The values of the panel rows: a new grader's (the class's defaults) or a grader's own.
+struct PanelValues
+{
+    float sharpness = 0.0f;
+    float width = 120.0f;
+    float height = 0.0f;
+};
+
+// The rows after the title. The add panel shows the height before the points as well: the add tool reads that
+// first one, and both count in the stored default set.
+void MakePathGraderRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    const Prop height =
+        Prop::FloatNumber(PathGrader::kPropHeight, 1, values.height, 1, PathGrader::kMinHeight, PathGrader::kMaxHeight,
+                          StringResourceFirstLine(kHeight), 0.0f, PathGrader::kMaxHeight);
+    list.Add(Object::OptionsRow(PathGrader::kPropOptions));
+    if (mode == Object::PanelMode::kTool)
+        list.Add(height);
+    list.Add(Prop(PathGrader::kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), ""));
+    list.Add(Prop::FloatNumber(PathGrader::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kSharpness)));
+    list.Add(Prop::FloatNumber(PathGrader::kPropWidth, 1, values.width, 1, PathGrader::kMinWidth, PathGrader::kMaxWidth,
+                               StringResourceFirstLine(kWidth), PathGrader::kMinWidth, PathGrader::kMaxWidth));
+    list.Add(height);
+}
+
 } // namespace
 
 PathGrader::PathGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, false)
@@ -51,17 +79,8 @@ PropList& PathGrader::DefaultProps()
 
 void PathGrader::InitClass()
 {
-    const std::string heightCaption = StringResourceFirstLine(kHeightStringId);
-    const Prop records[] = {
-        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
-        Prop::FloatNumber(kPropHeight, 1, 0.0f, 1, kMinHeight, kMaxHeight, heightCaption, 0.0f, kMaxHeight),
-        Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""),
-        Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kSharpnessStringId)),
-        Prop::FloatNumber(kPropWidth, 1, 120.0f, 1, kMinWidth, kMaxWidth, StringResourceFirstLine(kWidthStringId)),
-        Prop::FloatNumber(kPropHeight, 1, 0.0f, 1, kMinHeight, kMaxHeight, heightCaption, 0.0f, kMaxHeight),
-    };
-    InitClassDefaults(ClassIds::PathGrader, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(sizeof(records) / sizeof(records[0])));
+    InitClassDefaults<Object>(ClassIds::PathGrader, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakePathGraderRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 void PathGrader::Init(const Vec3List& points, const std::vector<float>& sharpness, const std::vector<float>& widths,
@@ -304,12 +323,7 @@ void PathGrader::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void PathGrader::GetProps(PropList& list)
 {
-    AddPanelHead(list, kNameStringId);
-    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
-                               StringResourceFirstLine(kSharpnessStringId)));
-    list.Add(Prop::FloatNumber(kPropWidth, 1, shape.GetChannelValue(0), 1, kMinWidth, kMaxWidth,
-                               StringResourceFirstLine(kWidthStringId), kMinWidth, kMaxWidth));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, shape.GetChannelValue(1), 1, kMinHeight, kMaxHeight,
-                               StringResourceFirstLine(kHeightStringId), 0.0f, kMaxHeight));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakePathGraderRows(list, PanelMode::kObject,
+                       {shape.GetSharpness(), shape.GetChannelValue(0), shape.GetChannelValue(1)});
 }

@@ -34,9 +34,6 @@ public:
 
     // String ids.
     static constexpr int kNameStringId = 1647; // "Path Grader"
-    static constexpr int kSharpnessStringId = 1653;
-    static constexpr int kWidthStringId = 1650;
-    static constexpr int kHeightStringId = 1651;
 
     enum PropId : int
     {

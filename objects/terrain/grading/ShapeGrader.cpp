@@ -56,13 +56,6 @@ bool ShapeGrader::RenewBoundsOnTerrain()
     return true;
 }
 
-void ShapeGrader::AddPanelHead(PropList& list, int nameStringId) const
-{
-    if (list.IsEmpty())
-        list.Add(Prop(2, PanelTitle(kEditTitleStringId, nameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""));
-}
-
 void ShapeGrader::LoadUpdatePriority(PropertyStream& stream)
 {
     stream.ReadUInt("UpdatePriority", updatePriority, updatePriority);

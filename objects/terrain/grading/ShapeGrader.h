@@ -21,10 +21,12 @@ public:
     static constexpr uint32_t kInitialUpdatePriority = 0x037FFFFFu;
     static constexpr uint32_t kSculptBand = 0x03000000u;
 
-    // String ids every grader's panel uses.
-    static constexpr int kEditTitleStringId = 1618; // "Edit %s"
-    static constexpr int kOptionsStringId = 1810;
-    static constexpr int kEditPointsStringId = 1652;
+    // The property ids of the title and the options section of every grader's panel.
+    enum : int
+    {
+        kPropTitle = 2,
+        kPropOptions = 3,
+    };
 
     // ---- Object ----
 
@@ -65,8 +67,6 @@ protected:
     // Tells the terrain the old bounds and, after UpdateBounds, the new; false, with nothing told and the bounds
     // left, while the grader or the terrain is being edited.
     bool RenewBoundsOnTerrain();
-    // The panel's head: the title when the list is still empty, then the options section.
-    void AddPanelHead(PropList& list, int nameStringId) const;
     // The stored priority, kept in the sculpting band.
     void LoadUpdatePriority(PropertyStream& stream);
 

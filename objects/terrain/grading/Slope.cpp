@@ -7,6 +7,7 @@
 
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropList.h"
 #include "core/geometry/GeometricQueries.h"
@@ -65,6 +66,25 @@ void BuildCurve(Polyline& out, const Vec3List& points, const std::vector<float>*
     out.UpdateLength();
 }
 
+// The rows after the title from the rise and the run; the edit panel adds the angle and the grade they give.
+void MakeSlopeRows(PropList& list, Object::PanelMode mode, float rise, float run)
+{
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(Slope::kPropOptions));
+    list.Add(Prop(Slope::kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), ""));
+    list.Add(Prop::FloatNumber(Slope::kPropRise, 1, rise, 1, 0.0f, Slope::kMaxRise,
+                               StringResourceFirstLine(Slope::kRiseStringId), 0.0f, Slope::kMaxRise));
+    list.Add(Prop::FloatNumber(Slope::kPropRun, 1, run, 1, Slope::kMinPanelRun, Slope::kMaxRun,
+                               StringResourceFirstLine(Slope::kRunStringId), Slope::kMinPanelRun,
+                               Slope::kRunSliderMax));
+    if (mode == Object::PanelMode::kTool)
+        return;
+    std::string angle, grade;
+    Slope::SlopeTexts(rise, run, angle, grade);
+    list.Add(Prop(Slope::kPropAngle, angle, Prop::kTypeStatic, StringResourceFirstLine(kAngle), ""));
+    list.Add(Prop(Slope::kPropGrade, grade, Prop::kTypeStatic, StringResourceFirstLine(Slope::kGradeStringId), ""));
+}
+
 } // namespace
 
 Slope::Slope(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, false), farDistance(2.0f * TerrainSizeNow())
@@ -82,16 +102,8 @@ PropList& Slope::DefaultProps()
 
 void Slope::InitClass()
 {
-    const Prop records[] = {
-        Prop(3, StringResourceFirstLine(kOptionsStringId), Prop::kTypeSection, "", ""),
-        Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""),
-        Prop::FloatNumber(kPropRise, 1, 120.0f, 1, 0.0f, kMaxRise, StringResourceFirstLine(kRiseStringId), 0.0f,
-                          kMaxRise),
-        Prop::FloatNumber(kPropRun, 1, 0.0f, 1, kMinPanelRun, kMaxRun, StringResourceFirstLine(kRunStringId),
-                          kMinPanelRun, kRunSliderMax),
-    };
-    InitClassDefaults(ClassIds::Slope, DefaultProps(), kNameStringId, records,
-                      static_cast<int>(sizeof(records) / sizeof(records[0])));
+    InitClassDefaults<Object>(ClassIds::Slope, DefaultProps(), 1, kNameStringId,
+                              [](PropList& list) { MakeSlopeRows(list, PanelMode::kTool, 120.0f, 0.0f); });
 }
 
 void Slope::Init(const Vec3& first, const Vec3& second, float rise)
@@ -392,16 +404,6 @@ void Slope::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Slope::GetProps(PropList& list)
 {
-    const float rise = shape.GetChannelValue(0);
-    const float run = shape.GetChannelValue(1);
-    std::string angle, grade;
-    SlopeTexts(rise, run, angle, grade);
-    AddPanelHead(list, kNameStringId);
-    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPointsStringId), ""));
-    list.Add(Prop::FloatNumber(kPropRise, 1, rise, 1, 0.0f, kMaxRise, StringResourceFirstLine(kRiseStringId), 0.0f,
-                               kMaxRise));
-    list.Add(Prop::FloatNumber(kPropRun, 1, run, 1, kMinPanelRun, kMaxRun, StringResourceFirstLine(kRunStringId),
-                               kMinPanelRun, kRunSliderMax));
-    list.Add(Prop(kPropAngle, angle, Prop::kTypeStatic, StringResourceFirstLine(kAngleStringId), ""));
-    list.Add(Prop(kPropGrade, grade, Prop::kTypeStatic, StringResourceFirstLine(kGradeStringId), ""));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeSlopeRows(list, PanelMode::kObject, shape.GetChannelValue(0), shape.GetChannelValue(1));
 }

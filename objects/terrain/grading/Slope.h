@@ -40,7 +40,6 @@ public:
     static constexpr int kNameStringId = 1633; // "Slope"
     static constexpr int kRiseStringId = 1746;
     static constexpr int kRunStringId = 1681;
-    static constexpr int kAngleStringId = 1723;
     static constexpr int kGradeStringId = 1677;
 
     enum PropId : int

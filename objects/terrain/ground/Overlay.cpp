@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/document/SceneShell.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
@@ -22,23 +22,12 @@
 
 namespace {
 
-constexpr int kEditTitleId = 1618;
 constexpr int kNameId = 6019;
-constexpr int kPictureId = 1774;
 constexpr int kOverlaysId = 6020;
-constexpr int kWidthId = 1650;
-constexpr int kLengthId = 1664;
-constexpr int kScaleEvenlyId = 1749;
 constexpr int kShowInPerspId = 6021;
 constexpr int kShowInLiveviewId = 6022;
 constexpr int kUtilityId = 6023;
 constexpr float kHalfPi = 1.5707964f;
-
-Prop TextureProp(const std::string& name)
-{
-    return Prop(Region::kPropMaterial, name, Prop::kTypeTexture, StringResourceFirstLine(kPictureId), "data\\overlay\\",
-                StringResourceFirstLine(kOverlaysId), static_cast<uint32_t>(ClassIds::Overlay));
-}
 
 Prop SideProp(int32_t id, float value, int captionId)
 {
@@ -49,6 +38,34 @@ Prop SideProp(int32_t id, float value, int captionId)
 Prop CheckProp(int32_t id, bool on, int captionId)
 {
     return Prop::IntWithParams(id, on ? 1 : 0, StringResourceFirstLine(captionId), Prop::kTypeCheck);
+}
+
+// The values of the panel rows: a new overlay's (the class's defaults) or an overlay's own.
+struct PanelValues
+{
+    std::string texture = Overlay::kDefaultTexture;
+    float width = 240.0f;
+    float length = 240.0f;
+    bool keepAspect = true;
+    bool showInPersp = true;
+    bool showInLiveview = true;
+};
+
+// The overlay's rows after the region's, the same in both panel modes: of the region's only the options and the
+// picture in place of the material, then the sides and the switches.
+void MakeOverlayRows(PropList& list, const PanelValues& values)
+{
+    list.RemoveIds({Region::kPropMaterialSize, Region::kPropHeight, Region::kPropEditPoints, Region::kPropSharpness,
+                    Region::kPropTaper});
+    list.ReplaceId(Region::kPropMaterial,
+                   {Prop(Region::kPropMaterial, values.texture, Prop::kTypeTexture,
+                         StringResourceFirstLine(ObjectStringIds::kPicture), "data\\overlay\\",
+                         StringResourceFirstLine(kOverlaysId), static_cast<uint32_t>(ClassIds::Overlay))});
+    list.Add(SideProp(Overlay::kPropWidth, values.width, ObjectStringIds::kWidth));
+    list.Add(SideProp(Overlay::kPropLength, values.length, ObjectStringIds::kLength));
+    list.Add(CheckProp(Overlay::kPropKeepAspect, values.keepAspect, ObjectStringIds::kScaleEvenly));
+    list.Add(CheckProp(Overlay::kPropShowInPersp, values.showInPersp, kShowInPerspId));
+    list.Add(CheckProp(Overlay::kPropShowInLiveview, values.showInLiveview, kShowInLiveviewId));
 }
 
 // The reciprocal of a side, 0 for a side that gives none (no infinity reaches the mapping).
@@ -100,23 +117,8 @@ PropList& Overlay::DefaultProps()
 
 void Overlay::InitClass()
 {
-    Region::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropOverlayTitle, PanelTitle(kAddTitleStringId, kNameId), Prop::kTypeTitle, "", ""));
-        for (const Prop& prop : Region::DefaultProps()) {
-            if (prop.type == Prop::kTypeTitle || prop.id == kPropMaterialSize || prop.id == kPropHeight ||
-                prop.id == kPropEditPoints || prop.id == kPropSharpness || prop.id == kPropTaper)
-                continue;
-            list.Add(prop.id == kPropMaterial ? TextureProp(kDefaultTexture) : prop);
-        }
-        list.Add(SideProp(kPropWidth, 240.0f, kWidthId));
-        list.Add(SideProp(kPropLength, 240.0f, kLengthId));
-        list.Add(CheckProp(kPropKeepAspect, true, kScaleEvenlyId));
-        list.Add(CheckProp(kPropShowInPersp, true, kShowInPerspId));
-        list.Add(CheckProp(kPropShowInLiveview, true, kShowInLiveviewId));
-    }
-    RegisterDefaultProps(ClassIds::Overlay, &list);
+    InitClassDefaults<Region>(ClassIds::Overlay, DefaultProps(), kPropOverlayTitle, kNameId,
+                              [](PropList& list) { MakeOverlayRows(list, PanelValues()); });
 }
 
 // ---- Object
@@ -300,18 +302,9 @@ void Overlay::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Overlay::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropOverlayTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
-    PropList own;
-    Region::AddBaseProps(own);
-    own.RemoveIds({kPropMaterialSize, kPropHeight, kPropEditPoints, kPropSharpness, kPropTaper});
-    for (const Prop& prop : own)
-        list.Add(prop.id == kPropMaterial ? TextureProp(groundTextureName) : prop);
-    list.Add(SideProp(kPropWidth, width, kWidthId));
-    list.Add(SideProp(kPropLength, length, kLengthId));
-    list.Add(CheckProp(kPropKeepAspect, keepAspect, kScaleEvenlyId));
-    list.Add(CheckProp(kPropShowInPersp, showInPersp, kShowInPerspId));
-    list.Add(CheckProp(kPropShowInLiveview, showInLiveview, kShowInLiveviewId));
+    AddTitleRow(list, kPropOverlayTitle, PanelMode::kObject, kNameId);
+    Region::GetProps(list);
+    MakeOverlayRows(list, {groundTextureName, width, length, keepAspect, showInPersp, showInLiveview});
 }
 
 void Overlay::AddToMaterialList()

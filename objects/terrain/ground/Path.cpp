@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -17,19 +17,21 @@
 
 namespace {
 
-constexpr int kEditTitleId = 1618;
 constexpr int kNameId = 6004;
-constexpr int kMaterialId = 1773;
 constexpr int kCategoryId = 6005;
-constexpr int kWidthId = 1650;
-constexpr int kBuildingId = 1130;
-constexpr int kAreaId = 6006;
-constexpr int kLengthId = 6007;
 
-Prop WidthProp(float width)
+// The path's rows after the region's: no height and no taper, and the width last. The add panel chooses among the
+// path materials; the edit panel keeps the region's material row.
+void MakePathRows(PropList& list, Object::PanelMode mode, float width)
 {
-    return Prop::FloatNumber(Path::kPropWidth, 1, width, 2, Path::kMinWidth, Path::kMaxWidth,
-                             StringResourceFirstLine(kWidthId), Path::kMinWidth, 240.0f);
+    list.RemoveIds({Region::kPropHeight, Region::kPropTaper});
+    if (mode == Object::PanelMode::kTool)
+        list.ReplaceId(Region::kPropMaterial,
+                       {Prop(Region::kPropMaterial, Path::kDefaultTexture, Prop::kTypeTexture,
+                             StringResourceFirstLine(ObjectStringIds::kMaterial), "data\\region\\",
+                             StringResourceFirstLine(kCategoryId), static_cast<uint32_t>(ClassIds::Path))});
+    list.Add(Prop::FloatNumber(Path::kPropWidth, 1, width, 2, Path::kMinWidth, Path::kMaxWidth,
+                               StringResourceFirstLine(ObjectStringIds::kWidth), Path::kMinWidth, 240.0f));
 }
 
 } // namespace
@@ -50,23 +52,8 @@ PropList& Path::DefaultProps()
 
 void Path::InitClass()
 {
-    Region::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropPathTitle, PanelTitle(kAddTitleStringId, kNameId), Prop::kTypeTitle, "", ""));
-        for (const Prop& prop : Region::DefaultProps()) {
-            if (prop.type == Prop::kTypeTitle || prop.id == kPropHeight || prop.id == kPropTaper)
-                continue;
-            if (prop.id == kPropMaterial)
-                list.Add(Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId),
-                              "data\\region\\", StringResourceFirstLine(kCategoryId),
-                              static_cast<uint32_t>(ClassIds::Path)));
-            else
-                list.Add(prop);
-        }
-        list.Add(WidthProp(kDefaultWidth));
-    }
-    RegisterDefaultProps(ClassIds::Path, &list);
+    InitClassDefaults<Region>(ClassIds::Path, DefaultProps(), kPropPathTitle, kNameId,
+                              [](PropList& list) { MakePathRows(list, PanelMode::kTool, kDefaultWidth); });
 }
 
 void Path::Load(PropertyStream& stream)
@@ -115,22 +102,21 @@ void Path::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void Path::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropPathTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
+    AddTitleRow(list, kPropPathTitle, PanelMode::kObject, kNameId);
     Region::GetProps(list);
-    list.RemoveIds({kPropHeight, kPropTaper});
-    list.Add(WidthProp(shape.GetChannelValue(0)));
+    MakePathRows(list, PanelMode::kObject, shape.GetChannelValue(0));
 }
 
 void Path::AddToMaterialList()
 {
     const std::string name = StringResourceFirstLine(kNameId);
     const std::string title = FileTitle(groundTextureName);
-    const std::string category = StringResourceFirstLine(kBuildingId);
+    const std::string category = StringResourceFirstLine(ObjectStringIds::kBuilding);
     const std::string base = name + " (" + title + ") - ";
     SceneHost& host = SceneHost::Get();
-    host.AddMaterialItem(category, base + StringResourceFirstLine(kAreaId), PolygonArea(ribbonOutline), 5);
-    host.AddMaterialItem(category, base + StringResourceFirstLine(kLengthId), GetCentreLength(), 1);
+    host.AddMaterialItem(category, base + StringResourceFirstLine(ObjectStringIds::kAreaItem),
+                         PolygonArea(ribbonOutline), 5);
+    host.AddMaterialItem(category, base + StringResourceFirstLine(ObjectStringIds::kLengthItem), GetCentreLength(), 1);
 }
 
 void Path::Rebuild(int mode)

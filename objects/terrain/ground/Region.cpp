@@ -10,8 +10,8 @@
 #endif
 
 #include "app/document/SceneQueries.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -41,18 +41,39 @@ constexpr uint32_t kOutlineColor = 0xFFFFFFFFu;
 constexpr uint32_t kHighlightColor = 0xFFA0A0A0u;
 
 // String ids of the panel and the material list.
-constexpr int kEditTitleId = 1618;
 constexpr int kNameId = 6000;
-constexpr int kOptionsId = 1810;
-constexpr int kMaterialId = 1773;
 constexpr int kMaterialSizeId = 1828;
-constexpr int kHeightId = 1651;
 constexpr int kTaperId = 6001;
-constexpr int kEditPointsId = 1652;
-constexpr int kSharpnessId = 1653;
 constexpr int kFillCategoryId = 6002;
-constexpr int kLandscapingId = 1129;
 constexpr int kFillRegionId = 6003;
+
+// The values of the panel rows: a new region's (the class's defaults) or a region's own.
+struct PanelValues
+{
+    std::string material = Region::kDefaultTexture;
+    float materialSize = Region::kDefaultMaterialSize;
+    float height = 0.0f;
+    float taper = 0.0f;
+    float sharpness = 0.0f;
+};
+
+// The rows after the title, the same in both panel modes.
+void AddRegionRows(PropList& list, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(Region::kPropOptions));
+    list.Add(Prop(Region::kPropMaterial, values.material, Prop::kTypeTexture, StringResourceFirstLine(kMaterial),
+                  "data\\region\\", StringResourceFirstLine(kFillCategoryId), static_cast<uint32_t>(ClassIds::Region)));
+    list.Add(Prop::FloatNumber(Region::kPropMaterialSize, 1, values.materialSize, 2, 12.0f, 144.0f,
+                               StringResourceFirstLine(kMaterialSizeId)));
+    list.Add(Prop::FloatNumber(Region::kPropHeight, 1, values.height, 2, -120.0f, 120.0f,
+                               StringResourceFirstLine(kHeight), -36.0f, 36.0f));
+    list.Add(
+        Prop::FloatNumber(Region::kPropTaper, 0, values.taper, 0, 0.0f, 100.0f, StringResourceFirstLine(kTaperId)));
+    list.Add(Prop(Region::kPropEditPoints, StringResourceFirstLine(kEditPoints), Prop::kTypeToggle, "", ""));
+    list.Add(Prop::FloatNumber(Region::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f,
+                               StringResourceFirstLine(kSharpness)));
+}
 
 // Textures can be had: a program with its registries and a device (the document's own tests, the fuzz target and
 // the benchmarks have neither or only the registries).
@@ -351,18 +372,8 @@ PropList& Region::DefaultProps()
 
 void Region::InitClass()
 {
-    const Prop records[] = {
-        Prop(kPropOptions, StringResourceFirstLine(kOptionsId), Prop::kTypeSection, "", ""),
-        Prop(kPropMaterial, kDefaultTexture, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId), "data\\region\\",
-             StringResourceFirstLine(kFillCategoryId), static_cast<uint32_t>(ClassIds::Region)),
-        Prop::FloatNumber(kPropMaterialSize, 1, kDefaultMaterialSize, 2, 12.0f, 144.0f,
-                          StringResourceFirstLine(kMaterialSizeId)),
-        Prop::FloatNumber(kPropHeight, 1, 0.0f, 2, -120.0f, 120.0f, StringResourceFirstLine(kHeightId), -36.0f, 36.0f),
-        Prop::FloatNumber(kPropTaper, 0, 0.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kTaperId)),
-        Prop(kPropEditPoints, StringResourceFirstLine(kEditPointsId), Prop::kTypeToggle, "", ""),
-        Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, StringResourceFirstLine(kSharpnessId)),
-    };
-    InitClassDefaults(ClassIds::Region, DefaultProps(), kNameId, records, static_cast<int>(std::size(records)));
+    InitClassDefaults<Object>(ClassIds::Region, DefaultProps(), 1, kNameId,
+                              [](PropList& list) { AddRegionRows(list, PanelValues()); });
 }
 
 // ---- Object
@@ -626,26 +637,10 @@ void Region::GetPropertyText(int id, std::string& text, PropBlob* blob)
     }
 }
 
-void Region::AddBaseProps(PropList& list)
-{
-    list.Add(Prop(kPropOptions, StringResourceFirstLine(kOptionsId), Prop::kTypeSection, "", ""));
-    list.Add(Prop(kPropMaterial, groundTextureName, Prop::kTypeTexture, StringResourceFirstLine(kMaterialId),
-                  "data\\region\\", StringResourceFirstLine(kFillCategoryId), static_cast<uint32_t>(ClassIds::Region)));
-    list.Add(Prop::FloatNumber(kPropMaterialSize, 1, materialSize, 2, 12.0f, 144.0f,
-                               StringResourceFirstLine(kMaterialSizeId)));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, topologyHeight, 2, -120.0f, 120.0f, StringResourceFirstLine(kHeightId),
-                               -36.0f, 36.0f));
-    list.Add(Prop::FloatNumber(kPropTaper, 0, topologyTaper, 0, 0.0f, 100.0f, StringResourceFirstLine(kTaperId)));
-    list.Add(Prop(kPropEditPoints, StringResourceFirstLine(kEditPointsId), Prop::kTypeToggle, "", ""));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f,
-                               StringResourceFirstLine(kSharpnessId)));
-}
-
 void Region::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleId, kNameId), Prop::kTypeTitle, "", ""));
-    AddBaseProps(list);
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameId);
+    AddRegionRows(list, {groundTextureName, materialSize, topologyHeight, topologyTaper, shape.GetSharpness()});
 }
 
 void Region::AddToMaterialList()
@@ -654,7 +649,8 @@ void Region::AddToMaterialList()
     const std::string fill = StringResourceFirstLine(kFillRegionId);
     // A region without a texture is listed under the fill alone.
     const std::string item = title.empty() ? fill : title + " (" + fill + ")";
-    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(kLandscapingId), item, PolygonArea(GetOutline()), 5);
+    SceneHost::Get().AddMaterialItem(StringResourceFirstLine(ObjectStringIds::kLandscaping), item,
+                                     PolygonArea(GetOutline()), 5);
 }
 
 // ---- Region

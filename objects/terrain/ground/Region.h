@@ -144,8 +144,6 @@ protected:
     void DrawMask();
     // Invalidates the terrain under the box.
     static void InvalidateTerrain(const Box& box);
-    // The base panel rows without title.
-    void AddBaseProps(PropList& list);
     // A float from panel text; false when it is not a number.
     static bool ParseFloat(const std::string& text, float& value);
     // The priority with its band forced to the sculpting band.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -25,24 +25,36 @@ using namespace WallGeometry;
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;  // "Edit %s"
-constexpr int kOptionsStringId = 1810;    // "Options"
-constexpr int kEditPointsStringId = 1652; // "Edit points"
-constexpr int kSharpnessStringId = 1653;  // "Corner sharpness"
-constexpr int kWidthStringId = 1650;      // "Width"
-constexpr int kHeightStringId = 1651;     // "Height"
-constexpr int kMaterialStringId = 1773;   // "Material"
-constexpr int kClosedStringId = 6011;     // "Closed"
-
 std::string Text(int id)
 {
     return StringResourceFirstLine(id);
 }
 
-Prop TextureProp(const std::string& value)
+// The values of the panel rows: a new edging's (the class's defaults) or an edging's own.
+struct PanelValues
 {
-    return Prop(Edging::kPropTexture, value, Prop::kTypeTexture, Text(kMaterialStringId), "data\\retwall\\",
-                Text(Edging::kNameStringId), static_cast<uint32_t>(ClassIds::Edging));
+    std::string texture = Edging::kDefaultTexture;
+    bool closed = false;
+    float width = 2.0f;
+    float height = 6.0f;
+    float sharpness = 0.0f;
+};
+
+// The rows after the title; the edit panel also shows whether the outline is closed.
+void MakeEdgingRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    list.Add(Object::OptionsRow(Edging::kPropOptions));
+    list.Add(Prop(Edging::kPropTexture, values.texture, Prop::kTypeTexture, Text(kMaterial), "data\\retwall\\",
+                  Text(Edging::kNameStringId), static_cast<uint32_t>(ClassIds::Edging)));
+    if (mode == Object::PanelMode::kObject)
+        list.Add(Prop::IntWithParams(Edging::kPropClosed, values.closed ? 1 : 0, Text(kClosed), Prop::kTypeCheck));
+    list.Add(Prop(Edging::kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPoints), ""));
+    list.Add(Prop::FloatNumber(Edging::kPropWidth, 1, values.width, 1, Edging::kMinWidth, Edging::kMaxWidth,
+                               Text(kWidth), 1.0f, 24.0f));
+    list.Add(Prop::FloatNumber(Edging::kPropHeight, 1, values.height, 1, Edging::kMinHeight, Edging::kMaxHeight,
+                               Text(kHeight), 1.0f, 36.0f));
+    list.Add(Prop::FloatNumber(Edging::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f, Text(kSharpness)));
 }
 
 // The ids of the texture, closed, sharpness, width and height properties.
@@ -78,19 +90,8 @@ PropList& Edging::DefaultProps()
 
 void Edging::InitClass()
 {
-    Object::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""));
-        list.Add(TextureProp(kDefaultTexture));
-        list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPointsStringId), ""));
-        list.Add(Prop::FloatNumber(kPropWidth, 1, 2.0f, 1, kMinWidth, kMaxWidth, Text(kWidthStringId), 1.0f, 24.0f));
-        list.Add(
-            Prop::FloatNumber(kPropHeight, 1, 6.0f, 1, kMinHeight, kMaxHeight, Text(kHeightStringId), 1.0f, 36.0f));
-        list.Add(Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
-    }
-    RegisterDefaultProps(ClassIds::Edging, &list);
+    InitClassDefaults<Object>(ClassIds::Edging, DefaultProps(), kPropTitle, kNameStringId,
+                              [](PropList& list) { MakeEdgingRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 void Edging::Init(const Vec3List& points, const std::vector<float>& sharpness, bool closed,
@@ -204,17 +205,10 @@ void Edging::BuildMesh()
 
 void Edging::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""));
-    list.Add(TextureProp(textureName));
-    list.Add(Prop::IntWithParams(kPropClosed, shape.IsClosed() ? 1 : 0, Text(kClosedStringId), Prop::kTypeCheck));
-    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPointsStringId), ""));
-    list.Add(Prop::FloatNumber(kPropWidth, 1, shape.GetChannelValue(0), 1, kMinWidth, kMaxWidth, Text(kWidthStringId),
-                               1.0f, 24.0f));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, shape.GetChannelValue(1), 1, kMinHeight, kMaxHeight,
-                               Text(kHeightStringId), 1.0f, 36.0f));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeEdgingRows(
+        list, PanelMode::kObject,
+        {textureName, shape.IsClosed(), shape.GetChannelValue(0), shape.GetChannelValue(1), shape.GetSharpness()});
 }
 
 void Edging::AddToMaterialList()

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/document/SceneQueries.h"
+#include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
-#include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
@@ -23,16 +23,9 @@
 
 namespace {
 
-constexpr int kEditTitleStringId = 1618;  // "Edit %s"
-constexpr int kOptionsStringId = 1810;    // "Options"
-constexpr int kAdvancedStringId = 1816;   // "Advanced"
-constexpr int kEditPointsStringId = 1652; // "Edit points"
-constexpr int kSharpnessStringId = 1653;  // "Corner sharpness"
-constexpr int kLevelStringId = 1789;      // "Level"
 constexpr int kSwitchSidesStringId = 1694;
 constexpr int kWallMaterialStringId = 6009;
 constexpr int kCapMaterialStringId = 6010;
-constexpr int kClosedStringId = 6011;
 constexpr int kWallWidthStringId = 6012;
 constexpr int kWallHeightStringId = 6013;
 constexpr int kAutoHeightStringId = 6014;
@@ -54,6 +47,50 @@ Prop TextureProp(int id, const std::string& value, int captionId)
 Prop CheckProp(int id, bool value, int captionId)
 {
     return Prop::IntWithParams(id, value ? 1 : 0, Text(captionId), Prop::kTypeCheck);
+}
+
+// The values of the panel rows: a new wall's (the class's defaults) or a wall's own.
+struct PanelValues
+{
+    std::string texture = RetWall::kDefaultTexture;
+    std::string capTexture = RetWall::kDefaultCapTexture;
+    bool closed = false;
+    float width = 12.0f;
+    float height = 60.0f;
+    float sharpness = 0.0f;
+    bool level = false;
+    bool autoHeight = false;
+    bool cutTerrain = false;
+    bool reverseCut = false;
+    float cutHeight = 0.0f;
+};
+
+// The rows after the title. The edit panel keeps its sections open under the class's name, shows whether the
+// outline is closed and captions the cut's side "Reverse cut direction"; the add panel captions it "Switch sides".
+void MakeRetWallRows(PropList& list, Object::PanelMode mode, const PanelValues& values)
+{
+    using namespace ObjectStringIds;
+    const bool edit = mode == Object::PanelMode::kObject;
+    const std::string open = edit ? "1" : "";
+    const std::string name = edit ? "RetWall" : "";
+    list.Add(Object::OptionsRow(RetWall::kPropOptions, open, name));
+    list.Add(TextureProp(RetWall::kPropTexture, values.texture, kWallMaterialStringId));
+    list.Add(TextureProp(RetWall::kPropCapTexture, values.capTexture, kCapMaterialStringId));
+    if (edit)
+        list.Add(CheckProp(RetWall::kPropClosed, values.closed, kClosed));
+    list.Add(Prop(RetWall::kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPoints), ""));
+    list.Add(Prop::FloatNumber(RetWall::kPropWidth, 1, values.width, 1, RetWall::kMinWidth, RetWall::kMaxWidth,
+                               Text(kWallWidthStringId)));
+    list.Add(Prop::FloatNumber(RetWall::kPropHeight, 1, values.height, 1, RetWall::kMinHeight, RetWall::kMaxHeight,
+                               Text(kWallHeightStringId), 1.0f, 600.0f));
+    list.Add(Prop::FloatNumber(RetWall::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f, Text(kSharpness)));
+    list.Add(Prop(RetWall::kPropAdvanced, Text(kAdvanced), Prop::kTypeSection, open, name));
+    list.Add(CheckProp(RetWall::kPropLevel, values.level, kLevel));
+    list.Add(CheckProp(RetWall::kPropAutoHeight, values.autoHeight, kAutoHeightStringId));
+    list.Add(CheckProp(RetWall::kPropCutTerrain, values.cutTerrain, kCutTerrainStringId));
+    list.Add(CheckProp(RetWall::kPropReverseCut, values.reverseCut, edit ? kReverseCutStringId : kSwitchSidesStringId));
+    list.Add(Prop::FloatNumber(RetWall::kPropCutHeight, 1, values.cutHeight, 1, -600.0f, 1200.0f,
+                               Text(kCutHeightStringId), 0.0f, 600.0f));
 }
 
 // The ids of the texture, closed, sharpness, width and height properties.
@@ -113,27 +150,8 @@ PropList& RetWall::DefaultProps()
 
 void RetWall::InitClass()
 {
-    Object::InitClass();
-    PropList& list = DefaultProps();
-    if (list.IsEmpty()) {
-        list.Add(Prop(kPropTitle, PanelTitle(kAddTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-        list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "", ""));
-        list.Add(TextureProp(kPropTexture, kDefaultTexture, kWallMaterialStringId));
-        list.Add(TextureProp(kPropCapTexture, kDefaultCapTexture, kCapMaterialStringId));
-        list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPointsStringId), ""));
-        list.Add(Prop::FloatNumber(kPropWidth, 1, 12.0f, 1, kMinWidth, kMaxWidth, Text(kWallWidthStringId)));
-        list.Add(Prop::FloatNumber(kPropHeight, 1, 60.0f, 1, kMinHeight, kMaxHeight, Text(kWallHeightStringId), 1.0f,
-                                   600.0f));
-        list.Add(Prop::FloatNumber(kPropSharpness, 0, 0.0f, 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
-        list.Add(Prop(kPropAdvanced, Text(kAdvancedStringId), Prop::kTypeSection, "", ""));
-        list.Add(CheckProp(kPropLevel, false, kLevelStringId));
-        list.Add(CheckProp(kPropAutoHeight, false, kAutoHeightStringId));
-        list.Add(CheckProp(kPropCutTerrain, false, kCutTerrainStringId));
-        list.Add(CheckProp(kPropReverseCut, false, kSwitchSidesStringId));
-        list.Add(
-            Prop::FloatNumber(kPropCutHeight, 1, 0.0f, 1, -600.0f, 1200.0f, Text(kCutHeightStringId), 0.0f, 600.0f));
-    }
-    RegisterDefaultProps(ClassIds::RetWall, &list);
+    InitClassDefaults<Object>(ClassIds::RetWall, DefaultProps(), kPropTitle, kNameStringId,
+                              [](PropList& list) { MakeRetWallRows(list, PanelMode::kTool, PanelValues()); });
 }
 
 void RetWall::Init(const Vec3List& points, const std::vector<float>& sharpness, bool closed,
@@ -379,25 +397,10 @@ void RetWall::ApplyToTerrain(int16_t* heights)
 
 void RetWall::GetProps(PropList& list)
 {
-    if (list.IsEmpty())
-        list.Add(Prop(kPropTitle, PanelTitle(kEditTitleStringId, kNameStringId), Prop::kTypeTitle, "", ""));
-    list.Add(Prop(kPropOptions, Text(kOptionsStringId), Prop::kTypeSection, "1", "RetWall"));
-    list.Add(TextureProp(kPropTexture, textureName, kWallMaterialStringId));
-    list.Add(TextureProp(kPropCapTexture, capTextureName, kCapMaterialStringId));
-    list.Add(CheckProp(kPropClosed, shape.IsClosed(), kClosedStringId));
-    list.Add(Prop(kPropEditPoints, "", Prop::kTypeToggle, Text(kEditPointsStringId), ""));
-    list.Add(
-        Prop::FloatNumber(kPropWidth, 1, shape.GetChannelValue(0), 1, kMinWidth, kMaxWidth, Text(kWallWidthStringId)));
-    list.Add(Prop::FloatNumber(kPropHeight, 1, shape.GetChannelValue(1), 1, kMinHeight, kMaxHeight,
-                               Text(kWallHeightStringId), 1.0f, 600.0f));
-    list.Add(Prop::FloatNumber(kPropSharpness, 0, shape.GetSharpness(), 0, 0.0f, 100.0f, Text(kSharpnessStringId)));
-    list.Add(Prop(kPropAdvanced, Text(kAdvancedStringId), Prop::kTypeSection, "1", "RetWall"));
-    list.Add(CheckProp(kPropLevel, level, kLevelStringId));
-    list.Add(CheckProp(kPropAutoHeight, autoHeight, kAutoHeightStringId));
-    list.Add(CheckProp(kPropCutTerrain, cutTerrain, kCutTerrainStringId));
-    list.Add(CheckProp(kPropReverseCut, reverseCutDir, kReverseCutStringId));
-    list.Add(
-        Prop::FloatNumber(kPropCutHeight, 1, cutHeight, 1, -600.0f, 1200.0f, Text(kCutHeightStringId), 0.0f, 600.0f));
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
+    MakeRetWallRows(list, PanelMode::kObject,
+                    {textureName, capTextureName, shape.IsClosed(), shape.GetChannelValue(0), shape.GetChannelValue(1),
+                     shape.GetSharpness(), level, autoHeight, cutTerrain, reverseCutDir, cutHeight});
 }
 
 void RetWall::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
