@@ -209,7 +209,7 @@ PropList& RockBorder::DefaultProps()
 
 void RockBorder::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::RockBorder, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::RockBorder, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakeRockBorderRows(list, PanelValues()); });
 }
 

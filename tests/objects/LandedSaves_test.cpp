@@ -3,6 +3,10 @@
 // saves of the code before the panel rows and the class defaults were given one declaration each. A change that
 // must not touch the files shows here byte for byte. A save over a megabyte is kept as its length and digest
 // ("<seed>.digest"), not as a file of that size. A seed the reader refuses keeps nothing.
+//
+// One difference is by design: the default sets of regions, area and path graders, slopes, height grids, height
+// maps and rock borders title themselves under the id their panels give the title (2), where the kept saves have 1.
+// The save is compared with that difference taken back.
 // BRELLOW_WRITE_LANDED_SAVES=1 writes the kept saves anew (only after a reviewed change of the file format).
 
 #include <algorithm>
@@ -17,10 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/document/properties/DefaultPropSet.h"
-#include "app/document/properties/PropList.h"
-#include "core/base/ClassRegistry.h"
 #include "tests/app/document/TestPlaced.h"
+#include "tests/objects/ClassDefaults.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
 
 namespace {
@@ -86,23 +88,6 @@ std::vector<std::string> SeedNames()
     return names;
 }
 
-// Every registered default list emptied, and the sets let go.
-void ClearClassDefaults()
-{
-    for (const auto& set : GetDefaultPropSets())
-        if (set->GetList())
-            set->GetList()->Clear();
-    ClearDefaultProps();
-}
-
-// The class initialisations as the program's start-up runs them, every list built from empty: the registered sets,
-// and with them the "[DefaultProps]" block, are the program's whatever ran before in this process.
-void InitClassesAsAtStartUp()
-{
-    ClearClassDefaults();
-    ClassRegistry::Get().InitClasses();
-}
-
 class LandedSavesTest : public HeadlessTerrainFixture, public testing::WithParamInterface<std::string>
 {
 protected:
@@ -135,7 +120,12 @@ TEST_P(LandedSavesTest, TheSeedSavesToTheKeptBytes)
     scene->Update();
     scene->Update();
     const std::vector<uint8_t> bytes = scene->SaveToMemory();
-    const std::string saved(bytes.begin(), bytes.end());
+    int retitled = 0, stray = 0;
+    const std::string saved = WithEarlierDefaultTitles(std::string(bytes.begin(), bytes.end()), retitled, stray);
+    // Every set of the seven classes, once for each registration: regions five times (as the base of overlays,
+    // paths, ponds and streams too), the others once.
+    EXPECT_EQ(retitled, 11);
+    EXPECT_EQ(stray, 0);
     const bool large = saved.size() > kLargestKept;
     const std::filesystem::path kept = kSaves / (large ? GetParam() + kDigestSuffix : GetParam());
     if (Writing()) {

@@ -249,13 +249,14 @@ void Prop::SplitOptions(std::string& first, std::vector<std::string>& others) co
     }
 }
 
-void Prop::LoadValue(PropertyStream& stream)
+bool Prop::LoadValue(PropertyStream& stream)
 {
-    stream.ReadText(IdKey(id).c_str(), value, nullptr);
+    const bool found = stream.ReadText(IdKey(id).c_str(), value, nullptr);
     // A line end converted twice on its way ("\r\r\n") leaves carriage returns at the end of the value; they are
     // line ends, not text, and kept they would be taken for a line end once more at every save.
     while (!value.empty() && value.back() == '\r')
         value.pop_back();
+    return found;
 }
 
 bool Prop::SaveValue(PropertyStream& stream) const

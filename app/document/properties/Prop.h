@@ -107,8 +107,8 @@ struct Prop
     void SplitOptions(std::string& first, std::vector<std::string>& others) const;
 
     // The value as multi-line text from the key "ID%d" of the id, without carriage returns at its end; a key that
-    // is not the next line gives the empty value.
-    void LoadValue(PropertyStream& stream);
+    // is not the next line gives the empty value and false.
+    bool LoadValue(PropertyStream& stream);
     // The value as multi-line text under "ID%d" of the id (line feeds stored as PropertyStream::kTextLineFeed).
     // False when the line could not be written.
     bool SaveValue(PropertyStream& stream) const;

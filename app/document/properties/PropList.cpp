@@ -116,8 +116,16 @@ bool PropList::Load(PropertyStream& stream)
         Program::Log("Ignoring invalid property");
         return false;
     }
-    for (Prop& prop : props)
-        prop.LoadValue(stream);
+    for (Prop& prop : props) {
+        if (prop.LoadValue(stream) || prop.type != Prop::kTypeTitle || prop.id == 1)
+            continue;
+        // Earlier builds wrote the title of the region, grader, slope, height grid, height map and rock border sets
+        // under id 1; their files read on with it in the title's place.
+        Prop earlier = prop;
+        earlier.id = 1;
+        if (earlier.LoadValue(stream))
+            prop.value = earlier.value;
+    }
     return true;
 }
 

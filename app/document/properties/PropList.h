@@ -54,7 +54,8 @@ public:
     int SetString(int32_t id, std::string_view text);
 
     // Reads "Count", then every record's value in list order (Prop::LoadValue). A "Count" that is not the list's
-    // length (a missing one reads 0) logs "Ignoring invalid property" and answers false with no value changed.
+    // length (a missing one reads 0) logs "Ignoring invalid property" and answers false with no value changed. A
+    // title record whose key is not the next line reads the key "ID1" in its place, as earlier builds wrote it.
     bool Load(PropertyStream& stream);
     // The inverse of Load: "Count", then "ID%d" = value for every record in list order. False when a line could
     // not be written.

@@ -62,7 +62,7 @@ PropList& AreaGrader::DefaultProps()
 
 void AreaGrader::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::AreaGrader, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::AreaGrader, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakeAreaGraderRows(list, PanelValues()); });
 }
 

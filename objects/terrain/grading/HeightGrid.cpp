@@ -41,21 +41,25 @@ void MakeHeightGridRows(PropList& list, Object::PanelMode mode, const PanelValue
 {
     using namespace ObjectStringIds;
     const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
-    const Prop editPoints(8, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), "");
-    const Prop height = Prop::FloatNumber(9, lengthKind, values.height, 2, -GridPatch::kMaxHeight,
+    const Prop editPoints(HeightGrid::kPropEditPoints, "", Prop::kTypeToggle, StringResourceFirstLine(kEditPoints), "");
+    const Prop height = Prop::FloatNumber(HeightGrid::kPropHeight, lengthKind, values.height, 2, -GridPatch::kMaxHeight,
                                           GridPatch::kMaxHeight, StringResourceFirstLine(kHeight), 0.0f, 300.0f);
-    const Prop widthPoints = Prop::IntNumber(6, values.widthPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                                             StringResourceFirstLine(HeightGrid::kWidthPointsStringId));
-    const Prop lengthPoints = Prop::IntNumber(7, values.lengthPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
-                                              StringResourceFirstLine(HeightGrid::kLengthPointsStringId));
-    list.Add(Object::OptionsRow(3));
+    const Prop widthPoints =
+        Prop::IntNumber(HeightGrid::kPropWidthPoints, values.widthPoints, GridPatch::kMinPoints, GridPatch::kMaxPoints,
+                        StringResourceFirstLine(HeightGrid::kWidthPointsStringId));
+    const Prop lengthPoints =
+        Prop::IntNumber(HeightGrid::kPropLengthPoints, values.lengthPoints, GridPatch::kMinPoints,
+                        GridPatch::kMaxPoints, StringResourceFirstLine(HeightGrid::kLengthPointsStringId));
+    list.Add(Object::OptionsRow(HeightGrid::kPropOptions));
     if (mode == Object::PanelMode::kTool) {
         for (const Prop& row : {editPoints, height, widthPoints, lengthPoints})
             list.Add(row);
         return;
     }
-    list.Add(Prop::FloatNumber(4, lengthKind, values.width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidth)));
-    list.Add(Prop::FloatNumber(5, lengthKind, values.length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLength)));
+    list.Add(Prop::FloatNumber(HeightGrid::kPropWidth, lengthKind, values.width, 2, 60.0f, 5952.0f,
+                               StringResourceFirstLine(kWidth)));
+    list.Add(Prop::FloatNumber(HeightGrid::kPropLength, lengthKind, values.length, 2, 60.0f, 5952.0f,
+                               StringResourceFirstLine(kLength)));
     for (const Prop& row : {widthPoints, lengthPoints, editPoints, height})
         list.Add(row);
 }
@@ -77,7 +81,7 @@ PropList& HeightGrid::DefaultProps()
 
 void HeightGrid::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::HeightGrid, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::HeightGrid, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakeHeightGridRows(list, PanelMode::kTool, PanelValues()); });
 }
 
@@ -283,30 +287,30 @@ bool HeightGrid::PointsMoveVertically()
 void HeightGrid::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
 {
     switch (id) {
-    case 4:
-    case 5: {
+    case kPropWidth:
+    case kPropLength: {
         const float value = PropertyStream::ParseFloat(text.c_str());
-        float& size = id == 4 ? width : length;
+        float& size = id == kPropWidth ? width : length;
         if (!(std::fabs(value - size) >= kSizeTolerance))
             return;
         size = value;
         Rebuild(kChanged);
         return;
     }
-    case 6:
-    case 7: {
+    case kPropWidthPoints:
+    case kPropLengthPoints: {
         const int n = RoundToInt(PropertyStream::ParseFloat(text.c_str()));
-        const int current = id == 6 ? grid.GetNumU() : grid.GetNumV();
+        const int current = id == kPropWidthPoints ? grid.GetNumU() : grid.GetNumV();
         if (n == current)
             return;
-        if (id == 6)
+        if (id == kPropWidthPoints)
             grid.SetDimensions(n, grid.GetNumV(), blob && !blob->IsEmpty() ? blob : nullptr);
         else
             grid.SetDimensions(grid.GetNumU(), n, blob && !blob->IsEmpty() ? blob : nullptr);
         Rebuild(kLatticeChanged);
         return;
     }
-    case 9:
+    case kPropHeight:
         if (grid.SetHeightText(text, blob))
             Rebuild(kChanged);
         return;
@@ -318,19 +322,19 @@ void HeightGrid::SetPropertyText(int id, const std::string& text, const PropBlob
 void HeightGrid::GetPropertyText(int id, std::string& text, PropBlob* blob)
 {
     switch (id) {
-    case 4:
+    case kPropWidth:
         text = FloatText(width);
         return;
-    case 5:
+    case kPropLength:
         text = FloatText(length);
         return;
-    case 6:
+    case kPropWidthPoints:
         grid.GetNumUText(text, blob);
         return;
-    case 7:
+    case kPropLengthPoints:
         grid.GetNumVText(text, blob);
         return;
-    case 9:
+    case kPropHeight:
         grid.GetHeightText(text, blob);
         return;
     default:
@@ -340,7 +344,7 @@ void HeightGrid::GetPropertyText(int id, std::string& text, PropBlob* blob)
 
 void HeightGrid::GetProps(PropList& list)
 {
-    AddTitleRow(list, 2, PanelMode::kObject, kNameStringId);
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
     MakeHeightGridRows(list, PanelMode::kObject,
                        {width, length, grid.GetNumU(), grid.GetNumV(), grid.GetCommonHeight(false)});
 }

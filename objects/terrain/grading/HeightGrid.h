@@ -20,6 +20,18 @@ public:
     static constexpr int kChanged = 4;
 
     static constexpr float kFlatTolerance = 0.01f;
+    // Property ids of the panel.
+    enum PropId : int
+    {
+        kPropTitle = 2,
+        kPropOptions = 3,
+        kPropWidth = 4,
+        kPropLength = 5,
+        kPropWidthPoints = 6,
+        kPropLengthPoints = 7,
+        kPropEditPoints = 8,
+        kPropHeight = 9,
+    };
     // String ids of the panel.
     static constexpr int kNameStringId = 1634; // "Height Grid"
     static constexpr int kWidthPointsStringId = 1792;

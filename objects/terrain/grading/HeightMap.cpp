@@ -43,12 +43,15 @@ void MakeHeightMapRows(PropList& list, const PanelValues& values)
 {
     using namespace ObjectStringIds;
     const auto lengthKind = static_cast<int32_t>(UnitKind::Length);
-    list.Add(Object::OptionsRow(3));
-    list.Add(Prop(4, values.picture, Prop::kTypeTexture, StringResourceFirstLine(kMaterial), "data\\heightmap\\",
-                  StringResourceFirstLine(HeightMap::kCategoryStringId), static_cast<uint32_t>(ClassIds::HeightMap)));
-    list.Add(Prop::FloatNumber(5, lengthKind, values.width, 2, 60.0f, 5952.0f, StringResourceFirstLine(kWidth)));
-    list.Add(Prop::FloatNumber(6, lengthKind, values.length, 2, 60.0f, 5952.0f, StringResourceFirstLine(kLength)));
-    list.Add(Prop::FloatNumber(7, lengthKind, values.height, 2, -600.0f, 600.0f,
+    list.Add(Object::OptionsRow(HeightMap::kPropOptions));
+    list.Add(Prop(HeightMap::kPropPicture, values.picture, Prop::kTypeTexture, StringResourceFirstLine(kMaterial),
+                  "data\\heightmap\\", StringResourceFirstLine(HeightMap::kCategoryStringId),
+                  static_cast<uint32_t>(ClassIds::HeightMap)));
+    list.Add(Prop::FloatNumber(HeightMap::kPropWidth, lengthKind, values.width, 2, 60.0f, 5952.0f,
+                               StringResourceFirstLine(kWidth)));
+    list.Add(Prop::FloatNumber(HeightMap::kPropLength, lengthKind, values.length, 2, 60.0f, 5952.0f,
+                               StringResourceFirstLine(kLength)));
+    list.Add(Prop::FloatNumber(HeightMap::kPropHeight, lengthKind, values.height, 2, -600.0f, 600.0f,
                                StringResourceFirstLine(HeightMap::kHeightStringId)));
 }
 
@@ -66,7 +69,7 @@ PropList& HeightMap::DefaultProps()
 
 void HeightMap::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::HeightMap, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::HeightMap, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakeHeightMapRows(list, PanelValues()); });
 }
 
@@ -243,19 +246,19 @@ void HeightMap::EndEdit()
 
 void HeightMap::SetPropertyText(int id, const std::string& text, const PropBlob*)
 {
-    if (id == 4) {
+    if (id == kPropPicture) {
         SetTexture(text);
         Rebuild(kChanged);
         return;
     }
-    if (id < 5 || id > 7)
+    if (id < kPropWidth || id > kPropHeight)
         return;
     const float value = PropertyStream::ParseFloat(text.c_str());
-    float& target = id == 5 ? width : id == 6 ? length : topologyHeight;
+    float& target = id == kPropWidth ? width : id == kPropLength ? length : topologyHeight;
     if (!(std::fabs(value - target) > kHeightTolerance))
         return;
     // A flat map no longer invalidates in Rebuild: the old relief is dropped here.
-    if (id == 7 && !(std::fabs(value) >= kHeightTolerance))
+    if (id == kPropHeight && !(std::fabs(value) >= kHeightTolerance))
         InvalidateBounds();
     target = value;
     Rebuild(kChanged);
@@ -264,16 +267,16 @@ void HeightMap::SetPropertyText(int id, const std::string& text, const PropBlob*
 void HeightMap::GetPropertyText(int id, std::string& text, PropBlob*)
 {
     switch (id) {
-    case 4:
+    case kPropPicture:
         text = texturePath;
         return;
-    case 5:
+    case kPropWidth:
         text = FloatText(width);
         return;
-    case 6:
+    case kPropLength:
         text = FloatText(length);
         return;
-    case 7:
+    case kPropHeight:
         text = FloatText(topologyHeight);
         return;
     default:
@@ -283,6 +286,6 @@ void HeightMap::GetPropertyText(int id, std::string& text, PropBlob*)
 
 void HeightMap::GetProps(PropList& list)
 {
-    AddTitleRow(list, 2, PanelMode::kObject, kNameStringId);
+    AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
     MakeHeightMapRows(list, {texturePath, width, length, topologyHeight});
 }

@@ -25,6 +25,16 @@ public:
     static constexpr float kTaper = 25.0f;
     static constexpr int kSmoothPasses = 8;
     static constexpr float kHeightTolerance = 0.000001f;
+    // Property ids of the panel.
+    enum PropId : int
+    {
+        kPropTitle = 2,
+        kPropOptions = 3,
+        kPropPicture = 4,
+        kPropWidth = 5,
+        kPropLength = 6,
+        kPropHeight = 7,
+    };
     // String ids of the panel.
     static constexpr int kNameStringId = 1603;     // "Height Map"
     static constexpr int kCategoryStringId = 1521; // "Height Maps"

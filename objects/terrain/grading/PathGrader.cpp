@@ -79,7 +79,7 @@ PropList& PathGrader::DefaultProps()
 
 void PathGrader::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::PathGrader, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::PathGrader, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakePathGraderRows(list, PanelMode::kTool, PanelValues()); });
 }
 

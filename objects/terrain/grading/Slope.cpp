@@ -102,7 +102,7 @@ PropList& Slope::DefaultProps()
 
 void Slope::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::Slope, DefaultProps(), 1, kNameStringId,
+    InitClassDefaults<Object>(ClassIds::Slope, DefaultProps(), kPropTitle, kNameStringId,
                               [](PropList& list) { MakeSlopeRows(list, PanelMode::kTool, 120.0f, 0.0f); });
 }
 

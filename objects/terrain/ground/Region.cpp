@@ -372,7 +372,7 @@ PropList& Region::DefaultProps()
 
 void Region::InitClass()
 {
-    InitClassDefaults<Object>(ClassIds::Region, DefaultProps(), 1, kNameId,
+    InitClassDefaults<Object>(ClassIds::Region, DefaultProps(), kPropTitle, kNameId,
                               [](PropList& list) { AddRegionRows(list, PanelValues()); });
 }
 

@@ -147,6 +147,34 @@ TEST(PropList, AMissingIdKeyLeavesThatValueEmpty)
     EXPECT_EQ(Values(list), (std::vector<std::string>{"a", "", "c"}));
 }
 
+TEST(PropList, ATitleReadsUnderItsOwnIdOrUnderIdOneAsEarlierBuildsWroteIt)
+{
+    const struct
+    {
+        uint32_t firstType;
+        const char* text;
+        std::vector<std::string> values;
+    } cases[] = {
+        {Prop::kTypeTitle, "Count=3\nID2=Add Thing\nID3=Options\nID4=55\n", {"Add Thing", "Options", "55"}},
+        {Prop::kTypeTitle, "Count=3\nID1=Add Thing\nID3=Options\nID4=55\n", {"Add Thing", "Options", "55"}},
+        // Neither key: the title is empty and the rows after it still read.
+        {Prop::kTypeTitle, "Count=3\nID3=Options\nID4=55\n", {"", "Options", "55"}},
+        // Only a title reads under id 1.
+        {Prop::kTypeSection, "Count=3\nID1=Add Thing\n", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryText text;
+        text.Read(c.text);
+        PropList list;
+        list.Add(Prop(2, "old", c.firstType, "", ""));
+        list.Add(Prop(3, "old", Prop::kTypeSection, "", ""));
+        list.Add(Prop::FloatNumber(4, 0, 100.0f, 0, 0.0f, 100.0f, "Amount"));
+        ASSERT_TRUE(list.Load(text.in));
+        EXPECT_EQ(Values(list), c.values);
+    }
+}
+
 TEST(PropList, AWrongCountIsIgnoredAndChangesNothing)
 {
     const char* const counts[] = {"Count=5\n",

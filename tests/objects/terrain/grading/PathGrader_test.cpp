@@ -133,8 +133,8 @@ TEST_F(PathGraderTest, TheDefaultSetHoldsTheHeightTwiceAndAnotherCountIsRefused)
     std::vector<int> ids;
     for (const Prop& prop : defaults)
         ids.push_back(prop.id);
-    // The title, Options, Height, Edit points, Corner sharpness, Width, Height.
-    EXPECT_EQ(ids, (std::vector<int>{1, 3, 7, 4, 5, 6, 7}));
+    // The title (under the id the panel gives it), Options, Height, Edit points, Corner sharpness, Width, Height.
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 7, 4, 5, 6, 7}));
     EXPECT_EQ(defaults[0].value, "Add Path Grader");
     EXPECT_EQ(defaults.GetFloat(6, 0), 120.0f);
 
