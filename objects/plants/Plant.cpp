@@ -83,12 +83,6 @@ Plant::Plant(const ObjectHandle& ownHandle) : Accessory(ownHandle)
     SetSizeLimits(kMinSize, kMaxSize);
 }
 
-PropList& Plant::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Plant::InitClass()
 {
     InitClassDefaults<Accessory>(ClassIds::Plant, DefaultProps(), kPropTitle, kNameStringId,

@@ -38,7 +38,7 @@ public:
     BRELLOW_CLASS(Plant, Accessory);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Plant); }
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
     // The landscape's growth period in months (0 without settings).
     static float GrowthPeriod();

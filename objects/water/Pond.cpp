@@ -118,12 +118,6 @@ Pond::~Pond()
     AssignResource(rockModel, static_cast<Model*>(nullptr));
 }
 
-PropList& Pond::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Pond::InitClass()
 {
     InitClassDefaults<Region>(ClassIds::Pond, DefaultProps(), kPropPondTitle, kNameStringId,

@@ -54,7 +54,7 @@ public:
     BRELLOW_CLASS(Pond, Region);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Pond); }
 
     // The add tool's creation: the points (closed, identity transform), their sharpness, the water depth, the rock
     // settings, whether every segment gets rocks, and the fill's repeat size.

@@ -201,12 +201,6 @@ RockBorder::RockBorder(const ObjectHandle& ownHandle)
     CreateModel("RockBorder");
 }
 
-PropList& RockBorder::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void RockBorder::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::RockBorder, DefaultProps(), kPropTitle, kNameStringId,

@@ -59,7 +59,7 @@ public:
     BRELLOW_CLASS(RockBorder, OutlineObject);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::RockBorder); }
 
     // Repeats the rock pieces of the strip model (the smoother one when smooth) end to end along the path (at least
     // two points), each piece scaled by size / 12 and turned along the chord from the rock before, and adds their

@@ -79,12 +79,6 @@ Stream::Stream(const ObjectHandle& ownHandle) : Path(ownHandle)
 
 Stream::~Stream() = default;
 
-PropList& Stream::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Stream::InitClass()
 {
     InitClassDefaults<Path>(ClassIds::Stream, DefaultProps(), kPropStreamTitle, kNameStringId,

@@ -35,7 +35,7 @@ public:
     BRELLOW_CLASS(Stream, Path);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Stream); }
 
     // The add tool's creation: the control points (open), their sharpness and widths.
     void Init(const Vec3List& points, const std::vector<float>& sharpness, const std::vector<float>& widths);

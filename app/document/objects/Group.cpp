@@ -87,12 +87,6 @@ Group::Group(const ObjectHandle& ownHandle) : Object(ownHandle)
 
 Group::~Group() = default;
 
-PropList& Group::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Group::InitClass()
 {
     InitClassDefaults(ClassIds::Group, DefaultProps(), kNameStringId, nullptr, 0);

@@ -38,7 +38,7 @@ public:
 
     // The add tool's defaults: the title "Add Group", registered as the class's default set.
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Group); }
 
     // The group when the object is one (null otherwise and for null).
     static Group* Cast(Control* object);

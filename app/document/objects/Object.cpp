@@ -11,6 +11,8 @@
 #include "core/text/StringResource.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -24,10 +26,13 @@ Object::Object(const ObjectHandle& ownHandle) : Control(ownHandle) {}
 
 Object::~Object() = default;
 
-PropList& Object::DefaultProps()
+PropList& Object::DefaultPropsOf(const int& classIdVariable)
 {
-    static PropList list;
-    return list;
+    // A map's element never moves while others are added.
+    static std::map<const int*, PropList> lists;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
+    return lists[&classIdVariable];
 }
 
 Object* Object::ResolveObject(const ObjectHandle& handle)

@@ -73,7 +73,10 @@ public:
     // Every concrete class's initialisation calls it first (InitClassDefaults does).
     static void InitClass();
     // Object's default list: the title record "Add Object" (id 1, type 0).
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Object); }
+    // The default list of the class whose id variable (a ClassIds member) is given: one list a class, empty until
+    // the class's initialisation fills it, kept at its place for the whole run (the registered sets point at it).
+    static PropList& DefaultPropsOf(const int& classIdVariable);
 
     // The object the handle names when it exists and is a scene object; null otherwise (a handle whose object
     // was deleted or queued for deletion, a tool's or an effect's handle).

@@ -161,12 +161,6 @@ Accessory::~Accessory()
     AssignResource(model, static_cast<Model*>(nullptr));
 }
 
-PropList& Accessory::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Accessory::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::Accessory, DefaultProps(), kPropTitle, kNameStringId,

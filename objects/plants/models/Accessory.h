@@ -52,7 +52,7 @@ public:
     BRELLOW_CLASS(Accessory, Object);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Accessory); }
     // The Test menu's maker: one accessory of the model file at the point, at the model's own size.
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 

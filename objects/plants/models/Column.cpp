@@ -40,12 +40,6 @@ Object* Column::MakeForTestRow(const std::string& file, const Vec3& position)
     return column;
 }
 
-PropList& Column::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Column::InitClass()
 {
     InitClassDefaults<Accessory>(ClassIds::Column, DefaultProps(), kTitleId, kNameStringId,

@@ -15,7 +15,7 @@ public:
     BRELLOW_CLASS(Column, Accessory);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Column); }
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 
     void GetProps(PropList& list) override;

@@ -56,12 +56,6 @@ Light::Light(const ObjectHandle& ownHandle) : Accessory(ownHandle)
     sizeSliderMax = 120.0f;
 }
 
-PropList& Light::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Light::InitClass()
 {
     InitClassDefaults<Accessory>(ClassIds::Light, DefaultProps(), kTitleId, kNameStringId,

@@ -18,7 +18,7 @@ public:
     BRELLOW_CLASS(Light, Accessory);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Light); }
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
     // The colour of a "Color" text: a decimal number taken modulo 2^32 (0 for no number).
     static uint32_t ParseColor(const std::string& text);

@@ -144,12 +144,6 @@ Object* Picture::MakeForTestRow(const std::string& file, const Vec3& position)
     return picture;
 }
 
-PropList& Picture::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Picture::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::Picture, DefaultProps(), kPropTitle, kNameStringId,

@@ -39,7 +39,7 @@ public:
     BRELLOW_CLASS(Picture, Object);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Picture); }
     // The Test menu's maker: one picture of the image at the point, with the Add tool's first sizes.
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 

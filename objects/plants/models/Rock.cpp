@@ -50,12 +50,6 @@ Rock::~Rock()
     AssignResource(rockTexture, static_cast<Texture*>(nullptr));
 }
 
-PropList& Rock::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Rock::InitClass()
 {
     InitClassDefaults<Accessory>(ClassIds::Rock, DefaultProps(), kTitleId, kNameStringId,

@@ -21,7 +21,7 @@ public:
     BRELLOW_CLASS(Rock, Accessory);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Rock); }
     // The Test menu's maker: a rock of the model file with the default texture at the point.
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
 

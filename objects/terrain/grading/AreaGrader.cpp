@@ -54,12 +54,6 @@ AreaGrader::AreaGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, t
 
 AreaGrader::~AreaGrader() = default;
 
-PropList& AreaGrader::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void AreaGrader::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::AreaGrader, DefaultProps(), kPropTitle, kNameStringId,

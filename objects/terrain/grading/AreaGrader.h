@@ -52,7 +52,7 @@ public:
     // The add tool's defaults ("Add Area Grader": Options, Level 1, Amount 100, Height 0, Edge smoothing 20, Edit
     // points, Corner sharpness 100), registered as the class's default set.
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::AreaGrader); }
 
     // A new grader from the add tool: the closed outline of the points (identity transform, one sharpness a
     // point), the values, the next priority of the sculpting band, then a rebuild that tells the terrain.

@@ -73,12 +73,6 @@ HeightGrid::HeightGrid(const ObjectHandle& ownHandle) : RectangleSculptor(ownHan
 
 HeightGrid::~HeightGrid() = default;
 
-PropList& HeightGrid::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void HeightGrid::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::HeightGrid, DefaultProps(), kPropTitle, kNameStringId,

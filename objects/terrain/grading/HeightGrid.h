@@ -43,7 +43,7 @@ public:
     BRELLOW_CLASS(HeightGrid, RectangleSculptor);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::HeightGrid); }
 
     // A new grid: the lattice, the rectangle, on top of the sculpting band, placed.
     void Init(const Vec3& centre, float width, float length, int nu, int nv, float angle);

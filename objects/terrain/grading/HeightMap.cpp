@@ -61,12 +61,6 @@ HeightMap::HeightMap(const ObjectHandle& ownHandle) : RectangleSculptor(ownHandl
 
 HeightMap::~HeightMap() = default;
 
-PropList& HeightMap::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void HeightMap::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::HeightMap, DefaultProps(), kPropTitle, kNameStringId,

@@ -46,7 +46,7 @@ public:
     BRELLOW_CLASS(HeightMap, RectangleSculptor);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::HeightMap); }
     // The delta of a brightness (0 .. 1) for the height, in sixteenths of a unit.
     static int16_t DeltaOf(float brightness, float height);
 

@@ -71,12 +71,6 @@ PathGrader::PathGrader(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, f
 
 PathGrader::~PathGrader() = default;
 
-PropList& PathGrader::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void PathGrader::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::PathGrader, DefaultProps(), kPropTitle, kNameStringId,

@@ -51,7 +51,7 @@ public:
     // The add tool's defaults: "Add Path Grader", Options, Height 0, Edit points, Corner sharpness 0, Width 120 and
     // Height 0 again (the add tool reads the first Height; both count in the stored default set).
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::PathGrader); }
 
     // A new grader from the add tool: the open outline of the points with their sharpness, widths (channel 0) and
     // heights (channel 1), the next priority of the sculpting band, then a rebuild that drops the target.

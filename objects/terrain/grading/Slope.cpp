@@ -94,12 +94,6 @@ Slope::Slope(const ObjectHandle& ownHandle) : ShapeGrader(ownHandle, false), far
 
 Slope::~Slope() = default;
 
-PropList& Slope::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Slope::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::Slope, DefaultProps(), kPropTitle, kNameStringId,

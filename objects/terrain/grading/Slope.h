@@ -59,7 +59,7 @@ public:
 
     // The add tool's defaults: "Add Slope", Options, Edit points, Rise 120, Run 0.
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Slope); }
 
     // A new slope from two clicks: a straight line through the first click across the whole terrain, at right
     // angles to the direction of the second, which the ground rises toward by the rise over the distance between

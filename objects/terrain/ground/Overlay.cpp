@@ -109,12 +109,6 @@ Overlay::Overlay(const ObjectHandle& ownHandle) : Region(ownHandle)
     SetTexture(DefaultProps().GetString(kPropMaterial, kDefaultTexture));
 }
 
-PropList& Overlay::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Overlay::InitClass()
 {
     InitClassDefaults<Region>(ClassIds::Overlay, DefaultProps(), kPropOverlayTitle, kNameId,

@@ -32,7 +32,7 @@ public:
     BRELLOW_CLASS(Overlay, Region);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Overlay); }
 
     // ---- Object ----
 

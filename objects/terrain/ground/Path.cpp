@@ -44,12 +44,6 @@ Path::Path(const ObjectHandle& ownHandle) : Region(ownHandle)
     shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
 }
 
-PropList& Path::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Path::InitClass()
 {
     InitClassDefaults<Region>(ClassIds::Path, DefaultProps(), kPropPathTitle, kNameId,

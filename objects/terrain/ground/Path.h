@@ -27,7 +27,7 @@ public:
     BRELLOW_CLASS(Path, Region);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Path); }
 
     // ---- Object ----
 

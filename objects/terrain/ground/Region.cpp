@@ -364,12 +364,6 @@ Region::~Region()
     AssignResource(groundTexture, static_cast<Texture*>(nullptr));
 }
 
-PropList& Region::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Region::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::Region, DefaultProps(), kPropTitle, kNameId,

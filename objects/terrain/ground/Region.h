@@ -59,7 +59,7 @@ public:
 
     // The Add Region panel's list and the class's default set.
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Region); }
 
     // ---- Object ----
 

@@ -82,12 +82,6 @@ Edging::Edging(const ObjectHandle& ownHandle) : OutlineObject(ownHandle, kOutlin
     CreateModel("Edging");
 }
 
-PropList& Edging::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void Edging::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::Edging, DefaultProps(), kPropTitle, kNameStringId,

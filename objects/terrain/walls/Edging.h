@@ -39,7 +39,7 @@ public:
     BRELLOW_CLASS(Edging, OutlineObject);
 
     static void InitClass();
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Edging); }
 
     void Init(const Vec3List& points, const std::vector<float>& sharpness, bool closed,
               const std::vector<float>& widths, const std::vector<float>& heights);

@@ -142,12 +142,6 @@ RetWall::~RetWall()
     AssignResource(capTexture, static_cast<Texture*>(nullptr));
 }
 
-PropList& RetWall::DefaultProps()
-{
-    static PropList list;
-    return list;
-}
-
 void RetWall::InitClass()
 {
     InitClassDefaults<Object>(ClassIds::RetWall, DefaultProps(), kPropTitle, kNameStringId,

@@ -65,7 +65,7 @@ public:
 
     static void InitClass();
     // The add tool's list: the defaults of a new wall.
-    static PropList& DefaultProps();
+    static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::RetWall); }
 
     // A new wall from an add tool's outline: one sharpness, width and height per point.
     void Init(const Vec3List& points, const std::vector<float>& sharpness, bool closed,
