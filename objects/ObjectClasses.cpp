@@ -31,13 +31,9 @@ namespace {
 Object* MakeMaterialSquare(const std::string& file, const Vec3& position)
 {
     constexpr float kSide = 48.0f;
-    Control* made = ObjectTable::Get().CreateObject(ClassIds::Region);
-    auto* region = dynamic_cast<Region*>(made);
-    if (!region) {
-        if (made)
-            ObjectTable::Get().DeleteObject(made);
+    auto* region = CreateObjectOf<Region>(ClassIds::Region);
+    if (!region)
         return nullptr;
-    }
     const Vec3List square{position, position + Vec3(0.0f, 0.0f, kSide), position + Vec3(kSide, 0.0f, kSide),
                           position + Vec3(kSide, 0.0f, 0.0f)};
     region->SetGroundTexture(file);

@@ -4,10 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/Control.h"
 #include "core/base/ControlList.h"
 #include "core/base/ObjectHandle.h"
-
-class Control;
 
 // The table in which every registered object lives (scene objects, tools, the
 // view, the scene, effects). It hands out the handles by which objects refer
@@ -79,3 +78,16 @@ private:
     std::unordered_set<const Control*> pendingSet;
     uint32_t nextMagic = 1;
 };
+
+// A new object of the class in the program's table, as a T. When the class makes no T (an abstract class, or an
+// object of another kind, which is deleted again at once) the answer is null.
+template <class T>
+T* CreateObjectOf(int classId)
+{
+    ObjectTable& table = ObjectTable::Get();
+    Control* made = table.CreateObject(classId);
+    if (T* typed = dynamic_cast<T*>(made))
+        return typed;
+    table.DeleteObject(made);
+    return nullptr;
+}

@@ -91,7 +91,7 @@ void Plant::InitClass()
 
 Object* Plant::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* plant = dynamic_cast<Plant*>(App::Get().CreateObject(ClassIds::Plant));
+    auto* plant = CreateObjectOf<Plant>(ClassIds::Plant);
     if (plant)
         plant->Init(file, position, 0.0f);
     return plant;

@@ -166,11 +166,8 @@ void Terrain::AttachToScene()
     const Settings* settings = Settings::Get();
     SetSize(settings ? settings->terrainSize : kDefaultSize, settings ? settings->terrainRes : kDefaultResolution);
     if (ClassIds::RenderTerrainLMap != 0) {
-        Control* made = ObjectTable::Get().CreateObject(ClassIds::RenderTerrainLMap);
-        if (made && made->IsSceneObject())
-            host.AddObjectLater(*static_cast<Object*>(made));
-        else if (made)
-            ObjectTable::Get().DeleteObject(made);
+        if (Object* made = CreateObjectOf<Object>(ClassIds::RenderTerrainLMap))
+            host.AddObjectLater(*made);
     }
 }
 

@@ -67,13 +67,9 @@ WaterRippleEmitter* StartWaterRipples(Control& target, WaterSurface& water, int3
 {
     if (cell < 0)
         return nullptr;
-    Control* made = ObjectTable::Get().CreateObject(ClassIds::WaterRippleEmitter);
-    auto* emitter = dynamic_cast<WaterRippleEmitter*>(made);
-    if (!emitter) {
-        if (made)
-            ObjectTable::Get().DeleteObject(made);
+    auto* emitter = CreateObjectOf<WaterRippleEmitter>(ClassIds::WaterRippleEmitter);
+    if (!emitter)
         return nullptr;
-    }
     emitter->Setup(cell, &target, &water, strength, frequency, kEndless);
     if (!SceneHost::Get().AttachEffect(*emitter, owner)) {
         ObjectTable::Get().DeleteObject(emitter);

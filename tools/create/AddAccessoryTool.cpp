@@ -131,14 +131,8 @@ void AddAccessoryTool::CreateObject()
 {
     if (GetPreview())
         return;
-    Control* created = App::Get().CreateObject(GetObjectClassId());
-    if (!created)
-        return;
-    if (!created->IsKindOf(ClassIds::Object)) {
-        App::Get().DeleteObject(created);
-        return;
-    }
-    preview = created->handle;
+    if (Object* created = CreateObjectOf<Object>(GetObjectClassId()))
+        preview = created->handle;
 }
 
 void AddAccessoryTool::InitObject(const Vec3& at)

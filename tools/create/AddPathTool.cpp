@@ -238,13 +238,9 @@ float AddPathTool::GetDefaultSharpness()
 
 Object* AddPathTool::CreateObject()
 {
-    Control* created = App::Get().CreateObject(ClassIds::Path);
-    auto* path = dynamic_cast<Path*>(created);
-    if (!path) {
-        if (created)
-            App::Get().DeleteObject(created);
+    auto* path = CreateObjectOf<Path>(ClassIds::Path);
+    if (!path)
         return nullptr;
-    }
     path->Init(points, sharpness, widths, DefaultFloat(Path::DefaultProps(), Region::kPropMaterialSize));
     return path;
 }

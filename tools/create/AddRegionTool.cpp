@@ -49,13 +49,9 @@ void AddRegionTool::FinishShape(bool)
 
 Object* AddRegionTool::CreateObject(const std::vector<float>& sharpness, float materialSize)
 {
-    Control* created = App::Get().CreateObject(ClassIds::Region);
-    auto* region = dynamic_cast<Region*>(created);
-    if (!region) {
-        if (created)
-            App::Get().DeleteObject(created);
+    auto* region = CreateObjectOf<Region>(ClassIds::Region);
+    if (!region)
         return nullptr;
-    }
     region->Init(points, sharpness, materialSize);
     return region;
 }

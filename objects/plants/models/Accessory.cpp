@@ -190,7 +190,7 @@ void Accessory::SetSize(const Vec3& newSize, bool rebuild)
 
 Object* Accessory::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* accessory = static_cast<Accessory*>(App::Get().CreateObject(ClassIds::Accessory));
+    auto* accessory = CreateObjectOf<Accessory>(ClassIds::Accessory);
     if (accessory)
         accessory->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
     return accessory;
@@ -475,7 +475,7 @@ WaterRippleEmitter* Accessory::EmitRippleAt(const Vec3& point, float strength, f
     auto* effectOwner = dynamic_cast<Object*>(owner);
     if (!surface || !effectOwner)
         return nullptr;
-    auto* emitter = dynamic_cast<WaterRippleEmitter*>(ObjectTable::Get().CreateObject(ClassIds::WaterRippleEmitter));
+    auto* emitter = CreateObjectOf<WaterRippleEmitter>(ClassIds::WaterRippleEmitter);
     if (!emitter)
         return nullptr;
     constexpr float kForever = 9999999.0f;

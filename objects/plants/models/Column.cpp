@@ -34,7 +34,7 @@ Column::Column(const ObjectHandle& ownHandle) : Accessory(ownHandle)
 
 Object* Column::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* column = static_cast<Column*>(App::Get().CreateObject(ClassIds::Column));
+    auto* column = CreateObjectOf<Column>(ClassIds::Column);
     if (column)
         column->Init(file, position, Vec3(), Vec3(), 0.0f, false, true);
     return column;

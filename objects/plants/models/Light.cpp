@@ -64,7 +64,7 @@ void Light::InitClass()
 
 Object* Light::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* light = dynamic_cast<Light*>(App::Get().CreateObject(ClassIds::Light));
+    auto* light = CreateObjectOf<Light>(ClassIds::Light);
     if (light)
         light->Init(file, position, 0.0f, kDefaultColor);
     return light;

@@ -138,7 +138,7 @@ Picture::~Picture()
 
 Object* Picture::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* picture = static_cast<Picture*>(App::Get().CreateObject(ClassIds::Picture));
+    auto* picture = CreateObjectOf<Picture>(ClassIds::Picture);
     if (picture)
         picture->Init(file, position, 36.0f, 36.0f, 0.0f, 0.0f, true, false, 0.0f);
     return picture;

@@ -58,7 +58,7 @@ void Rock::InitClass()
 
 Object* Rock::MakeForTestRow(const std::string& file, const Vec3& position)
 {
-    auto* rock = dynamic_cast<Rock*>(App::Get().CreateObject(ClassIds::Rock));
+    auto* rock = CreateObjectOf<Rock>(ClassIds::Rock);
     if (rock)
         rock->Init(file, position, 0.0f, kDefaultTexture);
     return rock;
