@@ -36,10 +36,10 @@ int BenchMound::ModifiesTerrain() const
     return 1;
 }
 
-void BenchMound::ApplyToTerrain(int16_t* heights)
+void BenchMound::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
     GridRect rect;
-    if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
+    if (!terrain.WorldBoxToCellRect(bounds, rect))
         return;
     const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
     for (int z = rect.top; z < rect.bottom; ++z)
@@ -47,7 +47,7 @@ void BenchMound::ApplyToTerrain(int16_t* heights)
             const float u = (static_cast<float>(x - rect.left) + 0.5f) / w;
             const float v = (static_cast<float>(z - rect.top) + 0.5f) / h;
             const float bump = std::sin(3.14159f * u) * std::sin(3.14159f * v);
-            int16_t& sample = heights[z * terrain->GetWidth() + x];
+            int16_t& sample = heights[z * terrain.GetWidth() + x];
             sample = static_cast<int16_t>(sample + static_cast<int16_t>(height * bump));
         }
 }
@@ -93,7 +93,6 @@ void TerrainLot::AddMounds(int count, float side, float from, float to, float he
         const Vec3 corner(place(random), 0.0f, place(random));
         mound->bounds = Box(corner, corner + Vec3(side, 0.0f, side));
         mound->height = height;
-        mound->terrain = terrain;
         host.modifiers.push_back(mound.get());
         mounds.push_back(std::move(mound));
     }

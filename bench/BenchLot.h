@@ -33,11 +33,10 @@ public:
     Matrix GetTransform() override;
     void SetTransform(const Matrix&) override;
     int ModifiesTerrain() const override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
 
     Box bounds;
     float height = 160.0f;
-    Terrain* terrain = nullptr;
 };
 
 // The scene as the terrain and the objects on it see it: the terrain, the modifiers in update order and whether

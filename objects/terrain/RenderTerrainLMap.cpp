@@ -14,7 +14,7 @@ RenderTerrainLMap::RenderTerrainLMap(const ObjectHandle& ownHandle) : Object(own
 
 void RenderTerrainLMap::Draw(DrawContext& context)
 {
-    if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
+    if (auto* terrain = SceneTerrain())
         terrain->DrawLightmapPass(context);
 }
 

@@ -59,6 +59,11 @@ int32_t Trunc(float v)
 
 } // namespace
 
+Terrain* SceneTerrain()
+{
+    return dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
+}
+
 Terrain::Terrain(const ObjectHandle& ownHandle) : Object(ownHandle)
 {
     SetFlags(GetFlags() | 0x4C);
@@ -358,7 +363,7 @@ void Terrain::UpdateDirtyRegion()
     RestoreBaseHeights(dirtyRect);
     for (size_t i = 0; i < modifiers.size(); ++i)
         if (taken[i])
-            modifiers[i]->ApplyToTerrain(heights.data());
+            modifiers[i]->ApplyToTerrain(*this, heights.data());
     const GridRect tileRect = CellRectToTileRect(dirtyRect);
     for (int tz = tileRect.top; tz < tileRect.bottom; ++tz)
         for (int tx = tileRect.left; tx < tileRect.right; ++tx)

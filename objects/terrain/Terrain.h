@@ -290,3 +290,6 @@ private:
     int64_t trianglesDrawn = 0;
     int64_t bufferFills = 0;
 };
+
+// The scene's terrain; null without one, and when the scene's terrain is not a Terrain (a test's stand-in).
+Terrain* SceneTerrain();

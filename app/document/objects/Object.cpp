@@ -216,7 +216,7 @@ std::unique_ptr<PropertyPanel> Object::CreatePanel(const std::vector<Object*>& s
     return PropertyPanelFactory::Get().CreateForObjects(GetClassId(), selection);
 }
 
-void Object::ApplyToTerrain(int16_t*) {}
+void Object::ApplyToTerrain(Terrain&, int16_t*) {}
 
 int Object::ModifiesTerrain() const
 {

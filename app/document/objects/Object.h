@@ -23,6 +23,7 @@ class PropList;
 class PropertyPanel;
 class PropertyStream;
 class Shape;
+class Terrain;
 struct Prop;
 struct RayQuery;
 
@@ -161,9 +162,9 @@ public:
 
     // A new property panel over the selection, made by the interface layer's factory; null without one.
     virtual std::unique_ptr<PropertyPanel> CreatePanel(const std::vector<Object*>& selection);
-    // A terrain modifier adds its effect to the terrain's height samples (signed sixteenths of a unit, rows of the
-    // terrain's width). Base: nothing.
-    virtual void ApplyToTerrain(int16_t* heights);
+    // A terrain modifier adds its effect to the height samples (signed sixteenths of a unit, rows of the terrain's
+    // width) of the terrain that applies its modifiers, which hands itself with them. Base: nothing.
+    virtual void ApplyToTerrain(Terrain& terrain, int16_t* heights);
     // Non-zero for a terrain modifier; 0 for the base.
     virtual int ModifiesTerrain() const;
     // Stores the control's handle as the parent (none for null).

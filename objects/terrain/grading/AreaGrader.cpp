@@ -152,16 +152,15 @@ void AreaGrader::Rebuild(bool invalidate)
 
 // ---- Grading
 
-void AreaGrader::ApplyToTerrain(int16_t* heights)
+void AreaGrader::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
-    Terrain* terrain = Grading::SceneTerrain();
-    if (!terrain || !heights)
+    if (!heights)
         return;
     SceneShellWaitCursor wait;
     if (level)
-        GradeLevel(heights, *terrain);
+        GradeLevel(heights, terrain);
     else
-        GradeToPlane(heights, *terrain);
+        GradeToPlane(heights, terrain);
 }
 
 void AreaGrader::GradeLevel(int16_t* heights, Terrain& terrain)
@@ -239,7 +238,7 @@ void AreaGrader::Draw(DrawContext& context)
 
 void AreaGrader::Update()
 {
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (!terrain || !terrain->IsDirty())
         return;
     SetDirty();

@@ -81,7 +81,7 @@ public:
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;

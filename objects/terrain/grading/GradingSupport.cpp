@@ -11,11 +11,6 @@
 
 namespace Grading {
 
-Terrain* SceneTerrain()
-{
-    return dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-}
-
 bool IsValidBox(const Box& box)
 {
     return box.max.x >= box.min.x && box.max.y >= box.min.y && box.max.z >= box.min.z;

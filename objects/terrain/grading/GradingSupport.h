@@ -23,8 +23,6 @@ constexpr float kProbeReach = 1200.0f;
 // outline from a damaged file that asks for more grades nothing rather than allocating without bound.
 constexpr int64_t kMaxMeshVertices = int64_t{1} << 22;
 
-// The scene's terrain; null without one (every grading object then grades and invalidates nothing).
-Terrain* SceneTerrain();
 // True when max >= min on every axis.
 bool IsValidBox(const Box& box);
 // Adds the box to the terrain's dirty area; nothing without a terrain.

@@ -24,15 +24,9 @@ bool IsFinite(const Vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-Terrain* SceneTerrain()
-{
-    return dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-}
-
-bool CellRectOf(const Box& box, GridRect& rect)
+bool CellRectOf(const Terrain* terrain, const Box& box, GridRect& rect)
 {
     rect = GridRect();
-    Terrain* terrain = SceneTerrain();
     if (!terrain || !IsFinite(box.min) || !IsFinite(box.max) || box.IsEmpty())
         return false;
     return terrain->WorldBoxToCellRect(box, rect);

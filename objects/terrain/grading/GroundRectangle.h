@@ -41,10 +41,8 @@ public:
     Box bounds;
 };
 
-// The landscape's terrain, or null.
-Terrain* SceneTerrain();
 // The terrain's cell rectangle of the box; false (nothing to grade) without a terrain or a valid box.
-bool CellRectOf(const Box& box, GridRect& rect);
+bool CellRectOf(const Terrain* terrain, const Box& box, GridRect& rect);
 // The placement: a turn about the vertical axis by the angle, then the move to the position.
 Matrix PlacementOf(const Vec3& position, float angle);
 // A size limited by the scale tools: within 60 .. 5952 (not a number gives 60).

@@ -122,7 +122,7 @@ void HeightGrid::BuildDeltaGrid()
         return;
     GridRect rect;
     Terrain* terrain = SceneTerrain();
-    if (!terrain || !CellRectOf(rectangle.bounds, rect))
+    if (!CellRectOf(terrain, rectangle.bounds, rect))
         return;
     deltaWidth = static_cast<int>(rect.Width());
     deltaHeight = static_cast<int>(rect.Height());

@@ -127,7 +127,7 @@ void HeightMap::BuildDeltaGrid()
     GridRect rect;
     Terrain* terrain = SceneTerrain();
     // A height that is not a number grades nothing either.
-    if (!Affects() || !std::isfinite(topologyHeight) || !terrain || !CellRectOf(rectangle.bounds, rect))
+    if (!Affects() || !std::isfinite(topologyHeight) || !CellRectOf(terrain, rectangle.bounds, rect))
         return;
     Matrix toPicture = placement;
     if (!toPicture.TryInvert())

@@ -164,7 +164,7 @@ void PathGrader::Rebuild(int mode)
 void PathGrader::BuildTargetGrid(const GridRect& rect)
 {
     DropTargetGrid();
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (!terrain || rect.Width() <= 0 || rect.Height() <= 0)
         return;
     ++targetBuilds;
@@ -202,18 +202,17 @@ const int16_t* PathGrader::GetTargetGrid(const GridRect& rect)
     return targetGrid.empty() ? nullptr : targetGrid.data();
 }
 
-void PathGrader::ApplyToTerrain(int16_t* heights)
+void PathGrader::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
-    Terrain* terrain = Grading::SceneTerrain();
     GridRect rect;
-    if (!terrain || !heights || !terrain->WorldBoxToCellRect(bounds, rect))
+    if (!heights || !terrain.WorldBoxToCellRect(bounds, rect))
         return;
     SceneShellWaitCursor wait;
     const int16_t* target = GetTargetGrid(rect);
     if (!target)
         return;
     const int w = targetWidth, h = targetHeight;
-    const int stride = terrain->GetWidth();
+    const int stride = terrain.GetWidth();
     std::vector<int16_t> deltas(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     for (int z = 0; z < h; ++z) {
         const int16_t* row = heights + static_cast<size_t>(z + rect.top) * static_cast<size_t>(stride) + rect.left;
@@ -251,7 +250,7 @@ void PathGrader::DrawFootprint(DrawContext& context)
 
 void PathGrader::Update()
 {
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (terrain && terrain->IsDirty())
         Rebuild(0);
 }

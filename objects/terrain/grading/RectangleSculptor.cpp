@@ -61,8 +61,8 @@ void RectangleSculptor::DropDeltaGrid()
 const int16_t* RectangleSculptor::GetDeltaGrid(int* outWidth, int* outHeight)
 {
     GridRect rect;
-    if (!deltaGrid.empty() &&
-        (!CellRectOf(rectangle.bounds, rect) || rect.Width() != deltaWidth || rect.Height() != deltaHeight))
+    if (!deltaGrid.empty() && (!CellRectOf(SceneTerrain(), rectangle.bounds, rect) || rect.Width() != deltaWidth ||
+                               rect.Height() != deltaHeight))
         DropDeltaGrid();
     if (deltaGrid.empty())
         BuildDeltaGrid();
@@ -144,17 +144,16 @@ void RectangleSculptor::OnRemovedFromScene()
         InvalidateBounds();
 }
 
-void RectangleSculptor::ApplyToTerrain(int16_t* heights)
+void RectangleSculptor::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
-    Terrain* terrain = SceneTerrain();
     GridRect rect;
-    if (!heights || !terrain || !CellRectOf(rectangle.bounds, rect))
+    if (!heights || !CellRectOf(&terrain, rectangle.bounds, rect))
         return;
     int w = 0, h = 0;
     const int16_t* deltas = GetDeltaGrid(&w, &h);
     if (!deltas || w != rect.Width() || h != rect.Height())
         return;
-    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas);
+    AddHeightDeltas(heights, terrain.GetWidth(), rect, deltas);
 }
 
 int RectangleSculptor::ModifiesTerrain() const

@@ -60,7 +60,7 @@ public:
     const Box& GetBounds() override;
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     int ModifiesTerrain() const override;
     Vec3 GetPosition() override;
     Vec3 GetSize() override;

@@ -39,14 +39,14 @@ void ShapeGrader::PickGround(RayQuery& query)
     if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection)
         return;
     Vec3 ground;
-    if (!Grading::GroundPointOfRay(Grading::SceneTerrain(), query, ground) || !PickOutline().Contains(ground))
+    if (!Grading::GroundPointOfRay(SceneTerrain(), query, ground) || !PickOutline().Contains(ground))
         return;
     query.RecordHit(this, ground, Vec3(0.0f, 1.0f, 0.0f), (ground - query.start).Length(), -1, 0);
 }
 
 bool ShapeGrader::RenewBoundsOnTerrain()
 {
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
         return false;
     if (Grading::IsValidBox(bounds))
@@ -112,14 +112,14 @@ int ShapeGrader::ModifiesTerrain() const
 void ShapeGrader::BeginEdit(int kind)
 {
     Object::BeginEdit(kind);
-    if (Terrain* terrain = Grading::SceneTerrain())
+    if (Terrain* terrain = SceneTerrain())
         terrain->BeginEdit(2);
 }
 
 void ShapeGrader::EndEdit()
 {
     Object::EndEdit();
-    if (Terrain* terrain = Grading::SceneTerrain())
+    if (Terrain* terrain = SceneTerrain())
         terrain->EndEdit();
     RebuildChanged();
 }

@@ -48,7 +48,7 @@ float TerrainSizeNow()
 // The four planes of the terrain's bounds (truncated to whole units), one unit inside; false without a terrain.
 bool TerrainClipPlanes(Plane planes[4])
 {
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (!terrain)
         return false;
     const Box& box = terrain->GetBounds();
@@ -220,7 +220,7 @@ void Slope::BuildDeltaGrid(const GridRect& rect)
     deltaHeight = static_cast<int>(rect.Height());
     deltaGrid.assign(static_cast<size_t>(deltaWidth) * static_cast<size_t>(deltaHeight), 0);
     const Vec3 origin(static_cast<float>(rect.left), 0.0f, static_cast<float>(rect.top));
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     const float cellSize = terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
     const auto rasterise = [&](const Polyline& a, const Polyline& b, int64_t& vertices) {
         float gap = 0.0f;
@@ -250,7 +250,7 @@ void Slope::Rebuild(int mode)
 {
     SetDirty();
     BuildGeometry();
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (IsBeingEdited() || (terrain && terrain->IsBeingEdited()))
         return;
     if (mode == 0) {
@@ -270,14 +270,13 @@ void Slope::Rebuild(int mode)
     Grading::InvalidateOnTerrain(bounds);
 }
 
-void Slope::ApplyToTerrain(int16_t* heights)
+void Slope::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
-    Terrain* terrain = Grading::SceneTerrain();
     GridRect rect;
-    if (!terrain || !heights || !terrain->WorldBoxToCellRect(bounds, rect))
+    if (!heights || !terrain.WorldBoxToCellRect(bounds, rect))
         return;
     if (const int16_t* deltas = GetDeltaGrid(rect))
-        AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas);
+        AddHeightDeltas(heights, terrain.GetWidth(), rect, deltas);
 }
 
 // ---- Panel texts
@@ -335,7 +334,7 @@ void Slope::DrawItem(DrawContext& context)
 
 void Slope::Update()
 {
-    Terrain* terrain = Grading::SceneTerrain();
+    Terrain* terrain = SceneTerrain();
     if (terrain && terrain->IsDirty())
         Rebuild(0);
 }

@@ -97,7 +97,7 @@ public:
     uint32_t GetUpdatePriority() const override;
     void SetUpdatePriority(uint32_t priority) override;
     uint32_t GetRenderPriority() const override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;

@@ -492,16 +492,15 @@ void Region::OnRemovedFromScene()
         InvalidateTerrain(bounds);
 }
 
-void Region::ApplyToTerrain(int16_t* heights)
+void Region::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
-    Terrain* terrain = SceneTerrain();
     GridRect rect;
-    if (!terrain || !heights || !terrain->WorldBoxToCellRect(bounds, rect))
+    if (!heights || !terrain.WorldBoxToCellRect(bounds, rect))
         return;
     const std::vector<int16_t>* deltas = GetTerrainDeltas();
     if (!deltas || deltaRect.Width() != rect.Width() || deltaRect.Height() != rect.Height())
         return;
-    AddHeightDeltas(heights, terrain->GetWidth(), rect, deltas->data());
+    AddHeightDeltas(heights, terrain.GetWidth(), rect, deltas->data());
 }
 
 void Region::BeginEdit(int kind)
@@ -849,11 +848,6 @@ const std::vector<int16_t>* Region::GetTerrainDeltas()
 }
 
 // ---- Helpers
-
-Terrain* Region::SceneTerrain()
-{
-    return dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-}
 
 void Region::DrawMask()
 {

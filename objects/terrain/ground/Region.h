@@ -78,7 +78,7 @@ public:
     const Box& GetBounds() override { return bounds; }
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     int ModifiesTerrain() const override { return 1; }
     // A transform or point drag of a flat region (kind 1) leaves the terrain alone; anything else holds the
     // terrain's edit bracket open until EndEdit, so the ground follows every frame and is rebuilt whole once.
@@ -136,8 +136,6 @@ public:
     const std::vector<int16_t>& GetUnsmoothedDeltas() const { return unsmoothedDeltas; }
 
 protected:
-    // The scene's terrain; null without one.
-    static Terrain* SceneTerrain();
     // The region has no group or other container.
     bool HasNoParent() const { return GetParent().Index < 0; }
     // Redraws the mask from the outline over the bounds.

@@ -70,7 +70,7 @@ float WalkwayHeight(const Vec3& point)
 
 float CellSize()
 {
-    const auto* terrain = dynamic_cast<const Terrain*>(SceneHost::Get().GetTerrain());
+    const auto* terrain = SceneTerrain();
     return terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
 }
 

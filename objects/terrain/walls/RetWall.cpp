@@ -256,7 +256,7 @@ void RetWall::EndEdit()
 
 void RetWall::InvalidateTerrainBox(const Box& box)
 {
-    if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
+    if (auto* terrain = SceneTerrain())
         terrain->InvalidateBox(box);
 }
 
@@ -280,7 +280,7 @@ void RetWall::UpdateBounds()
         return;
     }
     bounds = box;
-    const auto* terrain = dynamic_cast<const Terrain*>(SceneHost::Get().GetTerrain());
+    const auto* terrain = SceneTerrain();
     const float cell = terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
     const Vec3 centre = box.Center();
     const float r = 8.0f * cell + cutRadius;
@@ -292,16 +292,15 @@ void RetWall::UpdateBounds()
 
 // ---- The terrain cut
 
-void RetWall::ApplyToTerrain(int16_t* heights)
+void RetWall::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
     if (!cutTerrain || cutRadius == 0.0f || cutOutline.points.Size() < 3 || !heights)
         return;
-    auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
     GridRect rect;
-    if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
+    if (!terrain.WorldBoxToCellRect(bounds, rect))
         return;
-    const float cell = terrain->GetCellSize();
-    const int width = terrain->GetWidth();
+    const float cell = terrain.GetCellSize();
+    const int width = terrain.GetWidth();
     const Vec3 centre = bounds.Center();
     const float r = cutRadius;
     const float inner = 0.9f * r;
@@ -363,7 +362,7 @@ void RetWall::ApplyToTerrain(int16_t* heights)
     // smoothing lies within passes + 1 cells of a lowered one and reads samples up to passes cells further, so the
     // filter runs over the lowered span grown by that much (within the cell rectangle): the same values as over the
     // whole rectangle, at a fraction of the work.
-    const int passes = terrain->IsBeingEdited() ? 1 : 4;
+    const int passes = terrain.IsBeingEdited() ? 1 : 4;
     const int margin = 2 * passes + 2;
     const GridRect smooth{std::max(rect.left, span.left - margin), std::max(rect.top, span.top - margin),
                           std::min(rect.right, span.right + margin), std::min(rect.bottom, span.bottom + margin)};

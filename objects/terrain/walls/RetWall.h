@@ -83,7 +83,7 @@ public:
     const Box& GetBounds() override { return bounds; }
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
-    void ApplyToTerrain(int16_t* heights) override;
+    void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     int ModifiesTerrain() const override { return cutTerrain ? 2 : 0; }
     void BeginEdit(int kind) override;
     void EndEdit() override;

@@ -131,7 +131,7 @@ float TerrainHeight(const Vec3& point)
 
 float CellSize()
 {
-    const auto* terrain = dynamic_cast<const Terrain*>(SceneHost::Get().GetTerrain());
+    const auto* terrain = SceneTerrain();
     return terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
 }
 

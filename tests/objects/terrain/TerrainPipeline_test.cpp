@@ -21,76 +21,10 @@
 #include "tests/app/document/SceneTestSupport.h"
 #include "tests/objects/terrain/LandscapeFixture.h"
 #include "tests/objects/terrain/LandscapeText.h"
+#include "tests/objects/terrain/TestModifier.h"
 #include "tests/app/document/TestPlaced.h"
 
 namespace {
-
-// A ground-shaping object for the tests: adds its value to, or overwrites with it, every sample of its box's cells.
-// It tells the terrain its box when it enters and leaves the scene and when it moves, as the real ones do.
-class TestModifier : public TestObject
-{
-public:
-    explicit TestModifier(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    TEST_CLASS(TestModifier, TestObject);
-
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        ++applied;
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                int16_t& h = heights[z * terrain->GetWidth() + x];
-                h = overwrite ? value : static_cast<int16_t>(h + value);
-            }
-    }
-    void OnAddedToScene() override { Invalidate(); }
-    void OnRemovedFromScene() override { Invalidate(); }
-    void Update() override
-    {
-        if (Scene* scene = Scene::Get())
-            sawTerrainChanged = scene->terrainChanged;
-    }
-    void Save(PropertyStream& stream) override
-    {
-        Object::Save(stream);
-        stream.WriteVector("Min", bounds.min);
-        stream.WriteVector("Max", bounds.max);
-        stream.WriteInt("Value", value);
-        stream.WriteUInt("Priority", updatePriority);
-        stream.WriteBool("Overwrite", overwrite);
-    }
-    void Load(PropertyStream& stream) override
-    {
-        Object::Load(stream);
-        stream.ReadVector("Min", bounds.min, Vec3());
-        stream.ReadVector("Max", bounds.max, Vec3());
-        int32_t v = 0;
-        stream.ReadInt("Value", v, 0);
-        value = static_cast<int16_t>(v);
-        stream.ReadUInt("Priority", updatePriority, 0);
-        stream.ReadBool("Overwrite", overwrite, false);
-    }
-    void MoveTo(const Box& box)
-    {
-        Invalidate();
-        bounds = box;
-        Invalidate();
-    }
-    void Invalidate()
-    {
-        if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
-            terrain->InvalidateBox(bounds);
-    }
-
-    int16_t value = 16;
-    bool overwrite = false;
-    int applied = 0;
-    bool sawTerrainChanged = false;
-};
 
 class TerrainPipelineTest : public LandscapeFixture
 {
@@ -105,7 +39,7 @@ protected:
         auto* object = static_cast<TestModifier*>(app.CreateObject(TestModifier::classId));
         object->bounds = box;
         object->value = value;
-        object->overwrite = overwrite;
+        object->rule = overwrite ? TestModifier::Rule::kOverwrite : TestModifier::Rule::kAdd;
         object->updatePriority = priority;
         scene->AddObject(object, true);
         return object;
@@ -117,7 +51,7 @@ protected:
         std::vector<int16_t> grid(Ground().Heights().size(), 0);
         for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
             if (Object* object = scene->GetObjects().GetUpdateObject(i); object->ModifiesTerrain())
-                object->ApplyToTerrain(grid.data());
+                object->ApplyToTerrain(Ground(), grid.data());
         return grid;
     }
     int16_t SampleAt(float x, float z)

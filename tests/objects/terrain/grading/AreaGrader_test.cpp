@@ -11,41 +11,10 @@
 #include "core/geometry/HeightGrid.h"
 #include "core/geometry/RayQuery.h"
 #include "objects/terrain/grading/AreaGrader.h"
+#include "tests/objects/terrain/TestModifier.h"
 #include "tests/objects/terrain/grading/GradingFixture.h"
 
 namespace {
-
-// A ground-shaping object for the tests: a plane through height 0 at x0 rising by `rise` units a unit along x over
-// its box, added to the samples (applied before the sculpting band).
-class TiltModifier : public TestObject
-{
-public:
-    explicit TiltModifier(const ObjectHandle& ownHandle) : TestObject(ownHandle) { updatePriority = 0x02000001u; }
-    TEST_CLASS(TiltModifier, TestObject);
-
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x) {
-                int16_t sample = 0;
-                HeightToSample((static_cast<float>(x) * terrain->GetCellSize() - x0) * rise, sample);
-                heights[z * terrain->GetWidth() + x] =
-                    AddHeightsSaturated(heights[z * terrain->GetWidth() + x], sample);
-            }
-    }
-    void OnAddedToScene() override
-    {
-        if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
-            terrain->InvalidateBox(bounds);
-    }
-    float x0 = 0.0f;
-    float rise = 0.0f;
-};
 
 Vec3List Square(float x, float z, float side)
 {
@@ -58,7 +27,7 @@ protected:
     static void SetUpTestSuite()
     {
         GradingFixture::SetUpTestSuite();
-        TiltModifier::Register();
+        TestModifier::Register();
     }
     AreaGrader* Grader(const Vec3List& points, float amount, float height, float edge, bool level = true)
     {
@@ -66,9 +35,12 @@ protected:
         grader->Init(points, std::vector<float>(static_cast<size_t>(points.Size()), 1.0f), amount, height, edge, level);
         return Place(grader);
     }
-    TiltModifier* Tilt(const Box& box, float x0, float rise)
+    TestModifier* Tilt(const Box& box, float x0, float rise)
     {
-        auto* tilt = static_cast<TiltModifier*>(app.CreateObject(TiltModifier::classId));
+        auto* tilt = static_cast<TestModifier*>(app.CreateObject(TestModifier::classId));
+        // A plane rising along x, applied before the sculpting band.
+        tilt->rule = TestModifier::Rule::kTilt;
+        tilt->updatePriority = 0x02000001u;
         tilt->bounds = box;
         tilt->x0 = x0;
         tilt->rise = rise;
@@ -183,10 +155,10 @@ TEST_F(AreaGraderTest, SmoothingRunsOncePassWhileTheTerrainIsEditedAndFourOtherw
     GridRect rect;
     ASSERT_TRUE(terrain.WorldBoxToCellRect(grader->GetBounds(), rect));
     std::vector<int16_t> four(terrain.Heights().size(), 0);
-    grader->ApplyToTerrain(four.data());
+    grader->ApplyToTerrain(terrain, four.data());
     terrain.BeginEdit(2);
     std::vector<int16_t> one(terrain.Heights().size(), 0);
-    grader->ApplyToTerrain(one.data());
+    grader->ApplyToTerrain(terrain, one.data());
     terrain.EndEdit();
     EXPECT_NE(one, four);
     SmoothHeightGridRect(one.data(), terrain.GetWidth(), rect, 3);

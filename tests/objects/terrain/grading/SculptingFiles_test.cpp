@@ -25,7 +25,7 @@ protected:
         std::vector<int16_t> grid(Ground().Heights().size(), 0);
         for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
             if (Object* object = scene->GetObjects().GetUpdateObject(i); object->ModifiesTerrain())
-                object->ApplyToTerrain(grid.data());
+                object->ApplyToTerrain(Ground(), grid.data());
         return grid;
     }
     static std::string GridRecord(const std::string& keys) { return "[Class]=HeightGrid\nIndex=-1\nMagic=0\n" + keys; }

@@ -277,7 +277,7 @@ TEST_F(WallTest, GroundBelowTheCutHeightStaysAndExtremeCutHeightsSaturate)
         {2000.0f, "-2000", -32000},
     };
     for (const Case& c : cases) {
-        TestPlateau* plateau = Plateau(Box(Vec3(300, 0, 300), Vec3(2100, 0, 2100)), c.ground);
+        TestModifier* plateau = Plateau(Box(Vec3(300, 0, 300), Vec3(2100, 0, 2100)), c.ground);
         const std::vector<int16_t> before = Ground().Heights();
         WallSpec spec;
         spec.closed = true;

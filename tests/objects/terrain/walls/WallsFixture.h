@@ -25,36 +25,8 @@
 #include "support/TestClass.h"
 #include "tests/app/document/SceneDeviceFixture.h"
 #include "tests/app/document/TestPlaced.h"
+#include "tests/objects/terrain/TestModifier.h"
 #include "tests/objects/terrain/WithTerrain.h"
-
-// Raises (or lowers) every sample of its box's cells by a fixed amount: a plateau for the walls to cut into.
-class TestPlateau : public TestObject
-{
-public:
-    explicit TestPlateau(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
-    TEST_CLASS(TestPlateau, TestObject);
-
-    int ModifiesTerrain() const override { return 1; }
-    void ApplyToTerrain(int16_t* heights) override
-    {
-        auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain());
-        GridRect rect;
-        if (!terrain || !terrain->WorldBoxToCellRect(bounds, rect))
-            return;
-        for (int z = rect.top; z < rect.bottom; ++z)
-            for (int x = rect.left; x < rect.right; ++x)
-                heights[z * terrain->GetWidth() + x] = value;
-    }
-    void OnAddedToScene() override { Invalidate(); }
-    void OnRemovedFromScene() override { Invalidate(); }
-    void Invalidate()
-    {
-        if (auto* terrain = dynamic_cast<Terrain*>(SceneHost::Get().GetTerrain()))
-            terrain->InvalidateBox(bounds);
-    }
-
-    int16_t value = 0;
-};
 
 struct WallSpec
 {
@@ -77,7 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         SceneDeviceFixture::SetUpTestSuite();
-        TestPlateau::Register();
+        TestModifier::Register();
         RetWall::InitClass();
         Edging::InitClass();
     }
@@ -97,10 +69,12 @@ protected:
         SceneDeviceFixture::TearDown();
     }
 
-    TestPlateau* Plateau(const Box& box, float height)
+    TestModifier* Plateau(const Box& box, float height)
     {
-        auto* plateau = static_cast<TestPlateau*>(app.CreateObject(TestPlateau::classId));
+        auto* plateau = static_cast<TestModifier*>(app.CreateObject(TestModifier::classId));
         plateau->bounds = box;
+        // A plateau for the walls to cut into.
+        plateau->rule = TestModifier::Rule::kOverwrite;
         plateau->value = static_cast<int16_t>(height * 16.0f);
         plateau->updatePriority = RetWall::kBand + 1;
         scene->AddObject(plateau, true);
