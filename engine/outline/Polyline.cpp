@@ -74,7 +74,7 @@ void Polyline::Draw(DrawContext&, uint32_t color)
     }
 }
 
-bool Polyline::GetScreenRect(ScreenRect* out) const
+bool Polyline::ScreenRectOf(const Vec3List& points, ScreenRect* out)
 {
     if (points.Empty())
         return false;

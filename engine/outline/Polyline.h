@@ -38,7 +38,9 @@ public:
     void Draw(DrawContext& context, uint32_t color);
     // The screen rectangle of the points in the current view (out may be null); false when there
     // are no points, no current view, or the rectangle is empty or off the view.
-    bool GetScreenRect(ScreenRect* out) const;
+    bool GetScreenRect(ScreenRect* out) const { return ScreenRectOf(points, out); }
+    // The same for any points.
+    static bool ScreenRectOf(const Vec3List& points, ScreenRect* out);
     // The distance from p to the nearest segment (the closing one only when closed; 9999999 when
     // there is none), the nearest point on it, and the control point after which a new point
     // belongs: nearest segment / 32 + 1, at most the point count (0 for an empty polyline).

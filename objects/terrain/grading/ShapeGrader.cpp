@@ -22,17 +22,13 @@ bool SameFirstRow(const Matrix& a, const Matrix& b)
 
 } // namespace
 
-ShapeGrader::ShapeGrader(const ObjectHandle& ownHandle, bool closed) : Object(ownHandle), closedOutline(closed)
+ShapeGrader::ShapeGrader(const ObjectHandle& ownHandle, bool closed)
+    : OutlineOwner(ownHandle, SameFirstRow, closed ? Closing::kClosed : Closing::kOpen)
 {
     SetFlag(kFlagCastsShadows, false);
 }
 
 ShapeGrader::~ShapeGrader() = default;
-
-void ShapeGrader::RebuildMoved()
-{
-    RebuildChanged();
-}
 
 void ShapeGrader::PickGround(RayQuery& query)
 {
@@ -72,11 +68,6 @@ void ShapeGrader::HitTest(RayQuery& query)
                     Vec3(bounds.max.x, Grading::kProbeReach, bounds.max.z));
     if (IntersectRayBox(reach, query.start, query.dir, query.length))
         PickGround(query);
-}
-
-bool ShapeGrader::GetScreenRect(ScreenRect& rect)
-{
-    return PickOutline().GetScreenRect(&rect);
 }
 
 uint32_t ShapeGrader::GetUpdatePriority() const
@@ -121,31 +112,5 @@ void ShapeGrader::EndEdit()
     Object::EndEdit();
     if (Terrain* terrain = SceneTerrain())
         terrain->EndEdit();
-    RebuildChanged();
-}
-
-Matrix ShapeGrader::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void ShapeGrader::SetTransform(const Matrix& transform)
-{
-    const Matrix old = shape.GetTransform();
-    shape.SetTransform(transform);
-    if (SameFirstRow(old, transform))
-        RebuildMoved();
-    else
-        RebuildChanged();
-}
-
-Shape* ShapeGrader::GetShape()
-{
-    return &shape;
-}
-
-void ShapeGrader::OnShapeChanged()
-{
-    shape.SetClosed(closedOutline);
     RebuildChanged();
 }

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
+#include "app/document/objects/OutlineOwner.h"
 #include "core/math/Box.h"
 
 class PropList;
@@ -13,7 +12,7 @@ class PropertyStream;
 // terrain's part in their lives (told when one is added or removed, its edit bracket opened and closed with the
 // grader's own), the pick on the ground inside an outline and the place in the sculpting band. Each grader names
 // the rebuild after a change and the outline a pick falls in.
-class ShapeGrader : public Object
+class ShapeGrader : public OutlineOwner
 {
 public:
     ~ShapeGrader() override;
@@ -33,7 +32,6 @@ public:
     // Screen picks only: the ground point under the ray inside the pick outline, the ray meeting the bounds (from
     // the probe's reach above the ground to as far below it) first.
     void HitTest(RayQuery& query) override;
-    bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override;
     void SetUpdatePriority(uint32_t priority) override;
     const Box& GetBounds() override;
@@ -43,22 +41,16 @@ public:
     // The edit bracket of the terrain opens and closes with the grader's own; the end rebuilds once.
     void BeginEdit(int kind) override;
     void EndEdit() override;
-    Matrix GetTransform() override;
-    // A move without rotation or scaling rebuilds as a move, anything else as a change.
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override;
-    void OnShapeChanged() override;
 
 protected:
-    // closedOutline: whether the shape is closed (kept so on every change of it).
+    // closedOutline: whether the shape is closed (kept so on every change of it). A new transform that keeps the
+    // first row (no rotation or scaling) rebuilds as a move (RebuildMoved), anything else as a change
+    // (RebuildChanged).
     ShapeGrader(const ObjectHandle& handle, bool closedOutline);
 
-    // The rebuild after an edit, a change of the shape or a transform that turns or scales it.
-    virtual void RebuildChanged() = 0;
-    // The rebuild after a move without rotation or scaling: by default that of a change.
-    virtual void RebuildMoved();
     // The outline a pick on the ground must fall in; its screen rectangle is the grader's.
     virtual const Polyline& PickOutline() const = 0;
+    const Vec3List& ScreenOutline() override { return PickOutline().points; }
     // The bounds from the grader's outline as it lies now.
     virtual void UpdateBounds() = 0;
 
@@ -70,10 +62,6 @@ protected:
     // The stored priority, kept in the sculpting band.
     void LoadUpdatePriority(PropertyStream& stream);
 
-    Shape shape;
     Box bounds;
     uint32_t updatePriority = kInitialUpdatePriority;
-
-private:
-    bool closedOutline;
 };

@@ -215,11 +215,6 @@ void Overlay::Scale(const Matrix&, const Vec3& centre, const Vec3& startPosition
 
 void Overlay::SetTransform(const Matrix&) {}
 
-void Overlay::OnShapeChanged()
-{
-    Rebuild(kRebuildChange);
-}
-
 void Overlay::SetPropertyText(int id, const std::string& text, const PropBlob* blob)
 {
     const bool blobSides = (id == kPropMaterial || id == kPropWidth || id == kPropLength || id == kPropKeepAspect) &&

@@ -52,7 +52,6 @@ public:
                const Vec3& delta) override;
     Matrix GetTransform() override { return transform; }
     void SetTransform(const Matrix& transform) override;
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;

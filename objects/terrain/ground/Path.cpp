@@ -36,7 +36,7 @@ void MakePathRows(PropList& list, Object::PanelMode mode, float width)
 
 } // namespace
 
-Path::Path(const ObjectHandle& ownHandle) : Region(ownHandle)
+Path::Path(const ObjectHandle& ownHandle) : Region(ownHandle, Closing::kOpen)
 {
     groundTextureName = DefaultProps().GetString(kPropMaterial, kDefaultTexture);
     shape.SetClosed(false);
@@ -67,12 +67,6 @@ void Path::EnsureWidthChannel()
         return;
     }
     shape.SetChannelInfo(0, kMinWidth, kMaxWidth, nullptr, false);
-}
-
-void Path::OnShapeChanged()
-{
-    shape.SetClosed(false);
-    Rebuild(kRebuildChange);
 }
 
 void Path::SetPropertyText(int id, const std::string& text, const PropBlob* blob)

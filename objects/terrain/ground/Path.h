@@ -32,7 +32,6 @@ public:
     // ---- Object ----
 
     void Load(PropertyStream& stream) override;
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;

@@ -26,7 +26,6 @@
 #include "core/text/StringResource.h"
 #include "engine/device/Device.h"
 #include "engine/draw/RegionMask.h"
-#include "engine/outline/Polyline.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
@@ -344,9 +343,22 @@ struct ProfileScratch
     NearestPointField field;
 };
 
+// A new transform that keeps the turn and the scale only moved the region.
+bool KeepsTurnAndScale(const Matrix& before, const Matrix& after)
+{
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!(std::fabs(before.At(row, column) - after.At(row, column)) <= kTiny))
+                return false;
+    return true;
+}
+
 } // namespace
 
-Region::Region(const ObjectHandle& ownHandle) : Object(ownHandle)
+Region::Region(const ObjectHandle& ownHandle) : Region(ownHandle, Closing::kClosed) {}
+
+Region::Region(const ObjectHandle& ownHandle, Closing pointEdits)
+    : OutlineOwner(ownHandle, KeepsTurnAndScale, pointEdits)
 {
     SetFlag(kFlagCastsShadows, false);
     bounds.Reset();
@@ -463,13 +475,6 @@ void Region::HitTest(RayQuery& query)
     query.RecordHit(this, ground, normal, (ground - query.start).Length(), -1, 0);
 }
 
-bool Region::GetScreenRect(ScreenRect& rect)
-{
-    Polyline outline;
-    outline.points = GetOutline();
-    return outline.GetScreenRect(&rect);
-}
-
 void Region::SetUpdatePriority(uint32_t priority)
 {
     updatePriority = priority;
@@ -524,29 +529,6 @@ void Region::EndEdit()
             terrain->EndEdit();
         terrainEditOpen = false;
     }
-    Rebuild(kRebuildChange);
-}
-
-Matrix Region::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void Region::SetTransform(const Matrix& transform)
-{
-    const Matrix old = shape.GetTransform();
-    shape.SetTransform(transform);
-    bool translationOnly = true;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
-            if (!(std::fabs(old.At(row, column) - transform.At(row, column)) <= kTiny))
-                translationOnly = false;
-    Rebuild(translationOnly ? kRebuildMoved : 1);
-}
-
-void Region::OnShapeChanged()
-{
-    shape.SetClosed(true);
     Rebuild(kRebuildChange);
 }
 

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
+#include "app/document/objects/OutlineOwner.h"
 #include "core/geometry/GridRect.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
@@ -22,7 +21,7 @@ class Texture;
 //
 // Paths and pictures laid on the ground are regions with another outline; the virtual operations after the
 // Object ones are where they change it.
-class Region : public Object
+class Region : public OutlineOwner
 {
 public:
     static constexpr const char* kDefaultTexture = "data\\region\\grass13.jpg";
@@ -55,7 +54,7 @@ public:
     explicit Region(const ObjectHandle& handle);
     ~Region() override;
 
-    BRELLOW_CLASS(Region, Object);
+    BRELLOW_CLASS(Region, OutlineOwner);
 
     // The Add Region panel's list and the class's default set.
     static void InitClass();
@@ -70,7 +69,6 @@ public:
     void Update() override;
     // Screen picks (purpose 1) only: the ground point under the ray inside the outline.
     void HitTest(RayQuery& query) override;
-    bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override { return updatePriority; }
     uint32_t GetRenderPriority() const override { return renderPriority; }
     void SetUpdatePriority(uint32_t priority) override;
@@ -84,11 +82,6 @@ public:
     // terrain's edit bracket open until EndEdit, so the ground follows every frame and is rebuilt whole once.
     void BeginEdit(int kind) override;
     void EndEdit() override;
-    Matrix GetTransform() override;
-    // A pure translation keeps the mask and the cached profile.
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override { return &shape; }
-    void OnShapeChanged() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -136,6 +129,17 @@ public:
     const std::vector<int16_t>& GetUnsmoothedDeltas() const { return unsmoothedDeltas; }
 
 protected:
+    // pointEdits: what a point edit leaves of the outline's closed flag (paths stay open).
+    Region(const ObjectHandle& handle, Closing pointEdits);
+
+    // ---- OutlineOwner ----
+
+    void RebuildChanged() override { Rebuild(kRebuildChange); }
+    // A pure translation keeps the mask and the cached profile.
+    void RebuildMoved() override { Rebuild(kRebuildMoved); }
+    // The screen rectangle is that of the outline.
+    const Vec3List& ScreenOutline() override { return GetOutline(); }
+
     // The region has no group or other container.
     bool HasNoParent() const { return GetParent().Index < 0; }
     // Redraws the mask from the outline over the bounds.
@@ -148,7 +152,6 @@ protected:
     static uint32_t InBand(uint32_t priority) { return (priority & 0x00FFFFFFu) | kBand; }
     void SetMaterialSize(float size);
 
-    Shape shape;
     Matrix materialMapping;
     Matrix maskMapping;
     Box bounds;

@@ -31,7 +31,7 @@ void EnsureNamedTexture(Texture*& slot, const std::string& name)
 }
 
 OutlineObject::OutlineObject(const ObjectHandle& ownHandle, const OutlinePropIds& props)
-    : Object(ownHandle), outlineProps(props)
+    : OutlineOwner(ownHandle, nullptr, Closing::kAsEdited), outlineProps(props)
 {
 }
 
@@ -76,11 +76,6 @@ void OutlineObject::HitTest(RayQuery& query)
         query.SetCurrentObject(this);
 }
 
-bool OutlineObject::GetScreenRect(ScreenRect& rect)
-{
-    return shape.GetScreenRect(rect);
-}
-
 const Box& OutlineObject::GetBounds()
 {
     return model->GetBounds();
@@ -92,22 +87,6 @@ void OutlineObject::Update()
 {
     if (SceneHost::Get().IsTerrainChanged())
         Rebuild();
-}
-
-Matrix OutlineObject::GetTransform()
-{
-    return shape.GetTransform();
-}
-
-void OutlineObject::SetTransform(const Matrix& transform)
-{
-    shape.SetTransform(transform);
-    Rebuild();
-}
-
-void OutlineObject::OnShapeChanged()
-{
-    Rebuild();
 }
 
 float OutlineObject::CurveLength() const

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/objects/Object.h"
-#include "app/document/objects/Shape.h"
+#include "app/document/objects/OutlineOwner.h"
 #include "core/math/Vec3List.h"
 
 class Model;
@@ -21,9 +20,9 @@ void EnsureNamedTexture(Texture*& slot, const std::string& name);
 // retaining walls, rock borders): the outline and the model, picking by the model, the lightmaps kept in the
 // model, the outline's transform, the main texture and the properties of the texture and the outline (closed,
 // corner sharpness and, for a band, the width and height channels). Each class builds its model its own way in
-// Rebuild, which the outline's changes call. It is no class of the class table: the classes built on it name it
-// as their base and are kinds of Object alone.
-class OutlineObject : public Object
+// Rebuild, which every change of the outline and every new transform call. It is no class of the class table: the
+// classes built on it name it as their base and are kinds of Object alone.
+class OutlineObject : public OutlineOwner
 {
 public:
     // The ids the class gives the main texture's and the outline's properties; -1 for one it does not have.
@@ -60,16 +59,11 @@ public:
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void HitTest(RayQuery& query) override;
     bool IsPickBoundedByBox() const override { return true; }
-    bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
     void ComputeLighting(LightingJob& job) override;
     void ReleaseLighting() override;
     void SaveLighting(DataStream& stream) override;
     bool LoadLighting(DataStream& stream) override;
-    Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
-    Shape* GetShape() override { return &shape; }
-    void OnShapeChanged() override;
 
     Model* GetModel() const { return model; }
     Texture* GetTexture() const { return texture; }
@@ -77,6 +71,10 @@ public:
 
 protected:
     OutlineObject(const ObjectHandle& handle, const OutlinePropIds& outlineProps);
+
+    // ---- OutlineOwner ----
+
+    void RebuildChanged() override { Rebuild(); }
 
     // The generated model, named after the prefix and the application's next generated name number.
     void CreateModel(const char* namePrefix);
@@ -95,7 +93,6 @@ protected:
     // the missing ones.
     void ApplyBandChannelRanges(const BandChannels& channels);
 
-    Shape shape;
     Model* model = nullptr;
     std::string textureName;
     Texture* texture = nullptr;
