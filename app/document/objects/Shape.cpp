@@ -11,6 +11,7 @@
 #include "app/document/properties/PropBlob.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
+#include "core/geometry/PointPick.h"
 #include "core/geometry/RayQuery.h"
 #include "core/geometry/SplineCurves.h"
 #include "core/io/PropertyStream.h"
@@ -553,38 +554,10 @@ bool Shape::GetPointScreenRect(int index, ScreenRect* rect) const
 
 void Shape::HitTestPoints(RayQuery& query, Control* owner) const
 {
-    const int n = GetNumPoints();
-    if (n == 0)
-        return;
-    int best = -1;
-    float bestDistanceSquared = std::numeric_limits<float>::max();
-    Vec3 bestOnRay;
-    Vec3 bestPoint;
-    for (int i = 0; i < n; ++i) {
-        const Vec3 world = points[i].TransformCoord(transform);
-        Vec3 onRay;
-        ClosestPointOnSegment(onRay, world, query.start, query.end);
-        const float distanceSquared = (world - onRay).LengthSquared();
-        if (distanceSquared < bestDistanceSquared) {
-            bestDistanceSquared = distanceSquared;
-            best = i;
-            bestOnRay = onRay;
-            bestPoint = world;
-        }
-    }
-    if (best < 0)
-        return;
-    CurrentViewState state;
-    if (!GetCurrentViewState(state))
-        return;
-    const Matrix identity;
-    const Matrix viewProjection = state.view * state.projection;
-    Vec2 a, b;
-    ProjectToScreen(identity, state.view, state.projection, viewProjection, bestPoint, a, state.viewRect);
-    ProjectToScreen(identity, state.view, state.projection, viewProjection, bestOnRay, b, state.viewRect);
-    if ((a - b).LengthSquared() >= kPointPickPixelsSquared)
-        return;
-    query.RecordHit(owner, bestPoint, Vec3(0.0f, 1.0f, 0.0f), (bestPoint - query.start).Length(), best, 0);
+    PickPointNearRay(query, owner, GetNumPoints(), PointPickRule::ControlPoints(), [this](int i, Vec3& world) {
+        world = points[i].TransformCoord(transform);
+        return true;
+    });
 }
 
 void Shape::HitTestCurve(RayQuery& query, Control* owner) const

@@ -50,8 +50,6 @@ public:
     static constexpr float kNoEditedPoint = -9999999.0f;
     // Curve points per span.
     static constexpr int kSamplesPerSpan = Polyline::kSamplesPerSegment;
-    // A control point is met by the cursor closer than 16 pixels (squared).
-    static constexpr float kPointPickPixelsSquared = 256.0f;
     // Ground heights that the outline takes are limited to this range.
     static constexpr float kGroundLimit = 1080.0f;
     // Handles are 8 x 8 pixels.

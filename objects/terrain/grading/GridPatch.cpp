@@ -13,6 +13,7 @@
 #include "core/geometry/GridStrips.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/HeightGrid.h"
+#include "core/geometry/PointPick.h"
 #include "core/geometry/RayQuery.h"
 #include "core/geometry/SplineCurves.h"
 #include "core/io/PropertyStream.h"
@@ -294,37 +295,12 @@ bool GridPatch::GetPointScreenRect(int index, ScreenRect& rect) const
 
 void GridPatch::HitTestPoints(RayQuery& query, Control* owner) const
 {
-    int best = -1;
-    float bestDistanceSquared = 1e14f;
-    Vec3 bestOnRay;
-    Vec3 bestPoint;
-    for (int i = 0; i < numPoints; ++i) {
+    PickPointNearRay(query, owner, numPoints, PointPickRule::LatticePoints(), [this](int i, Vec3& world) {
         if (!IsInterior(i))
-            continue;
-        const Vec3 world = GetGroundPoint(i);
-        Vec3 onRay;
-        ClosestPointOnSegment(onRay, world, query.start, query.end);
-        const float distanceSquared = (world - onRay).LengthSquared();
-        if (distanceSquared < bestDistanceSquared) {
-            bestDistanceSquared = distanceSquared;
-            best = i;
-            bestOnRay = onRay;
-            bestPoint = world;
-        }
-    }
-    if (best < 0)
-        return;
-    CurrentViewState state;
-    if (!GetCurrentViewState(state))
-        return;
-    const Matrix identity;
-    const Matrix viewProjection = state.view * state.projection;
-    Vec2 a, b;
-    ProjectToScreen(identity, state.view, state.projection, viewProjection, bestPoint, a, state.viewRect);
-    ProjectToScreen(identity, state.view, state.projection, viewProjection, bestOnRay, b, state.viewRect);
-    if ((a - b).LengthSquared() >= kPickPixelsSquared)
-        return;
-    query.RecordHit(owner, bestPoint, Vec3(0.0f, 1.0f, 0.0f), (bestOnRay - query.start).Length(), best, 0);
+            return false;
+        world = GetGroundPoint(i);
+        return true;
+    });
 }
 
 // ---- Surface

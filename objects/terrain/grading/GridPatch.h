@@ -36,8 +36,6 @@ public:
     // What GetCommonHeight answers when the heights differ, and when there is no point to ask.
     static constexpr float kMixedHeight = 9999999.0f;
     static constexpr float kNoHeight = -9999999.0f;
-    // A point is picked within this many pixels (squared) of its projection.
-    static constexpr float kPickPixelsSquared = 64.0f;
     // The smoothing passes over the rasterised surface.
     static constexpr int kSmoothPasses = 8;
 
