@@ -52,18 +52,6 @@ constexpr float kNear = 360.0f;
 constexpr float kMiddle = 720.0f;
 constexpr float kFar = 960.0f;
 
-// An angle in radians wrapped into [-pi, pi).
-float WrapRadians(float angle)
-{
-    const float twoPi = 2.0f * std::numbers::pi_v<float>;
-    if (!std::isfinite(angle))
-        return 0.0f;
-    angle = std::fmod(angle + std::numbers::pi_v<float>, twoPi);
-    if (angle < 0.0f)
-        angle += twoPi;
-    return angle - std::numbers::pi_v<float>;
-}
-
 float ClampAsinDegrees(float value)
 {
     return std::asin(std::clamp(value, -1.0f, 1.0f)) * kDegrees;
@@ -154,7 +142,7 @@ void MakeAccessoryRows(PropList& list, Object::PanelMode mode, const PanelValues
 
 } // namespace
 
-Accessory::Accessory(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+Accessory::Accessory(const ObjectHandle& ownHandle) : PlacedObject(ownHandle, AngleForm::kWrappedDegrees) {}
 
 Accessory::~Accessory()
 {
@@ -174,11 +162,18 @@ void Accessory::Init(const std::string& path, const Vec3& pos, const Vec3& newSi
 {
     position = pos;
     size = newSize;
-    angles = newAngles;
+    SetAngles(newAngles);
     elevation = newElevation;
     alignToTerrain = align;
     aspect = keepAspect;
     SetModel(path);
+}
+
+void Accessory::SetAngles(const Vec3& degrees)
+{
+    angleX = degrees.x;
+    angle = degrees.y;
+    angleZ = degrees.z;
 }
 
 void Accessory::SetSize(const Vec3& newSize, bool rebuild)
@@ -290,15 +285,15 @@ void Accessory::Rebuild()
             normal.z += (a.x - b.x) * (a.y + b.y);
         }
         Matrix turn;
-        turn.RotateY(angles.y * kRadians);
+        turn.RotateY(angle * kRadians);
         Vec3 forward(0, 0, 1);
         turn.TransformPoints(&forward, 1);
         Vec3 side = normal.Cross(forward);
         side.NormalizeVec3();
         Vec3 forward2 = side.Cross(normal);
         forward2.NormalizeVec3();
-        angles.x = side.LengthSquared() > 0.0f ? ClampAsinDegrees(forward2.y) : 0.0f;
-        angles.z = side.LengthSquared() > 0.0f ? ClampAsinDegrees(side.y) : 0.0f;
+        angleX = side.LengthSquared() > 0.0f ? ClampAsinDegrees(forward2.y) : 0.0f;
+        angleZ = side.LengthSquared() > 0.0f ? ClampAsinDegrees(side.y) : 0.0f;
     }
 
     const Vec3 scale(size.x / modelExtent.x, size.y / modelExtent.y, size.z / modelExtent.z);
@@ -306,9 +301,9 @@ void Accessory::Rebuild()
     Matrix world;
     world.ScaleBy(scale);
     world.Translate(Vec3() - centre);
-    world.RotateZ(angles.z * kRadians);
-    world.RotateX(-angles.x * kRadians);
-    world.RotateY(angles.y * kRadians);
+    world.RotateZ(angleZ * kRadians);
+    world.RotateX(-angleX * kRadians);
+    world.RotateY(angle * kRadians);
     world.Translate(centre);
     world.Translate(Vec3(position.x, ground + elevation, position.z));
     model->GetRootNode()->SetTransform(world);
@@ -505,28 +500,6 @@ Vec3 Accessory::GetSize()
     return Vec3(size.x / modelExtent.x, size.y / modelExtent.y, size.z / modelExtent.z);
 }
 
-float Accessory::GetAngle()
-{
-    return angles.y * kRadians;
-}
-
-void Accessory::Move(const Matrix&, const Vec3& pos, const Vec3& displacement)
-{
-    position = pos + displacement;
-    Rebuild();
-}
-
-void Accessory::Rotate(const Matrix&, const Vec3& centre, const Vec3& pos, float angle, float extraAngle)
-{
-    Matrix turn;
-    turn.RotateY(extraAngle);
-    Vec3 offset = pos - centre;
-    turn.TransformPoints(&offset, 1);
-    position = centre + offset;
-    angles.y = WrapRadians(angle + extraAngle) * kDegrees;
-    Rebuild();
-}
-
 void Accessory::Scale(const Matrix&, const Vec3& centre, const Vec3& pos, const Vec3& factors, const Vec3& extraFactors)
 {
     const Vec3 grow(1.0f + extraFactors.x, 1.0f + extraFactors.y, 1.0f + extraFactors.z);
@@ -542,12 +515,6 @@ void Accessory::Scale(const Matrix&, const Vec3& centre, const Vec3& pos, const 
 Matrix Accessory::GetTransform()
 {
     return model ? model->GetRootNode()->matrix : Matrix();
-}
-
-void Accessory::SetTransform(const Matrix& transform)
-{
-    position = Vec3(transform._41, transform._42, transform._43);
-    Rebuild();
 }
 
 // ---- Lighting
@@ -609,10 +576,10 @@ void Accessory::Load(PropertyStream& stream)
         const std::string name = GetModelName();
         if (FindNoCase(name, "chair1.ism") != std::string_view::npos ||
             FindNoCase(name, "chair2.ism") != std::string_view::npos)
-            angles.y += 90.0f;
+            angle += 90.0f;
         if (FindNoCase(name, "spotlight1.ism") != std::string_view::npos ||
             FindNoCase(name, "spotlight2.ism") != std::string_view::npos)
-            angles.y += 180.0f;
+            angle += 180.0f;
     }
 }
 
@@ -623,7 +590,7 @@ void Accessory::Save(PropertyStream& stream)
     stream.WriteFloat("Elevation", elevation);
     stream.WriteVector("Pos", position);
     stream.WriteVector("Size", size);
-    stream.WriteVector("Angles", angles);
+    stream.WriteVector("Angles", GetAngles());
     stream.WriteInt("AlignToTerrain", alignToTerrain ? 1 : 0);
     stream.WriteInt("Aspect", aspect ? 1 : 0);
     if (!customMaterials.IsEmpty()) {
@@ -656,9 +623,11 @@ void Accessory::SetPropertyText(int id, const std::string& text, const PropBlob*
     }
     case kPropAlign:
         alignToTerrain = number > 0;
-        if (!VecOfBlob(blob, angles)) {
-            angles.x = 0.0f;
-            angles.z = 0.0f;
+        if (Vec3 angles; VecOfBlob(blob, angles)) {
+            SetAngles(angles);
+        } else {
+            angleX = 0.0f;
+            angleZ = 0.0f;
         }
         break;
     case kPropElevation:
@@ -681,13 +650,13 @@ void Accessory::SetPropertyText(int id, const std::string& text, const PropBlob*
         break;
     }
     case kPropAngleX:
-        angles.x = value;
+        angleX = value;
         break;
     case kPropAngleY:
-        angles.y = WrapRadians(value * kRadians) * kDegrees;
+        angle = WrappedDegrees(value * kRadians);
         break;
     case kPropAngleZ:
-        angles.z = value;
+        angleZ = value;
         break;
     case kPropAspect:
         aspect = number >= 1;
@@ -713,7 +682,7 @@ void Accessory::GetPropertyText(int id, std::string& text, PropBlob* blob)
     case kPropAlign:
         text = Prop::IntValueText(alignToTerrain ? 1 : 0);
         if (blob)
-            *blob = BlobOf(angles);
+            *blob = BlobOf(GetAngles());
         return;
     case kPropElevation:
         text = Prop::FormatFloat(elevation);
@@ -728,7 +697,7 @@ void Accessory::GetPropertyText(int id, std::string& text, PropBlob* blob)
     case kPropAngleX:
     case kPropAngleY:
     case kPropAngleZ:
-        text = Prop::FormatFloat(id == kPropAngleX ? angles.x : id == kPropAngleY ? angles.y : angles.z);
+        text = Prop::FormatFloat(id == kPropAngleX ? angleX : id == kPropAngleY ? angle : angleZ);
         return;
     case kPropAspect:
         text = Prop::IntValueText(aspect ? 1 : 0);
@@ -744,8 +713,8 @@ void Accessory::GetProps(PropList& list)
 {
     AddTitleRow(list, kPropTitle, PanelMode::kObject, kNameStringId);
     MakeAccessoryRows(list, PanelMode::kObject,
-                      {GetModelName(), GetClassId(), elevation, alignToTerrain, GetClassName(), size, angles, aspect,
-                       minSize, maxSize, sizeSliderMax});
+                      {GetModelName(), GetClassId(), elevation, alignToTerrain, GetClassName(), size, GetAngles(),
+                       aspect, minSize, maxSize, sizeSliderMax});
 }
 
 // ---- Custom materials

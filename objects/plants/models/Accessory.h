@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/document/objects/Object.h"
+#include "app/document/objects/PlacedObject.h"
 #include "app/document/properties/Prop.h"
 #include "core/base/ClassIdentity.h"
 #include "core/math/Box.h"
@@ -20,7 +20,7 @@ class Texture;
 // its scaled box. Every change of a placement value rebuilds the model's matrix; the ground is followed when the
 // terrain changes and when an object it may stand on changes. In the walkthrough the model's marker parts come
 // alive: "fx_pool" parts become rippling water (which ripple emitters can drop into), "fx_rip" parts ripple it.
-class Accessory : public Object, public WaterRippleTarget
+class Accessory : public PlacedObject, public WaterRippleTarget
 {
 public:
     static constexpr const char* kDefaultModel = "data\\accessory\\bridge1.ism";
@@ -49,7 +49,7 @@ public:
     explicit Accessory(const ObjectHandle& ownHandle);
     ~Accessory() override;
 
-    BRELLOW_CLASS(Accessory, Object);
+    BRELLOW_CLASS(Accessory, PlacedObject);
 
     static void InitClass();
     static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Accessory); }
@@ -107,15 +107,10 @@ public:
     bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override { return kUpdatePriority; }
     const Box& GetBounds() override;
-    Vec3 GetPosition() override { return position; }
     Vec3 GetSize() override;
-    float GetAngle() override;
-    void Move(const Matrix& start, const Vec3& position, const Vec3& displacement) override;
-    void Rotate(const Matrix& start, const Vec3& centre, const Vec3& position, float angle, float extraAngle) override;
     void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
                const Vec3& extraFactors) override;
     Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
     void ComputeLighting(LightingJob& job) override;
     void ReleaseLighting() override;
     void SaveLighting(DataStream& stream) override;
@@ -133,7 +128,8 @@ public:
     const CustomMaterialList& GetMaterials() const { return customMaterials; }
     // The model's file name, empty without a model.
     std::string GetModelName() const;
-    const Vec3& GetAngles() const { return angles; }
+    // The tilts about x and z and the turn about y, in degrees.
+    Vec3 GetAngles() const { return Vec3(angleX, angle, angleZ); }
     const Vec3& GetSizeValue() const { return size; }
     const Vec3& GetModelExtent() const { return modelExtent; }
     float GetElevation() const { return elevation; }
@@ -143,6 +139,10 @@ public:
     float GetSizeSliderMax() const { return sizeSliderMax; }
 
 protected:
+    // ---- PlacedObject ----
+
+    void RebuildChanged() override { Rebuild(); }
+
     // Keeps the model's proportions from Size.x, bounded above by MaxSize.
     void KeepAspect();
     // The smallest and largest size of every axis.
@@ -157,10 +157,13 @@ protected:
     float sizeSliderMax = 600.0f;
 
 private:
+    void SetAngles(const Vec3& degrees);
+
     Model* model = nullptr;
     float elevation = 0.0f;
-    Vec3 position;
-    Vec3 angles;
+    // The tilts about x and z in degrees; the turn about y is the placement's angle.
+    float angleX = 0.0f;
+    float angleZ = 0.0f;
     Vec3 size;
     Vec3 modelExtent{1.0f, 1.0f, 1.0f};
     float minSize = kMinSize;

@@ -109,7 +109,7 @@ bool SizeOfBlob(const PropBlob* blob, float& width, float& height)
 
 } // namespace
 
-Picture::Picture(const ObjectHandle& ownHandle) : Object(ownHandle)
+Picture::Picture(const ObjectHandle& ownHandle) : PlacedObject(ownHandle, AngleForm::kRadians)
 {
     SetFlag(kFlagReceivesLightmaps | kFlagCastsShadows, false);
     texturePath = DefaultProps().GetString(kPropTexture, kDefaultTexture);
@@ -325,23 +325,6 @@ const Box& Picture::GetBounds()
     return bounds;
 }
 
-void Picture::Move(const Matrix&, const Vec3& pos, const Vec3& displacement)
-{
-    position = pos + displacement;
-    Rebuild();
-}
-
-void Picture::Rotate(const Matrix&, const Vec3& centre, const Vec3& pos, float startAngle, float extraAngle)
-{
-    Matrix turn;
-    turn.RotateY(extraAngle);
-    Vec3 offset = pos - centre;
-    turn.TransformPoints(&offset, 1);
-    position = centre + offset;
-    angle = startAngle + extraAngle;
-    Rebuild();
-}
-
 void Picture::Scale(const Matrix&, const Vec3& centre, const Vec3& pos, const Vec3& factors, const Vec3& extraFactors)
 {
     const Vec3 offset = pos - centre;
@@ -355,12 +338,6 @@ void Picture::Scale(const Matrix&, const Vec3& centre, const Vec3& pos, const Ve
 Matrix Picture::GetTransform()
 {
     return Billboard().GetRootNode()->matrix;
-}
-
-void Picture::SetTransform(const Matrix& transform)
-{
-    position = Vec3(transform._41, transform._42, transform._43);
-    Rebuild();
 }
 
 void Picture::Load(PropertyStream& stream)

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/document/objects/Object.h"
+#include "app/document/objects/PlacedObject.h"
 #include "core/base/ClassIdentity.h"
 #include "core/math/Box.h"
 
@@ -14,7 +14,7 @@ class Texture;
 // rests on the ground raised by Elevation, tilted back by Tilt degrees about that edge, and turned by Angle or, with
 // Facing on, every frame towards the viewer. Both faces show the image upright and unmirrored. Seen from above an
 // upright picture is shown and picked as a footprint Width long and 12 units deep.
-class Picture : public Object
+class Picture : public PlacedObject
 {
 public:
     static constexpr const char* kDefaultTexture = "data\\picture\\tree43.tga";
@@ -36,7 +36,7 @@ public:
     explicit Picture(const ObjectHandle& ownHandle);
     ~Picture() override;
 
-    BRELLOW_CLASS(Picture, Object);
+    BRELLOW_CLASS(Picture, PlacedObject);
 
     static void InitClass();
     static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::Picture); }
@@ -59,15 +59,10 @@ public:
     bool IsPickBoundedByBox() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
-    Vec3 GetPosition() override { return position; }
     Vec3 GetSize() override { return Vec3(width, 1.0f, height); }
-    float GetAngle() override { return angle; }
-    void Move(const Matrix& start, const Vec3& position, const Vec3& displacement) override;
-    void Rotate(const Matrix& start, const Vec3& centre, const Vec3& position, float angle, float extraAngle) override;
     void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
                const Vec3& extraFactors) override;
     Matrix GetTransform() override;
-    void SetTransform(const Matrix& transform) override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -87,6 +82,11 @@ public:
     const std::array<Vec3, 4>& GetFootprint() const { return footprint; }
     const std::array<Vec3, 4>& GetFrame() const { return frame; }
 
+protected:
+    // ---- PlacedObject ----
+
+    void RebuildChanged() override { Rebuild(); }
+
 private:
     // The billboard model, made on first use with the picture's image: objects are made before any device is.
     Model& Billboard();
@@ -100,10 +100,8 @@ private:
     std::string texturePath;
     Texture* texture = nullptr;
     Model* model = nullptr;
-    Vec3 position;
     float width = 0.0f;
     float height = 0.0f;
-    float angle = 0.0f;
     float tilt = 0.0f;
     float elevation = 0.0f;
     bool facing = false;

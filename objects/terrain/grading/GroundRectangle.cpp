@@ -32,26 +32,9 @@ bool CellRectOf(const Terrain* terrain, const Box& box, GridRect& rect)
     return terrain->WorldBoxToCellRect(box, rect);
 }
 
-Matrix PlacementOf(const Vec3& position, float angle)
-{
-    Matrix placement;
-    placement.RotateY(angle);
-    placement.SetTranslation(position);
-    return placement;
-}
-
 float LimitScaledSize(float size)
 {
     return std::isnan(size) ? kMinScaledSize : std::clamp(size, kMinScaledSize, kMaxScaledSize);
-}
-
-void RotateRectangle(const Vec3& centre, const Vec3& position, float startAngle, float extraAngle, Vec3& pos,
-                     float& angle)
-{
-    Matrix turn;
-    turn.RotateY(extraAngle);
-    pos = centre + (position - centre).TransformCoord(turn);
-    angle = startAngle + extraAngle;
 }
 
 void ScaleRectangle(const Vec3& centre, const Vec3& position, const Vec3& factors, const Vec3& extraFactors, Vec3& pos,

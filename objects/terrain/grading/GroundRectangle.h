@@ -43,13 +43,8 @@ public:
 
 // The terrain's cell rectangle of the box; false (nothing to grade) without a terrain or a valid box.
 bool CellRectOf(const Terrain* terrain, const Box& box, GridRect& rect);
-// The placement: a turn about the vertical axis by the angle, then the move to the position.
-Matrix PlacementOf(const Vec3& position, float angle);
 // A size limited by the scale tools: within 60 .. 5952 (not a number gives 60).
 float LimitScaledSize(float size);
-// The rotate tool's step: the position turned about the centre by the extra angle, the angle added to the start.
-void RotateRectangle(const Vec3& centre, const Vec3& position, float startAngle, float extraAngle, Vec3& pos,
-                     float& angle);
 // The scale tool's step: the position scaled away from the centre, and the sides from the factors at the start,
 // each limited as LimitScaledSize does.
 void ScaleRectangle(const Vec3& centre, const Vec3& position, const Vec3& factors, const Vec3& extraFactors, Vec3& pos,

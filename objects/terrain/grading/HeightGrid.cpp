@@ -82,7 +82,7 @@ void HeightGrid::InitClass()
 void HeightGrid::Init(const Vec3& centre, float newWidth, float newLength, int nu, int nv, float newAngle)
 {
     grid.InitGrid(nu, nv);
-    pos = centre;
+    position = centre;
     width = newWidth;
     length = newLength;
     angle = newAngle;
@@ -161,7 +161,7 @@ void HeightGrid::Save(PropertyStream& stream)
 void HeightGrid::Load(PropertyStream& stream)
 {
     Object::Load(stream);
-    stream.ReadVector("Pos", pos, Vec3());
+    stream.ReadVector("Pos", position, Vec3());
     stream.ReadFloat("Width", width, 0.0f);
     stream.ReadFloat("Length", length, 0.0f);
     stream.ReadFloat("Angle", angle, 0.0f);
@@ -169,7 +169,7 @@ void HeightGrid::Load(PropertyStream& stream)
     stream.ReadUInt("UpdatePriority", priority, updatePriority);
     grid.Load(stream);
     updatePriority = (priority & ~kBandMask) | Terrain::kSculptBand;
-    placement = PlacementOf(pos, angle);
+    placement = Placement();
     Rebuild(kPlaced);
 }
 
@@ -248,9 +248,9 @@ Vec3 HeightGrid::GetPoint(int index)
     return grid.GetPoint(index);
 }
 
-bool HeightGrid::SetPoint(int index, const Vec3& position, bool notify)
+bool HeightGrid::SetPoint(int index, const Vec3& point, bool notify)
 {
-    const bool changed = grid.SetPointHeight(index, position);
+    const bool changed = grid.SetPointHeight(index, point);
     if (changed && notify)
         Rebuild(kChanged);
     return changed;

@@ -76,8 +76,8 @@ public:
     int GetNumPoints() override;
     int GetMinPoints() override;
     Vec3 GetPoint(int index) override;
-    // Only the position's height counts.
-    bool SetPoint(int index, const Vec3& position, bool notify) override;
+    // Only the point's height counts.
+    bool SetPoint(int index, const Vec3& point, bool notify) override;
     void InsertPoint(int index, const ShapePoint& point, bool notify) override;
     int InsertPointAt(RayQuery& query, int mode) override;
     bool DeletePoint(int index, bool notify) override;

@@ -75,10 +75,10 @@ int16_t HeightMap::DeltaOf(float brightness, float height)
     return SaturateToInt16(16.0 * static_cast<double>(height) * share);
 }
 
-void HeightMap::Init(const std::string& path, const Vec3& position, float newWidth, float newLength, float newHeight,
+void HeightMap::Init(const std::string& path, const Vec3& at, float newWidth, float newLength, float newHeight,
                      float newAngle)
 {
-    pos = position;
+    position = at;
     width = newWidth;
     length = newLength;
     topologyHeight = newHeight;
@@ -202,17 +202,17 @@ void HeightMap::Load(PropertyStream& stream)
 {
     Object::Load(stream);
     std::string path;
-    Vec3 position;
+    Vec3 at;
     float newWidth = 0.0f, newLength = 0.0f, newAngle = 0.0f, newHeight = 0.0f;
     uint32_t priority = updatePriority;
     stream.ReadString("Texture", path, kDefaultPicture);
-    stream.ReadVector("Pos", position, Vec3());
+    stream.ReadVector("Pos", at, Vec3());
     stream.ReadFloat("Width", newWidth, 0.0f);
     stream.ReadFloat("Length", newLength, 0.0f);
     stream.ReadFloat("Angle", newAngle, 0.0f);
     stream.ReadFloat("TopologyHeight", newHeight, 0.0f);
     stream.ReadUInt("UpdatePriority", priority, updatePriority);
-    Init(path, position, newWidth, newLength, newHeight, newAngle);
+    Init(path, at, newWidth, newLength, newHeight, newAngle);
     updatePriority = (priority & ~kBandMask) | Terrain::kSculptBand;
 }
 

@@ -27,7 +27,7 @@ private:
 
 } // namespace
 
-RectangleSculptor::RectangleSculptor(const ObjectHandle& ownHandle) : Object(ownHandle) {}
+RectangleSculptor::RectangleSculptor(const ObjectHandle& ownHandle) : PlacedObject(ownHandle, AngleForm::kRadians) {}
 
 RectangleSculptor::~RectangleSculptor() = default;
 
@@ -40,7 +40,7 @@ std::string RectangleSculptor::FloatText(float value)
 
 void RectangleSculptor::UpdatePlacement(bool keepCache)
 {
-    placement = PlacementOf(pos, angle);
+    placement = Placement();
     Rebuild(keepCache ? kMoved : kPlaced);
 }
 
@@ -77,8 +77,8 @@ void RectangleSculptor::SavePlacement(PropertyStream& stream,
                                       std::initializer_list<std::pair<const char*, float>> further)
 {
     char value[128];
-    std::snprintf(value, sizeof(value), "%.6f,%.6f,%.6f", static_cast<double>(pos.x), static_cast<double>(pos.y),
-                  static_cast<double>(pos.z));
+    std::snprintf(value, sizeof(value), "%.6f,%.6f,%.6f", static_cast<double>(position.x),
+                  static_cast<double>(position.y), static_cast<double>(position.z));
     stream.WriteValue("Pos", value);
     const auto write = [&](const char* key, float number) {
         std::snprintf(value, sizeof(value), "%.6f", static_cast<double>(number));
@@ -161,38 +161,15 @@ int RectangleSculptor::ModifiesTerrain() const
     return 1;
 }
 
-Vec3 RectangleSculptor::GetPosition()
-{
-    return pos;
-}
-
 Vec3 RectangleSculptor::GetSize()
 {
     return Vec3(width, 1.0f, length);
 }
 
-float RectangleSculptor::GetAngle()
-{
-    return angle;
-}
-
-void RectangleSculptor::Move(const Matrix&, const Vec3& position, const Vec3& displacement)
-{
-    pos = position + displacement;
-    UpdatePlacement(true);
-}
-
-void RectangleSculptor::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float startAngle,
-                               float extraAngle)
-{
-    RotateRectangle(centre, position, startAngle, extraAngle, pos, angle);
-    UpdatePlacement(false);
-}
-
-void RectangleSculptor::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
+void RectangleSculptor::Scale(const Matrix&, const Vec3& centre, const Vec3& startPosition, const Vec3& factors,
                               const Vec3& extraFactors)
 {
-    ScaleRectangle(centre, position, factors, extraFactors, pos, width, length);
+    ScaleRectangle(centre, startPosition, factors, extraFactors, position, width, length);
     UpdatePlacement(false);
 }
 

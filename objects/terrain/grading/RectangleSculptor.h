@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/document/objects/Object.h"
+#include "app/document/objects/PlacedObject.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
 #include "objects/terrain/grading/GroundRectangle.h"
@@ -14,10 +14,10 @@
 class PropertyStream;
 
 // What the sculpting objects over a turned rectangle share (height grids, height maps): the rectangle's placement
-// and size, moved, turned and scaled by the transform tools; the height changes cached as a delta grid over its
+// (radians) and size, moved, turned and scaled by the transform tools; the height changes cached as a delta grid over its
 // cells, kept while the rectangle only moves and added to the terrain; the terrain told of the rectangle's box; the
 // place in the sculpting band. Each names how it builds its grid and whether it changes the ground at all.
-class RectangleSculptor : public Object
+class RectangleSculptor : public PlacedObject
 {
 public:
     // Rebuild modes every rectangle knows (each adds its own above these): following the terrain, a new placement
@@ -62,18 +62,22 @@ public:
     void OnRemovedFromScene() override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
     int ModifiesTerrain() const override;
-    Vec3 GetPosition() override;
     Vec3 GetSize() override;
-    float GetAngle() override;
-    void Move(const Matrix& start, const Vec3& position, const Vec3& displacement) override;
-    void Rotate(const Matrix& start, const Vec3& centre, const Vec3& position, float angle, float extraAngle) override;
     void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
                const Vec3& extraFactors) override;
+    // The placement as last laid.
     Matrix GetTransform() override;
+    // Nothing: the rectangle is placed by its moves, turns and values.
     void SetTransform(const Matrix& transform) override;
 
 protected:
     explicit RectangleSculptor(const ObjectHandle& handle);
+
+    // ---- PlacedObject ----
+
+    // A turn lays a new placement; a move keeps the cached grid.
+    void RebuildChanged() override { UpdatePlacement(false); }
+    void RebuildMoved() override { UpdatePlacement(true); }
 
     // Whether the object changes the ground at all: one that does not tells the terrain nothing when it is added
     // or removed.
@@ -87,8 +91,6 @@ protected:
     static std::string FloatText(float value);
 
     // The placement from the position and the angle, the size, and the rectangle laid on the ground from them.
-    Vec3 pos;
-    float angle = 0.0f;
     Matrix placement;
     float width = 0.0f;
     float length = 0.0f;
