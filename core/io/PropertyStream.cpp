@@ -568,6 +568,16 @@ int PropertyStream::ScanInts(const char* text, int32_t* values, int count)
     return ScanList(text, values, count);
 }
 
+const char* PropertyStream::ScanFloat(const char* p, const char* end, float& value)
+{
+    return ParseNumber(p, end, value);
+}
+
+const char* PropertyStream::ScanInt(const char* p, const char* end, int32_t& value)
+{
+    return ParseNumber(p, end, value);
+}
+
 std::string PropertyStream::ToUtf8(std::string_view text)
 {
     if (IsValidUtf8(text))

@@ -114,6 +114,10 @@ public:
     // comma that is missing and returns how many were stored.
     static int ScanFloats(const char* text, float* values, int count);
     static int ScanInts(const char* text, int32_t* values, int count);
+    // One number at p (text up to end) as the lists read theirs: the end of the number, or null when there is none
+    // (the value is then left as it was).
+    static const char* ScanFloat(const char* p, const char* end, float& value);
+    static const char* ScanInt(const char* p, const char* end, int32_t& value);
     // The text itself when it is valid UTF-8, else its bytes as Windows-1252
     // turned into UTF-8.
     static std::string ToUtf8(std::string_view text);

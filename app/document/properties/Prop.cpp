@@ -3,17 +3,9 @@
 #include "core/io/PropertyStream.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
-#include <system_error>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    // isspace in the "C" locale, as the params reader skips before numbers.
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool IsDigit(char c)
 {
@@ -40,56 +32,6 @@ bool IsLabelChar(char c)
     default:
         return false;
     }
-}
-
-// A decimal integer at p as "%d" reads it: blanks, an optional sign, at least one digit. Digits beyond the 32-bit
-// range wrap as the property text's integer reads do. Answers the end of the number, or null when there is none.
-const char* ScanInt(const char* p, const char* end, int32_t& value)
-{
-    while (p < end && IsBlank(*p))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p >= end || !IsDigit(*p))
-        return nullptr;
-    uint32_t bits = 0;
-    while (p < end && IsDigit(*p))
-        bits = bits * 10u + static_cast<uint32_t>(*p++ - '0');
-    value = static_cast<int32_t>(negative ? 0u - bits : bits);
-    return p;
-}
-
-// A floating-point number at p as "%f" reads it in the "C" locale: blanks, an optional sign, the number. A value
-// beyond the float range becomes infinity or zero, as the C runtime gives it.
-const char* ScanFloat(const char* p, const char* end, float& value)
-{
-    while (p < end && IsBlank(*p))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p >= end || *p == '+' || *p == '-')
-        return nullptr;
-    float magnitude = 0.0f;
-    const std::from_chars_result result = std::from_chars(p, end, magnitude, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument)
-        return nullptr;
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a float: the exponent's sign tells which.
-        bool tiny = false;
-        for (const char* q = p; q < result.ptr; ++q) {
-            if ((*q == 'e' || *q == 'E') && q + 1 < result.ptr && q[1] == '-')
-                tiny = true;
-        }
-        magnitude = tiny ? 0.0f : HUGE_VALF;
-    }
-    value = negative ? -magnitude : magnitude;
-    return result.ptr;
 }
 
 std::string IdKey(int32_t id)
@@ -194,18 +136,18 @@ int Prop::ParseFloatParams(int32_t& unitKind, int32_t& decimals, float& min, flo
 
     int read = 0;
     int32_t integer = 0;
-    if (!(p = ScanInt(p, end, integer)))
+    if (!(p = PropertyStream::ScanInt(p, end, integer)))
         return read;
     unitKind = integer;
     ++read;
-    if (!comma() || !(p = ScanInt(p, end, integer)))
+    if (!comma() || !(p = PropertyStream::ScanInt(p, end, integer)))
         return read;
     decimals = integer;
     ++read;
     float* floats[] = {&min, &max, &sliderMin, &sliderMax};
     for (float* out : floats) {
         float number = 0.0f;
-        if (!comma() || !(p = ScanFloat(p, end, number)))
+        if (!comma() || !(p = PropertyStream::ScanFloat(p, end, number)))
             return read;
         *out = number;
         ++read;

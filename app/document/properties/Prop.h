@@ -96,7 +96,7 @@ struct Prop
     // Reads a number's params as "%d,%d,%f,%f,%f,%f,%[a-zA-Z0-9.=_+#$/ ()]": unit kind, decimals, min, max,
     // slider min, slider max and the label (only those characters; it ends at the first other one). Reading stops
     // at the first field that does not parse; the outputs not reached keep what the caller put in them. Answers the
-    // number of fields read (0 to 7).
+    // number of fields read (0 to 7). The numbers read as every number of the property text does (PropertyStream).
     int ParseFloatParams(int32_t& unitKind, int32_t& decimals, float& min, float& max, float& sliderMin,
                          float& sliderMax, std::string& label) const;
     // A copy of params.

@@ -1,8 +1,12 @@
 // Property records: the value texts of the sentinel numbers, the params texts of numbers (judged by the C
 // library's own formatting and scanning), the label and option splitting, and the value's load.
 
+#include <bit>
+#include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,6 +236,167 @@ TEST(Prop, FloatParamsReadAsTheCLibraryScansThem)
     // The pieces make every field reachable often enough to judge.
     EXPECT_GT(reachedNumbers, 1000);
     EXPECT_GT(reachedLabels, 20);
+}
+
+// The numbers of a params text are read by the property text's own number reader. A table of what stored
+// landscapes and damaged texts may hold, each read now and as the panels' scanner of their own read it before the two
+// became one: they agree on every row but the hexadecimal ones (now read as the C library's "%f" and the property
+// values read them) and the two that lay beyond the float's range without an exponent telling which way (now
+// zero and infinity as the C library gives them, before the other way round).
+TEST(Prop, FloatParamsNumbersReadAsBefore)
+{
+    constexpr uint32_t kUntouched = 0xDEADBEEFu;
+    const std::string zeros(3998, '0');
+    std::string fraction = "0.";
+    for (int i = 0; i < 3998; ++i)
+        fraction += static_cast<char>('0' + i * 7 % 10);
+    const struct
+    {
+        std::string text;
+        // Fields read from "1,2,<text>,4,5,6,Label" and the bits of the minimum (0xDEADBEEF: left as it was), now
+        // and before.
+        int read;
+        uint32_t bits;
+        int wasRead;
+        uint32_t wasBits;
+    } cases[] = {
+        {"0.000000", 7, 0x00000000u, 7, 0x00000000u},
+        {"  1.5", 7, 0x3fc00000u, 7, 0x3fc00000u},
+        {"\t-2.25", 7, 0xc0100000u, 7, 0xc0100000u},
+        {"\n\v\f\r7", 7, 0x40e00000u, 7, 0x40e00000u},
+        {"+3.5", 7, 0x40600000u, 7, 0x40600000u},
+        {"-0", 7, 0x80000000u, 7, 0x80000000u},
+        {"+-1", 2, kUntouched, 2, kUntouched},
+        {"-+1", 2, kUntouched, 2, kUntouched},
+        {"- 1", 2, kUntouched, 2, kUntouched},
+        {"1e39", 7, 0x7f800000u, 7, 0x7f800000u},
+        {"-1e39", 7, 0xff800000u, 7, 0xff800000u},
+        {"1e-50", 7, 0x00000000u, 7, 0x00000000u},
+        {"-1e-50", 7, 0x80000000u, 7, 0x80000000u},
+        {"1e-39", 7, 0x000ae398u, 7, 0x000ae398u},
+        {"nan", 7, 0x7fc00000u, 7, 0x7fc00000u},
+        {"-nan", 7, 0xffc00000u, 7, 0xffc00000u},
+        {"NAN", 7, 0x7fc00000u, 7, 0x7fc00000u},
+        {"nan(123)", 7, 0x7fc00000u, 7, 0x7fc00000u},
+        {"inf", 7, 0x7f800000u, 7, 0x7f800000u},
+        {"-inf", 7, 0xff800000u, 7, 0xff800000u},
+        {"infinity", 7, 0x7f800000u, 7, 0x7f800000u},
+        {"INF", 7, 0x7f800000u, 7, 0x7f800000u},
+        {"0x10", 7, 0x41800000u, 3, 0x00000000u},
+        {"-0x10", 7, 0xc1800000u, 3, 0x80000000u},
+        {"0X1p3", 7, 0x41000000u, 3, 0x00000000u},
+        {"0x", 3, 0x00000000u, 3, 0x00000000u},
+        {"0xg", 3, 0x00000000u, 3, 0x00000000u},
+        {"0x-1", 3, 0x00000000u, 3, 0x00000000u},
+        {"12cm", 3, 0x41400000u, 3, 0x41400000u},
+        {" 12 ", 3, 0x41400000u, 3, 0x41400000u},
+        {"", 2, kUntouched, 2, kUntouched},
+        {"  ", 2, kUntouched, 2, kUntouched},
+        {".", 2, kUntouched, 2, kUntouched},
+        {"-.", 2, kUntouched, 2, kUntouched},
+        {".5", 7, 0x3f000000u, 7, 0x3f000000u},
+        {"5.", 7, 0x40a00000u, 7, 0x40a00000u},
+        {"1e", 3, 0x3f800000u, 3, 0x3f800000u},
+        {"1e+", 3, 0x3f800000u, 3, 0x3f800000u},
+        {"1e+5", 7, 0x47c35000u, 7, 0x47c35000u},
+        {"1E5", 7, 0x47c35000u, 7, 0x47c35000u},
+        {"9999999.000000", 7, 0x4b18967fu, 7, 0x4b18967fu},
+        {"-9999999.000000", 7, 0xcb18967fu, 7, 0xcb18967fu},
+        {"340282346638528859811704183484516925440.000000", 7, 0x7f7fffffu, 7, 0x7f7fffffu},
+        {"340282356779733661637539395458142568448", 7, 0x7f800000u, 7, 0x7f800000u},
+        {"3.4028236e38", 7, 0x7f800000u, 7, 0x7f800000u},
+        {std::string(4000, '9'), 7, 0x7f800000u, 7, 0x7f800000u},
+        {fraction, 7, 0x3d97ee76u, 7, 0x3d97ee76u},
+        {"-" + std::string(3999, '0') + "2.5", 7, 0xc0200000u, 7, 0xc0200000u},
+        {"0." + zeros + "1", 7, 0x00000000u, 7, 0x7f800000u},
+        {"1" + std::string(3999, '0') + "e-10", 7, 0x7f800000u, 7, 0x00000000u},
+    };
+    int changed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const Prop prop(1, "", Prop::kTypeNumber, "1,2," + c.text + ",4,5,6,Label", "");
+        int32_t unit = 0, decimals = 0;
+        float min = std::bit_cast<float>(kUntouched), max = 0, sliderMin = 0, sliderMax = 0;
+        std::string label;
+        EXPECT_EQ(prop.ParseFloatParams(unit, decimals, min, max, sliderMin, sliderMax, label), c.read);
+        EXPECT_EQ(std::bit_cast<uint32_t>(min), c.bits);
+        changed += c.read != c.wasRead || c.bits != c.wasBits ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 5) << "only the hexadecimal numbers and the two beyond the range read otherwise";
+}
+
+TEST(Prop, IntParamsNumbersReadAsBefore)
+{
+    const struct
+    {
+        std::string text;
+        // Fields read from "<text>,2,3,4,5,6,Label" and the unit kind (-7: left as it was).
+        int read;
+        int32_t unit;
+    } cases[] = {
+        {"0", 7, 0},
+        {" +7", 7, 7},
+        {"-7", 7, -7},
+        {"\t12x", 1, 12},
+        {"2147483648", 7, INT32_MIN},
+        {"-2147483649", 7, INT32_MAX},
+        {"4294967297", 7, 1},
+        {std::string(4000, '9'), 7, -1},
+        {"+", 0, -7},
+        {"-", 0, -7},
+        {"x", 0, -7},
+        {"1.5", 1, 1},
+        {"0x10", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const Prop prop(1, "", Prop::kTypeNumber, c.text + ",2,3,4,5,6,Label", "");
+        int32_t unit = -7, decimals = 0;
+        float min = 0, max = 0, sliderMin = 0, sliderMax = 0;
+        std::string label;
+        EXPECT_EQ(prop.ParseFloatParams(unit, decimals, min, max, sliderMin, sliderMax, label), c.read);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+TEST(Prop, FloatParamsReadBackEveryNumberAPanelWrites)
+{
+    // Judge: the C library's "%f" of the text the panel row holds.
+    const float values[] = {0.0f,
+                            -0.0f,
+                            1.5f,
+                            -180.0f,
+                            0.1f,
+                            1e-7f,
+                            123456.789f,
+                            9999999.0f,
+                            -9999999.0f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (const float value : values) {
+        const Prop prop = Prop::FloatNumber(1, 1, 0.0f, 2, value, value, "Size", value, value);
+        SCOPED_TRACE(prop.params);
+        float cMin = 0, cMax = 0, cSliderMin = 0, cSliderMax = 0;
+        int cUnit = 0, cDecimals = 0;
+        char cLabel[64] = "";
+        ASSERT_EQ(std::sscanf(prop.params.c_str(), "%d,%d,%f,%f,%f,%f,%63[a-zA-Z0-9.=_+#$/ ()]", &cUnit, &cDecimals,
+                              &cMin, &cMax, &cSliderMin, &cSliderMax, cLabel),
+                  7);
+        int32_t unit = 0, decimals = 0;
+        float min = 0, max = 0, sliderMin = 0, sliderMax = 0;
+        std::string label;
+        ASSERT_EQ(prop.ParseFloatParams(unit, decimals, min, max, sliderMin, sliderMax, label), 7);
+        EXPECT_EQ(std::bit_cast<uint32_t>(min), std::bit_cast<uint32_t>(cMin));
+        EXPECT_EQ(std::bit_cast<uint32_t>(max), std::bit_cast<uint32_t>(cMax));
+        EXPECT_EQ(std::bit_cast<uint32_t>(sliderMin), std::bit_cast<uint32_t>(cSliderMin));
+        EXPECT_EQ(std::bit_cast<uint32_t>(sliderMax), std::bit_cast<uint32_t>(cSliderMax));
+        EXPECT_EQ(label, "Size");
+    }
 }
 
 TEST(Prop, SplitOptionsDropsLeadingBlanksAndEmptyItems)
