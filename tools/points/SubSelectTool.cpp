@@ -1,7 +1,6 @@
 #include "tools/points/SubSelectTool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "app/base/App.h"
@@ -14,16 +13,13 @@ SubSelectTool::SubSelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle) {}
 
 SubSelectTool::~SubSelectTool()
 {
-    rubberBand.ResetRect();
+    press.Release();
     marker.Hide();
 }
 
 void SubSelectTool::Draw(DrawContext&)
 {
-    if (rubberBand.IsShown()) {
-        rubberBand.Forget();
-        redrawRubberBand = true;
-    }
+    press.FrameReplaced();
     if (marker.IsShown()) {
         marker.Forget();
         SetCursorOverNothing();
@@ -33,12 +29,8 @@ void SubSelectTool::Draw(DrawContext&)
 void SubSelectTool::Update()
 {
     // As the selection tool: a rubber band is drawn over the last picture, without new frames under it.
-    TrackView(captured && (!rubberBandArmed || dragMode != DragMode::None));
-    if (redrawRubberBand) {
-        redrawRubberBand = false;
-        if (rubberBandArmed && dragMoved)
-            rubberBand.Draw(captureStart, point);
-    }
+    TrackView(press.DrawsView(captured, dragMode != DragMode::None));
+    press.Redraw(captureStart, point);
 }
 
 bool SubSelectTool::OnLButtonDown(const ScreenPoint& p)
@@ -48,9 +40,7 @@ bool SubSelectTool::OnLButtonDown(const ScreenPoint& p)
         return true;
     marker.Hide();
     BeginCapture();
-    rubberBandArmed = true;
-    dragMoved = false;
-    rubberBand.ResetRect();
+    press.Press();
     return true;
 }
 
@@ -60,11 +50,7 @@ bool SubSelectTool::OnMouseMove(const ScreenPoint& p)
         return true;
     marker.Hide();
     if (captured) {
-        if (!dragMoved && (std::abs(point.x - captureStart.x) > kDragThreshold ||
-                           std::abs(point.y - captureStart.y) > kDragThreshold))
-            dragMoved = true;
-        if (dragMoved && rubberBandArmed)
-            rubberBand.Draw(captureStart, point);
+        press.Track(captureStart, point);
         return true;
     }
     ToolHost& host = ToolHost::Get();
@@ -103,25 +89,20 @@ bool SubSelectTool::OnLButtonUp(const ScreenPoint& p)
         return false;
     EndCapture();
     Scene* scene = Scene::Get();
-    if (rubberBandArmed && scene) {
+    if (press.IsArmed() && scene) {
         ToolHost& host = ToolHost::Get();
         const bool add = host.IsShiftDown();
         std::vector<ControlPointRef> before;
         scene->GetSelectedPoints(before);
-        if (dragMoved) {
-            const ScreenRect rect(std::min(captureStart.x, point.x), std::min(captureStart.y, point.y),
-                                  std::max(captureStart.x, point.x) - 1, std::max(captureStart.y, point.y) - 1);
-            SelectPointsInRect(rect, add);
+        if (press.HasMoved()) {
+            SelectPointsInRect(RubberBandSelection::RectBetween(captureStart, point), add);
         } else if (ClickSelectPoints(point, add, host.IsCtrlDown())) {
             // The insertion is its own step and chose the selection after it.
             scene->GetSelectedPoints(before);
         }
         scene->SetPointSelection(before);
     }
-    rubberBandArmed = false;
-    dragMoved = false;
-    redrawRubberBand = false;
-    rubberBand.ResetRect();
+    press.Release();
     return true;
 }
 
@@ -254,11 +235,4 @@ bool SubSelectTool::InsertPointAt(const ScreenPoint& at, bool commit)
     if (ToolHost::Get().ProjectToScreen(insertPoint, screen))
         marker.Show(screen);
     return true;
-}
-
-void SubSelectTool::DisarmRubberBand()
-{
-    rubberBandArmed = false;
-    redrawRubberBand = false;
-    rubberBand.ResetRect();
 }

@@ -6,7 +6,7 @@
 #include "app/document/tools/Tool.h"
 #include "core/math/ScreenRect.h"
 #include "engine/draw/InsertMarker.h"
-#include "engine/draw/RubberBand.h"
+#include "tools/base/RubberBandSelection.h"
 #include "tools/base/ToolPicking.h"
 
 // Selects control points of the selected objects with the left button, as the selection tool selects objects: a
@@ -17,7 +17,6 @@
 class SubSelectTool : public Tool
 {
 public:
-    static constexpr int kDragThreshold = 2;
     static constexpr int kCommandId = 1300;
     // The application's cursors over a point (and over nothing), and while CTRL offers an insertion.
     static constexpr int kPointCursor = 8;
@@ -58,21 +57,19 @@ public:
     // point there; without, the marker shows the place. False when no outline is under the point.
     bool InsertPointAt(const ScreenPoint& point, bool commit);
 
-    bool IsRubberBandArmed() const { return rubberBandArmed; }
-    bool HasDragMoved() const { return dragMoved; }
+    bool IsRubberBandArmed() const { return press.IsArmed(); }
+    bool HasDragMoved() const { return press.HasMoved(); }
     bool IsInsertMarkerShown() const { return marker.IsShown(); }
     const Vec3& GetInsertPoint() const { return insertPoint; }
 
 protected:
-    void DisarmRubberBand();
     // A hit whose object lets its points move neither in the ground plane nor vertically.
     static bool AnyPinned(const std::vector<PointHit>& hits);
 
-    bool rubberBandArmed = false;
-    bool dragMoved = false;
+    // The left press: a click, a rubber band, or (for the point transforms, which disarm the band) a drag of the
+    // selected points.
+    RubberBandSelection press;
     // Where a CTRL-click would insert a point, and its marker.
     Vec3 insertPoint;
     InsertMarker marker;
-    RubberBand rubberBand;
-    bool redrawRubberBand = false;
 };

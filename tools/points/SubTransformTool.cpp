@@ -33,7 +33,7 @@ void SubTransformTool::PrepareStep() {}
 
 bool SubTransformTool::IsPointDragRunning() const
 {
-    return captured && !rubberBandArmed && dragMode == DragMode::None && !records.empty();
+    return captured && !press.IsArmed() && dragMode == DragMode::None && !records.empty();
 }
 
 bool SubTransformTool::OnLButtonDown(const ScreenPoint& p)
@@ -63,7 +63,7 @@ bool SubTransformTool::OnLButtonDown(const ScreenPoint& p)
         for (PointHit& hit : hits)
             hit.object->SetPointSelected(hit.pointIndex, true);
         scene->SetPointSelection(before);
-        DisarmRubberBand();
+        press.Disarm();
     }
     const auto nearest = std::find_if(hits.begin(), hits.end(),
                                       [](const PointHit& hit) { return hit.object->IsPointSelected(hit.pointIndex); });
@@ -87,10 +87,10 @@ bool SubTransformTool::OnLButtonDown(const ScreenPoint& p)
 bool SubTransformTool::OnMouseMove(const ScreenPoint& p)
 {
     SubSelectTool::OnMouseMove(p);
-    if (!dragMoved || records.empty() || !captured || dragMode != DragMode::None)
+    if (!press.HasMoved() || records.empty() || !captured || dragMode != DragMode::None)
         return true;
     SetCursorOverSelected();
-    DisarmRubberBand();
+    press.Disarm();
     std::vector<Object*> objects;
     for (const PointRecord& record : records) {
         if (std::find(objects.begin(), objects.end(), record.point.object) == objects.end())

@@ -1,7 +1,6 @@
 #include "tools/select/SelectTool.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/document/Scene.h"
 #include "app/document/ToolHost.h"
@@ -14,29 +13,17 @@ SelectTool::SelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle)
     DeselectUnselectable();
 }
 
-SelectTool::~SelectTool()
-{
-    rubberBand.ResetRect();
-}
-
 void SelectTool::Draw(DrawContext&)
 {
-    if (rubberBand.IsShown()) {
-        rubberBand.Forget();
-        redrawRubberBand = true;
-    }
+    press.FrameReplaced();
 }
 
 void SelectTool::Update()
 {
     // Tool::Update, except that the 3D view is not drawn again for a rubber band: the band is drawn over the last
     // picture, and a new frame every frame would take it away each time.
-    TrackView(captured && (!rubberBandArmed || dragMode != DragMode::None));
-    if (redrawRubberBand) {
-        redrawRubberBand = false;
-        if (rubberBandArmed && dragMoved)
-            rubberBand.Draw(captureStart, point);
-    }
+    TrackView(press.DrawsView(captured, dragMode != DragMode::None));
+    press.Redraw(captureStart, point);
 }
 
 bool SelectTool::OnLButtonDown(const ScreenPoint& p)
@@ -46,9 +33,7 @@ bool SelectTool::OnLButtonDown(const ScreenPoint& p)
         return true;
     // Nothing is selected on the press: the release decides.
     BeginCapture();
-    rubberBandArmed = true;
-    dragMoved = false;
-    rubberBand.ResetRect();
+    press.Press();
     return true;
 }
 
@@ -58,11 +43,7 @@ bool SelectTool::OnMouseMove(const ScreenPoint& p)
         return true;
     Scene* scene = Scene::Get();
     if (captured) {
-        if (!dragMoved && (std::abs(point.x - captureStart.x) > kDragThreshold ||
-                           std::abs(point.y - captureStart.y) > kDragThreshold))
-            dragMoved = true;
-        if (dragMoved && rubberBandArmed)
-            rubberBand.Draw(captureStart, point);
+        press.Track(captureStart, point);
         if (scene)
             scene->SetHighlight(nullptr);
         return true;
@@ -105,23 +86,17 @@ bool SelectTool::OnLButtonUp(const ScreenPoint& p)
         return false;
     EndCapture();
     Scene* scene = Scene::Get();
-    if (rubberBandArmed && scene) {
+    if (press.IsArmed() && scene) {
         const bool add = ToolHost::Get().IsShiftDown();
         std::vector<Object*> before;
         scene->GetSelection(before, true);
-        if (dragMoved) {
-            const ScreenRect rect(std::min(captureStart.x, point.x), std::min(captureStart.y, point.y),
-                                  std::max(captureStart.x, point.x) - 1, std::max(captureStart.y, point.y) - 1);
-            SelectInRect(rect, add);
-        } else {
+        if (press.HasMoved())
+            SelectInRect(RubberBandSelection::RectBetween(captureStart, point), add);
+        else
             ClickSelect(point, add);
-        }
         scene->SetSelection(before);
     }
-    rubberBandArmed = false;
-    dragMoved = false;
-    redrawRubberBand = false;
-    rubberBand.ResetRect();
+    press.Release();
     return true;
 }
 
@@ -137,7 +112,7 @@ int SelectTool::GetCommandId() const
 
 bool SelectTool::AllowsContextMenu() const
 {
-    return !rubberBandArmed && !dragMoved && !captured;
+    return !press.IsArmed() && !press.HasMoved() && !captured;
 }
 
 void SelectTool::EndDrag()
@@ -258,11 +233,4 @@ void SelectTool::DeselectUnselectable()
     }
     if (changed)
         scene->SetSelection(before);
-}
-
-void SelectTool::DisarmRubberBand()
-{
-    rubberBandArmed = false;
-    redrawRubberBand = false;
-    rubberBand.ResetRect();
 }

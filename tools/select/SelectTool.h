@@ -4,7 +4,7 @@
 
 #include "app/document/tools/Tool.h"
 #include "core/math/ScreenRect.h"
-#include "engine/draw/RubberBand.h"
+#include "tools/base/RubberBandSelection.h"
 #include "tools/base/ToolPicking.h"
 
 class Object;
@@ -20,12 +20,9 @@ class Object;
 class SelectTool : public Tool
 {
 public:
-    // A press becomes a drag once the cursor has moved more than this many pixels from it in x or in y.
-    static constexpr int kDragThreshold = 2;
     static constexpr int kCommandId = 1300;
 
     explicit SelectTool(const ObjectHandle& handle);
-    ~SelectTool() override;
 
     BRELLOW_CLASS(SelectTool, Tool);
 
@@ -61,19 +58,12 @@ public:
     // Deselects the selected objects the tool may not select, as one undo step.
     void DeselectUnselectable();
 
-    bool IsRubberBandArmed() const { return rubberBandArmed; }
-    bool HasDragMoved() const { return dragMoved; }
-    const RubberBand& GetRubberBand() const { return rubberBand; }
+    bool IsRubberBandArmed() const { return press.IsArmed(); }
+    bool HasDragMoved() const { return press.HasMoved(); }
+    const RubberBand& GetRubberBand() const { return press.GetBand(); }
 
 protected:
-    // The rubber band is given up for this press (a drag of objects): it disappears when it is shown.
-    void DisarmRubberBand();
-
-    // A left press of this tool is in progress and may end as a click or a rubber band.
-    bool rubberBandArmed = false;
-    // The cursor has left the press point by more than the threshold since the press.
-    bool dragMoved = false;
-    RubberBand rubberBand;
-    // The rubber band must be drawn again in the next update.
-    bool redrawRubberBand = false;
+    // The left press: a click, a rubber band, or (for the transform tools, which disarm the band) a drag of the
+    // selected objects.
+    RubberBandSelection press;
 };

@@ -17,7 +17,7 @@ void TransformTool::PrepareStep() {}
 
 bool TransformTool::IsObjectDragRunning() const
 {
-    return captured && !rubberBandArmed && dragMode == DragMode::None;
+    return captured && !press.IsArmed() && dragMode == DragMode::None;
 }
 
 bool TransformTool::OnLButtonDown(const ScreenPoint& p)
@@ -60,10 +60,10 @@ bool TransformTool::OnLButtonDown(const ScreenPoint& p)
 bool TransformTool::OnMouseMove(const ScreenPoint& p)
 {
     SelectTool::OnMouseMove(p);
-    if (!dragMoved || records.empty() || !captured || dragMode != DragMode::None)
+    if (!press.HasMoved() || records.empty() || !captured || dragMode != DragMode::None)
         return true;
     // This press is a drag of the objects.
-    DisarmRubberBand();
+    press.Disarm();
     if (!dragStarted) {
         // The first step computes no movement: it begins the edits.
         point = captureStart;
