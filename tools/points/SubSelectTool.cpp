@@ -82,11 +82,9 @@ bool SubSelectTool::OnMouseMove(const ScreenPoint& p)
 
 bool SubSelectTool::OnLButtonUp(const ScreenPoint& p)
 {
-    point = p;
-    if (dragMode != DragMode::None)
-        return true;
-    if (!captured)
-        return false;
+    // A navigation drag's release, or none of this tool's presses.
+    if (Tool::OnLButtonUp(p) || !captured)
+        return dragMode != DragMode::None;
     EndCapture();
     Scene* scene = Scene::Get();
     if (press.IsArmed() && scene) {
@@ -104,16 +102,6 @@ bool SubSelectTool::OnLButtonUp(const ScreenPoint& p)
     }
     press.Release();
     return true;
-}
-
-bool SubSelectTool::WorksOnSelection() const
-{
-    return true;
-}
-
-int SubSelectTool::GetCommandId() const
-{
-    return kCommandId;
 }
 
 void SubSelectTool::EndDrag()

@@ -34,8 +34,8 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
-    bool WorksOnSelection() const override;
-    int GetCommandId() const override;
+    bool WorksOnSelection() const override { return true; }
+    int GetCommandId() const override { return kCommandId; }
     // A press in progress ends as its release.
     void EndDrag() override;
 

@@ -79,11 +79,9 @@ bool SelectTool::OnMouseMove(const ScreenPoint& p)
 
 bool SelectTool::OnLButtonUp(const ScreenPoint& p)
 {
-    point = p;
-    if (dragMode != DragMode::None)
-        return true;
-    if (!captured)
-        return false;
+    // A navigation drag's release, or none of this tool's presses.
+    if (Tool::OnLButtonUp(p) || !captured)
+        return dragMode != DragMode::None;
     EndCapture();
     Scene* scene = Scene::Get();
     if (press.IsArmed() && scene) {
@@ -98,16 +96,6 @@ bool SelectTool::OnLButtonUp(const ScreenPoint& p)
     }
     press.Release();
     return true;
-}
-
-bool SelectTool::WorksOnSelection() const
-{
-    return true;
-}
-
-int SelectTool::GetCommandId() const
-{
-    return kCommandId;
 }
 
 bool SelectTool::AllowsContextMenu() const

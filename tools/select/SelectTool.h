@@ -33,8 +33,8 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
-    bool WorksOnSelection() const override;
-    int GetCommandId() const override;
+    bool WorksOnSelection() const override { return true; }
+    int GetCommandId() const override { return kCommandId; }
     // Only while no press of the tool is in progress.
     bool AllowsContextMenu() const override;
     // A left press in progress ends as its release (the click or the rubber band selects).
