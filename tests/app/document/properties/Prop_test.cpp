@@ -238,11 +238,12 @@ TEST(Prop, FloatParamsReadAsTheCLibraryScansThem)
     EXPECT_GT(reachedLabels, 20);
 }
 
-// The numbers of a params text are read by the property text's own number reader. A table of what stored
-// landscapes and damaged texts may hold, each read now and as the panels' scanner of their own read it before the two
-// became one: they agree on every row but the hexadecimal ones (now read as the C library's "%f" and the property
-// values read them) and the two that lay beyond the float's range without an exponent telling which way (now
-// zero and infinity as the C library gives them, before the other way round).
+// The numbers of a params text are read by the property text's own number reader. A table of the texts stored
+// landscapes, damaged files and panels may hold, each with what it reads now and what the params' former scanner of
+// their own read: the same on every row but five. The hexadecimal numbers now read as "%f" and the property values
+// read them (the former scanner stopped after the "0"), and the two numbers beyond the float's range whose exponent
+// does not tell which way now read as zero and infinity, as the C library gives them (the former scanner read them
+// the other way round).
 TEST(Prop, FloatParamsNumbersReadAsBefore)
 {
     constexpr uint32_t kUntouched = 0xDEADBEEFu;
