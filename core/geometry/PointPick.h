@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/math/ScreenRect.h"
 #include "core/math/Vec3.h"
 
 class Control;
@@ -29,6 +30,13 @@ struct PointPickRule
     static PointPickRule LatticePoints() { return {8.0f, DistanceTo::kRayPoint, 1e14f}; }
 };
 
+// Whether the two world points lie closer than pixelLimit pixels on the current view's screen; false without a
+// current view.
+bool CloseOnScreen(const Vec3& a, const Vec3& b, float pixelLimit);
+// The screen rectangle of one control point in the current view (rect may be null); false when it is not on the
+// screen or there is no current view.
+bool ScreenRectOfPoint(const Vec3& point, ScreenRect* rect);
+
 // The nearest point so far of a pick; Record gives the winner to the query.
 class NearestPointPick
 {
@@ -37,8 +45,8 @@ public:
 
     // The point of the index, in world coordinates, takes part.
     void Consider(int index, const Vec3& point);
-    // Records the winner's hit for the owner (part = its index, normal up) when its projection and that of the
-    // ray's nearest point lie within the rule's limit; nothing without a winner or without a current view.
+    // Records the winner's hit for the owner (part = its index, normal up) when it and the ray's point nearest to it
+    // lie within the rule's limit on the screen; nothing without a winner or without a current view.
     void Record(RayQuery& query, Control* owner) const;
 
 private:

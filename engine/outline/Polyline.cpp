@@ -4,28 +4,15 @@
 #include <cmath>
 
 #include "core/geometry/GeometricQueries.h"
+#include "core/geometry/PointPick.h"
 #include "core/geometry/PolygonClipping.h"
 #include "engine/device/Device.h"
 #include "engine/draw/LineDrawing.h"
 
 namespace {
 
-// The squared pixel distance below which the cursor meets the outline (closer than 8 pixels).
-constexpr float kPickPixelsSquared = 64.0f;
-
-// Whether the two world points lie closer than 8 pixels on the current view's screen.
-bool CloseOnScreen(const Vec3& a, const Vec3& b)
-{
-    CurrentViewState state;
-    if (!GetCurrentViewState(state))
-        return false;
-    const Matrix world;
-    const Matrix viewProjection = state.view * state.projection;
-    Vec2 sa, sb;
-    ProjectToScreen(world, state.view, state.projection, viewProjection, a, sa, state.viewRect);
-    ProjectToScreen(world, state.view, state.projection, viewProjection, b, sb, state.viewRect);
-    return (sa - sb).LengthSquared() < kPickPixelsSquared;
-}
+// The cursor meets the outline closer than this many pixels.
+constexpr float kPickPixels = 8.0f;
 
 } // namespace
 
@@ -112,7 +99,7 @@ float Polyline::PickDistance(const Vec3& p, Vec3* closest, int* insertIndex) con
 {
     Vec3 nearest;
     const float distance = DistanceTo(p, &nearest, insertIndex);
-    if (distance < kFar && CloseOnScreen(p, nearest)) {
+    if (distance < kFar && CloseOnScreen(p, nearest, kPickPixels)) {
         if (closest)
             *closest = nearest;
         return distance;
@@ -153,7 +140,7 @@ float Polyline::PickRay(const Vec3& start, const Vec3& end, Vec3* out, int* inse
 {
     Vec3 onRay, onPolyline;
     const float distance = RayDistance(start, end, &onRay, &onPolyline, insertIndex);
-    if (distance < kFar && CloseOnScreen(onRay, onPolyline)) {
+    if (distance < kFar && CloseOnScreen(onRay, onPolyline, kPickPixels)) {
         if (out)
             *out = onPolyline;
         return (onRay - onPolyline).Length();

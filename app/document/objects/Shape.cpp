@@ -541,15 +541,7 @@ bool Shape::GetScreenRect(ScreenRect& rect) const
 
 bool Shape::GetPointScreenRect(int index, ScreenRect* rect) const
 {
-    if (!ValidIndex(index))
-        return false;
-    ScreenRect out(0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000001u), static_cast<int32_t>(0x80000001u));
-    const Vec3 world = GetPoint(index);
-    if (!ScreenRectOfPointsInView(Matrix(), &world, 1, sizeof(Vec3), out))
-        return false;
-    if (rect)
-        *rect = out;
-    return true;
+    return ValidIndex(index) && ScreenRectOfPoint(GetPoint(index), rect);
 }
 
 void Shape::HitTestPoints(RayQuery& query, Control* owner) const

@@ -283,14 +283,7 @@ void GridPatch::GetNumVText(std::string& text, PropBlob* blob) const
 
 bool GridPatch::GetPointScreenRect(int index, ScreenRect& rect) const
 {
-    if (!IsInterior(index))
-        return false;
-    ScreenRect out(0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000001u), static_cast<int32_t>(0x80000001u));
-    const Vec3 world = GetGroundPoint(index);
-    if (!ScreenRectOfPointsInView(Matrix(), &world, 1, sizeof(Vec3), out))
-        return false;
-    rect = out;
-    return true;
+    return IsInterior(index) && ScreenRectOfPoint(GetGroundPoint(index), &rect);
 }
 
 void GridPatch::HitTestPoints(RayQuery& query, Control* owner) const
