@@ -1,13 +1,11 @@
-// A new outline class written on the outline owner: it writes its box, its move rule and its rebuilds (and, until
-// the object base gives it, the title row), and the point operations and transforms edit it as they edit the
-// outline classes.
+// A new outline class written on the outline owner: it writes its box, its move rule and its rebuilds, its title
+// row is the object base's, and the point operations and transforms edit it as they edit the outline classes.
 
 #include <gtest/gtest.h>
 
 #include "app/document/objects/OutlineOwner.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ObjectTable.h"
-#include "core/text/StringResource.h"
 #include "tests/app/document/objects/TestObjects.h"
 
 namespace {
@@ -20,11 +18,7 @@ public:
     TEST_CLASS(TestBand, OutlineOwner);
 
     const Box& GetBounds() override { return box; }
-    // The title row is the one line to swap for the object base's helper.
-    void GetProps(PropList& list) override
-    {
-        list.Add(Prop(1, PanelTitle(kAddTitleStringId, kObjectNameStringId), Prop::kTypeTitle, "", ""));
-    }
+    void GetProps(PropList& list) override { AddTitleRow(list, 1, PanelMode::kObject, kObjectNameStringId); }
 
     int changes = 0;
     int moves = 0;

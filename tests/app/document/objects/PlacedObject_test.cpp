@@ -1,12 +1,11 @@
-// A new placed class written on the point placement: it writes its box and its rebuild (and, until the object base
-// gives it, the title row), and the transform tools' moves and turns place it as they place the models.
+// A new placed class written on the point placement: it writes its box and its rebuild, its title row is the
+// object base's, and the transform tools' moves and turns place it as they place the models.
 
 #include <gtest/gtest.h>
 
 #include "app/document/objects/PlacedObject.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ObjectTable.h"
-#include "core/text/StringResource.h"
 #include "tests/app/document/objects/TestObjects.h"
 
 namespace {
@@ -19,11 +18,7 @@ public:
     TEST_CLASS(TestStand, PlacedObject);
 
     const Box& GetBounds() override { return box; }
-    // The title row is the one line to swap for the object base's helper.
-    void GetProps(PropList& list) override
-    {
-        list.Add(Prop(1, PanelTitle(kAddTitleStringId, kObjectNameStringId), Prop::kTypeTitle, "", ""));
-    }
+    void GetProps(PropList& list) override { AddTitleRow(list, 1, PanelMode::kObject, kObjectNameStringId); }
 
     int rebuilds = 0;
 
@@ -72,6 +67,9 @@ TEST_F(PlacedObjectTest, ANewPlacedClassIsMovedTurnedAndPlacedByTheTransformsAlo
     stand->SetTransform(moved);
     ExpectNear(stand->GetBounds().Center(), Vec3(7, 0, 8));
     EXPECT_EQ(stand->rebuilds, 3);
+    PropList rows;
+    stand->GetProps(rows);
+    EXPECT_EQ(rows[0].type, Prop::kTypeTitle);
 }
 
 } // namespace
