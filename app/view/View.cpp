@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -183,6 +184,7 @@ void View::Create(QWidget* parent, const QRect& rect)
     setFocusProxy(container);
     setAcceptDrops(true);
     viewport->installEventFilter(this);
+    container->installEventFilter(this);
     show();
 }
 
@@ -533,6 +535,12 @@ bool View::eventFilter(QObject* watched, QEvent* event)
         ReleaseHeldKeys();
         EndToolDrag();
     }
+    // Asked for the keys while its window already has them, the container would pass the focus on to the next
+    // widget of the frame (the status bar): once the window manager gave the frame its focus again, the keys would
+    // go there and no accelerator would run. The container keeps the focus instead.
+    if (watched == container && event->type() == QEvent::FocusIn && viewport &&
+        QGuiApplication::focusWindow() == viewport)
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -118,24 +118,35 @@ protected:
         frame->show();
         frame->raise();
         frame->activateWindow();
-        ASSERT_TRUE(WaitFor([this] {
-            return QApplication::activeWindow() == frame && frame->windowHandle()->isExposed();
+        // A request the window manager refused (one older than the focus it last gave) is asked again.
+        int polls = 0;
+        ASSERT_TRUE(WaitFor([this, &polls] {
+            if (QApplication::activeWindow() == frame && frame->windowHandle()->isExposed())
+                return true;
+            if (++polls % 20 == 0)
+                frame->activateWindow();
+            return false;
         })) << "the frame is not active";
         View* view = View::Current();
         ASSERT_NE(view, nullptr);
         Viewport* viewport = view->GetViewport();
         ASSERT_NE(viewport, nullptr);
-        // The window manager may still be giving the frame its focus when the view asks for it: the view's window
-        // asks again until the server has given it the focus.
         view->setFocus();
+        ASSERT_TRUE(WaitForTheViewsWindow(viewport)) << "the view did not take the keyboard focus";
+    }
+
+    // The window manager may still be giving the frame its focus when the view asks for it: the view's window asks
+    // again until the server has given it the focus.
+    static bool WaitForTheViewsWindow(Viewport* viewport)
+    {
         int polls = 0;
-        ASSERT_TRUE(WaitFor([viewport, &polls] {
+        return WaitFor([viewport, &polls] {
             if (QGuiApplication::focusWindow() == viewport)
                 return true;
             if (++polls % 20 == 0)
                 viewport->requestActivate();
             return false;
-        })) << "the view did not take the keyboard focus";
+        });
     }
 
     // The view's window has the keys (again), and Ctrl+Z typed now undoes the program's last action.
@@ -167,6 +178,15 @@ TEST_F(AppWinKeysTest, KeysChild)
     Scene* scene = Scene::Get();
     ASSERT_NE(scene, nullptr);
     ExpectTheViewsUndo();
+
+    // Asked for the keys again while its window has them (as the frame asks on each activation), the view keeps the
+    // focus among the frame's widgets: keys the window manager hands the frame itself still reach the accelerators.
+    ASSERT_TRUE(WaitForTheViewsWindow(viewport));
+    View::Current()->setFocus();
+    QCoreApplication::processEvents();
+    const QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && View::Current()->isAncestorOf(focused))
+        << "the keys went to " << (focused ? focused->metaObject()->className() : "no widget");
 
     auto* object = dynamic_cast<Object*>(App::Get().CreateObject(KeyTestThing::classId));
     ASSERT_NE(object, nullptr);
