@@ -1474,7 +1474,8 @@ bool Scene::WriteFile(const std::string& filePath)
 void Scene::SavedAs(const std::string& savedPath)
 {
     path = savedPath;
-    title = FileTitle(savedPath);
+    // The title of a saved landscape is its path, as an opened one's is: the frame shows both alike.
+    title = savedPath;
     RecentFileList().Add(savedPath);
     modified = false;
     pristine = false;

@@ -663,7 +663,7 @@ TEST_F(LandscapeFileTest, SaveAsWritesTheFileAndSetsTitleRecentFilesAndFlags)
     ASSERT_TRUE(scene->Save());
     EXPECT_EQ(proposed, "");
     EXPECT_EQ(folder.Read("mine.qdt"), Saved());
-    EXPECT_EQ(scene->GetTitle(), "mine");
+    EXPECT_EQ(scene->GetTitle(), path);
     EXPECT_EQ(scene->GetPath(), path);
     EXPECT_FALSE(scene->IsModified());
     EXPECT_FALSE(scene->IsPristine());
