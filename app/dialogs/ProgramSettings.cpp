@@ -91,6 +91,7 @@ ProgramSettings::ProgramSettings(QWidget* parent, const DeviceFacts& deviceFacts
         scheme = settings->GetUIColorScheme();
     }
     initialScheme = scheme;
+    shown = Shown{unitChoice, acceleration, minutes, autoSave, highlighting};
 
     auto group = [this](int id, const char* text, QRect rect) {
         (new Groupbox(false, this))->Create(this, rect, id, QString::fromUtf8(text));
@@ -270,11 +271,16 @@ void ProgramSettings::accept()
     if (auto* edit = dynamic_cast<QLineEdit*>(Control(kMinutesId)))
         edit->setText(QString::number(minutes));
     if (Settings* settings = Settings::Get()) {
-        settings->SetHWAccelAllowed(acceleration);
-        settings->SetAutoSaveEnabled(autoSave);
-        settings->SetAutoSaveFreq(static_cast<float>(minutes));
-        settings->SetHighlighting(highlighting);
-        if ((unitChoice == 0) != settings->IsMetric()) {
+        // What the user left as shown stays as stored.
+        if (acceleration != shown.acceleration)
+            settings->SetHWAccelAllowed(acceleration);
+        if (autoSave != shown.autoSave)
+            settings->SetAutoSaveEnabled(autoSave);
+        if (minutes != shown.minutes)
+            settings->SetAutoSaveFreq(static_cast<float>(minutes));
+        if (highlighting != shown.highlighting)
+            settings->SetHighlighting(highlighting);
+        if (unitChoice != shown.unitChoice && (unitChoice == 0) != settings->IsMetric()) {
             settings->SetMetric(unitChoice == 0);
             // Every panel shows its lengths in the new unit in the next frame.
             if (Scene* scene = Scene::Get())
