@@ -17,6 +17,7 @@
 #include "app/controls/ControlEvent.h"
 #include "app/controls/UIValues.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
@@ -286,11 +287,11 @@ bool MatListDlg::PrintTo(QPrinter& printer)
 
 void MatListDlg::OnPrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    // The page setup's printer, which may be a PDF file.
+    QPrinter& printer = PageSetup::Get().Printer();
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     // A cancel by the user prints nothing and says nothing.
     if (dialog.exec() != QDialog::Accepted)

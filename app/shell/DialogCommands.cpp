@@ -19,6 +19,7 @@
 #include "app/dialogs/EnvironmentSettings.h"
 #include "app/dialogs/GrowthDlg.h"
 #include "app/dialogs/IntroDlg.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/dialogs/PlantZoneDlg.h"
 #include "app/dialogs/ProgramSettings.h"
 #include "app/document/SceneShell.h"
@@ -129,6 +130,17 @@ private:
     QPrinter& printer;
 };
 
+// The printer of the run, the one every print starts from.
+class RunPageSetup : public PageSetup
+{
+public:
+    explicit RunPageSetup(QPrinter& printerIn) : printer(printerIn) {}
+    QPrinter& Printer() override { return printer; }
+
+private:
+    QPrinter& printer;
+};
+
 // Page setup: the paper and margins of the printer of the run.
 class PrintSetupCommand : public AppCommands::Handler
 {
@@ -224,6 +236,8 @@ constexpr int kOpenErrorMessage = 1100;
 struct DialogCommands::Handlers
 {
     QPrinter printer{QPrinter::HighResolution};
+    RunPageSetup pageSetup{printer};
+    ScopedInstall<PageSetup> pageSetupInstall{&pageSetup};
     ProgramSettingsCommand programSettings;
     AppCommands::ScopedHandler programSettingsInstall{{CT::kProgramSettings}, &programSettings};
     EnvironmentCommand environment;

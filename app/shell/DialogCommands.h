@@ -17,7 +17,8 @@ public:
     DialogCommands(const DialogCommands&) = delete;
     DialogCommands& operator=(const DialogCommands&) = delete;
 
-    // The printer of the run: page setup chooses its paper, printing to scale prints on it.
+    // The printer of the run (installed as the page setup every print starts from): page setup chooses its paper,
+    // every print command prints on it.
     QPrinter& GetPrinter();
     // Starts the screen saver's settings: "screensaver --configure" from the folder; a program that does not
     // start is told (message 1100 with its path). False then.
