@@ -63,8 +63,6 @@ constexpr ButtonSpec kButtons[] = {
 };
 // The buttons before the wider gap.
 constexpr int kFirstGroup = 3;
-// Room beside a label for the button's rounded caps, on each side.
-constexpr int kLabelRoom = 6;
 
 // The buttons' width: 60 units, or as wide as the interface font's widest label needs, so that no label is cut.
 int ButtonWidth()
@@ -73,7 +71,7 @@ int ButtonWidth()
     int widest = 0;
     for (const ButtonSpec& spec : kButtons)
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(spec.label)));
-    return std::max(X(60), widest + 2 * kLabelRoom);
+    return std::max(X(60), widest + 2 * ::Button::kCapRoom);
 }
 
 // How often a started spreadsheet program is looked at until it ends.
