@@ -122,9 +122,11 @@ void MatListWin::Layout(QPaintDevice* device, const QRect& rect, bool printing)
     m.margin = header.horizontalAdvance(QStringLiteral("-"));
     m.quantityWidth =
         std::max(header.horizontalAdvance(QStringLiteral("-88888-SQ-FT-")), header.horizontalAdvance(quantityText));
-    m.priceWidth = std::max(header.horizontalAdvance(QStringLiteral("-$9,999,999.00 per sq ft-")),
+    // The unit price's cell holds its unit too, in the items' font.
+    m.priceWidth = std::max(item.horizontalAdvance(QStringLiteral("-$9,999,999.00 per sq ft-")),
                             header.horizontalAdvance(unitPriceText));
-    m.costWidth = std::max(m.priceWidth, header.horizontalAdvance(costText));
+    m.costWidth =
+        std::max(header.horizontalAdvance(QStringLiteral("-$9,999,999.00-")), header.horizontalAdvance(costText));
     const int right = rect.left() + rect.width();
     m.costLeft = right - m.costWidth;
     m.priceLeft = m.costLeft - m.priceWidth;

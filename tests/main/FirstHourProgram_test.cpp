@@ -38,46 +38,9 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The centres of the menu bar's titles, left to right: the runs of dark text along the middle of the bar, which
-// takes the client area's top down to where the frame's background starts again above the view.
-std::vector<QPoint> MenuTitles(const QImage& screen, const QRect& client)
-{
-    const QRgb background = screen.pixel(client.topLeft() + QPoint(3, 3)) & 0xFFFFFFu;
-    int viewTop = client.center().y();
-    while (viewTop > client.top() && (screen.pixel(client.center().x(), viewTop - 1) & 0xFFFFFFu) != background)
-        --viewTop;
-    const int top = client.top();
-    const int bottom = viewTop - 8;
-    const int row = (top + bottom) / 2;
-    std::vector<QPoint> titles;
-    int runStart = -1;
-    int lastDark = -100;
-    for (int x = client.left(); x < client.right(); ++x) {
-        bool dark = false;
-        for (int y = top + 2; y < bottom - 2 && !dark; ++y) {
-            const QRgb p = screen.pixel(x, y);
-            dark = qRed(p) + qGreen(p) + qBlue(p) < 300;
-        }
-        if (!dark)
-            continue;
-        if (x - lastDark > 8) {
-            if (runStart >= 0)
-                titles.emplace_back((runStart + lastDark) / 2, row);
-            runStart = x;
-        }
-        lastDark = x;
-    }
-    if (runStart >= 0)
-        titles.emplace_back((runStart + lastDark) / 2, row);
-    return titles;
-}
-
-// The menu bar's titles in order.
-enum MenuTitle
-{
-    kSettingsMenu = 3,
-    kToolsMenu = 5,
-};
+// The menus of the bar, as many to the left of File (Left from File wraps to Help): Tools, and Settings.
+constexpr int kToolsMenu = 2;
+constexpr int kSettingsMenu = 4;
 
 class FirstHourProgramTest : public ProgramFixture
 {
@@ -114,20 +77,20 @@ protected:
         return child;
     }
 
-    // Opens a menu of the bar by a click on its title and chooses an item from its end: the first Up lands on the
-    // last item, each further one on the item above.
-    void ChooseFromEnd(const PrivateDisplay& display, const QRect& client, int title, int ups)
+    // Opens File by its letter, goes lefts menus to the left (each opens with its first item that runs lit; no item
+    // passed on the way opens a sub-menu), then ups items up (from the first, the first Up goes to the last item),
+    // and chooses the item.
+    void ChooseFromMenu(const PrivateDisplay& display, int lefts, int ups)
     {
-        const QImage screen = display.Grab();
-        ASSERT_FALSE(screen.isNull());
-        const std::vector<QPoint> titles = MenuTitles(screen, client);
-        ASSERT_GT(static_cast<int>(titles.size()), title);
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(titles[static_cast<size_t>(title)].x()),
-                                      std::to_string(titles[static_cast<size_t>(title)].y())}));
-        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
-        Pause(600);
+        ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
+        Pause(500);
+        for (int i = 0; i < lefts; ++i) {
+            ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
+            Pause(200);
+        }
         for (int i = 0; i < ups; ++i)
             ASSERT_TRUE(Xdotool(display, {"key", "Up"}));
+        Pause(200);
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
     }
 
@@ -333,7 +296,7 @@ TEST_F(FirstHourProgramTest, TheMaterialListAndTheViewPrintToAPdfFileOnThePaperO
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
         ASSERT_TRUE(WaitForNoWindow(display, "Page Setup"));
 
-        ChooseFromEnd(display, frame.rect, kToolsMenu, 1);
+        ChooseFromMenu(display, kToolsMenu, 0);
         const PrivateDisplay::ClientWindow list = WaitForWindow(display, "Project Material List");
         ASSERT_NE(list.id, 0u) << testing::PrintToString(Titles(display));
         Pause(800);
@@ -382,7 +345,7 @@ TEST_F(FirstHourProgramTest, ProgramSettingsShowsItsTextsWhole)
     auto child = StartProgram(display);
     const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
-    ChooseFromEnd(display, frame.rect, kSettingsMenu, 2);
+    ChooseFromMenu(display, kSettingsMenu, 2);
     const PrivateDisplay::ClientWindow dialog = WaitForWindow(display, "Program Settings");
     ASSERT_NE(dialog.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);
@@ -451,7 +414,7 @@ TEST_F(FirstHourProgramTest, ABackgroundPictureImportedInTheRunHomeLeavesTheChec
     auto child = StartProgram(display);
     const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
-    ChooseFromEnd(display, frame.rect, kSettingsMenu, 1);
+    ChooseFromMenu(display, kSettingsMenu, 1);
     const PrivateDisplay::ClientWindow dialog = WaitForWindow(display, "Background picture settings");
     ASSERT_NE(dialog.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);
