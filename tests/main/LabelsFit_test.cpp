@@ -19,8 +19,11 @@
 #include "app/controls/UISkin.h"
 #include "app/dialogs/BackPictureDlg.h"
 #include "app/dialogs/EnvironmentSettings.h"
+#include "app/dialogs/GrowthDlg.h"
 #include "app/dialogs/HardwareSettings.h"
 #include "app/dialogs/MovieDoneDlg.h"
+#include "app/dialogs/PlantSearchDlg.h"
+#include "app/dialogs/PlantZoneDlg.h"
 #include "app/dialogs/PrintScaleDlg.h"
 #include "app/dialogs/ProgramSettings.h"
 #include "app/dialogs/ProgressDlg.h"
@@ -30,7 +33,11 @@
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "app/shell/PromptDlg.h"
+#include "app/document/PlantSearch.h"
+#include "catalog/CustomMaterialDlg.h"
 #include "catalog/MatListDlg.h"
+#include "catalog/chooser/ArtBrowser.h"
+#include "core/base/ClassTable.h"
 #include "core/base/ClassDescriptor.h"
 #include "core/base/ClassRegistry.h"
 #include "core/text/PathUtils.h"
@@ -117,6 +124,16 @@ TEST_F(LabelsFitTest, EveryDialogShowsItsTextsWhole)
         {"Technical support", [] { return std::make_unique<PromptDlg>(LoadString(3520), 0x40, nullptr); }},
         {"Project material list", [this] { return std::make_unique<MatListDlg>(nullptr, *scene); }},
         {"Text", [&] { return std::make_unique<TextDlg>(nullptr, &text); }},
+        {"Plant growth", [] { return std::make_unique<GrowthDlg>(nullptr); }},
+        {"Plant hardiness zones", [] { return std::make_unique<PlantZoneDlg>(nullptr); }},
+        {"Plant search", [] { return std::make_unique<PlantSearchDlg>(PlantSearch(), nullptr); }},
+        {"Custom materials", [] { return std::make_unique<CustomMaterialDlg>(CustomMaterialList(), nullptr); }},
+        {"Artwork chooser",
+         [] {
+             return std::make_unique<ArtBrowser>(
+                 nullptr, FileKindOfPath("plant.ism"), std::string("data\\plant\\Hosta.ism"),
+                 std::vector<std::string>{"data\\plant\\", "data\\tree\\"}, "Plants", ClassIds::Plant);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);
