@@ -296,7 +296,7 @@ TEST_F(FirstHourProgramTest, TheMaterialListAndTheViewPrintToAPdfFileOnThePaperO
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
         ASSERT_TRUE(WaitForNoWindow(display, "Page Setup"));
 
-        ChooseFromMenu(display, kToolsMenu, 0);
+        ChooseFromMenu(display, kToolsMenu, 1);
         const PrivateDisplay::ClientWindow list = WaitForWindow(display, "Project Material List");
         ASSERT_NE(list.id, 0u) << testing::PrintToString(Titles(display));
         Pause(800);
