@@ -1,9 +1,9 @@
 // The program's shell: an empty 1024 x 768 frame presented into a shown window through each device (frames per
 // second), the time from the start of the process to its first presented frame on the software device, and the
-// processor time the program takes while it idles with its window shown, beside a bare Qt program (this benchmark
-// started again with --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a
-// display with a window manager (under Xvfb and openbox); the process figures start the built `brellow` with its
-// bundled data.
+// processor time the program takes while it idles with its window shown, with a new landscape and with a garden of
+// 32 objects open (regions, paths and placed models), beside a bare Qt program (this benchmark started again with
+// --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a display with a window
+// manager (under Xvfb and openbox); the process figures start the built `brellow` with its bundled data.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,7 +27,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/base/App.h"
+#include "app/document/Scene.h"
+#include "bench/BenchLot.h"
+#include "core/base/ClassTable.h"
 #include "engine/device/FrameworkEffect.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/terrain/ground/Path.h"
+#include "objects/terrain/ground/Region.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 #include "engine/device/HwDevice.h"
@@ -224,6 +231,54 @@ void BM_StartToFirstFrame(benchmark::State& state)
     }
 }
 
+// A garden of objects (a quarter regions, a quarter paths, the rest placed models) spread over the lot, saved as a
+// landscape file in the temporary folder; its path, or empty when it could not be made.
+std::string WriteGarden(int objects)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("brellow-bench-garden-" + std::to_string(::getpid()) + ".qdt");
+    std::vector<uint8_t> bytes;
+    {
+        SceneLot lot;
+        if (!lot.Open())
+            return std::string();
+        const char* const models[] = {"data\\accessory\\bridge1.ism", "data\\accessory\\bench1.ism",
+                                      "data\\accessory\\birdbath1.ism", "data\\accessory\\planter1.ism"};
+        for (int i = 0; i < objects; ++i) {
+            const float x = 300.0f + static_cast<float>(i % 8) * 280.0f;
+            const float z = 300.0f + static_cast<float>(i / 8) * 500.0f;
+            Object* made = nullptr;
+            if (i % 4 == 0) {
+                auto* region = static_cast<Region*>(App::Get().CreateObject(ClassIds::Region));
+                Vec3List outline;
+                for (const Vec3& corner : {Vec3(0, 0, 0), Vec3(200, 0, 0), Vec3(220, 0, 180), Vec3(-20, 0, 200)})
+                    outline.PushBack(Vec3(x, 0, z) + corner);
+                region->Init(outline, std::vector<float>(4, 0.0f), 36.0f);
+                made = region;
+            } else if (i % 4 == 1) {
+                auto* path = static_cast<Path*>(App::Get().CreateObject(ClassIds::Path));
+                Vec3List line;
+                for (const Vec3& point : {Vec3(0, 0, 0), Vec3(120, 0, 160), Vec3(240, 0, 220), Vec3(260, 0, 420)})
+                    line.PushBack(Vec3(x, 0, z) + point);
+                path->Init(line, {1.0f, 0.0f, 0.0f, 1.0f}, std::vector<float>(4, 36.0f), 36.0f);
+                made = path;
+            } else {
+                auto* model = static_cast<Accessory*>(App::Get().CreateObject(ClassIds::Accessory));
+                model->Init(models[i % 4], Vec3(x + 100.0f, 0, z + 250.0f), Vec3(), Vec3(0, 30.0f * i, 0), 0, true,
+                            true);
+                made = model;
+            }
+            lot.scene->AddObject(made);
+        }
+        lot.scene->CommitChanges(false);
+        lot.scene->Update();
+        bytes = lot.scene->SaveToMemory();
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file ? path.string() : std::string();
+}
+
 // This benchmark's own path, for the bare Qt program.
 std::string SelfPath()
 {
@@ -238,11 +293,24 @@ std::string SelfPath()
 void BM_IdleProcessorTime(benchmark::State& state)
 {
     const int idleSeconds = static_cast<int>(state.range(0));
+    const int objects = static_cast<int>(state.range(1));
+    std::vector<std::string> arguments{"-software"};
+    const std::string garden = objects > 0 ? WriteGarden(objects) : std::string();
+    if (objects > 0 && garden.empty()) {
+        state.SkipWithError("the garden could not be made");
+        return;
+    }
+    if (!garden.empty())
+        arguments.push_back(garden);
     for (auto _ : state) {
-        Program brellow({"-software"});
+        Program brellow(arguments);
         Program bare({"--bare-qt-timer"}, SelfPath());
         if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
             state.SkipWithError("the program presented no frame");
+            return;
+        }
+        if (!garden.empty() && brellow.WaitForLog("Opening " + garden) < 0) {
+            state.SkipWithError("the program did not open the garden");
             return;
         }
         // Start-up's own work settles first.
@@ -258,6 +326,8 @@ void BM_IdleProcessorTime(benchmark::State& state)
         state.counters["bare_qt_percent_of_a_core"] = bareUsed * 100.0 / idleSeconds;
         state.counters["beyond_bare_percent"] = (used - bareUsed) * 100.0 / idleSeconds;
     }
+    if (!garden.empty())
+        std::filesystem::remove(garden);
 }
 
 // The bare Qt program: a shown window and a timer at 60 Hz, nothing else.
@@ -281,7 +351,13 @@ int BareQtProgram(int argc, char** argv)
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleProcessorTime)->Arg(30)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleProcessorTime)
+    ->ArgNames({"seconds", "objects"})
+    ->Args({30, 0})
+    ->Args({30, 32})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

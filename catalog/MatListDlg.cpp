@@ -17,6 +17,7 @@
 #include "app/controls/ControlEvent.h"
 #include "app/controls/UIValues.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
@@ -62,8 +63,6 @@ constexpr ButtonSpec kButtons[] = {
 };
 // The buttons before the wider gap.
 constexpr int kFirstGroup = 3;
-// Room beside a label for the button's rounded caps, on each side.
-constexpr int kLabelRoom = 6;
 
 // The buttons' width: 60 units, or as wide as the interface font's widest label needs, so that no label is cut.
 int ButtonWidth()
@@ -72,7 +71,7 @@ int ButtonWidth()
     int widest = 0;
     for (const ButtonSpec& spec : kButtons)
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(spec.label)));
-    return std::max(X(60), widest + 2 * kLabelRoom);
+    return std::max(X(60), widest + 2 * ::Button::kCapRoom);
 }
 
 // How often a started spreadsheet program is looked at until it ends.
@@ -286,11 +285,11 @@ bool MatListDlg::PrintTo(QPrinter& printer)
 
 void MatListDlg::OnPrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    // The page setup's printer, which may be a PDF file.
+    QPrinter& printer = PageSetup::Get().Printer();
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     // A cancel by the user prints nothing and says nothing.
     if (dialog.exec() != QDialog::Accepted)

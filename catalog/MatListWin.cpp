@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -47,6 +48,13 @@ QString Money(double cents)
     return QString::fromStdString(FormatMoney(cents, true));
 }
 
+// A unit price as the list shows it and as its edit starts: to the nearest cent (a price converted from the other
+// unit system carries parts of a cent).
+std::string ShownPrice(double cents)
+{
+    return FormatMoney(std::round(cents), false);
+}
+
 // The designed faces are the interface's face; on the screen a point size is its pixels at 96 dots an inch, on
 // paper it stays a point size.
 QFont MakeFont(int points, bool bold, bool italic, bool printing)
@@ -82,6 +90,13 @@ MatListWin::~MatListWin()
     delete editor.data();
 }
 
+QString MatListWin::UnitPriceText(const PriceItem& item, bool metric)
+{
+    const char* unit = DisplayUnitName(static_cast<UnitKind>(item.unitKind), metric);
+    const std::string price = "$" + ShownPrice(item.unitPrice);
+    return QString::fromStdString(*unit ? price + " per " + unit : price + " each");
+}
+
 void MatListWin::ListChanged()
 {
     if (editor) {
@@ -107,9 +122,11 @@ void MatListWin::Layout(QPaintDevice* device, const QRect& rect, bool printing)
     m.margin = header.horizontalAdvance(QStringLiteral("-"));
     m.quantityWidth =
         std::max(header.horizontalAdvance(QStringLiteral("-88888-SQ-FT-")), header.horizontalAdvance(quantityText));
-    m.priceWidth =
-        std::max(header.horizontalAdvance(QStringLiteral("-$9,999,999.00-")), header.horizontalAdvance(unitPriceText));
-    m.costWidth = std::max(m.priceWidth, header.horizontalAdvance(costText));
+    // The unit price's cell holds its unit too, in the items' font.
+    m.priceWidth = std::max(item.horizontalAdvance(QStringLiteral("-$9,999,999.00 per sq ft-")),
+                            header.horizontalAdvance(unitPriceText));
+    m.costWidth =
+        std::max(header.horizontalAdvance(QStringLiteral("-$9,999,999.00-")), header.horizontalAdvance(costText));
     const int right = rect.left() + rect.width();
     m.costLeft = right - m.costWidth;
     m.priceLeft = m.costLeft - m.priceWidth;
@@ -185,7 +202,8 @@ bool MatListWin::DrawCategory(QPainter& painter, size_t c, const QRect& rect, in
             Qt::AlignCenter | Qt::TextSingleLine,
             QString::fromStdString(FormatAreaOrVolume(static_cast<UnitKind>(item->unitKind), item->quantity)));
         painter.drawText(QRect(m.priceLeft, y, m.costLeft - m.margin - m.priceLeft, m.itemRowHeight),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Money(item->unitPrice));
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                         UnitPriceText(*item, list->ArePricesMetric()));
         painter.drawText(QRect(m.costLeft, y, right - m.margin - m.costLeft, m.itemRowHeight),
                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Money(item->cost));
         // The cell under the mouse: framed, and the one a click edits.
@@ -349,7 +367,7 @@ void MatListWin::StartEdit()
         return;
     auto* field = new InlineEdit(viewport());
     const QString text = editDescription ? QString::fromStdString(editItem->customDescription)
-                                         : QString::fromStdString(FormatMoney(editItem->unitPrice, false));
+                                         : QString::fromStdString(ShownPrice(editItem->unitPrice));
     editor = field;
     if (!field->Create(viewport(), editRect.adjusted(2, 2, -2, -2), kEditId, text, QColor(kEditColor),
                        !editDescription)) {
@@ -377,7 +395,8 @@ void MatListWin::OnEditDone(bool take)
         if (editDescription) {
             // Cleared: the item's own name again.
             editItem->customDescription = text.empty() ? editItem->name : text;
-        } else {
+        } else if (text != ShownPrice(editItem->unitPrice)) {
+            // A price left as shown keeps what the cents shown rounded.
             editItem->unitPrice = ParseMoney(text);
             list->ComputeTotals();
         }

@@ -70,6 +70,10 @@ public:
     // failed, or a page could hold no row (the job is then ended as failed).
     bool Print(QPrinter& printer, const std::string& title);
 
+    // An item's unit price as its cell shows it, per the unit of the unit system: "$2.50 per sq ft", "$120.00
+    // each" for a piece (to the nearest cent).
+    static QString UnitPriceText(const PriceItem& item, bool metric);
+
     // The window's picture as a paint draws it (the cell under the mouse found and framed).
     QImage Picture();
 

@@ -71,6 +71,20 @@ configure_and_build() {
   fi
 }
 
+# prepare_home BUILD HOME: a home folder of the program's own (its working folder, where it keeps what it writes):
+# the bundled data copied into HOME/data (a file the checkout changed since is copied again; what the program wrote
+# there stays), the help pages beside it, and the problem reporter of the build linked in, since the crash handler
+# starts it from the home folder and it reads the report beside itself. The checkout is only read.
+prepare_home() {
+  local build=$1 home=$2
+  mkdir -p "$home/data"
+  cp -R -u --preserve=timestamps "$BRELLOW_ROOT/data/." "$home/data/"
+  ln -sfn data/help "$home/help"
+  if [ -f "$build/Quibbet" ]; then
+    ln -f "$build/Quibbet" "$home/Quibbet" 2>/dev/null || cp -f "$build/Quibbet" "$home/Quibbet"
+  fi
+}
+
 # with_display COMMAND...: runs the command on the current display, or on a private Xvfb when there is none.
 # The server picks a free display itself and names it through -displayfd only once it accepts connections; it
 # takes as many clients as the parallel tests open, and it is stopped whatever the command's outcome (the

@@ -19,6 +19,8 @@ class Button : public QPushButton
 public:
     // Text shown at most.
     static constexpr int kMaxText = 98;
+    // Room a caption keeps free of the rounded caps, on each side.
+    static constexpr int kCapRoom = 6;
 
     explicit Button(bool keepBackground = false, QWidget* parent = nullptr);
 

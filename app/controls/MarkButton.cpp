@@ -75,6 +75,13 @@ void MarkButton::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
+QRect MarkButton::TextRect() const
+{
+    // Every state's mark has the unchecked one's size.
+    const int markWidth = unchecked.IsEmpty() ? 16 : unchecked.Width();
+    return rect().adjusted(markWidth + 4, 0, 0, 0);
+}
+
 void MarkButton::paintEvent(QPaintEvent*)
 {
     const UISkin& skin = UISkin::Current();
@@ -91,8 +98,6 @@ void MarkButton::paintEvent(QPaintEvent*)
         skin.DrawOnBackground(painter, skin.FindImage(wellId), QPoint(0, 0), origin);
         mark->DrawTransparent(painter, QPoint(0, 0));
         painter.setPen(UIValues::TextColor(isEnabled()));
-        const int markWidth = mark->IsEmpty() ? 16 : mark->Width();
-        Bitmap::DrawFormattedText(painter, rect().adjusted(markWidth + 4, 0, 0, 0), text().left(kMaxText),
-                                  Bitmap::kVCenter | Bitmap::kSingleLine);
+        Bitmap::DrawFormattedText(painter, TextRect(), text().left(kMaxText), Bitmap::kVCenter | Bitmap::kSingleLine);
     });
 }

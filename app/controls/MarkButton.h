@@ -22,6 +22,8 @@ public:
     static constexpr int kMaxText = 298;
 
     int GetState() const { return state; }
+    // Where the text is drawn: beside the mark, 4 pixels from it.
+    QRect TextRect() const;
     bool IsTracking() const { return tracking; }
     bool IsPressedInside() const { return pressedInside; }
 

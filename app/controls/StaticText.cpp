@@ -49,7 +49,7 @@ QString StaticText::ShownText(int width) const
 
 void StaticText::DrawText(QPainter& painter)
 {
-    const QRect area = HasEdge() ? rect().adjusted(1, 1, -1, -1) : rect();
+    const QRect area = TextRect();
     painter.setFont(font());
     painter.setPen(UIValues::TextColor(isEnabled()));
     const QString shown = ShownText(area.width());

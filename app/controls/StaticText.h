@@ -31,12 +31,15 @@ public:
 
     // The text as drawn into a rectangle of the given width (cut with its ellipsis when the style asks).
     QString ShownText(int width) const;
+    // Where the text is drawn: inside the edge when there is one.
+    QRect TextRect() const { return HasEdge() ? rect().adjusted(1, 1, -1, -1) : rect(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
     bool HasEdge() const { return (style & (kSunken | kBorder)) != 0; }
+
+private:
     void DrawText(QPainter& painter);
 
     bool transparent;

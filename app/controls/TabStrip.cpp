@@ -62,6 +62,16 @@ void TabStrip::SelectItem(int command)
     }
 }
 
+void TabStrip::EnableItem(int command, bool enable)
+{
+    for (TabItem& tab : tabs) {
+        if (tab.command == command && tab.enabled != enable) {
+            tab.enabled = enable;
+            update();
+        }
+    }
+}
+
 int TabStrip::GetSelectedId() const
 {
     return tabs.empty() ? 0 : tabs[static_cast<size_t>(selected)].command;
@@ -77,7 +87,9 @@ int TabStrip::HitTest(QPoint point) const
 
 void TabStrip::UpdateHover(QPoint point)
 {
-    const int now = SkinControl::HoverAllowed() ? HitTest(point) : -1;
+    int now = SkinControl::HoverAllowed() ? HitTest(point) : -1;
+    if (now >= 0 && !tabs[static_cast<size_t>(now)].enabled)
+        now = -1;
     if (now != hover) {
         hover = now;
         update();
@@ -111,7 +123,7 @@ void TabStrip::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const int k = HitTest(e->position().toPoint());
-    if (k < 0)
+    if (k < 0 || !tabs[static_cast<size_t>(k)].enabled)
         return;
     PostNotification(this, ControlEvent::kCommand, tabs[static_cast<size_t>(k)].command, 0, 0);
     if (selected != k) {
@@ -151,8 +163,8 @@ void TabStrip::paintEvent(QPaintEvent*)
 {
     SkinControl::PaintOffscreen(this, [this](QPainter& painter, QImage& picture) {
         UISkin::Current().FillBackground(painter, picture.rect(), UISkin::ScreenOrigin(this));
-        painter.setPen(UIValues::TextColor());
         const auto label = [&painter](const TabItem& tab, int drop) {
+            painter.setPen(UIValues::TextColor(tab.enabled));
             DrawLabel(painter, tab.rect.adjusted(0, drop, 0, 0), QString::fromStdString(tab.label));
         };
         for (size_t k = 0; k < tabs.size(); ++k) {

@@ -15,7 +15,8 @@
 // last with the wider selected picture, 3 pixels to the left, over its neighbours. A click on a tab makes it current
 // and posts its command to the parent, also when it was current already. Each tab's label is the first line of its
 // command's text and its tooltip the second. The tab under the mouse shows the hover picture while the program is
-// active and no modal dialog is open (followed on mouse moves and every 100 ms).
+// active and no modal dialog is open (followed on mouse moves and every 100 ms). A disabled tab, as a menu's item of
+// a command that cannot run, shows its label greyed, never the hover picture, and takes no click.
 class TabStrip : public QWidget
 {
 public:
@@ -36,6 +37,9 @@ public:
 
     // Makes the command's tab current; an id no tab has changes nothing.
     void SelectItem(int command);
+    // Enables or disables the command's tab; an id no tab has changes nothing.
+    void EnableItem(int command, bool enable);
+    bool IsItemEnabled(int index) const { return tabs[static_cast<size_t>(index)].enabled; }
     int GetSelectedId() const;
     // The normal picture's height.
     int GetHeight() const { return normal.Height(); }
@@ -45,7 +49,7 @@ public:
     int ItemCount() const { return static_cast<int>(tabs.size()); }
     QRect TabRect(int index) const { return tabs[static_cast<size_t>(index)].rect; }
     std::string TabLabel(int index) const { return tabs[static_cast<size_t>(index)].label; }
-    // The tab at the point (the strip's coordinates), -1 for none.
+    // The tab at the point (the strip's coordinates), -1 for none; a disabled tab is found too.
     int HitTest(QPoint point) const;
     // Follows the mouse at the point (the strip's coordinates): the tab under it becomes the hover tab, none while
     // the program is inactive or a modal dialog is open.
@@ -65,6 +69,7 @@ private:
         std::string label;
         std::string tooltip;
         QRect rect;
+        bool enabled = true;
     };
     void OnHoverTimer();
 

@@ -73,13 +73,13 @@ EnvironmentSettings::EnvironmentSettings(QWidget* parent) : SkinDialog(parent)
     for (const SliderSpec& spec : {SliderSpec{"Amount of Wind:", kWindId, kWindTextId, 3, 19},
                                    SliderSpec{"Amount of Wildlife:", kWildlifeId, kWildlifeTextId, 3, 47},
                                    SliderSpec{"Sound volume:", kVolumeId, kVolumeTextId, 100, 75}}) {
-        (new StaticText(true, this))->Create(this, DialogRect(150, spec.y, 70, 10), 0, QString::fromUtf8(spec.label));
+        (new StaticText(true, this))->Create(this, DialogRect(150, spec.y, 74, 10), 0, QString::fromUtf8(spec.label));
         (new StaticText(true, this))->Create(this, DialogRect(240, spec.y, 45, 10), spec.textId, QString());
         auto* slider = new Slider(this);
         slider->Create(this, DialogRect(148, spec.y + 11, 140, 14), spec.id);
         slider->SetMax(spec.maximum);
     }
-    (new StaticText(true, this))->Create(this, DialogRect(150, 105, 70, 10), 0, QStringLiteral("Ambient sound:"));
+    (new StaticText(true, this))->Create(this, DialogRect(150, 105, 74, 10), 0, QStringLiteral("Ambient sound:"));
     auto* sounds = new QComboBox(this);
     sounds->setObjectName(QString::number(kSoundId));
     sounds->setGeometry(DialogRect(150, 117, 100, 12));

@@ -86,6 +86,7 @@ IntroDlg::IntroDlg(QWidget* parent, std::string address, Clock* clockIn)
     setMouseTracking(true);
     for (size_t i = 0; i < highlights.size(); ++i)
         highlights[i] = Bitmap(kHighlightIds[i]);
+    enabled[kWebChoice] = !website.empty();
     // The frame behind is dimmed while the menu is open.
     if (owner) {
         shade = std::make_unique<ShadeWin>();
@@ -108,6 +109,20 @@ IntroDlg::~IntroDlg()
     shade.reset();
     if (owner)
         owner->window()->update();
+}
+
+void IntroDlg::EnableChoice(int choice, bool enable)
+{
+    if (choice < 0 || choice > kExitChoice || enabled[static_cast<size_t>(choice)] == enable)
+        return;
+    enabled[static_cast<size_t>(choice)] = enable;
+    Compose();
+    update();
+}
+
+bool IntroDlg::IsChoiceEnabled(int choice) const
+{
+    return choice >= 0 && choice <= kExitChoice && enabled[static_cast<size_t>(choice)];
 }
 
 float IntroDlg::Now()
@@ -162,6 +177,8 @@ void IntroDlg::Tick(QPoint cursor)
     if (isVisible())
         Centre();
     hovered = HitTest(cursor);
+    if (!IsChoiceEnabled(hovered))
+        hovered = -1;
     const float now = Now();
     step = firstTick ? kFirstStep : std::clamp(now - lastFrame, 0.0f, kMaxStep);
     firstTick = false;
@@ -181,6 +198,20 @@ void IntroDlg::Compose()
         background.CopyPixels(backBuffer, QPoint(0, 0), QRect(0, 0, kWidth, kHeight));
     else
         backBuffer.Image().fill(Qt::black);
+    // A choice that cannot run is greyed: its picture and caption in grey, dimmed.
+    QImage& picture = backBuffer.Image();
+    for (int choice = 0; choice <= kExitChoice; ++choice) {
+        if (enabled[static_cast<size_t>(choice)])
+            continue;
+        const QRect rect = ChoiceRect(choice).intersected(picture.rect());
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const int grey = qGray(row[x]) * 3 / 5;
+                row[x] = qRgb(grey, grey, grey);
+            }
+        }
+    }
     if (hovered >= 0) {
         const QRect rect = ChoiceRect(hovered);
         const Bitmap& lit = hovered < 4             ? highlights[static_cast<size_t>(hovered)]
@@ -222,6 +253,8 @@ void IntroDlg::OpenWebPage()
 void IntroDlg::Click(QPoint point)
 {
     const int choice = HitTest(point);
+    if (choice >= 0 && !IsChoiceEnabled(choice))
+        return;
     const uint32_t now = clock->NowMs();
     const bool settled = !clickedBefore || now - lastClick > kDoubleClickMs;
     if (choice >= 0 && choice != kWebChoice) {

@@ -19,6 +19,8 @@ class ShadeWin;
 // start-up. It has no controls: it composes itself from bitmaps in a back buffer every 30 ms tick, lights the
 // choice under the cursor and lets small glowing seeds fall down the picture. The main frame behind it is dimmed
 // while it is open. The result is the choice (0, 1, 2, 3 or 5) or -1 for ESC; the web page opens inside the menu.
+// A choice that cannot run (the web page without an address, a command of the program not installed) is shown
+// greyed, as a menu shows such an item: it is never lit and a click or ENTER on it does nothing.
 class IntroDlg : public QDialog
 {
 public:
@@ -65,6 +67,10 @@ public:
     static QRect ChoiceRect(int choice);
     static QRect ToggleRect();
 
+    // Enables or disables a choice (0 to 5); all but the web page without an address start enabled.
+    void EnableChoice(int choice, bool enable);
+    bool IsChoiceEnabled(int choice) const;
+
     // One tick with the cursor at the point: the choice under it, the sprites stepped, the picture composed.
     void Tick(QPoint cursor);
     // A left click at the point (client pixels).
@@ -104,6 +110,7 @@ private:
     Bitmap spriteMask;
     Bitmap backBuffer;
     std::array<Sprite, kSpriteCount> sprites{};
+    std::array<bool, kExitChoice + 1> enabled{true, true, true, true, true, true};
     std::unique_ptr<ShadeWin> shade;
     QWidget* owner = nullptr;
     QRect centredOn;

@@ -48,7 +48,7 @@ MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : SkinDialo
     text->setWordWrap(true);
     text->setText(QStringLiteral("Your movie was created successfully! Would you like to play it and/or set it as "
                                  "your screen saver?"));
-    text->setGeometry(X(16), Y(12), X(164), Y(23));
+    text->setGeometry(X(16), Y(12), X(164), Y(25));
 
     struct Spec
     {
@@ -59,7 +59,8 @@ MovieDoneDlg::MovieDoneDlg(QWidget* parent, const std::string& path) : SkinDialo
     for (const Spec& spec : {Spec{kPlayId, "Play movie", 41}, Spec{kScreenSaverId, "Set movie as my screen saver", 61},
                              Spec{kDoneId, "Done", 81}}) {
         auto* button = new ::Button(false, this);
-        button->Create(this, QRect(X(40), Y(spec.y), X(115), Y(14)), spec.id, QString::fromUtf8(spec.label));
+        // As wide as the longest caption in the program's font.
+        button->Create(this, QRect(X(38), Y(spec.y), X(120), Y(14)), spec.id, QString::fromUtf8(spec.label));
         if (spec.id == kDoneId) {
             button->setDefault(true);
             button->setFocus();

@@ -144,11 +144,12 @@ PrintScaleDlg::PrintScaleDlg(QWidget* parent, QPrinter& printerIn) : SkinDialog(
     }
     (new Groupbox(false, this))->Create(this, DialogRect(7, 7, 194, 78), kGroupId, QStringLiteral("Set print scale"));
     auto* paperEdit = new Edit(this);
-    paperEdit->Create(this, DialogRect(15, 21, 40, 12), kPaperId, FormatLengthText(paper));
-    (new StaticText(true, this))->Create(this, DialogRect(58, 23, 62, 10), 0, QStringLiteral("on paper equals: "));
+    // The labels as wide as their texts in the program's font; the edits give up the room.
+    paperEdit->Create(this, DialogRect(13, 21, 38, 12), kPaperId, FormatLengthText(paper));
+    (new StaticText(true, this))->Create(this, DialogRect(53, 23, 66, 10), 0, QStringLiteral("on paper equals: "));
     auto* designEdit = new Edit(this);
-    designEdit->Create(this, DialogRect(120, 21, 40, 12), kDesignId, FormatLengthText(design));
-    (new StaticText(true, this))->Create(this, DialogRect(163, 23, 34, 10), 0, QStringLiteral("in design"));
+    designEdit->Create(this, DialogRect(120, 21, 38, 12), kDesignId, FormatLengthText(design));
+    (new StaticText(true, this))->Create(this, DialogRect(160, 23, 36, 10), 0, QStringLiteral("in design"));
     auto* count = new StaticText(true, this);
     count->Create(this, DialogRect(15, 39, 180, 10), kPagesId, QString());
     auto* note = new StaticText(true, this);

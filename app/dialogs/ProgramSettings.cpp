@@ -91,28 +91,31 @@ ProgramSettings::ProgramSettings(QWidget* parent, const DeviceFacts& deviceFacts
         scheme = settings->GetUIColorScheme();
     }
     initialScheme = scheme;
+    shown = Shown{unitChoice, acceleration, minutes, autoSave, highlighting};
 
     auto group = [this](int id, const char* text, QRect rect) {
         (new Groupbox(false, this))->Create(this, rect, id, QString::fromUtf8(text));
     };
-    group(kUnitsGroupId, "Unit of measurement", DialogRect(7, 7, 116, 44));
-    group(kAutoSaveGroupId, "Auto file save", DialogRect(128, 7, 116, 44));
+    // The program's font is wider than the one the template was drawn for: the auto-save row takes room from the
+    // units, and the labels and the hardware button are as wide as their texts.
+    group(kUnitsGroupId, "Unit of measurement", DialogRect(7, 7, 104, 44));
+    group(kAutoSaveGroupId, "Auto file save", DialogRect(116, 7, 128, 44));
     group(kGraphicsGroupId, "3D Graphics", DialogRect(7, 55, 237, 64));
     group(kInterfaceGroupId, "User Interface", DialogRect(7, 123, 237, 48));
 
     auto* metric = new RadioButton(this);
-    metric->Create(this, DialogRect(17, 19, 90, 10), kMetricId, QStringLiteral("Metric"), true);
-    (new RadioButton(this))->Create(this, DialogRect(17, 33, 90, 10), kEnglishId, QStringLiteral("English"));
+    metric->Create(this, DialogRect(17, 19, 80, 10), kMetricId, QStringLiteral("Metric"), true);
+    (new RadioButton(this))->Create(this, DialogRect(17, 33, 80, 10), kEnglishId, QStringLiteral("English"));
 
-    (new Checkbox(this))->Create(this, DialogRect(138, 19, 90, 10), kAutoSaveId, QStringLiteral("Enabled"));
+    (new Checkbox(this))->Create(this, DialogRect(124, 19, 90, 10), kAutoSaveId, QStringLiteral("Enabled"));
     (new StaticText(true, this))
-        ->Create(this, DialogRect(138, 35, 52, 10), kEveryId, QStringLiteral("Auto save every:"));
+        ->Create(this, DialogRect(122, 35, 64, 10), kEveryId, QStringLiteral("Auto save every:"));
     auto* edit = new Edit(this);
-    edit->Create(this, DialogRect(192, 33, 20, 12), kMinutesId, QString());
+    edit->Create(this, DialogRect(187, 33, 20, 12), kMinutesId, QString());
     edit->setMaxLength(6);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this] { LeaveField(kMinutesId); });
-    (new StaticText(true, this))->Create(this, DialogRect(214, 35, 28, 10), kMinutesLabelId, QStringLiteral("minutes"));
+    (new StaticText(true, this))->Create(this, DialogRect(209, 35, 32, 10), kMinutesLabelId, QStringLiteral("minutes"));
 
     (new Checkbox(this))
         ->Create(this, DialogRect(17, 67, 120, 10), kAccelerationId, QStringLiteral("Hardware acceleration"));
@@ -123,14 +126,14 @@ ProgramSettings::ProgramSettings(QWidget* parent, const DeviceFacts& deviceFacts
     if (!facts.software && !facts.adapter.empty())
         adapter->setText(QString::fromStdString(facts.adapter));
     (new ::Button(false, this))
-        ->Create(this, DialogRect(182, 67, 56, 14), kHardwareId, QStringLiteral("Hardware settings..."));
+        ->Create(this, DialogRect(156, 67, 82, 14), kHardwareId, QStringLiteral("Hardware settings..."));
 
     (new Checkbox(this))
         ->Create(this, DialogRect(17, 135, 160, 10), kHighlightId, QStringLiteral("Highlight object under cursor"));
-    (new StaticText(true, this))->Create(this, DialogRect(17, 153, 50, 10), 0, QStringLiteral("Color scheme:"));
+    (new StaticText(true, this))->Create(this, DialogRect(17, 153, 56, 10), 0, QStringLiteral("Color scheme:"));
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::number(kSchemeId));
-    combo->setGeometry(DialogRect(70, 151, 100, 12));
+    combo->setGeometry(DialogRect(76, 151, 100, 12));
     for (int32_t i = 0; i < kSchemeCount; ++i) {
         uint32_t bitmapId = 0;
         uint32_t nameId = 0;
@@ -270,11 +273,16 @@ void ProgramSettings::accept()
     if (auto* edit = dynamic_cast<QLineEdit*>(Control(kMinutesId)))
         edit->setText(QString::number(minutes));
     if (Settings* settings = Settings::Get()) {
-        settings->SetHWAccelAllowed(acceleration);
-        settings->SetAutoSaveEnabled(autoSave);
-        settings->SetAutoSaveFreq(static_cast<float>(minutes));
-        settings->SetHighlighting(highlighting);
-        if ((unitChoice == 0) != settings->IsMetric()) {
+        // What the user left as shown stays as stored.
+        if (acceleration != shown.acceleration)
+            settings->SetHWAccelAllowed(acceleration);
+        if (autoSave != shown.autoSave)
+            settings->SetAutoSaveEnabled(autoSave);
+        if (minutes != shown.minutes)
+            settings->SetAutoSaveFreq(static_cast<float>(minutes));
+        if (highlighting != shown.highlighting)
+            settings->SetHighlighting(highlighting);
+        if (unitChoice != shown.unitChoice && (unitChoice == 0) != settings->IsMetric()) {
             settings->SetMetric(unitChoice == 0);
             // Every panel shows its lengths in the new unit in the next frame.
             if (Scene* scene = Scene::Get())

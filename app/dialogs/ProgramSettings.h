@@ -10,8 +10,10 @@ class QWidget;
 // The program-wide options that live in the settings store: the unit of measurement, hardware acceleration (with
 // the hardware options behind "Hardware settings..."), auto-save and its period, highlighting of the object under
 // the cursor and the colour scheme. The scheme applies at once while the dialog is open (Cancel brings the one it
-// started with back); the rest is stored on OK. Switching the unit marks the landscape changed so every panel shows
-// its lengths in the new unit in the next frame. F1 and "Help" open its help topic.
+// started with back); on OK the rest is stored, each value only when the user changed what the dialog showed (the
+// check box of acceleration shows off while the software device runs, also when the program chose it itself, which
+// is no wish of the user's to keep). Switching the unit marks the landscape changed so every panel shows its lengths
+// in the new unit in the next frame. F1 and "Help" open its help topic.
 class ProgramSettings : public SkinDialog
 {
 public:
@@ -87,4 +89,13 @@ private:
     bool highlighting = true;
     int scheme = 5;
     int initialScheme = 5;
+    // The values as the dialog first showed them.
+    struct Shown
+    {
+        int unitChoice = 1;
+        bool acceleration = true;
+        int minutes = 10;
+        bool autoSave = false;
+        bool highlighting = true;
+    } shown;
 };

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/base/App.h"
 #include "app/document/Settings.h"
@@ -109,6 +112,30 @@ void PriceList::Clear()
     total = 0.0;
     categoryIndex.clear();
     itemIndex.clear();
+    SetPricesMetric(IsMetric());
+}
+
+void PriceList::SetPricesMetric(bool metric)
+{
+    pricesMetric = metric;
+    costsMetric = metric;
+}
+
+const char* PriceList::UnitsNote(bool metric)
+{
+    return metric ? " (metric units)" : " (imperial units)";
+}
+
+std::optional<bool> PriceList::UnitsOfHeader(std::string_view header)
+{
+    if (!header.empty() && header.back() == '\r')
+        header.remove_suffix(1);
+    for (const bool metric : {true, false}) {
+        const std::string_view note = UnitsNote(metric);
+        if (header.size() >= note.size() && header.substr(header.size() - note.size()) == note)
+            return metric;
+    }
+    return std::nullopt;
 }
 
 // ---- Lookup ----
@@ -254,7 +281,8 @@ bool PriceList::WriteItems(DataStream& stream) const
             if (custom)
                 line += FieldText(item.customDescription);
             line += '\t';
-            line += FormatMoney(item.unitPrice, true);
+            // A price converted from the other unit system carries parts of a cent.
+            line += FormatMoney(std::round(item.unitPrice), true);
             if (!WriteWhole(stream, line))
                 return false;
         }
@@ -309,6 +337,8 @@ bool PriceList::LoadFile(std::string_view path)
         App::Log("%s", App::FormatStringResource(kErrorReadingId, pathText.c_str()).c_str());
         return false;
     }
+    if (const std::optional<bool> metric = UnitsOfHeader(text.substr(0, std::min(headerEnd, text.size()))))
+        SetPricesMetric(*metric);
     return true;
 }
 
@@ -318,6 +348,7 @@ bool PriceList::SaveFile(const std::string& path) const
     std::string header = LoadString(kHeaderFirstId);
     for (int id = kHeaderFirstId + 1; id < kHeaderFirstId + static_cast<int>(kFieldCount); ++id)
         header += "\t" + LoadString(id);
+    header += UnitsNote(pricesMetric);
     // Memory takes every line.
     WriteWhole(text, header);
     WriteItems(text);
@@ -359,7 +390,9 @@ void PriceList::MergePrices(const PriceList& source)
         return;
     for (const PriceCategory& category : source.categories) {
         for (const PriceItem& item : category.items)
-            SetItem(category.name, item.name, item.customDescription, item.unitPrice);
+            SetItem(category.name, item.name, item.customDescription,
+                    ConvertUnitPrice(static_cast<UnitKind>(item.unitKind), item.unitPrice, source.pricesMetric,
+                                     pricesMetric));
     }
 }
 
@@ -373,7 +406,9 @@ void PriceList::AddMaterialItem(const PriceList& priceSource, std::string_view c
     // The source is read before anything is added: it may be this list.
     const PriceItem* priced = priceSource.FindItem(category, item);
     std::string description = priced ? priced->customDescription : std::string(item);
-    const double unitPrice = priced ? priced->unitPrice : 0.0;
+    const double unitPrice = priced ? ConvertUnitPrice(static_cast<UnitKind>(unitKind), priced->unitPrice,
+                                                       priceSource.pricesMetric, pricesMetric)
+                                    : 0.0;
     PriceItem& added = FindOrAddItem(category, item);
     added.customDescription = std::move(description);
     added.unitKind = unitKind;
@@ -387,7 +422,9 @@ void PriceList::ComputeTotals()
     for (PriceCategory& category : categories) {
         category.subtotal = 0.0;
         for (PriceItem& item : category.items) {
-            item.cost = ToDisplayUnits(static_cast<UnitKind>(item.unitKind), item.quantity) * item.unitPrice;
+            const auto kind = static_cast<UnitKind>(item.unitKind);
+            item.cost = ToDisplayUnits(kind, item.quantity, costsMetric) *
+                        ConvertUnitPrice(kind, item.unitPrice, pricesMetric, costsMetric);
             category.subtotal += item.cost;
         }
         total += category.subtotal;

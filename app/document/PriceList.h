@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/text/Units.h"
 
 class DataStream;
 
@@ -24,7 +27,7 @@ struct PriceItem
     // 6 volume.
     int32_t unitKind = 0;
     // Cents per display unit (piece, foot, square foot, cubic foot, or their
-    // metric counterparts).
+    // metric counterparts: those of the list's unit system).
     double unitPrice = 0.0;
     // Cents: the display quantity times the unit price (ComputeTotals).
     double cost = 0.0;
@@ -49,6 +52,14 @@ struct PriceCategory
 // and unit price ("$12.50"), separated by tabs. ".lst" files have one header
 // line before the items; a landscape file's list follows its "[PriceList]"
 // line to the end of the file.
+//
+// A unit price is per unit of one unit system, the list's own: a list read
+// from a file keeps the system it was written in (its header names it; one
+// that does not, written before headers did, is in the system of the moment
+// it is read), and a material list built from it shows its prices converted
+// into the system of the display. Its costs count the quantities as the price
+// list's system shows them, so a total stays the same, to the cent, when only
+// the unit system changes.
 class PriceList
 {
 public:
@@ -64,8 +75,26 @@ public:
     // Cents: the sum of the subtotals (ComputeTotals); 0 after parsing.
     double GetTotal() const { return total; }
     bool IsEmpty() const { return categories.empty(); }
-    // No categories, total 0.
+    // No categories, total 0; prices and costs in the unit system of the
+    // setting (IsMetric).
     void Clear();
+
+    // Whether the unit prices are per metric unit (metre, square or cubic
+    // metre) rather than per foot, square or cubic foot.
+    bool ArePricesMetric() const { return pricesMetric; }
+    // The unit system of the prices, and of the costs; the prices' numbers
+    // stay as they are.
+    void SetPricesMetric(bool metric);
+    // The unit system whose shown quantities the costs count (a material
+    // list's is its price list's); the prices are converted into it.
+    void SetCostsMetric(bool metric) { costsMetric = metric; }
+    bool AreCostsMetric() const { return costsMetric; }
+    // The end of the last header field that names the unit system of the
+    // prices: " (metric units)" or " (imperial units)".
+    static const char* UnitsNote(bool metric);
+    // The unit system a header line names through its note; none for a
+    // header without one.
+    static std::optional<bool> UnitsOfHeader(std::string_view header);
 
     // Empties the list, then reads price lines to the end of the stream:
     // fields are split at tabs (missing ones empty, anything after a fourth
@@ -81,12 +110,14 @@ public:
     // Writes the price lines of the items that carry more than their name: a
     // custom description other than the name, or a unit price other than 0.
     // The custom description is written as an empty field when it equals the
-    // name; a tab or line feed inside a field is written as a blank. False as
-    // soon as a line cannot be written whole.
+    // name; a tab or line feed inside a field is written as a blank. A price
+    // is written to the nearest cent. False as soon as a line cannot be
+    // written whole.
     bool WriteItems(DataStream& stream) const;
 
     // Saves the list as a ".lst" file: the header line of the four column
-    // titles, then the lines of WriteItems. A save that fails leaves the old
+    // titles (the last with the note of the list's unit system), then the
+    // lines of WriteItems. A save that fails leaves the old
     // file as it was and shows why: "Error writing %s. The file is
     // read-only." (logged too) for a read-only file or file system, "Error
     // opening %s" when the file cannot be made otherwise, "Error writing %s.
@@ -102,9 +133,10 @@ public:
     // saves (an empty list makes an empty file).
     bool ExportMaterialList(const std::string& path);
 
-    // Replaces the list by a ".lst" file's items (its first line is a header
-    // and is skipped), read through the data file system. False, with the
-    // list unchanged, when the file cannot be opened.
+    // Replaces the list by a ".lst" file's items (its first line is a header:
+    // only the unit system its note names is taken from it), read through the
+    // data file system. False, with the list unchanged, when the file cannot
+    // be opened.
     bool LoadFile(std::string_view path);
     // Loads the user's default price list file (DefaultFilePath); the list
     // stays as it was when there is none.
@@ -125,20 +157,23 @@ public:
     PriceItem* ItemAt(size_t category, size_t item);
 
     // Finds or appends the category and the item, then sets the item's custom
-    // description and unit price.
+    // description and unit price (in the list's unit system).
     void SetItem(std::string_view category, std::string_view item, std::string_view customDescription,
                  double unitPrice);
-    // SetItem for every item of source, in its order.
+    // SetItem for every item of source, in its order, each price converted
+    // from the source's unit system into this list's by the item's kind.
     void MergePrices(const PriceList& source);
     // Adds a material quantity: to the item when this list has it (its unit
     // kind and price stay those of the first contribution); else a new item
     // named name with the unit kind, described and priced as the price
-    // source's item of that category and name when there is one (else
-    // described by its name, price 0).
+    // source's item of that category and name when there is one (its price
+    // converted into this list's unit system; else described by its name,
+    // price 0).
     void AddMaterialItem(const PriceList& priceSource, std::string_view category, std::string_view item, float quantity,
                          int32_t unitKind);
-    // Every cost (the display quantity, ToDisplayUnits, times the unit
-    // price), every subtotal and the total.
+    // Every cost (the display quantity, ToDisplayUnits in the costs' unit
+    // system, times the unit price in that system), every subtotal and the
+    // total.
     void ComputeTotals();
 
 private:
@@ -163,6 +198,9 @@ private:
 
     std::vector<PriceCategory> categories;
     double total = 0.0;
+    // A list made without Clear takes the setting's unit system too.
+    bool pricesMetric = IsMetric();
+    bool costsMetric = pricesMetric;
     // Lookup by name: category positions, and per category its items'.
     NameIndex categoryIndex;
     std::vector<NameIndex> itemIndex;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "app/base/App.h"
@@ -1238,7 +1239,9 @@ void Scene::SetPriceList(const PriceList& list)
 void Scene::BuildMaterialList(PriceList& list)
 {
     materialListInProgress = &list;
+    // Shown in the unit system of the display, costed in that of the landscape's prices.
     list.Clear();
+    list.SetCostsMetric(priceList->ArePricesMetric());
     objects.AddToMaterialList();
     list.ComputeTotals();
     materialListInProgress = nullptr;
@@ -1276,7 +1279,8 @@ Object* Scene::GetCompass() const
 
 namespace {
 
-// The price list's line in the file; its value is a header nobody reads.
+// The price list's line in the file; its value is a header whose note names the unit system of the prices (other
+// readers read none of it).
 constexpr const char* kPriceListKey = "[PriceList]";
 constexpr const char* kPriceListHeader = "Category\tItem\tDescription\tPrice";
 
@@ -1386,8 +1390,12 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     if (!shell.LoadViewSettings(stream))
         stream.Seek(position);
     std::string header;
-    if (stream.ReadString(kPriceListKey, header))
+    if (stream.ReadString(kPriceListKey, header)) {
         priceList->Parse(input);
+        // A file written before the header named the unit system has its prices in the system of the moment.
+        if (const std::optional<bool> metric = PriceList::UnitsOfHeader(header))
+            priceList->SetPricesMetric(*metric);
+    }
 
     // Heights are not stored: the first update rebuilds the whole terrain from the loaded modifiers.
     if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
@@ -1444,7 +1452,8 @@ std::vector<uint8_t> Scene::SaveToMemory()
     objects.Save(stream);
     SaveDefaultProps(stream);
     SceneShell::Get().SaveViewSettings(stream);
-    stream.WriteValue(kPriceListKey, kPriceListHeader);
+    stream.WriteValue(kPriceListKey,
+                      std::string(kPriceListHeader) + PriceList::UnitsNote(priceList->ArePricesMetric()));
     priceList->WriteItems(sink);
     return std::move(sink.bytes);
 }
@@ -1465,7 +1474,8 @@ bool Scene::WriteFile(const std::string& filePath)
 void Scene::SavedAs(const std::string& savedPath)
 {
     path = savedPath;
-    title = FileTitle(savedPath);
+    // The title of a saved landscape is its path, as an opened one's is: the frame shows both alike.
+    title = savedPath;
     RecentFileList().Add(savedPath);
     modified = false;
     pristine = false;

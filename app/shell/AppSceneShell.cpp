@@ -30,6 +30,8 @@ void AppSceneShell::MarkViewportDirty()
 void AppSceneShell::RedrawViewport()
 {
     if (Viewport* viewport = CurrentViewport()) {
+        // A device reset by a size change waits for the frame loop's check, which does not run under a dialog.
+        viewport->CheckLostDevice();
         viewport->SetDirty();
         App::Get().Render();
     }

@@ -748,6 +748,10 @@ void AppWin::UpdateCommandUI()
         OnCommand(categoryTabs->GetSelectedId());
 
     const AppCommands::Context context = AppCommands::Gather();
+    // The view tabs follow their commands as the menu's items do.
+    if (viewTabs)
+        for (int id = kTopDownTab; id <= kTopDownTab + 2; ++id)
+            viewTabs->EnableItem(id, AppCommands::StateOf(id, context).enabled);
     for (const auto& [id, actions] : commandActions) {
         const AppCommands::State state = AppCommands::StateOf(id, context);
         for (QAction* action : actions) {

@@ -1,10 +1,17 @@
 #include "app/shell/DialogCommands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QPageSetupDialog>
 #include <QPrinter>
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/base/PumpPendingMessages.h"
+#include "core/text/PathUtils.h"
+#include "core/text/TextUtils.h"
+#include "platform/fs/DiskFiles.h"
 #include "platform/process/Process.h"
 #include "platform/process/Spawn.h"
 
@@ -12,6 +19,7 @@
 #include "app/dialogs/EnvironmentSettings.h"
 #include "app/dialogs/GrowthDlg.h"
 #include "app/dialogs/IntroDlg.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/dialogs/PlantZoneDlg.h"
 #include "app/dialogs/ProgramSettings.h"
 #include "app/document/SceneShell.h"
@@ -24,6 +32,8 @@
 namespace {
 
 using CT = CommandTable;
+// The user's folder of sample landscapes.
+constexpr int kSampleFolderKind = 5;
 
 // A dialog command: enabled with a landscape and outside the walkthrough.
 class DialogCommand : public AppCommands::Handler
@@ -120,6 +130,17 @@ private:
     QPrinter& printer;
 };
 
+// The printer of the run, the one every print starts from.
+class RunPageSetup : public PageSetup
+{
+public:
+    explicit RunPageSetup(QPrinter& printerIn) : printer(printerIn) {}
+    QPrinter& Printer() override { return printer; }
+
+private:
+    QPrinter& printer;
+};
+
 // Page setup: the paper and margins of the printer of the run.
 class PrintSetupCommand : public AppCommands::Handler
 {
@@ -141,8 +162,20 @@ public:
     void Execute(int) override { DialogCommands::StartScreenSaverSettings(Process::ProgramFolder(), AppWin::Get()); }
 };
 
-// The welcome menu: each choice runs the command that does it; without the Landscape Wizard the wizard's choice
-// starts a new landscape as "from scratch" does.
+// Whether the user's folder of sample landscapes holds one to open.
+bool SampleLandscapeThere()
+{
+    const std::string folder = Settings::GetDefaultFolder(kSampleFolderKind);
+    std::vector<DiskFiles::Entry> entries;
+    if (folder.empty() || !DiskFiles::List(folder, entries))
+        return false;
+    return std::any_of(entries.begin(), entries.end(), [](const DiskFiles::Entry& entry) {
+        return entry.kind == DiskFiles::Kind::File && EqualsNoCase(SplitPath(entry.name).extension, ".qdt");
+    });
+}
+
+// The welcome menu: each choice runs the command that does it. A choice whose command is not installed, the sample
+// choice while there is no sample and the web page without an address are shown greyed and cannot be chosen.
 class WelcomeMenuCommand : public DialogCommand
 {
 public:
@@ -153,8 +186,18 @@ public:
         int choice = -1;
         {
             IntroDlg dialog(AppWin::Get(), AppCommands::GetWebAddresses().website);
+            const AppCommands::Context context = AppCommands::Gather();
+            const auto runs = [&context](int command) { return AppCommands::StateOf(command, context).enabled; };
+            dialog.EnableChoice(0, runs(CT::kOpen));
+            dialog.EnableChoice(1, runs(CT::kOpenSample) && SampleLandscapeThere());
+            dialog.EnableChoice(2, runs(kLandscapeWizard));
+            dialog.EnableChoice(3, runs(CT::kNew));
             choice = dialog.exec();
         }
+        // The menu leaves the screen before a dialog of its choice comes up: the frame and the view paint where it
+        // was (the frame loop does not run under that dialog).
+        PumpPendingMessages();
+        SceneShell::Get().RedrawViewport();
         Run(choice);
     }
 
@@ -168,11 +211,8 @@ public:
             AppCommands::Execute(CT::kOpenSample);
             break;
         case 2:
-            if (AppCommands::StateOf(kLandscapeWizard, AppCommands::Gather()).enabled) {
-                AppCommands::Execute(kLandscapeWizard);
-                break;
-            }
-            [[fallthrough]];
+            AppCommands::Execute(kLandscapeWizard);
+            break;
         case 3:
             AppCommands::Execute(CT::kNew);
             break;
@@ -196,6 +236,8 @@ constexpr int kOpenErrorMessage = 1100;
 struct DialogCommands::Handlers
 {
     QPrinter printer{QPrinter::HighResolution};
+    RunPageSetup pageSetup{printer};
+    ScopedInstall<PageSetup> pageSetupInstall{&pageSetup};
     ProgramSettingsCommand programSettings;
     AppCommands::ScopedHandler programSettingsInstall{{CT::kProgramSettings}, &programSettings};
     EnvironmentCommand environment;

@@ -24,6 +24,7 @@
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
 #include "app/document/BackPictureCamera.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/dialogs/PrintScaleDlg.h"
 #include "app/view/Viewport.h"
 #include "core/base/FrameClock.h"
@@ -986,7 +987,7 @@ bool View::Print()
     const Scene* scene = Scene::Get();
     if (!scene || scene->IsLiveviewRunning() || RenderHost::Get().IsWalkthroughRunning())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = PageSetup::Get().Printer();
     if (!RunPrintDialog(printer, this))
         return false;
     // The frame is rendered into memory: no file stands between the view and the printer.
@@ -1026,7 +1027,7 @@ bool View::PrintScreenShot(const std::string& path)
     QImage picture(static_cast<int>(image.Width()), static_cast<int>(image.Height()), QImage::Format_RGB32);
     for (uint32_t y = 0; y < image.Height(); ++y)
         std::copy_n(image.Row(y), image.Width(), reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y))));
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = PageSetup::Get().Printer();
     if (!RunPrintDialog(printer, this))
         return false;
     return PrintPicture(printer, picture);

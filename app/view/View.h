@@ -210,8 +210,9 @@ public:
     // What runs the print dialog on the printer: true when the user confirmed. Tests install their own.
     using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
     static void SetPrintDialogRunner(PrintDialogRunner runner);
-    // "Print": the view's picture rendered now, on one page after the print dialog. Nothing during the
-    // walkthrough or without a scene; false when cancelled or when the picture or the printer fails.
+    // "Print": the view's picture rendered now, on one page after the print dialog over the page setup's printer.
+    // Nothing during the walkthrough or without a scene; false when cancelled or when the picture or the printer
+    // fails.
     bool Print();
     // "Print Screen Shot": the picture file printed the same way; a file that cannot be read shows message 1102.
     bool PrintScreenShot(const std::string& path);

@@ -383,46 +383,71 @@ std::string FormatMoney(double cents, bool withDollarSign)
     return buffer;
 }
 
-double ToDisplayUnits(UnitKind kind, float value)
+namespace {
+
+// Display units per stored unit of a list's kind: feet, square or cubic feet per inch, square or cubic inch, or
+// their metric counterparts; 0 for the kinds that are shown as they are stored.
+float DisplayFactor(UnitKind kind, bool metric)
 {
-    float imperialFactor = 0.0f;
-    float metricFactor = 0.0f;
     switch (kind) {
     case UnitKind::Length:
-        imperialFactor = kInchToFoot;
-        metricFactor = kInchToMetre;
-        break;
+        return metric ? kInchToMetre : kInchToFoot;
     case UnitKind::Area:
-        imperialFactor = kSqInchToSqFoot;
-        metricFactor = kSqInchToSqMetre;
-        break;
+        return metric ? kSqInchToSqMetre : kSqInchToSqFoot;
     case UnitKind::Volume:
-        imperialFactor = kCuInchToCuFoot;
-        metricFactor = kCuInchToCuMetre;
-        break;
+        return metric ? kCuInchToCuMetre : kCuInchToCuFoot;
     default:
-        return value;
+        return 0.0f;
     }
-    if (IsMetric())
-        return RoundToInt(static_cast<double>(value) * static_cast<double>(metricFactor) * 10.0) * 0.1;
-    return std::floor(static_cast<double>(value) * static_cast<double>(imperialFactor) + 0.5);
+}
+
+} // namespace
+
+double ToDisplayUnits(UnitKind kind, float value)
+{
+    return ToDisplayUnits(kind, value, IsMetric());
+}
+
+double ToDisplayUnits(UnitKind kind, float value, bool metric)
+{
+    const float factor = DisplayFactor(kind, metric);
+    if (factor == 0.0f)
+        return value;
+    if (metric)
+        return RoundToInt(static_cast<double>(value) * static_cast<double>(factor) * 10.0) * 0.1;
+    return std::floor(static_cast<double>(value) * static_cast<double>(factor) + 0.5);
+}
+
+double ConvertUnitPrice(UnitKind kind, double price, bool fromMetric, bool toMetric)
+{
+    const float from = DisplayFactor(kind, fromMetric);
+    const float to = DisplayFactor(kind, toMetric);
+    if (fromMetric == toMetric || from == 0.0f || to == 0.0f)
+        return price;
+    return price * static_cast<double>(from) / static_cast<double>(to);
+}
+
+const char* DisplayUnitName(UnitKind kind, bool metric)
+{
+    switch (kind) {
+    case UnitKind::Length:
+        return metric ? "m" : "ft";
+    case UnitKind::Area:
+        return metric ? "sq m" : "sq ft";
+    case UnitKind::Volume:
+        return metric ? "cu m" : "cu ft";
+    default:
+        return "";
+    }
 }
 
 std::string FormatAreaOrVolume(UnitKind kind, float value)
 {
-    const float d = static_cast<float>(ToDisplayUnits(kind, value));
     const bool metric = IsMetric();
-    const int precision = metric ? 1 : 0;
-    switch (kind) {
-    case UnitKind::Length:
-        return FormatNumber(d, precision) + (metric ? " m" : " ft");
-    case UnitKind::Area:
-        return FormatNumber(d, precision) + (metric ? " sq m" : " sq ft");
-    case UnitKind::Volume:
-        return FormatNumber(d, precision) + (metric ? " cu m" : " cu ft");
-    default:
+    const float d = static_cast<float>(ToDisplayUnits(kind, value, metric));
+    if (DisplayFactor(kind, metric) == 0.0f)
         return FormatNumber(d, 0);
-    }
+    return FormatNumber(d, metric ? 1 : 0) + " " + DisplayUnitName(kind, metric);
 }
 
 std::string FormatDuration(float months, float largestMonths)

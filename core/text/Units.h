@@ -65,6 +65,14 @@ std::string FormatMoney(double cents, bool withDollarSign);
 // Lengths, areas and volumes rounded for lists: whole feet, square feet and cubic feet, or
 // metres, square metres and cubic metres to one decimal; other kinds unchanged.
 double ToDisplayUnits(UnitKind kind, float value);
+// The same in the unit system given (metric or imperial) rather than the setting's.
+double ToDisplayUnits(UnitKind kind, float value, bool metric);
+// A price per display unit of a list's kind (length, area, volume; others are per piece and stay as they are) in one
+// unit system as a price per display unit of the other: per foot to per metre and so on, unrounded, so that a
+// quantity priced in either costs the same.
+double ConvertUnitPrice(UnitKind kind, double price, bool fromMetric, bool toMetric);
+// The display unit of a list's kind: "ft", "sq ft", "cu ft", "m", "sq m", "cu m"; "" for the other kinds.
+const char* DisplayUnitName(UnitKind kind, bool metric);
 // The list quantity text: "12 ft", "3.5 sq m", "7 cu ft" ...; other kinds the whole number.
 std::string FormatAreaOrVolume(UnitKind kind, float value);
 

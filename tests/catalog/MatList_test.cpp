@@ -34,6 +34,7 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/PriceList.h"
 #include "app/document/Scene.h"
+#include "app/document/Settings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WindowPlacement.h"
@@ -233,6 +234,8 @@ protected:
     }
 
     MemorySettingsStore store;
+    // Made by the tests that switch the unit system.
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<ScratchFolder> folder;
     std::vector<std::string> boxTexts;
     int boxAnswer = App::kIdOk;
@@ -490,6 +493,114 @@ TEST_F(MatListTest, SavePriceListWritesTheLandscapesListWithTheShownPrices)
     EXPECT_EQ(read.FindItem("Fences", "Rail")->unitPrice, 300.0);
     // The landscape's own list is not changed by a save.
     EXPECT_EQ(scene->GetPriceList().FindItem("Ground", "Sod"), nullptr);
+}
+
+// ---- Unit systems
+
+// What a material list shows of its money: every cost, every subtotal and the total, to the cent.
+std::vector<std::string> Money(const PriceList& list)
+{
+    std::vector<std::string> shown;
+    for (const PriceCategory& category : list.GetCategories()) {
+        for (const PriceItem& item : category.items)
+            shown.push_back(item.name + " " + FormatMoney(item.cost, true));
+        shown.push_back(category.name + " " + FormatMoney(category.subtotal, true));
+    }
+    shown.push_back("total " + FormatMoney(list.GetTotal(), true));
+    return shown;
+}
+
+// Only the unit system changes, in Program settings, while the landscape stays: imperial to metric and back, and
+// metric to imperial and back, over lengths, areas, volumes and pieces. Every cost, subtotal and total of the list
+// is the same to the cent before and after each switch, and each unit price is shown converted, per the unit shown
+// beside it. A price typed in the other system and taken with OK keeps every other total as it was.
+TEST_F(MatListTest, TotalsStayTheSameToTheCentWhenOnlyTheUnitSystemChanges)
+{
+    services.MakeSettings(settings, store);
+    struct Entry
+    {
+        const char* item;
+        float quantity;
+        int32_t unitKind;
+        double price;
+        // The unit price as the list shows it in the other system.
+        const char* converted;
+    };
+    struct Case
+    {
+        const char* what;
+        bool metricFirst;
+        std::vector<Entry> entries;
+    };
+    const Case cases[] = {
+        // The first hour's garden: $2.50 a square foot of lawn over 5481 square feet, and a bench.
+        {"lawn and bench",
+         false,
+         {{"Lawn", 5481.0f * 144.0f - 50.0f, 5, 250.0, "$26.91 per sq m"},
+          {"Bench", 1.0f, 0, 12000.0, "$120.00 each"}}},
+        {"every kind",
+         false,
+         {{"Rail", 124.0f, 1, 300.0, "$9.84 per m"},
+          {"Sod", 144.0f * 100.0f + 70.0f, 5, 45.0, "$4.84 per sq m"},
+          {"Mulch", 1728.0f * 2.4f, 6, 3500.0, "$1236.01 per cu m"},
+          {"Rose", 7.0f, 0, 500.0, "$5.00 each"}}},
+        {"priced in metric",
+         true,
+         {{"Path", 3937.0f, 1, 1250.0, "$3.81 per ft"},
+          {"Patio", 155000.0f, 5, 2700.0, "$2.51 per sq ft"},
+          {"Gravel", 61024.0f, 6, 4800.0, "$1.36 per cu ft"},
+          {"Lamp", 3.0f, 0, 8999.0, "$89.99 each"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->NewDocument();
+        settings->SetMetric(c.metricFirst);
+        scene->GetPriceList().Clear();
+        auto* object = Add<PricedObject>("priced");
+        for (const Entry& entry : c.entries) {
+            object->entries.push_back({"Materials", entry.item, entry.quantity, entry.unitKind});
+            scene->GetPriceList().SetItem("Materials", entry.item, "", entry.price);
+        }
+        std::vector<std::string> before;
+        {
+            MatListDlg dialog(nullptr, *scene);
+            before = Money(dialog.MaterialList());
+        }
+        for (const bool metric : {!c.metricFirst, c.metricFirst, !c.metricFirst}) {
+            SCOPED_TRACE(metric ? "metric" : "imperial");
+            settings->SetMetric(metric);
+            MatListDlg dialog(nullptr, *scene);
+            EXPECT_EQ(Money(dialog.MaterialList()), before);
+            if (metric == c.metricFirst)
+                continue;
+            // Each price per the unit shown beside it, in the system of the display.
+            for (const Entry& entry : c.entries) {
+                const PriceItem* item = dialog.MaterialList().FindItem("Materials", entry.item);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(MatListWin::UnitPriceText(*item, metric).toStdString(), entry.converted) << entry.item;
+            }
+        }
+        // A price typed in the other system: the item costs what it shows, the others stay as they were, and after
+        // OK and a switch back every total is what it was at OK.
+        settings->SetMetric(!c.metricFirst);
+        std::vector<std::string> atOk;
+        {
+            MatListDlg dialog(nullptr, *scene);
+            PriceItem* first = dialog.MaterialList().ItemAt(0, 0);
+            ASSERT_NE(first, nullptr);
+            first->unitPrice = 1000.0;
+            dialog.MaterialList().ComputeTotals();
+            atOk = Money(dialog.MaterialList());
+            for (size_t i = 1; i < c.entries.size(); ++i)
+                EXPECT_EQ(atOk[i], before[i]);
+            dialog.OnOK();
+        }
+        settings->SetMetric(c.metricFirst);
+        {
+            MatListDlg dialog(nullptr, *scene);
+            EXPECT_EQ(Money(dialog.MaterialList()), atOk);
+        }
+    }
 }
 
 // ---- Printing

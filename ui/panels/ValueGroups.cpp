@@ -1,5 +1,6 @@
 #include "ui/panels/ValueGroups.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "core/text/StringResource.h"
 #include "core/text/TextUtils.h"
 #include "engine/preview/PreviewCache.h"
+#include "ui/panels/PropDlg.h"
 #include "ui/panels/TextDlg.h"
 
 template class Seam<PanelDialogs>;
@@ -105,8 +107,16 @@ UIGroupWindow::UIGroupWindow(UIElement* owner, int elementId, const QRect& place
 void UIGroupWindow::MakeLabel(const std::string& caption, int height)
 {
     label = new StaticText(true, this);
-    label->Create(this, QRect(0, 0, kLabelWidth, height), 0, QString::fromStdString(caption));
+    const QString text = QString::fromStdString(caption);
+    // A caption wider than the column in the program's font takes the room it needs from the controls after it.
+    const int needed = QFontMetrics(font()).horizontalAdvance(text) + 1;
+    label->Create(this, QRect(0, 0, std::clamp(needed, kLabelWidth, kLabelMaxWidth), height), 0, text);
     label->SetStyle(0);
+}
+
+int UIGroupWindow::ControlsLeft() const
+{
+    return label ? label->width() : kLabelWidth;
 }
 
 void UIGroupWindow::Enable(bool enable)
@@ -138,7 +148,7 @@ UIStaticGroup::UIStaticGroup(UIElement* owner, int elementId, const QRect& place
         }
     } else {
         MakeLabel(caption);
-        shown->Create(this, QRect(QPoint(kLabelWidth, 0), QPoint(right - 1, 15)), 0, QString());
+        shown->Create(this, QRect(QPoint(ControlsLeft(), 0), QPoint(right - 1, 15)), 0, QString());
     }
     shown->SetStyle(0);
     UIStaticGroup::SetValue(value, true, false);
@@ -202,7 +212,7 @@ UIStringGroup::UIStringGroup(UIElement* owner, int elementId, const QRect& place
     : UIGroupWindow(owner, elementId, placement, kHeight)
 {
     MakeLabel(caption);
-    edit = new UIStringEdit(this, QRect(kLabelWidth, 0, 170 - kLabelWidth, 16), value);
+    edit = new UIStringEdit(this, QRect(ControlsLeft(), 0, 170 - ControlsLeft(), 16), value);
 }
 
 void UIStringGroup::SetValue(const std::string& value, bool final, bool notify)
@@ -359,7 +369,7 @@ UIFloatGroup::UIFloatGroup(UIElement* owner, int elementId, const QRect& placeme
     MakeLabel(caption);
     edit = new UIFloatEdit(this, QRect(175, 1, 40, 16), prop.value, minimum, maximum, decimals,
                            static_cast<UnitKind>(unitKind));
-    slider = new UIFloatSlider(this, QRect(kLabelWidth, 0, 172 - kLabelWidth, 18), edit, sliderMin, sliderMax);
+    slider = new UIFloatSlider(this, QRect(ControlsLeft(), 0, 172 - ControlsLeft(), 18), edit, sliderMin, sliderMax);
 }
 
 void UIFloatGroup::SetValue(const std::string& value, bool final, bool notify)
@@ -477,13 +487,22 @@ UIButtonGroup::UIButtonGroup(UIElement* owner, int elementId, const QRect& place
 {
     uiText = caption;
     const int left = placement.left() + (right ? 86 : 0);
-    Create(owner->GetWnd(), QRect(left, placement.top(), 83, 24), elementId, QString::fromStdString(caption));
+    Create(owner->GetWnd(), QRect(left, placement.top(), kWidth, 24), elementId, QString::fromStdString(caption));
+    FitCaption();
 }
 
 void UIButtonGroup::SetValue(const std::string& value, bool final, bool notify)
 {
     setText(QString::fromStdString(value));
+    FitCaption();
     UIElement::SetValue(value, final, notify);
+}
+
+void UIButtonGroup::FitCaption()
+{
+    // A caption wider than the designed button in the program's font widens it, within the panel.
+    const int needed = QFontMetrics(UIValues::Font()).horizontalAdvance(text()) + 2 * kCapRoom;
+    resize(std::clamp(needed, kWidth, PropDlg::kPlacementRight - x()), height());
 }
 
 UIToggleGroup::UIToggleGroup(UIElement* owner, int elementId, const QRect& placement, const std::string& caption)
@@ -609,7 +628,7 @@ UIListboxGroup::UIListboxGroup(UIElement* owner, int elementId, const QRect& pla
     MakeLabel(caption);
     list = new QComboBox(this);
     list->setFont(UIValues::Font());
-    list->setGeometry(kLabelWidth, 0, 215 - kLabelWidth, kHeight);
+    list->setGeometry(ControlsLeft(), 0, 215 - ControlsLeft(), kHeight);
     list->setFocusPolicy(Qt::StrongFocus);
     list->show();
     QObject::connect(list, qOverload<int>(&QComboBox::activated), list, [this](int index) { Choose(index); });
@@ -674,7 +693,8 @@ UIColorGroup::UIColorGroup(UIElement* owner, int elementId, const QRect& placeme
 {
     MakeLabel(caption, kHeight);
     swatch = new ColorSwatch(this);
-    swatch->Create(this, QRect(kLabelWidth, 0, 86, kHeight), static_cast<uint32_t>(ReadInteger(value)) & 0xFFFFFFu, 1);
+    swatch->Create(this, QRect(ControlsLeft(), 0, 86, kHeight), static_cast<uint32_t>(ReadInteger(value)) & 0xFFFFFFu,
+                   1);
 }
 
 void UIColorGroup::SetValue(const std::string& value, bool final, bool notify)

@@ -35,8 +35,9 @@ struct Prop;
 class UIGroupWindow : public QWidget, public UIElement
 {
 public:
-    // The label's width at the group's left.
+    // The label's width at the group's left, and the most a long caption widens it to.
     static constexpr int kLabelWidth = 86;
+    static constexpr int kLabelMaxWidth = 130;
 
     UIGroupWindow(UIElement* parentElement, int id, const QRect& placement, int height);
 
@@ -47,8 +48,10 @@ public:
     StaticText* GetLabel() const { return label; }
 
 protected:
-    // The label at (0, 0)-(86, height) with the text.
+    // The label at (0, 0)-(86, height) with the text, wider (up to kLabelMaxWidth) when the text needs it.
     void MakeLabel(const std::string& caption, int height = 16);
+    // Where the controls after the label start: the label's right edge (86 without a label).
+    int ControlsLeft() const;
 
     StaticText* label = nullptr;
 };
@@ -227,10 +230,12 @@ public:
     using UIPictureGroup::UIPictureGroup;
 };
 
-// Type 8: a push button; its click reaches the panel as a button press.
+// Type 8: a push button; its click reaches the panel as a button press. It is 83 pixels wide, or as wide as its
+// caption needs.
 class UIButtonGroup : public Button, public UIElement
 {
 public:
+    static constexpr int kWidth = 83;
     UIButtonGroup(UIElement* parentElement, int id, const QRect& placement, const std::string& caption,
                   bool rightColumn);
     QWidget* GetWnd() override { return this; }
@@ -240,6 +245,8 @@ public:
     int GetRowOffset() const override { return rightColumn ? -29 : 0; }
 
 private:
+    void FitCaption();
+
     bool rightColumn;
 };
 

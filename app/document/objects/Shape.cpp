@@ -384,20 +384,28 @@ bool Shape::IsChannelEntryEdited(const ShapeChannel& channel, int index) const
 
 float Shape::GetSharpness() const
 {
-    bool any = false;
-    float common = 0.0f;
-    for (int i = 0; i < GetNumPoints(); ++i) {
-        if (!IsEdited(i))
-            continue;
-        const float value = sharpness[static_cast<size_t>(i)];
-        if (!any) {
-            any = true;
-            common = value;
-        } else if (value != common) {
-            return kMixedValue;
+    // The ends of an open outline are no corners: its curve leaves them sharp whatever they hold (the path tool
+    // stores them sharp), so they count only when no corner is edited.
+    const int n = GetNumPoints();
+    const auto isEnd = [this, n](int i) { return !closed && (i == 0 || i == n - 1); };
+    for (const bool ends : {false, true}) {
+        bool any = false;
+        float common = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            if (!IsEdited(i) || (!ends && isEnd(i)))
+                continue;
+            const float value = sharpness[static_cast<size_t>(i)];
+            if (!any) {
+                any = true;
+                common = value;
+            } else if (value != common) {
+                return kMixedValue;
+            }
         }
+        if (any)
+            return common * 100.0f;
     }
-    return any ? common * 100.0f : kNoEditedPoint;
+    return kNoEditedPoint;
 }
 
 bool Shape::SetSharpness(float percent)

@@ -125,7 +125,9 @@ public:
 
     // ---- Values of the edited points ----
 
-    // The common sharpness as a percentage; kMixedValue when they differ, kNoEditedPoint without edited points.
+    // The common sharpness of the edited corners as a percentage (the ends of an open outline, which its curve
+    // keeps sharp, count only without an edited corner); kMixedValue when they differ, kNoEditedPoint without edited
+    // points.
     float GetSharpness() const;
     // Refuses values outside 0 .. 100; sets percent / 100 on every edited point whose value differs by 1e-6 or
     // more; true when any changed.

@@ -185,6 +185,53 @@ TEST_F(BarsTest, ATabClickPostsItsCommandAlsoWhenCurrentAndUnknownIdsKeepTheTab)
     EXPECT_EQ(Commands(), (std::vector<int>{2202, 2202}));
 }
 
+// A disabled tab, as the walkthrough's while its command cannot run, takes no click, shows no hover and draws its
+// label greyed; enabled again it works as before.
+TEST_F(BarsTest, ADisabledTabTakesNoClickNorHoverAndIsGreyed)
+{
+    TabStrip strip(&parent, {2200, 2201, 2202}, 2053, 2055, 2054, true);
+    strip.show();
+    strip.SelectItem(2200);
+    const auto grab = [&strip] {
+        QImage picture(strip.size(), QImage::Format_RGB32);
+        strip.render(&picture);
+        return picture;
+    };
+    const QImage live = grab();
+    strip.EnableItem(2202, false);
+    EXPECT_FALSE(strip.IsItemEnabled(2));
+    EXPECT_TRUE(strip.IsItemEnabled(1));
+    const QImage greyed = grab();
+    // The label's pixels became lighter, none darker; nothing outside the tab changed.
+    const QRect tab = strip.TabRect(2);
+    int lighter = 0;
+    int darker = 0;
+    for (int y = tab.top(); y <= tab.bottom(); ++y) {
+        for (int x = tab.left(); x <= tab.right(); ++x) {
+            const int before = qGray(live.pixel(x, y));
+            const int after = qGray(greyed.pixel(x, y));
+            lighter += after > before ? 1 : 0;
+            darker += after < before ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lighter, 40);
+    EXPECT_EQ(darker, 0);
+    for (int x = 0; x < tab.left() - 8; ++x)
+        EXPECT_EQ(live.pixel(x, tab.center().y()), greyed.pixel(x, tab.center().y())) << x;
+    strip.UpdateHover(tab.center());
+    EXPECT_EQ(strip.GetHover(), -1);
+    Mouse(&strip, QEvent::MouseButtonPress, tab.center());
+    Mouse(&strip, QEvent::MouseButtonRelease, tab.center());
+    EXPECT_EQ(strip.GetSelectedId(), 2200);
+    EXPECT_TRUE(Commands().empty());
+    strip.EnableItem(2202, true);
+    strip.UpdateHover(tab.center());
+    EXPECT_EQ(strip.GetHover(), 2);
+    Mouse(&strip, QEvent::MouseButtonPress, tab.center());
+    EXPECT_EQ(strip.GetSelectedId(), 2202);
+    EXPECT_EQ(Commands(), std::vector<int>{2202});
+}
+
 TEST_F(BarsTest, ButtonBarsTakeTheirSizesAndGapsTakeHalfAStep)
 {
     struct Case

@@ -203,6 +203,42 @@ TEST_F(IntroDlgTest, ThePictureLightsTheHoveredChoice)
     EXPECT_EQ(changed(IntroDlg::ChoiceRect(3)), 0);
 }
 
+// A choice that cannot run is shown greyed (its pixels grey, none of them lit), is never lit under the cursor, and a
+// click or ENTER on it leaves the menu open; the web page without an address is such a choice from the start.
+TEST_F(IntroDlgTest, AChoiceThatCannotRunIsGreyedAndTakesNoClickNorEnter)
+{
+    IntroDlg dialog(nullptr, "", &clock);
+    EXPECT_FALSE(dialog.IsChoiceEnabled(IntroDlg::kWebChoice));
+    IntroDlg withAddress(nullptr, "https://example.invalid/", &clock);
+    EXPECT_TRUE(withAddress.IsChoiceEnabled(IntroDlg::kWebChoice));
+    dialog.Tick(QPoint(-1, -1));
+    const QImage live = dialog.GetPicture();
+    dialog.EnableChoice(2, false);
+    EXPECT_FALSE(dialog.IsChoiceEnabled(2));
+    const QImage greyed = dialog.GetPicture();
+    const QRect wizard = IntroDlg::ChoiceRect(2);
+    int coloured = 0;
+    for (int y = wizard.top(); y <= wizard.bottom(); y += 2) {
+        for (int x = wizard.left(); x <= wizard.right(); x += 2) {
+            const QRgb p = greyed.pixel(x, y);
+            coloured += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(coloured, 0) << "the wizard's choice is grey";
+    for (const int other : {0, 1, 3})
+        EXPECT_EQ(live.copy(IntroDlg::ChoiceRect(other)), greyed.copy(IntroDlg::ChoiceRect(other))) << other;
+    dialog.Tick(wizard.center());
+    EXPECT_EQ(dialog.GetHovered(), -1);
+    EXPECT_EQ(dialog.GetPicture(), greyed) << "not lit";
+    Key(dialog, Qt::Key_Return);
+    dialog.Click(wizard.center());
+    EXPECT_EQ(dialog.result(), 0) << "still open";
+    dialog.Click(IntroDlg::ChoiceRect(4).center());
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.Click(IntroDlg::ChoiceRect(3).center());
+    EXPECT_EQ(dialog.result(), 3);
+}
+
 TEST_F(IntroDlgTest, TheFrameIsDimmedWhileTheMenuIsOpenAndNotAfter)
 {
     QWidget frame;

@@ -211,6 +211,44 @@ TEST_F(ProgramSettingsTest, AutoSaveEnablesItsFieldAndOkStoresTheValues)
     EXPECT_EQ(store.GetInt(Settings::kSection, "Highlighting", 7), 0);
 }
 
+// The program chose the software device itself (its probe refused the hardware one), so the acceleration box
+// shows off: an OK that changes nothing, or only something else, stores no "HWAccelAllowed" 0, and later starts
+// still probe. Each control the user changes stores its own value and nothing else.
+TEST_F(ProgramSettingsTest, OkStoresOnlyWhatTheUserChanged)
+{
+    ProgramSettings::DeviceFacts chosen;
+    chosen.software = true;
+    struct Case
+    {
+        const char* what;
+        int control;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"nothing", 0, nullptr},
+        {"auto save", ProgramSettings::kAutoSaveId, "AutoSaveEnabled"},
+        {"highlighting", ProgramSettings::kHighlightId, "Highlighting"},
+        {"metric", ProgramSettings::kMetricId, "Metric"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.Clear();
+        settings.reset();
+        services.MakeSettings(settings, store);
+        ProgramSettings dialog(nullptr, chosen);
+        ASSERT_FALSE(IsChecked(dialog.Control(ProgramSettings::kAccelerationId)));
+        if (c.control != 0)
+            Click(dialog.Control(c.control));
+        dialog.accept();
+        EXPECT_EQ(store.GetInt(Settings::kSection, "HWAccelAllowed", 7), 7) << "the program's choice is not stored";
+        EXPECT_TRUE(settings->IsHWAccelAllowed());
+        for (const char* key : {"AutoSaveEnabled", "AutoSaveFreq", "Highlighting", "Metric"}) {
+            const bool changed = c.key && std::string(c.key) == key;
+            EXPECT_EQ(store.GetInt(Settings::kSection, key, 7) != 7, changed) << key;
+        }
+    }
+}
+
 TEST_F(ProgramSettingsTest, SwitchingTheUnitMarksTheLandscapeChanged)
 {
     ASSERT_FALSE(settings->IsMetric());

@@ -613,6 +613,43 @@ TEST_F(LandscapeFileTest, GroupCyclesInAFileAreBrokenOnLoad)
     scene->Update();
 }
 
+// ---- The price list's unit system
+
+// The "[PriceList]" header names the unit system the landscape's prices are per, and the price lines keep their form;
+// a file written before it did ("header") has its prices in the system of the moment it is opened, as it always had.
+TEST_F(LandscapeFileTest, ThePricesOfAFileAreInTheUnitSystemItWasSavedIn)
+{
+    struct Case
+    {
+        const char* header;
+        bool metricWhenOpened;
+        bool pricesMetric;
+    };
+    const Case cases[] = {
+        {"header", false, false},
+        {"header", true, true},
+        {"Category\tItem\tDescription\tPrice (metric units)", false, true},
+        {"Category\tItem\tDescription\tPrice (imperial units)", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        settings->SetMetric(c.metricWhenOpened);
+        std::string file = FileOfVersion("FileVersion=202\n");
+        file.replace(file.find("[PriceList]=header"), std::string("[PriceList]=header").size(),
+                     std::string("[PriceList]=") + c.header);
+        ASSERT_TRUE(Open(file));
+        EXPECT_EQ(scene->GetPriceList().ArePricesMetric(), c.pricesMetric);
+        EXPECT_EQ(scene->GetPriceList().FindItem("Plants", "Oak")->unitPrice, 500.0);
+        // Saved again under the other system, it keeps both.
+        settings->SetMetric(!c.metricWhenOpened);
+        const std::string saved = Saved();
+        EXPECT_NE(saved.find(std::string("[PriceList]=Category\tItem\tDescription\tPrice") +
+                             (c.pricesMetric ? " (metric units)\n" : " (imperial units)\n") + "Plants\tOak\t\t$5.00\n"),
+                  std::string::npos)
+            << saved;
+    }
+}
+
 // ---- Saving
 
 TEST_F(LandscapeFileTest, SaveAsWritesTheFileAndSetsTitleRecentFilesAndFlags)
@@ -626,7 +663,7 @@ TEST_F(LandscapeFileTest, SaveAsWritesTheFileAndSetsTitleRecentFilesAndFlags)
     ASSERT_TRUE(scene->Save());
     EXPECT_EQ(proposed, "");
     EXPECT_EQ(folder.Read("mine.qdt"), Saved());
-    EXPECT_EQ(scene->GetTitle(), "mine");
+    EXPECT_EQ(scene->GetTitle(), path);
     EXPECT_EQ(scene->GetPath(), path);
     EXPECT_FALSE(scene->IsModified());
     EXPECT_FALSE(scene->IsPristine());

@@ -551,7 +551,7 @@ TEST_F(PriceListTest, ASavedListHasTheHeaderAndReadsBackTheSame)
                           "    rows = list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
                           "assert rows == [\n"
                           "    ['Category', 'Default Description (do not modify)',\n"
-                          "     'Custom Description (or blank for default)', 'Unit Price'],\n"
+                          "     'Custom Description (or blank for default)', 'Unit Price (imperial units)'],\n"
                           "    ['Trees', 'Oak', '', '$12.50'],\n"
                           "    ['Trees', 'Maple', 'Sugar maple', '$0.00'],\n"
                           "    ['Landscaping', 'Mulch', '', '$-3.00'],\n"
@@ -565,7 +565,76 @@ TEST_F(PriceListTest, ASavedListHasTheHeaderAndReadsBackTheSame)
     // A list without prices or descriptions saves the header alone.
     ASSERT_TRUE(PriceList().SaveFile(folder->Path("empty.lst")));
     EXPECT_EQ(folder->Read("empty.lst"), "Category\tDefault Description (do not modify)\tCustom Description (or blank "
-                                         "for default)\tUnit Price\n");
+                                         "for default)\tUnit Price (imperial units)\n");
+}
+
+// A price is per unit of the unit system the list was written in, which its header names; a list written before
+// headers named one is in the system of the moment it is read. A price converted from the other system is written
+// to the nearest cent.
+TEST_F(PriceListTest, AListFileKeepsTheUnitSystemOfItsPrices)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    struct Case
+    {
+        const char* header;
+        bool metricWhenRead;
+        bool pricesMetric;
+    };
+    const Case cases[] = {
+        {"Category\tDefault\tCustom\tUnit Price (metric units)", false, true},
+        {"Category\tDefault\tCustom\tUnit Price (imperial units)", true, false},
+        {"Category\tDefault\tCustom\tUnit Price (metric units)\r", false, true},
+        {"Category\tDefault\tCustom\tUnit Price", true, true},
+        {"Category\tDefault\tCustom\tUnit Price", false, false},
+        {"", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        settings.SetMetric(c.metricWhenRead);
+        folder->Write("units.lst", std::string(c.header) + "\nGround\tSod\t\t$4.50\n");
+        PriceList read;
+        ASSERT_TRUE(read.LoadFile(folder->Path("units.lst")));
+        EXPECT_EQ(read.ArePricesMetric(), c.pricesMetric);
+        EXPECT_EQ(read.FindItem("Ground", "Sod")->unitPrice, 450.0);
+        // Saved again, it names its system and reads back in it whatever the setting.
+        ASSERT_TRUE(read.SaveFile(folder->Path("again.lst")));
+        settings.SetMetric(!c.pricesMetric);
+        PriceList again;
+        ASSERT_TRUE(again.LoadFile(folder->Path("again.lst")));
+        EXPECT_EQ(again.ArePricesMetric(), c.pricesMetric);
+    }
+    PriceList converted;
+    converted.SetItem("Ground", "Sod", "", 2690.97);
+    converted.SetItem("Ground", "Soil", "", -2690.5);
+    EXPECT_EQ(Written(converted), "Ground\tSod\t\t$26.91\nGround\tSoil\t\t$-26.91\n");
+}
+
+// A list's costs count the quantities as its prices' unit system shows them, whatever the setting, and a price
+// merged from a list of the other system is converted by its item's kind.
+TEST_F(PriceListTest, CostsAndMergedPricesFollowTheListsUnitSystem)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    settings.SetMetric(false);
+    PriceList prices;
+    prices.SetItem("Fences", "Picket", "", 300.0);
+    settings.SetMetric(true);
+    PriceList materials;
+    materials.Clear();
+    EXPECT_TRUE(materials.ArePricesMetric());
+    materials.SetCostsMetric(prices.ArePricesMetric());
+    // 126 inches: 10'6" shows as 11 ft at $3 a foot, whatever the display shows.
+    materials.AddMaterialItem(prices, "Fences", "Picket", 126.0f, 1);
+    materials.AddMaterialItem(prices, "Plants", "Rose", 2.0f, 0);
+    materials.ComputeTotals();
+    const PriceItem* picket = materials.FindItem("Fences", "Picket");
+    EXPECT_NEAR(picket->unitPrice, 300.0 / 0.3048, 1e-3) << "per metre";
+    EXPECT_EQ(FormatMoney(picket->cost, true), "$33.00");
+    materials.FindItem("Plants", "Rose")->unitPrice = 450.0;
+    prices.MergePrices(materials);
+    EXPECT_NEAR(prices.FindItem("Fences", "Picket")->unitPrice, 300.0, 1e-9);
+    EXPECT_EQ(prices.FindItem("Plants", "Rose")->unitPrice, 450.0) << "pieces are pieces in either system";
 }
 
 TEST_F(PriceListTest, AnExportReadsAsASpreadsheetsTabSeparatedText)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/base/UndoAction.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/document/RecentFileList.h"
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
@@ -220,6 +221,30 @@ TEST_F(AppCommandsTest, TheTitleNamesTheDocument)
     Scene::Get()->SetTitle("/home/someone/gardens/front.qdt");
     frame->UpdateCommandUI();
     EXPECT_EQ(frame->windowTitle().toStdString(), "Brellow Tavik by Quillmoor - front.qdt");
+}
+
+// The frame's title names the landscape's file alike after Save As and after Open: its name and its extension.
+TEST_F(AppCommandsTest, TheTitleHasOneFormAfterSaveAsAndAfterOpen)
+{
+    const fs::path saved = root / "garden1.qdt";
+    const FileDialogRunner previous = SetFileDialogRunner([&saved](const FileDialogRequest&) {
+        FileDialogAnswer answer;
+        answer.accepted = true;
+        answer.path = saved.string();
+        return answer;
+    });
+    EXPECT_TRUE(frame->OnCommand(57604));
+    ASSERT_TRUE(fs::exists(saved));
+    const std::string afterSaveAs = frame->windowTitle().toStdString();
+    EXPECT_EQ(afterSaveAs, "Brellow Tavik by Quillmoor - garden1.qdt");
+    Scene::Get()->NewDocument();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Brellow Tavik by Quillmoor - Untitled");
+    ASSERT_TRUE(Scene::Get()->Open(saved.string()));
+    EXPECT_EQ(frame->windowTitle().toStdString(), afterSaveAs);
+    // Save keeps it.
+    EXPECT_TRUE(frame->OnCommand(57603));
+    EXPECT_EQ(frame->windowTitle().toStdString(), afterSaveAs);
+    SetFileDialogRunner(previous);
 }
 
 TEST_F(AppCommandsTest, SnapsToggleAndViewModesCheckAndOrbitHasNoMeaningFromAbove)

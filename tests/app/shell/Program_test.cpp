@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/dialogs/IntroDlg.h"
 #include "app/shell/WindowPlacement.h"
 #include "engine/device/HwDevice.h"
 #include "platform/gfx/gl/GlBackend.h"
@@ -512,26 +513,42 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
     ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
     const QRect m = menu.rect;
     const QRect f = frame.rect;
-    // The share of the menu's pixels that are its picture's (sprites and the check mark differ), and the share of
-    // black pixels in a band of the frame left of the menu, on even and on odd checker places.
+    // The share of the menu's pixels that are its picture's (sprites and the check mark differ; the choices this
+    // build cannot run, greyed, are left out), and the share of black pixels in a band of the frame left of the menu,
+    // on even and on odd checker places.
+    std::vector<std::string> arguments{shot.string(),
+                                       std::string(BRELLOW_SOURCE_DIR) + "/resources/brellow/bitmaps/2141.png",
+                                       std::to_string(m.left()),
+                                       std::to_string(m.top()),
+                                       std::to_string(f.left()),
+                                       std::to_string(f.top()),
+                                       std::to_string(f.left() + 100),
+                                       std::to_string(m.top() + 50),
+                                       std::to_string(m.left() - 20),
+                                       std::to_string(m.top() + 150)};
+    for (const int choice : {1, 2, IntroDlg::kWebChoice}) {
+        const QRect r = IntroDlg::ChoiceRect(choice);
+        for (const int v : {r.left(), r.top(), r.right(), r.bottom()})
+            arguments.push_back(std::to_string(v));
+    }
     const JudgeRun run = OutsideJudge::Run(
         "import sys\n"
         "from PIL import Image\n"
         "shot = Image.open(sys.argv[1]).convert('RGB')\n"
         "art = Image.open(sys.argv[2]).convert('RGB')\n"
-        "mx, my, fx, fy, x0, y0, x1, y1 = [int(a) for a in sys.argv[3:]]\n"
-        "same = sum(shot.getpixel((mx + x, my + y)) == art.getpixel((x, y)) for y in range(0, 429, 3)\n"
-        "           for x in range(0, 602, 3))\n"
-        "print('%.2f' % (same / (143 * 201)))\n"
+        "mx, my, fx, fy, x0, y0, x1, y1 = [int(a) for a in sys.argv[3:11]]\n"
+        "g = [int(a) for a in sys.argv[11:]]\n"
+        "greyed = [g[i:i + 4] for i in range(0, len(g), 4)]\n"
+        "places = [(x, y) for y in range(0, 429, 3) for x in range(0, 602, 3)\n"
+        "          if not any(l <= x <= r and t <= y <= b for l, t, r, b in greyed)]\n"
+        "same = sum(shot.getpixel((mx + x, my + y)) == art.getpixel((x, y)) for x, y in places)\n"
+        "print('%.2f' % (same / len(places)))\n"
         "even = [shot.getpixel((x, y)) == (0, 0, 0) for y in range(y0, y1) for x in range(x0, x1) if (x - fx + y - fy) "
         "% 2 == 0]\n"
         "odd = [shot.getpixel((x, y)) == (0, 0, 0) for y in range(y0, y1) for x in range(x0, x1) if (x - fx + y - fy) "
         "% 2 == 1]\n"
         "print('%.2f %.2f' % (sum(even) / len(even), sum(odd) / len(odd)))\n",
-        {shot.string(), std::string(BRELLOW_SOURCE_DIR) + "/resources/brellow/bitmaps/2141.png",
-         std::to_string(m.left()), std::to_string(m.top()), std::to_string(f.left()), std::to_string(f.top()),
-         std::to_string(f.left() + 100), std::to_string(m.top() + 50), std::to_string(m.left() - 20),
-         std::to_string(m.top() + 150)});
+        arguments);
     ASSERT_TRUE(run.Ok()) << run.errors;
     std::istringstream shares(run.output);
     double picture = 0;

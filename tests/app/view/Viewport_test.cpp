@@ -32,6 +32,7 @@
 
 #include "app/base/App.h"
 #include "app/document/Scene.h"
+#include "app/dialogs/PageSetup.h"
 #include "app/view/View.h"
 #include "core/image/ImageUtils.h"
 #include "core/base/ClassTable.h"
@@ -574,6 +575,37 @@ TEST_P(ViewportDeviceTest, AnUnreadableScreenShotShowsMessage1102)
     EXPECT_THAT(shown[0], testing::HasSubstr("Invalid format?"));
     EXPECT_EQ(dialogs, 0);
     View::SetPrintDialogRunner(nullptr);
+}
+
+// The view's print and its screen shot's print both start from the page setup's printer, the one File > Print
+// Setup edits: its paper, orientation and output reach the print dialog as the user left them.
+TEST_P(ViewportDeviceTest, ThePrintsOfTheViewStartFromThePageSetupsPrinter)
+{
+    MakeView();
+    ASSERT_TRUE(ShowAndExpose());
+    Scene* scene = Scene::Create();
+    ASSERT_NE(scene, nullptr);
+    struct OwnPageSetup : PageSetup
+    {
+        QPrinter& Printer() override { return printer; }
+        QPrinter printer{QPrinter::HighResolution};
+    } setup;
+    ScopedInstall<PageSetup> install(&setup);
+    setup.printer.setPageOrientation(QPageLayout::Landscape);
+    std::vector<QPrinter*> asked;
+    View::SetPrintDialogRunner([&asked](QPrinter& printer, QWidget*) {
+        asked.push_back(&printer);
+        return false;
+    });
+    PrintFolder folder;
+    const std::string path = folder.path + "/shot.png";
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(path)));
+    EXPECT_FALSE(view->Print());
+    EXPECT_FALSE(view->PrintScreenShot(path));
+    EXPECT_EQ(asked, (std::vector<QPrinter*>{&setup.printer, &setup.printer}));
+    EXPECT_EQ(setup.printer.pageLayout().orientation(), QPageLayout::Landscape) << "the setup is kept";
+    View::SetPrintDialogRunner(nullptr);
+    app.DeleteObject(scene);
 }
 
 TEST_P(ViewportDeviceTest, APanDraggedPastTheEdgeWrapsTheCursorAndGoesOnSmoothly)

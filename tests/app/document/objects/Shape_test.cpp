@@ -224,6 +224,39 @@ TEST(ShapeTest, SharpnessIsReadAndSetAsAPercentage)
     EXPECT_EQ(text, "100.000000");
 }
 
+// An open outline's ends are no corners: a path drawn with sharp ends and smooth corners reads as smooth, its corner
+// sharpness shown as a number; with two points the ends are all there is.
+TEST(ShapeTest, TheEndsOfAnOpenOutlineCountOnlyWithoutCorners)
+{
+    struct Case
+    {
+        std::vector<float> sharpness;
+        bool closed;
+        float expected;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.0f, 0.0f, 1.0f}, false, 0.0f},
+        {{1.0f, 0.25f, 0.5f, 1.0f}, false, Shape::kMixedValue},
+        {{1.0f, 0.0f, 0.0f, 1.0f}, true, Shape::kMixedValue},
+        {{1.0f, 1.0f}, false, 100.0f},
+        {{1.0f, 0.5f}, false, Shape::kMixedValue},
+    };
+    for (const Case& c : cases) {
+        Shape shape;
+        Vec3List points;
+        for (size_t i = 0; i < c.sharpness.size(); ++i)
+            points.PushBack(Vec3(10.0f * static_cast<float>(i), 0.0f, static_cast<float>(i % 2)));
+        shape.SetPoints(Matrix(), points, c.sharpness, c.closed, nullptr);
+        EXPECT_EQ(shape.GetSharpness(), c.expected) << c.sharpness.size() << (c.closed ? " closed" : " open");
+    }
+    Shape path;
+    path.SetPoints(Matrix(), Vec3List{Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(20, 0, 5)}, {1.0f, 0.0f, 1.0f}, false,
+                   nullptr);
+    std::string text;
+    path.GetSharpnessText(text, nullptr);
+    EXPECT_EQ(text, "0.000000");
+}
+
 TEST(ShapeTest, ChannelValuesKeepToTheirRange)
 {
     Shape shape;
