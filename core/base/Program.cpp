@@ -87,7 +87,12 @@ void Program::FatalText(const char* message)
         terminating = false;
         throw;
     }
-    std::exit(1);
+    // The process ends without the destructors of the statics: they would take the program down in the order the
+    // statics happened to be made (the registries' models before the objects that hold them) over whatever state
+    // the error found. What has to reach the disk is the log and the buffered output.
+    LogFile::Get().Flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 std::string Program::FormatStringResource(int id, const char* argument)

@@ -17,7 +17,8 @@ public:
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Sets terminating, logs the message ("Terminating without message" when
     // it is empty), shows it through the installed FatalErrorHost (the default
-    // one writes it to stderr) and ends the process with exit code 1. A fatal error while
+    // one writes it to stderr) and ends the process with exit code 1, the log and the buffered output flushed but
+    // no destructor of a static run (they would free what the objects still hold). A fatal error while
     // the program is already terminating (during a fatal error or the
     // teardown) ends the process at once, logging and showing nothing more.
     [[noreturn]] static void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
