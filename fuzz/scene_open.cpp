@@ -1,9 +1,13 @@
 // Fuzzes the landscape reader with one file's bytes (up to 1 MB): Scene::OpenFromMemory, the entry point the
 // program's Open, the tests and this target share, then the same bytes as the clipboard's objects
-// (Scene::PasteFromMemory). The seeds are landscapes our writer saved (groups, nested groups and placed objects with
-// the keys of a placed model), records of classes this build cannot make, and the hostile group files of the group
-// tests (a lattice of groups, a long chain, a member listed again and again, a shared member), and height grids and
-// height maps as saved and with damaged keys.
+// (Scene::PasteFromMemory). The seeds are landscapes our writer saved with records of every class the program
+// installs (groups, nested groups, placed models, plants, rocks, lights, pictures, walls, edgings, ground covers,
+// graders, height grids and maps, ponds, streams and rock borders), records of classes this build cannot make, the
+// hostile group files of the group tests (a lattice of groups, a long chain, a member listed again and again, a
+// shared member), and each family's records with damaged keys.
+//
+// The landscape stands on what it stands on in the program: the data folder's files, the resource registries and a
+// device (the headless one, drawing nothing), so every class builds its models and textures as it does there.
 //
 // Whatever the bytes: the open or paste ends, no object is in two groups, every walk over groups ends, the document
 // writes itself back, and an accepted file's save opens again with the same records kept. The user's folders are
@@ -19,7 +23,11 @@
 #include "app/document/objects/Object.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "core/io/DataFileSystem.h"
 #include "core/io/PropertyStream.h"
+#include "engine/device/HeadlessDevice.h"
+#include "engine/render/RenderList.h"
+#include "engine/resources/Resources.h"
 #include "platform/settings/MemorySettingsStore.h"
 #include "platform/settings/UserFolders.h"
 #include "tests/app/document/TestPlaced.h"
@@ -52,32 +60,60 @@ public:
     int ShowMessage(const std::string&, uint32_t, QWidget*) override { return App::kIdOk; }
 };
 
-Scene* Setup()
+// What a landscape stands on, made in the order the program makes it and taken down in the reverse one when the
+// run ends: made after the application object and the registries' owner, it is destroyed before them, so no
+// object outlives the models and textures it holds.
+class Landscape
 {
-    InstallDocumentClasses();
-    InstallObjectClasses();
-    InstallToolClasses();
-    ClassTable::RegisterAll(ClassRegistry::Get());
-    TestPlaced::Register();
-    static MemorySettingsStore store;
-    static ScopedInstall<SettingsStore> install(&store);
-    static Settings settings(store);
-    // Every message box is answered OK.
-    static AnsweringOk boxes;
-    static ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
-    static std::string folder = (std::filesystem::temp_directory_path() / "brellow-fuzz-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
-    SetUserFolderQuery([](UserFolder) { return folder; });
-    std::atexit([] {
+public:
+    Landscape() : settingsInstall(&store), boxesInstall(&boxes)
+    {
+        App::Get().ResetForTests();
+        InstallDocumentClasses();
+        InstallObjectClasses();
+        InstallToolClasses();
+        ClassTable::RegisterAll(ClassRegistry::Get());
+        TestPlaced::Register();
+        std::string pattern = (std::filesystem::temp_directory_path() / "brellow-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        SetUserFolderQuery([this](UserFolder) { return folder; });
+        files = std::make_unique<DataFileSystem>();
+        Resources::Get().CreateRegistries();
+        device = std::make_unique<HeadlessDevice>();
+        if (!device->Start())
+            std::abort();
+        settings = std::make_unique<Settings>(store);
+        scene = Scene::Create();
+        scene->NewDocument();
+    }
+    ~Landscape()
+    {
+        RenderList::Get().Clear();
+        App::Get().ResetForTests();
+        settings.reset();
+        device.reset();
+        Resources::Get().DeleteRegistries();
+        files.reset();
+        SetUserFolderQuery(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
-    });
-    App::Get().ResetForTests();
-    Scene* scene = Scene::Create();
-    scene->NewDocument();
-    return scene;
-}
+    }
+
+    Scene* scene = nullptr;
+
+private:
+    MemorySettingsStore store;
+    ScopedInstall<SettingsStore> settingsInstall;
+    // Every message box is answered OK.
+    AnsweringOk boxes;
+    ScopedInstall<MessageBoxHost> boxesInstall;
+    std::string folder;
+    std::unique_ptr<DataFileSystem> files;
+    std::unique_ptr<HeadlessDevice> device;
+    std::unique_ptr<Settings> settings;
+};
 
 // No member in two groups or twice in one, every group's walks end and report something.
 void WalkGroups(Scene& scene)
@@ -110,7 +146,8 @@ void WalkGroups(Scene& scene)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scene* scene = Setup();
+    static Landscape landscape;
+    Scene* scene = landscape.scene;
     if (size > kMaxInput)
         return 0;
     // The open clears what the last run left; the paste goes into what the open left.
