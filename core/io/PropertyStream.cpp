@@ -7,6 +7,8 @@
 #include "core/math/ScreenPoint.h"
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
+#include "core/text/PathUtils.h"
+#include "core/text/TextUtils.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -466,6 +468,21 @@ bool PropertyStream::ReadString(const char* name, std::string& value, const char
         return false;
     }
     value = ToUtf8(text);
+    return true;
+}
+
+bool PropertyStream::ReadDataName(const char* name, std::string& value, const char* defaultValue,
+                                  std::initializer_list<std::string_view> words)
+{
+    if (!ReadString(name, value, defaultValue))
+        return false;
+    if (value.empty() || IsDataFolderName(value))
+        return true;
+    for (std::string_view word : words)
+        if (EqualsNoCase(value, word))
+            return true;
+    Program::Log("Ignoring %s=%s: not a file of the data folder", name, value.c_str());
+    value = defaultValue ? defaultValue : "";
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class Control;
 class DataStream;
@@ -79,6 +81,13 @@ public:
     // read as Windows-1252 (files from the original platform). Default null:
     // empty.
     bool ReadString(const char* name, std::string& value, const char* defaultValue = nullptr);
+    // As ReadString, for the name of a data file that the object will open (a texture, a model, a picture, a
+    // sound): a name that is not a file of the data folder (IsDataFolderName: absolute, with a drive or a network
+    // host, climbing out with "..") is logged in one line and reads as the default, as a missing key does, so
+    // nothing outside the data folder is ever opened for a landscape or a paste. An empty name and the words given
+    // (names of choices that are not files, any case) are read as they are.
+    bool ReadDataName(const char* name, std::string& value, const char* defaultValue,
+                      std::initializer_list<std::string_view> words = {});
     // As ReadString, with every kTextLineFeed turned back into a line feed.
     bool ReadText(const char* name, std::string& value, const char* defaultValue = nullptr);
     // The value of "FileVersion", 0 when it is not the next line.

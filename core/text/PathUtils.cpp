@@ -197,6 +197,29 @@ std::string ResolveDataPath(std::string_view name)
     return StripDataPrefix(name);
 }
 
+bool IsDataFolderName(std::string_view name)
+{
+    const std::string resolved = StripDataPrefix(name);
+    if (resolved.empty() || IsPathSeparator(resolved[0]) || HasDrive(resolved))
+        return false;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= resolved.size()) {
+        std::size_t end = start;
+        while (end < resolved.size() && !IsPathSeparator(resolved[end]))
+            ++end;
+        const std::string_view component = std::string_view(resolved).substr(start, end - start);
+        if (first ? !EqualsNoCase(component, "data") : component == "..")
+            return false;
+        // The folder alone names no file.
+        if (first && end == resolved.size())
+            return false;
+        first = false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string ResolveDataFolder(std::string_view name)
 {
     const PathParts parts = SplitPath(StripDataPrefix(name));

@@ -83,6 +83,12 @@ int FileKindOfPath(const char* path);
 // stripped from the front, case ignored. A result relative to the home folder
 // is a data name and uses backslashes; any other path stays as it is.
 std::string ResolveDataPath(std::string_view name);
+// Whether a file name that a landscape or the clipboard gives names a file inside the data folder: after
+// ResolveDataPath it is relative, its first folder is "data" (any case) and no folder of it is "..". A name
+// outside the home folder's tree (absolute, with a drive as "c:x" or "c:\x", a network name "\\host\share"),
+// one elsewhere in the home folder and one that climbs out ("data\..\..\x", either separator) is not. Decided
+// on the text alone: nothing on the disk is asked.
+bool IsDataFolderName(std::string_view name);
 // The same, but only the drive and folder part ("data\shader\").
 std::string ResolveDataFolder(std::string_view name);
 // The home folder followed by path when path is relative; else path unchanged.

@@ -91,7 +91,7 @@ void Terrain::Load(PropertyStream& stream)
 {
     Object::Load(stream);
     std::string texture;
-    stream.ReadString("Texture", texture, kDefaultTexture);
+    stream.ReadDataName("Texture", texture, kDefaultTexture);
     SetTextureName(texture);
     // A second terrain of a file is dropped by the object block: only the first becomes the scene's.
     if (!SceneHost::Get().GetTerrain())

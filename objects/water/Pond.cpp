@@ -155,7 +155,7 @@ void Pond::Save(PropertyStream& stream)
 void Pond::Load(PropertyStream& stream)
 {
     std::string storedTexture;
-    stream.ReadString("RockTex", storedTexture, RockBorder::kDefaultTexture);
+    stream.ReadDataName("RockTex", storedTexture, RockBorder::kDefaultTexture);
     stream.ReadFloat("RockSize", rockSize, rockSize);
     stream.ReadBool("RockSmooth", rockSmooth, rockSmooth);
     AssignNamedTexture(rockTexture, rockTextureName, storedTexture);

@@ -310,7 +310,7 @@ void RockBorder::Load(PropertyStream& stream)
     Object::Load(stream);
     std::string ignored, storedTexture;
     stream.ReadString("Path", ignored, "");
-    stream.ReadString("RockTex", storedTexture, kDefaultTexture);
+    stream.ReadDataName("RockTex", storedTexture, kDefaultTexture);
     // A record without "Size" reads 0: such a border lays no rock but keeps the value it was given.
     stream.ReadFloat("Size", size, 0.0f);
     stream.ReadBool("Smooth", smooth, false);

@@ -3,6 +3,7 @@
 #include "app/document/properties/PropList.h"
 #include "core/base/Program.h"
 #include "core/io/PropertyStream.h"
+#include "core/text/PathUtils.h"
 
 #include <algorithm>
 
@@ -12,6 +13,23 @@ std::vector<std::unique_ptr<DefaultPropSet>>& Sets()
 {
     static std::vector<std::unique_ptr<DefaultPropSet>> sets;
     return sets;
+}
+
+// The texture and model rows of a set just read name files the class's next object opens: one that is not a file
+// of the data folder takes its start-up value back, with one log line.
+void KeepNamesInsideTheData(const DefaultPropSet& set)
+{
+    PropList& list = *set.GetList();
+    const std::vector<std::string>& startUp = set.GetSavedValues();
+    const int count = std::min(list.GetCount(), static_cast<int>(startUp.size()));
+    for (int i = 0; i < count; ++i) {
+        Prop& prop = list[i];
+        if ((prop.type != Prop::kTypeTexture && prop.type != Prop::kTypeModel) || prop.value.empty() ||
+            prop.HasNoSel() || IsDataFolderName(prop.value))
+            continue;
+        Program::Log("Ignoring ID%d=%s: not a file of the data folder", static_cast<int>(prop.id), prop.value.c_str());
+        prop.value = startUp[static_cast<size_t>(i)];
+    }
 }
 
 } // namespace
@@ -59,10 +77,13 @@ bool LoadDefaultProps(PropertyStream& stream)
         return false;
     }
     for (const auto& set : sets) {
-        if (set->GetList() && !set->GetList()->Load(stream)) {
+        if (!set->GetList())
+            continue;
+        if (!set->GetList()->Load(stream)) {
             Program::Log("Ignoring invalid default properties");
             return false;
         }
+        KeepNamesInsideTheData(*set);
     }
     return true;
 }

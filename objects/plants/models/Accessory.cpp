@@ -548,7 +548,7 @@ void Accessory::Load(PropertyStream& stream)
 {
     Object::Load(stream);
     std::string path;
-    stream.ReadString("Path", path, "");
+    stream.ReadDataName("Path", path, "");
     float newElevation = elevation;
     stream.ReadFloat("Elevation", newElevation, elevation);
     Vec3 pos, newSize, newAngles;

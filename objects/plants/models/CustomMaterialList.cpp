@@ -241,7 +241,7 @@ void CustomMaterialList::Load(PropertyStream& stream)
         found = stream.ReadInt("MeshIndex", record.meshIndex, 0) || found;
         found = stream.ReadInt("UseColor", record.useColor, 0) || found;
         found = stream.ReadUInt("Color", record.color, 0) || found;
-        found = stream.ReadString("Texture", record.texture, "") || found;
+        found = stream.ReadDataName("Texture", record.texture, "") || found;
         // A record with none of its keys ends the list: a count larger than the records stored adds nothing.
         if (!found)
             break;

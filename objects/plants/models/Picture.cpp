@@ -344,7 +344,7 @@ void Picture::Load(PropertyStream& stream)
 {
     Object::Load(stream);
     std::string path;
-    stream.ReadString("Texture", path, kDefaultTexture);
+    stream.ReadDataName("Texture", path, kDefaultTexture);
     Vec3 pos;
     stream.ReadVector("Pos", pos, Vec3());
     float newWidth = 0, newHeight = 0, newAngle = 0, newElevation = 0, newTilt = 0;

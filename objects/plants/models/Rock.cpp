@@ -100,7 +100,7 @@ void Rock::SetModel(const std::string& path)
 void Rock::Load(PropertyStream& stream)
 {
     std::string texture;
-    stream.ReadString("RockTex", texture, kDefaultTexture);
+    stream.ReadDataName("RockTex", texture, kDefaultTexture);
     SetRockTexture(texture);
     Accessory::Load(stream);
 }

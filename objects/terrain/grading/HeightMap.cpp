@@ -205,7 +205,7 @@ void HeightMap::Load(PropertyStream& stream)
     Vec3 at;
     float newWidth = 0.0f, newLength = 0.0f, newAngle = 0.0f, newHeight = 0.0f;
     uint32_t priority = updatePriority;
-    stream.ReadString("Texture", path, kDefaultPicture);
+    stream.ReadDataName("Texture", path, kDefaultPicture);
     stream.ReadVector("Pos", at, Vec3());
     stream.ReadFloat("Width", newWidth, 0.0f);
     stream.ReadFloat("Length", newLength, 0.0f);

@@ -122,7 +122,7 @@ void Overlay::Load(PropertyStream& stream)
     Object::Load(stream);
     std::string texture;
     stream.ReadVector("Pos", position, Vec3(0.0f, 0.0f, 0.0f));
-    stream.ReadString("Texture", texture, kDefaultTexture);
+    stream.ReadDataName("Texture", texture, kDefaultTexture);
     uint32_t priority = 0;
     stream.ReadUInt("RenderPriority", priority, 0);
     stream.ReadFloat("Width", width, 0.0f);

@@ -389,7 +389,7 @@ void Region::Load(PropertyStream& stream)
     Object::Load(stream);
     std::string texture;
     std::string ignored;
-    stream.ReadString("GroundTexture", texture, kDefaultTexture);
+    stream.ReadDataName("GroundTexture", texture, kDefaultTexture);
     stream.ReadString("GrassTexture", ignored, kShellTexture);
     stream.ReadFloat("TopologyHeight", topologyHeight, 0.0f);
     stream.ReadFloat("TopologyTaper", topologyTaper, 0.0f);

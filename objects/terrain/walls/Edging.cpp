@@ -231,9 +231,9 @@ void Edging::Load(PropertyStream& stream)
     std::string storedTexture, capName;
     stream.ReadInt("Upright", ignored, 0);
     stream.ReadInt("Level", ignored, 0);
-    stream.ReadString("Texture", storedTexture, kDefaultTexture);
+    stream.ReadDataName("Texture", storedTexture, kDefaultTexture);
     stream.ReadInt("UseCap", ignored, 0);
-    stream.ReadString("CapTexture", capName, "");
+    stream.ReadDataName("CapTexture", capName, "");
     SetTexture(storedTexture);
     shape.Load(stream, false);
     ApplyBandChannelRanges(kChannels);

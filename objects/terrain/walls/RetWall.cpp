@@ -490,9 +490,9 @@ void RetWall::Load(PropertyStream& stream)
     stream.ReadInt("Version", version, 0);
     std::string storedTexture, capName;
     if (version != 0) {
-        stream.ReadString("Texture", storedTexture, kDefaultTexture);
+        stream.ReadDataName("Texture", storedTexture, kDefaultTexture);
         stream.ReadBool("UseCap", useCap, false);
-        stream.ReadString("CapTexture", capName, kDefaultCapTexture);
+        stream.ReadDataName("CapTexture", capName, kDefaultCapTexture);
         stream.ReadBool("ReverseCutDir", reverseCutDir, false);
         stream.ReadBool("AutoHeight", autoHeight, false);
         stream.ReadFloat("CutHeight", cutHeight, 0.0f);
@@ -506,9 +506,9 @@ void RetWall::Load(PropertyStream& stream)
         bool upright = false;
         stream.ReadBool("Upright", upright, false);
         stream.ReadBool("Level", level, false);
-        stream.ReadString("Texture", storedTexture, kDefaultTexture);
+        stream.ReadDataName("Texture", storedTexture, kDefaultTexture);
         stream.ReadBool("UseCap", useCap, false);
-        stream.ReadString("CapTexture", capName, kDefaultCapTexture);
+        stream.ReadDataName("CapTexture", capName, kDefaultCapTexture);
         autoHeight = false;
         cutTerrain = false;
         cutHeight = 0.0f;

@@ -9,6 +9,7 @@
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
 #include "support/FatalError.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,45 @@ TEST_P(PropertyStreamRead, CarriageReturnLineEndsAreRead)
     EXPECT_TRUE(in->ReadFloat("Size", size, 0));
     EXPECT_EQ(name, "Patio");
     EXPECT_EQ(size, 2.5f);
+}
+
+// The name of a data file reads as written when it names a file of the data folder (or is empty, or one of the
+// words given); any other name is logged once and reads as the default. The next key reads on either way.
+TEST_P(PropertyStreamRead, ADataFileNameOutsideTheDataFolderReadsAsTheDefault)
+{
+    const struct
+    {
+        const char* value;
+        const char* read;
+    } cases[] = {
+        {"data\\rock\\rock30.jpg", "data\\rock\\rock30.jpg"},
+        {"", ""},
+        {"default", "default"},
+        {"data\\..\\..\\x.jpg", "data\\region\\grass13.jpg"},
+        {"/etc/passwd", "data\\region\\grass13.jpg"},
+        {"%s%n%s%n", "data\\region\\grass13.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        LogCapture log;
+        ReadSource in(std::string("Texture=") + c.value + "\nNext=1\n", GetParam());
+        std::string name;
+        EXPECT_TRUE(in->ReadDataName("Texture", name, "data\\region\\grass13.jpg", {"Default"}));
+        EXPECT_EQ(name, c.read);
+        const bool refused = std::string(c.read) != c.value;
+        EXPECT_EQ(log.Lines(), refused ? std::vector<std::string>{std::string("Ignoring Texture=") + c.value +
+                                                                  ": not a file of the data folder"}
+                                       : std::vector<std::string>{});
+        int32_t next = 0;
+        EXPECT_TRUE(in->ReadInt("Next", next, 0));
+    }
+    // A missing key reads the default without a word.
+    LogCapture log;
+    ReadSource in("Other=1\n", GetParam());
+    std::string name;
+    EXPECT_FALSE(in->ReadDataName("Texture", name, "data\\x.jpg"));
+    EXPECT_EQ(name, "data\\x.jpg");
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_P(PropertyStreamRead, TruncatedDataGivesDefaultsOrPartialValues)

@@ -123,6 +123,51 @@ TEST_F(HomeFolderTest, ResolveDataPath)
     EXPECT_EQ(ResolveDataFolder(".\\data\\plant\\"), "data\\plant\\");
 }
 
+// A name from a landscape names a file of the data folder when it stays inside it, however it is written; the text
+// alone decides (none of these exists).
+TEST_F(HomeFolderTest, NamesInsideTheDataFolder)
+{
+    struct
+    {
+        const char* name;
+        bool inside;
+    } const cases[] = {
+        {"data\\region\\grass13.jpg", true},
+        {"DATA/region/grass13.jpg", true},
+        {".\\data\\default\\default.jpg", true},
+        {"/opt/Brellow/data/tree/oak.ism", true},
+        {"c:\\qv\\data\\rock\\rock30.jpg", true},
+        {"data\\a\\..b\\c...jpg", true},
+        {"data\\%s%n.jpg", true},
+        {"data\\", true},
+        {"data", false},
+        {"data\\..\\x.jpg", false},
+        {"data/../x.jpg", false},
+        {"data\\region\\..\\..\\..\\etc\\passwd", false},
+        {"data/region/../../../etc/passwd", false},
+        {"data\\region/..\\../x", false},
+        {"..\\..\\..\\tmp\\x.jpg", false},
+        {"../../../tmp/x.jpg", false},
+        {"/opt/Brellow/data/../log.txt", false},
+        {"/opt/Brellow/log.txt", false},
+        {"/etc/passwd", false},
+        {"/dev/zero", false},
+        {"\\etc\\passwd", false},
+        {"c:\\windows\\x.jpg", false},
+        {"c:x.jpg", false},
+        {"C:/x.jpg", false},
+        {"\\\\host\\share\\x.jpg", false},
+        {"//host/share/x.jpg", false},
+        {"log.txt", false},
+        {"datafile.jpg", false},
+        {"data.jpg", false},
+        {"%s%n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDataFolderName(c.name), c.inside) << c.name;
+}
+
 TEST_F(HomeFolderTest, MakeAbsolutePath)
 {
     EXPECT_EQ(MakeAbsolutePath("data\\plant\\rose.ism"), "/opt/Brellow/data\\plant\\rose.ism");

@@ -91,7 +91,9 @@ protected:
         model->SetRootNode(std::move(root));
     }
     // The box model of extent 10 x 20 x 30 whose centre is off the origin.
-    static constexpr const char* kBox = "testbox";
+    // Made in memory under names of the data folder, as a landscape names its models.
+    static constexpr const char* kBox = "data\\test\\testbox.ism";
+    static constexpr const char* kWideBox = "data\\test\\widebox.ism";
     void MakeBox() { MakeBoxModel(kBox, Vec3(5, -3, 2), Vec3(15, 17, 32)); }
 
     template <class T>
@@ -308,7 +310,7 @@ TEST_F(PlacedModelsTest, AZeroSizeLoadsAndIsNeverHit)
 {
     MakeBox();
     auto* accessory = New<Accessory>();
-    LoadInto(*accessory, "Index=-1\nMagic=0\nPath=testbox\nPos=300,0,300\nSize=10,0,30\n");
+    LoadInto(*accessory, std::string("Index=-1\nMagic=0\nPath=") + kBox + "\nPos=300,0,300\nSize=10,0,30\n");
     scene->AddObject(accessory, true);
     for (int purpose : {RayQuery::kPurposeGeneral, RayQuery::kPurposeGround}) {
         RayQuery query(Vec3(310, 500, 317), Vec3(310, -500, 317), RayQuery::kEverything, {}, {}, nullptr, purpose);
@@ -495,12 +497,12 @@ TEST_F(PlacedModelsTest, AStoredListThatDoesNotFitIsClearedOnLoad)
 {
     MakeBox();
     auto* accessory = New<Accessory>();
-    LoadInto(*accessory, "Index=-1\nMagic=0\nPath=testbox\nCustMats=1\nPath=testbox\nCount=1\n"
-                         "PartNumber=2\nMeshIndex=0\nUseColor=1\nColor=4278190335\nTexture=\n");
+    LoadInto(*accessory, std::string("Index=-1\nMagic=0\nPath=") + kBox + "\nCustMats=1\nPath=" + kBox +
+                             "\nCount=1\nPartNumber=2\nMeshIndex=0\nUseColor=1\nColor=4278190335\nTexture=\n");
     EXPECT_TRUE(accessory->GetMaterials().IsEmpty());
     auto* fitting = New<Accessory>();
-    LoadInto(*fitting, "Index=-1\nMagic=0\nPath=testbox\nCustMats=1\nPath=testbox\nCount=1\n"
-                       "PartNumber=1\nMeshIndex=0\nUseColor=1\nColor=4278190335\nTexture=\n");
+    LoadInto(*fitting, std::string("Index=-1\nMagic=0\nPath=") + kBox + "\nCustMats=1\nPath=" + kBox +
+                           "\nCount=1\nPartNumber=1\nMeshIndex=0\nUseColor=1\nColor=4278190335\nTexture=\n");
     EXPECT_EQ(fitting->GetMaterials().GetCount(), 1);
     EXPECT_EQ(fitting->GetModel()->GetRootNode()->meshes[0]->Material.Color.Float4ToColor(), 0xFF0000FFu);
 }
@@ -542,9 +544,10 @@ TEST_F(PlacedModelsTest, TheColumnsRowsHaveNoAlignmentAndANarrowerSlider)
     EXPECT_EQ(ids, (std::vector<int>{16, 3, 4, 6}));
     EXPECT_EQ(defaults->GetString(4, ""), "data\\column\\column6.ism");
 
-    MakeBoxModel("widebox", Vec3(-60, 0, -60), Vec3(60, 20, 60));
+    MakeBoxModel(kWideBox, Vec3(-60, 0, -60), Vec3(60, 20, 60));
     auto* column = New<Column>();
-    LoadInto(*column, "Index=-1\nMagic=0\nPath=widebox\nPos=1200,0,1200\nAlignToTerrain=1\nAspect=1\n");
+    LoadInto(*column,
+             std::string("Index=-1\nMagic=0\nPath=") + kWideBox + "\nPos=1200,0,1200\nAlignToTerrain=1\nAspect=1\n");
     scene->AddObject(column, true);
     Tilt(10.0f);
     scene->terrainChanged = true;

@@ -17,6 +17,7 @@
 #include "core/DataTestSupport.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "support/LogCapture.h"
 #include "tests/app/document/MemoryText.h"
 
 namespace {
@@ -164,6 +165,33 @@ const char* const kStartupBlock = "[DefaultProps]=3\n"
                                   "ID3=1\n"
                                   "Count=1\n"
                                   "ID1=Add Object\n";
+
+// A texture or model row of a landscape's block names the file the class's next object opens: a name outside the
+// data folder takes the row's start-up value back, with one log line; a name inside it and any other row are
+// read as they are.
+TEST_F(DefaultPropSetTest, AFileRowNamingAFileOutsideTheDataFolderKeepsItsStartUpValue)
+{
+    PropList list;
+    list.Add(Prop(1, "Add Wall", Prop::kTypeTitle, "", ""));
+    list.Add(Prop(2, "data\\retwall\\brick19.jpg", Prop::kTypeTexture, "data\\retwall\\", "Material"));
+    list.Add(Prop(3, "data\\tree\\oak.ism", Prop::kTypeModel, "data\\tree\\", "Model"));
+    list.Add(Prop(4, "", Prop::kTypeString, "", "Notes"));
+    list.Add(Prop(5, "", Prop::kTypeTexture, "data\\retwall\\", "Cap"));
+    list.Add(Prop(6, "data\\retwall\\brick7.jpg", Prop::kTypeTexture, "data\\retwall\\", "Top"));
+    RegisterDefaultProps(50, &list);
+    LogCapture log;
+    MemoryText text;
+    text.Read("[DefaultProps]=1\nVersion=272\nCount=6\nID1=Add Wall\nID2=..\\..\\etc\\passwd\nID3=/etc/passwd\n"
+              "ID4=/home/notes.txt\nID5=data\\retwall\\stone3.jpg\nID6=c:\\windows\\brick.jpg\n");
+    ASSERT_TRUE(LoadDefaultProps(text.in));
+    EXPECT_EQ(Values(list),
+              (std::vector<std::string>{"Add Wall", "data\\retwall\\brick19.jpg", "data\\tree\\oak.ism",
+                                        "/home/notes.txt", "data\\retwall\\stone3.jpg", "data\\retwall\\brick7.jpg"}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"Ignoring ID2=..\\..\\etc\\passwd: not a file of the data folder",
+                                        "Ignoring ID3=/etc/passwd: not a file of the data folder",
+                                        "Ignoring ID6=c:\\windows\\brick.jpg: not a file of the data folder"}));
+}
 
 TEST_F(DefaultPropSetTest, TheBlockIsWrittenInRegistrationOrder)
 {

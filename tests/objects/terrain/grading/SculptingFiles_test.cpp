@@ -2,15 +2,44 @@
 // holds them opens with its ground shaped; damaged records open with the designed defaults and shape nothing wrong.
 
 #include <algorithm>
-#include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/io/FileSource.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/text/TextUtils.h"
 #include "tests/objects/terrain/grading/SculptingFixture.h"
 
 namespace {
+
+// One file of the data folder, served from memory.
+class OneFileSource : public FileSource
+{
+public:
+    OneFileSource(std::string fileName, std::string fileBytes) : name(std::move(fileName)), bytes(std::move(fileBytes))
+    {
+    }
+    std::unique_ptr<MemoryDataStream> Open(std::string_view wanted, bool) override
+    {
+        if (!EqualsNoCase(wanted, name))
+            return nullptr;
+        auto stream = std::make_unique<MemoryDataStream>();
+        if (!stream->SetData(bytes.data(), static_cast<uint32_t>(bytes.size())))
+            return nullptr;
+        return stream;
+    }
+    bool Exists(std::string_view wanted) override { return EqualsNoCase(wanted, name); }
+    void ListFiles(int, std::string_view, StringList&) override {}
+
+private:
+    std::string name;
+    std::string bytes;
+};
 
 class SculptingFilesTest : public SculptingFixture
 {
@@ -113,11 +142,9 @@ TEST_F(SculptingFilesTest, PrioritiesOfAnotherBandLoadIntoTheSculptingBand)
 
 TEST_F(SculptingFilesTest, DamagedRecordsOpenWithDefaultsAndShapeNothingWrong)
 {
-    {
-        std::ofstream broken(scratch / "broken.bmp", std::ios::binary);
-        broken << "BM\x10\x00\x00\x00 not a picture";
-    }
-    const std::string brokenPicture = (scratch / "broken.bmp").string();
+    // A picture of the data folder that is broken (a landscape names only files of the data folder).
+    const std::string brokenPicture = "data\\heightmap\\broken.bmp";
+    files->AddSource(std::make_unique<OneFileSource>(brokenPicture, "BM\x10\x00\x00\x00 not a picture"));
     const std::string raised = "NumU=5\nNumV=5\nNumPoints=25\nP12=50\n";
     const std::string records[] = {
         // Sizes that are no numbers, zero, negative or huge; positions far away; angles that are no numbers.

@@ -116,7 +116,7 @@ TEST_F(GroundRecordsTest, DamagedRecordsLoadAsTheDesignedDefaults)
         Settle();
     }
     // An empty texture name gives no texture and an item named by the fill alone.
-    auto* bare = FromRecord<Region>(ClassIds::Region, "Index=-1\nMagic=0\nGroundTexture=%s%n\n" + shapeOf3);
+    auto* bare = FromRecord<Region>(ClassIds::Region, "Index=-1\nMagic=0\nGroundTexture=data\\%s%n\n" + shapeOf3);
     scene->AddObject(bare, true);
     EXPECT_NE(MaterialList().FindItem("Landscaping", "%s%n (Fill Region)"), nullptr);
     bare->SetGroundTexture("");
