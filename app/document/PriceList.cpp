@@ -64,6 +64,17 @@ std::string FieldText(std::string_view text)
     return field;
 }
 
+// A text field of the export, which a spreadsheet opens: one that begins as a formula would begin ("=", "+", "-"
+// or "@", as a description or a category name from a price list may) is written with a leading apostrophe, which
+// makes the spreadsheet show it as the text it is and run nothing.
+std::string ExportText(std::string_view text)
+{
+    std::string field = FieldText(text);
+    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
+        field.insert(field.begin(), '\'');
+    return field;
+}
+
 // Writes one line whole, line feed included (a stream's WriteLine answers the
 // text's length even when the text did not fit).
 bool WriteWhole(DataStream& stream, std::string& line)
@@ -296,11 +307,11 @@ bool PriceList::WriteMaterialList(DataStream& stream) const
         "\t" + LoadString(kQuantityId) + "\t" + LoadString(kUnitPriceId) + "\t" + LoadString(kCostId);
     std::string line;
     for (const PriceCategory& category : categories) {
-        line = FieldText(category.name) + heading;
+        line = ExportText(category.name) + heading;
         if (!WriteWhole(stream, line))
             return false;
         for (const PriceItem& item : category.items) {
-            line = FieldText(item.customDescription.empty() ? item.name : item.customDescription);
+            line = ExportText(item.customDescription.empty() ? item.name : item.customDescription);
             line += '\t';
             line += FormatValue(static_cast<UnitKind>(item.unitKind), item.quantity, kQuantityPrecision);
             line += '\t';

@@ -127,7 +127,10 @@ public:
     // line (its name, "Quantity", "Unit Price", "Cost") and a line per item
     // (the description shown, the quantity as the value formatter writes it,
     // the unit price and the cost), fields separated by tabs. No totals and
-    // no blank lines. False as soon as a line cannot be written whole.
+    // no blank lines. A name or description that begins with "=", "+", "-"
+    // or "@" is written with a leading apostrophe, so that the spreadsheet
+    // takes it as text and never as a formula. False as soon as a line cannot
+    // be written whole.
     bool WriteMaterialList(DataStream& stream) const;
     // ComputeTotals, then the material list's text saved to path as SaveFile
     // saves (an empty list makes an empty file).

@@ -687,6 +687,46 @@ int ReadOnlyOpen(const char*, int, mode_t)
     return -1;
 }
 
+// A description or category of a price list that begins as a formula begins ("=", "+", "-", "@") is text in the
+// spreadsheet: the export writes it with a leading apostrophe. The ".lst" price list keeps it as it is.
+TEST_F(PriceListTest, AnExportWritesTextThatBeginsAsAFormulaWithALeadingApostrophe)
+{
+    MemorySettingsStore store;
+    Settings settings(store);
+    PriceList prices = Parsed("=cmd|' /C calc'!A0\tLink\t=HYPERLINK(\"http://example.invalid\",\"Open\")\t$1\n"
+                              "=cmd|' /C calc'!A0\tPlus\t+1+1\t$2\n"
+                              "=cmd|' /C calc'!A0\tMinus\t-2+3\t$3\n"
+                              "=cmd|' /C calc'!A0\tAt\t@SUM(A1)\t$4\n"
+                              "Plants\tRose\tRed rose - climbing\t$5\n"
+                              "Plants\tQuoted\t'=1\t$6\n");
+    PriceList materials;
+    for (const PriceCategory& category : prices.GetCategories())
+        for (const PriceItem& item : category.items)
+            materials.AddMaterialItem(prices, category.name, item.name, 1.0f, 0);
+    ASSERT_TRUE(materials.ExportMaterialList(folder->Path("list.txt")));
+    ASSERT_TRUE(RunPython("import csv\n"
+                          "with open('list.txt', newline='', encoding='utf-8') as f:\n"
+                          "    rows = list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+                          "expected = [\n"
+                          "    [\"'=cmd|' /C calc'!A0\", 'Quantity', 'Unit Price', 'Cost'],\n"
+                          "    ['\\'=HYPERLINK(\"http://example.invalid\",\"Open\")', '1', '$1.00', '$1.00'],\n"
+                          "    [\"'+1+1\", '1', '$2.00', '$2.00'],\n"
+                          "    [\"'-2+3\", '1', '$3.00', '$3.00'],\n"
+                          "    [\"'@SUM(A1)\", '1', '$4.00', '$4.00'],\n"
+                          "    ['Plants', 'Quantity', 'Unit Price', 'Cost'],\n"
+                          "    ['Red rose - climbing', '1', '$5.00', '$5.00'],\n"
+                          "    [\"'=1\", '1', '$6.00', '$6.00'],\n"
+                          "]\n"
+                          "assert rows == expected, rows\n"
+                          "assert not any(field[:1] in '=+-@' and field for row in rows for field in row), rows\n"));
+    // The price list's own file keeps the texts as they are.
+    ASSERT_TRUE(prices.SaveFile(folder->Path("prices.lst")));
+    PriceList read;
+    ASSERT_TRUE(read.LoadFile(folder->Path("prices.lst")));
+    EXPECT_EQ(Rows(read), Rows(prices));
+    EXPECT_NE(folder->Read("prices.lst").find("\n=cmd|' /C calc'!A0\tLink\t=HYPERLINK("), std::string::npos);
+}
+
 TEST_F(PriceListTest, AFailedSaveTellsWhyAndKeepsTheOldFile)
 {
     const SafeSave::Calls cutShort = {
