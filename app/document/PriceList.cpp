@@ -1,10 +1,7 @@
 #include "app/document/PriceList.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -93,11 +90,7 @@ bool SaveText(const std::string& path, const std::vector<uint8_t>& bytes, bool e
 {
     SafeSave save(path);
     if (const int code = save.GetStartError()) {
-        struct stat info
-        {
-        };
-        const bool readOnly = code == EROFS || (code == EACCES && ::stat(path.c_str(), &info) == 0);
-        if (readOnly) {
+        if (save.IsRefusedAsReadOnly()) {
             if (exported)
                 App::Log("Open error %X, file %s", static_cast<unsigned>(code), path.c_str());
             else

@@ -1462,10 +1462,13 @@ bool Scene::WriteFile(const std::string& filePath)
 {
     SceneShellWaitCursor wait;
     const std::vector<uint8_t> bytes = SaveToMemory();
+    SafeSave save(NativePath(filePath));
+    save.Write(bytes.data(), bytes.size());
     std::string error;
-    if (!SafeSave::WriteFile(NativePath(filePath), bytes, &error)) {
+    if (!save.Commit(&error)) {
         Program::Log("%s", error.c_str());
-        App::ErrorBox(kErrorWritingStringId, filePath.c_str());
+        // A read-only file or file system is told as such, as the price list's save tells it.
+        App::ErrorBox(save.IsRefusedAsReadOnly() ? kReadOnlyStringId : kErrorWritingStringId, filePath.c_str());
         return false;
     }
     return true;

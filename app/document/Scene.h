@@ -66,6 +66,7 @@ public:
     static constexpr int kSculptToBottomStringId = 3182;
     static constexpr int kErrorOpeningStringId = 1100; // "Error opening %s"
     static constexpr int kErrorWritingStringId = 1101; // "Error writing %s. Is disk full?"
+    static constexpr int kReadOnlyStringId = 1119;     // "Error writing %s. The file is read-only."
     static constexpr int kSaveChangesStringId = 3501;  // "The landscape has been modified. ..."
     static constexpr int kInvalidFileStringId = 3504;  // "File %s is not a valid landscape file."
     static constexpr int kMovieErrorStringId = 3503;   // "Error writing %s. The disk may be full."

@@ -360,6 +360,14 @@ bool SafeSave::WriteFile(const std::string& path, const void* data, size_t size,
     return save.Commit(error);
 }
 
+bool SafeSave::IsRefusedAsReadOnly() const
+{
+    struct stat info
+    {
+    };
+    return startError == EROFS || (startError == EACCES && ::stat(path.c_str(), &info) == 0);
+}
+
 const SafeSave::Calls* SafeSave::SetCallsForTests(const Calls* calls)
 {
     const Calls* previous = g_calls;

@@ -93,6 +93,10 @@ public:
     // file the save may not replace, EROFS on a read-only file system, the folder's error when the temporary file
     // could not be made).
     int GetStartError() const { return startError; }
+    // Whether the save could not start because what it would write is read-only: a read-only file system, or a
+    // file that is there but may not be replaced (made read-only, or in a folder the user may not write). A new
+    // file in a folder the user may not write is a file that cannot be made, not a read-only one.
+    bool IsRefusedAsReadOnly() const;
 
     // Replaces the system calls (null: the real ones) and answers the ones
     // installed before (null for the real ones). Tests only.

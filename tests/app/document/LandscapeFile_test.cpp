@@ -3,6 +3,7 @@
 // question, auto-save and failed writes that keep the old file.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -747,6 +748,55 @@ TEST_F(LandscapeFileTest, FailedWritesShowTheErrorAndKeepTheOldFile)
         EXPECT_FALSE(std::filesystem::exists(locked));
     }
     std::filesystem::permissions(folder.root / "locked", std::filesystem::perms::owner_all);
+}
+
+// A save that may not replace the file, or may not write on its file system, tells the user that the file is
+// read-only (as the price list's save does), not that the disk may be full; the old file stays as it was.
+TEST_F(LandscapeFileTest, ASaveRefusedAsReadOnlySaysSo)
+{
+    ScratchFolder folder;
+    folder.Write("readonly.qdt", "old bytes\n");
+    ::chmod(folder.Path("readonly.qdt").c_str(), 0444);
+    folder.Write("kept.qdt", "old bytes\n");
+    Placed("a", Vec3(1, 2, 3));
+    // A file system mounted read-only; a folder the user may not write (the superuser writes every folder).
+    static const SafeSave::Calls readOnlySystem = {[](const char*, int, mode_t) {
+                                                       errno = EROFS;
+                                                       return -1;
+                                                   },
+                                                   ::write, ::fsync, ::close, ::rename};
+    static const SafeSave::Calls lockedFolder = {[](const char*, int, mode_t) {
+                                                     errno = EACCES;
+                                                     return -1;
+                                                 },
+                                                 ::write, ::fsync, ::close, ::rename};
+    const struct
+    {
+        const char* what;
+        const char* file;
+        const SafeSave::Calls* calls;
+    } cases[] = {
+        {"a read-only file", "readonly.qdt", nullptr},
+        {"a read-only file system", "kept.qdt", &readOnlySystem},
+        {"a file in a folder the user may not write", "kept.qdt", &lockedFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        scene->SetModifiedFlag(true);
+        const std::string path = folder.Path(c.file);
+        const SafeSave::Calls* previous = c.calls ? SafeSave::SetCallsForTests(c.calls) : nullptr;
+        shell.savePath = path;
+        const bool saved = scene->SaveAs();
+        if (c.calls)
+            SafeSave::SetCallsForTests(previous);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(messages, std::vector<std::string>{Message(Scene::kReadOnlyStringId, path.c_str())});
+        EXPECT_EQ(messages[0], "Error writing " + path + ". The file is read-only.");
+        EXPECT_EQ(folder.Read(c.file), "old bytes\n");
+        EXPECT_TRUE(scene->IsModified());
+    }
+    ::chmod(folder.Path("readonly.qdt").c_str(), 0644);
 }
 
 TEST_F(LandscapeFileTest, SaveQuestionActsOnYesNoAndCancel)
