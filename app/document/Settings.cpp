@@ -215,8 +215,8 @@ void Settings::Reset()
     soundVolume = 100;
     windAmount = 2;
     wildlifeAmount = 2;
-    terrainSize = 2688.0f;
-    terrainRes = 6.0f;
+    terrainSize = kDefaultTerrainSize;
+    terrainRes = kDefaultTerrainRes;
     compassPos = kDefaultCompassPosition;
     compassAngle = 0.0f;
     compassSize = kDefaultCompassSize;
@@ -263,13 +263,13 @@ bool Settings::Load(PropertyStream& stream)
         bool showGrid = true;
         stream.ReadBool("ShowGrid", showGrid, true);
         const std::string sound = ambientSound;
-        stream.ReadString("AmbientSound", ambientSound, sound.c_str());
+        stream.ReadDataName("AmbientSound", ambientSound, sound.c_str(), {"Default", "None"});
         stream.ReadInt("SoundVolume", soundVolume, soundVolume);
         stream.ReadInt("TimeOfDay", time, time);
         stream.ReadInt("WindAmt", wind, wind);
         stream.ReadInt("WildlifeAmt", wildlife, wildlife);
-        stream.ReadFloat("TerrainSize", terrainSize, 2688.0f);
-        stream.ReadFloat("TerrainRes", terrainRes, 6.0f);
+        stream.ReadFloat("TerrainSize", terrainSize, kDefaultTerrainSize);
+        stream.ReadFloat("TerrainRes", terrainRes, kDefaultTerrainRes);
         bool perspLocked = false;
         stream.ReadBool("PerspLocked", perspLocked, false);
         stream.ReadVector("CompassPos", compassPos, compassPos);
@@ -282,14 +282,19 @@ bool Settings::Load(PropertyStream& stream)
         SetGridColor(color);
         stream.ReadInt("PlantGrowth", plantGrowth, plantGrowth);
         stream.ReadBool("BackPicEnabled", backPicture.enabled, false);
-        stream.ReadString("BackPicTex", backPicture.picture, "");
+        stream.ReadDataName("BackPicTex", backPicture.picture, "");
         stream.ReadFloat("BackPicCameraHeight", backPicture.cameraHeight, backPicture.cameraHeight);
         stream.ReadFloat("BackPicCameraFov", backPicture.fieldOfView, backPicture.fieldOfView);
         stream.ReadFloat("BackPicCameraAngle", backPicture.angle, backPicture.angle);
         stream.ReadFloat("BackPicCameraZoom", backPicture.zoom, backPicture.zoom);
         stream.ReadFloat2("BackPicCameraPan", backPicture.pan, Vec2());
     }
-    // Values that index tables or size loops elsewhere are kept in their ranges.
+    // Values that index tables or size loops elsewhere are kept in their ranges. A lot's size or cell that is not
+    // a positive number builds the default grid, so it is the default that the settings hold and save again.
+    if (!std::isfinite(terrainSize) || terrainSize <= 0.0f)
+        terrainSize = kDefaultTerrainSize;
+    if (!std::isfinite(terrainRes) || terrainRes <= 0.0f)
+        terrainRes = kDefaultTerrainRes;
     shadowQuality = std::clamp(shadow, 0, 3);
     wildlifeAmount = std::clamp(wildlife, 0, 3);
     soundVolume = std::clamp(soundVolume, 0, 100);

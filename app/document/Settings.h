@@ -45,6 +45,9 @@ public:
     // Per-landscape defaults that are not plain literals elsewhere.
     static constexpr Vec3 kDefaultCompassPosition{2768.0f, 0.0f, 1344.0f};
     static constexpr float kDefaultCompassSize = 600.0f;
+    // The lot's side and the terrain's cell, in units.
+    static constexpr float kDefaultTerrainSize = 2688.0f;
+    static constexpr float kDefaultTerrainRes = 6.0f;
     static constexpr uint32_t kDefaultGridColor = 0xC0B8DBFEu;
     static constexpr int32_t kPresetCount = 6;
     static constexpr int32_t kDefaultTimeOfDay = 1;
@@ -198,8 +201,9 @@ public:
     int32_t soundVolume = 100;
     // 0 to 3.
     int32_t wildlifeAmount = 2;
-    float terrainSize = 2688.0f;
-    float terrainRes = 6.0f;
+    // Positive and finite (a file's other values read as the defaults).
+    float terrainSize = kDefaultTerrainSize;
+    float terrainRes = kDefaultTerrainRes;
     Vec3 compassPos = kDefaultCompassPosition;
     // The north direction in degrees; also turns the sun.
     float compassAngle = 0.0f;

@@ -564,6 +564,41 @@ TEST_F(SettingsTest, AmountsOutsideTheirRangesAreLimited)
     EXPECT_EQ(settings.GetWindAmount(), 3);
 }
 
+// The lot's size and the terrain's cell build the default grid when the file gives no positive number for them, so
+// those defaults are what the settings hold and write back; a positive number is kept as read.
+TEST_F(SettingsTest, ALotSizeOrCellThatIsNotAPositiveNumberReadsAsTheDefault)
+{
+    const struct
+    {
+        const char* size;
+        const char* res;
+        float heldSize;
+        float heldRes;
+    } cases[] = {
+        {"-5", "0", 2688.0f, 6.0f},      {"0", "-6", 2688.0f, 6.0f},     {"nan", "inf", 2688.0f, 6.0f},
+        {"-inf", "-nan", 2688.0f, 6.0f}, {"5000", "12", 5000.0f, 12.0f}, {"1e30", "0.5", 1e30f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " " + c.res);
+        Settings settings(store);
+        settings.terrainSize = 1234.0f;
+        settings.terrainRes = 3.0f;
+        ASSERT_TRUE(
+            LoadText(settings, std::string("[Settings]=0\nTerrainSize=") + c.size + "\nTerrainRes=" + c.res + "\n"));
+        EXPECT_EQ(settings.terrainSize, c.heldSize);
+        EXPECT_EQ(settings.terrainRes, c.heldRes);
+        const std::string saved = Saved(settings);
+        Settings again(store);
+        ASSERT_TRUE(LoadText(again, saved));
+        EXPECT_EQ(again.terrainSize, c.heldSize);
+        EXPECT_EQ(again.terrainRes, c.heldRes);
+    }
+    Settings settings(store);
+    ASSERT_TRUE(LoadText(settings, "[Settings]=0\nTerrainSize=-5\nTerrainRes=0\n"));
+    const std::string saved = Saved(settings);
+    EXPECT_NE(saved.find("\nTerrainSize=2688.000000\nTerrainRes=6.000000\n"), std::string::npos) << saved;
+}
+
 TEST_F(SettingsTest, WithoutASettingsSectionNothingChanges)
 {
     Settings settings(store);
