@@ -1309,26 +1309,34 @@ bool Scene::Open(const std::string& filePath)
         return false;
     }
     const uint32_t size = file.GetSize();
-    std::vector<uint8_t> bytes(size);
-    if (size > 0 && file.Read(bytes.data(), size) != size) {
+    auto bytes = std::make_shared<std::string>(size, '\0');
+    if (size > 0 && file.Read(bytes->data(), size) != size) {
         Program::Log("Opening %s", filePath.c_str());
         App::ErrorBox(kErrorOpeningStringId, filePath.c_str());
         return false;
     }
     file.Close();
-    return OpenFromMemory(bytes.data(), bytes.size(), filePath);
+    return OpenBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), bytes, filePath);
 }
 
-std::vector<Object*> Scene::LoadObjectBlock(PropertyStream& stream, SceneObjectList& into)
+std::vector<Object*> Scene::LoadObjectBlock(PropertyStream& stream, SceneObjectList& into,
+                                            const std::shared_ptr<const std::string>& shared)
 {
     SceneObjectList::LoadTarget target;
     target.sceneObjects = &objects;
     target.hasTerrain = GetTerrain() != nullptr;
     target.hasSkybox = GetSkybox() != nullptr;
+    target.text = shared;
     return into.Load(stream, target);
 }
 
 bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& filePath)
+{
+    return OpenBytes(data, size, nullptr, filePath);
+}
+
+bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<const std::string>& shared,
+                      const std::string& filePath)
 {
     Program::Log("Opening %s", filePath.c_str());
     SceneShellWaitCursor wait;
@@ -1368,7 +1376,7 @@ bool Scene::OpenFromMemory(const uint8_t* data, size_t size, const std::string& 
     if (settings && !settings->Load(stream))
         stream.Seek(position);
 
-    const std::vector<Object*> loaded = LoadObjectBlock(stream, objects);
+    const std::vector<Object*> loaded = LoadObjectBlock(stream, objects, shared);
     const size_t keptRecords = objects.GetKeptRecords().size();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
@@ -1588,7 +1596,7 @@ bool Scene::Copy()
     for (Object* object : copied)
         block.Add(object);
     // The records kept as text that copied groups list go with them.
-    std::vector<KeptRecord> keptMembers;
+    KeptRecords keptMembers;
     for (Object* object : copied)
         if (const Group* group = Group::Cast(object))
             for (const ObjectHandle& member : group->GetKeptMembers())
@@ -1647,7 +1655,7 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     }
     SceneObjectList block;
     const std::vector<Object*> pasted = LoadObjectBlock(stream, block);
-    std::vector<KeptRecord> kept = block.TakeKeptRecords();
+    KeptRecords kept = block.TakeKeptRecords();
     if (pasted.empty() && kept.empty())
         return false;
     const float step = Settings::Get() ? Settings::Get()->gridSize : 48.0f;

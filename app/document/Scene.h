@@ -150,8 +150,9 @@ public:
     // A version is accepted for a reference when both have the same tens (the product family) and the reference's
     // last digit (the revision) is not below the version's.
     static bool IsVersionCompatible(uint32_t version, uint32_t reference);
-    // Reads the landscape file at path (the whole file, then OpenFromMemory). A file that cannot be read shows
-    // 1100 with the path and leaves the document as it was.
+    // Reads the landscape file at path (the whole file, then as OpenFromMemory; records kept as text may keep the
+    // file's bytes instead of a copy of theirs). A file that cannot be read shows 1100 with the path and leaves the
+    // document as it was.
     bool Open(const std::string& path);
     // The one reader of landscape text, for files, tests and the fuzzer: "FileVersion" decides first (200 to 202
     // open; 100 to 102, 300 to 302 and 400 to 402 are imported; any other, a missing one included, shows 3504 with
@@ -464,9 +465,13 @@ private:
     void PushReorder(int nameId);
     void PushSculptOrder(int nameId, bool toBottom);
 
+    // OpenFromMemory over bytes that shared holds when it is not null (the records kept as text may keep them).
+    bool OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<const std::string>& shared,
+                   const std::string& path);
     // The objects the block of a file or the clipboard made, read into the list (the scene's own or a temporary
-    // one).
-    std::vector<Object*> LoadObjectBlock(PropertyStream& stream, SceneObjectList& into);
+    // one). shared: the bytes the stream reads, when they may be kept (null: they may not).
+    std::vector<Object*> LoadObjectBlock(PropertyStream& stream, SceneObjectList& into,
+                                         const std::shared_ptr<const std::string>& shared = nullptr);
     // Logs how many records of classes this build cannot make were kept, and tells the user in message 3532.
     static void TellKeptRecords(size_t count);
     // After a save to the path: title, recent files, flags.

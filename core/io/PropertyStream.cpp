@@ -536,8 +536,15 @@ void PropertyStream::AddRemap(const ObjectHandle& saved, Control* object)
 
 bool PropertyStream::FindKeptHandle(const ObjectHandle& saved, ObjectHandle& handle) const
 {
-    const auto found = kept.find({saved.Index, saved.Magic});
-    if (found == kept.end())
+    // Sorted on the first question after additions; a stable sort keeps the first one recorded in front.
+    const auto bySaved = [](const KeptEntry& a, const KeptEntry& b) { return a.first < b.first; };
+    if (!keptSorted) {
+        std::stable_sort(kept.begin(), kept.end(), bySaved);
+        keptSorted = true;
+    }
+    const KeptEntry wanted{{saved.Index, saved.Magic}, {}};
+    const auto found = std::lower_bound(kept.begin(), kept.end(), wanted, bySaved);
+    if (found == kept.end() || found->first != wanted.first)
         return false;
     handle = ObjectHandle(found->second.first, found->second.second);
     return true;
@@ -545,7 +552,8 @@ bool PropertyStream::FindKeptHandle(const ObjectHandle& saved, ObjectHandle& han
 
 void PropertyStream::AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& handle)
 {
-    kept.emplace(std::make_pair(saved.Index, saved.Magic), std::make_pair(handle.Index, handle.Magic));
+    kept.push_back({{saved.Index, saved.Magic}, {handle.Index, handle.Magic}});
+    keptSorted = false;
 }
 
 // ---------------------------------------------------------------- conversions

@@ -111,6 +111,8 @@ public:
     // recorded for a saved handle stays. False when no record was kept under it.
     bool FindKeptHandle(const ObjectHandle& saved, ObjectHandle& kept) const;
     void AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& kept);
+    // Room for that many more kept handles at once.
+    void ReserveKeptHandles(size_t count) { kept.reserve(kept.size() + count); }
 
     // The conversions of the value text, shared with PropertyBag. They follow
     // the C runtime's text-to-number rules with "C" conventions: leading
@@ -135,6 +137,9 @@ private:
     DataStream* stream;
     // Saved handle (Index signed, then Magic unsigned) -> object loaded for it.
     std::map<std::pair<int32_t, uint32_t>, Control*> remap;
-    // Saved handle -> handle of the record kept for it.
-    std::map<std::pair<int32_t, uint32_t>, std::pair<int32_t, uint32_t>> kept;
+    // Saved handle -> handle of the record kept for it, in the order recorded until the first question sorts them
+    // (a landscape may keep hundreds of thousands: a flat list costs a fraction of a tree's nodes).
+    using KeptEntry = std::pair<std::pair<int32_t, uint32_t>, std::pair<int32_t, uint32_t>>;
+    mutable std::vector<KeptEntry> kept;
+    mutable bool keptSorted = true;
 };

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -626,26 +627,27 @@ const KeptRecord* SceneObjectList::FindKeptRecord(const ObjectHandle& handle) co
     return nullptr;
 }
 
-void SceneObjectList::AddKeptRecords(const std::vector<KeptRecord>& records)
+void SceneObjectList::AddKeptRecords(const KeptRecords& records)
 {
     kept.insert(kept.end(), records.begin(), records.end());
 }
 
-void SceneObjectList::RemoveKeptRecords(const std::vector<KeptRecord>& records)
+void SceneObjectList::RemoveKeptRecords(const KeptRecords& records)
 {
     if (records.empty())
         return;
-    std::unordered_set<uint64_t> serials;
+    std::set<std::pair<const void*, uint32_t>> identities;
     for (const KeptRecord& record : records)
-        serials.insert(record.GetSerial());
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&serials](const KeptRecord& record) { return serials.count(record.GetSerial()) > 0; }),
-               kept.end());
+        identities.insert(record.GetIdentity());
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(),
+                       [&identities](const KeptRecord& record) { return identities.count(record.GetIdentity()) > 0; }),
+        kept.end());
 }
 
-std::vector<KeptRecord> SceneObjectList::TakeKeptRecords()
+KeptRecords SceneObjectList::TakeKeptRecords()
 {
-    std::vector<KeptRecord> taken;
+    KeptRecords taken;
     taken.swap(kept);
     return taken;
 }
@@ -688,22 +690,18 @@ private:
 void SceneObjectList::Save(PropertyStream& stream) const
 {
     stream.WriteInt("[SceneObjects]", 0);
-    // Each object's record is followed by the kept records that followed it when they were read.
+    // The block's records in the order they are written: an object (null for a kept record) or a kept record's
+    // index. Each object's record is followed by the kept records that followed it when they were read.
+    std::vector<std::pair<Object*, size_t>> order;
     std::unordered_map<uint64_t, std::vector<size_t>> keptAfter;
-    std::vector<bool> written(kept.size(), false);
-    const auto writeKept = [&](size_t i) {
-        const KeptRecord& record = kept[i];
-        ObjectHandle parent;
-        if (!record.GetParentObject().IsNull())
-            if (Object* object = Object::ResolveObject(record.GetParentObject());
-                object && Contains(object) && object->HasFlag(Object::kFlagPersistent))
-                parent = object->handle;
-        record.Write(stream, parent);
-        written[i] = true;
+    std::vector<bool> placed(kept.size(), false);
+    const auto placeKept = [&](size_t i) {
+        order.emplace_back(nullptr, i);
+        placed[i] = true;
     };
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].GetAnchor().IsNull())
-            writeKept(i);
+            placeKept(i);
         else
             keptAfter[HandleKey(kept[i].GetAnchor())].push_back(i);
     }
@@ -711,19 +709,43 @@ void SceneObjectList::Save(PropertyStream& stream) const
         Object* object = entry.object;
         if (!object || !object->HasFlag(Object::kFlagPersistent))
             continue;
-        stream.WriteValue("[Class]", object->GetClassName());
-        object->handle.Save(stream);
-        object->Save(stream);
+        order.emplace_back(object, 0);
         if (!keptAfter.empty())
             if (const auto found = keptAfter.find(HandleKey(object->handle)); found != keptAfter.end())
                 for (size_t i : found->second)
-                    if (!written[i])
-                        writeKept(i);
+                    if (!placed[i])
+                        placeKept(i);
     }
     // The records whose object is not written (deleted, or not in this block) keep their order after the others.
     for (size_t i = 0; i < kept.size(); ++i)
-        if (!written[i])
-            writeKept(i);
+        if (!placed[i])
+            placeKept(i);
+    // A reader that skips a record of a class it cannot make looks for the next "[Class]" line and, finding none,
+    // reads the hidden classes right after the last record it read: a kept record at the end of the block would
+    // cost it the list. The block's last object is written after the kept records that would end it.
+    if (!order.empty() && !order.back().first) {
+        const auto last = std::find_if(order.rbegin(), order.rend(), [](const auto& item) { return item.first; });
+        if (last != order.rend()) {
+            const auto at = std::prev(last.base());
+            std::rotate(at, std::next(at), order.end());
+        }
+    }
+
+    for (const auto& [object, i] : order) {
+        if (object) {
+            stream.WriteValue("[Class]", object->GetClassName());
+            object->handle.Save(stream);
+            object->Save(stream);
+            continue;
+        }
+        const KeptRecord& record = kept[i];
+        ObjectHandle parent;
+        if (!record.GetParentObject().IsNull())
+            if (Object* parentObject = Object::ResolveObject(record.GetParentObject());
+                parentObject && Contains(parentObject) && parentObject->HasFlag(Object::kFlagPersistent))
+                parent = parentObject->handle;
+        record.Write(stream, parent);
+    }
     stream.WriteInt("FilterCount", static_cast<int32_t>(hiddenClasses.size()));
     for (size_t i = 0; i < hiddenClasses.size(); ++i) {
         char key[16];
@@ -775,36 +797,97 @@ KeptRecord SceneObjectList::ReadKeptRecord(PropertyStream& stream, uint32_t star
             filterCountSeen = true;
         }
     }
-    std::string text(end - start, '\0');
-    data->Seek(start);
-    text.resize(data->Read(text.data(), end - start));
     data->Seek(end);
-    return KeptRecord(std::move(text), handleStart - start, handleEnd - start, parentEnd - start,
+    return KeptRecord(start, end - start, handleStart - start, handleEnd - start, parentEnd - start,
                       hasHandle ? saved : ObjectHandle(), parent, anchor);
 }
 
-void SceneObjectList::SettleKeptHandles(std::vector<KeptRecord>& records, const LoadTarget& target,
-                                        PropertyStream& stream) const
+void SceneObjectList::GiveKeptRecordsText(KeptRecords& records, PropertyStream& stream,
+                                          const std::shared_ptr<const std::string>& read)
 {
-    std::unordered_set<uint64_t> taken;
-    const auto takeAll = [&taken](const std::vector<KeptRecord>& from) {
+    uint64_t total = 0;
+    for (const KeptRecord& record : records)
+        total += record.GetSize();
+    // Records that are much of what was read keep it (its other bytes cost less than a copy of theirs would at the
+    // load's peak); a few records among many objects get one copy of their bytes, and what was read goes.
+    if (read && total * 2 >= read->size()) {
+        for (KeptRecord& record : records)
+            record.SetText(read, record.GetStart());
+        return;
+    }
+    DataStream* data = stream.GetStream();
+    const uint32_t position = data->Tell();
+    auto text = std::make_shared<std::string>(total, '\0');
+    uint32_t at = 0;
+    for (KeptRecord& record : records) {
+        data->Seek(record.GetStart());
+        const uint32_t count = data->Read(text->data() + at, record.GetSize());
+        // The bytes were read once already: they are there.
+        std::fill(text->data() + at + count, text->data() + at + record.GetSize(), '\n');
+        record.SetText(text, at);
+        at += record.GetSize();
+    }
+    data->Seek(position);
+}
+
+void SceneObjectList::SettleKeptHandles(KeptRecords& records, const LoadTarget& target, PropertyStream& stream) const
+{
+    // The handles of the records kept before (the list's and the scene's), and those of this load by handle, each
+    // with its place: flat lists, since a landscape may keep hundreds of thousands.
+    std::vector<uint64_t> before;
+    const auto takeAll = [&before](const KeptRecords& from) {
         for (const KeptRecord& record : from)
             if (!record.GetHandle().IsNull())
-                taken.insert(HandleKey(record.GetHandle()));
+                before.push_back(HandleKey(record.GetHandle()));
     };
     takeAll(kept);
     if (target.sceneObjects && target.sceneObjects != this)
         takeAll(target.sceneObjects->kept);
+    std::sort(before.begin(), before.end());
+    // The handles that more than one record of this load has: all but the first of those records take new ones.
+    std::vector<uint64_t> repeated;
+    repeated.reserve(records.size());
+    for (const KeptRecord& record : records)
+        if (!record.GetHandle().IsNull())
+            repeated.push_back(HandleKey(record.GetHandle()));
+    std::sort(repeated.begin(), repeated.end());
+    size_t count = 0;
+    for (size_t i = 1; i < repeated.size(); ++i)
+        if (repeated[i] == repeated[i - 1] && (count == 0 || repeated[count - 1] != repeated[i]))
+            repeated[count++] = repeated[i];
+    repeated.resize(count);
+    repeated.shrink_to_fit();
+    std::vector<bool> later(records.size(), false);
+    if (!repeated.empty()) {
+        std::set<uint64_t> seen;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const uint64_t key = HandleKey(records[i].GetHandle());
+            if (!records[i].GetHandle().IsNull() && std::binary_search(repeated.begin(), repeated.end(), key))
+                later[i] = !seen.insert(key).second;
+        }
+    }
+
+    // Kept as it was read unless an object has it now, a record kept before or an earlier one of this load has it,
+    // or a new object could get it. The new magics are taken once every handle kept is reserved, so none of them is
+    // one that a record of the load keeps.
     ObjectTable& table = ObjectTable::Get();
-    for (KeptRecord& record : records) {
-        const ObjectHandle saved = record.GetHandle();
+    std::vector<bool> renumber(records.size(), false);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ObjectHandle saved = records[i].GetHandle();
         if (saved.IsNull())
             continue;
-        // Kept as it was read unless an object has it now, another record has it, or a new object could get it.
-        if (table.FindObject(saved) || taken.count(HandleKey(saved)) || !table.ReserveMagicsThrough(saved.Magic))
-            record.Renumber(ObjectHandle(saved.Index, table.TakeMagic()));
-        taken.insert(HandleKey(record.GetHandle()));
-        stream.AddKeptHandle(saved, record.GetHandle());
+        renumber[i] = table.FindObject(saved) || later[i] ||
+                      std::binary_search(before.begin(), before.end(), HandleKey(saved)) ||
+                      !table.ReserveMagicsThrough(saved.Magic);
+    }
+    stream.ReserveKeptHandles(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ObjectHandle saved = records[i].GetHandle();
+        if (saved.IsNull())
+            continue;
+        if (renumber[i])
+            records[i].Renumber(ObjectHandle(saved.Index, table.TakeMagic()));
+        stream.AddKeptHandle(saved, records[i].GetHandle());
     }
 }
 
@@ -819,7 +902,7 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
     char value[PropertyStream::kLineSize];
     stream.ReadValue("[SceneObjects]", value, sizeof value);
 
-    std::vector<KeptRecord> keptNow;
+    KeptRecords keptNow;
     ObjectHandle lastAdded;
     {
         MissingClasses missing;
@@ -875,6 +958,7 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
         stream.Seek(position);
     }
 
+    GiveKeptRecordsText(keptNow, stream, target.text);
     SettleKeptHandles(keptNow, target, stream);
     for (Object* object : loaded)
         object->ResolveReferences(stream);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -142,14 +144,14 @@ public:
     // ---- Records kept as text ----
 
     // The records of the block whose class this build cannot make (KeptRecord), in the order they were read.
-    const std::vector<KeptRecord>& GetKeptRecords() const { return kept; }
+    const KeptRecords& GetKeptRecords() const { return kept; }
     // The kept record written under the handle, or null.
     const KeptRecord* FindKeptRecord(const ObjectHandle& handle) const;
     // Adds records (after the others) and takes them out again (the records of the same serial numbers).
-    void AddKeptRecords(const std::vector<KeptRecord>& records);
-    void RemoveKeptRecords(const std::vector<KeptRecord>& records);
+    void AddKeptRecords(const KeptRecords& records);
+    void RemoveKeptRecords(const KeptRecords& records);
     // The kept records, handed over; the list keeps none.
-    std::vector<KeptRecord> TakeKeptRecords();
+    KeptRecords TakeKeptRecords();
 
     // ---- The "[SceneObjects]" block ----
 
@@ -173,6 +175,9 @@ public:
         // The scene has its terrain, its sky box: such records are skipped.
         bool hasTerrain = false;
         bool hasSkybox = false;
+        // The bytes the stream reads, when the caller can share them: records kept from them may keep them instead
+        // of a copy of their own (null: a record's bytes are copied).
+        std::shared_ptr<const std::string> text;
     };
     // Reads a block into this list and answers the objects made, in load order. The block's line is sought; each
     // "[Class]" record makes a new object of its class under a new handle ("Tree" records make a "Plant"), whose
@@ -209,9 +214,13 @@ private:
     // Reads the rest of a record whose class cannot be made, from its "[Class]" line at start on.
     static KeptRecord ReadKeptRecord(PropertyStream& stream, uint32_t start, uint32_t handleStart,
                                      const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor);
+    // Gives the records of a load their text: the bytes read, when shared and mostly theirs, else one copy of
+    // their own bytes.
+    static void GiveKeptRecordsText(KeptRecords& records, PropertyStream& stream,
+                                    const std::shared_ptr<const std::string>& read);
     // Gives every record of records a handle no object of the table and no other kept record has (the scene's,
     // the list's and those before it), and records it in the stream's table.
-    void SettleKeptHandles(std::vector<KeptRecord>& records, const LoadTarget& target, PropertyStream& stream) const;
+    void SettleKeptHandles(KeptRecords& records, const LoadTarget& target, PropertyStream& stream) const;
     // Whether the pick index may answer: built over the current order and boxes. The first pick after a change
     // asks every object; a second one with nothing changed in between builds the index, so that a change before
     // every pick (an object dragged frame by frame) costs no rebuilds.
@@ -224,7 +233,7 @@ private:
     mutable std::vector<Entry> pendingUpdates;
     mutable std::vector<Entry> pendingRenders;
     std::vector<int32_t> hiddenClasses;
-    std::vector<KeptRecord> kept;
+    KeptRecords kept;
     // How many entries each object has in the update order (with the pending ones).
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).

@@ -9,7 +9,7 @@
 #include "core/base/ObjectTable.h"
 
 PasteAction::PasteAction(const std::vector<Object*>& previous, const std::vector<Object*>& objects,
-                         std::vector<KeptRecord> keptRecords)
+                         KeptRecords keptRecords)
     : UndoAction(kNameStringId), previousSelection(SelectAction::HandlesOf(previous)),
       pasted(SelectAction::HandlesOf(objects)), kept(std::move(keptRecords))
 {

@@ -19,7 +19,7 @@ public:
     static constexpr int kNameStringId = 57637;
 
     PasteAction(const std::vector<Object*>& previousSelection, const std::vector<Object*>& pasted,
-                std::vector<KeptRecord> kept = {});
+                KeptRecords kept = {});
     ~PasteAction() override;
 
     void Redo() override;
@@ -31,5 +31,5 @@ private:
     bool inScene = false;
     std::vector<ObjectHandle> previousSelection;
     std::vector<ObjectHandle> pasted;
-    std::vector<KeptRecord> kept;
+    KeptRecords kept;
 };

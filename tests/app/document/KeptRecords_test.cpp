@@ -2,7 +2,9 @@
 // written back by every save and carried by the clipboard; the user hears of them once per open. A record never
 // turns into an object, and what is read around it is read as before.
 
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "app/document/objects/KeptRecord.h"
 #include "core/DataTestSupport.h"
 #include "core/base/ClassTable.h"
+#include "core/io/MemoryDataStream.h"
+#include "core/io/PropertyStream.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "support/PeakMemory.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/app/document/FuzzSeed.h"
 #include "tests/app/document/PlacedLandscapeFixture.h"
@@ -114,7 +119,7 @@ protected:
     {
         return Program::FormatStringResource(Scene::kKeptRecordsStringId, std::to_string(count).c_str());
     }
-    const std::vector<KeptRecord>& Kept() { return scene->GetObjects().GetKeptRecords(); }
+    const KeptRecords& Kept() { return scene->GetObjects().GetKeptRecords(); }
     std::vector<TestPlaced*> PlacedNamed(const std::string& name)
     {
         std::vector<TestPlaced*> found;
@@ -154,28 +159,32 @@ struct KeptCase
 {
     const char* name;
     std::string file;
-    // The records kept, as they are in the file, and what comes right before each in a save: a kept record, the
-    // block's line, or (starting with "Name=") the record of the object of that name.
+    // The records kept, as they are written, and what comes right before each in a save: a kept record, the
+    // block's line, or kObject, the record of an object. (Every open puts an object in front of its equals, and the
+    // block's last object goes after the kept records that would end the block: which object it is changes.)
     std::vector<std::pair<std::string, std::string>> kept;
     std::vector<std::string> objects;
 };
+
+const std::string kObject = "(an object)";
 
 std::vector<KeptCase> KeptCases()
 {
     const std::string middle = PlacedRecord("a", 1) + kPlant + kPergola + PlacedRecord("b", 2);
     return {
-        {"in the middle", Landscape(middle), {{kPlant, "Name=a"}, {kPergola, kPlant}}, {"a", "b"}},
-        {"at the end", Landscape(PlacedRecord("a", 1) + kTree), {{kTree, "Name=a"}}, {"a"}},
+        {"in the middle", Landscape(middle), {{kPlant, kObject}, {kPergola, kPlant}}, {"a", "b"}},
+        {"at the end", Landscape(PlacedRecord("a", 1) + kTree), {{kTree, kObject}}, {"a"}},
         {"first", Landscape(kPergola + PlacedRecord("a", 1)), {{kPergola, "[SceneObjects]=0\n"}}, {"a"}},
         {"with odd lines",
-         Landscape(PlacedRecord("a", 1) + kOdd + PlacedRecord("b", 2) + kPlant),
-         {{kOdd, "Name=a"}, {kPlant, "Name=b"}},
+         Landscape(PlacedRecord("a", 1) + kOdd + PlacedRecord("b", 2)),
+         {{kOdd, kObject}},
          {"a", "b"}},
         {"only kept records",
          Landscape(kPlant + kOdd + kTree),
          {{kPlant, "[SceneObjects]=0\n"}, {kOdd, kPlant}, {kTree, kOdd}},
          {}},
-        {"with CR LF", Crlf(Landscape(middle)), {{Crlf(kPlant), "Name=a"}, {Crlf(kPergola), Crlf(kPlant)}}, {"a", "b"}},
+        // Written with the line ends of the file written.
+        {"with CR LF", Crlf(Landscape(middle)), {{kPlant, kObject}, {kPergola, kPlant}}, {"a", "b"}},
     };
 }
 
@@ -212,14 +221,85 @@ TEST_F(KeptRecordsTest, RecordsOfClassesNotMadeHereAreKeptInTheirPlaceAndWritten
                 const size_t at = saved.find(record);
                 ASSERT_NE(at, std::string::npos) << saved;
                 EXPECT_EQ(saved.find(record, at + 1), std::string::npos) << "written twice";
-                if (before.rfind("Name=", 0) == 0)
-                    EXPECT_NE(RecordBefore(saved, at).find("\n" + before + "\n"), std::string::npos) << saved;
-                else
+                if (before == kObject) {
+                    const std::string previous = RecordBefore(saved, at);
+                    EXPECT_TRUE(previous.rfind("[Class]=TestPlaced\n", 0) == 0 ||
+                                previous.rfind("[Class]=Skybox\n", 0) == 0)
+                        << saved;
+                } else {
                     EXPECT_EQ(saved.compare(at - before.size(), before.size(), before), 0) << saved;
+                }
             }
             EXPECT_NE(saved.find("\nFilterCount=1\n0=3\n[DefaultProps]="), std::string::npos);
+            // The block ends with an object's record: a reader that skips the records it cannot read finds the
+            // hidden classes after it.
+            const size_t filter = saved.find("\nFilterCount=1\n0=3\n");
+            const std::string last = RecordBefore(saved, filter + 1);
+            EXPECT_TRUE(last.rfind("[Class]=TestPlaced\n", 0) == 0 || last.rfind("[Class]=Skybox\n", 0) == 0) << saved;
+            EXPECT_EQ(saved.find('\r'), std::string::npos) << "the line ends of the file written";
         }
         EXPECT_EQ(Canonical(saves[2]), Canonical(saves[0]));
+    }
+}
+
+// The hidden classes as the block's reader of a build that makes only the classes named reads them: a record of
+// another class is passed over by seeking the next "[Class]" line, and when none follows, the hidden classes are read
+// right after the last record read (an object reads its keys to the end of its record; a record passed over, to
+// the end of its own handle).
+std::vector<int32_t> HiddenClassesOfASkippingReader(const std::string& text, const std::set<std::string>& made)
+{
+    MemoryDataStream data;
+    EXPECT_TRUE(data.SetView(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())));
+    PropertyStream stream(&data);
+    char value[PropertyStream::kLineSize];
+    if (!stream.SeekKey("[SceneObjects]") || !stream.ReadValue("[SceneObjects]", value, sizeof value))
+        return {};
+    uint32_t position = stream.Tell();
+    while (stream.SeekKey("[Class]")) {
+        stream.ReadValue("[Class]", value, sizeof value);
+        ObjectHandle saved;
+        stream.ReadInt("Index", saved.Index, -1);
+        stream.ReadUInt("Magic", saved.Magic, 0);
+        if (made.count(value)) {
+            for (;;) {
+                const uint32_t lineStart = stream.Tell();
+                char line[PropertyStream::kLineSize];
+                if (data.ReadLine(line, sizeof line) == 0 || PropertyStream::IsKeyOf(line, "[Class]") ||
+                    PropertyStream::IsKeyOf(line, "FilterCount")) {
+                    stream.Seek(lineStart);
+                    break;
+                }
+            }
+        }
+        position = stream.Tell();
+    }
+    stream.Seek(position);
+    int32_t count = 0;
+    stream.ReadInt("FilterCount", count, 0);
+    std::vector<int32_t> hidden;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        stream.ReadInt(std::to_string(i).c_str(), id, 0);
+        hidden.push_back(id);
+    }
+    return hidden;
+}
+
+TEST_F(KeptRecordsTest, AReaderThatPassesOverRecordsItCannotMakeFindsTheHiddenClassesAfterTheKeptOnes)
+{
+    const std::set<std::string> made{"TestPlaced", "Skybox"};
+    for (const std::string& records : {PlacedRecord("a", 1) + kTree, PlacedRecord("a", 1) + kPlant + kOdd + kTree,
+                                       PlacedRecord("a", 1) + PlacedRecord("b", 2) + kPergola}) {
+        const std::string file = Landscape(records);
+        // Written as the file has them, the kept records at the end cost such a reader the list.
+        EXPECT_EQ(HiddenClassesOfASkippingReader(file, made), std::vector<int32_t>{});
+        ASSERT_TRUE(Open(file));
+        const std::string saved = Saved();
+        EXPECT_EQ(HiddenClassesOfASkippingReader(saved, made), std::vector<int32_t>{3}) << saved;
+        // And this build reads them as ever, and so does the reader in its next save.
+        ASSERT_TRUE(Open(saved));
+        EXPECT_EQ(scene->GetObjects().GetHiddenClasses(), std::vector<int32_t>{3});
+        EXPECT_EQ(HiddenClassesOfASkippingReader(Saved(), made), std::vector<int32_t>{3});
     }
 }
 
@@ -412,6 +492,35 @@ TEST_F(KeptRecordsTest, EachMissingClassIsLoggedOnceAndTheFurtherRecordsAreCount
     ASSERT_TRUE(Open(Landscape(many)));
     EXPECT_EQ(names.CountLinesWith("not found"), SceneObjectList::kMaxLoggedClassNames + 1);
     EXPECT_EQ(names.CountLines("Control class not found for 36 further records"), 1);
+}
+
+// ---- Memory
+
+// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them: the
+// open, and the open of its own save, hold at most twice the file's size at their peak.
+TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
+{
+    ScratchFolder folder;
+    std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n";
+    for (int i = 1; text.size() < (50u << 20); ++i)
+        text += "[Class]=Pergola\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) +
+                "\nIndex=-1\nMagic=0\nPosts=4\nHeight=96.000000\nWidth=120.000000\nColor=4294967295\n";
+    text += "FilterCount=0\n";
+    folder.Write("kept.qdt", text);
+    const long fileKb = static_cast<long>(text.size() / 1024);
+    text = std::string();
+    for (const char* round : {"the file", "its save"}) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
+        const long before = ResidentKb("VmRSS");
+        ASSERT_TRUE(scene->Open(folder.Path("kept.qdt")));
+        const long grown = ResidentKb("VmHWM") - before;
+        EXPECT_GT(Kept().size(), 400000u);
+        std::printf("[ figure   ] opening %s of %ld kB of kept records grew the peak resident memory by %ld kB\n",
+                    round, fileKb, grown);
+        EXPECT_LE(grown, fileKb * 2);
+        ASSERT_TRUE(scene->WriteFile(folder.Path("kept.qdt")));
+    }
 }
 
 TEST_F(KeptRecordsTest, TheLandscapeFuzzTargetHasASeedOfKeptRecords)
