@@ -277,7 +277,9 @@ uint32_t PropertyStream::WriteValue(const char* name, std::string_view value)
     std::memcpy(out, name, nameLength);
     out += nameLength;
     *out++ = '=';
-    std::memcpy(out, value.data(), value.size());
+    // An empty view may have no data at all.
+    if (!value.empty())
+        std::memcpy(out, value.data(), value.size());
     out += value.size();
     *out++ = '\n';
     return stream->Write(line, static_cast<uint32_t>(out - line));
