@@ -496,6 +496,19 @@ TEST_F(KeptRecordsTest, EachMissingClassIsLoggedOnceAndTheFurtherRecordsAreCount
 
 // ---- Memory
 
+// The address sanitizer's shadow takes an eighth more of every byte a program touches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kEighthsPerByte = 9;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kEighthsPerByte = 9;
+#else
+constexpr long kEighthsPerByte = 8;
+#endif
+#else
+constexpr long kEighthsPerByte = 8;
+#endif
+
 // 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them: the
 // open, and the open of its own save, hold at most twice the file's size at their peak.
 TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
@@ -518,7 +531,7 @@ TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
         EXPECT_GT(Kept().size(), 400000u);
         std::printf("[ figure   ] opening %s of %ld kB of kept records grew the peak resident memory by %ld kB\n",
                     round, fileKb, grown);
-        EXPECT_LE(grown, fileKb * 2);
+        EXPECT_LE(grown, fileKb * 2 * kEighthsPerByte / 8);
         ASSERT_TRUE(scene->WriteFile(folder.Path("kept.qdt")));
     }
 }
