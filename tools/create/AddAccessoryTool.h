@@ -12,7 +12,7 @@ public:
 
     explicit AddAccessoryTool(const ObjectHandle& handle);
 
-    BRELLOW_CLASS(AddAccessoryTool, CreateTool);
+    BRELLOW_CLASS(AddAccessoryTool, SingleClickTool);
 
     uint32_t GetPickMode() const override { return kPickMode; }
     // The model, the point, no size and no turn (the model's own), the elevation, align to terrain, keep aspect.

@@ -13,7 +13,7 @@ public:
 
     explicit AddOverlayTool(const ObjectHandle& handle);
 
-    BRELLOW_CLASS(AddOverlayTool, CreateTool);
+    BRELLOW_CLASS(AddOverlayTool, SingleClickTool);
 
     uint32_t GetPickMode() const override { return kPickMode; }
     // The picture, the point, the width and the length, keep aspect, show in perspective, show in the walkthrough,

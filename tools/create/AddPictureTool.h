@@ -12,7 +12,7 @@ public:
 
     explicit AddPictureTool(const ObjectHandle& handle);
 
-    BRELLOW_CLASS(AddPictureTool, CreateTool);
+    BRELLOW_CLASS(AddPictureTool, SingleClickTool);
 
     uint32_t GetPickMode() const override { return kPickMode; }
     // The picture, the point, the width and the height, no turn, the elevation, keep aspect, facing the camera, the

@@ -13,7 +13,7 @@ public:
     static constexpr float kMaxSide = 5952.0f;
 
     explicit AddHeightGridTool(const ObjectHandle& handle);
-    BRELLOW_CLASS(AddHeightGridTool, CreateTool);
+    BRELLOW_CLASS(AddHeightGridTool, TwoPointTool);
 
     // The rectangle on the terrain.
     void Draw(DrawContext& context) override;
@@ -30,7 +30,7 @@ public:
     static constexpr float kMinSide = 24.0f;
 
     explicit AddHeightMapTool(const ObjectHandle& handle);
-    BRELLOW_CLASS(AddHeightMapTool, CreateTool);
+    BRELLOW_CLASS(AddHeightMapTool, TwoPointTool);
 
     // The rectangle on the terrain.
     void Draw(DrawContext& context) override;
@@ -47,7 +47,7 @@ public:
     static constexpr float kArrowScale = 6.0f;
 
     explicit AddSlopeTool(const ObjectHandle& handle);
-    BRELLOW_CLASS(AddSlopeTool, CreateTool);
+    BRELLOW_CLASS(AddSlopeTool, TwoPointTool);
 
     // The arrow from the first point to the second, the first point's sprite and, with automatic dimensions on, the
     // distance between them.
