@@ -5,6 +5,11 @@
 // - Rebuilding the rubber preview of a 200-point region and of a 200-point path (goal: under 2 ms each).
 // - From the placing click to the new model drawn in the next frame (goal: within one 60 Hz frame beyond the frame
 //   itself), beside the next frame without a click; the counters give the preview's edits per object.
+// - Switching to each installed add tool (its defaults asked for the side panel, the selection taken, the creation
+//   opened) and back to the Move tool (goal: under 30 ms each), beside switching from the Move tool to the Move tool.
+// - One tracking step of the overlay's and the picture's previews (goal: under 2 ms each).
+// - One rubber step of a 200-point pond (the rubber line through its points) and of the height grid (the corner
+//   picked, held to its sizes, and the rectangle laid on the ground) (goal: under 2 ms each).
 
 #include <cmath>
 #include <memory>
@@ -15,16 +20,23 @@
 
 #include "app/base/App.h"
 #include "app/document/Scene.h"
+#include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
 #include "app/document/ToolHost.h"
+#include "app/document/tools/ToolCommands.h"
 #include "bench/BenchLot.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
 #include "core/geometry/RayQuery.h"
+#include "core/geometry/SplineCurves.h"
 #include "engine/render/DrawContext.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/terrain/Terrain.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddPathTool.h"
 #include "tools/create/AddRegionTool.h"
+#include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/SingleClickTool.h"
 
 namespace {
 
@@ -206,6 +218,102 @@ BENCHMARK(BM_ClickToDrawn)
     ->Args({1, 0})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
+
+// The add tools installed, each switched to and back to the Move tool; 0: the Move tool to the Move tool.
+void BM_SwitchToEachAddTool(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const bool add = state.range(0) != 0;
+    std::vector<int> tools;
+    for (const ToolCommands::ButtonRow& row : ToolCommands::ButtonTable())
+        if (ToolCommands::IsAddCommand(row.command) && row.toolClass != 0 &&
+            ClassRegistry::Get().FindById(row.toolClass) &&
+            static_cast<const ClassTableEntry*>(ClassRegistry::Get().FindById(row.toolClass))->CanCreate())
+            tools.push_back(row.toolClass);
+    size_t next = 0;
+    for (auto _ : state) {
+        lot.scene->SetTool(add ? tools[next] : ClassIds::MoveTool);
+        lot.scene->SetTool(ClassIds::MoveTool);
+        state.PauseTiming();
+        lot.NextFrame(false);
+        next = (next + 1) % tools.size();
+        state.ResumeTiming();
+    }
+    state.counters["tools"] = static_cast<double>(tools.size());
+}
+BENCHMARK(BM_SwitchToEachAddTool)->ArgName("add")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One tracking step of a single-click tool's preview: 0 the accessory's (the reference above), 1 the overlay's,
+// 2 the picture's.
+void BM_PreviewTrackingStep(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const int tools[] = {ClassIds::AddAccessoryTool, ClassIds::AddOverlayTool, ClassIds::AddPictureTool};
+    auto* tool = static_cast<SingleClickTool*>(lot.scene->SetTool(tools[state.range(0)]));
+    tool->OnMouseMove(ScreenPoint(1000, 1000));
+    if (!tool->GetPreview()) {
+        state.SkipWithError("no preview");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        tool->OnMouseMove(ScreenPoint(800 + (step * 37) % 1200, 800 + (step * 53) % 1200));
+        ++step;
+    }
+}
+BENCHMARK(BM_PreviewTrackingStep)->ArgName("tool")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One rubber step: 0 the rubber line of a 200-point pond, 1 the height grid's corner following the cursor with its
+// rectangle laid on the ground.
+void BM_RubberStep(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const bool grid = state.range(0) != 0;
+    Tool* tool = lot.scene->SetTool(grid ? ClassIds::AddHeightGridTool : ClassIds::AddPondTool);
+    const int clicks = grid ? 1 : kOutlinePoints;
+    for (int i = 0; i < clicks; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / (kOutlinePoints + 1);
+        const ScreenPoint at(1350 + static_cast<int>(900.0f * std::cos(angle)),
+                             1350 + static_cast<int>(900.0f * std::sin(angle)));
+        tool->OnMouseMove(at);
+        tool->OnLButtonDown(at);
+        tool->OnLButtonUp(at);
+    }
+    Vec3List line;
+    int step = 0;
+    for (auto _ : state) {
+        const ScreenPoint at(1400 + (step * 37) % 600, 1400 + (step * 53) % 600);
+        ++step;
+        if (grid) {
+            tool->OnMouseMove(at);
+            auto* gridTool = static_cast<AddHeightGridTool*>(tool);
+            Vec3List corners;
+            const Vec3List& points = gridTool->GetPoints();
+            for (const Vec3& corner :
+                 {points[0], Vec3(points[1].x, 0.0f, points[0].z), points[1], Vec3(points[0].x, 0.0f, points[1].z)})
+                corners.PushBack(Vec3(corner.x, GroundHeightAt(corner, 1), corner.z));
+            const float sharp[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            SplinePolyline(corners, sharp, line, true, nullptr, 1, 32);
+        } else {
+            tool->OnMouseMove(at);
+            static_cast<AddShapeTool*>(tool)->BuildRubberLine(line);
+        }
+        benchmark::DoNotOptimize(line);
+    }
+}
+BENCHMARK(BM_RubberStep)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

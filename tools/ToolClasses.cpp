@@ -2,8 +2,19 @@
 
 #include "core/base/ClassTable.h"
 #include "tools/create/AddAccessoryTool.h"
+#include "tools/create/AddAreaGraderTool.h"
+#include "tools/create/AddEdgingTool.h"
+#include "tools/create/AddModelTools.h"
+#include "tools/create/AddOverlayTool.h"
+#include "tools/create/AddPathGraderTool.h"
 #include "tools/create/AddPathTool.h"
+#include "tools/create/AddPictureTool.h"
+#include "tools/create/AddPondTool.h"
 #include "tools/create/AddRegionTool.h"
+#include "tools/create/AddRetWallTool.h"
+#include "tools/create/AddRockBorderTool.h"
+#include "tools/create/AddStreamTool.h"
+#include "tools/create/AddTerrainShapeTools.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -30,8 +41,25 @@ void InstallToolClasses()
     ClassTable::Install("PanTool", CreateInstance<PanTool>);
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
     ClassTable::Install("CreateTool", nullptr);
-    ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
     ClassTable::Install("AddShapeTool", nullptr);
-    ClassTable::Install("AddRegionTool", CreateInstance<AddRegionTool>);
+    // The add tools of the classes built: each lights its Add entry and its bar button.
+    ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
+    ClassTable::Install("AddAreaGraderTool", CreateInstance<AddAreaGraderTool>);
+    ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
+    ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
+    ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
+    ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
+    ClassTable::Install("AddLightTool", CreateInstance<AddLightTool>);
+    ClassTable::Install("AddOverlayTool", CreateInstance<AddOverlayTool>);
+    ClassTable::Install("AddPathGraderTool", CreateInstance<AddPathGraderTool>);
     ClassTable::Install("AddPathTool", CreateInstance<AddPathTool>);
+    ClassTable::Install("AddPictureTool", CreateInstance<AddPictureTool>);
+    ClassTable::Install("AddPlantTool", CreateInstance<AddPlantTool>);
+    ClassTable::Install("AddPondTool", CreateInstance<AddPondTool>);
+    ClassTable::Install("AddRegionTool", CreateInstance<AddRegionTool>);
+    ClassTable::Install("AddRetWallTool", CreateInstance<AddRetWallTool>);
+    ClassTable::Install("AddRockBorderTool", CreateInstance<AddRockBorderTool>);
+    ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
+    ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
+    ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
 }

@@ -17,6 +17,7 @@
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
+#include "app/document/tools/ToolCommands.h"
 #include "app/shell/AppStartup.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CommandTable.h"
@@ -186,7 +187,7 @@ bool ClassCanCreate(int classId)
 // before its objects are.
 bool IsAddCommandReady(int id)
 {
-    for (const CommandTable::ButtonRow& row : CommandTable::BuildButtonTable())
+    for (const ToolCommands::ButtonRow& row : ToolCommands::ButtonTable())
         if (row.command == id)
             return ClassCanCreate(row.toolClass) && ClassCanCreate(row.objectClass);
     return false;
@@ -196,7 +197,7 @@ bool IsAddCommandReady(int id)
 // wizards.
 bool IsPendingCommand(int id)
 {
-    if (id >= CT::kFirstAddCommand && id <= CT::kLastAddCommand)
+    if (id >= ToolCommands::kFirstAddCommand && id <= ToolCommands::kLastAddCommand)
         return !IsAddCommandReady(id);
     switch (id) {
     case CT::kWelcomeMenu:
@@ -372,7 +373,7 @@ AppCommands::State AppCommands::StateOf(int id, const Context& c)
     case CT::kUngroup:
         s.enabled = c.parentlessGroupSelected && objectMode;
         return s;
-    case CT::kOrbit:
+    case ToolCommands::kOrbit:
         s.enabled = !c.topDown && !c.backPicture;
         return s;
     case CT::kTutorials:
@@ -415,9 +416,9 @@ bool AppCommands::Execute(int id)
     }
     if (!StateOf(id, context).enabled)
         return true;
-    if (id >= CT::kFirstAddCommand && id <= CT::kLastAddCommand) {
+    if (id >= ToolCommands::kFirstAddCommand && id <= ToolCommands::kLastAddCommand) {
         // During the walkthrough the scene refuses any tool but the walkthrough's.
-        SetTool(CommandTable::AddToolOf(id));
+        SetTool(ToolCommands::AddToolOf(id));
         return true;
     }
     Scene* scene = CurrentScene();
@@ -522,22 +523,22 @@ bool AppCommands::Execute(int id)
         if (!walkthrough && scene)
             scene->SculptToBottom();
         return true;
-    case CT::kMove:
+    case ToolCommands::kMove:
         SetTransformTool(ClassIds::MoveTool, ClassIds::SubMoveTool);
         return true;
-    case CT::kRotate:
+    case ToolCommands::kRotate:
         SetTransformTool(ClassIds::RotateTool, ClassIds::SubRotateTool);
         return true;
-    case CT::kScale:
+    case ToolCommands::kScale:
         SetTransformTool(ClassIds::ScaleTool, ClassIds::SubScaleTool);
         return true;
-    case CT::kPan:
+    case ToolCommands::kPan:
         SetTool(ClassIds::PanTool);
         return true;
-    case CT::kZoom:
+    case ToolCommands::kZoom:
         SetTool(ClassIds::ZoomTool);
         return true;
-    case CT::kOrbit:
+    case ToolCommands::kOrbit:
         SetTool(ClassIds::OrbitTool);
         return true;
     case CT::kGridSnap:

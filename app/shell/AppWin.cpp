@@ -28,6 +28,7 @@
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
@@ -54,11 +55,6 @@ constexpr int kTopDownTab = 2200;
 constexpr uint32_t kViewTabPictures[3] = {2053, 2055, 2054};
 // The object-family tabs (the category commands 1900 to 1904) and their pictures.
 constexpr uint32_t kCategoryTabPictures[3] = {2052, 2050, 2049};
-// The add commands, and the commands of the tool bar's tools.
-constexpr int kFirstAddCommand = 1200;
-constexpr int kLastAddCommand = 1240;
-constexpr int kFirstToolCommand = 1300;
-constexpr int kLastToolCommand = 1309;
 
 // The activation changes handled after the current event.
 const QEvent::Type kActivatedEvent = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 0x405));
@@ -134,7 +130,7 @@ AppWin::AppWin()
                 lastFocus = now;
         });
     }
-    buttonTable = CommandTable::BuildButtonTable();
+    buttonTable = ToolCommands::ButtonTable();
     BuildMenus();
 }
 
@@ -362,7 +358,7 @@ AppWin::CommandIcons::CommandIcons(const AppWin& owner) : frame(owner), strip(21
 
 int AppWin::CommandIcons::FindButtonImage(int commandId)
 {
-    for (const CommandTable::ButtonRow& row : frame.buttonTable)
+    for (const ToolCommands::ButtonRow& row : frame.buttonTable)
         if (row.command == commandId)
             return row.image;
     // The side panel's title asks by its object class (class ids lie below the command ids).
@@ -517,11 +513,11 @@ void AppWin::UpdateButtonStates()
         else if (toolClass != 0 && toolClass == ClassIds::SubScaleTool)
             toolClass = ClassIds::ScaleTool;
         const int command = FindCommandOfTool(toolClass);
-        if (command >= kFirstAddCommand && command <= kLastAddCommand) {
+        if (ToolCommands::IsAddCommand(command)) {
             for (const std::unique_ptr<ButtonBar>& bar : addBars)
                 if (bar)
                     bar->SetButtonState(command, ButtonBar::kDown);
-        } else if (command >= kFirstToolCommand && command <= kLastToolCommand && toolBar) {
+        } else if (command >= ToolCommands::kFirstToolCommand && command <= ToolCommands::kLastToolCommand && toolBar) {
             toolBar->SetButtonState(command, ButtonBar::kDown);
         }
     }
@@ -880,7 +876,7 @@ void AppWin::ShowContextMenu(const QPoint& screenPoint)
 
 int AppWin::FindButtonImage(int objectClassId) const
 {
-    for (const CommandTable::ButtonRow& row : buttonTable)
+    for (const ToolCommands::ButtonRow& row : buttonTable)
         if (row.objectClass != 0 && row.objectClass == objectClassId)
             return row.image;
     return -1;
@@ -888,7 +884,7 @@ int AppWin::FindButtonImage(int objectClassId) const
 
 int AppWin::FindCommandOfTool(int toolClassId) const
 {
-    for (const CommandTable::ButtonRow& row : buttonTable)
+    for (const ToolCommands::ButtonRow& row : buttonTable)
         if (row.toolClass != 0 && row.toolClass == toolClassId)
             return row.command;
     return 0;

@@ -16,6 +16,7 @@
 #include "app/controls/CommandIconHost.h"
 #include "app/controls/StatusBar.h"
 #include "app/controls/TabStrip.h"
+#include "app/document/tools/ToolCommands.h"
 #include "app/shell/CommandTable.h"
 
 class QAction;
@@ -142,7 +143,7 @@ public:
     int FindButtonImage(int objectClassId) const;
     // The command of the button-table row of the tool class; 0 when none.
     int FindCommandOfTool(int toolClassId) const;
-    const std::vector<CommandTable::ButtonRow>& GetButtonTable() const { return buttonTable; }
+    const std::vector<ToolCommands::ButtonRow>& GetButtonTable() const { return buttonTable; }
 
     // Help commands of ShowHelp.
     static constexpr int kHelpContents = 1;
@@ -216,7 +217,7 @@ private:
     bool sizing = false;
     bool layoutChanged = true;
     int viewTab = 2201;
-    std::vector<CommandTable::ButtonRow> buttonTable;
+    std::vector<ToolCommands::ButtonRow> buttonTable;
     std::unique_ptr<QMenu> contextMenu;
     std::unordered_map<int, std::vector<QAction*>> commandActions;
     std::string hoverText;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/ClassTable.h"
+#include "app/document/tools/ToolCommands.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/resources/StringTable.h"
 
@@ -28,7 +28,7 @@ std::vector<MenuEntry> AddItems(size_t bar)
 {
     std::vector<MenuEntry> items;
     for (const CommandTable::BarEntry& entry : CommandTable::AddBars()[bar]) {
-        if (entry.command >= CommandTable::kFirstAddCommand && entry.command <= CommandTable::kLastAddCommand)
+        if (ToolCommands::IsAddCommand(entry.command))
             items.push_back(MenuEntry{entry.command, CommandTable::TitleOf(entry.command), {}});
     }
     return items;
@@ -53,10 +53,10 @@ const std::vector<MenuEntry>& CommandTable::MainMenu()
         SubMenu("&Edit",
                 {Item(kUndo, "&Undo\tCtrl+Z"), Item(kRedo, "&Redo\tCtrl+Shift+Z"), Separator(),
                  Item(kCut, "Cu&t\tCtrl+X"), Item(kCopy, "&Copy\tCtrl+C"), Item(kPaste, "&Paste\tCtrl+V"),
-                 Item(kDelete, "&Delete\tDel"), Separator(), Item(kMove, "&Move\tT"), Item(kRotate, "&Rotate\tR"),
-                 Item(kScale, "Sca&le\tS"), Separator(), Item(kSelectAll, "Select &all"),
-                 Item(kSelectNone, "Select &none"), Separator(), Item(kGroup, "Group"), Item(kUngroup, "Ungroup"),
-                 SubMenu("Render order", OrderItems(kBringToTop, kSendToBottom)),
+                 Item(kDelete, "&Delete\tDel"), Separator(), Item(ToolCommands::kMove, "&Move\tT"),
+                 Item(ToolCommands::kRotate, "&Rotate\tR"), Item(ToolCommands::kScale, "Sca&le\tS"), Separator(),
+                 Item(kSelectAll, "Select &all"), Item(kSelectNone, "Select &none"), Separator(), Item(kGroup, "Group"),
+                 Item(kUngroup, "Ungroup"), SubMenu("Render order", OrderItems(kBringToTop, kSendToBottom)),
                  SubMenu("Terrain sculpting order", OrderItems(kSculptToTop, kSculptToBottom))}),
         SubMenu("Add",
                 {SubMenu("Building", AddItems(0)), SubMenu("Terrain", AddItems(1)), SubMenu("Landscape", AddItems(2)),
@@ -68,11 +68,11 @@ const std::vector<MenuEntry>& CommandTable::MainMenu()
                  Item(kPlantGrowth, "Set plant growth..."), Separator(), Item(kWallpaper, "Setup &wallpaper..."),
                  Item(kScreenSaver, "Setup &Screen Saver..."), Separator(),
                  Item(kProgramSettings, "Program settings..."), Item(kBackPicture, "&Background picture settings...")}),
-        SubMenu("&View",
-                {Item(kTopDown, "&Top-down"), Item(kPerspective, "P&erspective"),
-                 Item(kWalkthrough, "&Liveview Walkthrough...\tCtrl+Enter"), Item(kCreateMovie, "Create movie..."),
-                 Separator(), Item(kPan, "&Pan"), Item(kZoom, "&Zoom"), Item(kZoomToSelection, "Zoom &to Selection\tZ"),
-                 Item(kOrbit, "&Orbit"), Separator(), Item(kShowHide, "&Show/hide objects...")}),
+        SubMenu("&View", {Item(kTopDown, "&Top-down"), Item(kPerspective, "P&erspective"),
+                          Item(kWalkthrough, "&Liveview Walkthrough...\tCtrl+Enter"),
+                          Item(kCreateMovie, "Create movie..."), Separator(), Item(ToolCommands::kPan, "&Pan"),
+                          Item(ToolCommands::kZoom, "&Zoom"), Item(kZoomToSelection, "Zoom &to Selection\tZ"),
+                          Item(ToolCommands::kOrbit, "&Orbit"), Separator(), Item(kShowHide, "&Show/hide objects...")}),
         SubMenu("Tools",
                 {Item(3141, "Pond wizard..."), Item(3142, "House wizard..."), Item(3143, "Landscape wizard..."),
                  Item(3203, "Picture import wizard..."), Item(3204, "Model import wizard..."),
@@ -111,9 +111,9 @@ const std::vector<MenuEntry>& CommandTable::ContextMenu()
         Item(kDelete, "&Delete\tDel"),
         Separator(),
         // The key of Move is T.
-        Item(kMove, "&Move\tT"),
-        Item(kRotate, "&Rotate\tR"),
-        Item(kScale, "Sca&le\tS"),
+        Item(ToolCommands::kMove, "&Move\tT"),
+        Item(ToolCommands::kRotate, "&Rotate\tR"),
+        Item(ToolCommands::kScale, "Sca&le\tS"),
         Separator(),
         SubMenu("Grouping", {Item(kGroup, "Group"), Item(kUngroup, "Ungroup")}),
         SubMenu("Render order", OrderItems(kBringToTop, kSendToBottom)),
@@ -137,9 +137,9 @@ const std::vector<CommandTable::Accelerator>& CommandTable::Accelerators()
         {'O', true, false, kOpen},
         {'S', true, false, kSave},
         {'G', true, false, kGridSnap},
-        {'T', false, false, kMove},
-        {'R', false, false, kRotate},
-        {'S', false, false, kScale},
+        {'T', false, false, ToolCommands::kMove},
+        {'R', false, false, ToolCommands::kRotate},
+        {'S', false, false, ToolCommands::kScale},
         {'Z', false, false, kZoomToSelection},
         {VirtualKey::Return, true, false, kWalkthrough},
     };
@@ -154,61 +154,6 @@ int CommandTable::FindAccelerator(int32_t virtualKey, bool control, bool shift, 
         if (a.virtualKey == virtualKey && a.control == control && a.shift == shift)
             return a.command;
     return 0;
-}
-
-std::vector<CommandTable::ButtonRow> CommandTable::BuildButtonTable()
-{
-    return {
-        {1200, ClassIds::AddRegionTool, ClassIds::Region, 28},
-        {1201, ClassIds::AddPathTool, ClassIds::Path, 24},
-        {1204, ClassIds::AddEdgingTool, ClassIds::Edging, 23},
-        {1236, ClassIds::AddHedgeTool, ClassIds::Hedge, 50},
-        {1205, ClassIds::AddRetWallTool, ClassIds::RetWall, 26},
-        {1206, ClassIds::AddBuildingTool, ClassIds::Building, 16},
-        {1207, ClassIds::AddAccessoryTool, ClassIds::Accessory, 21},
-        {1225, ClassIds::AddPlantTool, ClassIds::Plant, 38},
-        {1208, ClassIds::AddWindowTool, ClassIds::Window, 18},
-        {1209, ClassIds::AddDoorTool, ClassIds::Door, 17},
-        {1221, ClassIds::AddBuildingLightTool, ClassIds::BuildingLight, 44},
-        {1228, ClassIds::AddColumnTool, ClassIds::Column, 49},
-        {1210, ClassIds::AddFenceTool, ClassIds::Fence, 20},
-        {1235, ClassIds::AddFenceGateTool, ClassIds::FenceGate, 48},
-        {1224, ClassIds::AddLotBoundaryTool, ClassIds::LotBoundary, 33},
-        {1211, ClassIds::AddRockTool, ClassIds::Rock, 22},
-        {1215, ClassIds::AddLightTool, ClassIds::Light, 30},
-        {1216, ClassIds::AddDeckTool, ClassIds::Deck, 27},
-        {1217, ClassIds::AddDeckStairsTool, ClassIds::DeckStairs, 19},
-        {1239, ClassIds::AddPatioTool, ClassIds::Patio, 54},
-        {1240, ClassIds::AddPatioStairsTool, ClassIds::PatioStairs, 55},
-        {1218, ClassIds::AddSlopeTool, ClassIds::Slope, 35},
-        {1219, ClassIds::AddHeightGridTool, ClassIds::HeightGrid, 32},
-        {1220, ClassIds::AddHeightMapTool, ClassIds::HeightMap, 31},
-        {1230, ClassIds::AddAreaGraderTool, ClassIds::AreaGrader, 46},
-        {1231, ClassIds::AddPathGraderTool, ClassIds::PathGrader, 47},
-        {1222, ClassIds::AddPictureTool, ClassIds::Picture, 14},
-        {1234, ClassIds::AddTreeEditorTool, ClassIds::TreeEditor, -1},
-        {1232, ClassIds::AddShrubEditorTool, ClassIds::ShrubEditor, -1},
-        {1223, ClassIds::AddRockBorderTool, ClassIds::RockBorder, 37},
-        {1233, ClassIds::AddLiveviewCameraTool, ClassIds::LiveviewCamera, 15},
-        {1226, ClassIds::AddDimensionTool, ClassIds::Dimension, 36},
-        {1227, ClassIds::AddTextTool, ClassIds::Text, 43},
-        {1229, ClassIds::AddOverlayTool, ClassIds::Overlay, 45},
-        {1300, ClassIds::MoveTool, 0, 3},
-        {1302, ClassIds::ScaleTool, 0, 13},
-        {1301, ClassIds::RotateTool, 0, 4},
-        {1303, ClassIds::PanTool, 0, 12},
-        {1304, ClassIds::ZoomTool, 0, 10},
-        {1305, ClassIds::OrbitTool, 0, 2},
-        {1407, 0, ClassIds::Terrain, 34},
-        {1402, 0, 0, 53},
-        {1203, ClassIds::AddPondTool, ClassIds::Pond, 29},
-        {1212, ClassIds::AddWaterfallTool, ClassIds::Waterfall, 40},
-        {1213, ClassIds::AddFountainTool, ClassIds::Fountain, 41},
-        {1202, ClassIds::AddStreamTool, ClassIds::Stream, 39},
-        {1214, ClassIds::AddJumpingJetTool, ClassIds::JumpingJet, 42},
-        {1237, ClassIds::AddSprinklerLineTool, ClassIds::SprinklerLine, 51},
-        {1238, ClassIds::AddSprinklerHeadTool, ClassIds::SprinklerHead, 52},
-    };
 }
 
 const std::vector<std::vector<CommandTable::BarEntry>>& CommandTable::AddBars()
@@ -254,20 +199,17 @@ const std::vector<std::vector<CommandTable::BarEntry>>& CommandTable::AddBars()
 
 const std::vector<CommandTable::BarEntry>& CommandTable::ToolBar()
 {
-    static const std::vector<BarEntry> bar = {{kMove, 3}, {kRotate, 4},   {kScale, 13},           {-1, -1},
-                                              {kPan, 12}, {kZoom, 10},    {kZoomToSelection, 11}, {kOrbit, 2},
-                                              {-1, -1},   {kGridSnap, 53}};
+    static const std::vector<BarEntry> bar = {{ToolCommands::kMove, 3},
+                                              {ToolCommands::kRotate, 4},
+                                              {ToolCommands::kScale, 13},
+                                              {-1, -1},
+                                              {ToolCommands::kPan, 12},
+                                              {ToolCommands::kZoom, 10},
+                                              {kZoomToSelection, 11},
+                                              {ToolCommands::kOrbit, 2},
+                                              {-1, -1},
+                                              {kGridSnap, 53}};
     return bar;
-}
-
-int CommandTable::AddToolOf(int command)
-{
-    if (command < kFirstAddCommand || command > kLastAddCommand)
-        return 0;
-    for (const ButtonRow& row : BuildButtonTable())
-        if (row.command == command)
-            return row.toolClass;
-    return 0;
 }
 
 std::string CommandTable::TitleOf(int command)

@@ -5,9 +5,9 @@
 #include <vector>
 
 // The main frame's tables of commands: the main menu, the context menu, the keyboard accelerators, the add bars
-// and the tool bar, and the button table that ties commands to tools, object classes and button images. Every
-// menu item, button and accelerator reaches the program as its command id; the texts keep the mnemonic ("&") and
-// the shortcut text after a tab.
+// and the tool bar. Every menu item, button and accelerator reaches the program as its command id; the texts keep
+// the mnemonic ("&") and the shortcut text after a tab. The commands of the tools, and the button table that ties
+// them to tool classes, object classes and button images, stand beside the tools' base (ToolCommands).
 class CommandTable
 {
 public:
@@ -38,12 +38,6 @@ public:
     static constexpr int kUngroup = 3008;
     static constexpr int kSculptToTop = 3181;
     static constexpr int kSculptToBottom = 3182;
-    static constexpr int kMove = 1300;
-    static constexpr int kRotate = 1301;
-    static constexpr int kScale = 1302;
-    static constexpr int kPan = 1303;
-    static constexpr int kZoom = 1304;
-    static constexpr int kOrbit = 1305;
     static constexpr int kZoomToSelection = 1351;
     static constexpr int kBackPicture = 1353;
     static constexpr int kShowHide = 1400;
@@ -77,10 +71,6 @@ public:
     static constexpr int kForceCrash = 3212;
     static constexpr int kCategoryBuilding = 1900;
     static constexpr int kCategoryUtilities = 1904;
-    static constexpr int kFirstAddCommand = 1200;
-    static constexpr int kLastAddCommand = 1240;
-    static constexpr int kFirstToolCommand = 1300;
-    static constexpr int kLastToolCommand = 1309;
 
     // A menu entry: a command (id > 0, its text), a separator (id 0) or a sub-menu (id -1, its text and items).
     struct MenuEntry
@@ -109,17 +99,6 @@ public:
     // The command of a key with its modifiers (Alt held: none); 0 when no accelerator has it.
     static int FindAccelerator(int32_t virtualKey, bool control, bool shift, bool alt);
 
-    // A row of the button table; class ids 0 for none.
-    struct ButtonRow
-    {
-        int command;
-        int toolClass;
-        int objectClass;
-        int image;
-    };
-    // The 49 rows, in the frame's order, with the class ids registered now.
-    static std::vector<ButtonRow> BuildButtonTable();
-
     // A button of a bar: command and image; {-1, -1} is a gap.
     struct BarEntry
     {
@@ -131,8 +110,6 @@ public:
     static const std::vector<std::vector<BarEntry>>& AddBars();
     static const std::vector<BarEntry>& ToolBar();
 
-    // The tool class of an add command (0 for any other id), with the class ids registered now.
-    static int AddToolOf(int command);
     // The first line of a command's string: its title.
     static std::string TitleOf(int command);
     // The text after the first line feed up to the next: what the status line shows while the item is

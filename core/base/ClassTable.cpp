@@ -97,43 +97,43 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Waterfall",             ClassIds::Waterfall},               // not built yet
         {"Window",                ClassIds::Window},                  // not built yet
         {"AddAccessoryTool",      ClassIds::AddAccessoryTool},
-        {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},       // not built yet
+        {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},
         {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},    // not built yet
         {"AddBuildingTool",       ClassIds::AddBuildingTool},         // not built yet
-        {"AddColumnTool",         ClassIds::AddColumnTool},           // not built yet
+        {"AddColumnTool",         ClassIds::AddColumnTool},
         {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},       // not built yet
         {"AddDeckTool",           ClassIds::AddDeckTool},             // not built yet
         {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
         {"AddDoorTool",           ClassIds::AddDoorTool},             // not built yet
-        {"AddEdgingTool",         ClassIds::AddEdgingTool},           // not built yet
+        {"AddEdgingTool",         ClassIds::AddEdgingTool},
         {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
         {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
         {"AddFountainTool",       ClassIds::AddFountainTool},         // not built yet
         {"AddHedgeTool",          ClassIds::AddHedgeTool},            // not built yet
-        {"AddHeightGridTool",     ClassIds::AddHeightGridTool},       // not built yet
-        {"AddHeightMapTool",      ClassIds::AddHeightMapTool},        // not built yet
+        {"AddHeightGridTool",     ClassIds::AddHeightGridTool},
+        {"AddHeightMapTool",      ClassIds::AddHeightMapTool},
         {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},       // not built yet
-        {"AddLightTool",          ClassIds::AddLightTool},            // not built yet
+        {"AddLightTool",          ClassIds::AddLightTool},
         {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},      // not built yet
-        {"AddOverlayTool",        ClassIds::AddOverlayTool},          // not built yet
-        {"AddPathGraderTool",     ClassIds::AddPathGraderTool},       // not built yet
+        {"AddOverlayTool",        ClassIds::AddOverlayTool},
+        {"AddPathGraderTool",     ClassIds::AddPathGraderTool},
         {"AddPathTool",           ClassIds::AddPathTool},
         {"AddPatioStairsTool",    ClassIds::AddPatioStairsTool},      // not built yet
         {"AddPatioTool",          ClassIds::AddPatioTool},            // not built yet
-        {"AddPictureTool",        ClassIds::AddPictureTool},          // not built yet
-        {"AddPlantTool",          ClassIds::AddPlantTool},            // not built yet
-        {"AddPondTool",           ClassIds::AddPondTool},             // not built yet
+        {"AddPictureTool",        ClassIds::AddPictureTool},
+        {"AddPlantTool",          ClassIds::AddPlantTool},
+        {"AddPondTool",           ClassIds::AddPondTool},
         {"AddLiveviewCameraTool", ClassIds::AddLiveviewCameraTool},   // not built yet
         {"AddRegionTool",         ClassIds::AddRegionTool},
-        {"AddRetWallTool",        ClassIds::AddRetWallTool},          // not built yet
-        {"AddRockBorderTool",     ClassIds::AddRockBorderTool},       // not built yet
-        {"AddRockTool",           ClassIds::AddRockTool},             // not built yet
+        {"AddRetWallTool",        ClassIds::AddRetWallTool},
+        {"AddRockBorderTool",     ClassIds::AddRockBorderTool},
+        {"AddRockTool",           ClassIds::AddRockTool},
         {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract
         {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},      // not built yet
-        {"AddSlopeTool",          ClassIds::AddSlopeTool},            // not built yet
+        {"AddSlopeTool",          ClassIds::AddSlopeTool},
         {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},    // not built yet
         {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},    // not built yet
-        {"AddStreamTool",         ClassIds::AddStreamTool},           // not built yet
+        {"AddStreamTool",         ClassIds::AddStreamTool},
         {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
         {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},       // not built yet
         {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract; not built yet

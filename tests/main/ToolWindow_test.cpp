@@ -122,6 +122,8 @@ struct ToolState
     bool hasSection = false;
     double width = -1.0;
     double panelWidth = -1.0;
+    // The selected plant's starting age (months).
+    double plantAge = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -199,6 +201,8 @@ struct ToolState
                     state.hasSection = true;
             } else if (key == "width") {
                 in >> state.width;
+            } else if (key == "plantage") {
+                in >> state.plantAge;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -777,6 +781,278 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         const double again = changed(drawn, redone, region);
         if (again >= 0.0)
             EXPECT_LT(again, 0.002) << "the region redone is not the region drawn";
+    }
+    CloseNormally(display, *child);
+}
+
+// The share of pixels that differ between two pictures inside a screen rectangle, and outside it (by a margin)
+// within a second one (the view).
+const char* const kInsideOutsideJudge =
+    "import sys\n"
+    "from PIL import Image, ImageChops\n"
+    "left, top, right, bottom, margin, vl, vt, vr, vb = (int(v) for v in sys.argv[3:12])\n"
+    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+    "    diff = ImageChops.difference(a.convert('RGB'), b.convert('RGB')).convert('L').load()\n"
+    "inside = changed = outside = moved = 0\n"
+    "for y in range(vt, vb):\n"
+    "    for x in range(vl, vr):\n"
+    "        d = diff[x, y] > 24\n"
+    "        if left <= x < right and top <= y < bottom:\n"
+    "            inside += 1\n"
+    "            changed += d\n"
+    "        elif x < left - margin or x >= right + margin or y < top - margin or y >= bottom + margin:\n"
+    "            outside += 1\n"
+    "            moved += d\n"
+    "print('%.4f %.4f' % (changed / max(1, inside), moved / max(1, outside)))\n";
+
+// Every Add entry of a class built, picked in the real frame's Add menu, makes its tool current with the class's
+// defaults in the panel and its cursor over the view; the object is added with the mouse as its tool's pattern asks (one click, an outline of four
+// clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
+// and nowhere else, is selected with its own panel, and Ctrl+Z takes it away. The plant takes a slider drag live
+// first. The entries of the classes still to come stay disabled.
+TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
+{
+    withObjects = true;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the view",
+        [](const ToolState& s) {
+            return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3 && s.FindItem("Add");
+        },
+        [](const ToolState& before, const ToolState& again) {
+            return again.FindItem("Add") && before.FindItem("Add") &&
+                   again.FindItem("Add")->rect == before.FindItem("Add")->rect;
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+
+    int shots = 0;
+    auto picture = [&](const std::string& name) {
+        const std::string path = (root / (std::to_string(++shots) + "-" + name + ".png")).string();
+        std::string previous;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ChildProcess import("import", {"-window", "root", path}, {"DISPLAY=" + display.Name()}, root.string());
+            EXPECT_TRUE(import.Wait(kProgramWaitMs) && import.ExitCode() == 0) << import.Output();
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (bytes.str() == previous)
+                break;
+            previous = bytes.str();
+        }
+        return path;
+    };
+    // The changed shares inside the object's rectangle (view client pixels) and in the rest of the view.
+    auto judge = [&](const std::string& a, const std::string& b, const Rect& r, double& inside, double& outside) {
+        inside = outside = -1.0;
+        if (!OutsideJudge::Has("PIL"))
+            return false;
+        const JudgeRun run = OutsideJudge::Run(
+            kInsideOutsideJudge,
+            {a, b, std::to_string(state.ScreenX(r.left - 2)), std::to_string(state.ScreenY(r.top - 2)),
+             std::to_string(state.ScreenX(r.right + 2)), std::to_string(state.ScreenY(r.bottom + 2)), "12",
+             std::to_string(state.ScreenX(0)), std::to_string(state.ScreenY(0)),
+             std::to_string(state.ScreenX(state.viewWidth)), std::to_string(state.ScreenY(state.viewHeight))});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        std::istringstream(run.output) >> inside >> outside;
+        return run.Ok();
+    };
+    auto click = [&](int x, int y, int button) {
+        MoveTo(display, *child, x, y);
+        EXPECT_TRUE(Xdotool(display, {"click", std::to_string(button)}));
+    };
+    auto choose = [&](const std::vector<std::string>& path) {
+        for (const std::string& title : path) {
+            const ToolState shown = WaitForState(*child, "the menu item " + title,
+                                                 [&](const ToolState& s) { return s.FindItem(title) != nullptr; });
+            const ToolState::Item* item = shown.FindItem(title);
+            if (!item)
+                return false;
+            EXPECT_TRUE(item->enabled) << title;
+            click(item->rect.CentreX(), item->rect.CentreY(), 1);
+        }
+        return true;
+    };
+
+    // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
+        {"Building",
+         {"House", "Door", "Window", "House_light", "Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio",
+          "Patio_Stairs"}},
+        {"Terrain", {"Lot_Boundary"}},
+        {"Landscape", {"Hedge"}},
+        {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
+        {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
+    };
+    for (const auto& [menu, titles] : disabled) {
+        SCOPED_TRACE(menu);
+        ASSERT_TRUE(choose({"Add", menu}));
+        const ToolState shown = WaitForState(*child, "the " + menu + " menu", [&](const ToolState& s) {
+            return std::all_of(titles.begin(), titles.end(), [&](const std::string& t) { return s.FindItem(t); });
+        });
+        for (const std::string& title : titles)
+            EXPECT_TRUE(shown.FindItem(title) && !shown.FindItem(title)->enabled) << title;
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        WaitForState(*child, "the menus closed",
+                     [&](const ToolState& s) { return !s.FindItem(titles.front()) && s.FindItem("Add"); });
+    }
+
+    enum class Gesture
+    {
+        Click,
+        Outline,
+        Path,
+        Corners,
+    };
+    struct Entry
+    {
+        const char* menu;
+        const char* title;
+        const char* tool;
+        const char* className;
+        Gesture gesture;
+        // The picture of the tool's cursor over the view.
+        int cursor;
+        // Changed share inside the object's rectangle at least; -1: not judged on the picture (a flat grid, a
+        // slope of a flat ground, an overlay without a picture and a rock border show little of their own).
+        double drawn;
+    };
+    const Entry entries[] = {
+        {"Water_Features", "Pond", "AddPondTool", "Pond", Gesture::Outline, 2049, 0.05},
+        {"Landscape", "Plant", "AddPlantTool", "Plant", Gesture::Click, 2053, 0.03},
+        {"Terrain", "Height_Grid", "AddHeightGridTool", "HeightGrid", Gesture::Corners, 2042, 0.002},
+        {"Landscape", "Region", "AddRegionTool", "Region", Gesture::Outline, 2045, 0.01},
+        {"Landscape", "Path", "AddPathTool", "Path", Gesture::Path, 2046, 0.01},
+        {"Water_Features", "Stream", "AddStreamTool", "Stream", Gesture::Path, 2050, 0.01},
+        {"Landscape", "Edging", "AddEdgingTool", "Edging", Gesture::Outline, 2047, 0.01},
+        {"Building", "Retaining_Wall", "AddRetWallTool", "RetWall", Gesture::Outline, 2040, 0.01},
+        {"Landscape", "Accessory", "AddAccessoryTool", "Accessory", Gesture::Click, 2053, 0.03},
+        {"Landscape", "Rock", "AddRockTool", "Rock", Gesture::Click, 2053, 0.03},
+        {"Landscape", "Landscape_Light", "AddLightTool", "Light", Gesture::Click, 2053, 0.01},
+        {"Terrain", "Slope", "AddSlopeTool", "Slope", Gesture::Corners, 2041, -1.0},
+        {"Terrain", "Height_Map", "AddHeightMapTool", "HeightMap", Gesture::Corners, 2043, -1.0},
+        {"Building", "Picture", "AddPictureTool", "Picture", Gesture::Click, 2053, -1.0},
+        {"Landscape", "Rock_Border", "AddRockBorderTool", "RockBorder", Gesture::Outline, 2048, -1.0},
+        {"Building", "Column", "AddColumnTool", "Column", Gesture::Click, 2053, 0.01},
+        {"Utilities", "Overlay", "AddOverlayTool", "Overlay", Gesture::Click, 2053, -1.0},
+        {"Terrain", "Area_Grader", "AddAreaGraderTool", "AreaGrader", Gesture::Outline, 2189, -1.0},
+        {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
+    };
+    // A free place of the ground in the view: away from the blocks.
+    const int groundX = state.viewWidth / 4;
+    const int groundY = state.viewHeight * 3 / 4;
+    const std::string start = picture("start");
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.title);
+        std::string undoName = entry.title;
+        std::replace(undoName.begin(), undoName.end(), '_', ' ');
+        const std::string className = entry.className;
+        ASSERT_TRUE(choose({"Add", entry.menu, entry.title}));
+        state = WaitForState(*child, "the add tool with the class's defaults in the panel", [&](const ToolState& s) {
+            return s.tool == entry.tool && s.panel == className && s.panelDefaults;
+        });
+        ASSERT_TRUE(state.complete);
+        MoveTo(display, *child, state.ScreenX(groundX + 20), state.ScreenY(groundY - 20));
+        state = WaitForState(*child, "the tool's cursor over the view",
+                             [&](const ToolState& s) { return s.cursor == entry.cursor; });
+        EXPECT_TRUE(state.complete);
+        auto at = [&](int dx, int dy, int button) {
+            click(state.ScreenX(groundX + dx), state.ScreenY(groundY + dy), button);
+        };
+        switch (entry.gesture) {
+        case Gesture::Click:
+            MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY));
+            at(0, 0, 1);
+            break;
+        case Gesture::Outline:
+            for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {-60, 40}})
+                at(dx, dy, 1);
+            at(-20, 60, 3);
+            break;
+        case Gesture::Path:
+            at(-70, 0, 1);
+            at(0, -30, 1);
+            at(70, 10, 3);
+            break;
+        case Gesture::Corners:
+            at(-50, -40, 1);
+            MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+            at(50, 40, 1);
+            break;
+        }
+        state = WaitForState(*child, "the object made and selected", [&](const ToolState& s) {
+            return s.tool == "MoveTool" && s.Count(className) == 1 && s.objects.size() == 1 && s.objects[0].selected &&
+                   s.undoName == undoName;
+        });
+        ASSERT_TRUE(state.complete);
+        EXPECT_TRUE(state.selection.empty()) << "the blocks stay unselected";
+        const Rect made = state.objects[0].rect;
+        EXPECT_GT(made.right - made.left, 2) << made;
+        const std::string added = picture(className + "-added");
+        double inside = 0.0;
+        double outside = 0.0;
+        if (entry.drawn >= 0.0 && judge(start, added, made, inside, outside)) {
+            EXPECT_GT(inside, entry.drawn) << "the " << className << " is not drawn in " << made;
+            EXPECT_LT(outside, 0.002) << "the " << className << " changed the view outside " << made;
+        }
+        state = WaitForState(*child, "the object's own panel",
+                             [&](const ToolState& s) { return s.panel == className && !s.panelDefaults; });
+        ASSERT_TRUE(state.complete);
+
+        int steps = 1;
+        if (className == "Plant") {
+            // The starting age's slider makes the plant older while the drag goes on; it lies in the plant's
+            // information section, which a click on its header opens when it is closed.
+            state = WaitForState(*child, "the age slider or its section", [](const ToolState& s) {
+                return (s.thumb >= 0 || s.hasSection) && s.plantAge >= 0.0;
+            });
+            ASSERT_TRUE(state.complete);
+            if (state.thumb < 0) {
+                click(state.section.left + 40, state.section.top + 8, 1);
+                state = WaitForState(*child, "the age slider shown", [](const ToolState& s) { return s.thumb >= 0; });
+                ASSERT_TRUE(state.complete);
+            }
+            const double placedAge = state.plantAge;
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 3; x <= 18; x += 3)
+                MoveTo(display, *child, grip + x, row);
+            state = WaitForState(*child, "the plant older during the drag",
+                                 [&](const ToolState& s) { return s.plantAge > placedAge + 1.0; });
+            EXPECT_TRUE(state.complete) << "the age slider did not move";
+            if (entry.drawn >= 0.0 && judge(added, picture("plant-older"), made, inside, outside)) {
+                EXPECT_GT(inside, 0.01) << "the plant did not change on the screen";
+            }
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            steps = 2;
+        }
+        // Ctrl+Z in the view takes the steps back: the object goes.
+        MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+        state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+        ASSERT_TRUE(state.complete);
+        for (int step = 0; step < steps; ++step) {
+            const int position = state.undoPosition;
+            ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+            state = WaitForState(*child, "one step undone",
+                                 [&](const ToolState& s) { return s.undoPosition == position - 1; });
+            ASSERT_TRUE(state.complete);
+        }
+        state = WaitForState(*child, "the object undone", [&](const ToolState& s) {
+            return s.Count(className) == 0 && s.undoName == "-" && s.tool == "MoveTool";
+        });
+        ASSERT_TRUE(state.complete);
+        if (entry.drawn >= 0.0 && judge(start, picture(className + "-undone"), made, inside, outside)) {
+            EXPECT_LT(inside, 0.002) << "the " << className << " is still drawn";
+        }
     }
     CloseNormally(display, *child);
 }

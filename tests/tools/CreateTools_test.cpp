@@ -5,30 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/document/objects/PropertyPanel.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
-#include "core/io/DataFileSystem.h"
-#include "engine/device/HeadlessDevice.h"
-#include "engine/mesh/Mesh.h"
-#include "engine/model/Model.h"
-#include "engine/model/ModelNode.h"
-#include "engine/render/RenderList.h"
-#include "engine/resources/Material.h"
-#include "engine/resources/Resources.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/terrain/ground/Path.h"
 #include "objects/terrain/ground/Region.h"
 #include "platform/input/VirtualKeys.h"
-#include "support/LogCapture.h"
-#include "tests/app/document/HeadlessStart.h"
-#include "tests/tools/ToolTestSupport.h"
+#include "tests/tools/AddToolSupport.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddPathTool.h"
 #include "tools/create/AddRegionTool.h"
@@ -38,34 +26,14 @@ namespace {
 
 // The string of this command names the test tool's records.
 constexpr int kTestCommand = 1224;
+// The application's cursors of the region and the path tools.
+constexpr int kRegionCursor = 26;
+constexpr int kPathCursor = 27;
 
 bool Finite(const Vec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
-
-// A panel in tool mode over a class's defaults, as the interface layer would make one.
-class RecordingPanel : public PropertyPanel
-{
-public:
-    RecordingPanel(int panelClassId, PropList& list) : classId(panelClassId), defaults(&list) {}
-    int GetClassId() const override { return classId; }
-    bool IsDefaultPropsMode() const override { return true; }
-
-    int classId;
-    PropList* defaults;
-};
-
-class RecordingPanelFactory : public PropertyPanelFactory
-{
-public:
-    std::unique_ptr<PropertyPanel> CreateForDefaults(int classId, PropList& defaults) override
-    {
-        ++made;
-        return std::make_unique<RecordingPanel>(classId, defaults);
-    }
-    int made = 0;
-};
 
 // The defaults of the test objects.
 PropList& TestDefaults()
@@ -131,63 +99,17 @@ public:
 
 } // namespace
 
-class CreateToolTest : public ToolFixture
+class CreateToolTest : public CreateToolFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        ToolFixture::SetUpTestSuite();
+        CreateToolFixture::SetUpTestSuite();
         TestAddTool::Register();
         TestModelTool::Register();
     }
-    void SetUp() override
-    {
-        ToolFixture::SetUp();
-        factoryInstall.Install(&factory);
-    }
-    void TearDown() override
-    {
-        factoryInstall.Restore();
-        ToolFixture::TearDown();
-    }
-    // The start of the next frame: deferred deletions, deferred requests, the scene's update.
-    void NextFrame()
-    {
-        app.RunPendingDeletions();
-        app.GetDeferredRequests().Deliver();
-        scene->Update();
-    }
-    // The selection in a fixed order (new objects may go before others in the scene's order).
-    std::vector<Object*> SelectedObjects()
-    {
-        std::vector<Object*> selection = Selection();
-        std::sort(selection.begin(), selection.end());
-        return selection;
-    }
-    static std::vector<Object*> Sorted(std::vector<Object*> objects)
-    {
-        std::sort(objects.begin(), objects.end());
-        return objects;
-    }
-    std::vector<Object*> InScene()
-    {
-        std::vector<Object*> objects;
-        const SceneObjectList& list = scene->GetObjects();
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (list.GetUpdateObject(i)->GetClassId() == ToolTestObject::classId)
-                objects.push_back(list.GetUpdateObject(i));
-        return objects;
-    }
-    void Press(const ScreenPoint& at)
-    {
-        host.buttons = RecordingToolHost::kLeftButton;
-        scene->GetTool()->OnLButtonDown(at);
-        host.buttons = 0;
-        scene->GetTool()->OnLButtonUp(at);
-    }
-
-    RecordingPanelFactory factory;
-    ScopedInstall<PropertyPanelFactory> factoryInstall;
+    // The test objects in the scene.
+    std::vector<Object*> InScene() { return ObjectsOfClass(ToolTestObject::classId); }
 };
 
 TEST_F(CreateToolTest, ActivationShowsTheDefaultsTakesTheSelectionAndEscGivesItBack)
@@ -366,88 +288,9 @@ TEST_F(CreateToolTest, ThePreviewIsInitialisedOutsideItsEditWhichOpensOnceAndEnd
 
 // ---- The real add tools over the fake ground
 
-class AddToolTest : public CreateToolTest
+class AddToolTest : public AddToolFixture
 {
 protected:
-    static constexpr const char* kBox = "createtoolbox";
-
-    static void SetUpTestSuite()
-    {
-        CreateToolTest::SetUpTestSuite();
-        Accessory::InitClass();
-        Region::InitClass();
-        Path::InitClass();
-    }
-    void SetUp() override
-    {
-        CreateToolTest::SetUp();
-        StartHeadless(log, files, device);
-        if (HasFatalFailure())
-            return;
-        MakeBox();
-        for (PropList* list : {&Accessory::DefaultProps(), &Region::DefaultProps(), &Path::DefaultProps()}) {
-            std::vector<std::string> values;
-            for (const Prop& prop : *list)
-                values.push_back(prop.value);
-            savedDefaults.push_back({list, values});
-        }
-        Accessory::DefaultProps().SetString(Accessory::kPropModel, kBox);
-        host.groundHeight = 5.0f;
-    }
-    void TearDown() override
-    {
-        for (auto& [list, values] : savedDefaults) {
-            int i = 0;
-            for (const Prop& prop : *list)
-                list->SetString(prop.id, values[static_cast<size_t>(i++)]);
-        }
-        RenderList::Get().Clear();
-        app.ResetForTests();
-        device.reset();
-        Resources::Get().DeleteRegistries();
-        files.reset();
-        log.reset();
-        CreateToolTest::TearDown();
-    }
-    static void MakeBox()
-    {
-        Model* model = Resources::CreateModel(kBox);
-        auto root = std::make_unique<ModelNode>("box", model);
-        const Vec3 lo(-10, 0, -5), hi(10, 8, 5);
-        const Vec3 c[8] = {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z},
-                           {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}};
-        std::vector<MeshVertex> vertices;
-        std::vector<uint16_t> indices;
-        for (int i = 0; i < 8; ++i)
-            vertices.emplace_back(c[i], Vec3(0, 1, 0), 0.0f, 0.0f);
-        for (uint16_t i : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})
-            indices.push_back(i);
-        root->AddMesh(new Mesh(vertices.data(), indices.data(), 0, static_cast<int32_t>(vertices.size()),
-                               static_cast<int32_t>(indices.size()),
-                               Material(Color4(0xFF806040u), static_cast<const char*>(nullptr), 0, 0), false));
-        model->SetRootNode(std::move(root));
-    }
-    template <class T>
-    std::vector<T*> ObjectsOf()
-    {
-        std::vector<T*> found;
-        const SceneObjectList& list = scene->GetObjects();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            Object* object = list.GetUpdateObject(i);
-            if (auto* typed = dynamic_cast<T*>(object); typed && object->GetClassId() == typed->T::GetClassId())
-                found.push_back(typed);
-        }
-        return found;
-    }
-    void Move(const ScreenPoint& at) { scene->GetTool()->OnMouseMove(at); }
-    void RightClick(const ScreenPoint& at)
-    {
-        host.buttons = RecordingToolHost::kRightButton;
-        scene->GetTool()->OnRButtonDown(at);
-        host.buttons = 0;
-        scene->GetTool()->OnRButtonUp(at);
-    }
-    void Key(int key) { scene->GetTool()->OnKeyDown(key); }
     // The path just made: selected alone.
     Path* NewPath()
     {
@@ -455,13 +298,6 @@ protected:
         EXPECT_EQ(selection.size(), 1u);
         return selection.size() == 1 ? dynamic_cast<Path*>(selection[0]) : nullptr;
     }
-    // The point on the ground plan (the objects lay their points on the ground themselves).
-    static Vec3 Flat(const Vec3& p) { return Vec3(p.x, 0.0f, p.z); }
-
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<DataFileSystem> files;
-    std::unique_ptr<HeadlessDevice> device;
-    std::vector<std::pair<PropList*, std::vector<std::string>>> savedDefaults;
 };
 
 TEST_F(AddToolTest, TheModelFollowsTheGroundOutsideTheSceneVanishesOffItAndOneClickPlacesIt)
@@ -584,7 +420,7 @@ TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
         host.calls.clear();
         host.pickModes.clear();
         auto* tool = Use<AddRegionTool>(ClassIds::AddRegionTool);
-        EXPECT_EQ(shell.Last(), AddRegionTool::kRegionCursor);
+        EXPECT_EQ(shell.Last(), kRegionCursor);
         for (const Step& step : c.steps) {
             const ScreenPoint at(step.x, step.y);
             switch (step.kind) {
@@ -615,7 +451,7 @@ TEST_F(AddToolTest, TheOutlineRulesAsATableOfClicks)
         EXPECT_EQ(UndoCount() - stepsBefore, c.regions);
         EXPECT_TRUE(host.calls.empty()) << "no orbit";
         for (uint32_t mode : host.pickModes)
-            EXPECT_EQ(mode, AddRegionTool::kPickMode);
+            EXPECT_EQ(mode, AddShapeTool::kPickTerrain);
         if (c.regions == 0) {
             EXPECT_EQ(tool->GetPoints().Size(), c.points);
             // Each point stands 0.1 above the ground it was picked on.
@@ -676,7 +512,7 @@ TEST_F(AddToolTest, PathsFromClicksAndTheRubberPoint)
 {
     // One click and a right click: from the click to the cursor, both ends sharp.
     auto* tool = Use<AddPathTool>(ClassIds::AddPathTool);
-    EXPECT_EQ(shell.Last(), AddPathTool::kPathCursor);
+    EXPECT_EQ(shell.Last(), kPathCursor);
     Path::DefaultProps().SetString(Region::kPropSharpness, "50");
     Move(ScreenPoint(90, 100));
     Press(ScreenPoint(100, 100));

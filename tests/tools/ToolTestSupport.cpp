@@ -47,9 +47,16 @@ bool RecordingToolHost::EdgeScroll(const ScreenPoint& point, bool force)
 bool RecordingToolHost::PickPoint(const ScreenPoint& point, Vec3& out, uint32_t mode)
 {
     pickModes.push_back(mode);
-    if (point.x >= offGroundFromX)
+    if (point.x >= offGroundFromX || point.y < skyAboveRow)
         return false;
     out = Vec3(static_cast<float>(point.x + scrolled.x), groundHeight, static_cast<float>(point.y + scrolled.y));
+    // The walkable objects the mode takes (patios and their stairs) stand on the ground.
+    if (Scene* scene = Scene::Get(); scene && (mode & RayQuery::kWalkable)) {
+        RayQuery query(Vec3(out.x, 10000.0f, out.z), Vec3(out.x, -10000.0f, out.z), mode & ~RayQuery::kTerrain);
+        scene->Pick(query);
+        if (query.HasHit() && query.hitPoint.y > out.y)
+            out = query.hitPoint;
+    }
     return true;
 }
 

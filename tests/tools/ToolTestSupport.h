@@ -63,7 +63,8 @@ public:
     bool ScreenToPlane(const ScreenPoint& cursor, const Vec3& pickPoint, Vec3& anchor, Plane& plane, bool first,
                        Vec3& displacement) override;
     // The ground straight under the client point, moved by the scrolled offset: (x + scrolled.x, groundHeight,
-    // y + scrolled.y); columns from offGroundFromX on see no ground. Records each mode.
+    // y + scrolled.y), or the top of a walkable object of the scene standing there when the mode takes those;
+    // columns from offGroundFromX on and rows above skyAboveRow see no ground. Records each mode.
     bool PickPoint(const ScreenPoint& point, Vec3& out, uint32_t mode) override;
     void SetCapture() override;
     void ReleaseCapture() override;

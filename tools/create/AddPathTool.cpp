@@ -77,9 +77,9 @@ bool AddPathTool::OnLButtonDown(const ScreenPoint& at)
     // Between a finished path and the switch to the Move tool nothing more is drawn.
     if (!creating)
         return true;
-    Vec3 hit;
-    if (!ToolHost::Get().PickPoint(point, hit, kPickMode))
+    if (!input.FollowCursor(point, kPickMode))
         return false;
+    const Vec3 hit = input.GetRubber();
     // The rubber point stands where the click is, as a move there would have put it.
     if (points.Size() >= 2)
         points.Back() = hit;
@@ -107,13 +107,12 @@ bool AddPathTool::OnMouseMove(const ScreenPoint& at)
         return true;
     if (points.Empty())
         return false;
-    Vec3 hit;
-    if (!ToolHost::Get().PickPoint(point, hit, kPickMode))
+    if (!input.FollowCursor(point, kPickMode))
         return true;
     // The last point follows the cursor: the rubber point, or after BACKSPACE the last fixed point, which the
     // rubber point replaces. (Taking the rubber point off and adding it again would also take fixed points off
     // once zooming out brought two of them within 8 pixels.)
-    points.Back() = hit;
+    points.Back() = input.GetRubber();
     UpdatePreview();
     Redraw();
     return true;
@@ -123,37 +122,7 @@ bool AddPathTool::OnKeyDown(int virtualKey)
 {
     if (Tool::OnKeyDown(virtualKey))
         return true;
-    switch (virtualKey) {
-    case VirtualKey::Back:
-        if (creating)
-            RemoveLastPathPoint();
-        return true;
-    case VirtualKey::Return:
-        if (creating)
-            FinishPath();
-        return true;
-    case VirtualKey::Escape:
-        // This tool is handed to the deferred deletion here: nothing touches it after the call.
-        if (Scene* scene = Scene::Get())
-            scene->SetTool(ClassIds::MoveTool);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// ---- Tool
-
-void AddPathTool::SetCursor()
-{
-    SetViewCursor(kPathCursor);
-}
-
-// ---- CreateTool
-
-void AddPathTool::CreatePanel()
-{
-    ShowDefaultsPanel(ClassIds::Path, Path::DefaultProps());
+    return input.OnKeyDown(virtualKey, creating);
 }
 
 // ---- AddPathTool
@@ -218,8 +187,9 @@ void AddPathTool::UpdatePreview()
         centreLine.Clear();
         return;
     }
-    widths.assign(static_cast<size_t>(n), GetDefaultWidth());
+    // In the order the classes' initialisers take them.
     sharpness.assign(static_cast<size_t>(n), GetDefaultSharpness());
+    widths.assign(static_cast<size_t>(n), GetDefaultWidth());
     sharpness.front() = 1.0f;
     sharpness.back() = 1.0f;
     BuildPathRibbon(edgeLines, points, sharpness, widths, nullptr, nullptr, nullptr, kFollowGround, nullptr);
@@ -228,19 +198,19 @@ void AddPathTool::UpdatePreview()
 
 float AddPathTool::GetDefaultWidth()
 {
-    return std::clamp(DefaultFloat(Path::DefaultProps(), Path::kPropWidth), Path::kMinWidth, Path::kMaxWidth);
+    return Defaults().Number(Path::kPropWidth);
 }
 
 float AddPathTool::GetDefaultSharpness()
 {
-    return std::clamp(DefaultFloat(Path::DefaultProps(), Region::kPropSharpness), 0.0f, 100.0f) * 0.01f;
+    return Defaults().Share(Region::kPropSharpness);
 }
 
 Object* AddPathTool::CreateObject()
 {
-    auto* path = CreateObjectOf<Path>(ClassIds::Path);
+    auto* path = CreateClassObject<Path>();
     if (!path)
         return nullptr;
-    path->Init(points, sharpness, widths, DefaultFloat(Path::DefaultProps(), Region::kPropMaterialSize));
+    path->Init(points, sharpness, widths, Defaults().Number(Region::kPropMaterialSize));
     return path;
 }

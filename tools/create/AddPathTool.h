@@ -5,6 +5,7 @@
 
 #include "core/math/Vec3List.h"
 #include "tools/create/CreateTool.h"
+#include "tools/create/PointListInput.h"
 
 class Object;
 
@@ -13,15 +14,13 @@ class Object;
 // and a right click or ENTER finishes (a rubber point within 16 pixels of the last click is dropped first when more
 // than two points exist). BACKSPACE takes one fixed point off (with one click it clears the path). A live preview
 // shows both edges of the band and its smoothed centre line, with the class's default width at every point and its
-// default corner sharpness (the ends always sharp).
-class AddPathTool : public CreateTool
+// default corner sharpness (the ends always sharp). Also the base of the stream and the path grader tools, which
+// read their own classes' width and sharpness and make their own objects.
+class AddPathTool : public CreateTool, protected PointListInput::Owner
 {
 public:
-    // The application's path cursor.
-    static constexpr int kPathCursor = 27;
     // The terrain only.
     static constexpr uint32_t kPickMode = 0x10000;
-    static constexpr int kCommandId = 1201;
     // A click closer than this to the last fixed point (squared pixels, within 8) adds nothing; a rubber point
     // closer than the second (within 16) is dropped when finishing.
     static constexpr int kSameClickSquared = 65;
@@ -43,22 +42,13 @@ public:
     // BACKSPACE, ENTER and ESC.
     bool OnKeyDown(int virtualKey) override;
 
-    // ---- Tool ----
-
-    int GetCommandId() const override { return kCommandId; }
-    void SetCursor() override;
-
-    // ---- CreateTool ----
-
-    void CreatePanel() override;
-
     // ---- AddPathTool ----
 
-    // The path of the points, sharpness and widths; null when none can be made.
+    // The path of the points, sharpness and widths, and the class's material size; null when none can be made.
     virtual Object* CreateObject();
-    // Widths and sharpness from the defaults (the ends sharp), and the preview's edges and centre line.
+    // Sharpness and widths from the defaults (the ends sharp), and the preview's edges and centre line.
     virtual void UpdatePreview();
-    // The class's default width, held to the widths a path can have.
+    // The class's default width.
     virtual float GetDefaultWidth();
     // The class's default corner sharpness as a share (0 to 1).
     virtual float GetDefaultSharpness();
@@ -81,6 +71,9 @@ protected:
     static int64_t ScreenDistanceSquared(const Vec3& a, const Vec3& b);
     // Everything drawn is forgotten.
     void ClearPath();
+    // BACKSPACE and ENTER.
+    void RemoveLastPoint() override { RemoveLastPathPoint(); }
+    void FinishPoints() override { FinishPath(); }
 
     // The centre line's points; the last one is the rubber point.
     Vec3List points;
@@ -88,4 +81,6 @@ protected:
     std::vector<float> sharpness;
     Vec3List edgeLines;
     Vec3List centreLine;
+    // The keys, and the rubber point's pick.
+    PointListInput input{*this};
 };

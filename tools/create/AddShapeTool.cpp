@@ -1,10 +1,13 @@
 #include "tools/create/AddShapeTool.h"
 
+#include <cmath>
+
 #include "app/document/Scene.h"
 #include "app/document/Settings.h"
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Shape.h"
 #include "core/base/ClassTable.h"
+#include "core/geometry/SplineCurves.h"
 #include "core/math/Matrix.h"
 #include "engine/device/Device.h"
 #include "engine/draw/LineDrawing.h"
@@ -32,7 +35,7 @@ bool AddShapeTool::SamePlaceOnScreen(const Vec3& a, const Vec3& b)
 void AddShapeTool::BuildRubberLine(Vec3List& out)
 {
     Vec3List withCursor = points;
-    withCursor.PushBack(cursorPoint);
+    withCursor.PushBack(input.GetRubber());
     BuildPreviewLine(withCursor, out);
 }
 
@@ -41,7 +44,7 @@ void AddShapeTool::Draw(DrawContext& context)
     if (points.Empty() || !CurrentDevice)
         return;
     Vec3List withCursor = points;
-    withCursor.PushBack(cursorPoint);
+    withCursor.PushBack(input.GetRubber());
     Vec3List line;
     BuildPreviewLine(withCursor, line);
     context.ApplyWorld(Matrix());
@@ -82,9 +85,7 @@ bool AddShapeTool::OnMouseMove(const ScreenPoint& at)
         return true;
     if (points.Empty())
         return false;
-    Vec3 hit;
-    if (ToolHost::Get().PickPoint(point, hit, GetPickMode()))
-        cursorPoint = hit;
+    input.FollowCursor(point, GetPickMode());
     Redraw();
     return true;
 }
@@ -93,23 +94,7 @@ bool AddShapeTool::OnKeyDown(int virtualKey)
 {
     if (Tool::OnKeyDown(virtualKey))
         return true;
-    switch (virtualKey) {
-    case VirtualKey::Back:
-        if (creating)
-            RemoveLastPoint();
-        return true;
-    case VirtualKey::Return:
-        if (creating)
-            FinishShape(false);
-        return true;
-    case VirtualKey::Escape:
-        // This tool is handed to the deferred deletion here: nothing touches it after the call.
-        if (Scene* scene = Scene::Get())
-            scene->SetTool(ClassIds::MoveTool);
-        return true;
-    default:
-        return false;
-    }
+    return input.OnKeyDown(virtualKey, creating);
 }
 
 // ---- AddShapeTool
@@ -117,10 +102,9 @@ bool AddShapeTool::OnKeyDown(int virtualKey)
 void AddShapeTool::AddPoint(bool finish)
 {
     Redraw();
-    Vec3 hit;
-    if (!ToolHost::Get().PickPoint(point, hit, GetPickMode()))
+    if (!input.FollowCursor(point, GetPickMode()))
         return;
-    cursorPoint = hit;
+    const Vec3 cursorPoint = input.GetRubber();
     // A click on the last point adds nothing (a right click there still finishes); one on the first point of three
     // or more closes the outline there.
     const bool onLast = !points.Empty() && SamePlaceOnScreen(cursorPoint, points.Back());
@@ -142,4 +126,70 @@ void AddShapeTool::RemoveLastPoint()
     if (!points.Empty())
         points.RemoveAt(points.Size() - 1);
     Redraw();
+}
+
+void AddShapeTool::FinishShape(bool closed)
+{
+    const OutlineRow& row = GetOutlineRow();
+    if (points.Size() < row.minPoints)
+        return;
+    bool passClosed = false;
+    switch (row.closing) {
+    case Closing::Passed:
+        passClosed = closed;
+        break;
+    case Closing::FirstPointAppended: {
+        const Vec3 first = points[0];
+        const Vec3 last = points.Back();
+        const bool returned = std::fabs(last.x - first.x) <= kSamePoint && std::fabs(last.y - first.y) <= kSamePoint &&
+                              std::fabs(last.z - first.z) <= kSamePoint;
+        if (closed && !returned && points.Size() < Shape::kMaxPoints)
+            points.PushBack(first);
+        break;
+    }
+    case Closing::Ignored:
+        break;
+    }
+    Object* object = CreateObject(passClosed);
+    points.Clear();
+    if (object)
+        Finish(object);
+    Redraw();
+}
+
+void AddShapeTool::BuildPreviewLine(const Vec3List& line, Vec3List& out)
+{
+    const OutlineRow& row = GetOutlineRow();
+    std::vector<float> tensions;
+    switch (row.sharpness) {
+    case LineSharpness::One:
+        tensions.assign(static_cast<size_t>(line.Size()), 1.0f);
+        break;
+    case LineSharpness::Share:
+        tensions.assign(static_cast<size_t>(line.Size()), Defaults().Share(row.sharpnessId));
+        break;
+    case LineSharpness::ShareAboveZero:
+        if (const float share = Defaults().Share(row.sharpnessId); share > 0.0f)
+            tensions.assign(static_cast<size_t>(line.Size()), share);
+        break;
+    case LineSharpness::None:
+        break;
+    }
+    SplinePolyline(line, tensions.empty() ? nullptr : tensions.data(), out, false, nullptr, row.groundMode,
+                   kSamplesPerSegment);
+}
+
+uint32_t AddShapeTool::GetPickMode() const
+{
+    return GetOutlineRow().pickMode;
+}
+
+std::vector<float> AddShapeTool::SharpnessList(int id)
+{
+    return std::vector<float>(static_cast<size_t>(points.Size()), Defaults().Share(id));
+}
+
+std::vector<float> AddShapeTool::PointList(int id)
+{
+    return std::vector<float>(static_cast<size_t>(points.Size()), Defaults().Number(id));
 }

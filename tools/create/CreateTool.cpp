@@ -1,5 +1,6 @@
 #include "tools/create/CreateTool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,10 +10,12 @@
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
+#include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "app/document/undo/CreateAction.h"
 #include "app/document/undo/SelectAction.h"
 #include "core/base/ClassTable.h"
+#include "platform/input/VirtualKeys.h"
 
 CreateTool::CreateTool(const ObjectHandle& ownHandle) : Tool(ownHandle) {}
 
@@ -30,15 +33,58 @@ void CreateTool::ShowDefaultsPanel(int classId, PropList& defaults)
     SceneShell::Get().SetPanel(PropertyPanelFactory::Get().CreateForDefaults(classId, defaults));
 }
 
-float CreateTool::DefaultFloat(const PropList& defaults, int id)
-{
-    const float value = defaults.GetFloat(id, 0.0f);
-    return std::isfinite(value) ? value : 0.0f;
-}
-
 void CreateTool::Redraw()
 {
     MarkViewportDirty();
+}
+
+void CreateTool::ReturnToMoveTool()
+{
+    // The tool is handed to the deferred deletion here: nothing touches it after the call.
+    if (Scene* scene = Scene::Get())
+        scene->SetTool(ClassIds::MoveTool);
+}
+
+bool CreateTool::FindRow(ToolCommands::ButtonRow& row) const
+{
+    return ToolCommands::FindRowOfTool(GetClassId(), row);
+}
+
+int CreateTool::GetObjectClassId() const
+{
+    ToolCommands::ButtonRow row;
+    return FindRow(row) ? row.objectClass : 0;
+}
+
+PropList* CreateTool::GetDefaultList() const
+{
+    ToolCommands::ButtonRow row;
+    if (!FindRow(row) || !row.objectClassVariable || row.objectClass == 0)
+        return nullptr;
+    return &Object::DefaultPropsOf(*row.objectClassVariable);
+}
+
+ClassDefaults& CreateTool::Defaults()
+{
+    if (defaultsReader)
+        return *defaultsReader;
+    if (!classDefaultsReady) {
+        classDefaults = ClassDefaults(GetDefaultList());
+        classDefaultsReady = true;
+    }
+    return classDefaults;
+}
+
+void CreateTool::WriteDefault(int id, float value)
+{
+    PropList* list = GetDefaultList();
+    if (!list || !std::isfinite(value))
+        return;
+    float min = 0.0f;
+    float max = 0.0f;
+    if (ClassDefaults(list).GetRange(id, min, max))
+        value = std::clamp(value, min, max);
+    list->SetString(id, Prop::FormatFloat(value));
 }
 
 // ---- Control
@@ -70,6 +116,16 @@ bool CreateTool::OnLButtonUp(const ScreenPoint& at)
     return false;
 }
 
+bool CreateTool::OnKeyDown(int virtualKey)
+{
+    if (Tool::OnKeyDown(virtualKey))
+        return true;
+    if (virtualKey != VirtualKey::Escape)
+        return false;
+    ReturnToMoveTool();
+    return true;
+}
+
 // ---- Tool
 
 void CreateTool::Activate()
@@ -83,7 +139,14 @@ void CreateTool::Activate()
 
 void CreateTool::SetCursor()
 {
-    SetViewCursor(kAddCursor);
+    ToolCommands::ButtonRow row;
+    SetViewCursor(FindRow(row) && row.cursor > 0 ? row.cursor : kAddCursor);
+}
+
+int CreateTool::GetCommandId() const
+{
+    ToolCommands::ButtonRow row;
+    return FindRow(row) ? row.command : 0;
 }
 
 void CreateTool::Deactivate()
@@ -121,6 +184,13 @@ void CreateTool::CancelCreate()
         if (object && scene->GetObjects().Contains(object))
             selection.push_back(object);
     scene->Select(selection);
+}
+
+void CreateTool::CreatePanel()
+{
+    ToolCommands::ButtonRow row;
+    if (PropList* defaults = GetDefaultList(); defaults && FindRow(row))
+        ShowDefaultsPanel(row.objectClass, *defaults);
 }
 
 void CreateTool::FinishCreate(Object* object, int nameId)

@@ -4,6 +4,7 @@
 
 #include "app/document/objects/ControlPointRef.h"
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 #include "core/math/ScreenRect.h"
 #include "engine/draw/InsertMarker.h"
 #include "tools/base/RubberBandSelection.h"
@@ -17,7 +18,7 @@
 class SubSelectTool : public Tool
 {
 public:
-    static constexpr int kCommandId = 1300;
+    static constexpr int kCommandId = ToolCommands::kMove;
     // The application's cursors over a point (and over nothing), and while CTRL offers an insertion.
     static constexpr int kPointCursor = 8;
     static constexpr int kInsertCursor = 9;

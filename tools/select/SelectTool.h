@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 #include "core/math/ScreenRect.h"
 #include "tools/base/RubberBandSelection.h"
 #include "tools/base/ToolPicking.h"
@@ -20,7 +21,7 @@ class Object;
 class SelectTool : public Tool
 {
 public:
-    static constexpr int kCommandId = 1300;
+    static constexpr int kCommandId = ToolCommands::kMove;
 
     explicit SelectTool(const ObjectHandle& handle);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/document/tools/ToolCommands.h"
 #include "core/math/Plane.h"
 #include "tools/transform/TransformTool.h"
 
@@ -9,7 +10,7 @@
 class MoveTool : public TransformTool
 {
 public:
-    static constexpr int kCommandId = 1300;
+    static constexpr int kCommandId = ToolCommands::kMove;
     static constexpr int kCursorOverSelected = 2;
 
     explicit MoveTool(const ObjectHandle& handle);

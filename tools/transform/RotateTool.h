@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/document/tools/ToolCommands.h"
 #include "tools/base/RotationGauge.h"
 #include "tools/transform/TransformTool.h"
 
@@ -10,7 +11,7 @@
 class RotateTool : public TransformTool
 {
 public:
-    static constexpr int kCommandId = 1301;
+    static constexpr int kCommandId = ToolCommands::kRotate;
     static constexpr int kHelpContextId = 543;
     static constexpr int kCursorOverSelected = 3;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/document/tools/ToolCommands.h"
 #include "tools/transform/TransformTool.h"
 
 // Scales the selected objects about their mean position (the Scale command, key S): moving the mouse up by 300
@@ -8,7 +9,7 @@
 class ScaleTool : public TransformTool
 {
 public:
-    static constexpr int kCommandId = 1302;
+    static constexpr int kCommandId = ToolCommands::kScale;
     static constexpr int kHelpContextId = 544;
     static constexpr int kCursorOverSelected = 4;
     // The change of the scale factors per pixel of upward movement.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 
 // The base of the tools that put one view motion on the left button, for a mouse without the other buttons: a
 // left drag runs the motion from the camera saved at the press; the navigation of every tool (middle, right, both
@@ -34,7 +35,7 @@ protected:
 class OrbitTool : public LeftDragViewTool
 {
 public:
-    static constexpr int kCommandId = 1305;
+    static constexpr int kCommandId = ToolCommands::kOrbit;
     static constexpr int kCursor = 7;
 
     explicit OrbitTool(const ObjectHandle& handle);
@@ -54,7 +55,7 @@ protected:
 class PanTool : public LeftDragViewTool
 {
 public:
-    static constexpr int kCommandId = 1303;
+    static constexpr int kCommandId = ToolCommands::kPan;
     static constexpr int kCursor = 5;
 
     explicit PanTool(const ObjectHandle& handle);
@@ -72,7 +73,7 @@ protected:
 class ZoomTool : public LeftDragViewTool
 {
 public:
-    static constexpr int kCommandId = 1304;
+    static constexpr int kCommandId = ToolCommands::kZoom;
     static constexpr int kCursor = 6;
 
     explicit ZoomTool(const ObjectHandle& handle);

@@ -35,6 +35,36 @@ PropList& Object::DefaultPropsOf(const int& classIdVariable)
     return lists[&classIdVariable];
 }
 
+namespace {
+
+// The designed copies, by the address of the list they were taken of (the lists never move).
+std::map<const PropList*, PropList>& DesignedLists()
+{
+    static std::map<const PropList*, PropList> lists;
+    return lists;
+}
+
+std::mutex& DesignedGuard()
+{
+    static std::mutex guard;
+    return guard;
+}
+
+} // namespace
+
+const PropList* Object::FindDesignedDefaults(const PropList& list)
+{
+    const std::lock_guard<std::mutex> lock(DesignedGuard());
+    const auto found = DesignedLists().find(&list);
+    return found == DesignedLists().end() ? nullptr : &found->second;
+}
+
+void Object::KeepDesignedDefaults(const PropList& list)
+{
+    const std::lock_guard<std::mutex> lock(DesignedGuard());
+    DesignedLists()[&list] = list;
+}
+
 Object* Object::ResolveObject(const ObjectHandle& handle)
 {
     Control* control = handle.Resolve();

@@ -78,6 +78,10 @@ public:
     // The default list of the class whose id variable (a ClassIds member) is given: one list a class, empty until
     // the class's initialisation fills it, kept at its place for the whole run (the registered sets point at it).
     static PropList& DefaultPropsOf(const int& classIdVariable);
+    // A class's default list as its initialisation built it, before a landscape's "[DefaultProps]" or a panel
+    // changed a value: the designed defaults, which the add tools fall back on where a value of the list cannot
+    // be read. Null for a list that no class initialisation built.
+    static const PropList* FindDesignedDefaults(const PropList& list);
 
     // The object the handle names when it exists and is a scene object; null otherwise (a handle whose object
     // was deleted or queued for deletion, a tool's or an effect's handle).
@@ -307,8 +311,10 @@ protected:
     static void InitClassDefaults(int classId, PropList& list, int titleId, int displayNameId, Rows rows)
     {
         Base::InitClass();
-        if (AddDefaultsHead(list, titleId, displayNameId, Base::DefaultProps()))
+        if (AddDefaultsHead(list, titleId, displayNameId, Base::DefaultProps())) {
             rows(list);
+            KeepDesignedDefaults(list);
+        }
         RegisterClassDefaults(classId, list);
     }
     // The same over Object with the title id 1 and count records of the table as the class's own rows.
@@ -319,6 +325,8 @@ private:
     // title; false, with nothing added, when the list already has rows.
     static bool AddDefaultsHead(PropList& list, int titleId, int displayNameId, const PropList& baseList);
     static void RegisterClassDefaults(int classId, PropList& list);
+    // Keeps a copy of the list just built (FindDesignedDefaults).
+    static void KeepDesignedDefaults(const PropList& list);
 
     uint32_t flags = kDefaultFlags;
     int32_t editCounter = 0;

@@ -28,6 +28,7 @@
 #include "app/document/Settings.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 #include "app/shell/AppStartup.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CommandTable.h"
@@ -143,7 +144,7 @@ TEST_F(AppCommandsTest, TheMenuBarHasSevenEntriesAndNoTestMenu)
         EXPECT_TRUE(frame->ActionsOf(id).empty()) << id;
         for (const CommandTable::Accelerator& a : CommandTable::Accelerators())
             EXPECT_NE(a.command, id);
-        for (const CommandTable::ButtonRow& row : frame->GetButtonTable())
+        for (const ToolCommands::ButtonRow& row : frame->GetButtonTable())
             EXPECT_NE(row.command, id);
     }
 }
@@ -877,7 +878,7 @@ TEST_F(AppCommandsTest, AnAddCommandIsLiveOnlyWhenItsToolAndItsObjectClassAreBui
         }
         return state;
     };
-    for (int command = CommandTable::kFirstAddCommand; command <= CommandTable::kLastAddCommand; ++command) {
+    for (int command = ToolCommands::kFirstAddCommand; command <= ToolCommands::kLastAddCommand; ++command) {
         if (command != 1232 && command != 1234) {
             EXPECT_FALSE(enabled(command)) << command;
         }

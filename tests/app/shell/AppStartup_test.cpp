@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -397,9 +399,13 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     // A resize makes the frame sizing until its events settle.
     frame->showNormal();
     frame->resize(frame->width() - 40, frame->height() - 30);
-    // The window system answers the resize when it gets to it.
-    for (int i = 0; i < 400 && !frame->IsSizing(); ++i)
+    // The window system answers the resize when it gets to it: on a loaded machine that may take a while, and
+    // processing the events returns at once while none has come yet, so the wait is on the clock.
+    const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!frame->IsSizing() && std::chrono::steady_clock::now() < answered) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(frame->IsSizing());
     EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
     View::Current()->GetViewport()->SetDirty();

@@ -27,6 +27,7 @@
 #include "app/document/Scene.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
+#include "app/document/tools/ToolCommands.h"
 #include "core/base/ClassRegistry.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CursorTable.h"
@@ -36,6 +37,7 @@
 #include "core/base/ObjectTable.h"
 #include "app/controls/Slider.h"
 #include "app/document/SceneShell.h"
+#include "objects/plants/Plant.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
@@ -109,6 +111,15 @@ std::vector<WindowTestBlock*> Resolve(const std::vector<ObjectHandle>& handles)
     return blocks;
 }
 
+// Whether objects of the class are added by an add tool (a new landscape's own objects are not told).
+bool AddedByHand(int classId)
+{
+    for (const ToolCommands::ButtonRow& row : ToolCommands::ButtonTable())
+        if (ToolCommands::IsAddCommand(row.command) && row.objectClass != 0 && row.objectClass == classId)
+            return true;
+    return false;
+}
+
 std::string DescribeState(const MoveRecorder& recorder, const std::vector<WindowTestBlock*>& blocks)
 {
     std::ostringstream out;
@@ -151,12 +162,12 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
     out << "undo " << undo.GetPosition() << " " << undo.GetUndoName().value_or("-") << "\n";
     const AppWin* frame = AppWin::Get();
     out << "menu " << (frame && frame->GetContextMenu() && frame->GetContextMenu()->isVisible() ? 1 : 0) << "\n";
-    // The objects the add tools made, with the class, selected or not, and the screen rectangle.
+    // The objects of the classes the add tools make, with the class, selected or not, and the screen rectangle.
     if (scene) {
         const SceneObjectList& list = scene->GetObjects();
         for (int i = 0; i < list.GetCount(); ++i) {
             Object* object = list.GetUpdateObject(i);
-            if (!object->IsKindOf(ClassIds::Accessory) && !object->IsKindOf(ClassIds::Region))
+            if (!AddedByHand(object->GetClassId()))
                 continue;
             ScreenRect rect;
             if (!object->GetScreenRect(rect))
@@ -180,11 +191,13 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         };
         if (const PropList* list = panel->GetPropList())
             out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
-        if (UIElement* section = panel->FindGroup(Accessory::kPropAdvanced))
+        // A plant's panel shows its starting age on a slider of its own, in its information section.
+        const bool plant = row && std::string(row->GetClassName()) == "Plant";
+        if (UIElement* section = panel->FindGroup(plant ? Plant::kPropInfoHeading : Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
         // the slider: the children are told apart by their C++ type.
-        if (UIElement* group = panel->FindGroup(Accessory::kPropWidth))
+        if (UIElement* group = panel->FindGroup(plant ? Plant::kPropAge : Accessory::kPropWidth))
             for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
                 if (const auto* slider = dynamic_cast<const Slider*>(child)) {
                     place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
@@ -197,6 +210,8 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         for (Object* object : selection)
             if (auto* accessory = dynamic_cast<Accessory*>(object)) {
                 out << "width " << accessory->GetSizeValue().x << "\n";
+                if (auto* plant = dynamic_cast<Plant*>(object))
+                    out << "plantage " << plant->GetStartingAge() << "\n";
                 break;
             }
     }

@@ -1,0 +1,685 @@
+// The add tools of every class built, over the fake ground: each add command's tool as the catalogue lists it (its
+// class, command, cursor, panel and prompt), the default values each tool hands its object's initialiser in the
+// initialiser's order (a recording reader with a distinct value for each id), the outline, path and two-point
+// gestures as tables of clicks, the model tools on a walkable object, CTRL keeping every tool, and damaged defaults.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/objects/Shape.h"
+#include "app/document/properties/PropList.h"
+#include "core/base/ClassRegistry.h"
+#include "core/base/ClassTable.h"
+#include "core/geometry/RayQuery.h"
+#include "core/text/StringResource.h"
+#include "objects/plants/Plant.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/plants/models/Picture.h"
+#include "objects/terrain/grading/AreaGrader.h"
+#include "objects/terrain/grading/HeightGrid.h"
+#include "objects/terrain/grading/HeightMap.h"
+#include "objects/terrain/grading/PathGrader.h"
+#include "objects/terrain/grading/Slope.h"
+#include "objects/terrain/ground/Overlay.h"
+#include "objects/terrain/ground/Region.h"
+#include "objects/terrain/walls/Edging.h"
+#include "objects/terrain/walls/RetWall.h"
+#include "objects/water/Pond.h"
+#include "objects/water/RockBorder.h"
+#include "platform/input/VirtualKeys.h"
+#include "support/AddToolCatalogue.h"
+#include "tests/tools/AddToolSupport.h"
+#include "tools/create/AddShapeTool.h"
+#include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/ClassDefaults.h"
+#include "tools/create/CreateTool.h"
+#include "tools/create/SingleClickTool.h"
+
+namespace {
+
+bool Finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+int ClassIdOf(const char* name)
+{
+    const ClassDescriptor* row = ClassRegistry::Get().FindByName(name);
+    return row ? row->GetClassId() : 0;
+}
+
+bool Installed(const char* toolClass)
+{
+    const auto* row = dynamic_cast<const ClassTableEntry*>(ClassRegistry::Get().FindByName(toolClass));
+    return row && row->CanCreate();
+}
+
+// A reader of the defaults that records what a tool reads, in order, and answers a distinct value for each id: the
+// number 100 + id, the share (0.5 + id / 1000), the integer 1000 + id, the text "text<id>", the flag on for even ids.
+class RecordingDefaults : public ClassDefaults
+{
+public:
+    float Number(int id) override
+    {
+        reads.push_back("N" + std::to_string(id));
+        return 100.0f + static_cast<float>(id);
+    }
+    float Share(int id) override
+    {
+        reads.push_back("S" + std::to_string(id));
+        return 0.5f + static_cast<float>(id) * 0.001f;
+    }
+    int32_t Integer(int id, int32_t missing) override
+    {
+        reads.push_back("I" + std::to_string(id) + (missing == -1 ? "(-1)" : ""));
+        return 1000 + id;
+    }
+    bool Flag(int id) override
+    {
+        reads.push_back("F" + std::to_string(id));
+        return id % 2 == 0;
+    }
+    std::string Text(int id) override
+    {
+        reads.push_back("T" + std::to_string(id));
+        return "text" + std::to_string(id);
+    }
+
+    std::vector<std::string> reads;
+};
+
+// How a test makes one object with a tool: the gesture of the tool's pattern, from a fresh tool, at its place.
+enum class Gesture
+{
+    Click,
+    Outline,
+    Path,
+    TwoPoints,
+};
+
+struct BuiltTool
+{
+    const char* toolClass;
+    Gesture gesture;
+    // What the tool reads while it makes its object, in the order the initialiser takes the values (the path tools:
+    // from the finishing click on, when the preview takes its sharpness and widths once more).
+    std::vector<std::string> reads;
+};
+
+const std::vector<BuiltTool>& BuiltTools()
+{
+    static const std::vector<BuiltTool> tools = {
+        {"AddRegionTool", Gesture::Outline, {"S9", "N5"}},
+        {"AddPathTool", Gesture::Path, {"S9", "N11", "N5"}},
+        {"AddStreamTool", Gesture::Path, {"S9", "N11"}},
+        {"AddPondTool", Gesture::Outline, {"S9", "N11", "N13", "F14", "T12", "F15", "N5"}},
+        {"AddEdgingTool", Gesture::Outline, {"S9", "N8", "N10"}},
+        {"AddRetWallTool", Gesture::Outline, {"S9", "N8", "N10", "N16", "F14", "F13", "F15", "F12"}},
+        {"AddAccessoryTool", Gesture::Click, {"T4", "N6", "F5"}},
+        {"AddRockTool", Gesture::Click, {"T4", "N6", "T17"}},
+        {"AddLightTool", Gesture::Click, {"T4", "N6", "I17(-1)"}},
+        {"AddSlopeTool", Gesture::TwoPoints, {"N5"}},
+        {"AddHeightGridTool", Gesture::TwoPoints, {"I6", "I7"}},
+        {"AddHeightMapTool", Gesture::TwoPoints, {"T4", "N7"}},
+        {"AddPictureTool", Gesture::Click, {"T4", "N5", "N6", "N7", "F9", "F10", "N8"}},
+        {"AddRockBorderTool", Gesture::Outline, {"S9", "N5", "F6", "T4"}},
+        {"AddPlantTool", Gesture::Click, {"T4", "N6"}},
+        {"AddColumnTool", Gesture::Click, {"T4", "N6"}},
+        // The click sets the preview up once more, and the overlay made takes the default of 14 again.
+        {"AddOverlayTool", Gesture::Click, {"T4", "N11", "N12", "F13", "F14", "F15", "F14"}},
+        {"AddAreaGraderTool", Gesture::Outline, {"S9", "N4", "N6", "N7", "F5"}},
+        {"AddPathGraderTool", Gesture::Path, {"S5", "N6", "N7"}},
+    };
+    return tools;
+}
+
+// A patio as the walkable picks see it: a box standing on the ground.
+class TestPatio : public ToolTestObject
+{
+public:
+    explicit TestPatio(const ObjectHandle& ownHandle) : ToolTestObject(ownHandle) {}
+    TEST_CLASS(TestPatio, ToolTestObject, ClassIds::Patio);
+};
+
+} // namespace
+
+class AddToolsTest : public AddToolFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        AddToolFixture::SetUpTestSuite();
+        TestPatio::Register();
+    }
+
+    // Makes the tool of the class current, with a fresh frame before it.
+    CreateTool* Fresh(int toolClass)
+    {
+        scene->SetTool(ClassIds::MoveTool);
+        NextFrame();
+        return Use<CreateTool>(toolClass);
+    }
+
+    // The gesture of the pattern around the client point (x, y); before the last input, before() runs.
+    void Make(
+        Gesture gesture, int x, int y, const std::function<void()>& before = [] {})
+    {
+        switch (gesture) {
+        case Gesture::Click:
+            Move(ScreenPoint(x, y));
+            before();
+            Press(ScreenPoint(x, y));
+            break;
+        case Gesture::Outline:
+            for (const ScreenPoint& at : {ScreenPoint(x, y), ScreenPoint(x + 100, y), ScreenPoint(x + 100, y + 80)}) {
+                Move(at);
+                Press(at);
+            }
+            Move(ScreenPoint(x, y + 80));
+            before();
+            RightClick(ScreenPoint(x, y + 80));
+            break;
+        case Gesture::Path:
+            for (const ScreenPoint& at : {ScreenPoint(x, y), ScreenPoint(x + 100, y + 20)}) {
+                Move(at);
+                Press(at);
+            }
+            Move(ScreenPoint(x + 200, y));
+            before();
+            RightClick(ScreenPoint(x + 200, y));
+            break;
+        case Gesture::TwoPoints:
+            Move(ScreenPoint(x, y));
+            Press(ScreenPoint(x, y));
+            Move(ScreenPoint(x + 120, y + 90));
+            before();
+            Press(ScreenPoint(x + 120, y + 90));
+            break;
+        }
+    }
+
+    // The one object selected, or null.
+    Object* Made()
+    {
+        const std::vector<Object*> selection = SelectedObjects();
+        return selection.size() == 1 ? selection[0] : nullptr;
+    }
+};
+
+// Every add command of the catalogue: an installed tool is the listed class, answers its command, shows its cursor,
+// the panel of its object class over that class's defaults and its prompt; its object class creates. The tools of
+// the classes that land later are not installed, and their objects' classes create nothing yet.
+TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAndPrompt)
+{
+    int installed = 0;
+    for (const AddToolCatalogueRow& row : kAddToolCatalogue) {
+        SCOPED_TRACE(row.toolClass);
+        const bool later = std::find(std::begin(kLaterAddCommands), std::end(kLaterAddCommands), row.command) !=
+                           std::end(kLaterAddCommands);
+        const int toolClass = ClassIdOf(row.toolClass);
+        ASSERT_NE(toolClass, 0) << "the tool class has a row";
+        EXPECT_EQ(ToolCommands::AddToolOf(row.command), toolClass);
+        if (later) {
+            EXPECT_FALSE(Installed(row.toolClass));
+            continue;
+        }
+        ASSERT_TRUE(Installed(row.toolClass));
+        ++installed;
+        scene->SetTool(ClassIds::MoveTool);
+        NextFrame();
+        const int panelsBefore = shell.panelsSet;
+        auto* tool = dynamic_cast<CreateTool*>(scene->SetTool(toolClass));
+        ASSERT_NE(tool, nullptr);
+        EXPECT_STREQ(tool->GetClassName(), row.toolClass);
+        EXPECT_EQ(tool->GetCommandId(), row.command);
+        EXPECT_EQ(shell.Last(), row.cursor);
+        EXPECT_EQ(StringResourceThirdLine(tool->GetCommandId()), row.status);
+        EXPECT_TRUE(tool->IsCreating());
+        const int objectClass = ClassIdOf(row.objectClass);
+        EXPECT_EQ(tool->GetObjectClassId(), objectClass);
+        EXPECT_EQ(shell.panelsSet, panelsBefore + 1);
+        auto* panel = dynamic_cast<RecordingPanel*>(shell.panel.get());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->classId, objectClass);
+        EXPECT_EQ(panel->defaults, tool->GetDefaultList());
+        const auto* objectRow = dynamic_cast<const ClassTableEntry*>(ClassRegistry::Get().FindById(objectClass));
+        ASSERT_NE(objectRow, nullptr);
+        EXPECT_TRUE(objectRow->CanCreate());
+        // Each is a kind of its bases.
+        EXPECT_TRUE(tool->IsKindOf(ClassIds::CreateTool));
+        Key(VirtualKey::Escape);
+        EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    }
+    EXPECT_EQ(installed, static_cast<int>(BuiltTools().size()));
+    for (const auto& [tool, base] :
+         std::vector<std::pair<int, int>>{{ClassIds::AddColumnTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddPlantTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddRockTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddLightTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddPondTool, ClassIds::AddRegionTool},
+                                          {ClassIds::AddPondTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddEdgingTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddRetWallTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddRockBorderTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddStreamTool, ClassIds::AddPathTool},
+                                          {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
+        Tool* made = scene->SetTool(tool);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->IsKindOf(base)) << made->GetClassName();
+    }
+}
+
+// Each tool hands its object's initialiser exactly the listed defaults, in order; the object made is selected, named
+// by the tool's command and made from the values read.
+TEST_F(AddToolsTest, EachToolReadsExactlyItsDefaultsInTheInitialisersOrder)
+{
+    for (const BuiltTool& built : BuiltTools()) {
+        SCOPED_TRACE(built.toolClass);
+        CreateTool* tool = Fresh(ClassIdOf(built.toolClass));
+        ASSERT_NE(tool, nullptr);
+        RecordingDefaults reader;
+        tool->SetDefaultsReader(&reader);
+        Make(built.gesture, 100, 100, [&] { reader.reads.clear(); });
+        Object* object = Made();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassId(), tool->GetObjectClassId());
+        EXPECT_EQ(app.GetUndoName(), StringResourceFirstLine(tool->GetCommandId()));
+        EXPECT_EQ(reader.reads, built.reads);
+        tool->SetDefaultsReader(nullptr);
+        NextFrame();
+    }
+}
+
+// CTRL held on the completing input keeps each tool with a new creation open; the next object comes from it.
+TEST_F(AddToolsTest, CtrlKeepsEveryTool)
+{
+    for (const BuiltTool& built : BuiltTools()) {
+        SCOPED_TRACE(built.toolClass);
+        const int toolClass = ClassIdOf(built.toolClass);
+        CreateTool* tool = Fresh(toolClass);
+        const int steps = UndoCount();
+        Make(built.gesture, 100, 100, [&] { host.ctrl = true; });
+        host.ctrl = false;
+        EXPECT_EQ(UndoCount(), steps + 1);
+        NextFrame();
+        EXPECT_EQ(scene->GetTool(), tool);
+        EXPECT_TRUE(tool->IsCreating());
+        Make(built.gesture, 100, 400);
+        EXPECT_EQ(UndoCount(), steps + 2);
+        NextFrame();
+        EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    }
+}
+
+// The outline tools as a table: clicks (L left, R right, on the first point closes), the object's class, points,
+// closed flag and corner sharpness.
+TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
+{
+    struct Case
+    {
+        const char* name;
+        int toolClass;
+        std::vector<std::pair<char, ScreenPoint>> clicks;
+        // The class's corner sharpness in its panel.
+        const char* sharpness;
+        bool made;
+        int points;
+        bool closed;
+        float cornerSharpness;
+    };
+    const ScreenPoint a(100, 100), b(300, 100), c(300, 250), d(100, 250);
+    const std::vector<Case> cases = {
+        {"edging: open", ClassIds::AddEdgingTool, {{'L', a}, {'R', b}}, "0", true, 2, false, 0.0f},
+        {"edging: closed is passed",
+         ClassIds::AddEdgingTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         true,
+         0.0f},
+        {"retaining wall: two points", ClassIds::AddRetWallTool, {{'L', a}, {'R', b}}, "0", true, 2, false, 0.0f},
+        {"retaining wall: closed is passed",
+         ClassIds::AddRetWallTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'R', a}},
+         "0",
+         true,
+         3,
+         true,
+         0.0f},
+        {"rock border: 50 in the panel is 0.5",
+         ClassIds::AddRockBorderTool,
+         {{'L', a}, {'L', b}, {'R', c}},
+         "50",
+         true,
+         3,
+         false,
+         0.5f},
+        {"rock border: closed is passed",
+         ClassIds::AddRockBorderTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "50",
+         true,
+         3,
+         true,
+         0.5f},
+        {"area grader: two points are too few",
+         ClassIds::AddAreaGraderTool,
+         {{'L', a}, {'R', b}},
+         "0",
+         false,
+         0,
+         false,
+         0.0f},
+        {"area grader: four points",
+         ClassIds::AddAreaGraderTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
+         "25",
+         true,
+         4,
+         true,
+         0.25f},
+        {"pond: closing makes the same pond",
+         ClassIds::AddPondTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         true,
+         0.0f},
+        {"pond: too few", ClassIds::AddPondTool, {{'L', a}, {'R', b}}, "0", false, 0, false, 0.0f},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto* tool = static_cast<AddShapeTool*>(Fresh(each.toolClass));
+        tool->GetDefaultList()->SetString(tool->GetOutlineRow().sharpnessId, each.sharpness);
+        const int steps = UndoCount();
+        for (const auto& [kind, at] : each.clicks) {
+            Move(at);
+            if (kind == 'L')
+                Press(at);
+            else
+                RightClick(at);
+        }
+        EXPECT_EQ(tool->GetPickMode(), tool->GetOutlineRow().pickMode);
+        if (!each.made) {
+            EXPECT_EQ(UndoCount(), steps);
+            EXPECT_EQ(tool->GetPoints().Size(), static_cast<int>(each.clicks.size()));
+            continue;
+        }
+        Object* object = Made();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassId(), tool->GetObjectClassId());
+        Shape* shape = object->GetShape();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->GetNumPoints(), each.points);
+        EXPECT_EQ(shape->IsClosed(), each.closed);
+        for (int i = 0; i < shape->GetNumPoints(); ++i)
+            EXPECT_NEAR(shape->GetPointSharpness(i), each.cornerSharpness, 1e-5f) << i;
+    }
+}
+
+// The rows' picks: the walls, rock borders and edgings of the walkable ground, the rest of the terrain only.
+TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
+{
+    const std::vector<std::pair<int, uint32_t>> picks = {
+        {ClassIds::AddRegionTool, AddShapeTool::kPickTerrain},
+        {ClassIds::AddPondTool, AddShapeTool::kPickTerrain},
+        {ClassIds::AddEdgingTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddRetWallTool, AddShapeTool::kPickTerrain},
+        {ClassIds::AddRockBorderTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
+    };
+    for (const auto& [toolClass, mode] : picks) {
+        Fresh(toolClass);
+        host.pickModes.clear();
+        Move(ScreenPoint(100, 100));
+        Press(ScreenPoint(100, 100));
+        Move(ScreenPoint(200, 100));
+        ASSERT_FALSE(host.pickModes.empty());
+        for (uint32_t used : host.pickModes)
+            EXPECT_EQ(used, mode) << scene->GetTool()->GetClassName();
+    }
+}
+
+// A pond drawn after the region tool's values were changed uses the pond's own: its corner sharpness and material
+// size.
+TEST_F(AddToolsTest, ThePondUsesThePondsDefaultsNotTheRegions)
+{
+    Region::DefaultProps().SetString(Region::kPropSharpness, "80");
+    Region::DefaultProps().SetString(Region::kPropMaterialSize, "333");
+    Pond::DefaultProps().SetString(Region::kPropSharpness, "20");
+    Pond::DefaultProps().SetString(Region::kPropMaterialSize, "77");
+    auto* tool = static_cast<AddShapeTool*>(Fresh(ClassIds::AddPondTool));
+    Make(Gesture::Outline, 100, 100);
+    auto* pond = dynamic_cast<Pond*>(Made());
+    ASSERT_NE(pond, nullptr);
+    for (int i = 0; i < pond->GetShape()->GetNumPoints(); ++i)
+        EXPECT_NEAR(pond->GetShape()->GetPointSharpness(i), 0.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(pond->GetMaterialSize(), 77.0f);
+    (void)tool;
+}
+
+// The two-point tools: the height grid's sides held to [24, 5952] and squared with SHIFT, the height map's second
+// click at least 16 pixels away, the slope from the first click to the second.
+TEST_F(AddToolsTest, TheTwoPointToolsSizeRules)
+{
+    struct Case
+    {
+        const char* name;
+        int toolClass;
+        ScreenPoint second;
+        bool shift;
+        bool made;
+        float width;
+        float length;
+    };
+    const ScreenPoint first(1000, 1000);
+    const std::vector<Case> cases = {
+        {"grid 10 wide is 24", ClassIds::AddHeightGridTool, {1010, 1100}, false, true, 24.0f, 100.0f},
+        {"grid 8000 long is 5952", ClassIds::AddHeightGridTool, {1100, 9000}, false, true, 100.0f, 5952.0f},
+        {"grid with SHIFT 100 by 300 is 300 by 300",
+         ClassIds::AddHeightGridTool,
+         {1100, 1300},
+         true,
+         true,
+         300.0f,
+         300.0f},
+        {"grid up and left", ClassIds::AddHeightGridTool, {900, 950}, false, true, 100.0f, 50.0f},
+        {"map 10 pixels away makes nothing", ClassIds::AddHeightMapTool, {1006, 1008}, false, false, 0.0f, 0.0f},
+        {"map 16 pixels away makes it", ClassIds::AddHeightMapTool, {1000, 1016}, false, true, 24.0f, 24.0f},
+        {"map with SHIFT is square, not held", ClassIds::AddHeightMapTool, {1100, 1300}, true, true, 300.0f, 300.0f},
+        {"map without SHIFT", ClassIds::AddHeightMapTool, {1100, 1300}, false, true, 100.0f, 300.0f},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto* tool = static_cast<TwoPointTool*>(Fresh(each.toolClass));
+        const int steps = UndoCount();
+        Move(first);
+        Press(first);
+        ASSERT_EQ(tool->GetPoints().Size(), 2);
+        host.shift = each.shift;
+        Move(each.second);
+        Press(each.second);
+        host.shift = false;
+        if (!each.made) {
+            EXPECT_EQ(UndoCount(), steps);
+            EXPECT_EQ(tool->GetPoints().Size(), 2) << "the drawing stays";
+            EXPECT_TRUE(tool->IsCreating());
+            continue;
+        }
+        Object* object = Made();
+        ASSERT_NE(object, nullptr);
+        if (auto* grid = dynamic_cast<HeightGrid*>(object)) {
+            EXPECT_FLOAT_EQ(grid->GetWidth(), each.width);
+            EXPECT_FLOAT_EQ(grid->GetLength(), each.length);
+        } else {
+            ASSERT_TRUE(object->IsKindOf(ClassIds::HeightMap));
+            EXPECT_NEAR(object->GetSize().x, each.width, 1e-3f);
+            EXPECT_NEAR(object->GetSize().z, each.length, 1e-3f);
+        }
+    }
+
+    // The slope: from the first click to the second, the arrow drawn between them while the second follows.
+    auto* slope = static_cast<TwoPointTool*>(Fresh(ClassIds::AddSlopeTool));
+    Move(ScreenPoint(200, 200));
+    Press(ScreenPoint(200, 200));
+    Move(ScreenPoint(400, 260));
+    ASSERT_EQ(slope->GetPoints().Size(), 2);
+    EXPECT_EQ(slope->GetPoints()[1], Vec3(400, 5, 260));
+    // BACKSPACE starts again.
+    Key(VirtualKey::Back);
+    EXPECT_TRUE(slope->GetPoints().Empty());
+    Move(ScreenPoint(200, 200));
+    Press(ScreenPoint(200, 200));
+    Move(ScreenPoint(400, 260));
+    Key(VirtualKey::Return);
+    auto* made = dynamic_cast<Slope*>(Made());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(app.GetUndoName(), "Slope");
+}
+
+// A plant clicked onto a patio lands on the patio; an overlay, whose pick takes the terrain only, lands beneath it.
+TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
+{
+    auto* patio = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
+    patio->PlaceAt(Vec3(300, 5, 300), 40.0f);
+    scene->AddObject(patio, false);
+    Fresh(ClassIds::AddPlantTool);
+    Make(Gesture::Click, 300, 300);
+    auto* plant = dynamic_cast<Plant*>(Made());
+    ASSERT_NE(plant, nullptr);
+    EXPECT_NEAR(plant->GetPosition().y, 45.0f, 1e-3f);
+    Fresh(ClassIds::AddOverlayTool);
+    Make(Gesture::Click, 300, 300);
+    auto* overlay = dynamic_cast<Overlay*>(Made());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_NEAR(overlay->GetPosition().y, 5.0f, 1e-3f);
+    EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
+}
+
+// In perspective the overlay's preview shows with flag 14 on whatever the default says; the overlay made keeps the
+// default. With keep-aspect set, the panel's second size follows the texture's proportions; the picture's the same.
+TEST_F(AddToolsTest, TheOverlayPreviewInPerspectiveAndTheSizesFollowingTheAspect)
+{
+    Overlay::DefaultProps().SetString(Overlay::kPropShowInPersp, "0");
+    Overlay::DefaultProps().SetString(Overlay::kPropKeepAspect, "1");
+    Overlay::DefaultProps().SetString(Overlay::kPropWidth, "120");
+    host.topDown = false;
+    auto* tool = static_cast<SingleClickTool*>(Fresh(ClassIds::AddOverlayTool));
+    Move(ScreenPoint(200, 200));
+    auto* preview = dynamic_cast<Overlay*>(tool->GetPreview());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->GetShowInPersp());
+    const float aspect = preview->GetAspectRatio();
+    ASSERT_TRUE(std::isfinite(aspect) && aspect > 0.0f);
+    EXPECT_NEAR(Overlay::DefaultProps().GetFloat(Overlay::kPropLength, -1.0f), 120.0f / aspect, 1e-3f);
+    Press(ScreenPoint(200, 200));
+    auto* overlay = dynamic_cast<Overlay*>(Made());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->GetShowInPersp());
+    // Seen from straight above the preview shows the default.
+    host.topDown = true;
+    tool = static_cast<SingleClickTool*>(Fresh(ClassIds::AddOverlayTool));
+    Move(ScreenPoint(200, 200));
+    ASSERT_NE(tool->GetPreview(), nullptr);
+    EXPECT_FALSE(static_cast<Overlay*>(tool->GetPreview())->GetShowInPersp());
+    host.topDown = false;
+
+    Picture::DefaultProps().SetString(Picture::kPropAspect, "1");
+    Picture::DefaultProps().SetString(Picture::kPropWidth, "90");
+    tool = static_cast<SingleClickTool*>(Fresh(ClassIds::AddPictureTool));
+    Move(ScreenPoint(200, 200));
+    auto* picture = dynamic_cast<Picture*>(tool->GetPreview());
+    ASSERT_NE(picture, nullptr);
+    const float pictureAspect = picture->GetTextureAspect();
+    if (std::isfinite(pictureAspect) && pictureAspect > 0.0f) {
+        EXPECT_NEAR(Picture::DefaultProps().GetFloat(Picture::kPropHeight, -1.0f), 90.0f / pictureAspect, 1e-3f);
+    }
+}
+
+// Damaged defaults of a landscape's "[DefaultProps]" (missing, not a number, infinite, far out of range, text) give
+// every tool's designed values: each makes a finite object with an extent, and nothing crashes.
+TEST_F(AddToolsTest, DamagedDefaultsMakeSoundObjectsWithEveryTool)
+{
+    for (const char* damage : {"nan", "inf", "-inf", "1e30", "-1e30", "text", ""}) {
+        SCOPED_TRACE(damage);
+        for (PropList* list : BuiltDefaultLists())
+            for (int i = 0; i < list->GetCount(); ++i)
+                if ((*list)[i].type == Prop::kTypeNumber)
+                    (*list)[i].value = damage;
+        for (const BuiltTool& built : BuiltTools()) {
+            SCOPED_TRACE(built.toolClass);
+            Fresh(ClassIdOf(built.toolClass));
+            Make(built.gesture, 100, 100);
+            Object* object = Made();
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(Finite(object->GetPosition()));
+            const Box& bounds = object->GetBounds();
+            EXPECT_TRUE(Finite(bounds.min) && Finite(bounds.max));
+            if (Shape* shape = object->GetShape()) {
+                for (int i = 0; i < shape->GetNumPoints(); ++i)
+                    EXPECT_TRUE(Finite(shape->GetPoint(i)));
+            }
+            NextFrame();
+        }
+    }
+}
+
+// A height grid default naming a huge subdivision is held to the grid's range before the grid is made.
+TEST_F(AddToolsTest, AHugeGridSubdivisionIsHeldToTheClasssRange)
+{
+    HeightGrid::DefaultProps().SetString(HeightGrid::kPropWidthPoints, "2000000000");
+    HeightGrid::DefaultProps().SetString(HeightGrid::kPropLengthPoints, "-7");
+    Fresh(ClassIds::AddHeightGridTool);
+    Make(Gesture::TwoPoints, 100, 100);
+    auto* grid = dynamic_cast<HeightGrid*>(Made());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_LE(grid->Grid().GetNumU(), GridPatch::kMaxPoints);
+    EXPECT_GE(grid->Grid().GetNumV(), GridPatch::kMinPoints);
+}
+
+// An outline stops taking points at the most an outline holds; the rubber line still follows.
+TEST_F(AddToolsTest, AnOutlineStopsAtTheMostPointsAnOutlineHolds)
+{
+    auto* tool = static_cast<AddShapeTool*>(Fresh(ClassIds::AddEdgingTool));
+    for (int i = 0; i < Shape::kMaxPoints + 10; ++i) {
+        const ScreenPoint at(10 + (i % 70) * 10, 20 + (i / 70) * 10);
+        tool->OnMouseMove(at);
+        Press(at);
+    }
+    EXPECT_EQ(tool->GetPoints().Size(), Shape::kMaxPoints);
+}
+
+// A click off the ground makes nothing and the tool stays, in every tool; ESC gives the selection back.
+TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
+{
+    ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
+    for (const BuiltTool& built : BuiltTools()) {
+        SCOPED_TRACE(built.toolClass);
+        scene->Select({kept});
+        CreateTool* tool = Fresh(ClassIdOf(built.toolClass));
+        EXPECT_TRUE(SelectedObjects().empty());
+        host.offGroundFromX = 500;
+        const int steps = UndoCount();
+        Make(built.gesture, 520, 100);
+        EXPECT_EQ(UndoCount(), steps);
+        EXPECT_EQ(scene->GetTool(), tool);
+        host.offGroundFromX = 1000000;
+        // A drawing (or a preview) in progress.
+        Move(ScreenPoint(100, 100));
+        if (built.gesture != Gesture::Click)
+            Press(ScreenPoint(100, 100));
+        Key(VirtualKey::Escape);
+        EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+        EXPECT_EQ(SelectedObjects(), std::vector<Object*>{kept});
+        NextFrame();
+        EXPECT_EQ(UndoCount(), steps);
+    }
+}
