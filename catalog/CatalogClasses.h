@@ -14,6 +14,7 @@ public:
     bool ChooseArtwork(QWidget* owner, int kind, const std::vector<std::string>& folders, const std::string& title,
                        uint32_t classId, std::string& item) override;
     bool EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list) override;
+    bool HasCustomMaterialsDialog() const override { return true; }
 };
 
 // Installs what the catalogue library adds to the program: the main frame's handler of the Material List command,

@@ -6,7 +6,6 @@
 #include "app/document/objects/Object.h"
 #include "catalog/CustomMaterialDlg.h"
 #include "core/base/ClassTable.h"
-#include "core/text/TextUtils.h"
 #include "objects/plants/models/Accessory.h"
 
 CustomMaterialAction::CustomMaterialAction(const std::vector<Object*>& objects, const CustomMaterialList& edited)
@@ -35,39 +34,6 @@ void CustomMaterialAction::Undo()
     for (const Entry& entry : entries)
         if (Object* object = Object::ResolveObject(entry.handle))
             object->SetCustomMaterials(entry.before);
-}
-
-void CollectCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& out)
-{
-    out = CustomMaterialList();
-    bool first = true;
-    for (Object* object : objects) {
-        if (!object)
-            continue;
-        CustomMaterialList list;
-        object->GetCustomMaterials(list);
-        if (first) {
-            out = std::move(list);
-            first = false;
-            continue;
-        }
-        if (list.GetCount() != out.GetCount())
-            return;
-        for (size_t i = 0; i < list.records.size(); ++i) {
-            CustomMaterial& merged = out.records[i];
-            const CustomMaterial& other = list.records[i];
-            if (other.partNumber != merged.partNumber || other.meshIndex != merged.meshIndex)
-                return;
-            if (other.useColor != merged.useColor) {
-                merged.useColor = -1;
-                merged.color = 0;
-            }
-            if (other.color != merged.color)
-                merged.color = 0;
-            if (!EqualsNoCase(other.texture, merged.texture))
-                merged.texture.clear();
-        }
-    }
 }
 
 bool EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list)

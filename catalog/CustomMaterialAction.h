@@ -36,10 +36,6 @@ private:
     CustomMaterialList newMaterials;
 };
 
-// One list for the objects: the first object's materials, with a colour mode, colour or texture that differs on a
-// later object made mixed (-1, colour 0, no texture). Collecting stops at an object with another number of records,
-// and at the first record of another part or mesh.
-void CollectCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& out);
 // The materials dialog over the list for the objects (the first must be a placed model); OK gives every object the
 // edited list as one undo step, and the list becomes the edited one. False (nothing changed) otherwise.
 bool EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list);

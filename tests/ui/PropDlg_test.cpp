@@ -315,13 +315,20 @@ TEST_F(PanelTest, TheFactoryAnswersEachMode)
     std::vector<std::unique_ptr<PropertyPanel>> empties;
     empties.push_back(PanelFactory::Instance().CreateForDefaults(0, defaults));
     empties.push_back(PanelFactory::Instance().CreateEmpty());
-    empties.push_back(PanelFactory::Instance().CreateMultiType({a}));
     for (const std::unique_ptr<PropertyPanel>& empty : empties) {
         ASSERT_NE(empty, nullptr);
         EXPECT_TRUE(empty->IsEmpty());
         EXPECT_EQ(empty->GetClassId(), 0);
         EXPECT_EQ(empty->GetHelpContextId(), 0);
     }
+    // A selection of several classes: no class and no properties, only its title, with the plain panel's topic.
+    std::unique_ptr<PropertyPanel> mixed = PanelFactory::Instance().CreateMultiType({a});
+    auto* multi = dynamic_cast<PropDlg*>(mixed.get());
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->GetClassId(), 0);
+    EXPECT_EQ(multi->GetPropList(), nullptr);
+    EXPECT_EQ(multi->GetChildren().size(), 1u);
+    EXPECT_EQ(multi->GetHelpContextId(), 635);
     // Objects ask the installed factory for the objects mode.
     std::unique_ptr<PropertyPanel> asked = a->CreatePanel({a});
     EXPECT_NE(dynamic_cast<PropDlg*>(asked.get()), nullptr);

@@ -1,7 +1,12 @@
 #include "ui/panels/PanelFactory.h"
 
 #include "app/document/objects/Object.h"
-#include "ui/panels/PropDlg.h"
+#include "core/base/ClassTable.h"
+#include "ui/panels/GroupPanel.h"
+#include "ui/panels/MultiTypePanel.h"
+#include "ui/panels/plants/PlantPanels.h"
+#include "ui/panels/terrain/TerrainPanels.h"
+#include "ui/panels/water/WaterPanels.h"
 
 namespace {
 
@@ -20,17 +25,32 @@ PanelFactory& PanelFactory::Instance()
     return factory;
 }
 
-void PanelFactory::Register(int classId, std::unique_ptr<PanelMaker> maker)
+void PanelFactory::Register(const int& classId, std::unique_ptr<PanelMaker> maker)
 {
-    makers[classId] = std::move(maker);
+    for (auto& [id, made] : makers)
+        if (id == &classId) {
+            made = std::move(maker);
+            return;
+        }
+    makers.emplace_back(&classId, std::move(maker));
+}
+
+PanelMaker* PanelFactory::Find(int classId) const
+{
+    if (classId == 0)
+        return nullptr;
+    for (const auto& [id, maker] : makers)
+        if (*id == classId)
+            return maker.get();
+    return nullptr;
 }
 
 std::unique_ptr<PropertyPanel> PanelFactory::CreateForObjects(int classId, const std::vector<Object*>& selection)
 {
     if (selection.empty() || classId == 0)
         return CreateEmpty();
-    if (auto found = makers.find(classId); found != makers.end())
-        return Created(found->second->ForObjects(selection));
+    if (PanelMaker* maker = Find(classId))
+        return Created(maker->ForObjects(selection));
     return Created(std::make_unique<PropDlg>(selection));
 }
 
@@ -38,8 +58,8 @@ std::unique_ptr<PropertyPanel> PanelFactory::CreateForDefaults(int classId, Prop
 {
     if (classId == 0)
         return CreateEmpty();
-    if (auto found = makers.find(classId); found != makers.end())
-        return Created(found->second->ForDefaults(classId, defaults));
+    if (PanelMaker* maker = Find(classId))
+        return Created(maker->ForDefaults(classId, defaults));
     return Created(std::make_unique<PropDlg>(&defaults, classId));
 }
 
@@ -50,10 +70,18 @@ std::unique_ptr<PropertyPanel> PanelFactory::CreateEmpty()
 
 std::unique_ptr<PropertyPanel> PanelFactory::CreateMultiType(const std::vector<Object*>&)
 {
-    return CreateEmpty();
+    return Created(std::make_unique<MultiTypePanel>());
 }
 
 void InstallPanels()
 {
+    static const bool installed = [] {
+        PanelFactory::Register<GroupPanel>(ClassIds::Group);
+        InstallTerrainPanels();
+        InstallPlantPanels();
+        InstallWaterPanels();
+        return true;
+    }();
+    (void)installed;
     static ScopedInstall<PropertyPanelFactory> install(&PanelFactory::Instance());
 }

@@ -8,7 +8,12 @@
 #include <QResizeEvent>
 
 #include "app/base/App.h"
+#include "app/controls/Checkbox.h"
+#include "app/controls/MarkButton.h"
+#include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
+#include "app/document/objects/ControlPointRef.h"
+#include "app/document/objects/Shape.h"
 #include "app/document/objects/Object.h"
 #include "app/document/undo/PropChangeAction.h"
 #include "app/controls/UIValues.h"
@@ -404,4 +409,77 @@ void PropDlg::mousePressEvent(QMouseEvent* event)
 void PropDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+// ---- The per-class panels' rules
+
+void PropDlg::EnableGroup(int id, bool enable)
+{
+    EnableGroup(FindGroup(id), enable);
+}
+
+void PropDlg::EnableGroup(UIElement* group, bool enable)
+{
+    if (group)
+        group->Enable(enable);
+}
+
+bool PropDlg::IsChecked(int id)
+{
+    return IsChecked(FindGroup(id));
+}
+
+bool PropDlg::IsChecked(UIElement* group)
+{
+    const auto* check = dynamic_cast<UICheckbox*>(group);
+    return check && check->GetBox()->GetState() == MarkButton::kChecked;
+}
+
+bool PropDlg::IsEditingPoints()
+{
+    const Scene* scene = Scene::Get();
+    return scene && scene->IsSubObjectMode();
+}
+
+void PropDlg::ApplyEditPointsRule(int id)
+{
+    auto* toggle = dynamic_cast<UIToggleGroup*>(FindGroup(id));
+    if (!toggle)
+        return;
+    if (toolMode)
+        toggle->SetState(-1);
+    else
+        toggle->SetState(IsEditingPoints() ? 1 : 0);
+}
+
+bool PropDlg::PerPointValuesOpen()
+{
+    Scene* scene = Scene::Get();
+    if (!scene || !scene->IsSubObjectMode())
+        return true;
+    std::vector<ControlPointRef> points;
+    scene->GetSelectedPoints(points);
+    return !points.empty();
+}
+
+bool PropDlg::HasSelectedSegment() const
+{
+    for (Object* object : GetSelection()) {
+        if (!object->IsKindOf(classId))
+            continue;
+        if (const Shape* outline = object->GetShape(); outline && outline->CountSelectedSegments() > 0)
+            return true;
+    }
+    return false;
+}
+
+void PropDlg::ToggleEditPoints(int id)
+{
+    if (auto* toggle = dynamic_cast<UIToggleGroup*>(FindGroup(id)); toggle && toggle->GetState() >= 0) {
+        const bool on = toggle->GetState() == 0;
+        toggle->SetState(on ? 1 : 0);
+        if (Scene* scene = Scene::Get())
+            scene->SetSubObjectMode(on);
+    }
+    Refresh();
 }

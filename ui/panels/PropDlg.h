@@ -90,6 +90,31 @@ protected:
     // Object mode: the list becomes the merge of the selected objects' lists.
     void MergeProps();
 
+    // ---- What the per-class panels share: their enable rules, recomputed at every Refresh and never stored ----
+
+    // The help topic of the mode: the add tool's (tool mode) or the selection's (object mode).
+    int HelpIdOfMode(int toolHelpId, int objectHelpId) const { return toolMode ? toolHelpId : objectHelpId; }
+    // Enables or disables the group of the id; a list without that id leaves the rule alone.
+    void EnableGroup(int id, bool enable);
+    static void EnableGroup(UIElement* group, bool enable);
+    // The check box group of the id shows checked (not unchecked, not mixed); false without that group.
+    bool IsChecked(int id);
+    static bool IsChecked(UIElement* group);
+    // The "Edit points" toggle of the id: disabled in tool mode; in object mode enabled, and down exactly while the
+    // scene edits control points.
+    void ApplyEditPointsRule(int id);
+    // Whether a per-point value is open to edit: always outside control-point editing, where it applies to the
+    // whole object; in it, only while at least one control point is selected.
+    static bool PerPointValuesOpen();
+    // Whether a selected object of the panel's class has a selected segment (one whose two ends are selected).
+    bool HasSelectedSegment() const;
+    // The scene edits control points.
+    static bool IsEditingPoints();
+    // A press of the "Edit points" toggle of the id: up goes down and the scene into control-point editing, down
+    // goes up and the scene out of it; a disabled toggle is left alone. Then Refresh. The scene's mode outlives the
+    // panel: no panel switches it off when it goes.
+    void ToggleEditPoints(int id);
+
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -754,6 +754,11 @@ bool PanelDialogs::EditCustomMaterials(const std::vector<Object*>&, CustomMateri
     return false;
 }
 
+bool PanelDialogs::HasCustomMaterialsDialog() const
+{
+    return false;
+}
+
 // ---- Camera (type 13)
 
 UICameraGroup::UICameraGroup(UIElement* owner, int elementId, const QRect& placement)

@@ -423,6 +423,8 @@ public:
     // The materials dialog over the objects' merged materials (the first object a placed model); OK gives every
     // object the edited list as one undo step: true, with list the edited materials.
     virtual bool EditCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& list);
+    // The materials dialog is there to run: until the catalogue installs it, "Edit materials..." stays greyed.
+    virtual bool HasCustomMaterialsDialog() const;
 };
 
 extern template class Seam<PanelDialogs>;

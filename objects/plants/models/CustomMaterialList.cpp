@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/document/objects/Object.h"
 #include "core/io/PropertyStream.h"
 #include "core/math/Color4.h"
 #include "core/text/TextUtils.h"
@@ -246,5 +247,38 @@ void CustomMaterialList::Load(PropertyStream& stream)
         if (!found)
             break;
         records.push_back(std::move(record));
+    }
+}
+
+void CollectCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& out)
+{
+    out = CustomMaterialList();
+    bool first = true;
+    for (Object* object : objects) {
+        if (!object)
+            continue;
+        CustomMaterialList list;
+        object->GetCustomMaterials(list);
+        if (first) {
+            out = std::move(list);
+            first = false;
+            continue;
+        }
+        if (list.GetCount() != out.GetCount())
+            return;
+        for (size_t i = 0; i < list.records.size(); ++i) {
+            CustomMaterial& merged = out.records[i];
+            const CustomMaterial& other = list.records[i];
+            if (other.partNumber != merged.partNumber || other.meshIndex != merged.meshIndex)
+                return;
+            if (other.useColor != merged.useColor) {
+                merged.useColor = -1;
+                merged.color = 0;
+            }
+            if (other.color != merged.color)
+                merged.color = 0;
+            if (!EqualsNoCase(other.texture, merged.texture))
+                merged.texture.clear();
+        }
     }
 }

@@ -9,6 +9,7 @@
 
 class Model;
 class ModelNode;
+class Object;
 class PropertyStream;
 
 // One part's change of a placed model's material: which mesh (the part's number in the walk below and the mesh's
@@ -76,3 +77,8 @@ public:
     std::vector<CustomMaterial> records;
     std::string name;
 };
+
+// One list for the objects: the first object's materials, with a colour mode, colour or texture that differs on a
+// later object made mixed (-1, colour 0, no texture). Collecting stops at an object with another number of records,
+// and at the first record of another part or mesh.
+void CollectCustomMaterials(const std::vector<Object*>& objects, CustomMaterialList& out);

@@ -1,0 +1,13 @@
+#include "ui/panels/water/WaterPanels.h"
+
+#include "core/base/ClassTable.h"
+#include "ui/panels/PanelFactory.h"
+#include "ui/panels/water/PondPanels.h"
+#include "ui/panels/water/RockBorderPanel.h"
+
+void InstallWaterPanels()
+{
+    PanelFactory::Register<PondPanel>(ClassIds::Pond);
+    PanelFactory::Register<StreamPanel>(ClassIds::Stream);
+    PanelFactory::Register<RockBorderPanel>(ClassIds::RockBorder);
+}
