@@ -165,10 +165,14 @@ void Scene::Update()
     // 4. The tool, the objects, the effects, the changes the objects made.
     if (currentTool)
         currentTool->Update();
+    // The objects this frame changes are told together after their passes: a change of the ground rebuilds every
+    // model standing on it, and each would otherwise be told to every model.
+    BeginChanges();
     objects.UpdateAll();
     if (liveviewRunning)
         effects.Simulate();
     objects.UpdateIfDirtyAll();
+    EndChanges();
     if (currentTool)
         currentTool->AfterUpdate();
     terrainChanged = false;
@@ -394,15 +398,11 @@ void Scene::CommitRemovals(std::vector<Object*>& queue, std::unordered_set<const
         // Out of both orders in one pass; only objects that were in the list hear that they left it.
         std::vector<Object*> found;
         objects.RemoveMany(batch, &found);
-        std::unordered_set<const Object*> wasInList(found.begin(), found.end());
+        for (Object* object : found)
+            object->OnRemovedFromScene();
+        if (notify)
+            TellChanged(found, kObjectChanged, kObjectRemoved);
         for (Object* object : batch) {
-            if (wasInList.count(object)) {
-                object->OnRemovedFromScene();
-                if (notify) {
-                    Notify(kObjectChanged, object);
-                    Notify(kObjectRemoved, object);
-                }
-            }
             if (queuedAdditions.erase(object)) {
                 auto pending = std::find(pendingAdditions.begin(), pendingAdditions.end(), object);
                 if (pending != pendingAdditions.end())
@@ -428,17 +428,17 @@ void Scene::CommitChanges(bool notify)
         std::vector<Object*> batch;
         batch.swap(pendingAdditions);
         queuedAdditions.clear();
+        std::vector<Object*> added;
         for (Object* object : batch) {
             // Already in the list (added again before its removal was committed): not a second entry.
             if (objects.Contains(object))
                 continue;
             objects.Add(object);
             object->OnAddedToScene();
-            if (notify) {
-                Notify(kObjectAdded, object);
-                Notify(kObjectChanged, object);
-            }
+            added.push_back(object);
         }
+        if (notify)
+            TellChanged(std::move(added), kObjectAdded, kObjectChanged);
         // A hook that removed objects: those go before the next additions.
         while (!pendingRemovals.empty() || !pendingDeletions.empty()) {
             CommitRemovals(pendingRemovals, queuedRemovals, notify, false);
@@ -533,7 +533,9 @@ bool Scene::SetModified(bool modifies)
 void Scene::Notify(uint32_t code, Object* object)
 {
     // A changed object may have a new box; the pick indexes hear it before anyone picks again.
-    if (code == kObjectChanged || code == kGlobalChange)
+    if (code == kObjectChanged && object)
+        object->NoteBoundsChanged();
+    else if (code == kObjectChanged || code == kGlobalChange)
         Object::BoundsChanged();
     const uintptr_t message = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | code;
     NotifyDependents(message, reinterpret_cast<uintptr_t>(object), 4);
@@ -541,7 +543,49 @@ void Scene::Notify(uint32_t code, Object* object)
 
 void Scene::NotifyChanged(Object* object)
 {
+    if (gatheringChanges > 0 && object) {
+        if (gatheredSet.insert(object).second)
+            gatheredChanges.push_back(object);
+        return;
+    }
     Notify(kObjectChanged, object);
+}
+
+void Scene::TellChanged(std::vector<Object*> told, uint32_t first, uint32_t second)
+{
+    // An object queued for deletion since it changed has lost its handle: nobody may hear of it any more.
+    told.erase(std::remove_if(told.begin(), told.end(),
+                              [](const Object* object) { return object->handle.Resolve() != object; }),
+               told.end());
+    if (told.size() <= kObjectsToldOneByOne) {
+        for (Object* object : told) {
+            Notify(first, object);
+            if (second != first)
+                Notify(second, object);
+        }
+        return;
+    }
+    for (Object* object : told)
+        object->NoteBoundsChanged();
+    const ChangedObjects batch(std::move(told));
+    const uintptr_t message = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | kObjectsChanged;
+    NotifyDependents(message, reinterpret_cast<uintptr_t>(&batch), 4);
+}
+
+void Scene::BeginChanges()
+{
+    ++gatheringChanges;
+}
+
+void Scene::EndChanges()
+{
+    if (--gatheringChanges > 0)
+        return;
+    // Taken out first: what the dependents change while they hear is told on its own.
+    std::vector<Object*> gathered;
+    gathered.swap(gatheredChanges);
+    gatheredSet.clear();
+    TellChanged(std::move(gathered), kObjectChanged, kObjectChanged);
 }
 
 void Scene::NotifyGlobalChange()
@@ -1365,6 +1409,8 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
         return false;
     }
     Clear();
+    // What the records' own loading tells is told with the whole landscape below.
+    BeginChanges();
     fileVersion = version;
     if (aliases)
         if (DataFileSystem* files = DataFileSystem::Get())
@@ -1408,20 +1454,31 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
     // Heights are not stored: the first update rebuilds the whole terrain from the loaded modifiers.
     if (TerrainAccess* ground = TerrainAccess::Of(GetTerrain()))
         ground->InvalidateAll();
+    // The dependents hear of the whole landscape once, and once more of what the first update changes.
+    std::vector<Object*> opened;
+    opened.reserve(static_cast<size_t>(objects.GetCount()));
     for (int i = 0; i < objects.GetCount(); ++i) {
         Object* object = objects.GetUpdateObject(i);
         if (!object)
             continue;
         object->OnAddedToScene();
-        Notify(kObjectAdded, object);
-        Notify(kObjectChanged, object);
+        opened.push_back(object);
     }
+    gatheredChanges.clear();
+    gatheredSet.clear();
+    TellChanged(std::move(opened), kObjectAdded, kObjectChanged);
     title = filePath;
     shell.ShowEditorControls();
     shell.UpdateCommandUI();
     CommitChanges(true);
+    // The first update builds the ground from the modifiers and puts every object on it; as at the end of a frame,
+    // its changes are told and the ground counts as settled, so that the next frame does not find it changed again
+    // and build everything a second time.
     objects.UpdateAll();
+    objects.UpdateIfDirtyAll();
+    terrainChanged = false;
     CommitChanges(true);
+    EndChanges();
 
     objects.SetHiddenClasses(version == kFileVersion ? hiddenClasses : std::vector<int32_t>{});
     if (settings) {

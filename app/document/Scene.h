@@ -9,6 +9,7 @@
 #include "app/document/PerchList.h"
 #include "app/document/PriceList.h"
 #include "app/document/objects/ControlPointRef.h"
+#include "app/document/objects/ChangedObjects.h"
 #include "app/document/objects/SceneObjectList.h"
 #include "core/base/Control.h"
 #include "core/base/ObjectHandle.h"
@@ -41,7 +42,9 @@ struct RayQuery;
 // it is the program's scene (Get), the objects' scene host and the undo stack's document.
 //
 // Notifications go to the dependents (Control::NotifyDependents) as (Scene class id << 16) | code, the object and
-// 4: code 0 an object was added, 1 removed, 2 changed, 3 a global change (no object).
+// 4: code 0 an object was added, 1 removed, 2 changed, 3 a global change (no object). Many objects added, removed or
+// changed together (a whole open or paste, a commit or an update of many) are told once, as code 4 with the address
+// of their ChangedObjects in place of the object.
 class Scene : public Control
 {
 public:
@@ -50,6 +53,9 @@ public:
     static constexpr uint32_t kObjectRemoved = 1;
     static constexpr uint32_t kObjectChanged = 2;
     static constexpr uint32_t kGlobalChange = 3;
+    static constexpr uint32_t kObjectsChanged = ChangedObjects::kCode;
+    // Up to this many objects changed together are told one by one (codes 0 to 2), more as one code 4.
+    static constexpr size_t kObjectsToldOneByOne = 16;
     // The file version of the landscapes the program writes.
     static constexpr uint32_t kFileVersion = 202;
     // The band of the order commands: the Region-based objects' render priorities and the sculpting objects'
@@ -254,7 +260,8 @@ public:
 
     // Sets changed; with modifies, sets modified and clears pristine. Answers true.
     bool SetModified(bool modifies);
-    // Announces code 2 for the object.
+    // Announces code 2 for the object; while the scene gathers changes (an update of the objects, an open), the
+    // object joins those told together at its end.
     void NotifyChanged(Object* object);
     // Announces code 3, sets modified, clears pristine and redraws the viewport at once.
     void NotifyGlobalChange();
@@ -457,6 +464,12 @@ private:
     class Host;
 
     void Notify(uint32_t code, Object* object);
+    // Tells the objects: up to kObjectsToldOneByOne each by the codes given (first, then second when it is not the
+    // first), more once as code 4. Objects queued for deletion since they changed are left out.
+    void TellChanged(std::vector<Object*> told, uint32_t first, uint32_t second);
+    // Changes told through NotifyChanged between the two are gathered and told once at the outermost end.
+    void BeginChanges();
+    void EndChanges();
     // A landscape object of the class made and put into the list directly; null when the class is not built.
     Object* CreateLandscapeObject(int classId);
     // One queue's objects: the removal work shared by removals and deletions.
@@ -502,6 +515,10 @@ private:
     std::unordered_set<const Object*> queuedRemovals;
     std::unordered_set<const Object*> queuedDeletions;
     std::unordered_set<const Object*> queuedAdditions;
+    // The changes gathered (BeginChanges), each object once.
+    int gatheringChanges = 0;
+    std::vector<Object*> gatheredChanges;
+    std::unordered_set<const Object*> gatheredSet;
     ObjectHandle skybox;
     ObjectHandle compass;
     ObjectHandle terrain;

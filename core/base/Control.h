@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/ClassIdentity.h"
 #include "core/base/HandleList.h"
@@ -86,11 +87,13 @@ public:
     virtual void Save(PropertyStream& stream);
 
     // Adds the other control's handle to the dependents unless an equal handle
-    // is there already (a null control adds the null handle).
+    // is there already (a null control adds the null handle). The test does
+    // not search the list: a scene's thousands of models each add themselves.
     void AddDependent(const Control* other);
     // Calls OnNotify of every dependent that still resolves, first to last;
-    // a dependent that no longer resolves is dropped on the spot. A dependent
-    // added during the walk is reached in the same walk.
+    // a dependent that no longer resolves is skipped and dropped from the list
+    // when the walk (the outermost, when a dependent notifies again) ends, in
+    // one pass. A dependent added during the walk is reached in the same walk.
     void NotifyDependents(uintptr_t a, uintptr_t b, uintptr_t c);
 
     // This control's own handle. Its magic becomes 0 when the control is
@@ -98,4 +101,14 @@ public:
     ObjectHandle handle;
     // Handles of the controls that hear about this control's changes.
     HandleList dependents;
+
+private:
+    struct DependentKeys;
+    // The handles of the dependents as a set, once the list is long; null
+    // before.
+    std::unique_ptr<DependentKeys> dependentKeys;
+    // Walks of the dependents in progress, and whether one met a dependent
+    // that no longer resolves.
+    int notifyDepth = 0;
+    bool droppedDependents = false;
 };

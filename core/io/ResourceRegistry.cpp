@@ -20,7 +20,10 @@ Resource* ResourceRegistry::Add(std::unique_ptr<Resource> resource)
     if (!resource)
         return nullptr;
     Resource* added = resource.get();
-    const auto empty = std::find(items.begin(), items.end(), nullptr);
+    // Every slot before firstFree is taken: the search starts there, so that a registry of a landscape's thousands
+    // of model copies adds each without walking the others.
+    const auto empty =
+        std::find(items.begin() + static_cast<std::ptrdiff_t>(std::min(firstFree, items.size())), items.end(), nullptr);
     std::size_t slot = 0;
     if (empty != items.end()) {
         slot = static_cast<std::size_t>(empty - items.begin());
@@ -31,6 +34,7 @@ Resource* ResourceRegistry::Add(std::unique_ptr<Resource> resource)
     }
     added->AddRef();
     index[added->name] = slot;
+    firstFree = slot + 1;
     return added;
 }
 

@@ -53,7 +53,9 @@ public:
     Resource* At(std::size_t slot) const { return slot < items.size() ? items[slot].get() : nullptr; }
 
 protected:
+    // A registry that empties a slot lowers firstFree to it (or below): Add looks for an empty slot from there on.
     std::vector<std::unique_ptr<Resource>> items;
+    std::size_t firstFree = 0;
     std::map<std::string, std::size_t, LessNoCase> index;
     bool unloadFlag = true;
 };

@@ -66,7 +66,15 @@ void Model::DetachFromSource()
 {
     if (!source)
         return;
-    std::erase(source->copies, this);
+    // The last copy takes this one's place: a source with a landscape's thousands of copies lets each go at once.
+    std::vector<Model*>& siblings = source->copies;
+    if (copyIndex < siblings.size() && siblings[copyIndex] == this) {
+        siblings[copyIndex] = siblings.back();
+        siblings[copyIndex]->copyIndex = copyIndex;
+        siblings.pop_back();
+    } else {
+        std::erase(siblings, this);
+    }
     source->Release();
     source = nullptr;
 }
@@ -454,6 +462,7 @@ void Model::CopyFrom(Model& original)
     original.AddRef();
     DetachFromSource();
     source = &original;
+    copyIndex = original.copies.size();
     original.copies.push_back(this);
     copy = true;
     lastUse = Now();

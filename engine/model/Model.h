@@ -165,8 +165,9 @@ private:
     // The stamp of a use: the frame-start time, never 0.
     static uint32_t Now();
 
-    // Models made from this one by CopyFrom, not counted.
+    // Models made from this one by CopyFrom, not counted, and this copy's place among its source's.
     std::vector<Model*> copies;
+    size_t copyIndex = 0;
     // Made by CopyFrom: loads again by copying its source.
     bool copy = false;
 };

@@ -225,7 +225,7 @@ void Pond::LayRockBorder()
         ++rockRuns;
         i = j;
     }
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Pond::BuildWater()

@@ -10,6 +10,7 @@
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -19,6 +20,20 @@ namespace {
 
 // Every box change of every object, counted; the pick indexes compare it with the count they were built at.
 std::atomic<uint64_t> boundsGeneration{0};
+
+// The box changes an object told of its own (NoteBoundsChanged), each with the count it made, in the order told: a
+// pick index moves those objects' entries instead of building itself again. The log holds every such change from
+// loggedFrom on; it is emptied when it reaches kMaxLoggedChanges, after which an index behind it builds itself again.
+// The last change that named no object (BoundsChanged) is kept apart. Boxes change on the document's thread only.
+struct LoggedChange
+{
+    uint64_t generation;
+    const Object* object;
+};
+constexpr size_t kMaxLoggedChanges = size_t{1} << 18;
+std::vector<LoggedChange> changeLog;
+uint64_t loggedFrom = 1;
+uint64_t lastUnnamedChange = 0;
 
 } // namespace
 
@@ -145,9 +160,42 @@ bool Object::IsPickBoundedByBox() const
     return false;
 }
 
+bool Object::GetPickPlan(Box&)
+{
+    return false;
+}
+
 void Object::BoundsChanged()
 {
-    boundsGeneration.fetch_add(1, std::memory_order_relaxed);
+    lastUnnamedChange = boundsGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Object::NoteBoundsChanged()
+{
+    const uint64_t generation = boundsGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (changeLog.size() >= kMaxLoggedChanges) {
+        changeLog.clear();
+        loggedFrom = generation;
+    }
+    changeLog.push_back(LoggedChange{generation, this});
+}
+
+bool Object::AreBoundsChangesNamedSince(uint64_t generation)
+{
+    return generation >= GetBoundsGeneration() || (lastUnnamedChange <= generation && loggedFrom <= generation + 1);
+}
+
+bool Object::GetBoundsChangesSince(uint64_t generation, std::vector<const Object*>& out)
+{
+    if (generation >= GetBoundsGeneration())
+        return true;
+    if (!AreBoundsChangesNamedSince(generation))
+        return false;
+    auto first = std::upper_bound(changeLog.begin(), changeLog.end(), generation,
+                                  [](uint64_t g, const LoggedChange& change) { return g < change.generation; });
+    for (; first != changeLog.end(); ++first)
+        out.push_back(first->object);
+    return true;
 }
 
 uint64_t Object::GetBoundsGeneration()
@@ -313,7 +361,7 @@ bool Object::IsDirty() const
 void Object::SetDirty()
 {
     SetFlag(kFlagDirty, true);
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Object::ClearDirty()
@@ -344,7 +392,7 @@ void Object::Move(const Matrix& start, const Vec3&, const Vec3& displacement)
     Matrix transform = start;
     transform.Translate(displacement);
     SetTransform(transform);
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Object::Rotate(const Matrix& start, const Vec3& centre, const Vec3&, float angle, float extraAngle)
@@ -354,7 +402,7 @@ void Object::Rotate(const Matrix& start, const Vec3& centre, const Vec3&, float 
     transform.RotateY(angle + extraAngle);
     transform.Translate(centre);
     SetTransform(transform);
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Object::Scale(const Matrix& start, const Vec3& centre, const Vec3&, const Vec3& factors, const Vec3& extraFactors)
@@ -364,7 +412,7 @@ void Object::Scale(const Matrix& start, const Vec3& centre, const Vec3&, const V
     transform.ScaleBy(factors + extraFactors);
     transform.Translate(centre);
     SetTransform(transform);
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 // ---- Control points of an outline
@@ -376,7 +424,7 @@ Shape* Object::GetShape()
 
 void Object::OnShapeChanged()
 {
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Object::SetPointSelected(int index, bool select)
@@ -420,7 +468,7 @@ bool Object::SetPoint(int index, const Vec3& position, bool notify)
     Shape* shape = GetShape();
     if (!shape || !shape->SetPoint(index, position))
         return false;
-    BoundsChanged();
+    NoteBoundsChanged();
     if (notify)
         OnShapeChanged();
     return true;
@@ -432,7 +480,7 @@ void Object::InsertPoint(int index, const ShapePoint& point, bool notify)
     if (!shape)
         return;
     shape->InsertPoint(index, point);
-    BoundsChanged();
+    NoteBoundsChanged();
     if (notify)
         OnShapeChanged();
 }
@@ -444,7 +492,7 @@ int Object::InsertPointAt(RayQuery& query, int)
         return -1;
     const int index = shape->InsertPointAt(query);
     if (index >= 0) {
-        BoundsChanged();
+        NoteBoundsChanged();
         OnShapeChanged();
     }
     return index;
@@ -455,7 +503,7 @@ bool Object::DeletePoint(int index, bool notify)
     Shape* shape = GetShape();
     if (!shape || !shape->DeletePoint(index))
         return false;
-    BoundsChanged();
+    NoteBoundsChanged();
     if (notify)
         OnShapeChanged();
     return true;

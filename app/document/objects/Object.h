@@ -117,15 +117,29 @@ public:
     virtual void HitTestSegments(RayQuery& query);
     // True when HitTest records nothing for a query whose segment (start to end) does not pass through GetBounds(),
     // so that the scene's pick may pass over the object when its segment misses the box. A class that answers true
-    // calls BoundsChanged whenever its box may have changed (a move, an edit, a load, a new model) before the next
-    // pick, and when its answer here changes. Base: false: the object is asked by every pick (the terrain, and every object whose hits reach beyond
-    // its box).
+    // calls NoteBoundsChanged (or BoundsChanged) whenever its box may have changed (a move, an edit, a load, a new
+    // model) before the next pick, and when its answer here changes. Base: false: the object is asked by every pick
+    // (the terrain, and every object whose hits reach beyond its box).
     virtual bool IsPickBoundedByBox() const;
+    // For an object whose pick is bounded in x and z only, at any height (a ground area, whose pick reaches the
+    // ground under it): true, and in plan the box outside which, in x and z, HitTest records nothing for a query
+    // whose segment passes neither through it nor above or below it. The scene's pick passes over such an object as
+    // over one bounded by its box, and the class tells changes of that box alike. Base: false.
+    virtual bool GetPickPlan(Box& plan);
     // Tells the scene's pick indexes that some object's box may have changed: they are rebuilt before they are used
-    // again. The base's moves, point edits and dirty marks tell it themselves.
+    // again.
     static void BoundsChanged();
+    // Tells them that this object's box may have changed: an index that holds the object moves its entry before it
+    // is used again, and builds nothing anew. The base's moves, point edits and dirty marks tell it themselves.
+    void NoteBoundsChanged();
     // How many box changes were told so far.
     static uint64_t GetBoundsGeneration();
+    // Appends the objects that told a change of their own box after the count generation (an object once for each
+    // change, in the order told); false when a change after it named no object or is no longer recorded, so that any
+    // box may have changed. Called on the document's thread, as the changes are told.
+    static bool GetBoundsChangesSince(uint64_t generation, std::vector<const Object*>& out);
+    // Whether GetBoundsChangesSince would answer true.
+    static bool AreBoundsChangesNamedSince(uint64_t generation);
     // The object's rectangle on screen; false when it has none (base).
     virtual bool GetScreenRect(ScreenRect& rect);
     // The screen rectangle of one outline point; false without an outline.

@@ -311,8 +311,8 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
                 continue;
         }
         object->Move(object->GetTransform(), object->GetPosition(), displacement);
+        object->NoteBoundsChanged();
     }
-    Object::BoundsChanged();
 }
 
 // ---- Passes
@@ -518,9 +518,23 @@ bool SceneObjectList::PreparePickIndex()
 {
     const std::vector<Entry>& order = Updates();
     const uint64_t generation = Object::GetBoundsGeneration();
-    if (pickIndexBuilt && pickIndexOrderVersion == orderVersion && pickIndexBoundsGeneration == generation)
-        return true;
-    if (!pickIndexWanted || wantedOrderVersion != orderVersion || wantedBoundsGeneration != generation) {
+    if (pickIndexBuilt && pickIndexOrderVersion == orderVersion) {
+        if (pickIndexBoundsGeneration == generation)
+            return true;
+        // Boxes told by their objects move their entries; a change that named no object builds the index again.
+        std::vector<const Object*> changed;
+        bool follows = Object::GetBoundsChangesSince(pickIndexBoundsGeneration, changed);
+        for (size_t i = 0; follows && i < changed.size(); ++i)
+            follows = pickIndex.Update(changed[i]);
+        if (follows) {
+            pickIndexBoundsGeneration = generation;
+            return true;
+        }
+        pickIndexBuilt = false;
+    }
+    // Boxes told by their objects between the two picks do not put the build off: the index follows them.
+    if (!pickIndexWanted || wantedOrderVersion != orderVersion ||
+        !Object::AreBoundsChangesNamedSince(wantedBoundsGeneration)) {
         pickIndexWanted = true;
         wantedOrderVersion = orderVersion;
         wantedBoundsGeneration = generation;
@@ -904,6 +918,8 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
 
     KeptRecords keptNow;
     ObjectHandle lastAdded;
+    // The one-per-scene objects made so far: the scene's list does not hold them until every record is read.
+    std::vector<Object*> onePerScene;
     {
         MissingClasses missing;
         uint32_t position = stream.Tell();
@@ -937,13 +953,17 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
                             break;
                         }
                     }
+                    if (target.sceneObjects == this)
+                        for (const Object* earlier : onePerScene)
+                            duplicate = duplicate || earlier->IsKindOf(object->GetClassId());
+                    if (!duplicate)
+                        onePerScene.push_back(object);
                 }
                 if (duplicate) {
                     // Its saved handle then maps to nothing rather than to a deleted object.
                     stream.AddRemap(saved, nullptr);
                     ObjectTable::Get().DeleteObject(object);
                 } else {
-                    Add(object);
                     loaded.push_back(object);
                     lastAdded = object->handle;
                 }
@@ -957,6 +977,10 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
         }
         stream.Seek(position);
     }
+    // Into the list once every record is read: one merge instead of one insertion an object. Objects of equal
+    // priority keep the file's order: each new one goes in front of its equals, so the file's last goes in first.
+    for (auto object = loaded.rbegin(); object != loaded.rend(); ++object)
+        Add(*object);
 
     GiveKeptRecordsText(keptNow, stream, target.text);
     SettleKeptHandles(keptNow, target, stream);

@@ -121,8 +121,8 @@ public:
     // Hit tests of the visible objects in update order; the query keeps the nearest hit. With the query's
     // first-hit flag the pass stops after the first object that recorded a hit. Objects whose pick is bounded by
     // their box (Object::IsPickBoundedByBox) are passed over when the query's segment misses the box: a grid over
-    // their boxes, rebuilt when the order changed or an object told a box change, finds the others. The hit, the
-    // order of the asked objects and the first-hit stop are those of PickEveryObject.
+    // their boxes, rebuilt when the order changed and following the boxes their objects told changed, finds the
+    // others. The hit, the order of the asked objects and the first-hit stop are those of PickEveryObject.
     void Pick(RayQuery& query);
     // The same, asking every visible object.
     void PickEveryObject(RayQuery& query);
@@ -181,7 +181,9 @@ public:
     };
     // Reads a block into this list and answers the objects made, in load order. The block's line is sought; each
     // "[Class]" record makes a new object of its class under a new handle ("Tree" records make a "Plant"), whose
-    // saved handle the stream's remap table maps to it, and the object reads its keys. Skipped, with the records
+    // saved handle the stream's remap table maps to it, and the object reads its keys. The objects made join the
+    // list once every record is read, those of equal priority in the file's order (so that a save writes them back
+    // in it) and in front of the list's objects of their priority. Skipped, with the records
     // after them read as usual: a "Terrain" or "Skybox" record the scene has already; a one-per-scene object the
     // scene has. The record of a class that is not registered, not built yet or no scene object is kept as text
     // (KeptRecord): its lines up to the next record's, or for the block's last up to the block's "FilterCount" line
@@ -221,9 +223,10 @@ private:
     // Gives every record of records a handle no object of the table and no other kept record has (the scene's,
     // the list's and those before it), and records it in the stream's table.
     void SettleKeptHandles(KeptRecords& records, const LoadTarget& target, PropertyStream& stream) const;
-    // Whether the pick index may answer: built over the current order and boxes. The first pick after a change
-    // asks every object; a second one with nothing changed in between builds the index, so that a change before
-    // every pick (an object dragged frame by frame) costs no rebuilds.
+    // Whether the pick index may answer: built over the current order, its entries moved for the boxes their
+    // objects told changed (Object::NoteBoundsChanged) since. The first pick after another change (of the order, or
+    // a box change that named no object) asks every object; a second one with no such change in between builds the
+    // index, so that such a change before every pick costs no rebuilds.
     bool PreparePickIndex();
 
     // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
@@ -238,8 +241,8 @@ private:
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).
     mutable uint64_t orderVersion = 0;
-    // The grid under Pick, the order version and box generation it was built at, and those the last pick that
-    // found it out of date saw.
+    // The grid under Pick, the order version it was built at and the box generation it follows, and those the
+    // last pick that found it out of date saw.
     ScenePickIndex pickIndex;
     bool pickIndexBuilt = false;
     uint64_t pickIndexOrderVersion = 0;

@@ -9,10 +9,14 @@
 
 namespace {
 
-// A bounded object spanning more cells than this is tested on every query instead of filling the grid.
+// A bounded object fills at most this many cells of a level: a larger one goes to a coarser level.
 constexpr int kMaxCellsPerObject = 64;
 // The grid's side never exceeds this many cells.
 constexpr int kMaxSide = 4096;
+// Each level's cells are this many times as wide as the level's below.
+constexpr double kLevelStep = 4.0;
+// The height an object bounded in x and z only reaches, up and down.
+constexpr float kEveryHeight = 1e30f;
 
 bool IsFinite(const Vec3& v)
 {
@@ -44,59 +48,134 @@ void ToArray(const Vec3& v, double out[3])
 void ScenePickIndex::Clear()
 {
     built = false;
+    objects.clear();
+    held.clear();
+    positions.clear();
     entries.clear();
     always.clear();
     large.clear();
-    columns = 0;
-    rows = 0;
-    cellStart.clear();
-    cellItems.clear();
+    largeLimit = 0;
+    levels.clear();
     visitMarks.clear();
     visitStamp = 0;
 }
 
-int ScenePickIndex::ColumnOf(double x) const
+int ScenePickIndex::ColumnOf(const Level& level, double x) const
 {
-    const double cell = (x - originX) / cellSizeX;
+    const double cell = (x - originX) / level.cellSizeX;
     if (!(cell >= 0.0))
         return 0;
-    if (cell >= static_cast<double>(columns))
-        return columns - 1;
+    if (cell >= static_cast<double>(level.columns))
+        return level.columns - 1;
     return static_cast<int>(cell);
 }
 
-int ScenePickIndex::RowOf(double z) const
+int ScenePickIndex::RowOf(const Level& level, double z) const
 {
-    const double cell = (z - originZ) / cellSizeZ;
+    const double cell = (z - originZ) / level.cellSizeZ;
     if (!(cell >= 0.0))
         return 0;
-    if (cell >= static_cast<double>(rows))
-        return rows - 1;
+    if (cell >= static_cast<double>(level.rows))
+        return level.rows - 1;
     return static_cast<int>(cell);
+}
+
+bool ScenePickIndex::GrownBox(Object& object, Box& grown)
+{
+    Box plan;
+    const bool inPlan = !object.IsPickBoundedByBox() && object.GetPickPlan(plan);
+    if (!object.IsPickBoundedByBox() && !inPlan)
+        return false;
+    const Box& box = inPlan ? plan : object.GetBounds();
+    // A box that is empty or not finite bounds nothing the grid could hold: such an object is simply asked.
+    if (box.IsEmpty() || !IsFinite(box.min) || !IsFinite(box.max))
+        return false;
+    const float margin = BoxMargin(box);
+    const Vec3 grow(margin, margin, margin);
+    grown = Box(box.min - grow, box.max + grow);
+    // An object bounded in x and z only reaches every height.
+    if (inPlan) {
+        grown.min.y = -kEveryHeight;
+        grown.max.y = kEveryHeight;
+    }
+    return true;
+}
+
+void ScenePickIndex::Place(uint32_t entry)
+{
+    Entry& e = entries[entry];
+    e.level = -1;
+    // A box beyond the grid's extent cannot be found through its border cells: it is tested on every query. Other
+    // boxes go to the finest level on which they fill few cells.
+    const bool inside = e.box.min.x >= originX && e.box.max.x <= endX && e.box.min.z >= originZ && e.box.max.z <= endZ;
+    for (size_t k = 0; inside && k < levels.size(); ++k) {
+        Level& level = levels[k];
+        const int c0 = ColumnOf(level, e.box.min.x);
+        const int c1 = ColumnOf(level, e.box.max.x);
+        const int r0 = RowOf(level, e.box.min.z);
+        const int r1 = RowOf(level, e.box.max.z);
+        if (static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerObject)
+            continue;
+        e.level = static_cast<int>(k);
+        e.c0 = c0;
+        e.c1 = c1;
+        e.r0 = r0;
+        e.r1 = r1;
+        ++level.count;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                level.cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)]
+                    .push_back(entry);
+        return;
+    }
+    large.push_back(entry);
+}
+
+void ScenePickIndex::Unplace(uint32_t entry)
+{
+    const Entry& e = entries[entry];
+    if (e.level < 0) {
+        auto found = std::find(large.begin(), large.end(), entry);
+        if (found != large.end())
+            large.erase(found);
+        return;
+    }
+    Level& level = levels[static_cast<size_t>(e.level)];
+    --level.count;
+    for (int r = e.r0; r <= e.r1; ++r) {
+        for (int c = e.c0; c <= e.c1; ++c) {
+            std::vector<uint32_t>& cell =
+                level.cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)];
+            auto found = std::find(cell.begin(), cell.end(), entry);
+            if (found != cell.end()) {
+                *found = cell.back();
+                cell.pop_back();
+            }
+        }
+    }
 }
 
 void ScenePickIndex::Build(const std::vector<Object*>& order)
 {
     Clear();
     built = true;
+    objects = order;
+    held.assign(order.size(), kNoEntry);
+    positions.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         Object* object = order[i];
         if (!object)
             continue;
         const auto position = static_cast<uint32_t>(i);
-        if (!object->IsPickBoundedByBox()) {
+        positions.emplace(object, position);
+        Box grown;
+        if (!GrownBox(*object, grown)) {
+            held[i] = kAsked;
             always.push_back(position);
             continue;
         }
-        const Box& box = object->GetBounds();
-        // A box that is empty or not finite bounds nothing the grid could hold: such an object is simply asked.
-        if (box.IsEmpty() || !IsFinite(box.min) || !IsFinite(box.max)) {
-            always.push_back(position);
-            continue;
-        }
-        const float margin = BoxMargin(box);
-        const Vec3 grow(margin, margin, margin);
-        entries.push_back(Entry{Box(box.min - grow, box.max + grow), position});
+        held[i] = static_cast<int32_t>(entries.size());
+        entries.push_back(Entry{grown, position});
     }
     if (entries.size() < static_cast<size_t>(kMinIndexedObjects))
         return;
@@ -111,7 +190,10 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
         endX = std::max(endX, static_cast<double>(entry.box.max.x));
         endZ = std::max(endZ, static_cast<double>(entry.box.max.z));
     }
-    // About one object a cell, the cells about square; a line of objects gets a line of cells.
+    // About one object a cell on the finest level, the cells about square; a line of objects gets a line of cells.
+    // Each further level's cells are kLevelStep times as wide, up to a level of one cell, so that a box many times an
+    // object's size (a grader's reach, a slope's band) fills a few cells of a coarser level instead of being tested
+    // by every query.
     const double width = endX - originX;
     const double depth = endZ - originZ;
     const auto count = static_cast<double>(entries.size());
@@ -120,45 +202,51 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
         cell = std::max(width, depth) / count;
     if (!(cell > 0.0))
         cell = 1.0;
-    columns = static_cast<int>(std::clamp(std::ceil(width / cell), 1.0, static_cast<double>(kMaxSide)));
-    rows = static_cast<int>(std::clamp(std::ceil(depth / cell), 1.0, static_cast<double>(kMaxSide)));
-    cellSizeX = width > 0.0 ? width / columns : 1.0;
-    cellSizeZ = depth > 0.0 ? depth / rows : 1.0;
-
-    // Two passes over the entries: count each cell's entries, then place them. Entries go in in update order, so
-    // every cell's list is ascending.
-    const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    cellStart.assign(cells + 1, 0);
-    std::vector<uint8_t> isLarge(entries.size(), 0);
-    auto forEachCell = [this](const Entry& entry, auto&& visit) {
-        const int c0 = ColumnOf(entry.box.min.x);
-        const int c1 = ColumnOf(entry.box.max.x);
-        const int r0 = RowOf(entry.box.min.z);
-        const int r1 = RowOf(entry.box.max.z);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                visit(static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c));
-    };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        const int64_t span = static_cast<int64_t>(ColumnOf(entry.box.max.x) - ColumnOf(entry.box.min.x) + 1) *
-                             (RowOf(entry.box.max.z) - RowOf(entry.box.min.z) + 1);
-        if (span > kMaxCellsPerObject) {
-            isLarge[i] = 1;
-            large.push_back(static_cast<uint32_t>(i));
-            continue;
-        }
-        forEachCell(entry, [this](size_t c) { ++cellStart[c + 1]; });
+    for (;;) {
+        Level level;
+        level.columns = static_cast<int>(std::clamp(std::ceil(width / cell), 1.0, static_cast<double>(kMaxSide)));
+        level.rows = static_cast<int>(std::clamp(std::ceil(depth / cell), 1.0, static_cast<double>(kMaxSide)));
+        level.cellSizeX = width > 0.0 ? width / level.columns : 1.0;
+        level.cellSizeZ = depth > 0.0 ? depth / level.rows : 1.0;
+        level.cells.assign(static_cast<size_t>(level.columns) * static_cast<size_t>(level.rows), {});
+        const bool last = level.columns == 1 && level.rows == 1;
+        levels.push_back(std::move(level));
+        if (last)
+            break;
+        cell *= kLevelStep;
     }
-    for (size_t c = 0; c < cells; ++c)
-        cellStart[c + 1] += cellStart[c];
-    cellItems.resize(cellStart.back());
-    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!isLarge[i])
-            forEachCell(entries[i], [&](size_t c) { cellItems[fill[c]++] = static_cast<uint32_t>(i); });
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        Place(static_cast<uint32_t>(i));
+    // Boxes moved out of the grid join the large list; past this many the grid no longer pays and is built again.
+    largeLimit = large.size() + 16 + entries.size() / 16;
     visitMarks.assign(entries.size(), 0);
+}
+
+bool ScenePickIndex::Update(const Object* changed)
+{
+    if (!built)
+        return true;
+    // Only the object's address is looked up: a change told by an object the order does not hold touches nothing.
+    const auto found = positions.find(changed);
+    if (found == positions.end())
+        return true;
+    const uint32_t position = found->second;
+    Object& object = *objects[position];
+    Box grown;
+    const bool bounded = GrownBox(object, grown);
+    const int32_t slot = held[position];
+    if (slot == kAsked || !bounded)
+        return slot == kAsked && !bounded;
+    const auto entry = static_cast<uint32_t>(slot);
+    if (levels.empty()) {
+        // No grid (too few boxes): the entry keeps the box for the next build.
+        entries[entry].box = grown;
+        return true;
+    }
+    Unplace(entry);
+    entries[entry].box = grown;
+    Place(entry);
+    return large.size() <= largeLimit;
 }
 
 bool ScenePickIndex::SegmentMayMeet(const Box& box, const double s[3], const double e[3], double margin)
@@ -228,33 +316,35 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     if (maxX >= originX && minX <= endX && maxZ >= originZ && minZ <= endZ) {
         const double dx = e[0] - s[0];
         const double dz = e[2] - s[2];
-        const int r0 = RowOf(minZ);
-        const int r1 = RowOf(maxZ);
-        for (int r = r0; r <= r1; ++r) {
-            // The part of the segment over this row of cells (grown by the margin), and its extent in x.
-            double enter = 0.0;
-            double leave = 1.0;
-            if (dz != 0.0) {
-                const double low = originZ + r * cellSizeZ - margin;
-                const double high = originZ + (r + 1) * cellSizeZ + margin;
-                double t0 = (low - s[2]) / dz;
-                double t1 = (high - s[2]) / dz;
-                if (t0 > t1)
-                    std::swap(t0, t1);
-                enter = std::max(enter, t0);
-                leave = std::min(leave, t1);
-                if (enter > leave)
-                    continue;
-            }
-            const double xa = s[0] + dx * enter;
-            const double xb = s[0] + dx * leave;
-            const int c0 = ColumnOf(std::min(xa, xb) - margin);
-            const int c1 = ColumnOf(std::max(xa, xb) + margin);
-            const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(columns);
-            for (int c = c0; c <= c1; ++c) {
-                const size_t cell = rowStart + static_cast<size_t>(c);
-                for (uint32_t i = cellStart[cell]; i < cellStart[cell + 1]; ++i)
-                    Visit(cellItems[i], s, e, margin, found);
+        for (const Level& level : levels) {
+            if (level.count == 0)
+                continue;
+            const int r0 = RowOf(level, minZ);
+            const int r1 = RowOf(level, maxZ);
+            for (int r = r0; r <= r1; ++r) {
+                // The part of the segment over this row of cells (grown by the margin), and its extent in x.
+                double enter = 0.0;
+                double leave = 1.0;
+                if (dz != 0.0) {
+                    const double low = originZ + r * level.cellSizeZ - margin;
+                    const double high = originZ + (r + 1) * level.cellSizeZ + margin;
+                    double t0 = (low - s[2]) / dz;
+                    double t1 = (high - s[2]) / dz;
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    enter = std::max(enter, t0);
+                    leave = std::min(leave, t1);
+                    if (enter > leave)
+                        continue;
+                }
+                const double xa = s[0] + dx * enter;
+                const double xb = s[0] + dx * leave;
+                const int c0 = ColumnOf(level, std::min(xa, xb) - margin);
+                const int c1 = ColumnOf(level, std::max(xa, xb) + margin);
+                const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(level.columns);
+                for (int c = c0; c <= c1; ++c)
+                    for (uint32_t entry : level.cells[rowStart + static_cast<size_t>(c)])
+                        Visit(entry, s, e, margin, found);
             }
         }
     }

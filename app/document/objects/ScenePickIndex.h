@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/Box.h"
@@ -9,14 +10,16 @@ class Object;
 struct RayQuery;
 
 // A uniform grid in x and z over the boxes of the objects whose pick stays inside their box
-// (Object::IsPickBoundedByBox), under the scene object list's pick. Asked with a query, it answers the positions in
+// (Object::IsPickBoundedByBox), or inside a box in x and z (Object::GetPickPlan: the box reaches every height then),
+// under the scene object list's pick. Asked with a query, it answers the positions in
 // the update order whose objects the query must ask, ascending: every object whose pick is not bounded by its box
 // (the terrain among them), and each bounded object whose box, grown by a margin larger than the rounding of any
 // hit test, the query's segment may meet. The objects it leaves out cannot record a hit, so asking the answered
 // objects in that order gives the same hit as asking every object.
 //
-// The index is a copy: it knows nothing of later changes. Its owner rebuilds it when the order changed or when
-// Object::GetBoundsGeneration moved on since Build. It is used from one thread at a time.
+// The index is a copy of the order it was built over: it knows nothing of later changes. Its owner builds it again
+// when the order changed, and moves the entry of an object whose box changed (Update), which a rebuild of every
+// object's landscape does thousands of times between picks. It is used from one thread at a time.
 class ScenePickIndex
 {
 public:
@@ -31,53 +34,83 @@ public:
     void Build(const std::vector<Object*>& order);
     // Forgets everything; Collect answers false until the next Build.
     void Clear();
+    // The object's box (or whether its pick is bounded by it) may have changed: its entry follows. Nothing for an
+    // object the order did not hold. False when the index cannot follow the change in place (the object joins or
+    // leaves the objects every query asks, or too many boxes left the grid): it must be built again.
+    bool Update(const Object* object);
 
     // Empties out, then appends the positions the query must ask, ascending. False (out empty) when the index cannot
     // answer: not built, too few bounded objects, or a segment end that is not finite; the caller then asks every
     // object.
     bool Collect(const RayQuery& query, std::vector<uint32_t>& out);
 
-    // What the last Build found: objects in the grid, objects every query asks, objects too large for the grid
-    // (their boxes are tested on every query).
+    // What the index holds: objects in the grid, objects every query asks, and objects whose boxes left the grid
+    // since it was built (their boxes are tested on every query).
     int GetIndexedCount() const { return static_cast<int>(entries.size()); }
     int GetAlwaysCount() const { return static_cast<int>(always.size()); }
     int GetLargeCount() const { return static_cast<int>(large.size()); }
 
 private:
-    // A bounded object: its box grown by its margin, and its position in the update order.
+    // A bounded object: its box grown by its margin, its position in the update order and the cells it fills (the
+    // level, its columns c0..c1 and rows r0..r1), or level -1 when it is in the large list instead.
     struct Entry
     {
         Box box;
         uint32_t position;
+        int level = -1;
+        int c0 = 0;
+        int c1 = -1;
+        int r0 = 0;
+        int r1 = -1;
     };
+    // One level of the grid over the same extent: columns along x, rows along z, each cell's entries, and how many
+    // entries it holds.
+    struct Level
+    {
+        int columns = 0;
+        int rows = 0;
+        double cellSizeX = 1.0;
+        double cellSizeZ = 1.0;
+        std::vector<std::vector<uint32_t>> cells;
+        size_t count = 0;
+    };
+    // What a position of the order holds: nothing (null), an object every query asks, or an entry.
+    static constexpr int32_t kNoEntry = -1;
+    static constexpr int32_t kAsked = -2;
 
-    // The cell range of an x or z interval, clamped to the grid.
-    int ColumnOf(double x) const;
-    int RowOf(double z) const;
+    // The cell of an x or z on a level, clamped to the grid.
+    int ColumnOf(const Level& level, double x) const;
+    int RowOf(const Level& level, double z) const;
+    // The grown box of a bounded object, or false when it is not bounded or its box is empty or not finite (it is
+    // asked by every query).
+    static bool GrownBox(Object& object, Box& grown);
+    // Puts the entry into the cells its box fills on the finest level where they are few, or into the large list
+    // when it reaches beyond the grid; takes it out again.
+    void Place(uint32_t entry);
+    void Unplace(uint32_t entry);
     // Whether the segment from s to e may meet the entry's box grown by margin.
     static bool SegmentMayMeet(const Box& box, const double s[3], const double e[3], double margin);
     // Appends the entry's position once per query.
     void Visit(uint32_t entry, const double s[3], const double e[3], double margin, std::vector<uint32_t>& found);
 
     bool built = false;
+    // The order it was built over, what each position holds, and where each object stands in it.
+    std::vector<Object*> objects;
+    std::vector<int32_t> held;
+    std::unordered_map<const Object*, uint32_t> positions;
     std::vector<Entry> entries;
     // Positions of the objects every query asks, ascending.
     std::vector<uint32_t> always;
-    // Entries too large for the grid.
+    // Entries beyond the grid (moved out of it since it was built).
     std::vector<uint32_t> large;
-    // The grid: columns along x, rows along z; each cell's entries, ascending, at cellItems[cellStart[c]] up to
-    // cellItems[cellStart[c + 1]].
-    int columns = 0;
-    int rows = 0;
+    // The most entries the large list may take through updates before the grid must be built again.
+    size_t largeLimit = 0;
+    // The grid's extent (the union of the grown boxes in x and z when it was built), and its levels, finest first.
     double originX = 0.0;
     double originZ = 0.0;
-    double cellSizeX = 1.0;
-    double cellSizeZ = 1.0;
-    // The grid's extent (the union of the grown boxes in x and z).
     double endX = 0.0;
     double endZ = 0.0;
-    std::vector<uint32_t> cellStart;
-    std::vector<uint32_t> cellItems;
+    std::vector<Level> levels;
     // Marks an entry found by the current query (an entry lies in several cells).
     std::vector<uint32_t> visitMarks;
     uint32_t visitStamp = 0;

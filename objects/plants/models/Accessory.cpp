@@ -9,6 +9,7 @@
 #include "app/base/App.h"
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
+#include "app/document/objects/ChangedObjects.h"
 #include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropBlob.h"
@@ -310,7 +311,7 @@ void Accessory::Rebuild()
     bounds = model->GetBounds();
     if (!partEffects.IsEmpty())
         bounds.Extend(partEffects.GetBounds());
-    BoundsChanged();
+    NoteBoundsChanged();
     SetDirty();
 }
 
@@ -346,19 +347,39 @@ void Accessory::OnAddedToScene()
     SceneHost::Get().AddSceneDependent(*this);
 }
 
+bool Accessory::IsPlacedBy(Object& object)
+{
+    if (&object == this || !CanStandOn(&object))
+        return false;
+    if (standOn == ObjectHandle(&object))
+        return true;
+    const Box other = object.GetBounds();
+    return other.min.x <= bounds.max.x && bounds.min.x <= other.max.x && other.min.z <= bounds.max.z &&
+           bounds.min.z <= other.max.z;
+}
+
 void Accessory::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)
 {
-    const uintptr_t changed = (static_cast<uintptr_t>(ClassIds::Scene) << 16) | 2;
-    auto* object = reinterpret_cast<Object*>(b);
-    if (a != changed || !object || object == this || !CanStandOn(object)) {
-        Object::OnNotify(sender, a, b, c);
+    const uintptr_t scene = static_cast<uintptr_t>(ClassIds::Scene) << 16;
+    if (a == (scene | 2) && b != 0) {
+        if (IsPlacedBy(*reinterpret_cast<Object*>(b)))
+            Rebuild();
         return;
     }
-    const Box other = object->GetBounds();
-    const bool overlaps = other.min.x <= bounds.max.x && bounds.min.x <= other.max.x && other.min.z <= bounds.max.z &&
-                          bounds.min.z <= other.max.z;
-    if (standOn == ObjectHandle(object) || overlaps)
-        Rebuild();
+    if (a == (scene | ChangedObjects::kCode) && b != 0) {
+        // Only what a model of this class may stand on is looked at, picked once for every model of the class.
+        const auto& changed = *reinterpret_cast<const ChangedObjects*>(b);
+        const std::vector<Object*>& standable =
+            changed.Matching(GetClassId(), [this](Object* object) { return CanStandOn(object); });
+        for (Object* object : standable) {
+            if (IsPlacedBy(*object)) {
+                Rebuild();
+                return;
+            }
+        }
+        return;
+    }
+    Object::OnNotify(sender, a, b, c);
 }
 
 void Accessory::Draw(DrawContext& context)
@@ -442,7 +463,7 @@ void Accessory::CreatePartEffects()
     if (partEffects.IsEmpty())
         return;
     bounds.Extend(partEffects.GetBounds());
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Accessory::ClearPartEffects()
@@ -454,7 +475,7 @@ void Accessory::ClearPartEffects()
     partEffects.Clear();
     if (model) {
         bounds = model->GetBounds();
-        BoundsChanged();
+        NoteBoundsChanged();
     }
 }
 

@@ -68,6 +68,9 @@ public:
     // The ground under the point for this object: the terrain and the objects it may stand on, itself ignored.
     virtual float GroundHeightAt(const Vec3& point, Object** hitObject);
     virtual bool CanStandOn(Object* object);
+    // Whether a change of the object may move this model: another object it stands on, or one it may stand on whose
+    // box meets its own in x and z.
+    bool IsPlacedBy(Object& object);
     // Ponds, decks, deck stairs, patios and patio stairs.
     static bool CanStandOnFilter(Control* object);
     // The walkthrough's thinning of a model whose largest extent is given, seen from the squared distance: 1 drawn

@@ -254,7 +254,7 @@ void Picture::Rebuild()
     bounds = Billboard().GetBounds();
     for (const Vec3& corner : footprint)
         bounds.Extend(corner);
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Picture::Update()

@@ -58,6 +58,12 @@ public:
     void SetUpdatePriority(uint32_t priority) override;
     uint32_t GetRenderPriority() const override;
     const Box& GetBounds() override;
+    // Its pick is the ground inside its rectangle.
+    bool GetPickPlan(Box& plan) override
+    {
+        plan = GetBounds();
+        return true;
+    }
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;

@@ -312,7 +312,7 @@ void Overlay::Rebuild(int)
     shape.SetPoints(transform, corners, std::vector<float>(4, 1.0f), true, nullptr);
     shape.Rebuild(1, 0.0f, -1);
     UpdateBounds();
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 void Overlay::UpdateBounds()

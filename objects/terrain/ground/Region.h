@@ -69,6 +69,12 @@ public:
     void Update() override;
     // Screen picks (purpose 1) only: the ground point under the ray inside the outline.
     void HitTest(RayQuery& query) override;
+    // Its picks (the ground inside the outline, the water, the rocks) need a ray over its box.
+    bool GetPickPlan(Box& plan) override
+    {
+        plan = bounds;
+        return true;
+    }
     uint32_t GetUpdatePriority() const override { return updatePriority; }
     uint32_t GetRenderPriority() const override { return renderPriority; }
     void SetUpdatePriority(uint32_t priority) override;

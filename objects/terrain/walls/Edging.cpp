@@ -120,7 +120,7 @@ void Edging::Rebuild()
 {
     shape.Rebuild(GroundHeightHost::kWalkways, 0.0f, -1);
     BuildMesh();
-    BoundsChanged();
+    NoteBoundsChanged();
     SceneHost::Get().ObjectChanged(*this);
 }
 

@@ -212,7 +212,7 @@ void RetWall::Rebuild(bool notify)
     if (!notify) {
         UpdateBounds();
         BuildCutOutline();
-        BoundsChanged();
+        NoteBoundsChanged();
         return;
     }
     if (IsBeingEdited() || IsTerrainBeingEdited())
@@ -223,7 +223,7 @@ void RetWall::Rebuild(bool notify)
     BuildCutOutline();
     if (cutTerrain)
         InvalidateTerrainBox(bounds);
-    BoundsChanged();
+    NoteBoundsChanged();
     SceneHost::Get().ObjectChanged(*this);
 }
 

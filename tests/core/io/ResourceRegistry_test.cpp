@@ -6,6 +6,7 @@
 #include "support/ObjectTableFixture.h"
 #include "tests/core/DataTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ public:
             it = it->second == slot ? index.erase(it) : std::next(it);
         }
         items[slot].reset();
+        firstFree = std::min(firstFree, slot);
     }
 };
 

@@ -256,6 +256,84 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectOnChangingRandomScenes
     EXPECT_LT(askedIndexed * 2, askedEvery) << picks << " picks";
 }
 
+// The same with boxes told changed by their own objects (which move their entries instead of building the grid
+// again, as a rebuild of a whole landscape's objects does between its ground probes), objects bounded in x and z
+// only (ground areas, which a probe from above meets over their box at any height), and objects that come to be
+// bounded or cease to be.
+TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectWhileObjectsTellTheirOwnBoxChanges)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> percent(0, 99);
+    size_t askedIndexed = 0;
+    size_t askedEvery = 0;
+    for (int scene = 0; scene < 6; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        list.Clear();
+        for (TestObject* object : objects)
+            table.DeleteObject(object);
+        objects.clear();
+        int serial = 0;
+        const auto kindOf = [&](TestObject* object) {
+            const int kind = percent(random);
+            object->pickBounded = kind < 45;
+            object->pickInPlan = kind >= 45 && kind < 85;
+            object->hitsPlane = object->pickInPlan || kind >= 95;
+            object->planeHeight = static_cast<float>(percent(random) % 7) - 3.0f;
+        };
+        for (int i = 0; i < 40 + 60 * scene; ++i) {
+            TestObject* object = AddObject("o" + std::to_string(serial++), RandomBox(random), false,
+                                           static_cast<uint32_t>(percent(random) % 3));
+            kindOf(object);
+        }
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round > 0) {
+                // Boxes moved and kinds changed, each told by its object; now and then an object added or removed.
+                for (TestObject* object : objects) {
+                    const int change = percent(random);
+                    if (change < 25)
+                        object->bounds = RandomBox(random);
+                    else if (change < 30)
+                        kindOf(object);
+                    else
+                        continue;
+                    object->NoteBoundsChanged();
+                }
+                if (round % 3 == 0) {
+                    TestObject* object = AddObject("o" + std::to_string(serial++), RandomBox(random), false, 1);
+                    kindOf(object);
+                }
+            }
+            for (int r = 0; r < 120; ++r) {
+                Ray ray;
+                const int kind = percent(random);
+                if (kind < 60) {
+                    const Vec3 p = RandomPoint(random, kind < 30);
+                    ray.start = Vec3(p.x, 1200.0f, p.z);
+                    ray.end = Vec3(p.x, -1200.0f, p.z);
+                } else {
+                    ray.start = RandomPoint(random, kind < 80);
+                    ray.end = RandomPoint(random, false) * 3.0f;
+                }
+                ray.flags = RayQuery::kObjects | RayQuery::kTerrain;
+                if (percent(random) < 20)
+                    ray.flags |= RayQuery::kFirstHit;
+                ray.exclude = nullptr;
+                ray.filtered = percent(random) < 15;
+                const PickResult indexed = Run(ray, true);
+                const PickResult every = Run(ray, false);
+                ExpectSame(indexed, every, "ray " + std::to_string(r));
+                askedIndexed += indexed.asked;
+                askedEvery += every.asked;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
+    // Objects bounded in x and z were passed over too: far fewer objects were asked.
+    EXPECT_LT(askedIndexed * 3, askedEvery);
+}
+
 TEST_F(ScenePickIndexTest, AProbeAsksOnlyTheUnboundedObjectsAndTheBoxesUnderIt)
 {
     TestObject* ground = AddObject("ground", Box(Vec3(-100, -1, -100), Vec3(100, 0, 100)), false, 0);

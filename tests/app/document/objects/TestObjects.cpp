@@ -42,7 +42,10 @@ void TestObject::HitTest(RayQuery& query)
         const float t = (planeHeight - query.start.y) / rise;
         if (t >= 0.0f && t <= 1.0f) {
             const Vec3 crossing = query.start + (query.end - query.start) * t;
-            query.RecordHit(this, crossing, Vec3(0, 1, 0), (crossing - query.start).Length(), 1, 0);
+            const bool overBox = crossing.x >= bounds.min.x && crossing.x <= bounds.max.x &&
+                                 crossing.z >= bounds.min.z && crossing.z <= bounds.max.z;
+            if (!pickInPlan || overBox)
+                query.RecordHit(this, crossing, Vec3(0, 1, 0), (crossing - query.start).Length(), 1, 0);
         }
     }
 }

@@ -32,6 +32,11 @@ public:
     void UpdateIfDirty() override;
     void HitTest(RayQuery& query) override;
     bool IsPickBoundedByBox() const override;
+    bool GetPickPlan(Box& plan) override
+    {
+        plan = bounds;
+        return pickInPlan;
+    }
     void HitTestPoints(RayQuery& query) override;
     void HitTestOutline(RayQuery& query) override;
     void HitTestSegments(RayQuery& query) override;
@@ -69,6 +74,8 @@ public:
     bool pickBounded = false;
     bool hitsPlane = false;
     float planeHeight = 0.0f;
+    // The plane is hit only above or below the box, and GetPickPlan answers the box (a ground area's pick).
+    bool pickInPlan = false;
     Matrix transform;
     uint32_t updatePriority = kDefaultUpdatePriority;
     uint32_t renderPriority = kDefaultRenderPriority;
