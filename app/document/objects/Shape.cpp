@@ -14,6 +14,7 @@
 #include "core/geometry/PointPick.h"
 #include "core/geometry/RayQuery.h"
 #include "core/geometry/SplineCurves.h"
+#include "core/io/DataStream.h"
 #include "core/io/PropertyStream.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
@@ -85,6 +86,41 @@ void ScanFloatsThenInt(const char* text, float* floats, int floatCount, int32_t&
     const char* rest = AfterComma(text, floatCount);
     if (rest)
         integer = PropertyStream::ParseInt(rest);
+}
+
+// The next line when it is the key of a listed point ("P%d", or "BP%d" as some writers of outlines named it) of an
+// index from index up to below end: its value goes to text and its index to index. Otherwise the stream stays where
+// it was. Indices skipped are points the record does not list: none is made for them.
+bool NextPointKey(PropertyStream& stream, int32_t& index, int32_t end, char* text, size_t size)
+{
+    DataStream* data = stream.GetStream();
+    const uint32_t start = stream.Tell();
+    char line[PropertyStream::kLineSize];
+    if (!data || data->ReadLine(line, sizeof(line)) == 0) {
+        stream.Seek(start);
+        return false;
+    }
+    const char* at = line[0] == 'B' ? line + 1 : line;
+    int64_t found = -1;
+    if (at[0] == 'P' && at[1] >= '0' && at[1] <= '9') {
+        found = 0;
+        for (++at; *at >= '0' && *at <= '9' && found < end; ++at)
+            found = found * 10 + (*at - '0');
+    }
+    if (found < index || found >= end || *at != '=') {
+        stream.Seek(start);
+        return false;
+    }
+    ++at;
+    size_t length = std::strlen(at);
+    // A CR LF line end read from a binary stream keeps its carriage return.
+    if (length > 0 && at[length - 1] == '\r')
+        --length;
+    length = std::min(length, size - 1);
+    std::memcpy(text, at, length);
+    text[length] = '\0';
+    index = static_cast<int32_t>(found);
+    return true;
 }
 
 // Draws a shape while the render list is drawn, after the objects.
@@ -684,32 +720,32 @@ void Shape::Load(PropertyStream& stream, bool relative)
     int32_t pointCount = 0;
     stream.ReadInt("NumData", channelCount, 0);
     stream.ReadInt("NumPoints", pointCount, 0);
-    // Counts from a file are bounded before anything is sized by them.
+    // Counts from a file are bounded before anything is sized by them, and the points are those the record lists:
+    // the writer lists every point, so a count beyond them (a damaged or hostile file) invents none.
     channelCount = LimitCount(channelCount, kMaxChannels);
     pointCount = LimitCount(pointCount, kMaxPoints);
-    SetChannelCount(channelCount, pointCount);
+    SetChannelCount(channelCount, 0);
 
     Vec3List loaded;
-    loaded.Resize(pointCount);
-    std::vector<float> loadedSharpness(static_cast<size_t>(pointCount), 0.0f);
-    std::vector<int32_t> loadedIds(static_cast<size_t>(pointCount), 0);
+    std::vector<float> loadedSharpness;
+    std::vector<int32_t> loadedIds;
     char key[32];
     char text[PropertyStream::kLineSize];
-    for (int i = 0; i < pointCount; ++i) {
+    int32_t stored = 0;
+    while (loaded.Size() < pointCount && NextPointKey(stream, stored, pointCount, text, sizeof(text))) {
         float fields[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int32_t id = 0;
-        std::snprintf(key, sizeof(key), "P%d", i);
-        if (stream.ReadValue(key, text, sizeof(text)))
-            ScanFloatsThenInt(text, fields, 4, id);
-        loaded[i] = Vec3(FiniteOrZero(fields[0]), FiniteOrZero(fields[1]), FiniteOrZero(fields[2])) + offset;
-        loadedSharpness[static_cast<size_t>(i)] = FiniteOrZero(fields[3]);
-        loadedIds[static_cast<size_t>(i)] = id;
+        ScanFloatsThenInt(text, fields, 4, id);
+        loaded.PushBack(Vec3(FiniteOrZero(fields[0]), FiniteOrZero(fields[1]), FiniteOrZero(fields[2])) + offset);
+        loadedSharpness.push_back(FiniteOrZero(fields[3]));
+        loadedIds.push_back(id);
         for (int j = 0; j < channelCount; ++j) {
-            std::snprintf(key, sizeof(key), "D%d,%d", i, j);
-            float& value = channels[static_cast<size_t>(j)].values[static_cast<size_t>(i)];
+            std::snprintf(key, sizeof(key), "D%d,%d", static_cast<int>(stored), j);
+            float value = 0.0f;
             stream.ReadFloat(key, value, 0.0f);
-            value = FiniteOrZero(value);
+            channels[static_cast<size_t>(j)].values.push_back(FiniteOrZero(value));
         }
+        ++stored;
     }
     for (int j = 0; j < channelCount; ++j) {
         float range[2] = {0.0f, 0.0f};

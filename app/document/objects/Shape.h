@@ -181,8 +181,10 @@ public:
     // the centre of the curve's box.
     void Save(PropertyStream& stream, bool relative) const;
     // Reads the same keys (missing ones take their defaults, numbers that are not finite read 0; negative counts
-    // read 0, counts are limited to kMaxPoints and kMaxChannels). The positions become world positions under the identity, nothing selected.
-    // With relative and a curve, the centre of the current curve's box is added. The owner rebuilds the curve.
+    // read 0, counts are limited to kMaxPoints and kMaxChannels). The points are the "P%d" keys the record lists
+    // (read as "BP%d" too), in their order, up to "NumPoints": a point key that is not there makes no point, so that
+    // a count never invents points. The positions become world positions under the identity, nothing selected. With
+    // relative and a curve, the centre of the current curve's box is added. The owner rebuilds the curve.
     void Load(PropertyStream& stream, bool relative);
 
 private:

@@ -498,16 +498,24 @@ TEST(ShapeTest, RelativeSavingIsAroundTheCurvesCentreAndLoadingPutsItBack)
 
 TEST(ShapeTest, MissingKeysTakeTheirDefaults)
 {
-    const Shape shape = LoadText("Closed=1\nNumPoints=3\nP0=1,2,3,0.5,1000\nP2=4,5,6,1,1002\n");
-    ASSERT_EQ(shape.GetNumPoints(), 3);
+    // A point the record does not list is not made: the outline holds the listed ones, in their order.
+    const Shape shape = LoadText("Closed=1\nNumData=1\nNumPoints=3\nP0=1,2,3,0.5,1000\nD0,0=7\nP2=4,5,6,1,1002\n"
+                                 "D2,0=9\n");
+    ASSERT_EQ(shape.GetNumPoints(), 2);
     EXPECT_TRUE(shape.IsClosed());
-    EXPECT_EQ(shape.GetChannelCount(), 0);
-    EXPECT_EQ(shape.GetPoint(1), Vec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(shape.GetPointSharpness(1), 0.0f);
-    EXPECT_EQ(shape.GetPointId(1), 0);
-    EXPECT_EQ(shape.GetPoint(2), Vec3(4.0f, 5.0f, 6.0f));
-    EXPECT_EQ(shape.GetPointId(2), 1002);
+    ASSERT_EQ(shape.GetChannelCount(), 1);
+    EXPECT_EQ(shape.GetPoint(0), Vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(shape.GetPoint(1), Vec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(shape.GetPointId(1), 1002);
+    EXPECT_EQ(shape.GetChannel(0).values, (std::vector<float>{7.0f, 9.0f}));
     EXPECT_EQ(shape.GetNextPointId(), 1003);
+
+    // Points as some writers of outlines named them read as the same points.
+    const Shape older = LoadText("Closed=0\nNumData=0\nNumPoints=2\nBP0=1,0,2,0,1000\nBP1=3,0,4,0,1001\n");
+    ASSERT_EQ(older.GetNumPoints(), 2);
+    EXPECT_EQ(older.GetPoint(1), Vec3(3.0f, 0.0f, 4.0f));
+    EXPECT_EQ(SaveText(older), "Closed=0\nNumData=0\nNumPoints=2\nP0=1.000000,0.000000,2.000000,0.000000,1000\n"
+                               "P1=3.000000,0.000000,4.000000,0.000000,1001\n");
 
     // Fields that are missing keep theirs; the id is read only after four numbers.
     const Shape partial = LoadText("NumPoints=2\nP0=7,8\nP1=1,2,3,0.5\n");
@@ -529,26 +537,36 @@ TEST(ShapeTest, MissingKeysTakeTheirDefaults)
 
 TEST(ShapeTest, CountsFromAFileAreBoundedBeforeAnythingIsSized)
 {
+    // A count claims points; the outline holds those the record lists, at most kMaxPoints, and never more.
     struct Case
     {
-        const char* text;
+        const char* counts;
+        int listed;
         int points;
         int channels;
     };
     const Case cases[] = {
-        {"NumData=0\nNumPoints=2147483647\n", Shape::kMaxPoints, 0},
-        {"NumData=0\nNumPoints=-5\n", 0, 0},
-        {"NumData=2147483647\nNumPoints=3\n", 3, Shape::kMaxChannels},
-        {"NumData=-1\nNumPoints=65537\n", Shape::kMaxPoints, 0},
-        {"NumData=16\nNumPoints=65536\n", Shape::kMaxPoints, 16},
+        {"NumData=0\nNumPoints=2147483647\n", 3, 3, 0},
+        {"NumData=0\nNumPoints=65536\n", 0, 0, 0},
+        {"NumData=0\nNumPoints=-5\n", 2, 0, 0},
+        {"NumData=2147483647\nNumPoints=3\n", 3, 3, Shape::kMaxChannels},
+        {"NumData=-1\nNumPoints=65537\n", 65537, Shape::kMaxPoints, 0},
+        {"NumData=16\nNumPoints=65536\n", 0, 0, 16},
+        {"NumData=1\nNumPoints=2\n", 5, 2, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Shape shape = LoadText(c.text);
+        SCOPED_TRACE(std::string(c.counts) + std::to_string(c.listed) + " listed");
+        std::string text = c.counts;
+        for (int i = 0; i < c.listed; ++i)
+            text += "P" + std::to_string(i) + "=" + std::to_string(i) + ",0,1,1," + std::to_string(1000 + i) + "\n";
+        const Shape shape = LoadText(text);
         EXPECT_EQ(shape.GetNumPoints(), c.points);
         EXPECT_EQ(shape.GetChannelCount(), c.channels);
         for (int j = 0; j < shape.GetChannelCount(); ++j)
             EXPECT_EQ(static_cast<int>(shape.GetChannel(j).values.size()), c.points);
+        if (c.points > 0) {
+            EXPECT_EQ(shape.GetPoint(c.points - 1), Vec3(static_cast<float>(c.points - 1), 0.0f, 1.0f));
+        }
     }
 }
 
