@@ -38,7 +38,8 @@ void CardinalSplinePoint(Vec3& out, const Vec3& p0, const Vec3& p1, const Vec3& 
 void SplinePolyline(const Vec3List& points, const float* tensions, Vec3List& out, bool closed, const Matrix* transform,
                     int groundMode, int steps)
 {
-    out = Vec3List();
+    // Emptied but not given back: an outline rebuilt on every drag step, or a long one, keeps its room.
+    out.Clear();
     const int n = points.Size();
     const int segments = closed ? n : n - 1;
     if (segments <= 0 || steps <= 0)

@@ -32,15 +32,43 @@ size_t At(int32_t x, int32_t y, int32_t width)
     return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
 }
 
-// The 1 2 1 / 2 4 2 / 1 2 1 kernel over the values that alphaOf reads around
-// (x, y) of the copy, divided by 16 and truncated.
-template <class Pixel, class AlphaOf>
-uint32_t SmoothedAlpha(const std::vector<Pixel>& copy, int32_t x, int32_t y, int32_t width, AlphaOf alphaOf)
+// Passes of the 1 2 1 / 2 4 2 / 1 2 1 kernel over the alphas that alphaOf reads, each result divided by 16 and
+// truncated, written with withAlpha into every inner pixel whose alpha is at least threshold. The kernel is the
+// product of 1 2 1 across and 1 2 1 down, so each pass sums every row across once and then the sums down: the same
+// integer sums as the nine-term kernel, at a third of its work (region masks of 512 x 512 texels are smoothed
+// whenever a region is built).
+template <class Pixel, class AlphaOf, class WithAlpha>
+void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int threshold, AlphaOf alphaOf,
+                  WithAlpha withAlpha)
 {
-    auto a = [&](int32_t dx, int32_t dy) { return alphaOf(copy[At(x + dx, y + dy, width)]); };
-    const uint32_t sum =
-        4 * a(0, 0) + 2 * (a(-1, 0) + a(1, 0) + a(0, -1) + a(0, 1)) + a(-1, -1) + a(1, -1) + a(-1, 1) + a(1, 1);
-    return sum / 16;
+    if (!pixels || !HasInnerPixels(width, height))
+        return;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint16_t> alphas(count);
+    std::vector<uint16_t> across(count);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (size_t i = 0; i < count; ++i)
+            alphas[i] = static_cast<uint16_t>(alphaOf(pixels[i]));
+        for (int32_t y = 0; y < height; ++y) {
+            const uint16_t* a = &alphas[At(0, y, width)];
+            uint16_t* h = &across[At(0, y, width)];
+            for (int32_t x = 1; x < width - 1; ++x)
+                h[x] = static_cast<uint16_t>(a[x - 1] + 2 * a[x] + a[x + 1]);
+        }
+        for (int32_t y = 1; y < height - 1; ++y) {
+            const uint16_t* above = &across[At(0, y - 1, width)];
+            const uint16_t* row = &across[At(0, y, width)];
+            const uint16_t* below = &across[At(0, y + 1, width)];
+            const uint16_t* a = &alphas[At(0, y, width)];
+            Pixel* out = pixels + At(0, y, width);
+            for (int32_t x = 1; x < width - 1; ++x) {
+                if (static_cast<int>(a[x]) < threshold)
+                    continue;
+                const uint32_t sum = static_cast<uint32_t>(above[x]) + 2u * row[x] + below[x];
+                out[x] = withAlpha(out[x], sum / 16);
+            }
+        }
+    }
 }
 
 // The 24-bit log code of a bitmap that cannot be made.
@@ -69,44 +97,16 @@ void PutLittle32(uint8_t* p, uint32_t v)
 
 void SmoothImage32(uint32_t* pixels, int32_t width, int32_t height, int passes, int threshold)
 {
-    if (!pixels || !HasInnerPixels(width, height))
-        return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint32_t> copy(count);
-    auto alphaOf = [](uint32_t p) { return p >> 24; };
-    for (int pass = 0; pass < passes; ++pass) {
-        std::copy(pixels, pixels + count, copy.begin());
-        for (int32_t y = 1; y < height - 1; ++y) {
-            for (int32_t x = 1; x < width - 1; ++x) {
-                const uint32_t centre = copy[At(x, y, width)];
-                if (static_cast<int>(alphaOf(centre)) < threshold)
-                    continue;
-                const uint32_t alpha = SmoothedAlpha(copy, x, y, width, alphaOf);
-                pixels[At(x, y, width)] = (centre & 0x00FFFFFFu) | (alpha << 24);
-            }
-        }
-    }
+    SmoothAlphas(
+        pixels, width, height, passes, threshold, [](uint32_t p) { return p >> 24; },
+        [](uint32_t p, uint32_t alpha) { return (p & 0x00FFFFFFu) | (alpha << 24); });
 }
 
 void SmoothImage16(uint16_t* pixels, int32_t width, int32_t height, int passes, int threshold)
 {
-    if (!pixels || !HasInnerPixels(width, height))
-        return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint16_t> copy(count);
-    auto alphaOf = [](uint16_t p) { return static_cast<uint32_t>(p >> 12); };
-    for (int pass = 0; pass < passes; ++pass) {
-        std::copy(pixels, pixels + count, copy.begin());
-        for (int32_t y = 1; y < height - 1; ++y) {
-            for (int32_t x = 1; x < width - 1; ++x) {
-                const uint16_t centre = copy[At(x, y, width)];
-                if (static_cast<int>(alphaOf(centre)) < threshold)
-                    continue;
-                const uint32_t alpha = SmoothedAlpha(copy, x, y, width, alphaOf);
-                pixels[At(x, y, width)] = static_cast<uint16_t>((centre & 0x0FFFu) | (alpha << 12));
-            }
-        }
-    }
+    SmoothAlphas(
+        pixels, width, height, passes, threshold, [](uint16_t p) { return static_cast<uint32_t>(p >> 12); },
+        [](uint16_t p, uint32_t alpha) { return static_cast<uint16_t>((p & 0x0FFFu) | (alpha << 12)); });
 }
 
 void SpreadAlpha(uint32_t* pixels, int32_t width, int32_t height, int passes, int threshold, uint32_t alpha)

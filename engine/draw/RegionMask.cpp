@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/image/ImageUtils.h"
@@ -168,41 +168,81 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
         if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y))
             return;
 
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [p](int a, int b) { return p[a].y < p[b].y; });
-
     // Rows whose centres lie between the lowest and the highest point, within the texture; the
     // limits are taken in double so that far-off points convert safely.
-    const double top = std::ceil(static_cast<double>(p[order.front()].y) - 0.5);
-    const double bottom = std::floor(static_cast<double>(p[order.back()].y) - 0.5);
+    float lowest = p[0].y, highest = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        lowest = std::min(lowest, p[i].y);
+        highest = std::max(highest, p[i].y);
+    }
+    const double top = std::ceil(static_cast<double>(lowest) - 0.5);
+    const double bottom = std::floor(static_cast<double>(highest) - 0.5);
     const int32_t y0 = static_cast<int32_t>(std::clamp(top, 0.0, static_cast<double>(height)));
     const int32_t y1 = static_cast<int32_t>(std::clamp(bottom, -1.0, static_cast<double>(height - 1)));
+    if (y1 < y0)
+        return;
 
-    std::vector<ActiveEdge> active;
-    size_t k = 0;
+    // An edge is crossed by the rows whose centres lie at or above its lower end and below its upper one. It joins
+    // the walk at the first of them (at the first row when it starts below it), its crossing worked out at that
+    // centre, and leaves it at the first row past them. Each edge is put in the list of the row it joins, so that an
+    // outline of many points (a curve has 32 a span) costs its edges once, and the many that no row centre crosses
+    // nothing more.
+    const auto firstRowAtOrAbove = [y0, y1](float y) {
+        const double row = std::ceil(static_cast<double>(y) - 0.5);
+        return static_cast<int32_t>(std::clamp(row, static_cast<double>(y0), static_cast<double>(y1) + 1.0));
+    };
+    struct Joining
+    {
+        int edge;
+        int32_t leaves;
+    };
+    std::vector<std::vector<Joining>> joins(static_cast<size_t>(y1 - y0 + 1));
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
+        const float low = std::min(p[i].y, p[j].y), high = std::max(p[i].y, p[j].y);
+        const int32_t joinsAt = firstRowAtOrAbove(low);
+        const int32_t leavesAt = firstRowAtOrAbove(high);
+        if (joinsAt < leavesAt && joinsAt <= y1)
+            joins[static_cast<size_t>(joinsAt - y0)].push_back(Joining{i, leavesAt});
+    }
+
+    std::vector<ActiveEdge> active, sorted;
+    std::vector<int32_t> leaving, sortedLeaving;
+    std::vector<int> order;
     for (int32_t y = y0; y <= y1; ++y) {
         const float centre = static_cast<float>(y) + 0.5f;
-        const float above = static_cast<float>(y) - 0.5f;
-        for (; k < order.size() && p[order[k]].y <= centre; ++k) {
-            const int i = order[k];
-            // The edge before the point (from j to i), then the edge after it (from i to j).
-            for (int side = 0; side < 2; ++side) {
-                const int j = side == 0 ? (i == 0 ? n - 1 : i - 1) : (i == n - 1 ? 0 : i + 1);
-                const int edge = side == 0 ? j : i;
-                if (p[j].y <= above) {
-                    active.erase(std::remove_if(active.begin(), active.end(),
-                                                [edge](const ActiveEdge& e) { return e.first == edge; }),
-                                 active.end());
-                } else if (p[j].y > centre) {
-                    const Vec2& lower = p[i].y < p[j].y ? p[i] : p[j];
-                    const Vec2& upper = p[i].y < p[j].y ? p[j] : p[i];
-                    const float dx = (upper.x - lower.x) / (upper.y - lower.y);
-                    active.push_back(ActiveEdge{dx * (centre - lower.y) + lower.x, dx, edge});
-                }
+        for (size_t e = 0; e < active.size();) {
+            if (leaving[e] <= y) {
+                active[e] = active.back();
+                active.pop_back();
+                leaving[e] = leaving.back();
+                leaving.pop_back();
+            } else {
+                ++e;
             }
         }
-        std::sort(active.begin(), active.end(), [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
+        for (const Joining& join : joins[static_cast<size_t>(y - y0)]) {
+            const int i = join.edge;
+            const int j = i == n - 1 ? 0 : i + 1;
+            const Vec2& lower = p[i].y < p[j].y ? p[i] : p[j];
+            const Vec2& upper = p[i].y < p[j].y ? p[j] : p[i];
+            const float dx = (upper.x - lower.x) / (upper.y - lower.y);
+            active.push_back(ActiveEdge{dx * (centre - lower.y) + lower.x, dx, i});
+            leaving.push_back(join.leaves);
+        }
+        // Sorted by x with the rows they leave at kept beside them.
+        order.resize(active.size());
+        for (size_t e = 0; e < active.size(); ++e)
+            order[e] = static_cast<int>(e);
+        std::sort(order.begin(), order.end(), [&active](int a, int b) { return active[a].x < active[b].x; });
+        sorted.clear();
+        sortedLeaving.clear();
+        for (int e : order) {
+            sorted.push_back(active[static_cast<size_t>(e)]);
+            sortedLeaving.push_back(leaving[static_cast<size_t>(e)]);
+        }
+        active.swap(sorted);
+        leaving.swap(sortedLeaving);
         auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(pitch) * static_cast<size_t>(y));
         for (size_t e = 0; e + 1 < active.size(); e += 2) {
             // Texels whose centres lie in [left, right): the left edge counts, the right one does not.

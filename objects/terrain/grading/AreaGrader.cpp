@@ -1,6 +1,8 @@
 #include "objects/terrain/grading/AreaGrader.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/SceneShell.h"
@@ -9,7 +11,9 @@
 #include "app/document/properties/PropList.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/HeightGrid.h"
+#include "core/geometry/NearestPointField.h"
 #include "core/geometry/PointTree.h"
+#include "core/geometry/PolygonRows.h"
 #include "core/geometry/RayQuery.h"
 #include "core/io/PropertyStream.h"
 #include "core/math/Plane.h"
@@ -193,19 +197,35 @@ void AreaGrader::Grade(int16_t* heights, Terrain& terrain, const Vec3List& outli
     const float w = amount * 0.01f;
     const float outer = EdgeDistance();
     const float k = 1.0f / (outer - kInnerEdge + 1.0f);
-    PointTree tree;
-    tree.Build(outline, true);
+    // Which cells lie outside the outline, row by row, and for those the distance to the outline's nearest point:
+    // an outline of many points (a curve has 32 a span) costs its points and the cells, not the one times the other.
+    const int columns = static_cast<int>(rect.Width());
+    const int rows = static_cast<int>(rect.Height());
+    const auto at = [columns](int x, int z) { return static_cast<size_t>(z) * static_cast<size_t>(columns) + x; };
+    std::vector<uint8_t> outside(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    std::vector<float> heightsOfRows;
+    for (int32_t z = rect.top; z < rect.bottom; ++z)
+        heightsOfRows.push_back(static_cast<float>(z) * cellSize);
+    PolygonRows polygon(outline, std::move(heightsOfRows));
+    for (int32_t z = rect.top; z < rect.bottom; ++z) {
+        polygon.SetRow(static_cast<size_t>(z - rect.top));
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            outside[at(x - rect.left, z - rect.top)] = polygon.Inside(static_cast<float>(x) * cellSize) ? 0 : 1;
+    }
+    // Only the distances up to the edge's reach count: a cell farther out keeps one beyond it.
+    std::vector<float> distance(outside.size(), std::sqrt(PointTree::kNoPointDistanceSquared));
+    NearestPointField nearest;
+    nearest.Reset(outline, rect.left, rect.top, cellSize);
+    nearest.Fill(outside, columns, rows, distance, outer);
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         for (int32_t x = rect.left; x < rect.right; ++x) {
             int16_t& sample = heights[static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             const float h = static_cast<float>(sample) / 16.0f;
             const Vec3 p(static_cast<float>(x) * cellSize, h, static_cast<float>(z) * cellSize);
             float weight = w;
-            if (!PointInPolygon(outline, Vec2(p.x, p.z))) {
-                const float distance = tree.FindNearest(PointTree::Key{p.x, p.z}, nullptr);
-                if (!OutsideWeight(distance, outer, k, w, weight))
-                    continue;
-            }
+            if (outside[at(x - rect.left, z - rect.top)] &&
+                !OutsideWeight(distance[at(x - rect.left, z - rect.top)], outer, k, w, weight))
+                continue;
             float target = height;
             if (normal) {
                 // Where the vertical segment through p, 1200 units either way, meets the plane.
@@ -218,7 +238,6 @@ void AreaGrader::Grade(int16_t* heights, Terrain& terrain, const Vec3List& outli
                 sample = graded;
         }
     }
-    tree.Free();
     SmoothHeightGridRect(heights, width, rect, terrain.IsBeingEdited() ? kEditSmoothPasses : kSmoothPasses);
 }
 

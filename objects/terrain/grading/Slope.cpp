@@ -45,16 +45,23 @@ float TerrainSizeNow()
     return settings ? settings->terrainSize : Terrain::kDefaultSize;
 }
 
-// The four planes of the terrain's bounds (truncated to whole units), one unit inside; false without a terrain.
-bool TerrainClipPlanes(Plane planes[4])
+// The terrain's bounds, truncated to whole units; empty without a terrain.
+GridRect TerrainRect()
 {
     Terrain* terrain = SceneTerrain();
     if (!terrain)
-        return false;
+        return GridRect();
     const Box& box = terrain->GetBounds();
-    const GridRect rect(SaturateToInt32(box.min.x), SaturateToInt32(box.min.z), SaturateToInt32(box.max.x),
-                        SaturateToInt32(box.max.z));
-    ClipPlanesOfRect(rect, 1.0f, planes);
+    return GridRect(SaturateToInt32(box.min.x), SaturateToInt32(box.min.z), SaturateToInt32(box.max.x),
+                    SaturateToInt32(box.max.z));
+}
+
+// The four planes of the terrain's bounds (truncated to whole units), one unit inside; false without a terrain.
+bool TerrainClipPlanes(Plane planes[4])
+{
+    if (!SceneTerrain())
+        return false;
+    ClipPlanesOfRect(TerrainRect(), 1.0f, planes);
     return true;
 }
 
@@ -187,7 +194,10 @@ void Slope::BuildGeometry()
     BuildCurve(toeLine, toes, nullptr, false);
     BuildCurve(farLine, fars, nullptr, false);
 
+    // The band is what picks meet, wherever the footprint's bounds are (they stay while the slope is edited).
+    GetPointsBounds(bandOutline.points, bandBounds);
     Plane planes[4];
+    clippedBy = TerrainRect();
     if (TerrainClipPlanes(planes)) {
         const Vec3List unclipped = footprint.points;
         footprint.Clip(planes, 4);
@@ -335,8 +345,16 @@ void Slope::DrawItem(DrawContext& context)
 void Slope::Update()
 {
     Terrain* terrain = SceneTerrain();
-    if (terrain && terrain->IsDirty())
-        Rebuild(0);
+    if (!terrain || !terrain->IsDirty())
+        return;
+    // The band, its footprint and the grade lie at the heights the points' rises give, not on the ground: new ground
+    // moves only the drawn line of the points, unless the lot itself changed, which clips the footprint.
+    if (TerrainRect() == clippedBy) {
+        SetDirty();
+        shape.Rebuild(1, 0.0f, -1);
+        return;
+    }
+    Rebuild(0);
 }
 
 void Slope::Load(PropertyStream& stream)

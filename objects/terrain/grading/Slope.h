@@ -93,6 +93,12 @@ public:
     void Save(PropertyStream& stream) override;
     // The bank is picked wherever it lies, inside its bounds or not.
     void HitTest(RayQuery& query) override;
+    // It is picked by its band, whose box this is.
+    bool GetPickPlan(Box& plan) override
+    {
+        plan = bandBounds;
+        return true;
+    }
     // A constant of its own band, below the sculpting band: SetUpdatePriority changes nothing.
     uint32_t GetUpdatePriority() const override;
     void SetUpdatePriority(uint32_t priority) override;
@@ -129,6 +135,9 @@ private:
     Polyline baseLine;
     Polyline farLine;
     std::vector<std::pair<Vec3, Vec3>> arrows;
+    // The lot that clipped the footprint last (empty without a terrain), and the band's box.
+    GridRect clippedBy;
+    Box bandBounds;
     int64_t lastRampVertices = 0;
     int64_t lastPlateauVertices = 0;
 };

@@ -5,10 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "app/document/SceneQueries.h"
 #include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
@@ -17,6 +13,7 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/HeightGrid.h"
+#include "core/geometry/NearestPointField.h"
 #include "core/geometry/RayQuery.h"
 #include "core/io/PropertyStream.h"
 #include "core/io/ResourceRegistry.h"
@@ -104,235 +101,6 @@ bool BoxValid(const Box& box)
 {
     return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
 }
-
-// The distance from the cell centres inside the outline to the outline's nearest point. A drawn outline is a dense
-// curve of many points, so its points are taken in runs along it, each in its box. The cells are searched in blocks,
-// each with only the runs that may hold the nearest point of one of its cells: every cell of a block lies within the
-// smallest of the runs' farthest reaches over the block, so a run whose box comes no nearer to the block than that
-// holds no cell's nearest point. A block that keeps many runs is split in four, and each quarter sifts its parent's
-// runs again. A cell then reads first the run that held its neighbour's nearest point, and the others only where
-// their boxes come nearer than the best point found. The distance itself is the same sum of squares a plain search
-// over all points takes, and every bound is widened by far more than its rounding, so the answer is the plain
-// search's.
-class NearestPointField
-{
-public:
-    // Takes the outline's points for a grid whose cell (i, j) lies at ((gridLeft + i) * cellSize, (gridTop + j) *
-    // cellSize); what the last outline left behind is cleared but its room kept.
-    void Reset(const Vec3List& points, int gridLeft, int gridTop, float gridCellSize)
-    {
-        left = gridLeft;
-        top = gridTop;
-        cellSize = gridCellSize;
-        xs.clear();
-        zs.clear();
-        runs.clear();
-        for (const Vec3& p : points)
-            if (std::isfinite(p.x) && std::isfinite(p.z)) {
-                xs.push_back(p.x);
-                zs.push_back(p.z);
-            }
-        for (size_t first = 0; first < xs.size(); first += kRun) {
-            const size_t last = std::min(xs.size(), first + kRun);
-            Run run;
-            run.first = static_cast<uint32_t>(first);
-            run.last = static_cast<uint32_t>(last);
-            run.x0 = *std::min_element(xs.begin() + static_cast<ptrdiff_t>(first),
-                                       xs.begin() + static_cast<ptrdiff_t>(last));
-            run.x1 = *std::max_element(xs.begin() + static_cast<ptrdiff_t>(first),
-                                       xs.begin() + static_cast<ptrdiff_t>(last));
-            run.z0 = *std::min_element(zs.begin() + static_cast<ptrdiff_t>(first),
-                                       zs.begin() + static_cast<ptrdiff_t>(last));
-            run.z1 = *std::max_element(zs.begin() + static_cast<ptrdiff_t>(first),
-                                       zs.begin() + static_cast<ptrdiff_t>(last));
-            runs.push_back(run);
-        }
-    }
-
-    // Writes the distance of every cell of the w x h grid marked inside (row by row); leaves the others.
-    void Fill(const std::vector<uint8_t>& inside, int w, int h, std::vector<float>& distance)
-    {
-        if (runs.empty() || w <= 0 || h <= 0)
-            return;
-        width = w;
-        insideMask = &inside;
-        out = &distance;
-        // Inside cells counted over every rectangle from the grid's corner: a block without any is skipped whole.
-        const size_t stride = static_cast<size_t>(w) + 1;
-        insideSums.assign(stride * (static_cast<size_t>(h) + 1), 0);
-        for (size_t j = 0; j < static_cast<size_t>(h); ++j)
-            for (size_t i = 0; i < static_cast<size_t>(w); ++i)
-                insideSums[(j + 1) * stride + i + 1] = insideSums[j * stride + i + 1] +
-                                                       insideSums[(j + 1) * stride + i] - insideSums[j * stride + i] +
-                                                       inside[j * static_cast<size_t>(w) + i];
-        kept.resize(runs.size());
-        for (size_t r = 0; r < runs.size(); ++r)
-            kept[r] = static_cast<uint32_t>(r);
-        Block(0, w, 0, h, 0, kept.size());
-    }
-
-private:
-    // Points to a run.
-    static constexpr size_t kRun = 32;
-    // A block of at most this many cells, or with at most this many runs, is searched cell by cell.
-    static constexpr int kLeafCells = 16;
-    static constexpr size_t kLeafRuns = 4;
-    // A bound is trusted only this far: float rounding of a distance is a few parts in ten million.
-    static constexpr float kSlack = 1e-5f;
-
-    struct Run
-    {
-        uint32_t first = 0, last = 0;
-        float x0 = 0.0f, x1 = 0.0f, z0 = 0.0f, z1 = 0.0f;
-    };
-
-    float X(int i) const { return static_cast<float>(left + i) * cellSize; }
-    float Z(int j) const { return static_cast<float>(top + j) * cellSize; }
-
-    int InsideCount(int i0, int i1, int j0, int j1) const
-    {
-        const size_t stride = static_cast<size_t>(width) + 1;
-        auto at = [&](int i, int j) { return insideSums[static_cast<size_t>(j) * stride + static_cast<size_t>(i)]; };
-        return at(i1, j1) - at(i0, j1) - at(i1, j0) + at(i0, j0);
-    }
-
-    // Cells [i0, i1) x [j0, j1) with the runs kept[begin, end) that may hold the nearest point of one of them.
-    void Block(int i0, int i1, int j0, int j1, size_t begin, size_t end)
-    {
-        if (InsideCount(i0, i1, j0, j1) == 0)
-            return;
-        const int wide = i1 - i0, high = j1 - j0;
-        if (wide * high <= kLeafCells || end - begin <= kLeafRuns) {
-            Leaf(i0, i1, j0, j1, begin, end);
-            return;
-        }
-        // The block's cell centres span [x0, x1] x [z0, z1]; a run's middle point bounds its reach.
-        const float x0 = X(i0), x1 = X(i1 - 1), z0 = Z(j0), z1 = Z(j1 - 1);
-        float farSquared = std::numeric_limits<float>::infinity();
-        for (size_t k = begin; k < end; ++k) {
-            const Run& run = runs[kept[k]];
-            const size_t middle = (run.first + run.last) / 2;
-            const float px = xs[middle], pz = zs[middle];
-            const float fx = std::max(std::fabs(px - x0), std::fabs(px - x1));
-            const float fz = std::max(std::fabs(pz - z0), std::fabs(pz - z1));
-            farSquared = std::min(farSquared, fx * fx + fz * fz);
-        }
-        const float reach = std::sqrt(farSquared) * (1.0f + kSlack) + 1e-3f;
-        const float reachSquared = reach * reach;
-        const size_t keptBegin = kept.size();
-        for (size_t k = begin; k < end; ++k) {
-            const uint32_t r = kept[k];
-            const Run& run = runs[r];
-            const float nx = std::max({run.x0 - x1, x0 - run.x1, 0.0f});
-            const float nz = std::max({run.z0 - z1, z0 - run.z1, 0.0f});
-            if (nx * nx + nz * nz <= reachSquared)
-                kept.push_back(r);
-        }
-        const size_t keptEnd = kept.size();
-        const int im = wide > 1 ? i0 + wide / 2 : i1;
-        const int jm = high > 1 ? j0 + high / 2 : j1;
-        Block(i0, im, j0, jm, keptBegin, keptEnd);
-        if (im < i1)
-            Block(im, i1, j0, jm, keptBegin, keptEnd);
-        if (jm < j1) {
-            Block(i0, im, jm, j1, keptBegin, keptEnd);
-            if (im < i1)
-                Block(im, i1, jm, j1, keptBegin, keptEnd);
-        }
-        kept.resize(keptBegin);
-    }
-
-    // The least squared distance from (x, z) to the run's points, or best if none is nearer.
-    float Scan(const Run& run, float x, float z, float best) const
-    {
-        size_t k = run.first;
-#if defined(__SSE2__)
-        // Four points at once, each lane the same differences, squares and sum as one point's.
-        const __m128 qx = _mm_set1_ps(x), qz = _mm_set1_ps(z);
-        __m128 least = _mm_set1_ps(best);
-        for (; k + 4 <= run.last; k += 4) {
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&xs[k]), qx);
-            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&zs[k]), qz);
-            least = _mm_min_ps(least, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
-        }
-        least = _mm_min_ps(least, _mm_movehl_ps(least, least));
-        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, 1));
-        best = _mm_cvtss_f32(least);
-#endif
-        for (; k < run.last; ++k) {
-            const float dx = xs[k] - x, dz = zs[k] - z;
-            best = std::min(best, dx * dx + dz * dz);
-        }
-        return best;
-    }
-
-    void Leaf(int i0, int i1, int j0, int j1, size_t begin, size_t end)
-    {
-        const std::vector<uint8_t>& inside = *insideMask;
-        const size_t count = end - begin;
-        boxes.resize(4 * count);
-        float* bx0 = boxes.data();
-        float* bx1 = bx0 + count;
-        float* bz0 = bx1 + count;
-        float* bz1 = bz0 + count;
-        for (size_t t = 0; t < count; ++t) {
-            const Run& run = runs[kept[begin + t]];
-            bx0[t] = run.x0;
-            bx1[t] = run.x1;
-            bz0[t] = run.z0;
-            bz1[t] = run.z1;
-        }
-        nearSquared.resize(count);
-        float* nearest = nearSquared.data();
-        size_t seed = count;
-        for (int j = j0; j < j1; ++j) {
-            const float z = Z(j);
-            for (int i = i0; i < i1; ++i) {
-                const size_t cellIndex = static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i);
-                if (!inside[cellIndex])
-                    continue;
-                const float x = X(i);
-                // Twice a run's gap along an axis is (a + |a|) + (b + |b|) of its two signed gaps, exactly, as at most
-                // one is above nought: sums rather than choices, so that the loop takes several runs at once.
-                for (size_t t = 0; t < count; ++t) {
-                    const float ax = bx0[t] - x, bx = x - bx1[t], az = bz0[t] - z, bz = z - bz1[t];
-                    const float nx = (ax + std::fabs(ax)) + (bx + std::fabs(bx));
-                    const float nz = (az + std::fabs(az)) + (bz + std::fabs(bz));
-                    nearest[t] = (nx * nx + nz * nz) * (0.25f - 0.25f * kSlack);
-                }
-                // The run that held the last cell's nearest point mostly holds this one's too: read first, it leaves
-                // few others near enough to read.
-                if (seed >= count)
-                    seed = static_cast<size_t>(std::min_element(nearest, nearest + count) - nearest);
-                float best = Scan(runs[kept[begin + seed]], x, z, std::numeric_limits<float>::infinity());
-                const size_t first = seed;
-                for (size_t t = 0; t < count; ++t)
-                    if (nearest[t] <= best && t != first) {
-                        const float found = Scan(runs[kept[begin + t]], x, z, best);
-                        if (found < best) {
-                            best = found;
-                            seed = t;
-                        }
-                    }
-                (*out)[cellIndex] = std::sqrt(best);
-            }
-        }
-    }
-
-    int left = 0, top = 0;
-    float cellSize = 1.0f;
-    int width = 0;
-    // The finite points in outline order, and their runs.
-    std::vector<float> xs, zs;
-    std::vector<Run> runs;
-    // The runs every block on the way down kept, each block's after its parent's.
-    std::vector<uint32_t> kept;
-    // A leaf's run boxes side by side, and their squared distances from one cell.
-    std::vector<float> boxes, nearSquared;
-    std::vector<int32_t> insideSums;
-    const std::vector<uint8_t>* insideMask = nullptr;
-    std::vector<float>* out = nullptr;
-};
 
 // What a profile's build works in.
 struct ProfileScratch
@@ -650,7 +418,7 @@ void Region::Rebuild(int mode)
         deltaRect = GridRect();
         DrawMask();
     }
-    BoundsChanged();
+    NoteBoundsChanged();
 }
 
 const Vec3List& Region::GetOutline()

@@ -75,6 +75,67 @@ TEST(ImageUtilsTest, SmoothImage16WorksOnTheTopFourBits)
     EXPECT_EQ(p[4], 0x3123);
 }
 
+// The nine-term kernel pixel by pixel over a copy of the picture before each pass, as the smoothing is written.
+template <class Pixel>
+void SmoothNineTerms(std::vector<Pixel>& pixels, int32_t w, int32_t h, int passes, int threshold, int shift)
+{
+    const uint32_t mask = shift == 24 ? 0xFFu : 0xFu;
+    auto alpha = [&](const std::vector<Pixel>& p, int32_t x, int32_t y) {
+        return (static_cast<uint32_t>(p[static_cast<size_t>(y * w + x)]) >> shift) & mask;
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::vector<Pixel> copy = pixels;
+        for (int32_t y = 1; y < h - 1; ++y)
+            for (int32_t x = 1; x < w - 1; ++x) {
+                if (static_cast<int>(alpha(copy, x, y)) < threshold)
+                    continue;
+                const uint32_t sum = 4 * alpha(copy, x, y) +
+                                     2 * (alpha(copy, x - 1, y) + alpha(copy, x + 1, y) + alpha(copy, x, y - 1) +
+                                          alpha(copy, x, y + 1)) +
+                                     alpha(copy, x - 1, y - 1) + alpha(copy, x + 1, y - 1) + alpha(copy, x - 1, y + 1) +
+                                     alpha(copy, x + 1, y + 1);
+                Pixel& out = pixels[static_cast<size_t>(y * w + x)];
+                out = static_cast<Pixel>((out & ~(static_cast<Pixel>(mask) << shift)) | ((sum / 16) << shift));
+            }
+    }
+}
+
+TEST(ImageUtilsTest, SmoothingGivesTheNineTermKernelOnRandomPictures)
+{
+    // Sizes with the smallest inner parts, masks' edges of sharp steps and noise, thresholds below, inside and
+    // above the alphas.
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int sizes[][2] = {{3, 3}, {4, 3}, {3, 7}, {17, 5}, {64, 64}, {33, 65}};
+    for (const auto& size : sizes) {
+        for (int threshold : {0, 5, 200}) {
+            for (int passes : {1, 4}) {
+                SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) + ", threshold " +
+                             std::to_string(threshold) + ", passes " + std::to_string(passes));
+                const size_t n = static_cast<size_t>(size[0] * size[1]);
+                std::vector<uint32_t> wide(n);
+                std::vector<uint16_t> narrow(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const bool step = (i % static_cast<size_t>(size[0])) < static_cast<size_t>(size[0]) / 2;
+                    wide[i] = (next() % 3 == 0 ? next() : (step ? 0xFF000000u : 0u)) | (next() & 0xFFFFFFu);
+                    narrow[i] = static_cast<uint16_t>(next());
+                }
+                std::vector<uint32_t> wideExpected = wide;
+                std::vector<uint16_t> narrowExpected = narrow;
+                SmoothNineTerms(wideExpected, size[0], size[1], passes, threshold, 24);
+                SmoothNineTerms(narrowExpected, size[0], size[1], passes, threshold / 16, 12);
+                SmoothImage32(wide.data(), size[0], size[1], passes, threshold);
+                SmoothImage16(narrow.data(), size[0], size[1], passes, threshold / 16);
+                EXPECT_EQ(wide, wideExpected);
+                EXPECT_EQ(narrow, narrowExpected);
+            }
+        }
+    }
+}
+
 TEST(ImageUtilsTest, SpreadAlphaSetsTheNeighboursOfTransparentPixels)
 {
     // 5 x 5 opaque with a transparent centre.

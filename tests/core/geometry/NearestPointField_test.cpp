@@ -1,0 +1,76 @@
+#include "core/geometry/NearestPointField.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/PointTree.h"
+#include "core/geometry/RealOutlines.h"
+#include "core/geometry/SplineCurves.h"
+
+namespace {
+
+TEST(NearestPointFieldTest, EveryMarkedCellGetsTheDistanceOfASearchOverEveryPoint)
+{
+    std::vector<RealRing> rings = ReadRings("polygon-rings.txt", true, true);
+    ASSERT_GT(rings.size(), 5u);
+    uint32_t seed = 3;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int compared = 0;
+    for (size_t k = 0; k < rings.size(); k += 4) {
+        SCOPED_TRACE(rings[k].name);
+        Vec3List points;
+        SplinePolyline(rings[k].outline, nullptr, points, true, nullptr, 0, 32);
+        if (points.Size() < 3 || points.Size() > 40000)
+            continue;
+        // A grid of 6-unit cells over the outline's box and around it, about half its cells marked.
+        float x0 = points[0].x, z0 = points[0].z;
+        for (const Vec3& p : points) {
+            x0 = std::min(x0, p.x);
+            z0 = std::min(z0, p.z);
+        }
+        const float cell = 6.0f;
+        const int left = static_cast<int>(std::floor(x0 / cell)) - 20,
+                  top = static_cast<int>(std::floor(z0 / cell)) - 20;
+        const int w = 60 + static_cast<int>(next() % 150), h = 60 + static_cast<int>(next() % 150);
+        std::vector<uint8_t> marked(static_cast<size_t>(w * h));
+        for (uint8_t& m : marked)
+            m = next() % 2 ? 1 : 0;
+        std::vector<float> distance(marked.size(), -1.0f);
+        NearestPointField field;
+        field.Reset(points, left, top, cell);
+        field.Fill(marked, w, h, distance);
+        PointTree tree;
+        if (points.Size() <= 4000)
+            tree.Build(points, true);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const size_t at = static_cast<size_t>(j * w + i);
+                if (!marked[at]) {
+                    EXPECT_EQ(distance[at], -1.0f) << "left alone";
+                    continue;
+                }
+                const float x = static_cast<float>(left + i) * cell, z = static_cast<float>(top + j) * cell;
+                float best = std::numeric_limits<float>::infinity();
+                for (const Vec3& p : points) {
+                    const float dx = p.x - x, dz = p.z - z;
+                    best = std::min(best, dx * dx + dz * dz);
+                }
+                ASSERT_EQ(distance[at], std::sqrt(best)) << i << ", " << j;
+                // The search the area grader took before: the same answer.
+                if (points.Size() <= 4000) {
+                    ASSERT_EQ(distance[at], tree.FindNearest(PointTree::Key{x, z}, nullptr));
+                }
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+} // namespace
