@@ -20,6 +20,11 @@ constexpr float kProbeHeight = 1200.0f;
 // The editable area: x and z stay within [kAreaMin, kAreaMax].
 constexpr float kAreaMin = -1488.0f;
 constexpr float kAreaMax = 7440.0f;
+// What a class builds for each unit of length or area (rocks along an outline, samples, cells) is built only where x
+// and z lie within [kBuildMin, kBuildMax]: the editable area and as far again as the terrain's flat border reaches
+// around it. A stored point beyond it keeps its value; nothing is built out there.
+constexpr float kBuildMin = kAreaMin - 24000.0f;
+constexpr float kBuildMax = kAreaMax + 24000.0f;
 
 } // namespace SceneQueries
 

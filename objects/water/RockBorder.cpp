@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "app/base/App.h"
+#include "app/document/SceneQueries.h"
 #include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/Prop.h"
@@ -77,6 +80,57 @@ bool Finite(const Vec3& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
+
+bool InBuildArea(const Vec3& p)
+{
+    return p.x >= SceneQueries::kBuildMin && p.x <= SceneQueries::kBuildMax && p.z >= SceneQueries::kBuildMin &&
+           p.z <= SceneQueries::kBuildMax;
+}
+
+// Where a path next lies in the build area, walking its segments forward from a cursor (the first point of the
+// current segment and the distance along the path there, as the walk along it counts them).
+class BuildAreaEntries
+{
+public:
+    explicit BuildAreaEntries(const Vec3List& points) : path(points) {}
+
+    // The least distance at or after from where the path lies in the build area; infinity when it never does again.
+    float From(float from)
+    {
+        for (; segment + 1 < path.Size(); start += length, ++segment) {
+            const Vec3& a = path[segment];
+            const Vec3& b = path[segment + 1];
+            length = (b - a).Length();
+            double enter = 0.0, leave = 1.0;
+            const double ends[2][2] = {{a.x, b.x}, {a.z, b.z}};
+            for (const auto& axis : ends) {
+                const double d = axis[1] - axis[0];
+                if (d == 0.0) {
+                    if (!(axis[0] >= SceneQueries::kBuildMin && axis[0] <= SceneQueries::kBuildMax))
+                        enter = 2.0;
+                    continue;
+                }
+                double t0 = (SceneQueries::kBuildMin - axis[0]) / d, t1 = (SceneQueries::kBuildMax - axis[0]) / d;
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                leave = std::min(leave, t1);
+            }
+            if (!(enter <= leave))
+                continue;
+            const double first = std::max(static_cast<double>(from), start + enter * length);
+            if (first <= start + leave * length)
+                return static_cast<float>(first);
+        }
+        return std::numeric_limits<float>::infinity();
+    }
+
+private:
+    const Vec3List& path;
+    int segment = 0;
+    double start = 0.0;
+    float length = 0.0f;
+};
 
 } // namespace
 
@@ -158,6 +212,9 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
         builder.Clear();
         ++out.meshes;
     };
+    // Rocks are laid in the build area only: a stretch of the path beyond it is passed over by whole cycles of the
+    // pieces, so that a path that runs 1e30 units out costs what it lays near the lot, not its length.
+    BuildAreaEntries entries(path);
     size_t i = 0;
     float d = s * pieces[0].fraction * width;
     while (d <= length && out.rocks < kMaxRocks) {
@@ -168,16 +225,30 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
         previous = position;
         havePrevious = true;
         const RockPiece& piece = pieces[i];
-        Matrix m = piece.matrix;
-        m.TranslateXYZ(-piece.centre, 0.0f, 0.0f);
-        m.ScaleXYZ(s, s, s);
-        m.RotateY(DirectionYaw(direction));
-        m.Translate(position);
-        builder.AddMeshes(piece.meshes, &m);
-        if (builder.GetVertexCount() > kMeshVertexLimit)
-            flush();
-        ++out.rocks;
-        out.volume += volumeEach;
+        const bool lays = InBuildArea(position);
+        if (!lays) {
+            const float enters = entries.From(d);
+            if (!(enters <= length))
+                break;
+            // One cycle short of the entry, so that the walk's own steps reach it.
+            const float cycles = std::floor((enters - d) / cycle) - 1.0f;
+            if (cycles >= 1.0f && d + cycles * cycle > d) {
+                d += cycles * cycle;
+                continue;
+            }
+        }
+        if (lays) {
+            Matrix m = piece.matrix;
+            m.TranslateXYZ(-piece.centre, 0.0f, 0.0f);
+            m.ScaleXYZ(s, s, s);
+            m.RotateY(DirectionYaw(direction));
+            m.Translate(position);
+            builder.AddMeshes(piece.meshes, &m);
+            if (builder.GetVertexCount() > kMeshVertexLimit)
+                flush();
+            ++out.rocks;
+            out.volume += volumeEach;
+        }
         const size_t next = (i + 1) % count;
         const float step = next == 0 ? (1.0f - piece.fraction + pieces[0].fraction) * cycle
                                      : (pieces[next].fraction - piece.fraction) * cycle;
@@ -224,7 +295,7 @@ void RockBorder::Rebuild()
     if (shape.IsClosed() && path.Size() > 0)
         path.PushBack(path[0]);
     layout = LayRocks(*model, texture, path, size, smooth, true);
-    BoundsChanged();
+    NoteBoundsChanged();
     SceneHost::Get().ObjectChanged(*this);
 }
 
