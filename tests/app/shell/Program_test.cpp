@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -31,6 +33,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/ProgramFixture.h"
 #include "support/WidgetsApplication.h"
+#include "testkit/HostileLandscapes.h"
 #include "tests/app/shell/ProgramScreen.h"
 
 namespace {
@@ -755,6 +758,54 @@ TEST_F(ProgramTest, ALandscapeWithAWallAndAnEdgingOpensAndShowsTheWall)
     EXPECT_EQ(leftEdge, "grass") << run.output;
     EXPECT_EQ(rightEdge, "grass") << run.output;
     CloseNormally(display, *brellow, shown.title);
+}
+
+// Hostile landscapes of the kinds that once held the program for minutes: 8,000 placed models, the grading seed whose
+// count claims 65,536 points it does not list (1.6 KB), and a rock border with points at +-1e30. Each opens from the
+// command line, and once its window shows, the File menu opens at a click as on a new landscape (the benchmarks time
+// the opens themselves).
+TEST_F(ProgramTest, HostileLandscapesOpenAndTheFileMenuAnswersAtOnce)
+{
+    std::ifstream seed(std::string(BRELLOW_SOURCE_DIR) + "/fuzz/corpus/scene_open/grading_area.qdt", std::ios::binary);
+    std::string grading{std::istreambuf_iterator<char>(seed), std::istreambuf_iterator<char>()};
+    const size_t count = grading.find("NumPoints=5\n");
+    ASSERT_NE(count, std::string::npos);
+    grading.replace(count, 12, "NumPoints=65536\n");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"models.qdt", HostileLandscapes::Landscape(HostileLandscapes::PlacedModels(8000))},
+        {"grading.qdt", grading},
+        {"rocks.qdt", HostileLandscapes::Landscape(HostileLandscapes::OutlineRecord(
+                          HostileLandscapes::OutlineClass::RockBorder, HostileLandscapes::OutlineCase::FarOut))},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const std::string file = (root / "home" / name).string();
+        std::ofstream(file, std::ios::binary) << text;
+        std::filesystem::remove(root / "home/log.txt");
+        PrivateDisplay display(1024, 768);
+        std::unique_ptr<ChildProcess> brellow;
+        ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
+        const std::string title = "Brellow Tavik by Quillmoor - " + name;
+        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+        ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+        const auto shownAt = std::chrono::steady_clock::now();
+        const QImage before = display.Grab();
+        ASSERT_FALSE(before.isNull());
+        const MenuBarOnScreen bar = FindMenuBar(before, frame.rect);
+        ASSERT_GE(bar.titles.size(), 7u) << "the menu bar's titles are not found";
+        const QPoint fileTitle = bar.titles[0];
+        ASSERT_TRUE(Xdotool(display,
+                            {"mousemove", std::to_string(fileTitle.x()), std::to_string(fileTitle.y()), "click", "1"}));
+        bool shown = false;
+        for (int attempt = 0; attempt < 100 && !shown; ++attempt)
+            shown = MenuShownBelow(display.Grab(), bar, fileTitle);
+        ASSERT_TRUE(shown) << "the File menu did not open";
+        RecordProperty(name + "_menu_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                               std::chrono::steady_clock::now() - shownAt)
+                                                               .count()));
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        CloseNormally(display, *brellow, title);
+    }
 }
 
 // A new landscape seen in perspective from eye height across the lot, on both devices: judged on a grid over the

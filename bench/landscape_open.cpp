@@ -1,0 +1,180 @@
+// Opening landscapes of many objects on the software device with the bundled data: the open from memory and the
+// first frame's update after it (the terrain built from its modifiers, every model placed on it), then the next
+// frame's update apart (the program answers the user again). Goals: placed models open in time near linear in their
+// count (8,000 take less than 6 times what 2,000 take, in one run: BM_PlacedModelsRatio); 10,000 objects of every
+// class (in turn, BM_OpenEveryClass) open in under 1 s and 100,000 in under 10 s. The landscapes of 10,000 objects
+// of one class show what each class costs.
+//
+// BRELLOW_BENCH_MANY_COUNTS (e.g. "1000") sets the count of the landscapes of one class.
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/document/Scene.h"
+#include "bench/BenchLot.h"
+#include "testkit/HostileLandscapes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct OpenTimes
+{
+    double open = 0.0;
+    double firstUpdate = 0.0;
+    double nextUpdate = 0.0;
+    bool ok = false;
+};
+
+OpenTimes OpenAndUpdate(SceneLot& lot, const std::string& text)
+{
+    OpenTimes times;
+    auto start = Clock::now();
+    times.ok = lot.scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "many.qdt");
+    times.open = MillisecondsSince(start);
+    start = Clock::now();
+    lot.scene->Update();
+    times.firstUpdate = MillisecondsSince(start);
+    start = Clock::now();
+    lot.scene->Update();
+    times.nextUpdate = MillisecondsSince(start);
+    return times;
+}
+
+void Report(benchmark::State& state, const OpenTimes& times, size_t bytes, int objects)
+{
+    state.counters["open_ms"] = times.open;
+    state.counters["first_update_ms"] = times.firstUpdate;
+    state.counters["next_update_ms"] = times.nextUpdate;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["objects"] = objects;
+}
+
+// count placed models: the open and the first update together are the figure.
+void BM_OpenPlacedModels(benchmark::State& state)
+{
+    SceneLot lot;
+    if (!lot.Open()) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::PlacedModels(count));
+    OpenTimes times;
+    for (auto _ : state) {
+        times = OpenAndUpdate(lot, text);
+        if (!times.ok)
+            state.SkipWithError("the landscape does not open");
+        state.SetIterationTime((times.open + times.firstUpdate) / 1000.0);
+    }
+    Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
+}
+BENCHMARK(BM_OpenPlacedModels)
+    ->ArgName("models")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 2,000 and 8,000 placed models opened one after the other in each iteration, and the ratio of their times.
+void BM_PlacedModelsRatio(benchmark::State& state)
+{
+    SceneLot lot;
+    if (!lot.Open()) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const std::string small = HostileLandscapes::Landscape(HostileLandscapes::PlacedModels(2000));
+    const std::string large = HostileLandscapes::Landscape(HostileLandscapes::PlacedModels(8000));
+    double smallMs = 0.0, largeMs = 0.0;
+    for (auto _ : state) {
+        const OpenTimes a = OpenAndUpdate(lot, small);
+        const OpenTimes b = OpenAndUpdate(lot, large);
+        smallMs += a.open + a.firstUpdate;
+        largeMs += b.open + b.firstUpdate;
+    }
+    state.counters["2000_ms"] = smallMs / static_cast<double>(state.iterations());
+    state.counters["8000_ms"] = largeMs / static_cast<double>(state.iterations());
+    state.counters["ratio"] = smallMs > 0.0 ? largeMs / smallMs : 0.0;
+}
+BENCHMARK(BM_PlacedModelsRatio)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// count objects of one class.
+void BM_OpenManyOfClass(benchmark::State& state, const std::string& className, int count)
+{
+    SceneLot lot;
+    if (!lot.Open()) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::ManyOfClass(className, count));
+    OpenTimes times;
+    for (auto _ : state) {
+        times = OpenAndUpdate(lot, text);
+        if (!times.ok)
+            state.SkipWithError("the landscape does not open");
+        state.SetIterationTime((times.open + times.firstUpdate) / 1000.0);
+    }
+    Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
+}
+
+int ManyCount()
+{
+    const char* count = std::getenv("BRELLOW_BENCH_MANY_COUNTS");
+    return count ? std::atoi(count) : 10000;
+}
+
+const bool registered = [] {
+    for (const std::string& className : HostileLandscapes::ManyObjectClasses())
+        benchmark::RegisterBenchmark(("BM_OpenManyOfClass/" + className + "/" + std::to_string(ManyCount())).c_str(),
+                                     BM_OpenManyOfClass, className, ManyCount())
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// count objects of every class in turn.
+void BM_OpenEveryClass(benchmark::State& state)
+{
+    SceneLot lot;
+    if (!lot.Open()) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(count));
+    OpenTimes times;
+    for (auto _ : state) {
+        times = OpenAndUpdate(lot, text);
+        if (!times.ok)
+            state.SkipWithError("the landscape does not open");
+        state.SetIterationTime((times.open + times.firstUpdate) / 1000.0);
+    }
+    Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
+}
+BENCHMARK(BM_OpenEveryClass)
+    ->ArgName("objects")
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
