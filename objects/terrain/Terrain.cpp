@@ -270,16 +270,21 @@ bool Terrain::WorldBoxToCellRect(const Box& box, GridRect& rect) const
 {
     const Vec3 a(box.min.x * invCellSize, box.min.y, box.min.z * invCellSize);
     const Vec3 b(box.max.x * invCellSize, box.max.y, box.max.z * invCellSize);
-    int32_t x0 = Trunc(a.x) - 1;
-    int32_t z0 = Trunc(a.z) - 1;
-    int32_t x1 = Trunc(b.x - a.x) + Trunc(a.x) + 1;
-    int32_t z1 = Trunc(b.z - a.z) + Trunc(a.z) + 1;
-    x0 = std::clamp(x0, 1, width - 2);
-    x1 = std::clamp(x1, 1, width - 2);
-    z0 = std::clamp(z0, 1, height - 2);
-    z1 = std::clamp(z1, 1, height - 2);
-    if (static_cast<int64_t>(x1) - x0 >= 2 && static_cast<int64_t>(z1) - z0 >= 2) {
-        rect = GridRect(x0, z0, x1, z1);
+    // The cell past a box's far side: its start's cell and its extent's cells, as the grid has always counted them.
+    // A box reaching 1e30 units out saturates those terms, whose sum would then fall back near nought: there the
+    // far side's own cell counts. In 64 bits, so that nothing wraps either.
+    const auto after = [](float low, float high) {
+        if (std::fabs(low) >= 1e9f || std::fabs(high - low) >= 1e9f)
+            return int64_t{Trunc(high)} + 1;
+        return int64_t{Trunc(high - low)} + Trunc(low) + 1;
+    };
+    const int64_t x0 = std::clamp<int64_t>(int64_t{Trunc(a.x)} - 1, 1, width - 2);
+    const int64_t z0 = std::clamp<int64_t>(int64_t{Trunc(a.z)} - 1, 1, height - 2);
+    const int64_t x1 = std::clamp<int64_t>(after(a.x, b.x), 1, width - 2);
+    const int64_t z1 = std::clamp<int64_t>(after(a.z, b.z), 1, height - 2);
+    if (x1 - x0 >= 2 && z1 - z0 >= 2) {
+        rect = GridRect(static_cast<int32_t>(x0), static_cast<int32_t>(z0), static_cast<int32_t>(x1),
+                        static_cast<int32_t>(z1));
         return true;
     }
     rect = GridRect();

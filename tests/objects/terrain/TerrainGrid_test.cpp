@@ -123,6 +123,10 @@ TEST_F(TerrainGridTest, WorldBoxesGiveClampedCellRectanglesOrNone)
         {Box(Vec3(60.0f, 0.0f, 60.0f), Vec3(120.0f, 0.0f, 90.0f)), true, GridRect(9, 9, 21, 16)},
         {Box(Vec3(-600.0f, 0.0f, -600.0f), Vec3(30.0f, 0.0f, 30.0f)), true, GridRect(1, 1, 6, 6)},
         {Box(Vec3(0.0f, 0.0f, 0.0f), Vec3(1e6f, 0.0f, 1e6f)), true, GridRect(1, 1, 446, 446)},
+        // Points 1e30 units out on either side (a hostile outline): the whole grid, not a sum that wrapped.
+        {Box(Vec3(-1e30f, 0.0f, -1e30f), Vec3(1e30f, 0.0f, 1e30f)), true, GridRect(1, 1, 446, 446)},
+        {Box(Vec3(-1e30f, 0.0f, 60.0f), Vec3(120.0f, 0.0f, 90.0f)), true, GridRect(1, 9, 21, 16)},
+        {Box(Vec3(60.0f, 0.0f, -1e30f), Vec3(1e30f, 0.0f, 90.0f)), true, GridRect(9, 1, 446, 16)},
         // Entirely outside, or thinner than two cells after clamping.
         {Box(Vec3(-600.0f, 0.0f, -600.0f), Vec3(-300.0f, 0.0f, -300.0f)), false, GridRect()},
         {Box(Vec3(5000.0f, 0.0f, 60.0f), Vec3(6000.0f, 0.0f, 90.0f)), false, GridRect()},
