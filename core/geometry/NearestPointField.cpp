@@ -16,11 +16,42 @@ void NearestPointField::Reset(const Vec3List& points, int gridLeft, int gridTop,
     xs.clear();
     zs.clear();
     runs.clear();
+    order.clear();
     for (const Vec3& p : points)
-        if (std::isfinite(p.x) && std::isfinite(p.z)) {
-            xs.push_back(p.x);
-            zs.push_back(p.z);
+        if (std::isfinite(p.x) && std::isfinite(p.z))
+            order.push_back(Vec2(p.x, p.z));
+    // The runs are made of points that lie together, not merely of neighbours along the outline: an outline whose
+    // points jump about the lot would give every run a box over the whole lot, and every cell would read every point.
+    // Each span is halved across its wider side until it fits a run; a dense curve's runs stay pieces of the curve.
+    // The distance is the least over all points, whatever their order.
+    const auto split = [this](auto&& self, size_t first, size_t last) -> void {
+        if (last - first <= kRun)
+            return;
+        float x0 = order[first].x, x1 = x0, z0 = order[first].y, z1 = z0;
+        for (size_t k = first + 1; k < last; ++k) {
+            x0 = std::min(x0, order[k].x);
+            x1 = std::max(x1, order[k].x);
+            z0 = std::min(z0, order[k].y);
+            z1 = std::max(z1, order[k].y);
         }
+        // Halves on a multiple of the run's size, so that every run but the last is full.
+        const size_t middle = first + (last - first + kRun) / (2 * kRun) * kRun;
+        const auto begin = order.begin() + static_cast<ptrdiff_t>(first);
+        const auto end = order.begin() + static_cast<ptrdiff_t>(last);
+        if (x1 - x0 >= z1 - z0)
+            std::nth_element(begin, order.begin() + static_cast<ptrdiff_t>(middle), end,
+                             [](const Vec2& a, const Vec2& b) { return a.x < b.x; });
+        else
+            std::nth_element(begin, order.begin() + static_cast<ptrdiff_t>(middle), end,
+                             [](const Vec2& a, const Vec2& b) { return a.y < b.y; });
+        self(self, first, middle);
+        self(self, middle, last);
+    };
+    split(split, 0, order.size());
+    for (const Vec2& p : order) {
+        xs.push_back(p.x);
+        zs.push_back(p.y);
+    }
     for (size_t first = 0; first < xs.size(); first += kRun) {
         const size_t last = std::min(xs.size(), first + kRun);
         Run run;

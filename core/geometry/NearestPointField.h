@@ -5,11 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "core/math/Vec2.h"
 #include "core/math/Vec3List.h"
 
 // The distance from cell centres to the nearest point of a list (in x and z): the cells of a grid a mask marks, such
-// as those inside a region's outline or around a grader's. A drawn outline is a dense curve of many points, so its
-// points are taken in runs along it, each in its box. The cells are searched in blocks, each with only the runs that
+// as those inside a region's outline or around a grader's. The points are taken in runs of points that lie together
+// (a dense curve's runs are pieces of it; an outline whose points jump about the lot is sorted into such runs first),
+// each in its box. The cells are searched in blocks, each with only the runs that
 // may hold the nearest point of one of its cells: every cell of a block lies within the smallest of the runs'
 // farthest reaches over the block, so a run whose box comes no nearer to the block than that holds no cell's nearest
 // point. A block that keeps many runs is split in four, and each quarter sifts its parent's runs again. A cell then
@@ -65,7 +67,8 @@ private:
     int left = 0, top = 0;
     float cellSize = 1.0f;
     int width = 0;
-    // The finite points in outline order, and their runs.
+    // The finite points (x and z) in the order of their runs, and the runs.
+    std::vector<Vec2> order;
     std::vector<float> xs, zs;
     std::vector<Run> runs;
     // The runs every block on the way down kept, each block's after its parent's.

@@ -73,4 +73,52 @@ TEST(NearestPointFieldTest, EveryMarkedCellGetsTheDistanceOfASearchOverEveryPoin
     EXPECT_GT(compared, 10000);
 }
 
+// An outline whose points jump about (a hostile file's), and duplicates, with and without a limit: the runs are the
+// points' places, not their order, and every cell still gets what a search over every point gives.
+TEST(NearestPointFieldTest, PointsScatteredInAnyOrderGiveTheSearchOverEveryPoint)
+{
+    uint32_t seed = 11;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const int count : {5, 33, 64, 65, 1000, 5000}) {
+        SCOPED_TRACE(count);
+        Vec3List points;
+        for (int k = 0; k < count; ++k)
+            points.PushBack(k % 7 == 3 && k > 0 ? points[k - 1]
+                                                : Vec3(static_cast<float>(next() % 6000) * 0.1f, 0.0f,
+                                                       static_cast<float>(next() % 6000) * 0.1f));
+        const int w = 90, h = 70;
+        const float cell = 7.0f;
+        std::vector<uint8_t> marked(static_cast<size_t>(w * h));
+        for (uint8_t& m : marked)
+            m = next() % 3 ? 1 : 0;
+        for (const float limit : {std::numeric_limits<float>::infinity(), 25.0f}) {
+            std::vector<float> distance(marked.size(), -1.0f);
+            NearestPointField field;
+            field.Reset(points, -5, -3, cell);
+            field.Fill(marked, w, h, distance, limit);
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const size_t at = static_cast<size_t>(j * w + i);
+                    if (!marked[at]) {
+                        ASSERT_EQ(distance[at], -1.0f);
+                        continue;
+                    }
+                    const float x = static_cast<float>(-5 + i) * cell, z = static_cast<float>(-3 + j) * cell;
+                    float best = std::numeric_limits<float>::infinity();
+                    for (const Vec3& p : points) {
+                        const float dx = p.x - x, dz = p.z - z;
+                        best = std::min(best, dx * dx + dz * dz);
+                    }
+                    // Beyond the limit a cell may be left as it was.
+                    if (std::sqrt(best) > limit && distance[at] == -1.0f)
+                        continue;
+                    ASSERT_EQ(distance[at], std::sqrt(best)) << i << ", " << j;
+                }
+        }
+    }
+}
+
 } // namespace
