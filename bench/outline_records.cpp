@@ -1,8 +1,8 @@
 // Hostile outline records of every class with an outline (and the height grid's control points), each in a landscape
 // of its own on the software device with the bundled data: a claim of 65,536 points with none listed, 65,536 points
-// listed at one place, 65,536 on a circle over the lot, and four points at +-1e30. The figure is the open, the first
-// frame's update and the save together (goal: each under 1 s); the counters give each part and the points the save
-// wrote.
+// listed at one place, 65,536 on a circle over the lot, four points at +-1e30, and 65,536 points that jump about the
+// lot. The figure is the open, the first frame's update and the save together (goal: each under 1 s); the counters
+// give each part and the points the save wrote.
 
 #include <chrono>
 #include <cstring>
@@ -72,7 +72,8 @@ void BM_OutlineRecord(benchmark::State& state, OutlineClass kind, OutlineCase ou
 
 const bool registered = [] {
     for (OutlineClass kind : HostileLandscapes::AllOutlineClasses())
-        for (OutlineCase outline : HostileLandscapes::AllOutlineCases())
+        for (OutlineCase outline : {OutlineCase::ClaimWithoutPoints, OutlineCase::Coincident, OutlineCase::Circle,
+                                    OutlineCase::FarOut, OutlineCase::Scattered})
             benchmark::RegisterBenchmark((std::string("BM_OutlineRecord/") + HostileLandscapes::ClassName(kind) + "/" +
                                           HostileLandscapes::CaseName(outline))
                                              .c_str(),

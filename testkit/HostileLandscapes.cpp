@@ -179,6 +179,15 @@ std::vector<Point> CasePoints(OutlineCase outline)
     case OutlineCase::FarOut:
         points = {{-kFar, 0.0, -kFar}, {kFar, 0.0, -kFar}, {kFar, 0.0, kFar}, {-kFar, 0.0, kFar}};
         break;
+    case OutlineCase::Scattered:
+        // A fixed sequence (a multiplicative hash of the index), the same on every run.
+        for (int i = 0; i < kLongOutline; ++i) {
+            const uint32_t hash = static_cast<uint32_t>(i + 1) * 2654435761u;
+            const double u = static_cast<double>(hash & 0xFFFFu) / 65536.0;
+            const double v = static_cast<double>((hash >> 16) ^ (hash & 0x5A5Au)) / 65536.0;
+            points.push_back(Point{kLotFrom + u * (kLotTo - kLotFrom), 0.0, kLotFrom + v * (kLotTo - kLotFrom)});
+        }
+        break;
     }
     return points;
 }
@@ -306,6 +315,8 @@ const char* CaseName(OutlineCase outline)
         return "circle";
     case OutlineCase::FarOut:
         return "far";
+    case OutlineCase::Scattered:
+        return "scattered";
     }
     return "";
 }

@@ -37,6 +37,8 @@ enum class OutlineCase
     Circle,
     // Four points listed at (+-1e30, 0, +-1e30).
     FarOut,
+    // 65,536 points listed that jump about the lot (an outline that crosses itself everywhere); the benchmark's only.
+    Scattered,
 };
 
 // The count the long outlines claim or list.
