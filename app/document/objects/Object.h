@@ -114,8 +114,8 @@ public:
     // True when HitTest records nothing for a query whose segment (start to end) does not pass through GetBounds(),
     // so that the scene's pick may pass over the object when its segment misses the box. A class that answers true
     // calls BoundsChanged whenever its box may have changed (a move, an edit, a load, a new model) before the next
-    // pick, and when its answer here changes. Base: false: the object is asked by every pick (the terrain, and every object whose hits reach beyond
-    // its box).
+    // pick, and when its answer here changes; an answer that follows the selection is told by SetSelected. Base:
+    // false: the object is asked by every pick (the terrain, and every object whose hits reach beyond its box).
     virtual bool IsPickBoundedByBox() const;
     // Tells the scene's pick indexes that some object's box may have changed: they are rebuilt before they are used
     // again. The base's moves, point edits and dirty marks tell it themselves.
