@@ -288,6 +288,9 @@ void Terrain::ChooseFrameLods(DrawContext& context)
     const bool walkthrough = SceneHost::Get().IsWalkthroughRunning();
     const bool softwareWalk =
         device && device->GetCaptureState() != CaptureCapturing && device->IsSoftware() && walkthrough;
+    // A frame drawn fast during a drag on the software device draws every tile at its coarsest level.
+    const Settings* settings = Settings::Get();
+    const bool fast = settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) != 0;
     for (int tz = 0; tz < tilesZ; ++tz)
         for (int tx = 0; tx < tilesX; ++tx) {
             Tile& tile = tiles[static_cast<size_t>(tz * tilesX + tx)];
@@ -300,7 +303,7 @@ void Terrain::ChooseFrameLods(DrawContext& context)
                 ReleaseTileBuffer(tile);
                 continue;
             }
-            int lod = softwareWalk ? 0 : tile.flatLod;
+            int lod = softwareWalk || fast ? 0 : tile.flatLod;
             if (lod > 0 && walkthrough) {
                 const Vec3 centre = (box.min + box.max) * 0.5f;
                 lod = LodForDistance(lod, (centre - context.eye).LengthSquared());

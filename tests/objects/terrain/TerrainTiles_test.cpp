@@ -131,6 +131,29 @@ TEST_F(TerrainTilesTest, ARoughTileBesideFlatOnesDrawsItsInnerGridAndSeams)
     EXPECT_EQ(triangles, (std::vector<int64_t>{1916, 62, 62, 62, 62}));
 }
 
+// A frame drawn fast during a drag (the settings' boxes-only bit, as the viewport raises it on the software device)
+// draws every tile at level 0, except those too rough for it; the next frame draws them at their own levels again.
+TEST_F(TerrainTilesTest, AFastFrameDrawsTheTilesAtLevelZeroButTheVeryRoughOnes)
+{
+    Bump(5, 5, 12.0f);
+    Bump(7, 7, 19.0f);
+    const int medium = terrain->TileIndex(5, 5);
+    const int veryRough = terrain->TileIndex(7, 7);
+    for (const bool fast : {true, false, true}) {
+        SCOPED_TRACE(fast);
+        settings->drawingFlags = fast ? Settings::kDrawBoxesOnly : 0u;
+        DrawTopDown();
+        EXPECT_EQ(terrain->GetTilesDrawn(), 196);
+        EXPECT_EQ(terrain->Tiles()[static_cast<size_t>(medium)].drawLod, fast ? 0 : 2);
+        EXPECT_EQ(terrain->Tiles()[static_cast<size_t>(veryRough)].drawLod, 2);
+        int whole = 0;
+        for (const DeviceCall& call : device->CallsNamed("DrawIndexedTriStrip"))
+            whole += call.ints.size() == 2 && call.ints[0] == 25 ? 1 : 0;
+        EXPECT_EQ(whole, fast ? 195 : 194);
+    }
+    settings->drawingFlags = 0;
+}
+
 TEST_F(TerrainTilesTest, MoreVisibleRoughTilesThanBuffersDrawEachOnceAFrame)
 {
     // 70 tiles of full detail, 6 more than the pool of level 2 holds.
