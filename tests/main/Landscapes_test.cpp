@@ -306,13 +306,22 @@ TEST_P(LandscapesTest, NewNewOpenOpenAndNewEachShowTheirLandscapeAndTheProgramGo
         ASSERT_NE(dialog.id, 0u) << testing::PrintToString(Titles(display));
         // The keys go to the dialog's file name field once the dialog has the keyboard.
         ASSERT_TRUE(WaitForActive(display, dialog.id));
-        ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", garden}));
+        // The file's name first, then its folder before it: the field's completer lists what the text so far
+        // names, and a list of a folder met on the way (the path typed from its start) could be taken by the Return
+        // under load, the dialog going to that folder instead. Only the whole path names anything here.
+        const std::filesystem::path typed(garden);
+        ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", typed.filename().string()}));
+        ASSERT_TRUE(Xdotool(display, {"key", "Home"}));
+        ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", typed.parent_path().string() + "/"}));
+        // Return once the dialog has taken the path in: the screen holds still with it.
+        GrabStill(display, 30, 100, 2);
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
         // The field's completer may have listed the file under the typed path by then: that Return only takes the
         // completion and closes the list, and the dialog opens the file at the next one. Once the dialog has gone,
         // a second Return reaches the view, which does nothing with it.
-        if (!DialogGoneWithin(display, "Open", 5000))
+        if (!DialogGoneWithin(display, "Open", 5000)) {
             ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+        }
         ASSERT_TRUE(WaitForNoWindow(display, "Open"));
         ASSERT_TRUE(WaitForLogCount(*brellow, "Opening ", time)) << brellow->Output();
         ASSERT_NE(WaitForFrameTitle(display, false).id, 0u) << testing::PrintToString(Titles(display));

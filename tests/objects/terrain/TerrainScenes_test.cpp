@@ -344,11 +344,11 @@ TEST_P(TerrainScenesTest, AtEveningTheSnapGridLeavesNoPaleBandAlongTheFarEdge)
     settings->gridSnap = true;
     settings->gridSize = 48.0f;
     const Vec3 eye(1344, 60, 200);
-    ViewMatrix view;
-    view.LookAt(eye, Vec3(1344, 20, 2400), Vec3(0, 1, 0));
+    ViewMatrix eyeView;
+    eyeView.LookAt(eye, Vec3(1344, 20, 2400), Vec3(0, 1, 0));
     Matrix projection;
     Matrix::SetPerspective(projection, 0.8f, static_cast<float>(kWidth) / static_cast<float>(kHeight), 6.0f, 40000.0f);
-    const Image32 picture = run->Frame(view, projection, [&](DrawContext& context) {
+    const Image32 picture = run->Frame(eyeView, projection, [&](DrawContext& context) {
         terrain->Draw(context);
         terrain->DrawLightmapPass(context);
     });

@@ -272,8 +272,9 @@ TEST_F(TerrainTilesTest, TheSnapGridThinsWhereItsLinesWouldCrowdOnTheScreen)
         EXPECT_LE(wholeX, c.mostX);
         EXPECT_GE(wholeZ, c.fewestZ);
         EXPECT_LE(wholeZ, c.mostZ);
-        if (c.mostFarZ >= 0)
+        if (c.mostFarZ >= 0) {
             EXPECT_LE(farZ, c.mostFarZ);
+        }
     }
 }
 
