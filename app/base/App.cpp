@@ -13,6 +13,7 @@
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/LogFile.h"
 #include "core/io/ResourceInfo.h"
+#include "core/text/StringResource.h"
 #include "engine/device/Device.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/mesh/Mesh.h"
@@ -184,6 +185,14 @@ int App::MessageBox(int id, const char* argument, uint32_t type, QWidget* parent
         return kIdCancel;
     const std::string text = FormatStringResource(id, argument);
     return MessageBoxHost::Get().ShowMessage(text, type, parent);
+}
+
+int App::CaptionedMessageBox(int id, const char* argument, int captionId, uint32_t type, QWidget* parent)
+{
+    if (Program::IsTerminating())
+        return kIdCancel;
+    const std::string text = FormatStringResource(id, argument);
+    return MessageBoxHost::Get().ShowCaptionedMessage(text, StringResourceFirstLine(captionId), type, parent);
 }
 
 void App::ErrorBox(int id, const char* argument, QWidget* parent)

@@ -241,6 +241,9 @@ public:
     // buttons and icon, owned by parent; answers the pressed button. While
     // terminating it answers kIdCancel and shows nothing.
     static int MessageBox(int id, const char* argument, uint32_t type, QWidget* parent = nullptr);
+    // The same under the caption of the string captionId instead of the program's name.
+    static int CaptionedMessageBox(int id, const char* argument, int captionId, uint32_t type,
+                                   QWidget* parent = nullptr);
     // An error the program goes on after: nothing while terminating, else the
     // formatted text is logged and shown with the stop icon.
     static void ErrorBox(int id, const char* argument, QWidget* parent = nullptr);

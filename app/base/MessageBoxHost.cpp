@@ -5,6 +5,11 @@
 
 template class Seam<MessageBoxHost>;
 
+int MessageBoxHost::ShowCaptionedMessage(const std::string& text, const std::string&, uint32_t type, QWidget* parent)
+{
+    return ShowMessage(text, type, parent);
+}
+
 int MessageBoxHost::ShowMessage(const std::string& text, uint32_t type, QWidget*)
 {
     Program::Log("%s", text.c_str());

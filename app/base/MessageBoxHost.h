@@ -16,6 +16,9 @@ public:
     // Shows the text (already formatted) with the type's buttons and icon (App::kMb...), owned by parent; answers
     // the pressed button (App::kId...).
     virtual int ShowMessage(const std::string& text, uint32_t type, QWidget* parent);
+    // The same under a caption of its own (the program's name otherwise). Base: ShowMessage.
+    virtual int ShowCaptionedMessage(const std::string& text, const std::string& caption, uint32_t type,
+                                     QWidget* parent);
 };
 
 extern template class Seam<MessageBoxHost>;

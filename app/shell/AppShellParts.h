@@ -42,6 +42,8 @@ class AppMessageBoxes : public MessageBoxHost
 {
 public:
     int ShowMessage(const std::string& text, uint32_t type, QWidget* parent) override;
+    int ShowCaptionedMessage(const std::string& text, const std::string& caption, uint32_t type,
+                             QWidget* parent) override;
 };
 
 // What the start-up makes for the shell and the teardown takes down, owned by

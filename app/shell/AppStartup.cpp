@@ -135,8 +135,14 @@ void AppCursorMover::MoveCursor(const ScreenPoint& screenPoint)
 
 int AppMessageBoxes::ShowMessage(const std::string& text, uint32_t type, QWidget* parent)
 {
+    return ShowCaptionedMessage(text, {}, type, parent);
+}
+
+int AppMessageBoxes::ShowCaptionedMessage(const std::string& text, const std::string& caption, uint32_t type,
+                                          QWidget* parent)
+{
     MainFrame* frame = App::Get().GetMainFrame();
-    PromptDlg dialog(text, type, parent ? parent : (frame ? frame->GetWidget() : nullptr));
+    PromptDlg dialog(text, type, parent ? parent : (frame ? frame->GetWidget() : nullptr), caption);
     return dialog.exec();
 }
 

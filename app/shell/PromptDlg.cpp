@@ -15,7 +15,7 @@
 
 namespace {
 
-// The caption: the product's name.
+// The caption unless the caller gives one: the product's name.
 constexpr int kCaptionString = 1108;
 
 // Dialog units of the template to pixels (the interface font's base units).
@@ -39,9 +39,10 @@ struct ButtonSpec
 
 } // namespace
 
-PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent) : SkinDialog(parent)
+PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent, const std::string& caption)
+    : SkinDialog(parent)
 {
-    setWindowTitle(QString::fromStdString(LoadString(kCaptionString)));
+    setWindowTitle(QString::fromStdString(caption.empty() ? LoadString(kCaptionString) : caption));
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
     setFixedSize(X(247), Y(121));

@@ -12,8 +12,8 @@ class QLabel;
 class QPushButton;
 class StaticText;
 
-// The program's own message box: a modal dialog with the product name as its
-// caption, an icon and the message beside it, and the buttons of its type. The
+// The program's own message box: a modal dialog with the product name (or the
+// caller's) as its caption, an icon and the message beside it, and the buttons of its type. The
 // low four bits of the type choose the buttons (1 OK and Cancel, 3 Yes, No and
 // Cancel, 4 Yes and No, anything else OK alone), the next four the icon (0x10
 // stop, 0x20 question, 0x40 information, anything else the exclamation mark).
@@ -31,7 +31,8 @@ public:
     static constexpr int kIconId = 4249;
     static constexpr int kTextId = 65535;
 
-    PromptDlg(const std::string& text, uint32_t type, QWidget* parent);
+    // caption: the window's title; empty: the product's name.
+    PromptDlg(const std::string& text, uint32_t type, QWidget* parent, const std::string& caption = {});
     ~PromptDlg() override;
 
     // The button with that control id (1, 4256, 4250 ... 4256), or null.

@@ -15,6 +15,8 @@ namespace {
 
 // String-table texts: the crash question, the save question, the many-textures note.
 constexpr int kCrashQuestion = 6112;
+// "Warning!"
+constexpr int kCrashCaption = 6114;
 constexpr int kSaveQuestion = 3501;
 constexpr int kManyTexturesNote = 6113;
 
@@ -98,7 +100,8 @@ __attribute__((no_sanitize("undefined"))) void WriteToAddressZero()
 
 void TestCommands::CrashTest()
 {
-    if (App::MessageBox(kCrashQuestion, nullptr, App::kMbYesNo | App::kMbIconStop, FrameWidget()) != App::kIdYes)
+    if (App::CaptionedMessageBox(kCrashQuestion, nullptr, kCrashCaption, App::kMbYesNo | App::kMbIconStop,
+                                 FrameWidget()) != App::kIdYes)
         return;
     if (!QuerySaveChanges())
         return;

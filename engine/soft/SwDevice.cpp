@@ -68,6 +68,15 @@ LockedPicture LockLevel(GfxTexture* texture, uint32_t flags)
     return {static_cast<uint32_t*>(locked.pBits), static_cast<uint32_t>(locked.Pitch) / 4};
 }
 
+// A counted reference of the caller's buffer (null stays null).
+template <class T>
+GfxRef<T> Counted(T* buffer)
+{
+    if (buffer)
+        buffer->AddRef();
+    return GfxRef<T>(buffer);
+}
+
 } // namespace
 
 // The device's calls, and with them every access of its thread to the pixels a frame uses, come from the thread
@@ -172,6 +181,12 @@ void SwDevice::ResetRaster()
     setup.outcodes = outcodes.data();
     setup.cacheCapacity = static_cast<uint32_t>(std::min(vertexCache.size(), outcodes.size()));
     ResetRasterState(setup);
+    // Nothing of one scene is drawn from in the next: a buffer whose owner went between them is freed now.
+    vertexBuffer.Reset();
+    lineBuffer.Reset();
+    colorBuffer.Reset();
+    lightmapBuffer.Reset();
+    indexBuffer.Reset();
     for (Texture*& texture : textures) {
         if (texture)
             texture->Release();
@@ -325,27 +340,27 @@ float SwDevice::GetWaterAlpha()
 
 void SwDevice::SetVertexStream(GfxVertexBuffer* buffer)
 {
-    vertexBuffer = buffer;
+    vertexBuffer = Counted(buffer);
 }
 
 void SwDevice::SetLineStream(GfxVertexBuffer* buffer)
 {
-    lineBuffer = buffer;
+    lineBuffer = Counted(buffer);
 }
 
 void SwDevice::SetColorStream(GfxVertexBuffer* buffer)
 {
-    colorBuffer = buffer;
+    colorBuffer = Counted(buffer);
 }
 
 void SwDevice::SetLightmapStream(GfxVertexBuffer* buffer)
 {
-    lightmapBuffer = buffer;
+    lightmapBuffer = Counted(buffer);
 }
 
 void SwDevice::SetIndices(GfxIndexBuffer* buffer)
 {
-    indexBuffer = buffer;
+    indexBuffer = Counted(buffer);
 }
 
 void SwDevice::SetTransforms(const Matrix*, const Matrix*, const Matrix*, const Matrix* worldView,
@@ -552,7 +567,7 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
     RasterState& s = TheRasterState;
     if (!s.colorBits || !s.depthBits || indexCount == 0)
         return;
-    LockBuffers(vertexBuffer, lineBuffer, colorBuffer, lightmapBuffer, indexBuffer);
+    LockBuffers(vertexBuffer.Get(), lineBuffer.Get(), colorBuffer.Get(), lightmapBuffer.Get(), indexBuffer.Get());
     // A draw beyond its indices or beyond every vertex buffer is refused by
     // the rasterizer; the cache only grows for vertices that exist.
     const uint32_t available = std::max(s.modelVertices.count, s.lineVertices.count);
@@ -570,7 +585,7 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
         if (prepare)
             ReleaseTextures();
     }
-    UnlockBuffers(vertexBuffer, lineBuffer, colorBuffer, lightmapBuffer, indexBuffer);
+    UnlockBuffers(vertexBuffer.Get(), lineBuffer.Get(), colorBuffer.Get(), lightmapBuffer.Get(), indexBuffer.Get());
     s.vertexCount = s.indexCount = 0;
 }
 

@@ -127,12 +127,14 @@ public:
     std::vector<uint32_t> capturedDepth;
     // The textures of units 0, 1 and 2, each holding a reference.
     std::array<Texture*, 3> textures{};
-    // The buffers last given to the stream operations (not counted).
-    GfxVertexBuffer* vertexBuffer = nullptr;
-    GfxVertexBuffer* lineBuffer = nullptr;
-    GfxVertexBuffer* colorBuffer = nullptr;
-    GfxVertexBuffer* lightmapBuffer = nullptr;
-    GfxIndexBuffer* indexBuffer = nullptr;
+    // The buffers last given to the stream operations in this scene, each holding a reference as the hardware
+    // device's streams do: the owner of a buffer may let it go (a landscape's objects are deleted by New and Open)
+    // while a stream still names it, and every draw locks all five. The scene's start and end forget them.
+    GfxRef<GfxVertexBuffer> vertexBuffer;
+    GfxRef<GfxVertexBuffer> lineBuffer;
+    GfxRef<GfxVertexBuffer> colorBuffer;
+    GfxRef<GfxVertexBuffer> lightmapBuffer;
+    GfxRef<GfxIndexBuffer> indexBuffer;
     // Transformed vertices of the current draw and their outcodes: 32,768 to
     // start with, grown to a draw's vertex count when one needs more.
     std::vector<RasterVertex> vertexCache;

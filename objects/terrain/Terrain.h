@@ -179,9 +179,16 @@ public:
     void DrawOverlayLayer(DrawContext& context, const Box& box, Texture* texture, const Matrix& mapping);
     // The lightmap pass: the snap grid outside the walkthrough, then the terrain's lightmap when it has one.
     void DrawLightmapPass(DrawContext& context);
+    // The snap grid as the view shows it (BuildGridLines with the context).
     void DrawGrid(DrawContext& context);
-    // The snap grid's line list (pairs of points) at height 0.5.
-    std::vector<Vertex> BuildGridLines(uint32_t color) const;
+    // The snap grid's line list (pairs of points) at height 0.5. Without a view, every line whole. With one, the lines
+    // thin out where they would crowd on the screen: a piece of a line is left out unless its line's number is a
+    // multiple of the power of two that keeps the kept lines there at least kGridLinePixels apart, so that far off
+    // the lines do not merge into a band of the grid's colour (seen across the lot, some fifty lines meet within a
+    // few rows along its far edge).
+    std::vector<Vertex> BuildGridLines(uint32_t color, const DrawContext* view = nullptr) const;
+    // The least distance, in pixels, between neighbouring drawn lines of the snap grid.
+    static constexpr float kGridLinePixels = 6.0f;
     // Counts of the index strips: whole and inner grid per level, and the seams (to the same, one and two
     // levels coarser).
     static int WholeStripIndexCount(int lod);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -287,6 +288,9 @@ void Terrain::ChooseFrameLods(DrawContext& context)
     const bool walkthrough = SceneHost::Get().IsWalkthroughRunning();
     const bool softwareWalk =
         device && device->GetCaptureState() != CaptureCapturing && device->IsSoftware() && walkthrough;
+    // A frame drawn fast during a drag on the software device draws every tile at its coarsest level.
+    const Settings* settings = Settings::Get();
+    const bool fast = settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) != 0;
     for (int tz = 0; tz < tilesZ; ++tz)
         for (int tx = 0; tx < tilesX; ++tx) {
             Tile& tile = tiles[static_cast<size_t>(tz * tilesX + tx)];
@@ -299,7 +303,7 @@ void Terrain::ChooseFrameLods(DrawContext& context)
                 ReleaseTileBuffer(tile);
                 continue;
             }
-            int lod = softwareWalk ? 0 : tile.flatLod;
+            int lod = softwareWalk || fast ? 0 : tile.flatLod;
             if (lod > 0 && walkthrough) {
                 const Vec3 centre = (box.min + box.max) * 0.5f;
                 lod = LodForDistance(lod, (centre - context.eye).LengthSquared());
@@ -501,7 +505,7 @@ void Terrain::Draw(DrawContext& context)
     }
 }
 
-std::vector<Terrain::Vertex> Terrain::BuildGridLines(uint32_t color) const
+std::vector<Terrain::Vertex> Terrain::BuildGridLines(uint32_t color, const DrawContext* view) const
 {
     std::vector<Vertex> lines;
     const Settings* settings = Settings::Get();
@@ -511,17 +515,89 @@ std::vector<Terrain::Vertex> Terrain::BuildGridLines(uint32_t color) const
     const Box& b = bounds;
     const int nx = SaturateToInt32((b.max.x - b.min.x) / g) + 1;
     const int nz = SaturateToInt32((b.max.z - b.min.z) / g) + 1;
-    lines.reserve(2 * static_cast<size_t>(std::max(0, nx) + std::max(0, nz)));
-    for (int i = 0; i < nx; ++i) {
-        const float x = b.min.x + static_cast<float>(i) * g;
-        lines.push_back(Vertex{x, 0.5f, b.min.z, color});
-        lines.push_back(Vertex{x, 0.5f, b.max.z, color});
+    if (!view) {
+        lines.reserve(2 * static_cast<size_t>(std::max(0, nx) + std::max(0, nz)));
+        for (int i = 0; i < nx; ++i) {
+            const float x = b.min.x + static_cast<float>(i) * g;
+            lines.push_back(Vertex{x, 0.5f, b.min.z, color});
+            lines.push_back(Vertex{x, 0.5f, b.max.z, color});
+        }
+        for (int i = 0; i < nz; ++i) {
+            const float z = b.min.z + static_cast<float>(i) * g;
+            lines.push_back(Vertex{b.min.x, 0.5f, z, color});
+            lines.push_back(Vertex{b.max.x, 0.5f, z, color});
+        }
+        return lines;
     }
-    for (int i = 0; i < nz; ++i) {
-        const float z = b.min.z + static_cast<float>(i) * g;
-        lines.push_back(Vertex{b.min.x, 0.5f, z, color});
-        lines.push_back(Vertex{b.max.x, 0.5f, z, color});
-    }
+
+    const Matrix viewProjection = view->view * view->projection;
+    const float halfWidth = static_cast<float>(view->viewport.Width()) * 0.5f;
+    const float halfHeight = static_cast<float>(view->viewport.Height()) * 0.5f;
+    // The pixel of a point in front of the eye; false behind it (or for a view that is no view).
+    auto pixelOf = [&](const Vec3& p, float& x, float& y) {
+        const Matrix& m = viewProjection;
+        const float w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
+        if (!(w > 1e-3f))
+            return false;
+        x = (p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41) / w * halfWidth;
+        y = (p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42) / w * halfHeight;
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    // How far apart, across the line's direction on the screen, the line through p and its neighbour one grid step
+    // away lie; infinite where the screen cannot tell (behind the eye), so that the line is kept there.
+    auto spacing = [&](const Vec3& p, const Vec3& alongLine, const Vec3& toNeighbour) {
+        float x0 = 0, y0 = 0, xa = 0, ya = 0, xn = 0, yn = 0;
+        if (!pixelOf(p, x0, y0) || !pixelOf(p + alongLine, xa, ya) || !pixelOf(p + toNeighbour, xn, yn))
+            return std::numeric_limits<float>::infinity();
+        const float dx = xn - x0, dy = yn - y0;
+        const float ux = xa - x0, uy = ya - y0;
+        const float length = std::sqrt(ux * ux + uy * uy);
+        if (!(length > 1e-4f))
+            return std::sqrt(dx * dx + dy * dy);
+        return std::fabs(dx * uy - dy * ux) / length;
+    };
+    // Whether the line of that number is drawn where its lines lie that many pixels apart.
+    auto kept = [](int number, float pixels) {
+        int level = 0;
+        while (level < 30 && !(pixels * static_cast<float>(1 << level) >= kGridLinePixels))
+            ++level;
+        return number % (1 << level) == 0;
+    };
+    // Each line in pieces along it, each piece judged at its middle; the pieces kept in a row join into one segment.
+    constexpr int kMaxPieces = 64;
+    auto addLines = [&](int count, int across, bool constantX) {
+        const int pieces = std::clamp(across - 1, 1, kMaxPieces);
+        const float start = constantX ? b.min.z : b.min.x;
+        const float length = constantX ? b.max.z - b.min.z : b.max.x - b.min.x;
+        const Vec3 along = constantX ? Vec3(0.0f, 0.0f, g) : Vec3(g, 0.0f, 0.0f);
+        const Vec3 neighbour = constantX ? Vec3(g, 0.0f, 0.0f) : Vec3(0.0f, 0.0f, g);
+        auto point = [&](float position, float t) {
+            return constantX ? Vec3(position, 0.5f, t) : Vec3(t, 0.5f, position);
+        };
+        for (int i = 0; i < count; ++i) {
+            const float position = (constantX ? b.min.x : b.min.z) + static_cast<float>(i) * g;
+            bool open = false;
+            for (int piece = 0; piece < pieces; ++piece) {
+                const float t0 = start + length * static_cast<float>(piece) / static_cast<float>(pieces);
+                const float t1 = start + length * static_cast<float>(piece + 1) / static_cast<float>(pieces);
+                if (!kept(i, spacing(point(position, 0.5f * (t0 + t1)), along, neighbour))) {
+                    open = false;
+                    continue;
+                }
+                const Vec3 end = point(position, t1);
+                if (open) {
+                    lines.back() = Vertex{end.x, end.y, end.z, color};
+                    continue;
+                }
+                const Vec3 begin = point(position, t0);
+                lines.push_back(Vertex{begin.x, begin.y, begin.z, color});
+                lines.push_back(Vertex{end.x, end.y, end.z, color});
+                open = true;
+            }
+        }
+    };
+    addLines(nx, nz, true);
+    addLines(nz, nx, false);
     return lines;
 }
 
@@ -531,7 +607,7 @@ void Terrain::DrawGrid(DrawContext& context)
     if (!device)
         return;
     const Settings* settings = Settings::Get();
-    const std::vector<Vertex> lines = BuildGridLines(settings ? settings->GetGridColor() : 0xC0B8DBFEu);
+    const std::vector<Vertex> lines = BuildGridLines(settings ? settings->GetGridColor() : 0xC0B8DBFEu, &context);
     if (lines.empty())
         return;
     context.PushTransform(Matrix::Identity(), true);

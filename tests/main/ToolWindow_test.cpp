@@ -103,6 +103,10 @@ struct ToolState
         std::string className;
         bool selected = false;
         Rect rect;
+        // A selected accessory's point inside its rectangle whose pick ray misses its box (-1: none), in the view's
+        // client pixels.
+        int beyondX = -1;
+        int beyondY = -1;
     };
     std::vector<Made> objects;
     struct Item
@@ -184,6 +188,8 @@ struct ToolState
                 Made made;
                 in >> made.className >> made.selected >> made.rect.left >> made.rect.top >> made.rect.right >>
                     made.rect.bottom;
+                if (!(in >> made.beyondX >> made.beyondY))
+                    made.beyondX = made.beyondY = -1;
                 state.objects.push_back(made);
             } else if (key == "panel") {
                 in >> state.panel >> state.panelDefaults;
@@ -250,6 +256,17 @@ const char* const kBandJudge =
     "kept = sum(1 for p in inside if shot[p] == before[p]) / len(inside)\n"
     "print('%.4f %.4f' % (min(edges), kept))\n";
 
+// The share of pixels inside a screen rectangle that differ between two pictures.
+const char* const kChangeJudge =
+    "import sys\n"
+    "from PIL import Image, ImageChops\n"
+    "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+    "    box = (left, top, right, bottom)\n"
+    "    diff = ImageChops.difference(a.convert('RGB').crop(box), b.convert('RGB').crop(box)).convert('L')\n"
+    "    changed = sum(1 for v in diff.getdata() if v > 24)\n"
+    "    print('%.4f' % (changed / max(1, (right - left) * (bottom - top))))\n";
+
 class ToolWindowTest : public ProgramFixture, public testing::WithParamInterface<const char*>
 {
 protected:
@@ -262,6 +279,8 @@ protected:
         std::vector<std::string> environment;
         if (withObjects)
             environment.push_back("BRELLOW_TEST_OBJECTS=1");
+        if (withBridge)
+            environment.push_back("BRELLOW_TEST_BRIDGE=1");
         if (!Hardware())
             return ProgramFixture::Start(display, {"-software"}, environment);
         // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
@@ -339,7 +358,29 @@ protected:
         }
     }
 
+    // The picture of the screen once two grabs in a row agree, saved under the name in the test's folder.
+    std::string Picture(const PrivateDisplay& display, const std::string& name)
+    {
+        const std::string path = (root / (name + ".png")).string();
+        EXPECT_TRUE(GrabStill(display, 40, 100, 1).save(QString::fromStdString(path)));
+        return path;
+    }
+    // The share of the pixels that differ between two pictures inside the screen rectangle (judged by PIL); -1
+    // without PIL.
+    static double Changed(const std::string& a, const std::string& b, int left, int top, int right, int bottom)
+    {
+        if (!OutsideJudge::Has("PIL"))
+            return -1.0;
+        const JudgeRun run = OutsideJudge::Run(kChangeJudge, {a, b, std::to_string(left), std::to_string(top),
+                                                              std::to_string(right), std::to_string(bottom)});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        double share = -1.0;
+        std::istringstream(run.output) >> share;
+        return share;
+    }
+
     bool withObjects = false;
+    bool withBridge = false;
 };
 
 TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
@@ -569,17 +610,6 @@ TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
     CloseNormally(display, *child);
 }
 
-// The share of pixels inside a screen rectangle that differ between two pictures.
-const char* const kChangeJudge =
-    "import sys\n"
-    "from PIL import Image, ImageChops\n"
-    "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
-    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
-    "    box = (left, top, right, bottom)\n"
-    "    diff = ImageChops.difference(a.convert('RGB').crop(box), b.convert('RGB').crop(box)).convert('L')\n"
-    "    changed = sum(1 for v in diff.getdata() if v > 24)\n"
-    "    print('%.4f' % (changed / max(1, (right - left) * (bottom - top))))\n";
-
 // Adding objects through the Add menu in the real frame: the add tool shows the class's defaults in the panel; an
 // accessory placed with one click appears selected with its values in the panel, its width slider widens it live,
 // and Ctrl+Z takes the drag back and then the model away; a region
@@ -782,6 +812,191 @@ TEST_P(ToolWindowTest, AddAnAccessoryAndDrawARegionThroughTheAddMenu)
         if (again >= 0.0)
             EXPECT_LT(again, 0.002) << "the region redone is not the region drawn";
     }
+    CloseNormally(display, *child);
+}
+
+// Escape during a drag in the real frame: a Move, a turn and a scaling of the selected blocks, each given up half
+// way, put the blocks back and record nothing, and their release does nothing more; a rubber band given up ends
+// without a change of the selection. PIL judges the screen after each against the screen before the press.
+TEST_P(ToolWindowTest, EscapeGivesUpADragOfTheBlocksAndARubberBand)
+{
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the blocks in the view",
+        [](const ToolState& s) { return s.tool == "MoveTool" && s.viewWidth > 0 && s.blocks.size() == 3; },
+        [](const ToolState& before, const ToolState& again) {
+            return again.viewHeight == before.viewHeight && again.blocks.size() == 3 &&
+                   again.blocks.at("A") == before.blocks.at("A");
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const Rect a = state.blocks.at("A");
+    const Rect b = state.blocks.at("B");
+    const Rect pair{std::min(a.left, b.left) - 20, std::min(a.top, b.top) - 20, std::max(a.right, b.right) + 20,
+                    std::max(a.bottom, b.bottom) + 20};
+    // A point of the ground away from the blocks, where the pointer rests for the pictures.
+    const int restX = state.ScreenX(state.viewWidth / 5);
+    const int restY = state.ScreenY(state.viewHeight * 4 / 5);
+    // A and B selected by a rubber band.
+    MoveTo(display, *child, state.ScreenX(pair.left), state.ScreenY(pair.top));
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    for (int step = 1; step <= 3; ++step)
+        MoveTo(display, *child, state.ScreenX(pair.left + (pair.right - pair.left) * step / 3),
+               state.ScreenY(pair.top + (pair.bottom - pair.top) * step / 3));
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    state = WaitForState(*child, "A and B selected", [](const ToolState& s) {
+        return !s.captured && s.selection == std::vector<std::string>{"A", "B"};
+    });
+    ASSERT_TRUE(state.complete);
+    const int steps = state.undoPosition;
+    // The screen rectangle the blocks may take during the drags.
+    const int left = state.ScreenX(pair.left - 60), top = state.ScreenY(pair.top - 60);
+    const int right = state.ScreenX(pair.right + 60), bottom = state.ScreenY(pair.bottom + 60);
+
+    struct Case
+    {
+        const char* drag;
+        const char* key;
+        const char* tool;
+    };
+    for (const Case& c :
+         {Case{"a move", "t", "MoveTool"}, Case{"a turn", "r", "RotateTool"}, Case{"a scaling", "s", "ScaleTool"}}) {
+        SCOPED_TRACE(c.drag);
+        ASSERT_TRUE(Xdotool(display, {"key", c.key}));
+        ASSERT_TRUE(WaitForState(*child, c.tool, [&c](const ToolState& s) { return s.tool == c.tool; }).complete);
+        MoveTo(display, *child, restX, restY);
+        const std::string before = Picture(display, std::string(c.tool) + "-before");
+        const ToolState start = ReadState();
+        MoveTo(display, *child, start.ScreenX(a.CentreX()), start.ScreenY(a.CentreY()));
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+        WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+        for (int step = 1; step <= 3; ++step)
+            MoveTo(display, *child, start.ScreenX(a.CentreX() + 14 * step), start.ScreenY(a.CentreY() - 9 * step));
+        const ToolState dragged = WaitForState(*child, "the blocks dragged", [&start](const ToolState& s) {
+            return s.captured && !(s.blocks.at("A") == start.blocks.at("A"));
+        });
+        ASSERT_TRUE(dragged.complete);
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        const ToolState given = WaitForState(*child, "the blocks back", [&start](const ToolState& s) {
+            return !s.captured && s.blocks.at("A") == start.blocks.at("A") && s.blocks.at("B") == start.blocks.at("B");
+        });
+        ASSERT_TRUE(given.complete);
+        EXPECT_EQ(given.undoPosition, steps);
+        // The rest of the drag and the release do nothing more.
+        MoveTo(display, *child, start.ScreenX(a.CentreX() + 60), start.ScreenY(a.CentreY() - 40));
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+        MoveTo(display, *child, restX, restY);
+        const ToolState after = ReadState();
+        EXPECT_EQ(after.blocks.at("A"), start.blocks.at("A"));
+        EXPECT_EQ(after.undoPosition, steps);
+        EXPECT_EQ(after.selection, (std::vector<std::string>{"A", "B"}));
+        const double changed =
+            Changed(before, Picture(display, std::string(c.tool) + "-given-up"), left, top, right, bottom);
+        if (changed >= 0.0)
+            EXPECT_LT(changed, 0.002) << "the blocks are not drawn where they were";
+    }
+
+    {
+        SCOPED_TRACE("a rubber band");
+        ASSERT_TRUE(Xdotool(display, {"key", "t"}));
+        ASSERT_TRUE(
+            WaitForState(*child, "the Move tool", [](const ToolState& s) { return s.tool == "MoveTool"; }).complete);
+        const Rect c = state.blocks.at("C");
+        const Rect band{std::min(a.left, c.left) - 15, std::min(a.top, c.top) - 15, std::max(a.right, c.right) + 15,
+                        std::max(a.bottom, c.bottom) + 15};
+        MoveTo(display, *child, restX, restY);
+        const std::string before = Picture(display, "band-before");
+        MoveTo(display, *child, state.ScreenX(band.right), state.ScreenY(band.bottom));
+        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+        WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+        for (int step = 1; step <= 3; ++step)
+            MoveTo(display, *child, state.ScreenX(band.right - (band.right - band.left) * step / 3),
+                   state.ScreenY(band.bottom - (band.bottom - band.top) * step / 3));
+        ASSERT_TRUE(WaitForState(*child, "the band", [](const ToolState& s) { return s.band; }).complete);
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        const ToolState given =
+            WaitForState(*child, "the band given up", [](const ToolState& s) { return !s.band && !s.captured; });
+        ASSERT_TRUE(given.complete);
+        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+        MoveTo(display, *child, restX, restY);
+        const ToolState after = ReadState();
+        EXPECT_EQ(after.selection, (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(after.undoPosition, steps);
+        const double changed =
+            Changed(before, Picture(display, "band-given-up"), state.ScreenX(band.left - 4),
+                    state.ScreenY(band.top - 4), state.ScreenX(band.right + 4), state.ScreenY(band.bottom + 4));
+        if (changed >= 0.0)
+            EXPECT_LT(changed, 0.002) << "the band or a selection change is still on the screen";
+    }
+    CloseNormally(display, *child);
+}
+
+// A selected bridge, seen obliquely among more placed models than the scene's pick index needs, is picked anywhere
+// inside its screen rectangle: a press there on the ground between its parts, past the outline of its box, and a
+// drag move the bridge (no rubber band starts), and the release keeps it selected as one Move step. PIL sees the
+// bridge drawn elsewhere after the drag.
+TEST_P(ToolWindowTest, APressInsideASelectedBridgesRectangleBetweenItsPartsMovesIt)
+{
+    withObjects = true;
+    withBridge = true;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    auto bridgeOf = [](const ToolState& s) -> const ToolState::Made* {
+        for (const ToolState::Made& made : s.objects)
+            if (made.className == "Accessory" && made.rect.right - made.rect.left > 20)
+                return &made;
+        return nullptr;
+    };
+    StartShown(
+        display, child, state, "the bridge in the view",
+        [&](const ToolState& s) { return s.tool == "MoveTool" && s.viewWidth > 0 && bridgeOf(s) != nullptr; },
+        [&](const ToolState& before, const ToolState& again) {
+            return bridgeOf(before) && bridgeOf(again) && bridgeOf(before)->rect == bridgeOf(again)->rect;
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_EQ(state.Count("Accessory"), 25);
+    // A click on the bridge's middle selects it; the scene's pick index was built by the hover before.
+    Rect bridge = bridgeOf(state)->rect;
+    MoveTo(display, *child, state.ScreenX(bridge.CentreX()), state.ScreenY(bridge.CentreY()));
+    MoveTo(display, *child, state.ScreenX(bridge.CentreX() + 1), state.ScreenY(bridge.CentreY()));
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the bridge selected with a point beyond its box", [&](const ToolState& s) {
+        const ToolState::Made* made = bridgeOf(s);
+        return made && made->selected && made->beyondX >= 0 && !s.captured;
+    });
+    ASSERT_TRUE(state.complete);
+    bridge = bridgeOf(state)->rect;
+    const int steps = state.undoPosition;
+    const int x = bridgeOf(state)->beyondX;
+    const int y = bridgeOf(state)->beyondY;
+    ASSERT_TRUE(x > bridge.left && x < bridge.right && y > bridge.top && y < bridge.bottom) << x << "," << y;
+    const std::string before = Picture(display, "bridge-selected");
+
+    MoveTo(display, *child, state.ScreenX(x), state.ScreenY(y));
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    WaitForState(*child, "the press", [](const ToolState& s) { return s.captured; });
+    for (int step = 1; step <= 4; ++step)
+        MoveTo(display, *child, state.ScreenX(x - 12 * step), state.ScreenY(y + 8 * step));
+    const ToolState dragging = ReadState();
+    EXPECT_FALSE(dragging.band) << "the press started a rubber band";
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    state = WaitForState(*child, "the bridge moved", [&](const ToolState& s) {
+        const ToolState::Made* made = bridgeOf(s);
+        return !s.captured && made && !(made->rect == bridge);
+    });
+    ASSERT_TRUE(state.complete);
+    EXPECT_TRUE(bridgeOf(state)->selected) << "the release cleared the selection";
+    EXPECT_EQ(state.undoPosition, steps + 1);
+    EXPECT_EQ(state.undoName, "Move");
+    const double changed =
+        Changed(before, Picture(display, "bridge-moved"), state.ScreenX(bridge.left), state.ScreenY(bridge.top),
+                state.ScreenX(bridge.right), state.ScreenY(bridge.bottom));
+    if (changed >= 0.0)
+        EXPECT_GT(changed, 0.05) << "the bridge is still drawn where it was";
     CloseNormally(display, *child);
 }
 

@@ -508,6 +508,30 @@ TEST_F(AddToolTest, EscDuringADrawingDiscardsThePointsAndGivesTheSelectionBack)
     EXPECT_EQ(UndoCount(), 1);
 }
 
+// The add tools take Escape as their own: with the button held over a drawing, the drawing ends as Escape ends it
+// (the Move tool, the points discarded, the selection back) and the button's release does nothing more.
+TEST_F(AddToolTest, EscWithTheButtonHeldEndsTheDrawingAndTheReleaseDoesNothing)
+{
+    ToolTestObject* a = Add("a", Vec3(600, 0, 600));
+    scene->Select({a});
+    Use<AddRegionTool>(ClassIds::AddRegionTool);
+    for (int x : {100, 200})
+        Press(ScreenPoint(x, 100));
+    const int steps = UndoCount();
+    host.buttons = RecordingToolHost::kLeftButton;
+    scene->GetTool()->OnLButtonDown(ScreenPoint(200, 200));
+    Move(ScreenPoint(220, 220));
+    Key(VirtualKey::Escape);
+    EXPECT_EQ(scene->GetToolClassId(), ClassIds::MoveTool);
+    EXPECT_FALSE(host.captureHeld);
+    host.buttons = 0;
+    scene->GetTool()->OnLButtonUp(ScreenPoint(220, 220));
+    NextFrame();
+    EXPECT_TRUE(ObjectsOf<Region>().empty());
+    EXPECT_EQ(SelectedObjects(), std::vector<Object*>{a});
+    EXPECT_EQ(UndoCount(), steps);
+}
+
 TEST_F(AddToolTest, PathsFromClicksAndTheRubberPoint)
 {
     // One click and a right click: from the click to the cursor, both ends sharp.

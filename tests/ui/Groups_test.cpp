@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/CameraView.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/ColorSwatch.h"
 #include "app/controls/StaticText.h"
@@ -255,10 +256,29 @@ TEST_F(PanelTest, InformationAndCameraGroupsShowWhatTheyAreGivenAndNeverReport)
     EXPECT_EQ(info->GetLine(0)->text(), QStringLiteral("alone"));
     EXPECT_TRUE(info->GetLine(1)->text().isEmpty());
     auto* camera = GroupOf<UICameraGroup>(kCamera);
-    camera->SetValue("1,2,3,4,5", true, false);
+    // The landscape is seen through the group's camera view, under the label.
+    CameraView* view = camera->GetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(0, 17, 214, 160));
+    EXPECT_FALSE(view->HasViewpoint());
+    camera->SetValue("1,2,3,0.5,-0.25", true, false);
     EXPECT_TRUE(camera->HasViewpoint());
-    camera->SetValue("1,2,3,4", true, true);
-    EXPECT_FALSE(camera->HasViewpoint());
+    EXPECT_TRUE(view->HasViewpoint());
+    const ViewMatrix wanted(Vec3(1, 2, 3), 0.5f, -0.25f);
+    EXPECT_EQ(view->GetView().matrix, wanted.matrix);
+    EXPECT_EQ(view->GetView().GetEye(), wanted.GetEye());
+    for (const char* none : {"1,2,3,4", "", "1,2,3,nan,5"}) {
+        camera->SetValue("1,2,3,0.5,-0.25", true, false);
+        camera->SetValue(none, true, true);
+        EXPECT_FALSE(camera->HasViewpoint()) << none;
+        EXPECT_FALSE(view->HasViewpoint()) << none;
+    }
+    camera->Enable(false);
+    EXPECT_FALSE(camera->IsEnabled());
+    EXPECT_FALSE(view->isEnabled());
+    EXPECT_FALSE(camera->GetLabel()->isEnabled());
+    camera->Enable(true);
+    EXPECT_TRUE(camera->IsEnabled());
     EXPECT_EQ(a->values[kInfo], "one,two");
     EXPECT_EQ(a->values[kCamera], "");
 }

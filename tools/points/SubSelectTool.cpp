@@ -8,6 +8,7 @@
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
 #include "app/document/undo/InsertPointAction.h"
+#include "platform/input/VirtualKeys.h"
 
 SubSelectTool::SubSelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle) {}
 
@@ -102,6 +103,23 @@ bool SubSelectTool::OnLButtonUp(const ScreenPoint& p)
     }
     press.Release();
     return true;
+}
+
+bool SubSelectTool::OnKeyDown(int virtualKey)
+{
+    if (Tool::OnKeyDown(virtualKey))
+        return true;
+    if (virtualKey != VirtualKey::Escape || !captured || dragMode != DragMode::None)
+        return false;
+    CancelPress();
+    return true;
+}
+
+void SubSelectTool::CancelPress()
+{
+    press.Release();
+    marker.Hide();
+    EndCapture();
 }
 
 void SubSelectTool::EndDrag()

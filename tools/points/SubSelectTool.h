@@ -35,10 +35,16 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
+    // Escape while a left press of the tool is in progress gives the press up (CancelPress) and is taken; other keys,
+    // and Escape without a press, as the base.
+    bool OnKeyDown(int virtualKey) override;
     bool WorksOnSelection() const override { return true; }
     int GetCommandId() const override { return kCommandId; }
     // A press in progress ends as its release.
     void EndDrag() override;
+    // A press in progress ends without its effect: the rubber band goes, the point selection stays as it was,
+    // nothing is recorded and the capture is released. Subclasses put back what their drag changed first.
+    virtual void CancelPress();
 
     virtual void SetCursorOverSelected();
     virtual void SetCursorOverUnselected();

@@ -128,6 +128,25 @@ bool SubTransformTool::OnMouseMove(const ScreenPoint& p)
     return true;
 }
 
+void SubTransformTool::CancelPress()
+{
+    if (dragStarted) {
+        std::vector<Object*> objects;
+        for (const PointRecord& record : records) {
+            record.point.SetPosition(record.basePoint, false);
+            if (std::find(objects.begin(), objects.end(), record.point.object) == objects.end())
+                objects.push_back(record.point.object);
+        }
+        for (Object* object : objects) {
+            object->OnShapeChanged();
+            object->EndEdit();
+        }
+    }
+    records.clear();
+    dragStarted = false;
+    SubSelectTool::CancelPress();
+}
+
 bool SubTransformTool::OnLButtonUp(const ScreenPoint& p)
 {
     if (captured && !records.empty() && dragStarted) {

@@ -34,6 +34,9 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
+    // A drag of points given up: each point goes back to where the press found it and the edits end there; nothing
+    // more is recorded (a press that selected its points recorded that already).
+    void CancelPress() override;
     // The tool's own command while the points can move; "Select" (1350) otherwise.
     int GetCommandId() const override;
 

@@ -5,6 +5,7 @@
 #include "app/document/Scene.h"
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
+#include "platform/input/VirtualKeys.h"
 
 SelectTool::SelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle)
 {
@@ -96,6 +97,24 @@ bool SelectTool::OnLButtonUp(const ScreenPoint& p)
     }
     press.Release();
     return true;
+}
+
+bool SelectTool::OnKeyDown(int virtualKey)
+{
+    if (Tool::OnKeyDown(virtualKey))
+        return true;
+    // No part of the program gives Escape another meaning while the tool's own press runs; a navigation drag keeps
+    // it.
+    if (virtualKey != VirtualKey::Escape || !captured || dragMode != DragMode::None)
+        return false;
+    CancelPress();
+    return true;
+}
+
+void SelectTool::CancelPress()
+{
+    press.Release();
+    EndCapture();
 }
 
 bool SelectTool::AllowsContextMenu() const

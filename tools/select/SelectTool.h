@@ -34,12 +34,19 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
+    // Escape while a left press of the tool is in progress gives the press up (CancelPress) and is taken; other keys,
+    // and Escape without a press, as the base.
+    bool OnKeyDown(int virtualKey) override;
     bool WorksOnSelection() const override { return true; }
     int GetCommandId() const override { return kCommandId; }
     // Only while no press of the tool is in progress.
     bool AllowsContextMenu() const override;
     // A left press in progress ends as its release (the click or the rubber band selects).
     void EndDrag() override;
+    // A left press in progress ends without its effect: the rubber band goes, the selection stays as it was,
+    // nothing is recorded and the capture is released (the button's later release does nothing). Subclasses put
+    // back what their drag changed first.
+    virtual void CancelPress();
 
     // The cursor while the mouse rests over a selected object, an unselected one, and none: the arrow.
     virtual void SetCursorOverSelected();

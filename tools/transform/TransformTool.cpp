@@ -81,6 +81,21 @@ bool TransformTool::OnMouseMove(const ScreenPoint& p)
     return true;
 }
 
+void TransformTool::CancelPress()
+{
+    if (dragStarted) {
+        for (const std::unique_ptr<TransformRecord>& record : records)
+            record->Revert();
+        for (const std::unique_ptr<TransformRecord>& record : records) {
+            if (Object* object = record->Resolve())
+                object->EndEdit();
+        }
+    }
+    records.clear();
+    dragStarted = false;
+    SelectTool::CancelPress();
+}
+
 bool TransformTool::OnLButtonUp(const ScreenPoint& p)
 {
     if (captured && !records.empty() && dragStarted) {

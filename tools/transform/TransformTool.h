@@ -25,6 +25,9 @@ public:
     bool OnLButtonDown(const ScreenPoint& point) override;
     bool OnMouseMove(const ScreenPoint& point) override;
     bool OnLButtonUp(const ScreenPoint& point) override;
+    // A drag of the objects given up: each goes back to where the press found it and its edit ends there; nothing
+    // is recorded.
+    void CancelPress() override;
 
     // A new record of the tool's kind for the object.
     virtual std::unique_ptr<TransformRecord> CreateTransformRecord(Object& object) = 0;

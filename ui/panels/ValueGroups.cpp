@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPainter>
 
 #include "app/base/App.h"
+#include "app/controls/CameraView.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/ColorSwatch.h"
 #include "app/controls/ControlEvent.h"
@@ -767,6 +769,8 @@ UICameraGroup::UICameraGroup(UIElement* owner, int elementId, const QRect& place
     label = new StaticText(true, this);
     label->Create(this, QRect(0, 0, kWidth, 16), 0, QString::fromStdString(StringResourceFirstLine(kViewpointLabel)));
     label->SetStyle(0);
+    view = new CameraView(this);
+    view->Create(this, QRect(0, 17, kWidth, kHeight - 17), 0);
 }
 
 void UICameraGroup::SetValue(const std::string& value, bool, bool)
@@ -776,25 +780,27 @@ void UICameraGroup::SetValue(const std::string& value, bool, bool)
                    std::sscanf(value.c_str(), "%f,%f,%f,%f,%f", &read[0], &read[1], &read[2], &read[3], &read[4]) == 5;
     for (int k = 0; k < 5; ++k)
         viewpoint[k] = hasViewpoint ? read[k] : 0.0f;
+    // A viewpoint that is not numbers shows nothing rather than a view from nowhere.
+    hasViewpoint = hasViewpoint &&
+                   std::all_of(std::begin(viewpoint), std::end(viewpoint), [](float v) { return std::isfinite(v); });
+    if (hasViewpoint)
+        view->SetFromAngles(Vec3(viewpoint[0], viewpoint[1], viewpoint[2]), viewpoint[3], viewpoint[4]);
+    else
+        view->ClearViewpoint();
     uiText = value;
+    view->update();
     update();
 }
 
-void UICameraGroup::paintEvent(QPaintEvent*)
+void UICameraGroup::Enable(bool enable)
 {
-    // The picture's well; with a viewpoint, its horizon at the pitch (a sky over the ground).
-    QPainter painter(this);
-    const QRect well(0, 17, kWidth, kHeight - 17);
-    if (hasViewpoint) {
-        const float pitch = std::isfinite(viewpoint[4]) ? viewpoint[4] : 0.0f;
-        const int horizon = well.center().y() + static_cast<int>(std::max(-1.0f, std::min(1.0f, pitch / 90.0f)) *
-                                                                 static_cast<float>(well.height()) * 0.5f);
-        painter.fillRect(QRect(QPoint(well.left(), well.top()), QPoint(well.right(), horizon)), QColor(150, 190, 230));
-        painter.fillRect(QRect(QPoint(well.left(), horizon + 1), well.bottomRight()), QColor(90, 120, 60));
-    } else {
-        painter.fillRect(well, Qt::black);
-    }
-    UISkin::DrawSunkenEdge(painter, well);
+    view->setEnabled(enable);
+    label->setEnabled(enable);
+}
+
+bool UICameraGroup::IsEnabled()
+{
+    return view->isEnabled();
 }
 
 // ---- Text (type 14)

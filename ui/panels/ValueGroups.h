@@ -17,6 +17,7 @@
 #include "platform/seam/Seam.h"
 #include "ui/panels/UIElement.h"
 
+class CameraView;
 class Checkbox;
 class ColorSwatch;
 class CustomMaterialList;
@@ -343,7 +344,8 @@ private:
     ColorSwatch* swatch = nullptr;
 };
 
-// Type 13: the picture of a viewpoint (five numbers x, y, z, yaw, pitch); it never reports.
+// Type 13: the landscape seen from a viewpoint (five numbers x, y, z, yaw, pitch, the angles in radians) through a
+// camera view under the label; it never reports.
 class UICameraGroup : public UIGroupWindow
 {
 public:
@@ -351,13 +353,16 @@ public:
     static constexpr int kHeight = 177;
     UICameraGroup(UIElement* parentElement, int id, const QRect& placement);
     void SetValue(const std::string& value, bool final, bool notify) override;
+    // The camera view and the label.
+    void Enable(bool enable) override;
+    // The camera view's state.
+    bool IsEnabled() override;
     bool HasViewpoint() const { return hasViewpoint; }
     const float* GetViewpoint() const { return viewpoint; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    CameraView* GetView() const { return view; }
 
 private:
+    CameraView* view = nullptr;
     bool hasViewpoint = false;
     float viewpoint[5] = {};
 };

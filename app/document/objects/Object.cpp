@@ -324,7 +324,12 @@ void Object::SetSelected(bool select)
 {
     if (select == HasFlag(kFlagSelected))
         return;
+    // A class whose pick follows the selection (a selected model is picked by its screen rectangle, beyond its box)
+    // answers IsPickBoundedByBox anew: the scene's pick index hears of it as of a box change.
+    const bool boundedBefore = IsPickBoundedByBox();
     SetFlag(kFlagSelected, select);
+    if (IsPickBoundedByBox() != boundedBefore)
+        NoteBoundsChanged();
     // A member's selection is its group's: the group follows. A cycle of parents ends at the first object that
     // is already in the state, so it cannot recurse for ever.
     Control* container = parent.Resolve();

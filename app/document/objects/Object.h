@@ -118,8 +118,9 @@ public:
     // True when HitTest records nothing for a query whose segment (start to end) does not pass through GetBounds(),
     // so that the scene's pick may pass over the object when its segment misses the box. A class that answers true
     // calls NoteBoundsChanged (or BoundsChanged) whenever its box may have changed (a move, an edit, a load, a new
-    // model) before the next pick, and when its answer here changes. Base: false: the object is asked by every pick
-    // (the terrain, and every object whose hits reach beyond its box).
+    // model) before the next pick, and when its answer here changes; an answer that follows the selection is told by
+    // SetSelected. Base: false: the object is asked by every pick (the terrain, and every object whose hits reach
+    // beyond its box).
     virtual bool IsPickBoundedByBox() const;
     // For an object whose pick is bounded in x and z only, at any height (a ground area, whose pick reaches the
     // ground under it): true, and in plan the box outside which, in x and z, HitTest records nothing for a query

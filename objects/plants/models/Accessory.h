@@ -106,7 +106,9 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
-    bool IsPickBoundedByBox() const override { return true; }
+    // Only while unselected: a selected accessory is picked anywhere inside its screen rectangle (Model::HitTest),
+    // which reaches beyond its box, between its parts and past its corners.
+    bool IsPickBoundedByBox() const override { return !IsSelected(); }
     bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override { return kUpdatePriority; }
     const Box& GetBounds() override;

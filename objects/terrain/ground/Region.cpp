@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/document/SceneQueries.h"
+#include "app/document/Settings.h"
 #include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/Prop.h"
@@ -444,6 +445,12 @@ Texture* Region::GetGroundTexture()
 
 bool Region::DrawOutline(DrawContext& context)
 {
+    // A frame drawn fast during a drag on the software device shows an unselected region by its outline alone.
+    const Settings* settings = Settings::Get();
+    if (settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected()) {
+        shape.Draw(context, false, false, kOutlineColor);
+        return false;
+    }
     if (drawFill) {
         if (!BoxValid(bounds))
             return false;

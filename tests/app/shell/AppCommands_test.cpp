@@ -583,6 +583,7 @@ TEST_F(AppCommandsTest, TheCrashQuestionAnsweredNoChangesNothing)
     ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
     EXPECT_TRUE(frame->OnCommand(3212));
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(boxes.lastCaption, "Warning!");
     // Nothing during the walkthrough, not even the question.
     Scene::Get()->SetLiveviewRunning(true);
     frame->OnCommand(3212);

@@ -21,6 +21,7 @@
 #include "app/controls/Button.h"
 #include "app/controls/Groupbox.h"
 #include "app/controls/StaticText.h"
+#include "app/shell/AppShellParts.h"
 #include "app/shell/FatalBox.h"
 #include "platform/resources/StringTable.h"
 #include "support/GuiApplication.h"
@@ -185,6 +186,28 @@ TEST_F(PromptDlgTest, TheProgramsMessageBoxIsThePromptDialog)
         dialog->Button(4253)->click();
     });
     EXPECT_EQ(App::MessageBox(3501, nullptr, 0x24), App::kIdNo);
+}
+
+// A question under a caption of its own (the crash test's "Warning!") shows it as the box's title through the
+// program's own message boxes; the others keep the program's name.
+TEST_F(PromptDlgTest, AMessageBoxWithACaptionOfItsOwnShowsItAsItsTitle)
+{
+    AppMessageBoxes boxes;
+    ScopedInstall<MessageBoxHost> boxesInstall(&boxes);
+    for (const bool captioned : {true, false}) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            auto* dialog = dynamic_cast<PromptDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            dialog->Button(4253)->click();
+        });
+        const int answer =
+            captioned ? App::CaptionedMessageBox(6112, nullptr, 6114, 0x14) : App::MessageBox(6112, nullptr, 0x14);
+        EXPECT_EQ(answer, App::kIdNo);
+        EXPECT_EQ(title, captioned ? QStringLiteral("Warning!") : QStringLiteral("Brellow Tavik"));
+    }
 }
 
 TEST_F(PromptDlgTest, AFatalErrorShowsItsBoxAndEndsWithOne)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -527,6 +528,76 @@ TEST_F(SwDeviceTest, DrawsThatNameMissingVerticesAreRefused)
     // Outside a scene nothing is drawn and nothing breaks.
     sw->DrawIndexedTriList(4, 2);
     sw->DrawFan(quad.data(), 4);
+}
+
+// A landscape's objects let their buffers go when New or Open deletes them, while a stream may still name one (the
+// terrain binds its line stream last, the sky draws first); every draw locks all five streams. A bound buffer is held
+// by the device until the scene ends, so the draws after its owner let it go read no freed memory, and the next
+// scene holds none of them.
+TEST_F(SwDeviceTest, AStreamHoldsItsBufferUntilTheSceneEndsWhenItsOwnerLetsItGo)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* red = Solid(kRed);
+    const std::vector<MeshVertex> quad = Quad(0, 0, 64, 48, 0.5f);
+    GfxVertexBuffer* vertices = Buffer(quad.data(), static_cast<uint32_t>(quad.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* indices = Indices({0, 1, 2, 0, 2, 3});
+    // The references a buffer has: one more taken and given back at once.
+    auto references = [](auto* buffer) {
+        const uint32_t count = buffer->AddRef();
+        buffer->Release();
+        return count - 1;
+    };
+    const struct
+    {
+        const char* stream;
+        std::function<void(GfxVertexBuffer*)> bindVertices;
+        bool indexBuffer;
+    } slots[] = {
+        {"vertex", [this](GfxVertexBuffer* b) { sw->SetVertexStream(b); }, false},
+        {"line", [this](GfxVertexBuffer* b) { sw->SetLineStream(b); }, false},
+        {"color", [this](GfxVertexBuffer* b) { sw->SetColorStream(b); }, false},
+        {"lightmap", [this](GfxVertexBuffer* b) { sw->SetLightmapStream(b); }, false},
+        {"index", nullptr, true},
+    };
+    for (const auto& slot : slots) {
+        SCOPED_TRACE(slot.stream);
+        GfxRef<GfxVertexBuffer> ownVertices;
+        GfxRef<GfxIndexBuffer> ownIndices;
+        ASSERT_EQ(sw->CreateVertexBuffer(4096, 0, 0, D3DPOOL_MANAGED, ownVertices.Put()), D3D_OK);
+        ASSERT_EQ(sw->CreateIndexBuffer(4096, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ownIndices.Put()), D3D_OK);
+        Frame([&] {
+            if (slot.indexBuffer)
+                sw->SetIndices(ownIndices.Get());
+            else
+                slot.bindVertices(ownVertices.Get());
+            EXPECT_EQ(slot.indexBuffer ? references(ownIndices.Get()) : references(ownVertices.Get()), 2u)
+                << "a bound buffer is held by the device as well as by its owner";
+            GfxVertexBuffer* const watched = ownVertices.Get();
+            GfxIndexBuffer* const watchedIndices = ownIndices.Get();
+            // The owner goes (its object was deleted); the device's reference keeps the buffer.
+            ownVertices.Reset();
+            ownIndices.Reset();
+            EXPECT_EQ(slot.indexBuffer ? references(watchedIndices) : references(watched), 1u);
+            // The sky's mesh, drawn next, binds its own vertices and indices and locks the other streams as well.
+            sw->SetTexture0(red);
+            sw->SetRenderMode(RenderModeSkybox);
+            sw->SetVertexStream(vertices);
+            sw->SetIndices(indices);
+            sw->DrawIndexedTriList(4, 2);
+        });
+        EXPECT_EQ(BackBuffer().At(32, 24), kRed);
+        // The next scene starts from no streams: the mesh's own buffers are held by their owner alone again.
+        EXPECT_EQ(references(vertices), 1u);
+        EXPECT_EQ(references(indices), 1u);
+        Frame([&] {
+            sw->SetTexture0(red);
+            sw->SetRenderMode(RenderModeSkybox);
+            sw->SetVertexStream(vertices);
+            sw->SetIndices(indices);
+            sw->DrawIndexedTriList(4, 2);
+        });
+        EXPECT_EQ(BackBuffer().At(32, 24), kRed);
+    }
 }
 
 // More vertices than the first cache holds (an imported mesh may have up to

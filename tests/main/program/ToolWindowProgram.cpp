@@ -5,7 +5,9 @@
 // was given) in the file "toolstate.txt" of its working folder, written again whenever it changes, so that the test
 // driving it with xdotool waits on what it did rather than on time. With BRELLOW_TEST_OBJECTS set it also builds the
 // object classes (the add tools then make real objects) and the panels, and tells every object of those classes, the
-// side panel with its width slider and the items of the open menus.
+// side panel with its width slider and the items of the open menus. With BRELLOW_TEST_BRIDGE set as well, a bridge
+// stands on the lot among more placed models than the scene's pick index needs, seen obliquely in perspective; for a
+// selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box.
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "app/view/Viewport.h"
 #include "core/base/ObjectHandle.h"
 #include "core/base/ObjectTable.h"
+#include "core/geometry/GeometricQueries.h"
 #include "app/controls/Slider.h"
 #include "app/document/SceneShell.h"
 #include "objects/plants/Plant.h"
@@ -65,6 +68,10 @@ const BlockPlace kBlocks[] = {
 // The top-down camera over the blocks.
 const Vec3 kTarget(3000.0f, 0.0f, 3000.0f);
 constexpr float kEyeHeight = 1600.0f;
+// The bridge on the lot, the placed models (behind the camera) and the oblique camera over the bridge.
+const Vec3 kBridgeAt(2300.0f, 0.0f, 2300.0f);
+constexpr int kPlacedModels = 24;
+const Vec3 kObliqueEye(2140.0f, 230.0f, 2070.0f);
 
 // The last mouse move any window of the program was given, in screen pixels, and how many there were.
 class MoveRecorder : public QObject
@@ -109,6 +116,34 @@ std::vector<WindowTestBlock*> Resolve(const std::vector<ObjectHandle>& handles)
             blocks.push_back(static_cast<WindowTestBlock*>(control));
     }
     return blocks;
+}
+
+// A point of the view inside the rectangle, at least 3 pixels in from its edges, whose pick ray passes the object's
+// box well clear (by 3 units): of those, the one nearest a corner of the rectangle; (-1, -1) when there is none.
+ScreenPoint BeyondBox(const View& view, Object& object, const ScreenRect& rect)
+{
+    Box box = object.GetBounds();
+    box.min -= Vec3(3.0f, 3.0f, 3.0f);
+    box.max += Vec3(3.0f, 3.0f, 3.0f);
+    ScreenPoint best(-1, -1);
+    long bestDistance = 0;
+    for (int y = rect.top + 3; y < rect.bottom - 3; ++y)
+        for (int x = rect.left + 3; x < rect.right - 3; ++x) {
+            Vec3 nearPoint, farPoint;
+            view.ScreenToRay(ScreenPoint(x, y), nearPoint, farPoint);
+            const Vec3 along = farPoint - nearPoint;
+            const float length = along.Length();
+            if (!(length > 0.0f) || IntersectRayBox(box, nearPoint, along * (1.0f / length), length))
+                continue;
+            const long dx = std::min(x - rect.left, rect.right - x);
+            const long dy = std::min(y - rect.top, rect.bottom - y);
+            const long distance = dx * dx + dy * dy;
+            if (best.x < 0 || distance < bestDistance) {
+                best = ScreenPoint(x, y);
+                bestDistance = distance;
+            }
+        }
+    return best;
 }
 
 // Whether objects of the class are added by an add tool (a new landscape's own objects are not told).
@@ -173,7 +208,12 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             if (!object->GetScreenRect(rect))
                 rect = ScreenRect();
             out << "object " << object->GetClassName() << " " << (object->IsSelected() ? 1 : 0) << " " << rect.left
-                << " " << rect.top << " " << rect.right << " " << rect.bottom << "\n";
+                << " " << rect.top << " " << rect.right << " " << rect.bottom;
+            if (object->IsKindOf(ClassIds::Accessory) && object->IsSelected() && view) {
+                const ScreenPoint beyond = BeyondBox(*view, *object, rect);
+                out << " " << beyond.x << " " << beyond.y;
+            }
+            out << "\n";
         }
     }
     // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width, and the
@@ -285,8 +325,26 @@ public:
                 blocks.push_back(block->handle);
             }
         }
-        if (View* view = View::Current())
-            view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+        const bool bridge = std::getenv("BRELLOW_TEST_BRIDGE") && std::getenv("BRELLOW_TEST_OBJECTS");
+        if (Scene* scene = Scene::Get(); scene && bridge) {
+            for (int i = 0; i <= kPlacedModels; ++i) {
+                auto* model = static_cast<Accessory*>(ObjectTable::Get().CreateObject(ClassIds::Accessory));
+                if (!model)
+                    continue;
+                const Vec3 at = i == 0 ? kBridgeAt
+                                       : Vec3(1500.0f + 60.0f * static_cast<float>(i % 8), 0.0f,
+                                              1500.0f + 60.0f * static_cast<float>(i / 8));
+                model->Init(i == 0 ? "data\\accessory\\bridge1.ism" : "data\\accessory\\birdbath1.ism", at, Vec3(),
+                            Vec3(), 0.0f, false, true);
+                scene->AddObject(model, true);
+            }
+        }
+        if (View* view = View::Current()) {
+            if (bridge)
+                view->SetViewpoint(View::kPerspective, kObliqueEye, kBridgeAt);
+            else
+                view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+        }
 
         MoveRecorder recorder;
         QCoreApplication::instance()->installEventFilter(&recorder);

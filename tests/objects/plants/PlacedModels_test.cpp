@@ -827,6 +827,87 @@ TEST_F(PlacedModelsTest, TheTestRowsFillALandscapeWithEveryBundledFile)
     EXPECT_EQ(Records(first).size(), made + 2);
 }
 
+// A selected accessory is picked anywhere inside its screen rectangle, as the selection tool asks: past the corners
+// of its box's outline and between its parts. Selected after the scene's pick index was built, it is found there by
+// the scene's pick as by asking every object; unselected, nothing is found there.
+TEST_F(PlacedModelsTest, ASelectedAccessoryIsPickedInsideItsScreenRectangleBeyondItsBox)
+{
+    MakeBox();
+    // Enough placed models (far off) that the scene's pick goes through its index.
+    for (int i = 0; i < 2 * ScenePickIndex::kMinIndexedObjects; ++i)
+        AddAccessory(kBox,
+                     Vec3(200.0f + 60.0f * static_cast<float>(i % 8), 0, 2200.0f + 60.0f * static_cast<float>(i / 8)));
+    Accessory* bridge = AddAccessory("data\\accessory\\bridge1.ism", Vec3(1344, 0, 1344));
+    scene->Update();
+    // An oblique view down on the bridge from a corner.
+    struct Lens : CurrentViewSource
+    {
+        bool GetState(CurrentViewState& out) override
+        {
+            Matrix::SetLookAt(out.view, eye, Vec3(1344, 20, 1344), Vec3(0, 1, 0));
+            Matrix::SetPerspective(out.projection, 0.8f, 4.0f / 3.0f, 6.0f, 40000.0f);
+            out.viewRect = ScreenRect(0, 0, 400, 300);
+            out.clientRect = out.viewRect;
+            return true;
+        }
+        Vec3 eye{1344 - 160, 140, 1344 - 220};
+    } lens;
+    ScopedInstall<CurrentViewSource> install(&lens);
+    CurrentViewState state;
+    ASSERT_TRUE(lens.GetState(state));
+    Matrix inverse = state.view * state.projection;
+    ASSERT_TRUE(inverse.TryInvert());
+    // Every object the selection's query meets along the pixel's ray, through the scene's pick or every object.
+    auto picked = [&](const ScreenPoint& pixel, bool indexed) {
+        Vec3 far;
+        UnprojectScreenPoint(far, inverse, pixel, state.viewRect);
+        const Vec3 start = lens.eye + (far - lens.eye).Normalized() * 7.0f;
+        std::vector<const Control*> hits;
+        RayQuery query(
+            start, far, RayQuery::kAllButTerrain | RayQuery::kWater, {},
+            [&hits](RayQuery& q) {
+                hits.push_back(q.hitObject);
+                q.hitDistance = RayQuery::kNoHit;
+            },
+            nullptr, RayQuery::kPurposeSelection);
+        if (indexed)
+            scene->Pick(query);
+        else
+            scene->GetObjects().PickEveryObject(query);
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    };
+    // Hover picks before the selection build the index.
+    for (int i = 0; i < 3; ++i)
+        picked(ScreenPoint(200, 150), true);
+    bridge->SetSelected(true);
+    ScreenRect rect;
+    ASSERT_TRUE(bridge->GetScreenRect(rect));
+    ASSERT_GT(rect.Width(), 20) << "the bridge is small on the screen";
+    int beyondBox = 0;
+    for (int y = rect.top; y < rect.bottom; y += 2)
+        for (int x = rect.left; x < rect.right; x += 2) {
+            const ScreenPoint pixel(x, y);
+            Vec3 far;
+            UnprojectScreenPoint(far, inverse, pixel, state.viewRect);
+            const Vec3 dir = far - lens.eye;
+            if (IntersectRayBox(bridge->GetBounds(), lens.eye, dir.Normalized(), dir.Length()))
+                continue;
+            ++beyondBox;
+            const std::vector<const Control*> every = picked(pixel, false);
+            EXPECT_EQ(picked(pixel, true), every) << x << "," << y;
+            EXPECT_NE(std::find(every.begin(), every.end(), bridge), every.end()) << x << "," << y;
+            if (HasFailure())
+                return;
+        }
+    EXPECT_GT(beyondBox, 20) << "the rectangle's corners lie beyond the box's outline";
+    // Unselected, the bridge is not found beyond its box.
+    bridge->SetSelected(false);
+    const std::vector<const Control*> corner = picked(ScreenPoint(rect.left + 1, rect.top + 1), true);
+    EXPECT_EQ(std::find(corner.begin(), corner.end(), bridge), corner.end());
+}
+
 // Over a thousand placed models and pictures, the pick index answers the same hits as asking every object.
 TEST_F(PlacedModelsTest, ThePickIndexGivesTheSameHitsAsAskingEveryObject)
 {

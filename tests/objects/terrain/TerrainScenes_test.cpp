@@ -335,6 +335,49 @@ TEST_P(TerrainScenesTest, TheDefaultLotAtMorningAndEveningMatchesItsGoldenPictur
     }
 }
 
+// At evening, seen across the lot from eye height with the snap grid on, on both devices: no two neighbouring rows
+// below the horizon are each mostly the grid's pale colour (far off, the grid's lines once merged into a pale band
+// along the lot's far edge between the dark ground and the dark sky), while its near lines are still drawn.
+TEST_P(TerrainScenesTest, AtEveningTheSnapGridLeavesNoPaleBandAlongTheFarEdge)
+{
+    Shade(5);
+    settings->gridSnap = true;
+    settings->gridSize = 48.0f;
+    const Vec3 eye(1344, 60, 200);
+    ViewMatrix eyeView;
+    eyeView.LookAt(eye, Vec3(1344, 20, 2400), Vec3(0, 1, 0));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 0.8f, static_cast<float>(kWidth) / static_cast<float>(kHeight), 6.0f, 40000.0f);
+    const Image32 picture = run->Frame(eyeView, projection, [&](DrawContext& context) {
+        terrain->Draw(context);
+        terrain->DrawLightmapPass(context);
+    });
+    ASSERT_FALSE(picture.IsEmpty());
+    const uint32_t grid = settings->GetGridColor();
+    auto pale = [grid](uint32_t p) {
+        return std::abs(static_cast<int>(Image32::RedOf(p)) - static_cast<int>(Image32::RedOf(grid))) <= 16 &&
+               std::abs(static_cast<int>(Image32::GreenOf(p)) - static_cast<int>(Image32::GreenOf(grid))) <= 16 &&
+               std::abs(static_cast<int>(Image32::BlueOf(p)) - static_cast<int>(Image32::BlueOf(grid))) <= 16;
+    };
+    // The rows mostly of the grid's colour, over the middle half of the picture's width.
+    int streak = 0;
+    int longest = 0;
+    int rows = 0;
+    for (uint32_t y = 0; y < picture.Height(); ++y) {
+        uint32_t count = 0;
+        for (uint32_t x = picture.Width() / 4; x < picture.Width() * 3 / 4; ++x)
+            count += pale(picture.At(x, y)) ? 1 : 0;
+        const bool mostly = count * 2 > picture.Width() / 2;
+        rows += mostly ? 1 : 0;
+        streak = mostly ? streak + 1 : 0;
+        longest = std::max(longest, streak);
+    }
+    EXPECT_LE(longest, 1) << DeviceName() << ": a band of " << longest << " rows";
+    EXPECT_GE(rows, 2) << DeviceName() << ": the grid's near lines are not drawn";
+    if (HasFailure())
+        WritePng(GoldenOutputFolder() + "/" + DeviceName() + "-terrain-evening-grid.png", picture);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainScenesTest,
                          testing::Values(DeviceWindowFixture::Kind::Software, DeviceWindowFixture::Kind::Hardware),
                          [](const testing::TestParamInfo<DeviceWindowFixture::Kind>& param) {

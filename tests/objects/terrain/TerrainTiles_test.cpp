@@ -131,6 +131,29 @@ TEST_F(TerrainTilesTest, ARoughTileBesideFlatOnesDrawsItsInnerGridAndSeams)
     EXPECT_EQ(triangles, (std::vector<int64_t>{1916, 62, 62, 62, 62}));
 }
 
+// A frame drawn fast during a drag (the settings' boxes-only bit, as the viewport raises it on the software device)
+// draws every tile at level 0, except those too rough for it; the next frame draws them at their own levels again.
+TEST_F(TerrainTilesTest, AFastFrameDrawsTheTilesAtLevelZeroButTheVeryRoughOnes)
+{
+    Bump(5, 5, 12.0f);
+    Bump(7, 7, 19.0f);
+    const int medium = terrain->TileIndex(5, 5);
+    const int veryRough = terrain->TileIndex(7, 7);
+    for (const bool fast : {true, false, true}) {
+        SCOPED_TRACE(fast);
+        settings->drawingFlags = fast ? Settings::kDrawBoxesOnly : 0u;
+        DrawTopDown();
+        EXPECT_EQ(terrain->GetTilesDrawn(), 196);
+        EXPECT_EQ(terrain->Tiles()[static_cast<size_t>(medium)].drawLod, fast ? 0 : 2);
+        EXPECT_EQ(terrain->Tiles()[static_cast<size_t>(veryRough)].drawLod, 2);
+        int whole = 0;
+        for (const DeviceCall& call : device->CallsNamed("DrawIndexedTriStrip"))
+            whole += call.ints.size() == 2 && call.ints[0] == 25 ? 1 : 0;
+        EXPECT_EQ(whole, fast ? 195 : 194);
+    }
+    settings->drawingFlags = 0;
+}
+
 TEST_F(TerrainTilesTest, MoreVisibleRoughTilesThanBuffersDrawEachOnceAFrame)
 {
     // 70 tiles of full detail, 6 more than the pool of level 2 holds.
@@ -171,8 +194,9 @@ TEST_F(TerrainTilesTest, TheSnapGridHas57And57LinesAtHalfAUnit)
 TEST_F(TerrainTilesTest, TheLightmapPassDrawsTheGridOnlyOutsideTheWalkthroughWithGridSnap)
 {
     settings->gridSize = 48.0f;
+    // Near enough that every line lies well apart from the next on the screen.
     ViewMatrix camera;
-    camera.LookAt(Vec3(1344, 3000, 1344), Vec3(1344, 0, 1344), Vec3(0, 0, 1));
+    camera.LookAt(Vec3(1344, 2000, 1344), Vec3(1344, 0, 1344), Vec3(0, 0, 1));
     Matrix projection;
     Matrix::SetPerspective(projection, 1.2f, 1.0f, 6.0f, 30000.0f);
     struct Case
@@ -194,6 +218,64 @@ TEST_F(TerrainTilesTest, TheLightmapPassDrawsTheGridOnlyOutsideTheWalkthroughWit
         }
     }
     scene->SetLiveviewRunning(false);
+}
+
+// Seen by a view, the grid's lines thin out where they would lie closer than six pixels on the screen, keeping the
+// lines whose numbers are multiples of the power of two that keeps them apart there. From above, near, every line is
+// whole; far off, one line in two or four. Across the lot from eye height, the lines across the view that lie near
+// the eye are whole, and towards the far edge none is left (there some fifty of them would meet within a few rows),
+// while lines along the view reach it.
+TEST_F(TerrainTilesTest, TheSnapGridThinsWhereItsLinesWouldCrowdOnTheScreen)
+{
+    settings->gridSize = 48.0f;
+    struct Case
+    {
+        const char* view;
+        Vec3 eye;
+        Vec3 at;
+        Vec3 up;
+        // Whole lines of constant x and of constant z, at least and at most.
+        int fewestX, mostX, fewestZ, mostZ;
+        // Pieces of lines of constant z beyond z = 2000, at most (-1: any).
+        int mostFarZ;
+    } cases[] = {
+        {"near above", Vec3(1344, 2000, 1344), Vec3(1344, 0, 1344), Vec3(0, 0, 1), 57, 57, 57, 57, -1},
+        {"far above", Vec3(1344, 9000, 1344), Vec3(1344, 0, 1344), Vec3(0, 0, 1), 15, 29, 15, 29, -1},
+        {"across", Vec3(1344, 60, 200), Vec3(1344, 60, 2400), Vec3(0, 1, 0), 3, 57, 10, 30, 0},
+    };
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.2f, 1.0f, 6.0f, 30000.0f);
+    const float g = settings->gridSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        ViewMatrix camera;
+        camera.LookAt(c.eye, c.at, c.up);
+        DrawContext context(camera, projection, ScreenRect(0, 0, 512, 512));
+        const std::vector<Terrain::Vertex> lines = terrain->BuildGridLines(0xFFFFFFFFu, &context);
+        ASSERT_EQ(lines.size() % 2, 0u);
+        int wholeX = 0, wholeZ = 0, farZ = 0;
+        for (size_t i = 0; i < lines.size(); i += 2) {
+            const Terrain::Vertex& a = lines[i];
+            const Terrain::Vertex& b = lines[i + 1];
+            EXPECT_EQ(a.y, 0.5f);
+            const bool constantX = a.x == b.x;
+            ASSERT_TRUE(constantX || a.z == b.z);
+            const float along = constantX ? std::fabs(b.z - a.z) : std::fabs(b.x - a.x);
+            if (along >= 2688.0f - 0.01f)
+                (constantX ? wholeX : wholeZ) += 1;
+            farZ += !constantX && a.z > 2000.0f ? 1 : 0;
+            // Every kept line stands on the grid.
+            const float position = constantX ? a.x : a.z;
+            EXPECT_NEAR(std::fmod(position, g), 0.0f, 1e-3f) << position;
+        }
+        EXPECT_GE(wholeX, c.fewestX);
+        EXPECT_LE(wholeX, c.mostX);
+        EXPECT_GE(wholeZ, c.fewestZ);
+        EXPECT_LE(wholeZ, c.mostZ);
+        if (c.mostFarZ >= 0) {
+            EXPECT_LE(farZ, c.mostFarZ);
+        }
+    }
 }
 
 TEST_F(TerrainTilesTest, ALevelSampleGetsDiffusePlusAmbientAndASteepFaceTheAmbient)

@@ -1,6 +1,7 @@
 // The grid under the scene object list's pick: on random scenes changed between rounds (objects moved, added,
-// removed, deleted, re-sorted, hidden) every pick gives what asking every object gives, down to the order of the
-// recorded hits; a probe asks only the objects under it; the base's operations tell a box change.
+// removed, deleted, re-sorted, hidden, selected and deselected, some of them picked beyond their box while selected)
+// every pick gives what asking every object gives, down to the order of the recorded hits; a probe asks only the
+// objects under it; the base's operations tell a box change.
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +174,14 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectOnChangingRandomScenes
             }
             if (kind >= 95 && !objects.empty()) // the same box as another object: equal distances
                 object->bounds = objects[static_cast<size_t>(percent(random)) % objects.size()]->bounds;
+            // Picked beyond its box while selected, as a selected model is by its screen rectangle.
+            object->rectPickWhenSelected = percent(random) < 30;
+        };
+        // Selections change as a user's clicks change them: by the objects' own SetSelected, nothing else told.
+        auto reselect = [&](int share) {
+            for (TestObject* object : objects)
+                if (percent(random) < share)
+                    object->SetSelected(!object->IsSelected());
         };
         const int count = 20 + scene * 30;
         for (int i = 0; i < count; ++i)
@@ -210,7 +219,10 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectOnChangingRandomScenes
                 }
                 list.SetClassHidden(TestGroup::classId, round == 3);
             }
+            reselect(20);
             for (int r = 0; r < 150; ++r) {
+                if (r % 30 == 29)
+                    reselect(5);
                 Ray ray;
                 const int kind = percent(random);
                 if (kind < 40) {
@@ -385,6 +397,15 @@ TEST_F(ScenePickIndexTest, TheBaseOperationsTellABoxChange)
         const uint64_t before = Object::GetBoundsGeneration();
         operation();
         EXPECT_GT(Object::GetBoundsGeneration(), before) << name;
+    }
+    // A selection that changes the object's answer tells it as a box change; one that does not tells nothing.
+    for (const bool rectPick : {true, false}) {
+        object->rectPickWhenSelected = rectPick;
+        for (const bool select : {true, false}) {
+            const uint64_t before = Object::GetBoundsGeneration();
+            object->SetSelected(select);
+            EXPECT_EQ(Object::GetBoundsGeneration() > before, rectPick) << rectPick << " " << select;
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "tests/app/document/objects/TestObjects.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/render/LightingJob.h"
@@ -48,11 +51,22 @@ void TestObject::HitTest(RayQuery& query)
                 query.RecordHit(this, crossing, Vec3(0, 1, 0), (crossing - query.start).Length(), 1, 0);
         }
     }
+    if (rectPickWhenSelected && IsSelected()) {
+        const Vec3 centre = bounds.Center();
+        const Vec3 along = query.end - query.start;
+        const float lengthSquared = along.LengthSquared();
+        const float t =
+            lengthSquared > 0.0f ? std::clamp((centre - query.start).Dot(along) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+        const Vec3 nearest = query.start + along * t;
+        const Vec3 size = bounds.max - bounds.min;
+        if (std::fabs(nearest.x - centre.x) <= 1.5f * size.x && std::fabs(nearest.z - centre.z) <= 1.5f * size.z)
+            query.RecordHit(this, nearest, Vec3(0, 1, 0), (nearest - query.start).Length(), 2, 0);
+    }
 }
 
 bool TestObject::IsPickBoundedByBox() const
 {
-    return pickBounded;
+    return pickBounded && !(rectPickWhenSelected && IsSelected());
 }
 
 void TestObject::HitTestPoints(RayQuery&)

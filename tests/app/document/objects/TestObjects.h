@@ -68,10 +68,13 @@ public:
 
     std::string name = "?";
     // HitTest records the segment's hit with the box, and with hitsPlane also where the segment crosses the plane
-    // y = planeHeight, wherever that is (as a terrain reaches beyond any box). IsPickBoundedByBox answers
-    // pickBounded.
+    // y = planeHeight, wherever that is (as a terrain reaches beyond any box). With rectPickWhenSelected, a selected
+    // object also records the segment's point nearest its box's centre when that lies over the box's footprint grown
+    // by the box's own size each way (as a selected model is picked by its screen rectangle, beyond its box).
+    // IsPickBoundedByBox answers pickBounded, and false while such a pick is on.
     Box bounds{Vec3(0, 0, 0), Vec3(1, 1, 1)};
     bool pickBounded = false;
+    bool rectPickWhenSelected = false;
     bool hitsPlane = false;
     float planeHeight = 0.0f;
     // The plane is hit only above or below the box, and GetPickPlan answers the box (a ground area's pick).

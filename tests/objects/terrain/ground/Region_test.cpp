@@ -13,6 +13,8 @@
 #include "app/document/PriceList.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/render/DrawContext.h"
 #include "engine/resources/Texture.h"
 #include "tests/objects/terrain/ground/GroundTestSupport.h"
 
@@ -279,6 +281,46 @@ TEST_F(RegionTest, OnlyScreenPicksFindTheRegionAtTheGroundInsideItsOutline)
             EXPECT_NEAR(query.hitPoint.y, Ground().HeightAt(Vec3(c.x, 0, c.z)), 1.0f);
         }
     }
+}
+
+// A frame drawn fast during a drag (the settings' boxes-only bit, as the viewport raises it on the software device)
+// shows an unselected region by its white outline alone, without its layer on the ground; a selected one is drawn
+// whole.
+TEST_F(RegionTest, AFastFrameDrawsAnUnselectedRegionAsItsOutlineAlone)
+{
+    Region* region = AddRegion(Square(600, 600, 240));
+    Settle();
+    struct Case
+    {
+        bool fast;
+        bool selected;
+        bool layer;
+        bool outline;
+    };
+    for (const Case& c : {Case{false, false, true, false}, Case{true, false, false, true}, Case{true, true, true, true},
+                          Case{false, true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "fast " << c.fast << ", selected " << c.selected);
+        settings->drawingFlags = c.fast ? Settings::kDrawBoxesOnly : 0u;
+        region->SetSelected(c.selected);
+        ViewMatrix camera;
+        camera.LookAt(Vec3(720, 2000, 720), Vec3(720, 0, 720), Vec3(0, 0, 1));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, 1.0f, 6.0f, 30000.0f);
+        DrawContext context(camera, projection, ScreenRect(0, 0, 512, 512));
+        // The terrain's frame first, as the scene draws it: it chooses the tiles the region's layer is drawn over.
+        scene->GetTerrain()->Draw(context);
+        device->ClearCalls();
+        region->Draw(context);
+        context.FlushRenderItems();
+        EXPECT_EQ(!device->CallsNamed("DrawIndexedTriStrip").empty(), c.layer);
+        bool white = false;
+        for (const char* kind : {"DrawLineStrip", "DrawLineList"})
+            for (const DeviceCall& call : device->CallsNamed(kind))
+                for (const LineVertex& v : call.lineVertices)
+                    white = white || v.color == 0xFFFFFFFFu;
+        EXPECT_EQ(white, c.outline);
+    }
+    settings->drawingFlags = 0;
 }
 
 TEST_F(RegionTest, TheMaterialListGivesTheFillByTheOutlinesArea)
