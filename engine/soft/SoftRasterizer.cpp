@@ -102,12 +102,16 @@ using TriangleRoutine = void (*)(RasterState& s, const RasterVertex& a, const Ra
 // The routine for the state's flags, span and processor: the same for every
 // triangle of a draw, so a draw asks once.
 TriangleRoutine ChooseTriangleRoutine(const RasterState& s);
+// The routines the tiles draw a draw's triangles with (see RasterTileState).
+RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& s);
+RasterSharedRoutine ChooseSharedRoutine(const RasterState& s);
 
-// The tiles the pipelines file with, or none.
+// The tiles the pipelines hand their draws to, or none.
 SoftTiles* activeTiles = nullptr;
 
-// A triangle filed with the tiles instead of drawn: counted and given its
-// unit-0 level here, as it would be drawn.
+// A triangle filed with the tiles instead of drawn (in a piece of the tiles'
+// geometry work): counted, passed over when its rows cover no pixel centre,
+// given its unit-0 level, and set up once when it crosses tiles.
 void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
 
 // The buffers LockBuffers locked, for UnlockBuffers.
@@ -140,9 +144,8 @@ const uint8_t* LockVertexBuffer(GfxVertexBuffer* buffer, uint32_t stride, Raster
 }
 
 // A source the mode reads holds at least count vertices.
-bool SourcesHold(uint32_t sources, uint32_t count)
+bool SourcesHold(const RasterState& s, uint32_t sources, uint32_t count)
 {
-    const RasterState& s = S();
     auto holds = [count](const auto& source) { return source.data && source.count >= count; };
     if ((sources & kSourceModel) && !holds(s.modelVertices))
         return false;
@@ -162,9 +165,8 @@ bool SourcesHold(uint32_t sources, uint32_t count)
 }
 
 // Every index the draw reads names a cached vertex.
-bool IndicesValid(uint32_t used)
+bool IndicesValid(const RasterState& s, uint32_t used)
 {
-    const RasterState& s = S();
     if (used == 0)
         return true;
     if (!s.indices.data || s.indices.count < used)
@@ -261,9 +263,8 @@ void TransformRange(RasterState& s, VertexRoutine routine, uint32_t begin, uint3
     }
 }
 
-void TransformWith(VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
+void TransformWith(RasterState& s, VertexRoutine routine, uint32_t& orCodes, uint32_t& andCodes)
 {
-    RasterState& s = S();
     TransformRange(s, routine, 0, s.vertexCount, orCodes, andCodes);
     s.counters.transformed += s.vertexCount;
 }
@@ -290,8 +291,8 @@ void DrawClippedTriangle(RasterState& s, VertexRoutine routine, TriangleRoutine 
     }
     // The tiles draw the polygon later: its vertices go where they stay.
     const RasterVertex* polygon = out;
-    if (activeTiles) {
-        RasterVertex* kept = activeTiles->MoreVertices(static_cast<uint32_t>(n));
+    if (s.tiles) {
+        RasterVertex* kept = s.tiles->MoreVertices(static_cast<uint32_t>(n));
         std::copy(out, out + n, kept);
         polygon = kept;
     }
@@ -351,54 +352,282 @@ void DrawTriangleRange(RasterState& s, const SoftwareMode& mode, TriangleRoutine
     }
 }
 
-// Draws this large share their vertices and triangles out to the tiles'
-// workers, in parts of these sizes.
+// ---- Draws handed over to the tiles
+
+// Draws this large are shared out to the tiles' workers in parts of these
+// sizes (the vertices first, then the triangles); smaller ones are handed over
+// whole, gathered into batches.
 constexpr uint32_t kWorkerTriangles = 8192;
 constexpr uint32_t kPartVertices = 4096;
 constexpr uint32_t kPartTriangles = 4096;
 
-// A large draw filed with the tiles by their workers: the vertices in parts,
-// then the triangles in parts, each part filed into lists of its own that are
-// joined to the tiles in order. Every vertex and triangle goes through the
-// steps it goes through on one thread, and the counters add up the same.
-void DrawTrianglesOnWorkers(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
+// A draw handed over to the tiles: everything its vertex stage, clipping,
+// set-up and filing read, copied from the state block when it was handed
+// over (the vertices and indices are read where they are), and the state its
+// primitives are drawn in.
+struct QueuedDraw
 {
-    // Kept from draw to draw (the calling thread's only).
-    static std::vector<uint32_t> orParts;
-    static std::vector<uint32_t> andParts;
-    const uint32_t vertexParts = (s.vertexCount + kPartVertices - 1) / kPartVertices;
-    orParts.assign(vertexParts, 0);
-    andParts.assign(vertexParts, ~0u);
-    const uint32_t vertexCount = s.vertexCount;
-    tiles.RunGeometry(vertexParts, [&](uint32_t part, int32_t worker) {
-        RasterState& own = tiles.GeometryState(worker);
-        const uint32_t begin = part * kPartVertices;
-        TransformRange(own, mode.vertex, begin, std::min(begin + kPartVertices, vertexCount), orParts[part],
-                       andParts[part]);
-    });
+    RasterTileState tile;
+    // The mode's row; none for lines.
+    const SoftwareMode* mode = nullptr;
+    int32_t renderMode = -1;
+    // Triangles or segments.
+    uint32_t count = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    bool strip = false;
+    bool depthTested = false;
+    bool clampUnit0 = false;
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    Matrix worldView;
+    Matrix worldViewProj;
+    Matrix worldToUV;
+    Matrix worldToMaskUV;
+    Matrix worldToLMapUV;
+    Matrix worldToDetailUV;
+    Vec3 eye;
+    std::array<float, 4> diffuse{};
+    float waterAlpha = 1.0f;
+    Vec3 lightTowards;
+    std::array<float, 3> ambient{};
+    std::array<float, 3> lightDiffuse{};
+    RasterSource<uint8_t> modelVertices;
+    RasterSource<uint8_t> lineVertices;
+    RasterSource<uint8_t> colorUVVertices;
+    RasterSource<uint8_t> screenVertices;
+    RasterSource<uint8_t> userLineVertices;
+    RasterSource<uint8_t> colorStream;
+    RasterSource<uint8_t> lightmapStream;
+    RasterSource<uint16_t> indices;
+    // A large draw's, shared by its parts: its vertices and outcodes, each
+    // vertex part's codes and the highest index of its share of the indices,
+    // and the vertex parts not done yet.
+    RasterVertex* vertices = nullptr;
+    uint8_t* outcodes = nullptr;
+    uint32_t* orParts = nullptr;
+    uint32_t* andParts = nullptr;
+    uint32_t* highestParts = nullptr;
+    uint32_t vertexParts = 0;
+    std::atomic<uint32_t> vertexPartsLeft{0};
+};
+
+// The state block's values a draw reads, and the state it is drawn in.
+QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mode, RasterTriangleRoutine triangle,
+                  RasterSharedRoutine shared)
+{
+    auto* d = new (tiles.FrameBytes(sizeof(QueuedDraw))) QueuedDraw;
+    RasterTileState& t = d->tile;
+    t.triangle = triangle;
+    t.shared = shared;
+    t.span = s.span;
+    t.shortSpan = s.shortSpan;
+    t.shortSpanOf = s.shortSpanOf;
+    t.flags = s.flags;
+    t.width = s.width;
+    t.height = s.height;
+    t.widthF = s.widthF;
+    t.heightF = s.heightF;
+    t.colorBits = s.colorBits;
+    t.colorPitch = s.colorPitch;
+    t.depthBits = s.depthBits;
+    t.depthPitch = s.depthPitch;
+    t.unit0 = s.unit0;
+    t.unit1 = s.unit1.levels[0];
+    t.unit2 = s.unit2.levels[0];
+    d->mode = mode;
+    d->renderMode = s.mode;
+    d->vertexCount = s.vertexCount;
+    d->indexCount = s.indexCount;
+    d->clampUnit0 = s.clampUnit0;
+    d->halfWidth = s.halfWidth;
+    d->halfHeight = s.halfHeight;
+    d->worldView = s.worldView;
+    d->worldViewProj = s.worldViewProj;
+    d->worldToUV = s.worldToUV;
+    d->worldToMaskUV = s.worldToMaskUV;
+    d->worldToLMapUV = s.worldToLMapUV;
+    d->worldToDetailUV = s.worldToDetailUV;
+    d->eye = s.eye;
+    d->diffuse = s.diffuse;
+    d->waterAlpha = s.waterAlpha;
+    d->lightTowards = s.lightTowards;
+    d->ambient = s.ambient;
+    d->lightDiffuse = s.lightDiffuse;
+    d->modelVertices = s.modelVertices;
+    d->lineVertices = s.lineVertices;
+    d->colorUVVertices = s.colorUVVertices;
+    d->screenVertices = s.screenVertices;
+    d->userLineVertices = s.userLineVertices;
+    d->colorStream = s.colorStream;
+    d->lightmapStream = s.lightmapStream;
+    d->indices = s.indices;
+    tiles.NoteDraw(t);
+    for (const void* source :
+         {static_cast<const void*>(s.modelVertices.data), static_cast<const void*>(s.lineVertices.data),
+          static_cast<const void*>(s.colorUVVertices.data), static_cast<const void*>(s.screenVertices.data),
+          static_cast<const void*>(s.userLineVertices.data), static_cast<const void*>(s.colorStream.data),
+          static_cast<const void*>(s.lightmapStream.data), static_cast<const void*>(s.indices.data)})
+        tiles.ReadsFrom(source);
+    return *d;
+}
+
+// The running thread's state block as the draw's was when it was handed
+// over, filing with the tiles.
+void Apply(const QueuedDraw& d, RasterState& s)
+{
+    const RasterTileState& t = d.tile;
+    s.mode = d.renderMode;
+    s.flags = t.flags;
+    s.span = t.span;
+    s.shortSpan = t.shortSpan;
+    s.shortSpanOf = t.shortSpanOf;
+    s.width = t.width;
+    s.height = t.height;
+    s.widthF = t.widthF;
+    s.heightF = t.heightF;
+    s.halfWidth = d.halfWidth;
+    s.halfHeight = d.halfHeight;
+    s.firstRow = 0;
+    s.endRow = t.height;
+    s.worldView = d.worldView;
+    s.worldViewProj = d.worldViewProj;
+    s.worldToUV = d.worldToUV;
+    s.worldToMaskUV = d.worldToMaskUV;
+    s.worldToLMapUV = d.worldToLMapUV;
+    s.worldToDetailUV = d.worldToDetailUV;
+    s.eye = d.eye;
+    s.diffuse = d.diffuse;
+    s.waterAlpha = d.waterAlpha;
+    s.lightTowards = d.lightTowards;
+    s.ambient = d.ambient;
+    s.lightDiffuse = d.lightDiffuse;
+    s.colorBits = t.colorBits;
+    s.colorPitch = t.colorPitch;
+    s.depthBits = t.depthBits;
+    s.depthPitch = t.depthPitch;
+    s.unit0 = t.unit0;
+    s.unit1.levels[0] = t.unit1;
+    s.unit1.levelCount = t.unit1.bits ? 1 : 0;
+    s.unit2.levels[0] = t.unit2;
+    s.unit2.levelCount = t.unit2.bits ? 1 : 0;
+    s.clampUnit0 = d.clampUnit0;
+    s.modelVertices = d.modelVertices;
+    s.lineVertices = d.lineVertices;
+    s.colorUVVertices = d.colorUVVertices;
+    s.screenVertices = d.screenVertices;
+    s.userLineVertices = d.userLineVertices;
+    s.colorStream = d.colorStream;
+    s.lightmapStream = d.lightmapStream;
+    s.indices = d.indices;
+    s.vertexCount = d.vertexCount;
+    s.indexCount = d.indexCount;
+    s.tiles = activeTiles;
+    s.tileState = &t;
+}
+
+// Indices a triangle draw reads.
+uint32_t IndicesUsed(bool strip, uint32_t triangles)
+{
+    return strip ? triangles + 2 : triangles * 3;
+}
+
+// A whole draw of triangles on the running thread: as DrawTriangles draws it
+// at once, filing instead of drawing.
+void RunTriangleDraw(void* job, uint32_t, uint32_t, RasterState& own)
+{
+    const QueuedDraw& d = *static_cast<const QueuedDraw*>(job);
+    Apply(d, own);
+    if (!IndicesValid(own, IndicesUsed(d.strip, d.count)))
+        return;
+    own.vertexCache = own.tiles->MoreVertices(d.vertexCount);
+    own.outcodes = static_cast<uint8_t*>(own.tiles->MoreBytes(d.vertexCount));
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
-    for (uint32_t part = 0; part < vertexParts; ++part) {
-        orCodes |= orParts[part];
-        andCodes &= andParts[part];
-    }
-    s.counters.transformed += vertexCount;
+    TransformWith(own, d.mode->vertex, orCodes, andCodes);
     if (andCodes != 0) {
-        s.counters.rejected += triangles;
+        own.counters.rejected += d.count;
         return;
     }
-    const uint32_t triangleParts = (triangles + kPartTriangles - 1) / kPartTriangles;
-    tiles.RunGeometry(triangleParts, [&](uint32_t part, int32_t worker) {
-        RasterState& own = tiles.GeometryState(worker);
-        const uint32_t begin = part * kPartTriangles;
-        DrawTriangleRange(own, mode, FileTriangle, strip, begin, std::min(begin + kPartTriangles, triangles), orCodes);
-    });
-    const RasterCounters counted = tiles.TakeGeometryCounters();
-    s.counters.rejected += counted.rejected;
-    s.counters.culled += counted.culled;
-    s.counters.drawn += counted.drawn;
-    s.counters.clipped += counted.clipped;
-    tiles.JoinParts(triangleParts);
+    DrawTriangleRange(own, *d.mode, FileTriangle, d.strip, 0, d.count, orCodes);
+}
+
+// Vertices begin .. end of a large draw, and the highest index of the part's
+// share of its indices.
+void RunVertexPart(void* job, uint32_t begin, uint32_t end, RasterState& own)
+{
+    auto& d = *static_cast<QueuedDraw*>(job);
+    Apply(d, own);
+    own.vertexCache = d.vertices;
+    own.outcodes = d.outcodes;
+    const uint32_t part = begin / kPartVertices;
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    TransformRange(own, d.mode->vertex, begin, end, orCodes, andCodes);
+    d.orParts[part] = orCodes;
+    d.andParts[part] = andCodes;
+    const uint64_t used = IndicesUsed(d.strip, d.count);
+    const auto from = static_cast<uint32_t>(used * part / d.vertexParts);
+    const auto to = static_cast<uint32_t>(used * (part + 1) / d.vertexParts);
+    uint16_t highest = 0;
+    for (uint32_t i = from; i < to; ++i)
+        highest = std::max(highest, d.indices.data[i]);
+    d.highestParts[part] = highest;
+    d.vertexPartsLeft.fetch_sub(1, std::memory_order_release);
+}
+
+// Triangles begin .. end of a large draw, once its vertices are done: the
+// whole draw is refused when an index names no vertex.
+void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
+{
+    const QueuedDraw& d = *static_cast<const QueuedDraw*>(job);
+    uint32_t orCodes = 0;
+    uint32_t andCodes = ~0u;
+    uint32_t highest = 0;
+    for (uint32_t part = 0; part < d.vertexParts; ++part) {
+        orCodes |= d.orParts[part];
+        andCodes &= d.andParts[part];
+        highest = std::max(highest, d.highestParts[part]);
+    }
+    if (highest >= d.vertexCount)
+        return;
+    Apply(d, own);
+    own.vertexCache = d.vertices;
+    own.outcodes = d.outcodes;
+    if (begin == 0)
+        own.counters.transformed += d.vertexCount;
+    if (andCodes != 0) {
+        own.counters.rejected += end - begin;
+        return;
+    }
+    DrawTriangleRange(own, *d.mode, FileTriangle, d.strip, begin, end, orCodes);
+}
+
+// Hands a draw of triangles over to the tiles: a large one in parts, the
+// others whole.
+void QueueTriangles(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
+{
+    QueuedDraw& d = Queue(s, tiles, &mode, ChooseTileTriangleRoutine(s), ChooseSharedRoutine(s));
+    d.count = triangles;
+    d.strip = strip;
+    if (triangles < kWorkerTriangles || tiles.GetWorkerCount() <= 1) {
+        tiles.AddWork(RunTriangleDraw, &d, 0, triangles, triangles + s.vertexCount / 2 + 16, false);
+        return;
+    }
+    const uint32_t vertexParts = (s.vertexCount + kPartVertices - 1) / kPartVertices;
+    d.vertices = tiles.FrameVertices(s.vertexCount);
+    d.outcodes = static_cast<uint8_t*>(tiles.FrameBytes(s.vertexCount));
+    auto* codes = static_cast<uint32_t*>(tiles.FrameBytes(sizeof(uint32_t) * 3 * vertexParts));
+    d.orParts = codes;
+    d.andParts = codes + vertexParts;
+    d.highestParts = codes + 2 * vertexParts;
+    d.vertexParts = vertexParts;
+    d.vertexPartsLeft.store(vertexParts, std::memory_order_relaxed);
+    for (uint32_t begin = 0; begin < s.vertexCount; begin += kPartVertices)
+        tiles.AddWork(RunVertexPart, &d, begin, std::min(begin + kPartVertices, s.vertexCount), kPartVertices, true);
+    for (uint32_t begin = 0; begin < triangles; begin += kPartTriangles)
+        tiles.AddWork(RunTrianglePart, &d, begin, std::min(begin + kPartTriangles, triangles), kPartTriangles, true,
+                      &d.vertexPartsLeft);
 }
 
 // The triangle pipeline; strip: triangle i uses indices i, i + 1, i + 2, the
@@ -421,85 +650,44 @@ void DrawTriangles(bool strip)
         return;
 
     // Checked before anything is read: the vertices, the sources and the
-    // indices of the whole draw.
-    const uint32_t used = strip ? triangles + 2 : triangles * 3;
+    // indices of the whole draw (the index values by the tiles' work, which
+    // reads them).
+    const uint32_t used = IndicesUsed(strip, triangles);
     if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
-        !SourcesHold(mode->sources, s.vertexCount) || !IndicesValid(used))
+        !SourcesHold(s, mode->sources, s.vertexCount))
         return;
-
-    // Filed with tiles, the draw's vertices are transformed where they stay
-    // until the frame is drawn.
-    SoftTiles* const tiles = activeTiles;
-    RasterVertex* const deviceCache = s.vertexCache;
-    if (tiles)
-        s.vertexCache = tiles->BeginDraw(s, ChooseTileTriangleRoutine(s), s.vertexCount);
-    struct DrawEnd
-    {
-        RasterState& s;
-        SoftTiles* tiles;
-        RasterVertex* deviceCache;
-        ~DrawEnd()
-        {
-            if (!tiles)
-                return;
-            s.vertexCache = deviceCache;
-            tiles->EndDraw();
-        }
-    } drawEnd{s, tiles, deviceCache};
-
-    if (tiles && triangles >= kWorkerTriangles && tiles->GetWorkerCount() > 1) {
-        DrawTrianglesOnWorkers(s, *tiles, *mode, strip, triangles);
+    if (activeTiles) {
+        if (s.indices.data && s.indices.count >= used)
+            QueueTriangles(s, *activeTiles, *mode, strip, triangles);
         return;
     }
+    if (!IndicesValid(s, used))
+        return;
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
-    TransformWith(mode->vertex, orCodes, andCodes);
+    TransformWith(s, mode->vertex, orCodes, andCodes);
     if (andCodes != 0) {
         s.counters.rejected += triangles;
         return;
     }
-    DrawTriangleRange(s, *mode, tiles ? FileTriangle : ChooseTriangleRoutine(s), strip, 0, triangles, orCodes);
+    DrawTriangleRange(s, *mode, ChooseTriangleRoutine(s), strip, 0, triangles, orCodes);
 }
 
-void DrawSegment(const RasterVertex& a, const RasterVertex& b, bool depthTested)
+void DrawSegment(RasterState& s, const RasterVertex& a, const RasterVertex& b, bool depthTested)
 {
-    if (activeTiles)
-        activeTiles->FileLine(a, b, depthTested);
-    else if (depthTested)
-        DrawLineDepth(a, b);
+    if (s.tiles)
+        s.tiles->FileLine(*s.tileState, a, b, depthTested);
     else
-        DrawLinePlain(a, b);
+        DrawRasterLine(s, a, b, depthTested);
 }
 
-void DrawLines(bool strip, bool depthTested)
+// The line pipeline over the state (vertex count from the user line
+// vertices, its vertex cache), drawing or filing.
+void LinesIn(RasterState& s, bool strip, bool depthTested)
 {
-    RasterState& s = S();
-    if (s.vertexCount < 2)
-        return;
-    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
-        !SourcesHold(kSourceUserLine, s.vertexCount))
-        return;
-    s.flags = kRasterColor;
-    SoftTiles* const tiles = activeTiles;
-    RasterVertex* const deviceCache = s.vertexCache;
-    if (tiles)
-        s.vertexCache = tiles->BeginDraw(s, nullptr, s.vertexCount);
-    struct DrawEnd
-    {
-        RasterState& s;
-        SoftTiles* tiles;
-        RasterVertex* deviceCache;
-        ~DrawEnd()
-        {
-            if (!tiles)
-                return;
-            s.vertexCache = deviceCache;
-            tiles->EndDraw();
-        }
-    } drawEnd{s, tiles, deviceCache};
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
-    TransformWith(VertexLine, orCodes, andCodes);
+    TransformWith(s, VertexLine, orCodes, andCodes);
     if (andCodes != 0)
         return;
 
@@ -510,7 +698,7 @@ void DrawLines(bool strip, bool depthTested)
         const uint8_t ca = s.outcodes[ia];
         const uint8_t cb = s.outcodes[ib];
         if ((ca | cb) == 0) {
-            DrawSegment(s.vertexCache[ia], s.vertexCache[ib], depthTested);
+            DrawSegment(s, s.vertexCache[ia], s.vertexCache[ib], depthTested);
             continue;
         }
         if ((ca & cb) != 0 || ((ca | cb) & kOutNotFinite) != 0)
@@ -521,18 +709,47 @@ void DrawLines(bool strip, bool depthTested)
         VertexLine(s, b, ib);
         if (!ClipLine(a, b, RasterOutcode(a), RasterOutcode(b)))
             continue;
-        if (!ProjectVertex(a) || !ProjectVertex(b))
+        if (!Project(s, a) || !Project(s, b))
             continue;
-        if (tiles) {
+        if (s.tiles) {
             // Kept where the tiles find them when they draw.
-            RasterVertex* kept = tiles->MoreVertices(2);
+            RasterVertex* kept = s.tiles->MoreVertices(2);
             kept[0] = a;
             kept[1] = b;
-            DrawSegment(kept[0], kept[1], depthTested);
+            DrawSegment(s, kept[0], kept[1], depthTested);
             continue;
         }
-        DrawSegment(a, b, depthTested);
+        DrawSegment(s, a, b, depthTested);
     }
+}
+
+void RunLineDraw(void* job, uint32_t, uint32_t, RasterState& own)
+{
+    const QueuedDraw& d = *static_cast<const QueuedDraw*>(job);
+    Apply(d, own);
+    own.vertexCache = own.tiles->MoreVertices(d.vertexCount);
+    own.outcodes = static_cast<uint8_t*>(own.tiles->MoreBytes(d.vertexCount));
+    LinesIn(own, d.strip, d.depthTested);
+}
+
+void DrawLines(bool strip, bool depthTested)
+{
+    RasterState& s = S();
+    if (s.vertexCount < 2)
+        return;
+    if (s.vertexCount > s.cacheCapacity || !s.vertexCache || !s.outcodes ||
+        !SourcesHold(s, kSourceUserLine, s.vertexCount))
+        return;
+    s.flags = kRasterColor;
+    if (activeTiles) {
+        QueuedDraw& d = Queue(s, *activeTiles, nullptr, nullptr, nullptr);
+        d.strip = strip;
+        d.depthTested = depthTested;
+        d.count = strip ? s.vertexCount - 1 : s.vertexCount / 2;
+        activeTiles->AddWork(RunLineDraw, &d, 0, d.count, d.count + 16, false);
+        return;
+    }
+    LinesIn(s, strip, depthTested);
 }
 
 // A triangle's vertices from the one with the smallest y (the first of equals),
@@ -728,22 +945,26 @@ constexpr double kMipRatioLimit = 1.0e9;
 }
 
 // Back faces, triangles without area and vertices without a position (not a
-// number) are counted as culled; the others as drawn, with their mip level
-// chosen. False for a culled triangle. Thin slivers are drawn: dropped, those
-// of a closed mesh (the terrain's seams far off) leave holes where they cover
-// a pixel centre.
-[[gnu::always_inline]] inline bool AcceptTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b,
-                                                  const RasterVertex& c, float area, int* level = nullptr)
+// number) are counted as culled; the others as drawn. False for a culled
+// triangle. Thin slivers are drawn: dropped, those of a closed mesh (the
+// terrain's seams far off) leave holes where they cover a pixel centre.
+[[gnu::always_inline]] inline bool CountTriangle(RasterState& s, float area)
 {
     if (!(area > 0.0f)) {
         ++s.counters.culled;
         return false;
     }
     ++s.counters.drawn;
-    const int chosen = ChooseMipLevel(s, a, b, c);
-    if (level)
-        *level = chosen;
     return true;
+}
+
+// A row's first and last pixel from its left and right side, as every form of
+// the rows takes them; false when it has none.
+inline bool RowSpan(const RasterState& s, float leftX, float rightX, int32_t& first, int32_t& last)
+{
+    first = std::max(0, static_cast<int32_t>(std::ceil(std::max(leftX - 0.5f, -1.0f))));
+    last = std::min(s.width - 1, static_cast<int32_t>(std::floor(std::min(rightX - 0.5f, s.widthF))));
+    return first <= last;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -811,55 +1032,271 @@ void WalkRows(RasterState& s, RasterEdge& left, RightSide& right, int32_t from, 
     }
 }
 
-// The rows of a triangle set up by RasterTriangle (p0 the upper vertex, rows
-// r0, r1, r2 of the three vertices).
-template <uint32_t Flags>
-void WalkTriangle(RasterState& s, const RasterVertex& p0, const RasterVertex& p1, const RasterVertex& p2,
-                  const std::array<float, AttrCount>& attrs0, const std::array<float, AttrCount>& attrs1,
-                  const std::array<float, AttrCount>& attrs2, int32_t r0, int32_t r1, int32_t r2)
+// The sides of a triangle's rows as the walk takes them: the first part of
+// the rows, top .. split, and the second, split .. end, in which one side goes
+// on from the first part and the other is set up anew at split (the left one
+// when newLeft is set, else the right one).
+template <class Left>
+struct TriangleSides
 {
-    RasterEdge left;
+    int32_t top = 0;
+    int32_t split = 0;
+    int32_t end = 0;
+    bool newLeft = false;
+    // The first part's sides at top (a side the part does not have is left
+    // as it is).
+    Left left;
     RightSide right;
+    // The second part's new side at split.
+    Left nextLeft;
+    RightSide nextRight;
+};
+
+// The rows of the triangle p0, p1, p2 (p0 the upper vertex, rows r0, r1, r2):
+// top, split and end of its sides; false when it has none. When p1 is not
+// below p2 the left side is the single edge p0 -> p2 and the right side p0 ->
+// p1, then p1 -> p2; otherwise the right side is the single edge p0 -> p1 and
+// the left side p0 -> p2, then p2 -> p1.
+template <class Left>
+inline bool SideRows(TriangleSides<Left>& sides, const RasterVertex& p1, const RasterVertex& p2, int32_t r0, int32_t r1,
+                     int32_t r2)
+{
+    sides.top = r0;
     if (p1.y <= p2.y) {
-        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
-        if (r2 <= r0)
-            return;
-        SetupEdge(left, p0, p2, attrs0, attrs2, r0);
-        if (r1 > r0) {
-            right = SetupRight(p0, p1, r0);
-            WalkRows<Flags>(s, left, right, r0, r1);
-        }
-        if (r2 > r1) {
-            right = SetupRight(p1, p2, std::max(r1, r0));
-            WalkRows<Flags>(s, left, right, std::max(r1, r0), r2);
-        }
+        sides.split = r1;
+        sides.end = r2;
+        sides.newLeft = false;
     } else {
-        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
-        if (r1 <= r0)
-            return;
-        right = SetupRight(p0, p1, r0);
-        if (r2 > r0) {
-            SetupEdge(left, p0, p2, attrs0, attrs2, r0);
-            WalkRows<Flags>(s, left, right, r0, r2);
-        }
-        if (r1 > r2) {
-            const int32_t from = std::max(r2, r0);
-            SetupEdge(left, p2, p1, attrs2, attrs1, from);
-            WalkRows<Flags>(s, left, right, from, r1);
-        }
+        sides.split = r2;
+        sides.end = r1;
+        sides.newLeft = true;
+    }
+    return sides.end > sides.top;
+}
+
+// Turns the sides of the first part into those of the second, at split.
+template <class Left>
+inline void SecondPart(const TriangleSides<Left>& sides, Left& left, RightSide& right)
+{
+    if (sides.newLeft)
+        left = sides.nextLeft;
+    else
+        right = sides.nextRight;
+}
+
+// The plain form's sides of the triangle p0, p1, p2 (p0 the upper vertex,
+// rows r0, r1, r2, the attributes of each vertex); false when it has no rows.
+inline bool PlainSides(TriangleSides<RasterEdge>& sides, const RasterVertex& p0, const RasterVertex& p1,
+                       const RasterVertex& p2, const std::array<float, AttrCount>& attrs0,
+                       const std::array<float, AttrCount>& attrs1, const std::array<float, AttrCount>& attrs2,
+                       int32_t r0, int32_t r1, int32_t r2)
+{
+    if (!SideRows(sides, p1, p2, r0, r1, r2))
+        return false;
+    if (!sides.newLeft) {
+        SetupEdge(sides.left, p0, p2, attrs0, attrs2, r0);
+        if (r1 > r0)
+            sides.right = SetupRight(p0, p1, r0);
+        if (r2 > r1)
+            sides.nextRight = SetupRight(p1, p2, r1);
+    } else {
+        sides.right = SetupRight(p0, p1, r0);
+        if (r2 > r0)
+            SetupEdge(sides.left, p0, p2, attrs0, attrs2, r0);
+        if (r1 > r2)
+            SetupEdge(sides.nextLeft, p2, p1, attrs2, attrs1, r2);
+    }
+    return true;
+}
+
+// The rows of a triangle of the plain form from its sides.
+template <uint32_t Flags>
+void WalkPlainSides(RasterState& s, TriangleSides<RasterEdge>& sides)
+{
+    RasterEdge& left = sides.left;
+    RightSide& right = sides.right;
+    if (sides.top < sides.split)
+        WalkRows<Flags>(s, left, right, sides.top, sides.split);
+    if (sides.split < sides.end) {
+        SecondPart(sides, left, right);
+        WalkRows<Flags>(s, left, right, sides.split, sides.end);
     }
 }
 
-using TriangleWalker = void (*)(RasterState&, const RasterVertex&, const RasterVertex&, const RasterVertex&,
-                                const std::array<float, AttrCount>&, const std::array<float, AttrCount>&,
-                                const std::array<float, AttrCount>&, int32_t, int32_t, int32_t);
+using PlainSidesWalker = void (*)(RasterState&, TriangleSides<RasterEdge>&);
 
 // The walker of each combination of the row flags, by their value.
-constexpr TriangleWalker kTriangleWalkers[8] = {
-    WalkTriangle<0>, WalkTriangle<1>, WalkTriangle<2>, WalkTriangle<3>,
-    WalkTriangle<4>, WalkTriangle<5>, WalkTriangle<6>, WalkTriangle<7>,
+constexpr PlainSidesWalker kPlainWalkers[8] = {
+    WalkPlainSides<0>, WalkPlainSides<1>, WalkPlainSides<2>, WalkPlainSides<3>,
+    WalkPlainSides<4>, WalkPlainSides<5>, WalkPlainSides<6>, WalkPlainSides<7>,
 };
 static_assert(kRowFlags == 7, "the walkers are indexed by the row flags");
+
+// The rows of a triangle and the first and last in which it covers a pixel
+// centre.
+struct CoveredRows
+{
+    int32_t top = 0;
+    int32_t end = 0;
+};
+
+// Triangles of at most this many rows are looked at row by row for a pixel
+// centre before they are set up; taller ones keep all their rows.
+constexpr int32_t kCheckedRows = 8;
+
+// The rows, top .. end, of the triangle in which it covers a pixel centre, by
+// the walk's own arithmetic for its sides' x (each side's x at its first row
+// and stepped from row to row, the row's first and last pixel as the rows take
+// them); false when it covers none. A triangle of more than kCheckedRows rows
+// keeps all its rows.
+inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                            CoveredRows& rows)
+{
+    const RasterVertex* v[3] = {&a, &b, &c};
+    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+    TriangleSides<RightSide> sides;
+    if (!SideRows(sides, p1, p2, r0, r1, r2))
+        return false;
+    if (sides.end - sides.top > kCheckedRows) {
+        rows = {sides.top, sides.end};
+        return true;
+    }
+    // Only the sides' x: each as its edge's set-up makes it (the same
+    // operations for a left and a right side).
+    RightSide left;
+    RightSide right;
+    if (!sides.newLeft) {
+        left = SetupRight(p0, p2, r0);
+        if (r1 > r0)
+            right = SetupRight(p0, p1, r0);
+        if (r2 > r1)
+            sides.nextRight = SetupRight(p1, p2, r1);
+    } else {
+        right = SetupRight(p0, p1, r0);
+        if (r2 > r0)
+            left = SetupRight(p0, p2, r0);
+        if (r1 > r2)
+            sides.nextLeft = SetupRight(p2, p1, r2);
+    }
+    int32_t firstCovered = sides.end;
+    int32_t lastCovered = sides.top - 1;
+    for (int32_t y = sides.top; y < sides.end; ++y) {
+        if (y == sides.split)
+            SecondPart(sides, left, right);
+        int32_t first = 0;
+        int32_t last = 0;
+        if (RowSpan(s, left.x, right.x, first, last)) {
+            firstCovered = std::min(firstCovered, y);
+            lastCovered = y;
+        }
+        left.x += left.step;
+        right.x += right.step;
+    }
+    if (lastCovered < firstCovered)
+        return false;
+    rows = {firstCovered, lastCovered + 1};
+    return true;
+}
+
+// Where a tile a triangle crosses starts: the left side (x and attributes) at
+// the tile's first row of the triangle and the right side's x, stepped there
+// as the walk steps them.
+struct PlainSnapshot
+{
+    float leftX;
+    float rightX;
+    std::array<float, AttrCount> value;
+};
+
+// A triangle of the plain form set up once for the tiles it crosses: its
+// gradients and steps, the rows of its two parts, each part's steps of its
+// sides, the sides at split, and one snapshot per tile from firstTile on.
+struct PlainShared
+{
+    std::array<float, AttrCount> gradient;
+    int32_t zStep;
+    std::array<int16_t, 4> colorStep;
+    int32_t top;
+    int32_t split;
+    int32_t end;
+    int32_t firstTile;
+    float leftXStep[2];
+    std::array<float, AttrCount> leftStep[2];
+    float rightStep[2];
+    PlainSnapshot atSplit;
+
+    PlainSnapshot* Tiles() { return reinterpret_cast<PlainSnapshot*>(this + 1); }
+    const PlainSnapshot* Tiles() const { return reinterpret_cast<const PlainSnapshot*>(this + 1); }
+};
+
+// A tile's sides of a part from a snapshot.
+inline void PlainFromSnapshot(const PlainShared& t, const PlainSnapshot& at, int part, RasterEdge& left,
+                              RightSide& right)
+{
+    left.x = at.leftX;
+    left.xStep = t.leftXStep[part];
+    left.value = at.value;
+    left.step = t.leftStep[part];
+    right.x = at.rightX;
+    right.step = t.rightStep[part];
+}
+
+// The state's rows (one tile's) of a triangle of the plain form set up once.
+template <uint32_t Flags>
+void DrawPlainShared(RasterState& s, const void* setUp)
+{
+    const PlainShared& t = *static_cast<const PlainShared*>(setUp);
+    s.gradient = t.gradient;
+    s.regs.zStep = t.zStep;
+    if constexpr ((Flags & kRasterColor) != 0)
+        s.regs.colorStep = t.colorStep;
+    const int32_t from = std::max(t.top, s.firstRow);
+    const int32_t to = std::min(t.end, s.endRow);
+    if (from >= to || !s.span)
+        return;
+    const PlainSnapshot& at = t.Tiles()[s.firstRow / SoftTiles::kTileRows - t.firstTile];
+    RasterEdge left;
+    RightSide right;
+    if (from < t.split) {
+        PlainFromSnapshot(t, at, 0, left, right);
+        WalkRows<Flags>(s, left, right, from, std::min(to, t.split));
+        if (to > t.split) {
+            PlainFromSnapshot(t, t.atSplit, 1, left, right);
+            WalkRows<Flags>(s, left, right, t.split, to);
+        }
+    } else {
+        PlainFromSnapshot(t, at, 1, left, right);
+        WalkRows<Flags>(s, left, right, from, to);
+    }
+}
+
+constexpr RasterSharedRoutine kPlainSharedWalkers[8] = {
+    DrawPlainShared<0>, DrawPlainShared<1>, DrawPlainShared<2>, DrawPlainShared<3>,
+    DrawPlainShared<4>, DrawPlainShared<5>, DrawPlainShared<6>, DrawPlainShared<7>,
+};
+
+// Steps sides from row `row` to row `to` as the walk steps them, turning
+// them into the second part's at split (and keeping them as they are there in
+// atSplit).
+template <class Left, class Step, class Keep>
+inline void StepSides(const TriangleSides<Left>& sides, Left& left, RightSide& right, int32_t& row, int32_t to,
+                      Step step, Keep keepAtSplit)
+{
+    while (row < to) {
+        step(left, right);
+        ++row;
+        if (row == sides.split && row < sides.end) {
+            SecondPart(sides, left, right);
+            keepAtSplit(left, right);
+        }
+    }
+}
 
 #ifdef BRELLOW_FAST_ROWS
 // RasterRound of one number with the vector instructions, exactly as
@@ -1262,21 +1699,41 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) void FastRows(RasterState& s,
     FastRowsThroughSpans<Flags>(s, left, right, g, from, to);
 }
 
-// RasterTriangle's set-up and walk for a mode without the second and third
-// texture units, with the vector instructions: only the attributes the mode
-// reads, each operation the plain form's, lane for lane.
+// A triangle of the vector form as set up: its gradients (and the depth and
+// colour steps in the state's registers) and its sides.
+struct FastTriangleSetUp
+{
+    FastGradients g;
+    TriangleSides<FastLeft> sides;
+};
+
+// RasterTriangle's set-up for a mode without the second and third texture
+// units, with the vector instructions: only the attributes the mode reads,
+// each operation the plain form's, lane for lane; false when the triangle has
+// no rows.
 template <uint32_t Flags>
-BRELLOW_AVX2 inline __attribute__((always_inline)) void
-FastSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
+BRELLOW_AVX2 inline __attribute__((always_inline)) bool FastPrepare(RasterState& s, const RasterVertex& a,
+                                                                    const RasterVertex& b, const RasterVertex& c,
+                                                                    float area, FastTriangleSetUp& t)
 {
     constexpr bool color = (Flags & kRasterColor) != 0;
     const RasterVertex* const v[3] = {&a, &b, &c};
+    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+    if (!SideRows(t.sides, p1, p2, r0, r1, r2))
+        return false;
+
     // (z, w, u0 x w x width, v0 x w x height, r, g, b, a) of each vertex.
     __m256 attrs[3];
     const __m128 size = _mm_setr_ps(1.0f, 1.0f, s.current.width, s.current.height);
+    const __m128 ones = _mm_set1_ps(1.0f);
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& p = *v[i];
-        const __m128 ones = _mm_set1_ps(1.0f);
         const __m128 w = _mm_blend_ps(ones, _mm_set1_ps(p.w), 0b1100);
         const __m128 base = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&p.z), w), size);
         const __m128 rgba = color ? _mm_loadu_ps(&p.r) : _mm_setzero_ps();
@@ -1288,59 +1745,54 @@ FastSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const Ra
         _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(attrs[1], attrs[0]), _mm256_set1_ps(y20)),
                                     _mm256_mul_ps(_mm256_sub_ps(attrs[2], attrs[0]), _mm256_set1_ps(y10))),
                       _mm256_set1_ps(area));
-    _mm_storeu_ps(&s.gradient[AttrZ], _mm256_castps256_ps128(gradient));
-    _mm_storeu_ps(&s.gradient[AttrU1], _mm_setzero_ps());
-    _mm_storeu_ps(&s.gradient[AttrR], _mm256_extractf128_ps(gradient, 1));
     s.regs.zStep = RoundOne(static_cast<double>(_mm256_cvtss_f32(gradient)) * kDepthScale);
     if constexpr (color)
         StoreColorFixed(_mm256_extractf128_ps(gradient, 1), s.regs.colorStep.data());
+    t.g.all = gradient;
+    t.g.twice = _mm256_insertf128_ps(gradient, _mm256_castps256_ps128(gradient), 1);
 
-    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
-    const RasterVertex& p0 = *v[i0];
-    const RasterVertex& p1 = *v[i1];
-    const RasterVertex& p2 = *v[i2];
-    const int32_t r0 = RowOf(p0.y);
-    const int32_t r1 = RowOf(p1.y);
-    const int32_t r2 = RowOf(p2.y);
-    if (!s.span)
-        return;
-    if constexpr (!color) {
+    TriangleSides<FastLeft>& sides = t.sides;
+    if (!sides.newLeft) {
+        SetupFastLeft(sides.left, p0, p2, attrs[i0], attrs[i2], r0);
+        if (r1 > r0)
+            sides.right = SetupRight(p0, p1, r0);
+        if (r2 > r1)
+            sides.nextRight = SetupRight(p1, p2, r1);
+    } else {
+        sides.right = SetupRight(p0, p1, r0);
+        if (r2 > r0)
+            SetupFastLeft(sides.left, p0, p2, attrs[i0], attrs[i2], r0);
+        if (r1 > r2)
+            SetupFastLeft(sides.nextLeft, p2, p1, attrs[i2], attrs[i1], r2);
+    }
+    return true;
+}
+
+// The registers a mode without colour leaves at zero.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline void ClearColorUnlessColored(RasterState& s)
+{
+    if constexpr ((Flags & kRasterColor) == 0) {
         s.regs.color = {};
         s.regs.colorStep = {};
     }
+}
 
-    FastGradients g;
-    g.all = gradient;
-    g.twice = _mm256_insertf128_ps(gradient, _mm256_castps256_ps128(gradient), 1);
-    FastLeft left;
-    RightSide right;
-    if (p1.y <= p2.y) {
-        // Left: 0 -> 2; right: 0 -> 1, then 1 -> 2.
-        if (r2 <= r0)
-            return;
-        SetupFastLeft(left, p0, p2, attrs[i0], attrs[i2], r0);
-        if (r1 > r0) {
-            right = SetupRight(p0, p1, r0);
-            FastRows<Flags>(s, left, right, g, r0, r1);
-        }
-        if (r2 > r1) {
-            right = SetupRight(p1, p2, std::max(r1, r0));
-            FastRows<Flags>(s, left, right, g, std::max(r1, r0), r2);
-        }
-    } else {
-        // Right: 0 -> 1; left: 0 -> 2, then 2 -> 1.
-        if (r1 <= r0)
-            return;
-        right = SetupRight(p0, p1, r0);
-        if (r2 > r0) {
-            SetupFastLeft(left, p0, p2, attrs[i0], attrs[i2], r0);
-            FastRows<Flags>(s, left, right, g, r0, r2);
-        }
-        if (r1 > r2) {
-            const int32_t from = std::max(r2, r0);
-            SetupFastLeft(left, p2, p1, attrs[i2], attrs[i1], from);
-            FastRows<Flags>(s, left, right, g, from, r1);
-        }
+// RasterTriangle's set-up and walk in the vector form.
+template <uint32_t Flags>
+BRELLOW_AVX2 inline __attribute__((always_inline)) void
+FastSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
+{
+    FastTriangleSetUp t;
+    if (!FastPrepare<Flags>(s, a, b, c, area, t) || !s.span)
+        return;
+    ClearColorUnlessColored<Flags>(s);
+    TriangleSides<FastLeft>& sides = t.sides;
+    if (sides.top < sides.split)
+        FastRows<Flags>(s, sides.left, sides.right, t.g, sides.top, sides.split);
+    if (sides.split < sides.end) {
+        SecondPart(sides, sides.left, sides.right);
+        FastRows<Flags>(s, sides.left, sides.right, t.g, sides.split, sides.end);
     }
 }
 
@@ -1348,8 +1800,15 @@ template <uint32_t Flags>
 BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     const float area = TriangleArea(a, b, c);
-    if (AcceptTriangle(s, a, b, c, area))
-        FastSetUp<Flags>(s, a, b, c, area);
+    if (!CountTriangle(s, area))
+        return;
+    CoveredRows rows;
+    if (!FindCoveredRows(s, a, b, c, rows)) {
+        ++s.counters.empty;
+        return;
+    }
+    ChooseMipLevel(s, a, b, c);
+    FastSetUp<Flags>(s, a, b, c, area);
 }
 
 // A triangle the tiles draw: accepted where it was filed.
@@ -1357,6 +1816,133 @@ template <uint32_t Flags>
 BRELLOW_AVX2 void FastTileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     FastSetUp<Flags>(s, a, b, c, TriangleArea(a, b, c));
+}
+
+// The vector form's snapshot (see PlainSnapshot).
+struct FastSnapshot
+{
+    __m256 value;
+    float leftX;
+    float rightX;
+};
+
+// A triangle of the vector form set up once for the tiles it crosses (see
+// PlainShared).
+struct FastShared
+{
+    __m256 gradient;
+    __m256 leftStep[2];
+    float leftXStep[2];
+    float rightStep[2];
+    int32_t zStep;
+    std::array<int16_t, 4> colorStep;
+    int32_t top;
+    int32_t split;
+    int32_t end;
+    int32_t firstTile;
+    FastSnapshot atSplit;
+
+    FastSnapshot* Tiles() { return reinterpret_cast<FastSnapshot*>(this + 1); }
+    const FastSnapshot* Tiles() const { return reinterpret_cast<const FastSnapshot*>(this + 1); }
+};
+static_assert(sizeof(FastShared) % alignof(FastSnapshot) == 0);
+
+BRELLOW_AVX2 inline FastSnapshot FastSnapshotOf(const FastLeft& left, const RightSide& right)
+{
+    return FastSnapshot{left.value, left.x, right.x};
+}
+
+// A triangle crossing tiles rows.top .. rows.end, set up once: its
+// gradients, steps and the snapshots of every tile, in room of the filing
+// thread; null when it has no rows.
+template <uint32_t Flags>
+BRELLOW_AVX2 const void* BuildFastShared(RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                                         const RasterVertex& c, float area, const CoveredRows& rows)
+{
+    FastTriangleSetUp t;
+    if (!FastPrepare<Flags>(s, a, b, c, area, t))
+        return nullptr;
+    const TriangleSides<FastLeft>& sides = t.sides;
+    const int32_t firstTile = rows.top / SoftTiles::kTileRows;
+    const int32_t lastTile = (rows.end - 1) / SoftTiles::kTileRows;
+    auto* shared = static_cast<FastShared*>(
+        s.tiles->MoreBytes(sizeof(FastShared) + sizeof(FastSnapshot) * static_cast<size_t>(lastTile - firstTile + 1)));
+    shared->gradient = t.g.all;
+    shared->zStep = s.regs.zStep;
+    shared->colorStep = (Flags & kRasterColor) != 0 ? s.regs.colorStep : std::array<int16_t, 4>{};
+    shared->top = sides.top;
+    shared->split = sides.split;
+    shared->end = sides.end;
+    shared->firstTile = firstTile;
+    shared->leftXStep[0] = sides.left.xStep;
+    shared->leftStep[0] = sides.left.step;
+    shared->rightStep[0] = sides.right.step;
+    shared->leftXStep[1] = sides.newLeft ? sides.nextLeft.xStep : sides.left.xStep;
+    shared->leftStep[1] = sides.newLeft ? sides.nextLeft.step : sides.left.step;
+    shared->rightStep[1] = sides.newLeft ? sides.right.step : sides.nextRight.step;
+    FastLeft left = sides.left;
+    RightSide right = sides.right;
+    int32_t row = sides.top;
+    if (sides.top == sides.split)
+        SecondPart(sides, left, right);
+    auto step = [](FastLeft& l, RightSide& r) BRELLOW_AVX2 {
+        l.x += l.xStep;
+        l.value = _mm256_add_ps(l.value, l.step);
+        r.x += r.step;
+    };
+    auto keep = [shared](const FastLeft& l, const RightSide& r)
+                    BRELLOW_AVX2 { shared->atSplit = FastSnapshotOf(l, r); };
+    FastSnapshot* snapshots = shared->Tiles();
+    for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
+        StepSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), step, keep);
+        snapshots[tile - firstTile] = FastSnapshotOf(left, right);
+    }
+    if (sides.top < sides.split && sides.split < sides.end)
+        StepSides(sides, left, right, row, sides.split, step, keep);
+    return shared;
+}
+
+// A tile's sides of a part from a snapshot.
+BRELLOW_AVX2 inline void FastFromSnapshot(const FastShared& t, const FastSnapshot& at, int part, FastLeft& left,
+                                          RightSide& right)
+{
+    left.x = at.leftX;
+    left.xStep = t.leftXStep[part];
+    left.value = at.value;
+    left.step = t.leftStep[part];
+    right.x = at.rightX;
+    right.step = t.rightStep[part];
+}
+
+// The state's rows (one tile's) of a triangle of the vector form set up once.
+template <uint32_t Flags>
+BRELLOW_AVX2 void DrawFastShared(RasterState& s, const void* setUp)
+{
+    const FastShared& t = *static_cast<const FastShared*>(setUp);
+    s.regs.zStep = t.zStep;
+    s.regs.colorStep = t.colorStep;
+    ClearColorUnlessColored<Flags>(s);
+    const int32_t from = std::max(t.top, s.firstRow);
+    const int32_t to = std::min(t.end, s.endRow);
+    if (from >= to || !s.span)
+        return;
+    FastGradients g;
+    g.all = t.gradient;
+    g.twice = _mm256_insertf128_ps(t.gradient, _mm256_castps256_ps128(t.gradient), 1);
+    const FastSnapshot& at = t.Tiles()[s.firstRow / SoftTiles::kTileRows - t.firstTile];
+    FastLeft left;
+    RightSide right;
+    if (from < t.split) {
+        FastFromSnapshot(t, at, 0, left, right);
+        FastRows<Flags>(s, left, right, g, from, std::min(to, t.split));
+        if (to > t.split) {
+            FastFromSnapshot(t, t.atSplit, 1, left, right);
+            FastRows<Flags>(s, left, right, g, t.split, to);
+        }
+    } else {
+        FastFromSnapshot(t, at, 1, left, right);
+        FastRows<Flags>(s, left, right, g, from, to);
+    }
 }
 #endif
 
@@ -1532,10 +2118,11 @@ void DrawLineStrip(bool depthTested)
 
 void TransformVertices(uint32_t& orCodes, uint32_t& andCodes)
 {
-    const SoftwareMode* mode = GetSoftwareMode(S().mode);
-    if (!mode || S().vertexCount > S().cacheCapacity || !SourcesHold(mode->sources, S().vertexCount))
+    RasterState& s = S();
+    const SoftwareMode* mode = GetSoftwareMode(s.mode);
+    if (!mode || s.vertexCount > s.cacheCapacity || !SourcesHold(s, mode->sources, s.vertexCount))
         return;
-    TransformWith(mode->vertex, orCodes, andCodes);
+    TransformWith(s, mode->vertex, orCodes, andCodes);
 }
 
 bool ProjectVertex(RasterVertex& v)
@@ -1637,10 +2224,22 @@ void SelectMipLevel(const RasterVertex& a, const RasterVertex& b, const RasterVe
 
 namespace {
 
-// The set-up and rows of an accepted triangle in the plain form, every mode.
-void PlainSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
+// The plain form's set-up of an accepted triangle, every mode: the gradients
+// (in the state) and the depth and colour steps (in its registers), and its
+// sides; false when it has no rows.
+bool PlainPrepare(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area,
+                  TriangleSides<RasterEdge>& sides)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
+    const auto [i0, i1, i2] = UpperFirstOf(v[0]->y, v[1]->y, v[2]->y);
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+    if (!SideRows(sides, p1, p2, r0, r1, r2))
+        return false;
 
     // Attributes the mode does not read are zero: they are carried through
     // the set-up with the others (see SetupEdge) and never read back.
@@ -1677,32 +2276,82 @@ void PlainSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, co
         for (size_t lane = 0; lane < 4; ++lane)
             s.regs.colorStep[lane] = ColorFixed(s.gradient[kLaneAttr[lane]]);
     }
+    return PlainSides(sides, p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
+}
 
-    const auto [i0, i1, i2] = UpperFirstOf(v[0]->y, v[1]->y, v[2]->y);
-    const RasterVertex& p0 = *v[i0];
-    const RasterVertex& p1 = *v[i1];
-    const RasterVertex& p2 = *v[i2];
-    const int32_t r0 = RowOf(p0.y);
-    const int32_t r1 = RowOf(p1.y);
-    const int32_t r2 = RowOf(p2.y);
-
+// The set-up and rows of an accepted triangle in the plain form.
+void PlainSetUp(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area)
+{
+    TriangleSides<RasterEdge> sides;
     // Without a span routine no row is drawn; the rows need not be walked.
-    if (!s.span)
-        return;
-    kTriangleWalkers[s.flags & kRowFlags](s, p0, p1, p2, attrs[i0], attrs[i1], attrs[i2], r0, r1, r2);
+    if (PlainPrepare(s, a, b, c, area, sides) && s.span)
+        kPlainWalkers[s.flags & kRowFlags](s, sides);
 }
 
 // The triangle in the plain form, every mode.
 void PlainTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     const float area = TriangleArea(a, b, c);
-    if (AcceptTriangle(s, a, b, c, area))
-        PlainSetUp(s, a, b, c, area);
+    if (!CountTriangle(s, area))
+        return;
+    CoveredRows rows;
+    if (!FindCoveredRows(s, a, b, c, rows)) {
+        ++s.counters.empty;
+        return;
+    }
+    ChooseMipLevel(s, a, b, c);
+    PlainSetUp(s, a, b, c, area);
 }
 
 void PlainTileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     PlainSetUp(s, a, b, c, TriangleArea(a, b, c));
+}
+
+// A triangle of the plain form crossing tiles rows.top .. rows.end, set up
+// once (see BuildFastShared).
+const void* BuildPlainShared(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                             float area, const CoveredRows& rows)
+{
+    TriangleSides<RasterEdge> sides;
+    if (!PlainPrepare(s, a, b, c, area, sides))
+        return nullptr;
+    const int32_t firstTile = rows.top / SoftTiles::kTileRows;
+    const int32_t lastTile = (rows.end - 1) / SoftTiles::kTileRows;
+    auto* shared = static_cast<PlainShared*>(s.tiles->MoreBytes(
+        sizeof(PlainShared) + sizeof(PlainSnapshot) * static_cast<size_t>(lastTile - firstTile + 1)));
+    shared->gradient = s.gradient;
+    shared->zStep = s.regs.zStep;
+    shared->colorStep = (s.flags & kRasterColor) != 0 ? s.regs.colorStep : std::array<int16_t, 4>{};
+    shared->top = sides.top;
+    shared->split = sides.split;
+    shared->end = sides.end;
+    shared->firstTile = firstTile;
+    shared->leftXStep[0] = sides.left.xStep;
+    shared->leftStep[0] = sides.left.step;
+    shared->rightStep[0] = sides.right.step;
+    shared->leftXStep[1] = sides.newLeft ? sides.nextLeft.xStep : sides.left.xStep;
+    shared->leftStep[1] = sides.newLeft ? sides.nextLeft.step : sides.left.step;
+    shared->rightStep[1] = sides.newLeft ? sides.right.step : sides.nextRight.step;
+    RasterEdge left = sides.left;
+    RightSide right = sides.right;
+    int32_t row = sides.top;
+    if (sides.top == sides.split)
+        SecondPart(sides, left, right);
+    auto snapshotOf = [](const RasterEdge& l, const RightSide& r) { return PlainSnapshot{l.x, r.x, l.value}; };
+    auto step = [](RasterEdge& l, RightSide& r) {
+        AdvanceEdge(l);
+        r.x += r.step;
+    };
+    auto keep = [&](const RasterEdge& l, const RightSide& r) { shared->atSplit = snapshotOf(l, r); };
+    PlainSnapshot* snapshots = shared->Tiles();
+    for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
+        StepSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), step, keep);
+        snapshots[tile - firstTile] = snapshotOf(left, right);
+    }
+    if (sides.top < sides.split && sides.split < sides.end)
+        StepSides(sides, left, right, row, sides.split, step, keep);
+    return shared;
 }
 
 // Whether the draw's triangles take the vector form.
@@ -1725,16 +2374,6 @@ TriangleRoutine ChooseTriangleRoutine(const RasterState& s)
     return PlainTriangle;
 }
 
-void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
-{
-    const float area = TriangleArea(a, b, c);
-    int level = 0;
-    if (AcceptTriangle(s, a, b, c, area, &level))
-        activeTiles->FileTriangle(a, b, c, level);
-}
-
-} // namespace
-
 RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& s)
 {
 #ifdef BRELLOW_FAST_ROWS
@@ -1743,6 +2382,47 @@ RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& s)
 #endif
     return PlainTileTriangle;
 }
+
+RasterSharedRoutine ChooseSharedRoutine(const RasterState& s)
+{
+#ifdef BRELLOW_FAST_ROWS
+    if (FastRowsFor(s))
+        return (s.flags & kRasterColor) ? DrawFastShared<kRasterColor> : DrawFastShared<0>;
+#endif
+    return kPlainSharedWalkers[s.flags & kRowFlags];
+}
+
+void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (!CountTriangle(s, area))
+        return;
+    CoveredRows rows;
+    if (!FindCoveredRows(s, a, b, c, rows)) {
+        ++s.counters.empty;
+        return;
+    }
+    const int level = ChooseMipLevel(s, a, b, c);
+    const RasterTileState& state = *s.tileState;
+    if (rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
+        // One tile: it sets the triangle up itself.
+        s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
+        return;
+    }
+    const void* setUp = nullptr;
+#ifdef BRELLOW_FAST_ROWS
+    if (state.shared == DrawFastShared<kRasterColor>)
+        setUp = BuildFastShared<kRasterColor>(s, a, b, c, area, rows);
+    else if (state.shared == DrawFastShared<0>)
+        setUp = BuildFastShared<0>(s, a, b, c, area, rows);
+    else
+#endif
+        setUp = BuildPlainShared(s, a, b, c, area, rows);
+    if (setUp)
+        s.tiles->FileSetUp(state, setUp, level, rows.top, rows.end);
+}
+
+} // namespace
 
 void SetRasterTiles(SoftTiles* tiles)
 {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
@@ -36,7 +37,9 @@ struct RasterState;
 //   in 32-bit words; fixed-point registers step with wrapping 32-bit addition.
 
 // The working vertex: 14 floats. Before projection x, y, z, w are the clip
-// position; after it screen x, screen y, depth z/w and 1/w.
+// position; after it screen x, screen y, depth z/w and 1/w. An aggregate of
+// floats: blocks of uncleared memory may hold working vertices, which the
+// vertex routines fill before anything reads them.
 struct RasterVertex
 {
     float x = 0.0f;
@@ -59,6 +62,8 @@ struct RasterVertex
     float a = 0.0f;
 };
 static_assert(sizeof(RasterVertex) == 56);
+static_assert(std::is_aggregate_v<RasterVertex> && std::is_trivially_copyable_v<RasterVertex> &&
+              std::is_trivially_destructible_v<RasterVertex>);
 
 // Attribute flags of a render mode: which optional groups its vertices carry.
 constexpr uint32_t kRasterUV1 = 1;
@@ -162,6 +167,9 @@ struct RasterEdge
     std::array<float, AttrCount> step{};
 };
 
+class SoftTiles;
+struct RasterTileState;
+
 using SpanRoutine = void (*)(RasterState& state);
 using VertexRoutine = void (*)(const RasterState& state, RasterVertex& out, uint32_t index);
 using SpanChooser = void (*)(RasterState& state);
@@ -173,6 +181,9 @@ struct RasterCounters
     uint64_t rejected = 0;
     uint64_t culled = 0;
     uint64_t drawn = 0;
+    // Of the drawn: those whose rows cover no pixel centre, passed over
+    // before they were set up.
+    uint64_t empty = 0;
     uint64_t transformed = 0;
     uint64_t clipped = 0;
 };
@@ -278,27 +289,60 @@ struct RasterState
     // Unit 0's texel addresses are clamped to its edges (its sampler's address mode), not wrapped.
     bool clampUnit0 = false;
     RasterCounters counters;
+
+    // ---- Filing (the state of a piece of the tiles' geometry work) ----
+    // The tiles the pipelines file what they accept with, and the state the
+    // draw being filed is drawn in; none: drawn at once.
+    SoftTiles* tiles = nullptr;
+    const RasterTileState* tileState = nullptr;
 };
 
 // The one state block of the process.
 extern RasterState TheRasterState;
 
-class SoftTiles;
-// While tiles are set, the primitive pipelines file what they would draw with
-// them (the tiles' workers draw it later, in the same order per pixel); null
-// draws at once, on the calling thread. The caller keeps the tiles alive while
-// they are set.
+// While tiles are set, the primitive pipelines hand every draw over to them
+// as work (the tiles' workers transform, clip, set up and file it, and draw
+// it later, in the same order per pixel); null draws at once, on the calling
+// thread. While tiles are set, what a draw reads (its vertices and indices)
+// must stay as it is until the tiles' geometry is finished
+// (SoftTiles::FinishGeometry); the caller keeps the tiles alive while they
+// are set.
 void SetRasterTiles(SoftTiles* tiles);
 SoftTiles* GetRasterTiles();
 
 // What the tiles' workers draw with. A triangle routine sets up and walks a
 // triangle already accepted (counted, its unit-0 level in current), within the
-// state's rows; the routine of a draw is chosen once, where it is filed.
+// state's rows; a shared routine walks, within the state's rows, a triangle
+// set up once where it was filed. The routines of a draw are chosen once,
+// where it is handed over.
 using RasterTriangleRoutine = void (*)(RasterState& state, const RasterVertex& a, const RasterVertex& b,
                                        const RasterVertex& c);
-RasterTriangleRoutine ChooseTileTriangleRoutine(const RasterState& state);
+using RasterSharedRoutine = void (*)(RasterState& state, const void* setUp);
 // A projected segment of a line draw within the state's rows.
 void DrawRasterLine(RasterState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
+
+// What the tiles draw a draw's primitives with: its routines, targets and
+// texture levels as they stood when it was handed over.
+struct RasterTileState
+{
+    RasterTriangleRoutine triangle = nullptr;
+    RasterSharedRoutine shared = nullptr;
+    SpanRoutine span = nullptr;
+    SpanRoutine shortSpan = nullptr;
+    SpanRoutine shortSpanOf = nullptr;
+    uint32_t flags = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float widthF = 0.0f;
+    float heightF = 0.0f;
+    uint32_t* colorBits = nullptr;
+    uint32_t colorPitch = 0;
+    uint32_t* depthBits = nullptr;
+    uint32_t depthPitch = 0;
+    RasterTextureUnit unit0;
+    RasterTextureLevel unit1;
+    RasterTextureLevel unit2;
+};
 
 // What ResetRasterState takes from the device: the viewport, the depth
 // values (the device's depth block + 4,096 bytes) and the vertex cache.

@@ -7,6 +7,7 @@
 #include "engine/resources/Texture.h"
 #include "engine/soft/SoftRasterizer.h"
 #include "platform/gfx/Formats.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ RasterLevelSource Addressable(const RasterLevelSource& level, uint32_t texelSize
         level.height > 4096)
         return level;
     const uint32_t w = NextPowerOfTwo(level.width), h = NextPowerOfTwo(level.height);
+    // The copy a draw of the frame still reads is drawn first (a frame drawn by
+    // worker threads reads its texels later).
+    if (!store.empty())
+        MemoryPixelGuard::Check(store.data(), true);
     store.resize(static_cast<size_t>(w) * h * texelSize);
     const auto* from = static_cast<const uint8_t*>(level.bits);
     for (uint32_t y = 0; y < h; ++y) {

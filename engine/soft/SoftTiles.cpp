@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,13 +12,18 @@ namespace {
 
 // A picture is at most 65,536 rows high (SetRasterViewport).
 constexpr int32_t kMaxTiles = 65536 / SoftTiles::kTileRows;
-// Working vertices of a vertex block (a draw of more takes a block of its own size).
-constexpr uint32_t kVertexBlock = 65536;
-constexpr uint32_t kStateBlock = 64;
-// Items filed before sleeping workers are woken (they wake at Finish in any case).
-constexpr uint32_t kWakeItems = 16;
-// Checks of new work before a worker with nothing to do sleeps.
-constexpr int kSpins = 2000;
+// Bytes of a block of a batch's memory and of the calling thread's (a request
+// for more takes a block of its own size).
+constexpr size_t kUnitBlock = size_t{1} << 18;
+constexpr size_t kFrameBlock = size_t{1} << 20;
+// Batches of a block of batches, and the blocks a frame may have: past them the frame is finished early.
+constexpr uint32_t kUnitsPerBlock = 256;
+constexpr uint32_t kMaxUnitBlocks = 1024;
+// Checks of new work before a thread with nothing to do sleeps (about ten
+// microseconds: the time it takes to wake it again).
+constexpr int kSpins = 200;
+// Checks of a count a piece of work waits for before the thread gives up its time slice.
+constexpr int kWaitSpins = 64;
 // Past these a frame is finished early (a scene that never ends).
 constexpr size_t kMaxFrameItems = size_t{1} << 22;
 constexpr size_t kMaxFrameVertices = size_t{1} << 22;
@@ -25,6 +31,7 @@ constexpr size_t kMaxFrameVertices = size_t{1} << 22;
 enum ItemKind : uint8_t
 {
     KindTriangle,
+    KindSetUp,
     KindLine,
     KindDepthLine,
 };
@@ -38,49 +45,32 @@ void Pause()
 #endif
 }
 
-// The row of a y coordinate, as the rasterizer's walk counts them.
-int32_t RowOf(float y)
-{
-    return static_cast<int32_t>(std::floor(y + 0.5f));
-}
-
 // The pixel row of a line's end, as the line walk takes it.
 int32_t LineRowOf(float y, int32_t height)
 {
     return std::clamp(static_cast<int32_t>(std::clamp(y + 0.5f, 0.0f, 1.0e9f)), 0, height - 1);
 }
 
+// Memory of a pointer's own hash in the table of read buffers.
+size_t SlotOf(const void* bytes, size_t mask)
+{
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bytes));
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & mask;
+}
+
 } // namespace
 
-// What a draw's primitives are drawn with: the routines, the targets and the
-// texture levels of the state block when the draw was filed.
-struct SoftTiles::State
-{
-    RasterTriangleRoutine triangle = nullptr;
-    SpanRoutine span = nullptr;
-    SpanRoutine shortSpan = nullptr;
-    SpanRoutine shortSpanOf = nullptr;
-    uint32_t flags = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    float widthF = 0.0f;
-    float heightF = 0.0f;
-    uint32_t* colorBits = nullptr;
-    uint32_t colorPitch = 0;
-    uint32_t* depthBits = nullptr;
-    uint32_t depthPitch = 0;
-    std::array<RasterTextureLevel, kRasterMaxLevels> levels0{};
-    RasterTextureLevel level1;
-    RasterTextureLevel level2;
-};
-
-// One primitive in a tile's list.
+// One primitive in a tile's list: a triangle's three vertices, a shared
+// set-up (in first), or a line's two vertices.
 struct SoftTiles::Item
 {
-    const RasterVertex* a;
+    const void* first;
     const RasterVertex* b;
     const RasterVertex* c;
-    const State* state;
+    const RasterTileState* state;
     uint8_t kind;
     uint8_t level;
 };
@@ -91,31 +81,33 @@ struct SoftTiles::Item
 // drawing thread knows where the block ends.
 struct SoftTiles::ItemBlock
 {
-    static constexpr uint32_t kItems = 254;
+    static constexpr uint32_t kItems = 50;
     Item items[kItems];
     uint32_t count = 0;
     std::atomic<uint32_t> sealed{0};
     std::atomic<ItemBlock*> next{nullptr};
 };
 
-struct SoftTiles::VertexBlock
+// Uncleared memory: working vertices (an aggregate of floats, which the
+// bytes may hold as they are) or set-ups.
+struct SoftTiles::ByteBlock
 {
-    std::unique_ptr<RasterVertex[]> vertices;
-    uint32_t capacity = 0;
-    uint32_t used = 0;
+    explicit ByteBlock(size_t size) : storage(new std::byte[size + 64]), capacity(size)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(storage.get());
+        start = storage.get() + ((64 - at % 64) % 64);
+    }
+    std::unique_ptr<std::byte[]> storage;
+    std::byte* start = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
 };
 
-struct SoftTiles::StateBlock
-{
-    State states[kStateBlock];
-    uint32_t used = 0;
-};
-
-// A tile's list: filed by the calling thread, published a draw at a time, and
-// drawn by whoever holds it (busy) up to what was published.
+// A tile's list: joined to by one thread at a time, published a batch at a
+// time, and drawn by whoever holds it (busy) up to what was published.
 struct SoftTiles::Tile
 {
-    // The filing thread's side.
+    // The joining side.
     alignas(64) ItemBlock* first = nullptr;
     ItemBlock* last = nullptr;
     uint32_t filed = 0;
@@ -127,7 +119,7 @@ struct SoftTiles::Tile
     uint32_t readIndex = 0;
 };
 
-// The items a part of a large draw filed for one tile.
+// The items a batch filed for one tile.
 struct SoftTiles::Chain
 {
     int32_t tile = 0;
@@ -136,54 +128,46 @@ struct SoftTiles::Chain
     uint32_t count = 0;
 };
 
-// What one thread fills: its vertex and item blocks, and the chains of the
-// part it files (found by tile, stamped with the part).
-struct SoftTiles::Pool
+// Memory handed out in order from blocks that are kept from frame to frame
+// and not cleared: a batch's (its vertices, set-ups and item blocks) or the
+// calling thread's. A batch of the same draws takes the same memory every
+// frame, whichever thread runs it.
+struct SoftTiles::Arena
 {
-    std::vector<std::unique_ptr<VertexBlock>> vertexBlocks;
-    size_t vertexBlocksUsed = 0;
-    std::vector<std::unique_ptr<ItemBlock>> itemBlocks;
-    size_t itemBlocksUsed = 0;
-    std::vector<uint32_t> chainOf = std::vector<uint32_t>(kMaxTiles, 0);
-    std::vector<uint32_t> chainStamp = std::vector<uint32_t>(kMaxTiles, 0);
-    uint32_t stamp = 0;
-    // The job whose vertex stage the thread's geometry state holds.
-    uint32_t geometryJob = 0;
+    explicit Arena(size_t size) : blockSize(size) {}
 
-    RasterVertex* Vertices(uint32_t count)
+    void* Take(size_t bytes)
     {
-        if (vertexBlocksUsed > 0) {
-            VertexBlock& current = *vertexBlocks[vertexBlocksUsed - 1];
-            if (current.capacity - current.used >= count) {
-                RasterVertex* room = current.vertices.get() + current.used;
-                current.used += count;
+        bytes = (bytes + 63) & ~size_t{63};
+        if (used > 0) {
+            ByteBlock& current = *blocks[used - 1];
+            if (current.capacity - current.used >= bytes) {
+                void* room = current.start + current.used;
+                current.used += bytes;
                 return room;
             }
         }
         // The next free block large enough, or a new one.
-        size_t found = vertexBlocksUsed;
-        while (found < vertexBlocks.size() && vertexBlocks[found]->capacity < count)
+        size_t found = used;
+        while (found < blocks.size() && blocks[found]->capacity < bytes)
             ++found;
-        if (found == vertexBlocks.size()) {
-            auto block = std::make_unique<VertexBlock>();
-            block->capacity = std::max(kVertexBlock, count);
-            block->vertices = std::make_unique<RasterVertex[]>(block->capacity);
-            vertexBlocks.push_back(std::move(block));
-        }
-        std::swap(vertexBlocks[vertexBlocksUsed], vertexBlocks[found]);
-        VertexBlock& block = *vertexBlocks[vertexBlocksUsed++];
-        block.used = count;
-        return block.vertices.get();
+        if (found == blocks.size())
+            blocks.push_back(std::make_unique<ByteBlock>(std::max(blockSize, bytes)));
+        std::swap(blocks[used], blocks[found]);
+        ByteBlock& block = *blocks[used++];
+        block.used = bytes;
+        return block.start;
+    }
+
+    RasterVertex* Vertices(uint32_t count)
+    {
+        static_assert(alignof(RasterVertex) <= 64);
+        return static_cast<RasterVertex*>(Take(sizeof(RasterVertex) * count));
     }
 
     ItemBlock* TakeItemBlock()
     {
-        if (itemBlocksUsed == itemBlocks.size())
-            itemBlocks.push_back(std::make_unique<ItemBlock>());
-        ItemBlock* block = itemBlocks[itemBlocksUsed++].get();
-        block->count = 0;
-        block->sealed.store(0, std::memory_order_relaxed);
-        block->next.store(nullptr, std::memory_order_relaxed);
+        auto* block = new (Take(sizeof(ItemBlock))) ItemBlock;
         return block;
     }
 
@@ -203,34 +187,67 @@ struct SoftTiles::Pool
 
     void Recycle()
     {
-        for (size_t i = 0; i < vertexBlocksUsed; ++i)
-            vertexBlocks[i]->used = 0;
-        vertexBlocksUsed = 0;
-        itemBlocksUsed = 0;
+        for (size_t i = 0; i < used; ++i)
+            blocks[i]->used = 0;
+        used = 0;
     }
+
+    std::vector<std::unique_ptr<ByteBlock>> blocks;
+    size_t used = 0;
+    size_t blockSize;
 };
 
-// A part of a large draw: what it filed, tile by tile, in the order the tiles
-// were first touched.
+// The tiles' chains of the batch a thread files, found by tile, stamped with
+// the batch.
+struct SoftTiles::Lookup
+{
+    std::vector<uint32_t> chainOf = std::vector<uint32_t>(kMaxTiles, 0);
+    std::vector<uint32_t> chainStamp = std::vector<uint32_t>(kMaxTiles, 0);
+    uint32_t stamp = 0;
+};
+
+// What a batch filed, tile by tile, in the order the tiles were first
+// touched, with the memory it filed from and the lookup of the thread running
+// it.
 struct SoftTiles::Part
 {
-    Pool* pool = nullptr;
+    Arena arena{kUnitBlock};
+    Lookup* lookup = nullptr;
     std::vector<Chain> chains;
     size_t items = 0;
     size_t vertices = 0;
 };
 
-struct SoftTiles::GeometryJob
+// A piece of work in a batch.
+struct SoftTiles::Entry
 {
-    const std::function<void(uint32_t, int32_t)>* work = nullptr;
-    uint32_t count = 0;
-    std::atomic<uint32_t> next{0};
+    Work work;
+    void* job;
+    uint32_t begin;
+    uint32_t end;
+    const std::atomic<uint32_t>* after;
+    Entry* next;
+};
+
+// A batch: its pieces in order, run by one thread, what they filed, and
+// whether it is done.
+struct SoftTiles::Unit
+{
+    Entry* first = nullptr;
+    Entry* last = nullptr;
+    uint32_t weight = 0;
+    Part part;
     std::atomic<uint32_t> done{0};
+};
+
+struct SoftTiles::UnitBlock
+{
+    Unit units[kUnitsPerBlock];
 };
 
 namespace {
 
-// The part of a large draw the calling thread files, if any.
+// The batch the running thread files into, if any.
 thread_local void* filingPart = nullptr;
 
 } // namespace
@@ -240,11 +257,15 @@ SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMax
     const int32_t count = std::max(workersAsked, 1);
     workerCount = count;
     touched.reserve(kMaxTiles);
+    // The blocks of batches are found by index while the calling thread adds
+    // more: the vector never grows past its first size.
+    unitBlocks.resize(kMaxUnitBlocks);
     for (int32_t i = 0; i <= count; ++i) {
         workerStates.push_back(std::make_unique<RasterState>());
         geometryStates.push_back(std::make_unique<RasterState>());
-        pools.push_back(std::make_unique<Pool>());
+        lookups.push_back(std::make_unique<Lookup>());
     }
+    frameArena = std::make_unique<Arena>(kFrameBlock);
     // The vector of threads grows while the first ones run: they are told the count.
     workers.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -261,126 +282,228 @@ SoftTiles::~SoftTiles()
         worker.join();
 }
 
-// ---- Filing
+// ---- Handing work over
 
-RasterVertex* SoftTiles::BeginDraw(const RasterState& s, RasterTriangleRoutine triangle, uint32_t count)
+void* SoftTiles::FrameBytes(size_t bytes)
 {
-    if (frameItems > kMaxFrameItems || frameVertices > kMaxFrameVertices)
+    pending = true;
+    return frameArena->Take(bytes);
+}
+
+RasterVertex* SoftTiles::FrameVertices(uint32_t count)
+{
+    pending = true;
+    frameVertices.fetch_add(count, std::memory_order_relaxed);
+    return frameArena->Vertices(count);
+}
+
+void SoftTiles::NoteDraw(const RasterTileState& s)
+{
+    if (frameItems.load(std::memory_order_relaxed) > kMaxFrameItems ||
+        frameVertices.load(std::memory_order_relaxed) > kMaxFrameVertices ||
+        unitsBegun - frameBase + 2 >= uint64_t{kMaxUnitBlocks} * kUnitsPerBlock)
         Finish();
-    if (stateBlocksUsed == 0 || stateBlocks[stateBlocksUsed - 1]->used == kStateBlock) {
-        if (stateBlocksUsed == stateBlocks.size())
-            stateBlocks.push_back(std::make_unique<StateBlock>());
-        stateBlocks[stateBlocksUsed++]->used = 0;
-    }
-    StateBlock& block = *stateBlocks[stateBlocksUsed - 1];
-    State& state = block.states[block.used++];
-    state.triangle = triangle;
-    state.span = s.span;
-    state.shortSpan = s.shortSpan;
-    state.shortSpanOf = s.shortSpanOf;
-    state.flags = s.flags;
-    state.width = s.width;
-    state.height = s.height;
-    state.widthF = s.widthF;
-    state.heightF = s.heightF;
-    state.colorBits = s.colorBits;
-    state.colorPitch = s.colorPitch;
-    state.depthBits = s.depthBits;
-    state.depthPitch = s.depthPitch;
-    state.levels0 = s.unit0.levels;
-    state.level1 = s.unit1.levels[0];
-    state.level2 = s.unit2.levels[0];
-    drawState = &state;
+    pending = true;
     if (s.colorBits && s.height > 0) {
         const auto* begin = reinterpret_cast<const uint8_t*>(s.colorBits);
         const uint8_t* end = begin + static_cast<size_t>(s.colorPitch) * 4 * static_cast<size_t>(s.height);
         targetBegin = targetBegin ? std::min(targetBegin, begin) : begin;
         targetEnd = std::max(targetEnd, end);
     }
-    return count > 0 ? MoreVertices(count) : nullptr;
 }
 
-RasterVertex* SoftTiles::MoreVertices(uint32_t count)
+SoftTiles::Unit& SoftTiles::UnitAt(uint64_t number) const
 {
-    if (auto* part = static_cast<Part*>(filingPart)) {
-        part->vertices += count;
-        return part->pool->Vertices(count);
-    }
-    frameVertices += count;
-    return pools.back()->Vertices(count);
+    const auto index = static_cast<uint32_t>(number - frameBase);
+    return unitBlocks[index / kUnitsPerBlock]->units[index % kUnitsPerBlock];
 }
 
-void SoftTiles::AddToTile(int32_t index, const Item& item)
+SoftTiles::Unit& SoftTiles::OpenUnit()
 {
-    Tile& tile = tiles[static_cast<size_t>(index)];
-    pools.back()->Append(tile.first, tile.last, item);
-    ++tile.filed;
-    if (!isTouched[static_cast<size_t>(index)]) {
-        isTouched[static_cast<size_t>(index)] = 1;
-        touched.push_back(index);
-    }
-    ++itemsSinceWake;
-    ++frameItems;
-    filedSinceFinish = true;
+    const auto index = static_cast<uint32_t>(unitsBegun++ - frameBase);
+    std::unique_ptr<UnitBlock>& block = unitBlocks[index / kUnitsPerBlock];
+    if (!block)
+        block = std::make_unique<UnitBlock>();
+    Unit& unit = block->units[index % kUnitsPerBlock];
+    unit.first = unit.last = nullptr;
+    unit.weight = 0;
+    unit.part.arena.Recycle();
+    unit.part.chains.clear();
+    unit.part.items = unit.part.vertices = 0;
+    unit.done.store(0, std::memory_order_relaxed);
+    open = &unit;
+    return unit;
 }
 
-void SoftTiles::File(const Item& item, int32_t top, int32_t end)
+void SoftTiles::CloseUnit()
 {
-    const int32_t firstTile = top / kTileRows;
-    const int32_t lastTile = (end - 1) / kTileRows;
-    auto* part = static_cast<Part*>(filingPart);
-    if (!part) {
-        for (int32_t tile = firstTile; tile <= lastTile; ++tile)
-            AddToTile(tile, item);
+    if (!open)
         return;
+    open = nullptr;
+    unitsPublished.store(unitsBegun, std::memory_order_seq_cst);
+    epoch.fetch_add(1, std::memory_order_release);
+    Wake();
+}
+
+void SoftTiles::AddWork(Work work, void* job, uint32_t begin, uint32_t end, uint32_t weight, bool alone,
+                        const std::atomic<uint32_t>* after)
+{
+    pending = true;
+    if (alone)
+        CloseUnit();
+    Unit& unit = open ? *open : OpenUnit();
+    auto* entry = static_cast<Entry*>(FrameBytes(sizeof(Entry)));
+    *entry = Entry{work, job, begin, end, after, nullptr};
+    if (unit.last)
+        unit.last->next = entry;
+    else
+        unit.first = entry;
+    unit.last = entry;
+    unit.weight += weight;
+    if (alone || unit.weight >= kBatchWeight)
+        CloseUnit();
+}
+
+void SoftTiles::Flush()
+{
+    CloseUnit();
+}
+
+void SoftTiles::ReadsFrom(const void* bytes)
+{
+    if (!bytes)
+        return;
+    if ((readCount + 1) * 2 > readTable.size()) {
+        // Twice the room, every pointer placed again.
+        std::vector<const void*> old = std::move(readTable);
+        readTable.assign(std::max<size_t>(64, old.size() * 2), nullptr);
+        readCount = 0;
+        for (const void* kept : old)
+            if (kept)
+                ReadsFrom(kept);
     }
-    Pool& pool = *part->pool;
-    for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
-        const auto at = static_cast<size_t>(tile);
-        if (pool.chainStamp[at] != pool.stamp) {
-            pool.chainStamp[at] = pool.stamp;
-            pool.chainOf[at] = static_cast<uint32_t>(part->chains.size());
-            part->chains.push_back(Chain{tile, nullptr, nullptr, 0});
+    const size_t mask = readTable.size() - 1;
+    for (size_t slot = SlotOf(bytes, mask);; slot = (slot + 1) & mask) {
+        if (readTable[slot] == bytes)
+            return;
+        if (!readTable[slot]) {
+            readTable[slot] = bytes;
+            ++readCount;
+            return;
         }
-        Chain& chain = part->chains[pool.chainOf[at]];
-        pool.Append(chain.first, chain.last, item);
-        ++chain.count;
-        ++part->items;
     }
 }
 
-void SoftTiles::FileTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int level)
+bool SoftTiles::WillRead(const void* bytes) const
 {
-    const State& state = *drawState;
-    // The rows the walk draws: from the upper vertex's row up to, not
-    // including, the lower vertex's.
-    const int32_t top = std::max(RowOf(std::min({a.y, b.y, c.y})), 0);
-    const int32_t end = std::min(RowOf(std::max({a.y, b.y, c.y})), state.height);
-    if (top >= end || !state.span)
-        return;
-    File(Item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)}, top, end);
+    if (readCount == 0 || !bytes)
+        return false;
+    const size_t mask = readTable.size() - 1;
+    for (size_t slot = SlotOf(bytes, mask);; slot = (slot + 1) & mask) {
+        if (readTable[slot] == bytes)
+            return true;
+        if (!readTable[slot])
+            return false;
+    }
 }
 
-void SoftTiles::FileLine(const RasterVertex& a, const RasterVertex& b, bool depthTested)
+void SoftTiles::FinishGeometry()
 {
-    const State& state = *drawState;
-    if (state.width <= 0 || state.height <= 0 || !state.colorBits || (depthTested && !state.depthBits))
-        return;
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return;
-    const int32_t rowA = LineRowOf(a.y, state.height);
-    const int32_t rowB = LineRowOf(b.y, state.height);
-    File(Item{&a, &b, nullptr, &state, depthTested ? KindDepthLine : KindLine, 0}, std::min(rowA, rowB),
-         std::max(rowA, rowB) + 1);
+    Flush();
+    const uint64_t published = unitsPublished.load(std::memory_order_relaxed);
+    WaitUntil([&] { return unitsJoined.load(std::memory_order_acquire) >= published; },
+              [&] { return RunUnit(workerCount); });
+    if (readCount > 0) {
+        std::fill(readTable.begin(), readTable.end(), nullptr);
+        readCount = 0;
+    }
 }
 
-void SoftTiles::EndDraw()
+// ---- Running work
+
+bool SoftTiles::RunUnit(int32_t worker)
 {
-    drawState = nullptr;
-    Publish(false);
+    // A number is taken once: one below the published count when it was
+    // taken is published in the frame being drawn.
+    uint64_t index = nextUnit.load(std::memory_order_relaxed);
+    for (;;) {
+        if (index >= unitsPublished.load(std::memory_order_acquire))
+            return false;
+        if (nextUnit.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            break;
+    }
+    Unit& unit = UnitAt(index);
+    Lookup& lookup = *lookups[static_cast<size_t>(worker)];
+    unit.part.lookup = &lookup;
+    ++lookup.stamp;
+    RasterState& own = *geometryStates[static_cast<size_t>(worker)];
+    filingPart = &unit.part;
+    for (const Entry* entry = unit.first; entry; entry = entry->next) {
+        if (entry->after) {
+            for (int spins = 0; entry->after->load(std::memory_order_acquire) != 0; ++spins) {
+                if (spins < kWaitSpins)
+                    Pause();
+                else
+                    std::this_thread::yield();
+            }
+        }
+        entry->work(entry->job, entry->begin, entry->end, own);
+    }
+    filingPart = nullptr;
+    unit.done.store(1, std::memory_order_seq_cst);
+    TryJoin();
+    return true;
 }
 
-void SoftTiles::Publish(bool wakeAlways)
+void SoftTiles::TryJoin()
+{
+    for (;;) {
+        if (joining.exchange(true, std::memory_order_seq_cst))
+            return;
+        uint64_t joined = unitsJoined.load(std::memory_order_relaxed);
+        const uint64_t published = unitsPublished.load(std::memory_order_acquire);
+        bool any = false;
+        while (joined < published && UnitAt(joined).done.load(std::memory_order_acquire) != 0) {
+            JoinUnit(UnitAt(joined));
+            ++joined;
+            any = true;
+        }
+        if (any)
+            PublishTiles();
+        unitsJoined.store(joined, std::memory_order_release);
+        joining.store(false, std::memory_order_seq_cst);
+        if (any)
+            Progress();
+        // A batch done meanwhile found the joining taken: look again.
+        if (joined >= unitsPublished.load(std::memory_order_acquire) ||
+            UnitAt(joined).done.load(std::memory_order_seq_cst) == 0)
+            return;
+    }
+}
+
+void SoftTiles::JoinUnit(Unit& unit)
+{
+    const Part& part = unit.part;
+    for (const Chain& chain : part.chains) {
+        Tile& tile = tiles[static_cast<size_t>(chain.tile)];
+        if (!tile.last) {
+            tile.first = chain.first;
+        } else {
+            tile.last->sealed.store(tile.last->count, std::memory_order_relaxed);
+            tile.last->next.store(chain.first, std::memory_order_release);
+        }
+        tile.last = chain.last;
+        tile.filed += chain.count;
+        if (!isTouched[static_cast<size_t>(chain.tile)]) {
+            isTouched[static_cast<size_t>(chain.tile)] = 1;
+            touched.push_back(chain.tile);
+        }
+    }
+    frameItems.fetch_add(part.items, std::memory_order_relaxed);
+    frameVertices.fetch_add(part.vertices, std::memory_order_relaxed);
+}
+
+void SoftTiles::PublishTiles()
 {
     int32_t used = usedTiles.load(std::memory_order_relaxed);
     for (const int32_t index : touched)
@@ -392,128 +515,123 @@ void SoftTiles::Publish(bool wakeAlways)
         isTouched[static_cast<size_t>(index)] = 0;
     }
     touched.clear();
-    epoch.fetch_add(1);
-    if ((wakeAlways || itemsSinceWake >= kWakeItems) && sleepers.load() > 0) {
-        itemsSinceWake = 0;
+    epoch.fetch_add(1, std::memory_order_release);
+    Wake();
+}
+
+void SoftTiles::Wake()
+{
+    if (sleepers.load() > 0)
         epoch.notify_all();
+}
+
+void SoftTiles::Progress()
+{
+    progress.fetch_add(1, std::memory_order_seq_cst);
+    if (finishing.load(std::memory_order_seq_cst))
+        progress.notify_all();
+}
+
+template <class Done, class Help>
+void SoftTiles::WaitUntil(Done done, Help help)
+{
+    for (;;) {
+        const uint32_t seen = progress.load(std::memory_order_seq_cst);
+        if (done())
+            return;
+        if (help())
+            continue;
+        bool changed = false;
+        for (int i = 0; i < kSpins && !changed; ++i) {
+            Pause();
+            changed = progress.load(std::memory_order_relaxed) != seen;
+        }
+        if (changed)
+            continue;
+        // Progress after seen was read wakes the wait; none comes without
+        // the flag seen by whoever makes it.
+        finishing.store(true, std::memory_order_seq_cst);
+        if (progress.load(std::memory_order_seq_cst) == seen && !done())
+            progress.wait(seen);
+        finishing.store(false, std::memory_order_relaxed);
     }
+}
+
+// ---- Filing
+
+RasterVertex* SoftTiles::MoreVertices(uint32_t count)
+{
+    if (auto* part = static_cast<Part*>(filingPart)) {
+        part->vertices += count;
+        return part->arena.Vertices(count);
+    }
+    return FrameVertices(count);
+}
+
+void* SoftTiles::MoreBytes(size_t bytes)
+{
+    if (auto* part = static_cast<Part*>(filingPart))
+        return part->arena.Take(bytes);
+    return FrameBytes(bytes);
+}
+
+void SoftTiles::File(const Item& item, int32_t top, int32_t end)
+{
+    auto* part = static_cast<Part*>(filingPart);
+    if (!part)
+        return;
+    const int32_t firstTile = top / kTileRows;
+    const int32_t lastTile = (end - 1) / kTileRows;
+    Lookup& lookup = *part->lookup;
+    for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
+        const auto at = static_cast<size_t>(tile);
+        if (lookup.chainStamp[at] != lookup.stamp) {
+            lookup.chainStamp[at] = lookup.stamp;
+            lookup.chainOf[at] = static_cast<uint32_t>(part->chains.size());
+            part->chains.push_back(Chain{tile, nullptr, nullptr, 0});
+        }
+        Chain& chain = part->chains[lookup.chainOf[at]];
+        part->arena.Append(chain.first, chain.last, item);
+        ++chain.count;
+        ++part->items;
+    }
+}
+
+void SoftTiles::FileTriangle(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b,
+                             const RasterVertex& c, int level, int32_t top, int32_t end)
+{
+    top = std::max(top, 0);
+    end = std::min(end, state.height);
+    if (top >= end || !state.span)
+        return;
+    File(Item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)}, top, end);
+}
+
+void SoftTiles::FileSetUp(const RasterTileState& state, const void* setUp, int level, int32_t top, int32_t end)
+{
+    top = std::max(top, 0);
+    end = std::min(end, state.height);
+    if (top >= end || !state.span)
+        return;
+    File(Item{setUp, nullptr, nullptr, &state, KindSetUp, static_cast<uint8_t>(level)}, top, end);
+}
+
+void SoftTiles::FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested)
+{
+    if (state.width <= 0 || state.height <= 0 || !state.colorBits || (depthTested && !state.depthBits))
+        return;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return;
+    const int32_t rowA = LineRowOf(a.y, state.height);
+    const int32_t rowB = LineRowOf(b.y, state.height);
+    File(Item{&a, &b, nullptr, &state, depthTested ? KindDepthLine : KindLine, 0}, std::min(rowA, rowB),
+         std::max(rowA, rowB) + 1);
 }
 
 bool SoftTiles::DrawsInto(const void* bits) const
 {
     const auto* at = static_cast<const uint8_t*>(bits);
     return targetBegin && at >= targetBegin && at < targetEnd;
-}
-
-// ---- Large draws
-
-void SoftTiles::RunGeometry(uint32_t count, const std::function<void(uint32_t, int32_t)>& work)
-{
-    if (count == 0)
-        return;
-    ++jobNumber;
-    while (parts.size() < count)
-        parts.push_back(std::make_unique<Part>());
-    for (uint32_t i = 0; i < count; ++i) {
-        parts[i]->chains.clear();
-        parts[i]->items = parts[i]->vertices = 0;
-    }
-    GeometryJob current;
-    current.work = &work;
-    current.count = count;
-    job.store(&current);
-    epoch.fetch_add(1);
-    if (sleepers.load() > 0)
-        epoch.notify_all();
-    HelpWithGeometry(workerCount);
-    while (current.done.load(std::memory_order_acquire) < count)
-        Pause();
-    // Nobody may look at the job once it is gone.
-    job.store(nullptr);
-    while (jobUsers.load() != 0)
-        Pause();
-}
-
-bool SoftTiles::HelpWithGeometry(int32_t worker)
-{
-    if (!job.load(std::memory_order_relaxed))
-        return false;
-    jobUsers.fetch_add(1);
-    GeometryJob* current = job.load();
-    bool helped = false;
-    if (current) {
-        Pool& pool = *pools[static_cast<size_t>(worker)];
-        for (uint32_t index = current->next.fetch_add(1); index < current->count; index = current->next.fetch_add(1)) {
-            Part& part = *parts[index];
-            part.pool = &pool;
-            ++pool.stamp;
-            filingPart = &part;
-            (*current->work)(index, worker);
-            filingPart = nullptr;
-            current->done.fetch_add(1, std::memory_order_release);
-            helped = true;
-        }
-    }
-    jobUsers.fetch_sub(1, std::memory_order_release);
-    return helped;
-}
-
-RasterState& SoftTiles::GeometryState(int32_t worker)
-{
-    Pool& pool = *pools[static_cast<size_t>(worker)];
-    RasterState& state = *geometryStates[static_cast<size_t>(worker)];
-    if (pool.geometryJob != jobNumber) {
-        // The calling thread's block as it stands for the draw (it does not
-        // change while the job runs), with counters of its own.
-        pool.geometryJob = jobNumber;
-        state = TheRasterState;
-        state.counters = RasterCounters{};
-    }
-    return state;
-}
-
-RasterCounters SoftTiles::TakeGeometryCounters()
-{
-    RasterCounters sum;
-    for (size_t i = 0; i < pools.size(); ++i) {
-        if (pools[i]->geometryJob != jobNumber)
-            continue;
-        RasterCounters& counters = geometryStates[i]->counters;
-        sum.submitted += counters.submitted;
-        sum.rejected += counters.rejected;
-        sum.culled += counters.culled;
-        sum.drawn += counters.drawn;
-        sum.transformed += counters.transformed;
-        sum.clipped += counters.clipped;
-        counters = RasterCounters{};
-    }
-    return sum;
-}
-
-void SoftTiles::JoinParts(uint32_t count)
-{
-    for (uint32_t i = 0; i < count && i < parts.size(); ++i) {
-        const Part& part = *parts[i];
-        for (const Chain& chain : part.chains) {
-            Tile& tile = tiles[static_cast<size_t>(chain.tile)];
-            if (!tile.last) {
-                tile.first = chain.first;
-            } else {
-                tile.last->sealed.store(tile.last->count, std::memory_order_relaxed);
-                tile.last->next.store(chain.first, std::memory_order_release);
-            }
-            tile.last = chain.last;
-            tile.filed += chain.count;
-            if (!isTouched[static_cast<size_t>(chain.tile)]) {
-                isTouched[static_cast<size_t>(chain.tile)] = 1;
-                touched.push_back(chain.tile);
-            }
-        }
-        itemsSinceWake += static_cast<uint32_t>(part.items);
-        frameItems += part.items;
-        frameVertices += part.vertices;
-        filedSinceFinish = filedSinceFinish || part.items > 0;
-    }
 }
 
 // ---- Drawing
@@ -525,7 +643,7 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
         tile.readBlock = tile.first;
         tile.readIndex = 0;
     }
-    const State* applied = nullptr;
+    const RasterTileState* applied = nullptr;
     for (uint32_t i = from; i < to; ++i) {
         // A sealed block goes on in the next one.
         ItemBlock* next = tile.readBlock->next.load(std::memory_order_acquire);
@@ -534,7 +652,7 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
             tile.readIndex = 0;
         }
         const Item& item = tile.readBlock->items[tile.readIndex++];
-        const State& state = *item.state;
+        const RasterTileState& state = *item.state;
         if (&state != applied) {
             applied = &state;
             s.span = state.span;
@@ -549,16 +667,23 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
             s.colorPitch = state.colorPitch;
             s.depthBits = state.depthBits;
             s.depthPitch = state.depthPitch;
-            s.unit1.levels[0] = state.level1;
-            s.unit2.levels[0] = state.level2;
+            s.unit1.levels[0] = state.unit1;
+            s.unit2.levels[0] = state.unit2;
             s.firstRow = std::min(index * kTileRows, state.height);
             s.endRow = std::min(s.firstRow + kTileRows, state.height);
         }
-        if (item.kind == KindTriangle) {
-            s.current = state.levels0[item.level];
-            state.triangle(s, *item.a, *item.b, *item.c);
-        } else {
-            DrawRasterLine(s, *item.a, *item.b, item.kind == KindDepthLine);
+        switch (item.kind) {
+        case KindTriangle:
+            s.current = state.unit0.levels[item.level];
+            state.triangle(s, *static_cast<const RasterVertex*>(item.first), *item.b, *item.c);
+            break;
+        case KindSetUp:
+            s.current = state.unit0.levels[item.level];
+            state.shared(s, item.first);
+            break;
+        default:
+            DrawRasterLine(s, *static_cast<const RasterVertex*>(item.first), *item.b, item.kind == KindDepthLine);
+            break;
         }
     }
 }
@@ -583,6 +708,8 @@ bool SoftTiles::DrawAvailable(RasterState& s, int32_t start)
             any = true;
         }
         tile.busy.store(false, std::memory_order_release);
+        if (drawn < published)
+            Progress();
     }
     return any;
 }
@@ -592,8 +719,8 @@ void SoftTiles::WorkerLoop(int32_t worker, int32_t count)
     RasterState& s = *workerStates[static_cast<size_t>(worker)];
     while (!stopping.load(std::memory_order_acquire)) {
         const uint32_t seen = epoch.load(std::memory_order_acquire);
-        // A large draw waits for its parts: they come first.
-        if (HelpWithGeometry(worker))
+        // The geometry comes first: the tiles wait for it.
+        if (RunUnit(worker))
             continue;
         const int32_t used = usedTiles.load(std::memory_order_relaxed);
         if (DrawAvailable(s, used > 0 ? used * worker / count : 0))
@@ -613,24 +740,36 @@ void SoftTiles::WorkerLoop(int32_t worker, int32_t count)
 
 void SoftTiles::Finish()
 {
-    if (!filedSinceFinish) {
+    if (!pending) {
         Recycle();
         return;
     }
-    Publish(true);
+    FinishGeometry();
     RasterState& own = *workerStates.back();
-    const int32_t used = usedTiles.load(std::memory_order_relaxed);
-    for (;;) {
-        bool done = true;
-        for (int32_t index = 0; index < used && done; ++index) {
-            Tile& tile = tiles[static_cast<size_t>(index)];
-            done = !tile.busy.load(std::memory_order_acquire) &&
-                   tile.drawn.load(std::memory_order_acquire) == tile.published.load(std::memory_order_relaxed);
-        }
-        if (done)
-            break;
-        if (!DrawAvailable(own, 0))
-            Pause();
+    const int32_t used = usedTiles.load(std::memory_order_acquire);
+    WaitUntil(
+        [&] {
+            for (int32_t index = 0; index < used; ++index) {
+                Tile& tile = tiles[static_cast<size_t>(index)];
+                if (tile.busy.load(std::memory_order_acquire) ||
+                    tile.drawn.load(std::memory_order_acquire) != tile.published.load(std::memory_order_relaxed))
+                    return false;
+            }
+            return true;
+        },
+        [&] { return DrawAvailable(own, 0); });
+    // Every piece of work is done: the geometry's counters are the frame's.
+    RasterCounters& sum = TheRasterState.counters;
+    for (const std::unique_ptr<RasterState>& geometry : geometryStates) {
+        RasterCounters& counters = geometry->counters;
+        sum.submitted += counters.submitted;
+        sum.rejected += counters.rejected;
+        sum.culled += counters.culled;
+        sum.drawn += counters.drawn;
+        sum.empty += counters.empty;
+        sum.transformed += counters.transformed;
+        sum.clipped += counters.clipped;
+        counters = RasterCounters{};
     }
     Recycle();
 }
@@ -646,11 +785,16 @@ void SoftTiles::Recycle()
         tile.filed = 0;
     }
     usedTiles.store(0, std::memory_order_release);
-    for (const std::unique_ptr<Pool>& pool : pools)
-        pool->Recycle();
-    stateBlocksUsed = 0;
+    frameArena->Recycle();
+    // Every batch begun was handed over, taken and joined.
+    open = nullptr;
+    frameBase = unitsBegun;
     targetBegin = targetEnd = nullptr;
-    filedSinceFinish = false;
-    frameItems = frameVertices = 0;
-    itemsSinceWake = 0;
+    pending = false;
+    frameItems.store(0, std::memory_order_relaxed);
+    frameVertices.store(0, std::memory_order_relaxed);
+    if (readCount > 0) {
+        std::fill(readTable.begin(), readTable.end(), nullptr);
+        readCount = 0;
+    }
 }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,29 +11,40 @@
 #include "engine/soft/SoftRasterizer.h"
 
 // A frame of the software device drawn on every core. The device's calls stay
-// on the calling thread; what the rasterizer's pipelines accept (transformed,
-// clipped and culled as when drawn at once) is filed here by screen tile
-// (bands of kTileRows rows across the picture), in the order it was submitted,
-// with the state it is drawn in. Worker threads draw whole tiles, each tile's
-// primitives in that order, while the calling thread goes on filing; Finish
-// waits for the rest, the calling thread drawing tiles too. A primitive is
-// walked from its first row in every tile it touches and writes only that
-// tile's rows, so every pixel gets the values, and sees the pixels before it,
-// as when the frame is drawn on one thread: the picture is the same, byte for
-// byte.
+// on the calling thread, which only hands each draw over as work: its vertex
+// stage, clipping, culling, set-up and filing run on the worker threads, in
+// batches of draws (a large draw in parts, its vertices before its
+// triangles). What a piece of work accepts is filed by screen tile (bands of
+// kTileRows rows across the picture) into lists of its own, which are joined
+// to the tiles in the order the work was handed over, so every tile holds its
+// primitives in submission order, with the state each is drawn in. The
+// workers draw whole tiles, each tile's primitives in that order, as soon as
+// they are joined; Finish waits for the rest, the calling thread running work
+// and drawing tiles too. A triangle is set up once: one that touches a single
+// tile is set up by that tile, one that crosses tiles where it is filed, with
+// its edges' values at the first row of each tile it crosses, stepped there
+// row by row as the walk steps them. Each tile draws only its own rows, so
+// every pixel gets the values, and sees the pixels before it, as when the
+// frame is drawn on one thread: the picture is the same, byte for byte.
 //
-// A large draw's vertices and triangles are shared out to the workers too
-// (RunGeometry): each part of its triangles is filed into lists of its own,
-// which are joined to the tiles in the triangles' order once every part is
-// done, so the tiles hold what the calling thread alone would have filed.
+// The work reads what the draw read when it was handed over: the state
+// block's values are copied, the buffers' memory is read in place (the
+// device lets the work finish before it writes or frees a buffer the work
+// will read: WillRead, FinishGeometry).
 //
-// Vertices, states and the tiles' lists live in blocks that are kept from
-// frame to frame: after the first frames filing allocates nothing.
+// Vertices, set-ups, states and the tiles' lists live in blocks that are kept
+// from frame to frame and are not cleared, a batch's in blocks of its own:
+// after the first frames filing allocates nothing.
 class SoftTiles
 {
 public:
     // Rows of a tile.
     static constexpr int32_t kTileRows = 16;
+
+    // A piece of geometry work: runs with a state block of the running
+    // thread's own (its counters add up over the frame); begin and end are
+    // the piece's range of the job.
+    using Work = void (*)(void* job, uint32_t begin, uint32_t end, RasterState& own);
 
     // workers: the threads that draw (at least 1).
     explicit SoftTiles(int32_t workers);
@@ -44,115 +55,164 @@ public:
 
     int32_t GetWorkerCount() const { return workerCount; }
 
-    // ---- Filing (the calling thread, from the rasterizer's pipelines) ----
+    // ---- Handing work over (the calling thread) ----
 
-    // A draw starts: the state its primitives are drawn in (routines, flags,
-    // targets, texture levels), the routine of its triangles (none for
-    // lines), and room for count working vertices, which stay where they are
-    // until the frame is drawn.
-    RasterVertex* BeginDraw(const RasterState& state, RasterTriangleRoutine triangle, uint32_t count);
-    // Room for more vertices of the draw (clipped polygons and segments); on
-    // a worker of RunGeometry, from that worker's blocks.
+    // Memory of the frame that stays until Finish, not cleared: bytes aligned
+    // to 64, and working vertices.
+    void* FrameBytes(size_t bytes);
+    RasterVertex* FrameVertices(uint32_t count);
+    // A draw will draw into the colour target of state (for DrawsInto); a
+    // frame grown past its limits is finished first.
+    void NoteDraw(const RasterTileState& state);
+    // Work on the job's range. Pieces of work are gathered into batches run
+    // one after the other by one thread, until a batch weighs kBatchWeight;
+    // alone: the piece is a batch of its own. after: the piece waits until
+    // that count is 0 (the triangles of a large draw for its vertices, which
+    // were handed over before them).
+    void AddWork(Work work, void* job, uint32_t begin, uint32_t end, uint32_t weight, bool alone,
+                 const std::atomic<uint32_t>* after = nullptr);
+    // Hands the batch being gathered to the workers.
+    void Flush();
+    // The work handed over reads memory starting at bytes (a buffer's).
+    void ReadsFrom(const void* bytes);
+    // Whether work not done yet reads memory starting at bytes.
+    bool WillRead(const void* bytes) const;
+    // Waits until every piece of work handed over is done and joined to the
+    // tiles, running work itself meanwhile.
+    void FinishGeometry();
+
+    // ---- Filing (inside a piece of work, on the thread that runs it) ----
+
+    // Room for vertices and bytes (aligned to 64) that stay until the frame
+    // is drawn.
     RasterVertex* MoreVertices(uint32_t count);
-    // An accepted triangle whose vertices stay where they are, drawn with
-    // unit-0 level `level`; on a worker of RunGeometry, into the lists of the
-    // part it files.
-    void FileTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int level);
+    void* MoreBytes(size_t bytes);
+    // A triangle set up by each tile it touches, rows top .. end, drawn with
+    // unit-0 level `level`; its vertices stay where they are.
+    void FileTriangle(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      int level, int32_t top, int32_t end);
+    // A triangle set up once (setUp, drawn by state.shared), rows top .. end.
+    void FileSetUp(const RasterTileState& state, const void* setUp, int level, int32_t top, int32_t end);
     // A projected segment whose vertices stay where they are.
-    void FileLine(const RasterVertex& a, const RasterVertex& b, bool depthTested);
-    // The draw ends: its tiles go to the workers.
-    void EndDraw();
+    void FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
-    // ---- Large draws ----
+    // ---- The frame ----
 
-    // Runs work(part, worker) for the parts 0 .. count of the current draw on
-    // the workers and the calling thread (worker GetWorkerCount()), and
-    // returns when every part is done. A part files what it accepts into
-    // lists of its own (FileTriangle, MoreVertices on its thread); JoinParts
-    // joins them to the tiles.
-    void RunGeometry(uint32_t count, const std::function<void(uint32_t part, int32_t worker)>& work);
-    // A state block of the worker's own for RunGeometry's parts: the calling
-    // thread's block as it stood when the job began, with counters of its own
-    // (the calling thread's is worker GetWorkerCount()).
-    RasterState& GeometryState(int32_t worker);
-    // The counters the parts of the last RunGeometry added up, taken (they
-    // count from 0 again).
-    RasterCounters TakeGeometryCounters();
-    // Joins the lists the parts 0 .. count of the last RunGeometry filed to
-    // the tiles, in the parts' order.
-    void JoinParts(uint32_t count);
-
-    // Something filed is not drawn yet.
-    bool HasPending() const { return filedSinceFinish; }
-    // Whether the pixels at bits belong to a target the filed work draws into.
+    // Something handed over or filed is not drawn yet.
+    bool HasPending() const { return pending; }
+    // Whether the pixels at bits belong to a target the work handed over draws into.
     bool DrawsInto(const void* bits) const;
-    // Waits until everything filed is drawn, drawing tiles itself meanwhile,
-    // and takes the frame's blocks back for the next frame.
+    // Waits until everything handed over is drawn, running work and drawing
+    // tiles itself meanwhile, adds the geometry's counters to the state
+    // block's, and takes the frame's blocks back for the next frame.
     void Finish();
 
+    // A batch is handed to the workers once its pieces weigh this much (about
+    // a triangle each).
+    static constexpr uint32_t kBatchWeight = 2048;
+
 private:
-    struct State;
     struct Item;
     struct ItemBlock;
-    struct VertexBlock;
-    struct StateBlock;
+    struct ByteBlock;
     struct Tile;
     struct Chain;
-    struct Pool;
+    struct Arena;
+    struct Lookup;
     struct Part;
-    struct GeometryJob;
+    struct Entry;
+    struct Unit;
+    struct UnitBlock;
 
-    // Draws what is filed and not drawn of tiles nobody else is drawing;
+    // The batch of a number (batches are numbered on from frame to frame).
+    Unit& UnitAt(uint64_t number) const;
+    // Starts a new batch (the calling thread).
+    Unit& OpenUnit();
+    // Hands the open batch over.
+    void CloseUnit();
+    // Runs the next piece of handed-over work, if any; false when there was none.
+    bool RunUnit(int32_t worker);
+    // Joins the done batches in order to the tiles, when no other thread does.
+    void TryJoin();
+    void JoinUnit(Unit& unit);
+    // Draws what is joined and not drawn of tiles nobody else is drawing;
     // false when it found none.
     bool DrawAvailable(RasterState& state, int32_t start);
     void DrawItems(RasterState& state, Tile& tile, uint32_t from, uint32_t to);
     // count: the workers there are.
     void WorkerLoop(int32_t worker, int32_t count);
-    // Runs parts of the geometry job in progress, if any; false when there was none.
-    bool HelpWithGeometry(int32_t worker);
-    // Publishes the tiles filed since the last publishing and wakes the
-    // workers when enough waits for them (or always).
-    void Publish(bool wakeAlways);
-    void AddToTile(int32_t tile, const Item& item);
-    // Files the item in every tile of rows top .. end (the calling thread's
-    // tiles, or a part's lists).
+    // Publishes the tiles joined since the last publishing and wakes the
+    // workers.
+    void PublishTiles();
+    // Wakes sleeping workers.
+    void Wake();
+    // A batch was joined or a tile drawn: wakes the calling thread when it
+    // waits for the frame.
+    void Progress();
+    // The calling thread until done(): help() runs work or draws tiles
+    // (false when there was none); with nothing to help, it waits for
+    // progress.
+    template <class Done, class Help>
+    void WaitUntil(Done done, Help help);
+    // Files the item in every tile of rows top .. end, into the lists of the
+    // running piece of work.
     void File(const Item& item, int32_t top, int32_t end);
     // Takes the blocks of the frame back (nothing pending, nobody drawing).
     void Recycle();
 
     int32_t workerCount = 1;
     std::vector<std::thread> workers;
-    // One state block per worker and one for the calling thread.
+    // One state block per worker and one for the calling thread: for
+    // drawing, and for the geometry work.
     std::vector<std::unique_ptr<RasterState>> workerStates;
     std::vector<std::unique_ptr<RasterState>> geometryStates;
-    // Blocks of vertices and items per worker and the calling thread's last.
-    std::vector<std::unique_ptr<Pool>> pools;
+    // The chains' lookup per worker and the calling thread's last.
+    std::vector<std::unique_ptr<Lookup>> lookups;
+    // The calling thread's memory of the frame.
+    std::unique_ptr<Arena> frameArena;
     std::unique_ptr<Tile[]> tiles;
     // Tiles that hold items of this frame: 0 .. usedTiles.
     std::atomic<int32_t> usedTiles{0};
-    // Tiles filed into since the last publishing.
+
+    // ---- Work (batches in blocks, made by the calling thread) ----
+    // Batches are numbered on from frame to frame, so that a number taken is
+    // never taken again; the frame's first is frameBase.
+    std::vector<std::unique_ptr<UnitBlock>> unitBlocks;
+    uint64_t frameBase = 0;
+    // Batches begun (the calling thread's count, the open one included).
+    uint64_t unitsBegun = 0;
+    Unit* open = nullptr;
+    // Batches handed over: up to published; taken by the next free thread in
+    // order; joined to the tiles in order, by one thread at a time.
+    std::atomic<uint64_t> unitsPublished{0};
+    std::atomic<uint64_t> nextUnit{0};
+    std::atomic<uint64_t> unitsJoined{0};
+    std::atomic<bool> joining{false};
+
+    // ---- The joining thread's ----
+    // Tiles joined into since the last publishing.
     std::vector<int32_t> touched;
     std::vector<uint8_t> isTouched;
-    uint32_t itemsSinceWake = 0;
 
-    std::vector<std::unique_ptr<StateBlock>> stateBlocks;
-    size_t stateBlocksUsed = 0;
-    const State* drawState = nullptr;
-    // The parts of the large draw in progress.
-    std::vector<std::unique_ptr<Part>> parts;
-    std::atomic<GeometryJob*> job{nullptr};
-    std::atomic<int32_t> jobUsers{0};
-    uint32_t jobNumber = 0;
+    // ---- The calling thread's ----
+    // Buffers the work handed over since the geometry was last finished reads.
+    std::vector<const void*> readTable;
+    size_t readCount = 0;
     // The targets of the frame's draws (colour pixels from .. to).
     const uint8_t* targetBegin = nullptr;
     const uint8_t* targetEnd = nullptr;
-    bool filedSinceFinish = false;
-    // Filed items and vertices since the last Finish: past a limit the frame
-    // is finished early, so that a scene that never ends keeps its memory.
-    size_t frameItems = 0;
-    size_t frameVertices = 0;
+    bool pending = false;
+    // Items and vertices filed since the last Finish (by the joining thread):
+    // past a limit the frame is finished early, so that a scene that never
+    // ends keeps its memory.
+    std::atomic<size_t> frameItems{0};
+    std::atomic<size_t> frameVertices{0};
 
     std::atomic<uint32_t> epoch{0};
     std::atomic<int32_t> sleepers{0};
+    // Joined batches and drawn tiles counted, and whether the calling thread
+    // waits for them.
+    std::atomic<uint32_t> progress{0};
+    std::atomic<bool> finishing{false};
     std::atomic<bool> stopping{false};
 };

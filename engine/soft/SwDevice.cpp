@@ -90,6 +90,11 @@ public:
         if (std::this_thread::get_id() == owner)
             device.BeforePixelAccess(bits, write);
     }
+    void BeforeBufferWrite(const uint8_t* bytes) override
+    {
+        if (std::this_thread::get_id() == owner)
+            device.BeforeBufferWrite(bytes);
+    }
 
 private:
     SwDevice& device;
@@ -163,6 +168,23 @@ void SwDevice::BeforePixelAccess(const uint8_t* bits, bool write)
 {
     if (tiles && tiles->HasPending() && (write || tiles->DrawsInto(bits)))
         tiles->Finish();
+}
+
+void SwDevice::BeforeBufferWrite(const uint8_t* bytes)
+{
+    // The draws handed over read their vertices and indices where they are.
+    if (tiles && tiles->WillRead(bytes))
+        tiles->FinishGeometry();
+}
+
+const uint8_t* SwDevice::KeptForFrame(const void* data, size_t bytes)
+{
+    // Drawn later, by the frame's workers: the caller's array is copied.
+    if (!tiles || GetRasterTiles() != tiles.get())
+        return static_cast<const uint8_t*>(data);
+    void* kept = tiles->FrameBytes(bytes);
+    std::memcpy(kept, data, bytes);
+    return static_cast<const uint8_t*>(kept);
 }
 
 void SwDevice::ResetRaster()
@@ -609,7 +631,7 @@ void SwDevice::DrawCallerFan(uint32_t count)
         fan[used++] = static_cast<uint16_t>(i);
         fan[used++] = static_cast<uint16_t>(i + 1);
     }
-    s.indices = {fan, used};
+    s.indices = {reinterpret_cast<const uint16_t*>(KeptForFrame(fan, sizeof(uint16_t) * used)), used};
     s.vertexCount = count;
     s.indexCount = used;
     const bool prepare = !s.inPass;
@@ -626,7 +648,7 @@ void SwDevice::DrawFan(const MeshVertex* vertices, uint32_t count)
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
     ClearRasterSources();
-    TheRasterState.modelVertices = {reinterpret_cast<const uint8_t*>(vertices), count};
+    TheRasterState.modelVertices = {KeptForFrame(vertices, sizeof(MeshVertex) * count), count};
     DrawCallerFan(count);
 }
 
@@ -635,7 +657,7 @@ void SwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
     ClearRasterSources();
-    TheRasterState.colorUVVertices = {reinterpret_cast<const uint8_t*>(vertices), count};
+    TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * count), count};
     DrawCallerFan(count);
 }
 
@@ -644,7 +666,7 @@ void SwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
     ClearRasterSources();
-    TheRasterState.screenVertices = {reinterpret_cast<const uint8_t*>(vertices), count};
+    TheRasterState.screenVertices = {KeptForFrame(vertices, sizeof(ScreenVertex) * count), count};
     DrawCallerFan(count);
 }
 
@@ -655,7 +677,7 @@ void SwDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
         return;
     ClearRasterSources();
     ReserveCache(count);
-    s.userLineVertices = {reinterpret_cast<const uint8_t*>(vertices), count};
+    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
     s.vertexCount = count;
     ::DrawLineList(RenderMode == RenderModeLine3D);
     ClearRasterSources();
@@ -668,7 +690,7 @@ void SwDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
         return;
     ClearRasterSources();
     ReserveCache(count);
-    s.userLineVertices = {reinterpret_cast<const uint8_t*>(vertices), count};
+    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
     s.vertexCount = count;
     ::DrawLineStrip(RenderMode == RenderModeLine3D);
     ClearRasterSources();

@@ -21,9 +21,10 @@ class SoftTiles;
 // a shader.
 //
 // A frame is drawn on every core (SoftTiles): the calls stay on the calling
-// thread, which transforms, clips and culls, and worker threads draw the
-// picture by tiles; EndScene, and everything that reads or changes the picture
-// or what the frame draws from, waits for them. The picture is the one drawn
+// thread, which hands each draw over, and worker threads transform, clip,
+// cull and set up the draws and draw the picture by tiles; EndScene, and
+// everything that reads or changes the picture or what the frame draws from,
+// waits for them. The picture is the one drawn
 // on one thread, byte for byte. The environment variable
 // BRELLOW_SOFTWARE_THREADS, else the render host (the setting), gives
 // the number of drawing threads: 1 draws on the calling thread alone, 0 or
@@ -169,6 +170,12 @@ private:
     // A lock, copy, fill or release of memory pixels on this thread: the frame
     // is drawn first where it draws into or from them.
     void BeforePixelAccess(const uint8_t* bits, bool write);
+    // A write or release of a buffer's bytes on this thread: the draws handed
+    // over that read them are done first.
+    void BeforeBufferWrite(const uint8_t* bytes);
+    // The caller's array of a draw as the draw reads it: itself when the
+    // frame is drawn at once, else a copy that stays until the frame is drawn.
+    const uint8_t* KeptForFrame(const void* data, size_t bytes);
 
     uint64_t sceneStart = 0;
     uint64_t lastSceneTicks = 0;

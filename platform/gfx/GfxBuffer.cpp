@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gfx/GfxResourceChecks.h"
+#include "platform/gfx/memory/MemoryPixelGuard.h"
 
 template <class Interface>
 GfxBuffer<Interface>::GfxBuffer(std::shared_ptr<GfxDeviceCore> deviceCore, uint32_t bufferUsage, uint32_t bufferFormat,
@@ -14,8 +15,17 @@ GfxBuffer<Interface>::GfxBuffer(std::shared_ptr<GfxDeviceCore> deviceCore, uint3
 }
 
 template <class Interface>
+GfxBuffer<Interface>::~GfxBuffer()
+{
+    if (!bytes.empty())
+        MemoryPixelGuard::CheckBuffer(bytes.data());
+}
+
+template <class Interface>
 GfxResult GfxBuffer<Interface>::Allocate(uint32_t length)
 {
+    if (!bytes.empty())
+        MemoryPixelGuard::CheckBuffer(bytes.data());
     return GfxAllocate(bytes, length);
 }
 
@@ -34,6 +44,8 @@ GfxResult GfxBuffer<Interface>::Lock(uint32_t offset, uint32_t size, void** data
     const GfxResult r = GfxCheckBufferLock(Size(), usage, offset, &size, flags);
     if (GfxFailed(r))
         return r;
+    if (!(flags & D3DLOCK_READONLY) && !bytes.empty())
+        MemoryPixelGuard::CheckBuffer(bytes.data());
     if (flags & D3DLOCK_DISCARD)
         std::fill(bytes.begin(), bytes.end(), kGfxDiscardedByte);
     ++lockCount;

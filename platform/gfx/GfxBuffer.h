@@ -22,12 +22,15 @@ public:
     // format: the vertex format (FVF) of a vertex buffer, the index format of an index buffer.
     GfxBuffer(std::shared_ptr<GfxDeviceCore> deviceCore, uint32_t bufferUsage, uint32_t bufferFormat,
               GfxPool bufferPool, std::unique_ptr<GfxBacking> bufferBacking);
+    // Work that reads the bytes is let finish first (MemoryPixelGuard).
+    ~GfxBuffer() override;
 
     // The bytes of the buffer, all zero; E_OUTOFMEMORY when they cannot be had.
     GfxResult Allocate(uint32_t length);
 
     GfxResourceType GetType() const override;
-    // offset and size in bytes; size 0 (with offset 0) locks the rest of the buffer. Locks nest.
+    // offset and size in bytes; size 0 (with offset 0) locks the rest of the buffer. Locks nest. Before a lock
+    // that may write, work that reads the bytes is let finish (MemoryPixelGuard).
     GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     GfxResult Unlock() override;
     GfxResult GetDesc(Desc* desc) override;

@@ -3,3 +3,5 @@
 template class Seam<MemoryPixelGuard>;
 
 void MemoryPixelGuard::BeforeAccess(const uint8_t*, bool) {}
+
+void MemoryPixelGuard::BeforeBufferWrite(const uint8_t*) {}
