@@ -1143,6 +1143,8 @@ struct CoveredRows
 // Triangles of at most this many rows are looked at row by row for a pixel
 // centre before they are set up; taller ones keep all their rows.
 constexpr int32_t kCheckedRows = 8;
+// Whether they are (the tests switch it off to compare).
+bool emptyCheck = true;
 
 // The rows, top .. end, of the triangle in which it covers a pixel centre, by
 // the walk's own arithmetic for its sides' x (each side's x at its first row
@@ -1163,7 +1165,7 @@ inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const R
     TriangleSides<RightSide> sides;
     if (!SideRows(sides, p1, p2, r0, r1, r2))
         return false;
-    if (sides.end - sides.top > kCheckedRows) {
+    if (sides.end - sides.top > kCheckedRows || !emptyCheck) {
         rows = {sides.top, sides.end};
         return true;
     }
@@ -2578,6 +2580,13 @@ void DrawRasterLine(RasterState& s, const RasterVertex& a, const RasterVertex& b
         LineDepthIn(s, a, b);
     else
         LinePlainIn(s, a, b);
+}
+
+bool SetEmptyTriangleCheck(bool on)
+{
+    const bool previous = emptyCheck;
+    emptyCheck = on;
+    return previous;
 }
 
 bool SetFastRasterRows(bool on)

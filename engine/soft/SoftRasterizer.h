@@ -441,6 +441,12 @@ void DrawLineDepth(const RasterVertex& a, const RasterVertex& b);
 // previous setting.
 bool SetFastRasterRows(bool on);
 
+// Triangles of a few rows are looked at row by row for a pixel centre they
+// cover before they are set up, and passed over without one (counted as
+// empty); false sets every accepted triangle up and walks its rows (the tests
+// compare the two). Returns the previous setting.
+bool SetEmptyTriangleCheck(bool on);
+
 // The clip outcode of a working vertex, with the not-finite bit.
 uint8_t RasterOutcode(const RasterVertex& v);
 

@@ -927,3 +927,92 @@ TEST_F(SoftRasterizerTest, ShortRowsOfEveryKindKeepThePixelsOfThePlainRowsAtExtr
     }
     EXPECT_EQ(kinds, 20u);
 }
+
+// Triangles too small or too thin for a pixel centre are passed over before
+// they are set up: random small triangles and slivers, many lying along pixel
+// centres' rows and columns (where the walk's own arithmetic decides), on the
+// plain and the vector rows. One passed over is one whose walk hands no pixel
+// to the span routine, and every triangle of a few rows whose walk hands none
+// is passed over; the target and the depths are those of every triangle set
+// up and walked.
+TEST_F(SoftRasterizerTest, TrianglesThatCoverNoPixelCentreArePassedOverAndThePictureStays)
+{
+    MakeTarget(40, 32);
+    SetSolidTexture(0, kWhite);
+    std::mt19937 random(63);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> column(0, 39);
+    std::uniform_int_distribution<int> row(0, 31);
+    std::uniform_real_distribution<float> size(0.01f, 3.0f);
+    std::vector<RasterVertex> triangles;
+    for (int trial = 0; trial < 3000; ++trial) {
+        // Near a pixel centre, or on its row or column exactly.
+        float cx = static_cast<float>(column(random)) + 0.5f;
+        float cy = static_cast<float>(row(random)) + 0.5f;
+        if (trial % 3 != 0) {
+            cx += unit(random) - 0.5f;
+            cy += unit(random) - 0.5f;
+        }
+        const float across = size(random);
+        // Every fourth a sliver: long and thin.
+        const float along = trial % 4 == 0 ? across * 0.02f : size(random);
+        const float angle = unit(random) * 6.2831853f;
+        RasterVertex p[3];
+        p[0] = ScreenAt(cx, cy, unit(random));
+        p[1] = ScreenAt(std::clamp(cx + across * std::cos(angle), 0.0f, 40.0f),
+                        std::clamp(cy + across * std::sin(angle), 0.0f, 32.0f), unit(random));
+        p[2] = ScreenAt(std::clamp(cx + along * std::cos(angle + 1.7f), 0.0f, 40.0f),
+                        std::clamp(cy + along * std::sin(angle + 1.7f), 0.0f, 32.0f), unit(random));
+        for (RasterVertex& v : p) {
+            v.u0 = unit(random);
+            v.v0 = unit(random);
+        }
+        if (trial % 5 == 0) {
+            // Corners on pixel centres' coordinates exactly.
+            p[1].y = cy;
+            p[2].x = cx;
+        }
+        AddTriangle(triangles, p);
+    }
+    size_t passedOver = 0;
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "vector rows" : "plain rows");
+        const bool previousForm = SetFastRasterRows(fast);
+        RasterState& s = TheRasterState;
+        for (size_t i = 0; i < triangles.size(); i += 3) {
+            SCOPED_TRACE("triangle " + std::to_string(i / 3));
+            s.span = RecordRun;
+            s.flags = kRasterColor;
+            recordedRuns.clear();
+            const bool previous = SetEmptyTriangleCheck(false);
+            RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+            SetEmptyTriangleCheck(previous);
+            const bool walkedNone = recordedRuns.empty();
+            const uint64_t empty = s.counters.empty;
+            recordedRuns.clear();
+            RasterTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
+            const bool counted = s.counters.empty > empty;
+            if (counted)
+                EXPECT_TRUE(walkedNone);
+            const float top = std::min({triangles[i].y, triangles[i + 1].y, triangles[i + 2].y});
+            const float bottom = std::max({triangles[i].y, triangles[i + 1].y, triangles[i + 2].y});
+            if (walkedNone && bottom - top < 6.0f)
+                EXPECT_TRUE(counted);
+            passedOver += counted;
+        }
+        std::vector<uint32_t> initialColor(color.size(), kBackground);
+        std::vector<uint32_t> initialDepth(color.size(), 0xFFFFFFFFu);
+        UseSpan(SpanKind::TexturedLit, kRasterColor);
+        const bool previous = SetEmptyTriangleCheck(false);
+        const Drawn all = DrawTriangles(triangles, initialColor, initialDepth, fast);
+        SetEmptyTriangleCheck(true);
+        const Drawn checked = DrawTriangles(triangles, initialColor, initialDepth, fast);
+        SetEmptyTriangleCheck(previous);
+        EXPECT_NE(all.color, initialColor);
+        EXPECT_EQ(checked.color, all.color);
+        EXPECT_EQ(checked.depth, all.depth);
+        SetFastRasterRows(previousForm);
+    }
+    // A good share of them covers no pixel centre.
+    EXPECT_GT(passedOver, 1000u);
+}

@@ -579,12 +579,66 @@ private:
         }
     }
 
+    // Buffers written or let go in the middle of frames, after draws that read them: the model vertices moved
+    // and coloured anew, or a buffer of vertices and one of indices made, drawn from and let go.
+    void RewriteBuffers()
+    {
+        if (Chance(0.5)) {
+            void* data = nullptr;
+            if (GfxSucceeded(modelBuffer->Lock(0, 0, &data, 0))) {
+                auto* vertices = static_cast<MeshVertex*>(data);
+                for (uint32_t i = 0; i < vertexCount; i += 1 + static_cast<uint32_t>(Pick(3)))
+                    vertices[i].position = Vec3(Between(-3, 3), Between(-3, 3), Between(-2.5f, 3));
+                modelBuffer->Unlock();
+            }
+            if (GfxSucceeded(colorBuffer->Lock(0, 0, &data, 0))) {
+                auto* colors = static_cast<uint32_t*>(data);
+                for (uint32_t i = 0; i < vertexCount; ++i)
+                    colors[i] ^= Word();
+                colorBuffer->Unlock();
+            }
+            return;
+        }
+        std::vector<MeshVertex> vertices;
+        for (int i = 0; i < 12; ++i)
+            vertices.emplace_back(Vec3(Between(-3, 3), Between(-3, 3), Between(-1, 3)), Vec3(0, 0, -1), Between(0, 2),
+                                  Between(0, 2));
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < 30; ++i)
+            indices.push_back(static_cast<uint16_t>(Pick(12)));
+        GfxRef<GfxVertexBuffer> vertexBuffer;
+        GfxRef<GfxIndexBuffer> indexBuffer;
+        const auto bytes = static_cast<uint32_t>(vertices.size() * sizeof(MeshVertex));
+        void* data = nullptr;
+        if (GfxFailed(device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, vertexBuffer.Put())) ||
+            GfxFailed(device->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2), 0, D3DFMT_INDEX16,
+                                                D3DPOOL_MANAGED, indexBuffer.Put())))
+            return;
+        if (GfxSucceeded(vertexBuffer->Lock(0, 0, &data, 0))) {
+            std::memcpy(data, vertices.data(), bytes);
+            vertexBuffer->Unlock();
+        }
+        if (GfxSucceeded(indexBuffer->Lock(0, 0, &data, 0))) {
+            std::memcpy(data, indices.data(), indices.size() * 2);
+            indexBuffer->Unlock();
+        }
+        device->SetRenderMode(RenderModeModel);
+        device->SetVertexStream(vertexBuffer.Get());
+        device->SetIndices(indexBuffer.Get());
+        device->DrawIndexedTriList(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(indices.size() / 3));
+        device->SetVertexStream(nullptr);
+        device->SetIndices(nullptr);
+        // Let go here, with the draw handed over.
+    }
+
     void Draws(int count)
     {
         for (int i = 0; i < count; ++i) {
             const int what = Pick(100);
             if (what < 3)
                 DrawGrid();
+            else if (Chance(0.04))
+                RewriteBuffers();
             else if (what < 30)
                 DrawBuffers();
             else if (what < 45)
@@ -817,6 +871,107 @@ TEST_F(SoftTilesTest, RefusedDrawsAndResetsInsideAFrameKeepTheOneThreadPicture)
     EXPECT_EQ(std::count(one[0].begin() + 1024, one[0].end(), 0xFFFFFFFFu), 0);
     for (int32_t threads : {2, 8})
         EXPECT_TRUE(frame(threads) == one) << threads << " threads";
+}
+
+// Triangles crossing many tiles, their corners on and about the rows where
+// tiles begin (a triangle whose first row or whose second part begins with a
+// tile, or a row before or after), on the vector and the plain rows, in screen
+// fans and in a lightmapped draw (the plain form's second unit): drawn on 2, 3
+// and 8 threads, the picture is the one-thread picture.
+TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
+{
+    constexpr float kTile = static_cast<float>(SoftTiles::kTileRows);
+    auto frame = [&](int32_t threads, bool fast) {
+        DrawingThreads drawing(threads);
+        SoftDeviceRun scene;
+        EXPECT_TRUE(scene.ok);
+        SwDevice& device = *scene.device;
+        const bool previous = SetFastRasterRows(fast);
+        Texture* texture =
+            scene.run->MakeTexture("crossing", 32, 32, 0, D3DFMT_A8R8G8B8, [](uint32_t level, uint32_t x, uint32_t y) {
+                return 0xFF000000u | (x * 0x0A0B0Cu) ^ (y * 0x0C0B0Au) ^ level;
+            });
+        Texture* lightmap =
+            scene.run->MakeTexture("crossing_light", 16, 16, 1, D3DFMT_A8R8G8B8, [](uint32_t, uint32_t x, uint32_t y) {
+                return 0xFF000000u | ((x * 16) << 16) | ((y * 16) << 8) | 0x80u;
+            });
+        std::mt19937 random(17);
+        auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+        // A row where a tile begins, or about it.
+        auto boundary = [&] {
+            const float offsets[] = {0.0f, 0.5f, -0.5f, 0.25f, -0.49f, 1.0f, -1.0f};
+            const float row = kTile * static_cast<float>(std::uniform_int_distribution<int>(0, 8)(random));
+            return std::clamp(row + offsets[std::uniform_int_distribution<int>(0, 6)(random)], 0.0f,
+                              static_cast<float>(kHeight));
+        };
+        std::vector<MeshVertex> model;
+        std::vector<float> lightmapUVs;
+        std::vector<uint16_t> indices;
+        for (int t = 0; t < 40; ++t) {
+            for (int corner = 0; corner < 3; ++corner) {
+                const float y = 1.0f - boundary() / (static_cast<float>(kHeight) * 0.5f);
+                model.emplace_back(Vec3(between(-1.2f, 1.2f), y, between(0.1f, 0.9f)), Vec3(0, 0, -1), between(0, 2),
+                                   between(0, 2));
+                lightmapUVs.push_back(between(0, 1));
+                lightmapUVs.push_back(between(0, 1));
+                indices.push_back(static_cast<uint16_t>(indices.size()));
+            }
+        }
+        GfxVertexBuffer* vertices =
+            scene.run->MakeVertexBuffer(model.data(), static_cast<uint32_t>(model.size() * sizeof(MeshVertex)));
+        GfxVertexBuffer* uvs =
+            scene.run->MakeVertexBuffer(lightmapUVs.data(), static_cast<uint32_t>(lightmapUVs.size() * 4));
+        GfxIndexBuffer* indexBuffer = scene.run->MakeIndexBuffer(indices);
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        EXPECT_TRUE(device.BeginScene());
+        const Matrix identity;
+        device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        device.SetTexture0(texture);
+        device.SetTexture1(lightmap);
+        for (int fan = 0; fan < 60; ++fan) {
+            const uint32_t count = 3 + static_cast<uint32_t>(fan % 3);
+            if (fan % 2) {
+                // Screen corners (the vector rows without colour).
+                device.SetRenderMode(RenderModeSprite2D);
+                std::vector<ScreenVertex> corners;
+                for (uint32_t i = 0; i < count; ++i)
+                    corners.push_back({between(-10, kWidth + 10.0f), boundary(), between(0, 1), 1.0f,
+                                       0xFF000000u | static_cast<uint32_t>(random()), between(0, 1), between(0, 1)});
+                device.DrawFanScreen(corners.data(), count);
+            } else {
+                // Coloured corners in clip space (the vector rows with colour).
+                device.SetRenderMode(RenderModeSprite3D);
+                std::vector<ColorUVVertex> corners;
+                for (uint32_t i = 0; i < count; ++i)
+                    corners.push_back({between(-1.1f, 1.1f), 1.0f - boundary() / (static_cast<float>(kHeight) * 0.5f),
+                                       between(0.1f, 0.9f), 0xFF000000u | static_cast<uint32_t>(random()),
+                                       between(0, 1), between(0, 1)});
+                device.DrawFanColorUV(corners.data(), count);
+            }
+        }
+        device.SetRenderMode(RenderModeModelLmap);
+        device.SetVertexStream(vertices);
+        device.SetLightmapStream(uvs);
+        device.SetIndices(indexBuffer);
+        // Both windings: each triangle is drawn one way round.
+        device.DrawIndexedTriList(static_cast<uint32_t>(model.size()), static_cast<uint32_t>(indices.size() / 3));
+        std::reverse(indices.begin(), indices.end());
+        GfxIndexBuffer* reversed = scene.run->MakeIndexBuffer(indices);
+        device.SetIndices(reversed);
+        device.DrawIndexedTriList(static_cast<uint32_t>(model.size()), static_cast<uint32_t>(indices.size() / 3));
+        device.EndScene(context);
+        SetFastRasterRows(previous);
+        const Image32 picture = scene.run->ReadBackBuffer();
+        return std::vector<uint32_t>(picture.Bits(), picture.Bits() + picture.PixelCount());
+    };
+    for (bool fast : {true, false}) {
+        const std::vector<uint32_t> one = frame(1, fast);
+        // The triangles drew: the picture is not of one colour.
+        EXPECT_LT(std::count(one.begin(), one.end(), one.front()), static_cast<std::ptrdiff_t>(one.size() / 2));
+        for (int32_t threads : {2, 3, 8})
+            EXPECT_TRUE(frame(threads, fast) == one)
+                << threads << " threads, " << (fast ? "vector" : "plain") << " rows";
+    }
 }
 
 // The environment variable rules over the setting; 1 draws on the calling
