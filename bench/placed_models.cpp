@@ -96,6 +96,8 @@ void BM_PlacedModelsFrame(benchmark::State& state)
     }
     const int mode = static_cast<int>(state.range(0));
     lot.settings->drawingFlags = mode == 2 ? Settings::kDrawBoxesOnly : 0;
+    // Warm frames only: the first one loads and prepares what the frames draw.
+    lot.Frame(mode != 0);
     for (auto _ : state)
         lot.Frame(mode != 0);
     int64_t triangles = 0;

@@ -109,6 +109,8 @@ void BM_PlantsWalkthroughFrame(benchmark::State& state)
         object->BeginLiveview();
     state.counters["effects_at_start"] = garden.scene->GetEffects().GetCount();
     garden.scene->Update();
+    // Warm frames only: the first one loads and prepares what the frames draw.
+    garden.Frame();
     for (auto _ : state)
         garden.Frame();
     state.counters["effects"] = garden.scene->GetEffects().GetCount();

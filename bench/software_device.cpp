@@ -151,6 +151,9 @@ void BM_FlatDepthTestedFill(benchmark::State& state)
     bench.device->SetTexture0(bench.MakeTexture(4, false));
     bench.device->SetRenderMode(RenderModeModel);
     bench.device->BeginPass(0);
+    // Warm draws only.
+    bench.Draw();
+    bench.Wait();
     for (auto _ : state) {
         bench.Draw();
         bench.Wait();
@@ -253,15 +256,21 @@ void BM_SmallTriangles(benchmark::State& state)
     bench.device->SetRenderMode(RenderModeModel);
     bench.device->BeginPass(0);
     uint64_t triangles = 0;
-    for (auto _ : state) {
+    auto drawAll = [&] {
         for (size_t i = 0; i < vbs.size(); ++i) {
             bench.device->SetVertexStream(vbs[i].Get());
             bench.device->SetIndices(ibs[i].Get());
             bench.device->DrawIndexedTriList(static_cast<uint32_t>(bands[i].size()),
                                              static_cast<uint32_t>(bandIndices[i].size() / 3));
-            triangles += bandIndices[i].size() / 3;
         }
         bench.Wait();
+    };
+    // Warm draws only.
+    drawAll();
+    for (auto _ : state) {
+        drawAll();
+        for (const std::vector<uint16_t>& indices : bandIndices)
+            triangles += indices.size() / 3;
     }
     bench.device->EndPass();
     state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
