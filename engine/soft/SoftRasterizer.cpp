@@ -12,6 +12,7 @@
 #endif
 
 #include "core/base/DirectXErrorLog.h"
+#include "core/math/MathUtil.h"
 #include "engine/soft/SoftRasterizerModes.h"
 #include "engine/soft/SoftSpans.h"
 #include "engine/soft/SoftSpansAvx2.h"
@@ -20,7 +21,25 @@
 
 RasterState TheRasterState;
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRELLOW_FAST_ROWS 1
+#define BRELLOW_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace {
+
+#ifdef BRELLOW_FAST_ROWS
+bool HasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+// The lit model vertices are made eight at a time with the vector
+// instructions where the processor has them (the tests switch this off to
+// compare both forms).
+bool fastVertices = true;
 
 constexpr double kDepthScale = 16777216.0; // 2^24 per unit of z/w
 constexpr double kFixedScale = 4096.0;     // 20.12 texture coordinates
@@ -246,11 +265,199 @@ bool IndicesValid(const RasterState& s, uint32_t used)
     return true;
 }
 
+#ifdef BRELLOW_FAST_ROWS
+// Rows of eight floats turned into columns: row i's element k becomes row
+// k's element i.
+BRELLOW_AVX2 inline void Transpose8(__m256 (&r)[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// (x, y, z, 1) x the matrix's column k for eight points, summed in the
+// routines' order.
+BRELLOW_AVX2 inline __m256 Column(__m256 x, __m256 y, __m256 z, float m1, float m2, float m3, float m4)
+{
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(m1)), _mm256_mul_ps(y, _mm256_set1_ps(m2))),
+                      _mm256_mul_ps(z, _mm256_set1_ps(m3))),
+        _mm256_set1_ps(m4));
+}
+
+// Whether each lane is a finite number (x - x is zero exactly then).
+BRELLOW_AVX2 inline __m256 Finite(__m256 x)
+{
+    return _mm256_cmp_ps(_mm256_sub_ps(x, x), _mm256_setzero_ps(), _CMP_EQ_OQ);
+}
+
+// The outcode bit of the lanes where mask is set.
+BRELLOW_AVX2 inline __m256i CodeBit(__m256 mask, int bit)
+{
+    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(bit));
+}
+
+// std::clamp(v, 0, size) of each lane: 0 below 0, size above it, else v itself.
+BRELLOW_AVX2 inline __m256 ClampLanes(__m256 v, __m256 size)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 upper = _mm256_blendv_ps(v, size, _mm256_cmp_ps(size, v, _CMP_LT_OQ));
+    return _mm256_blendv_ps(upper, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+}
+
+// TransformRange of the lit model vertices (the routine of modes 0, 3, 5, 6
+// and 17), eight at a time with the vector instructions: every value the
+// routine, the outcode and the projection give, lane for lane, by the same
+// operations in the same order (no fused multiply-add), so that the vertices
+// are those of the routine. Returns where it stopped (fewer than eight left).
+BRELLOW_AVX2 uint32_t TransformModelLit(RasterState& s, uint32_t begin, uint32_t end, uint32_t& orCodes,
+                                        uint32_t& andCodes)
+{
+    const Matrix& m = s.worldViewProj;
+    const Matrix& n = s.worldView;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 epsilon = _mm256_set1_ps(kEpsilon);
+    const __m256 limit = _mm256_set1_ps(255.0f);
+    const __m256 towardsX = _mm256_set1_ps(s.lightTowards.x);
+    const __m256 towardsY = _mm256_set1_ps(s.lightTowards.y);
+    const __m256 towardsZ = _mm256_set1_ps(s.lightTowards.z);
+    __m256 lit[3];
+    __m256 ambient[3];
+    for (size_t c = 0; c < 3; ++c) {
+        lit[c] = _mm256_set1_ps(s.lightDiffuse[c] * s.diffuse[c]);
+        ambient[c] = _mm256_set1_ps(s.ambient[c]);
+    }
+    const __m256 alpha = _mm256_set1_ps(s.diffuse[3]);
+    const __m256 halfWidth = _mm256_set1_ps(s.halfWidth);
+    const __m256 halfHeight = _mm256_set1_ps(s.halfHeight);
+    const __m256 width = _mm256_set1_ps(s.widthF);
+    const __m256 height = _mm256_set1_ps(s.heightF);
+    const __m256 notANumber = _mm256_set1_ps(NAN);
+    const __m256i notFinite = _mm256_set1_epi32(kOutNotFinite);
+    const uint8_t* source = s.modelVertices.data;
+    uint32_t i = begin;
+    for (; end - i >= 8; i += 8) {
+        // The eight vertices' (x, y, z, nx, ny, nz, u, v) as columns.
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_loadu_ps(reinterpret_cast<const float*>(source + (static_cast<size_t>(i) + k) * 32));
+        Transpose8(r);
+        const __m256 cx = Column(r[0], r[1], r[2], m._11, m._21, m._31, m._41);
+        const __m256 cy = Column(r[0], r[1], r[2], m._12, m._22, m._32, m._42);
+        const __m256 cz = Column(r[0], r[1], r[2], m._13, m._23, m._33, m._43);
+        const __m256 cw = Column(r[0], r[1], r[2], m._14, m._24, m._34, m._44);
+        // The lit colour: the normal turned (a direction) and normalised
+        // when longer than epsilon, against the direction towards the light.
+        __m256 nx = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(r[3], _mm256_set1_ps(n._11)), _mm256_mul_ps(r[4], _mm256_set1_ps(n._21))),
+            _mm256_mul_ps(r[5], _mm256_set1_ps(n._31)));
+        __m256 ny = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(r[3], _mm256_set1_ps(n._12)), _mm256_mul_ps(r[4], _mm256_set1_ps(n._22))),
+            _mm256_mul_ps(r[5], _mm256_set1_ps(n._32)));
+        __m256 nz = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(r[3], _mm256_set1_ps(n._13)), _mm256_mul_ps(r[4], _mm256_set1_ps(n._23))),
+            _mm256_mul_ps(r[5], _mm256_set1_ps(n._33)));
+        const __m256 length = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+        const __m256 longer = _mm256_cmp_ps(length, epsilon, _CMP_GT_OQ);
+        nx = _mm256_blendv_ps(nx, _mm256_div_ps(nx, length), longer);
+        ny = _mm256_blendv_ps(ny, _mm256_div_ps(ny, length), longer);
+        nz = _mm256_blendv_ps(nz, _mm256_div_ps(nz, length), longer);
+        const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, towardsX), _mm256_mul_ps(ny, towardsY)),
+                                       _mm256_mul_ps(nz, towardsZ));
+        const __m256 away = _mm256_cmp_ps(d, zero, _CMP_LE_OQ);
+        __m256 rgb[3];
+        for (size_t c = 0; c < 3; ++c) {
+            // min gives 255 for a sum that is not a number, as std::min(255, sum) does.
+            const __m256 sum = _mm256_min_ps(_mm256_add_ps(_mm256_mul_ps(lit[c], d), ambient[c]), limit);
+            rgb[c] = _mm256_blendv_ps(sum, ambient[c], away);
+        }
+
+        // The outcodes, and the projection of the vertices inside every plane.
+        const __m256 finite =
+            _mm256_and_ps(_mm256_and_ps(Finite(cx), Finite(cy)), _mm256_and_ps(Finite(cz), Finite(cw)));
+        const __m256 minusW = _mm256_xor_ps(cw, _mm256_set1_ps(-0.0f));
+        __m256i code = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(CodeBit(_mm256_cmp_ps(cx, minusW, _CMP_LT_OQ), kOutLeft),
+                                            CodeBit(_mm256_cmp_ps(cx, cw, _CMP_GT_OQ), kOutRight)),
+                            _mm256_or_si256(CodeBit(_mm256_cmp_ps(cy, cw, _CMP_GT_OQ), kOutTop),
+                                            CodeBit(_mm256_cmp_ps(cy, minusW, _CMP_LT_OQ), kOutBottom))),
+            _mm256_or_si256(CodeBit(_mm256_cmp_ps(cz, zero, _CMP_LT_OQ), kOutNear),
+                            CodeBit(_mm256_cmp_ps(cz, cw, _CMP_GT_OQ), kOutFar)));
+        code = _mm256_blendv_epi8(notFinite, code, _mm256_castps_si256(finite));
+        const __m256 inside = _mm256_castsi256_ps(_mm256_cmpeq_epi32(code, _mm256_setzero_si256()));
+        const __m256 iw = _mm256_div_ps(one, cw);
+        const __m256 sx = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(cx, iw), one), halfWidth);
+        const __m256 sy = _mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(cy, iw)), halfHeight);
+        const __m256 sz = _mm256_mul_ps(cz, iw);
+        const __m256 projects = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(cw, zero, _CMP_GT_OQ), Finite(iw)),
+                                              _mm256_and_ps(_mm256_and_ps(Finite(sx), Finite(sy)), Finite(sz)));
+        const __m256 projected = _mm256_and_ps(inside, projects);
+        const __m256 failed = _mm256_andnot_ps(projects, inside);
+        code = _mm256_blendv_epi8(code, notFinite, _mm256_castps_si256(failed));
+        __m256 x = _mm256_blendv_ps(cx, ClampLanes(sx, width), projected);
+        __m256 y = _mm256_blendv_ps(cy, ClampLanes(sy, height), projected);
+        x = _mm256_blendv_ps(x, notANumber, failed);
+        y = _mm256_blendv_ps(y, notANumber, failed);
+        const __m256 z = _mm256_blendv_ps(cz, sz, projected);
+        const __m256 w = _mm256_blendv_ps(cw, iw, projected);
+
+        // Back to working vertices: (x, y, z, w, u0, v0, u1, v1), then
+        // (u2, v2, r, g, b, a).
+        __m256 head[8] = {x, y, z, w, r[6], r[7], zero, zero};
+        __m256 tail[8] = {zero, zero, rgb[0], rgb[1], rgb[2], alpha, zero, zero};
+        Transpose8(head);
+        Transpose8(tail);
+        RasterVertex* out = s.vertexCache + i;
+        for (int k = 0; k < 8; ++k) {
+            float* to = &out[k].x;
+            _mm256_storeu_ps(to, head[k]);
+            _mm_storeu_ps(to + 8, _mm256_castps256_ps128(tail[k]));
+            _mm_storel_pi(reinterpret_cast<__m64*>(to + 12), _mm256_extractf128_ps(tail[k], 1));
+        }
+        alignas(32) int32_t codes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(codes), code);
+        for (int k = 0; k < 8; ++k) {
+            s.outcodes[i + static_cast<uint32_t>(k)] = static_cast<uint8_t>(codes[k]);
+            orCodes |= static_cast<uint32_t>(codes[k]);
+            andCodes &= static_cast<uint32_t>(codes[k]);
+        }
+    }
+    return i;
+}
+#endif
+
 // Transforms, clips against the outcodes' planes and projects vertices
 // begin .. end of the state's draw into its vertex cache.
 void TransformRange(RasterState& s, VertexRoutine routine, uint32_t begin, uint32_t end, uint32_t& orCodes,
                     uint32_t& andCodes)
 {
+#ifdef BRELLOW_FAST_ROWS
+    if (routine == ModelLitVertexRoutine() && (s.flags & (kRasterUV1 | kRasterUV2)) == 0 && fastVertices && HasAvx2())
+        begin = TransformModelLit(s, begin, end, orCodes, andCodes);
+#endif
     for (uint32_t i = begin; i < end; ++i) {
         RasterVertex& v = s.vertexCache[i];
         routine(s, v, i);
@@ -967,10 +1174,7 @@ inline bool RowSpan(const RasterState& s, float leftX, float rightX, int32_t& fi
     return first <= last;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRELLOW_FAST_ROWS 1
-#define BRELLOW_AVX2 __attribute__((target("avx2")))
-
+#ifdef BRELLOW_FAST_ROWS
 // RasterRound of four numbers at once: floor(x + 0.5) of each, saturated to
 // the 32-bit range, 0 for a value that is not a number. Every step is the
 // scalar form's exact operation (the sum in double, an exact floor).
@@ -984,12 +1188,6 @@ BRELLOW_AVX2 inline __m128i RoundLanes(__m256d x)
     down = _mm256_min_pd(down, _mm256_set1_pd(2147483647.0));
     down = _mm256_and_pd(down, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
     return _mm256_cvttpd_epi32(down);
-}
-
-bool HasAvx2()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
 }
 #endif
 
@@ -2580,6 +2778,13 @@ void DrawRasterLine(RasterState& s, const RasterVertex& a, const RasterVertex& b
         LineDepthIn(s, a, b);
     else
         LinePlainIn(s, a, b);
+}
+
+bool SetFastRasterVertices(bool on)
+{
+    const bool previous = fastVertices;
+    fastVertices = on;
+    return previous;
 }
 
 bool SetEmptyTriangleCheck(bool on)

@@ -441,6 +441,12 @@ void DrawLineDepth(const RasterVertex& a, const RasterVertex& b);
 // previous setting.
 bool SetFastRasterRows(bool on);
 
+// The lit model vertices are made eight at a time with the processor's vector
+// instructions where it has them, with exactly the values of the vertex
+// routine; false makes every vertex take the routine (the tests compare the
+// two). Returns the previous setting.
+bool SetFastRasterVertices(bool on);
+
 // Triangles of a few rows are looked at row by row for a pixel centre they
 // cover before they are set up, and passed over without one (counted as
 // empty); false sets every accepted triangle up and walks its rows (the tests

@@ -460,6 +460,11 @@ const SoftwareMode SoftwareModeTable[27] = {
     {VertexConstantLit, ChooseBackPicture, kRasterColor, kSourceModel},     // 26 backpicture
 };
 
+VertexRoutine ModelLitVertexRoutine()
+{
+    return VertexModelLit;
+}
+
 const SoftwareMode* GetSoftwareMode(int32_t mode)
 {
     if (mode < 0 || mode >= 27)

@@ -39,6 +39,10 @@ const SoftwareMode* GetSoftwareMode(int32_t mode);
 // (position, packed colour).
 void VertexLine(const RasterState& state, RasterVertex& out, uint32_t index);
 
+// The vertex routine of the lit model modes (0, 3, 5, 6 and 17), which the
+// vertex stage also runs eight vertices at a time.
+VertexRoutine ModelLitVertexRoutine();
+
 // A packed vertex colour is an ARGB word (alpha in bits 24-31, red 16-23,
 // green 8-15, blue 0-7), whatever the byte order of memory: red, green, blue
 // and alpha of the working vertex come from those bits.

@@ -247,4 +247,90 @@ TEST_F(SoftRasterizerModesTest, TerrainAndRegionsTakeTheirCoordinatesFromTheirMa
     EXPECT_FLOAT_EQ(v.v2, -2.0f);
 }
 
+// The lit model vertices made eight at a time are the vertex routine's, with
+// their outcodes and projections: random positions, normals, matrices and
+// lights, with points on and beyond every clip plane, behind the eye, at w 0,
+// huge, not numbers and infinite, normals of no length and about the
+// normalising threshold, and draws of counts that are not multiples of eight.
+TEST_F(SoftRasterizerModesTest, LitModelVerticesEightAtATimeAreTheRoutinesVertices)
+{
+    MakeTarget(64, 48);
+    RasterState& s = TheRasterState;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto any = [&](int trial) {
+        const float specials[] = {0.0f,     -0.0f,     1.0f, -1.0f, 1e30f, -1e30f, 1e-30f,
+                                  INFINITY, -INFINITY, NAN,  1e-7f, 5e-7f, 1e-6f,  2e-6f};
+        if (std::uniform_int_distribution<int>(0, 40)(random) == 0)
+            return specials[std::uniform_int_distribution<size_t>(0, std::size(specials) - 1)(random)];
+        return unit(random) * (trial % 3 == 0 ? 1000.0f : 3.0f);
+    };
+    size_t compared = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const auto count = static_cast<uint32_t>(std::uniform_int_distribution<int>(1, 150)(random));
+        std::vector<ModelVertex> vertices(count);
+        for (ModelVertex& v : vertices) {
+            v = {any(trial), any(trial), any(trial), any(trial), any(trial), any(trial), any(trial), any(trial)};
+            // Normals about the normalising threshold.
+            if (trial % 4 == 1)
+                v.nx *= 1e-6f, v.ny *= 1e-6f, v.nz *= 1e-6f;
+        }
+        // Matrices of a perspective camera now and then, so that many vertices fall inside.
+        for (Matrix* m : {&s.worldViewProj, &s.worldView}) {
+            float values[16];
+            for (float& value : values)
+                value = unit(random);
+            if (trial % 2 == 0) {
+                values[3] = values[7] = values[11] = 0.0f;
+                values[15] = 1.0f;
+                values[14] = 0.5f + unit(random);
+            }
+            *m = Matrix(values);
+        }
+        s.lightTowards = Vec3(unit(random), unit(random), unit(random));
+        for (size_t c = 0; c < 3; ++c) {
+            s.ambient[c] = (unit(random) + 1.0f) * 150.0f;
+            s.lightDiffuse[c] = unit(random) + 1.0f;
+        }
+        s.diffuse = {(unit(random) + 1.0f) * 128.0f, 255.0f, 12.0f, (unit(random) + 1.0f) * 128.0f};
+        std::vector<RasterVertex> made[2];
+        std::vector<uint8_t> codes[2];
+        uint32_t orCodes[2] = {0, 0};
+        uint32_t andCodes[2] = {~0u, ~0u};
+        for (int fast = 0; fast < 2; ++fast) {
+            made[fast].assign(count, RasterVertex{});
+            codes[fast].assign(count, 0xEE);
+            s.modelVertices = {reinterpret_cast<const uint8_t*>(vertices.data()), count};
+            s.vertexCount = count;
+            s.vertexCache = made[fast].data();
+            s.outcodes = codes[fast].data();
+            s.cacheCapacity = count;
+            SetRasterMode(trial % 5 == 0 ? 17 : 0);
+            const bool previous = SetFastRasterVertices(fast != 0);
+            TransformVertices(orCodes[fast], andCodes[fast]);
+            SetFastRasterVertices(previous);
+        }
+        ASSERT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(orCodes[1], orCodes[0]);
+        EXPECT_EQ(andCodes[1], andCodes[0]);
+        for (uint32_t i = 0; i < count; ++i) {
+            const float* fast = &made[1][i].x;
+            const float* plain = &made[0][i].x;
+            for (int k = 0; k < 14; ++k) {
+                // Bit for bit; a value that is not a number may be any of them.
+                const bool same = std::bit_cast<uint32_t>(fast[k]) == std::bit_cast<uint32_t>(plain[k]) ||
+                                  (std::isnan(fast[k]) && std::isnan(plain[k]));
+                ASSERT_TRUE(same) << "vertex " << i << " of " << count << ", value " << k << ": " << fast[k]
+                                  << " against " << plain[k];
+            }
+        }
+        compared += count;
+    }
+    EXPECT_GT(compared, 10000u);
+    s.vertexCache = nullptr;
+    s.outcodes = nullptr;
+    s.cacheCapacity = 0;
+}
+
 } // namespace
