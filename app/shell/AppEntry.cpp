@@ -39,9 +39,13 @@ int RunAppEntry(int argc, char** argv, const std::string& buildStamp,
     // Armed from the start for the program's folder; the home folder is fixed during start-up.
     AppStartup::InstallCrashHandler(Process::ProgramFolder());
     // The hardware device's probe runs in a copy of the program, beside the start-up: a driver that is then refused
-    // (one that draws on the processor) is never loaded here.
+    // (one that draws on the processor) is never loaded here. A command line that forces the software device needs
+    // none: the copy would only take a core from the start-up.
     GlContext::SetProbeHelper(Process::ProgramPath());
-    GlContext::StartProbe();
+    App::CommandLine asked;
+    AppCommandLineInfo(asked).Parse(argc, argv);
+    if (!asked.softwareRendering)
+        GlContext::StartProbe();
     QApplication application(argc, argv);
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -181,8 +181,20 @@ ScreenPoint Viewport::GetCursorPos() const
         const QPoint point = liveview->GetWindow()->mapFromGlobal(QCursor::pos());
         return liveview->ToBackBuffer(point.x(), point.y());
     }
-    const QPoint point = mapFromGlobal(QCursor::pos());
-    return ScreenPoint(point.x(), point.y());
+    // A round trip to the window system only when no event has told where the pointer is; the answer is kept
+    // until one does.
+    if (!cursorKept) {
+        const QPoint point = mapFromGlobal(QCursor::pos());
+        keptCursor = ScreenPoint(point.x(), point.y());
+        cursorKept = true;
+    }
+    return keptCursor;
+}
+
+void Viewport::KeepCursor(const QPointF& position)
+{
+    keptCursor = ClientPoint(position);
+    cursorKept = true;
 }
 
 ScreenPoint Viewport::WrapCursor(ScreenPoint& point)
@@ -193,11 +205,14 @@ ScreenPoint Viewport::WrapCursor(ScreenPoint& point)
     const ScreenPoint jump = ::WrapCursor(screen, ScreenPoint(origin.x() + point.x, origin.y() + point.y), true, true);
     point.x += jump.x;
     point.y += jump.y;
+    if (jump.x != 0 || jump.y != 0)
+        ForgetCursor();
     return jump;
 }
 
 void Viewport::SetCursorPos(const ScreenPoint& point)
 {
+    ForgetCursor();
     if (FullscreenChild()) {
         // The back-buffer point's place in the walkthrough window: the picture
         // is shown whole, its aspect kept, centred between bars.
@@ -245,7 +260,8 @@ void Viewport::SetCursor(const QCursor* newCursor)
         return;
     }
     cursor = newCursor;
-    if (cursor && QRect(QPoint(0, 0), size()).contains(mapFromGlobal(QCursor::pos())))
+    const ScreenPoint at = GetCursorPos();
+    if (cursor && QRect(QPoint(0, 0), size()).contains(QPoint(at.x, at.y)))
         setCursor(*cursor);
 }
 
@@ -261,10 +277,25 @@ bool Viewport::event(QEvent* e)
         e->ignore();
         return true;
     case QEvent::Enter:
+        KeepCursor(static_cast<QEnterEvent*>(e)->position());
         if (WalkthroughRunning())
             setCursor(Qt::BlankCursor);
         else if (cursor)
             setCursor(*cursor);
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        KeepCursor(static_cast<QMouseEvent*>(e)->position());
+        break;
+    case QEvent::Leave:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::Show:
+        // The pointer's place in the window is no longer told by events.
+        ForgetCursor();
         break;
     default:
         break;

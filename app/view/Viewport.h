@@ -59,7 +59,9 @@ public:
 
     // The client rectangle (of the back buffer while full screen), at least 8 x 8.
     ScreenRect GetClientRect() const;
-    // The cursor in client coordinates, and moving it to a client point.
+    // The cursor in client coordinates, and moving it to a client point. The position comes from the window's
+    // mouse events: the window system is asked only when no event has told it since the pointer may have moved
+    // otherwise (it left the window, the window moved, the program moved the pointer).
     ScreenPoint GetCursorPos() const;
     void SetCursorPos(const ScreenPoint& point);
     // The point moved, when needed, so that a 1 x 1 rectangle at it lies inside
@@ -100,6 +102,12 @@ private:
     QSize ClientSize() const;
     // The walkthrough runs (the cursor hides, paints wait for the frame tick).
     static bool WalkthroughRunning();
+
+    // The pointer's place in client coordinates as the last event told it, while it is known.
+    void KeepCursor(const QPointF& position);
+    void ForgetCursor() { cursorKept = false; }
+    mutable ScreenPoint keptCursor;
+    mutable bool cursorKept = false;
 
     const QCursor* cursor = nullptr;
     bool dirty = true;

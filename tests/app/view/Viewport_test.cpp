@@ -725,6 +725,32 @@ TEST_F(ViewportSoftwareTest, MouseEventsReachTheApplication)
     EXPECT_TRUE(TestControl::journal.empty());
 }
 
+// The cursor's place comes from the window's mouse events, with no round trip to the window system on every
+// frame's tracking: a move event's point is the cursor until an event says the pointer left, after which the window
+// system's answer is taken (once) and kept.
+TEST_F(ViewportSoftwareTest, TheCursorIsWhereTheLastMouseEventPutIt)
+{
+    Viewport* viewport = view->GetViewport();
+    viewport->resize(320, 240);
+    // The window system's pointer, wherever it is, lies elsewhere than the events' points.
+    const QPoint real = viewport->mapFromGlobal(QCursor::pos());
+    const QPointF told = QPointF(real.x() + 57.0, real.y() + 43.0);
+    QMouseEvent move(QEvent::MouseMove, told, viewport->mapToGlobal(told), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(viewport->GetCursorPos(), ScreenPoint(real.x() + 57, real.y() + 43));
+    EXPECT_EQ(viewport->GetCursorPos(), ScreenPoint(real.x() + 57, real.y() + 43));
+    const QPointF pressed = told + QPointF(3.6, -2.2);
+    QMouseEvent press(QEvent::MouseButtonPress, pressed, viewport->mapToGlobal(pressed), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    EXPECT_EQ(viewport->GetCursorPos(), ScreenPoint(real.x() + 60, real.y() + 40));
+    // The pointer left: the window system tells where it is.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    const QPoint now = viewport->mapFromGlobal(QCursor::pos());
+    EXPECT_EQ(viewport->GetCursorPos(), ScreenPoint(now.x(), now.y()));
+}
+
 TEST_F(ViewportSoftwareTest, WheelDeltasBecomeLinesWithTheWalkthroughWindowsRule)
 {
     TestControl* taker = MakeControl("view");
