@@ -1,9 +1,11 @@
 // The program's shell: an empty 1024 x 768 frame presented into a shown window through each device (frames per
-// second), the time from the start of the process to its first presented frame on the software device, and the
-// processor time the program takes while it idles with its window shown, with a new landscape and with a garden of
-// 32 objects open (regions, paths and placed models), beside a bare Qt program (this benchmark started again with
-// --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a display with a window
-// manager (under Xvfb and openbox); the process figures start the built `brellow` with its bundled data.
+// second), the time from the start of the process to its first presented frame on the software device beside the
+// time a bare Qt Widgets main window with menus takes to its first paint (this benchmark started again with
+// --bare-qt-window), and the processor time the program takes while it idles with its window shown, with a new
+// landscape and with a garden of 32 objects open (regions, paths and placed models), beside a bare Qt program
+// (started again with --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a
+// display with a window manager (under Xvfb and openbox); the process figures start the built `brellow` with its
+// bundled data.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,8 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include "app/base/App.h"
@@ -218,10 +224,16 @@ private:
     std::chrono::steady_clock::time_point started;
 };
 
+// This benchmark's own path, for the bare Qt programs.
+std::string SelfPath();
+
+// 0: the program on the software device; 1: the bare Qt Widgets main window with menus (the reference).
 void BM_StartToFirstFrame(benchmark::State& state)
 {
+    const bool bare = state.range(0) != 0;
     for (auto _ : state) {
-        Program brellow({"-software"});
+        Program brellow(bare ? std::vector<std::string>{"--bare-qt-window"} : std::vector<std::string>{"-software"},
+                        bare ? SelfPath() : std::string());
         const double seconds = brellow.Started() ? brellow.WaitForLog("Viewport: first frame presented") : -1.0;
         if (seconds < 0) {
             state.SkipWithError("the program presented no frame");
@@ -279,7 +291,6 @@ std::string WriteGarden(int objects)
     return file ? path.string() : std::string();
 }
 
-// This benchmark's own path, for the bare Qt program.
 std::string SelfPath()
 {
     char path[4096];
@@ -346,11 +357,51 @@ int BareQtProgram(int argc, char** argv)
     return QGuiApplication::exec();
 }
 
+// The central area of the bare main window: its first paint writes the line the start's benchmark waits for into
+// the log of the folder it runs in.
+class FirstPaint : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (told)
+            return;
+        told = true;
+        std::ofstream("log.txt", std::ios::app) << "Viewport: first frame presented\n";
+    }
+
+private:
+    bool told = false;
+};
+
+// The bare Qt Widgets program: a main window of the program's size with six menus of twelve items, shown.
+int BareQtWindowProgram(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    QApplication application(argc, argv);
+    QMainWindow window;
+    for (int m = 0; m < 6; ++m) {
+        QMenu* menu = window.menuBar()->addMenu(QString("Menu %1").arg(m + 1));
+        for (int i = 0; i < 12; ++i)
+            menu->addAction(QString("Item %1").arg(i + 1));
+    }
+    window.setCentralWidget(new FirstPaint);
+    window.resize(kWidth, kHeight);
+    window.show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Software, false)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PresentEmptyFrame, Hardware, true)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)
+    ->ArgName("bare_qt_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleProcessorTime)
     ->ArgNames({"seconds", "objects"})
     ->Args({30, 0})
@@ -363,6 +414,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--bare-qt-timer")
         return BareQtProgram(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--bare-qt-window")
+        return BareQtWindowProgram(argc, argv);
     std::unique_ptr<QGuiApplication> gui;
     static int guiArgc = 1;
     static char guiName[] = "bench_shell";
