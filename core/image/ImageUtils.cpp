@@ -170,21 +170,38 @@ void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const Sc
         return y;
     };
 
+    // The nine pixels of a pixel are three columns of three rows each, and which column and which row stand for a
+    // neighbour depends on the pixel's x and y alone: per row the columns' sums of their three rows are made once,
+    // then each pixel adds three of them (the same whole numbers as nine pixels one by one).
+    const auto columns = static_cast<size_t>(right - left);
+    thread_local std::vector<uint32_t> sums;
+    sums.assign(4 * columns, 0);
+    uint32_t* const sumRed = sums.data();
+    uint32_t* const sumGreen = sumRed + columns;
+    uint32_t* const sumBlue = sumGreen + columns;
+    uint32_t* const sumUsed = sumBlue + columns;
     for (int32_t y = top; y < bottom; ++y) {
-        for (int32_t x = left; x < right; ++x) {
-            uint32_t red = 0, green = 0, blue = 0, used = 0;
-            for (int32_t dy = -1; dy <= 1; ++dy) {
-                const int32_t sy = row(y + dy, y);
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const uint32_t p = pixels[At(column(x + dx, x), sy, width)];
-                    if (p == kKeyColor)
-                        continue;
-                    red += (p >> 16) & 0xFF;
-                    green += (p >> 8) & 0xFF;
-                    blue += p & 0xFF;
-                    ++used;
-                }
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (const int32_t sy : {row(y - 1, y), y, row(y + 1, y)}) {
+            const uint32_t* line = pixels + At(left, sy, width);
+            for (size_t i = 0; i < columns; ++i) {
+                const uint32_t p = line[i];
+                if (p == kKeyColor)
+                    continue;
+                sumRed[i] += (p >> 16) & 0xFF;
+                sumGreen[i] += (p >> 8) & 0xFF;
+                sumBlue[i] += p & 0xFF;
+                ++sumUsed[i];
             }
+        }
+        for (int32_t x = left; x < right; ++x) {
+            const auto a = static_cast<size_t>(column(x - 1, x) - left);
+            const auto b = static_cast<size_t>(x - left);
+            const auto c = static_cast<size_t>(column(x + 1, x) - left);
+            const uint32_t used = sumUsed[a] + sumUsed[b] + sumUsed[c];
+            const uint32_t red = sumRed[a] + sumRed[b] + sumRed[c];
+            const uint32_t green = sumGreen[a] + sumGreen[b] + sumGreen[c];
+            const uint32_t blue = sumBlue[a] + sumBlue[b] + sumBlue[c];
             scratch[At(x, y, width)] =
                 used == 0 ? kKeyColor : 0xFF000000u | ((red / used) << 16) | ((green / used) << 8) | (blue / used);
         }

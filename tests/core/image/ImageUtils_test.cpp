@@ -1,8 +1,10 @@
 #include "core/image/ImageUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -501,3 +503,60 @@ TEST(ImageUtilsTest, WrapCursorJumpsToTheOppositeEdge)
 }
 
 } // namespace
+
+// The filter over random pictures of key and painted pixels, rectangles anywhere in the buffer (reaching past its
+// edges, down to one pixel) and every wrap, pixel for pixel against the nine pixels summed one by one.
+TEST(ImageUtilsTest, BoxFilterIsTheNinePixelAverageOnRandomPictures)
+{
+    std::mt19937 random(29);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int w = pick(1, 40), h = pick(1, 30);
+        std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+        for (uint32_t& v : p)
+            v = pick(0, 2) == 0 ? K : 0xFF000000u | static_cast<uint32_t>(random() & 0xFFFFFF);
+        const int left = pick(-2, w - 1), top = pick(-2, h - 1);
+        const ScreenRect rect(left, top, pick(left + 1, w + 2), pick(top + 1, h + 2));
+        const bool wrapX = pick(0, 1) != 0, wrapY = pick(0, 1) != 0;
+        // The nine pixels one by one, as the filter is defined.
+        std::vector<uint32_t> expected = p;
+        const int l = std::max(rect.left, 0), t = std::max(rect.top, 0);
+        const int r = std::min(rect.right, w), b = std::min(rect.bottom, h);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                uint32_t red = 0, green = 0, blue = 0, used = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int sx = x + dx, sy = y + dy;
+                        if (sx < l)
+                            sx = wrapX ? r - 1 : x;
+                        else if (sx >= r)
+                            sx = wrapX ? l : x;
+                        if (sy < t)
+                            sy = wrapY ? b - 1 : y;
+                        else if (sy >= b)
+                            sy = wrapY ? t : y;
+                        const uint32_t v = p[static_cast<size_t>(sy) * w + sx];
+                        if (v == K)
+                            continue;
+                        red += (v >> 16) & 0xFF;
+                        green += (v >> 8) & 0xFF;
+                        blue += v & 0xFF;
+                        ++used;
+                    }
+                expected[static_cast<size_t>(y) * w + x] =
+                    used == 0 ? K : 0xFF000000u | ((red / used) << 16) | ((green / used) << 8) | (blue / used);
+            }
+        if (r > l && b > t) {
+            if (wrapX)
+                for (int y = t; y < b; ++y)
+                    expected[static_cast<size_t>(y) * w + l] = expected[static_cast<size_t>(y) * w + r - 1];
+            if (wrapY)
+                for (int x = l; x < r; ++x)
+                    expected[static_cast<size_t>(t) * w + x] = expected[static_cast<size_t>(b - 1) * w + x];
+        }
+        KeyColorBoxFilter(p.data(), w, h, rect, wrapX, wrapY,
+                          trial % 2 ? nullptr : std::vector<uint32_t>(p.size()).data());
+        ASSERT_EQ(p, expected) << "trial " << trial;
+    }
+}
