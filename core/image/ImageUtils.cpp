@@ -135,6 +135,26 @@ void SpreadAlpha(uint32_t* pixels, int32_t width, int32_t height, int passes, in
     }
 }
 
+namespace {
+
+// Division of a sum of at most nine channel values by a count of 1 to 9 as a product and a shift: 2^16 / count
+// rounded up, whose error stays below what could carry a quotient past a whole number (checked for every sum and
+// count below).
+constexpr uint32_t kMaxChannelSum = 9 * 255;
+constexpr uint32_t kReciprocal[10] = {0, 65536, 32768, 21846, 16384, 13108, 10923, 9363, 8192, 7282};
+
+constexpr bool ReciprocalsDivide()
+{
+    for (uint32_t count = 1; count <= 9; ++count)
+        for (uint32_t sum = 0; sum <= kMaxChannelSum; ++sum)
+            if ((sum * kReciprocal[count]) >> 16 != sum / count)
+                return false;
+    return true;
+}
+static_assert(ReciprocalsDivide());
+
+} // namespace
+
 void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const ScreenRect& rect, bool wrapX, bool wrapY,
                        uint32_t* scratch)
 {
@@ -202,8 +222,11 @@ void KeyColorBoxFilter(uint32_t* pixels, int32_t width, int32_t height, const Sc
             const uint32_t red = sumRed[a] + sumRed[b] + sumRed[c];
             const uint32_t green = sumGreen[a] + sumGreen[b] + sumGreen[c];
             const uint32_t blue = sumBlue[a] + sumBlue[b] + sumBlue[c];
-            scratch[At(x, y, width)] =
-                used == 0 ? kKeyColor : 0xFF000000u | ((red / used) << 16) | ((green / used) << 8) | (blue / used);
+            const uint32_t reciprocal = kReciprocal[used];
+            scratch[At(x, y, width)] = used == 0
+                                           ? kKeyColor
+                                           : 0xFF000000u | (((red * reciprocal) >> 16) << 16) |
+                                                 (((green * reciprocal) >> 16) << 8) | ((blue * reciprocal) >> 16);
         }
     }
     for (int32_t y = top; y < bottom; ++y)
