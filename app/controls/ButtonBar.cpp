@@ -152,7 +152,12 @@ void ButtonBar::OnHoverTimer()
 {
     if (!isVisible() || pressed >= 0 || QWidget::mouseGrabber())
         return;
-    UpdateHover(mapFromGlobal(QCursor::pos()));
+    const QPoint point = mapFromGlobal(QCursor::pos());
+    UpdateHover(point);
+    // Away from the bar with nothing hot, the next entry's event starts the checks again: no asking the window
+    // system for the cursor meanwhile.
+    if (hover < 0 && !rect().contains(point))
+        timer.stop();
 }
 
 void ButtonBar::CaptureLost()
@@ -216,6 +221,12 @@ void ButtonBar::mouseReleaseEvent(QMouseEvent* e)
     pressedInside = false;
     hover = -1;
     update();
+}
+
+void ButtonBar::enterEvent(QEnterEvent*)
+{
+    if (!timer.isActive())
+        timer.start();
 }
 
 void ButtonBar::leaveEvent(QEvent*)

@@ -188,6 +188,14 @@ void Slider::HoverTick(QPoint cursor)
     const bool over = isVisible() && rect().contains(mapFromGlobal(cursor));
     if (over != buttonsShown)
         ShowButtons(over);
+    if (!over && !buttonsShown)
+        hover.stop();
+}
+
+void Slider::enterEvent(QEnterEvent*)
+{
+    if (!hover.isActive())
+        hover.start();
 }
 
 void Slider::ShowButtons(bool show)

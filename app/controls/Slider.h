@@ -87,7 +87,8 @@ public:
     // A spin button's step: up for code 2, down otherwise; OnSliderMoved in every case.
     void Step(int code, bool isDragging);
     // The hover check of the timer: shows or hides both spin buttons when the cursor (screen point) entered or left
-    // the slider, unless a window holds the mouse or the thumb is being dragged.
+    // the slider, unless a window holds the mouse or the thumb is being dragged. With the cursor away and the buttons
+    // hidden the checks stop until the cursor enters again.
     void HoverTick(QPoint cursor);
 
     // The thumb's x offset from the track's start for a position.
@@ -103,6 +104,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

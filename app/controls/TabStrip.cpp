@@ -100,7 +100,12 @@ void TabStrip::OnHoverTimer()
 {
     if (!isVisible() || QWidget::mouseGrabber())
         return;
-    UpdateHover(mapFromGlobal(QCursor::pos()));
+    const QPoint point = mapFromGlobal(QCursor::pos());
+    UpdateHover(point);
+    // Away from the strip with no hover tab, the next entry's event starts the checks again: no asking the window
+    // system for the cursor meanwhile.
+    if (hover < 0 && !rect().contains(point))
+        timer.stop();
 }
 
 bool TabStrip::event(QEvent* e)
@@ -135,6 +140,12 @@ void TabStrip::mousePressEvent(QMouseEvent* e)
 void TabStrip::mouseMoveEvent(QMouseEvent* e)
 {
     UpdateHover(e->position().toPoint());
+}
+
+void TabStrip::enterEvent(QEnterEvent*)
+{
+    if (!timer.isActive())
+        timer.start();
 }
 
 void TabStrip::leaveEvent(QEvent*)
