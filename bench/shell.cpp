@@ -2,10 +2,11 @@
 // second), the time from the start of the process to its first presented frame on the software device beside the
 // time a bare Qt Widgets main window with menus takes to its first paint (this benchmark started again with
 // --bare-qt-window), and the processor time the program takes while it idles with its window shown, with a new
-// landscape and with a garden of 32 objects open (regions, paths and placed models), beside a bare Qt program
-// (started again with --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same seconds. Run it on a
-// display with a window manager (under Xvfb and openbox); the process figures start the built `brellow` with its
-// bundled data.
+// landscape, with a garden of 32 objects open (regions, paths and placed models) and with a landscape of 1,000
+// placed models, two ponds and a stream (the garden of the software device's benchmark without its plants), beside a
+// bare Qt program (started again with --bare-qt-timer: a shown window and a 60 Hz timer) idling over the same
+// seconds. Run it on a display with a window manager (under Xvfb and openbox); the process figures start the built
+// `brellow` with its bundled data.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,6 +36,7 @@
 
 #include "app/base/App.h"
 #include "app/document/Scene.h"
+#include "app/document/SceneGroundHeightHost.h"
 #include "bench/BenchLot.h"
 #include "core/base/ClassTable.h"
 #include "engine/device/FrameworkEffect.h"
@@ -48,6 +50,7 @@
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
 #include "engine/soft/SwDevice.h"
+#include "tests/objects/garden/GardenScene.h"
 
 extern char** environ;
 
@@ -128,8 +131,10 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
 class Program
 {
 public:
-    // program: the built `brellow` when empty.
-    explicit Program(const std::vector<std::string>& arguments, const std::string& path = std::string())
+    // program: the built `brellow` when empty; landscape: a landscape file's bytes to put in the home as
+    // "garden.qdt" (none when empty).
+    explicit Program(const std::vector<std::string>& arguments, const std::string& path = std::string(),
+                     const std::vector<uint8_t>& landscape = {})
     {
         static int made = 0;
         root = std::filesystem::temp_directory_path() /
@@ -143,6 +148,9 @@ public:
         std::filesystem::create_directories(root / "runtime");
         std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
         std::filesystem::create_directory_symlink(std::string(BRELLOW_SOURCE_DIR) + "/data", root / "home/data");
+        if (!landscape.empty())
+            std::ofstream(root / "home/garden.qdt", std::ios::binary)
+                .write(reinterpret_cast<const char*>(landscape.data()), static_cast<std::streamsize>(landscape.size()));
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -301,20 +309,40 @@ std::string SelfPath()
     return path;
 }
 
+// The landscape of the idle figures: the garden's models and water on its rolling ground, saved.
+std::vector<uint8_t> ThousandModelLandscape()
+{
+    SceneLot lot({.engine = true}, [] { return std::string(BRELLOW_SOURCE_DIR) + "/"; });
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> groundInstall(&ground);
+    if (!lot.Open())
+        return {};
+    PlantGarden(*lot.scene, *lot.terrain, GardenPlanting{.models = 1000, .plants = 0, .walkthrough = false});
+    std::vector<uint8_t> bytes = lot.scene->SaveToMemory();
+    lot.Close();
+    return bytes;
+}
+
+// range(0): the seconds idled; range(1): the objects of the landscape open (none: a new landscape).
 void BM_IdleProcessorTime(benchmark::State& state)
 {
     const int idleSeconds = static_cast<int>(state.range(0));
     const int objects = static_cast<int>(state.range(1));
+    // 1,000: the landscape of 1,000 placed models, put in the program's home; other counts: a garden file of them.
+    const bool thousand = objects == 1000;
     std::vector<std::string> arguments{"-software"};
-    const std::string garden = objects > 0 ? WriteGarden(objects) : std::string();
-    if (objects > 0 && garden.empty()) {
+    const std::vector<uint8_t> landscape = thousand ? ThousandModelLandscape() : std::vector<uint8_t>();
+    const std::string garden = objects > 0 && !thousand ? WriteGarden(objects) : std::string();
+    if (thousand ? landscape.empty() : objects > 0 && garden.empty()) {
         state.SkipWithError("the garden could not be made");
         return;
     }
     if (!garden.empty())
         arguments.push_back(garden);
+    if (thousand)
+        arguments.push_back("garden.qdt");
     for (auto _ : state) {
-        Program brellow(arguments);
+        Program brellow(arguments, std::string(), landscape);
         Program bare({"--bare-qt-timer"}, SelfPath());
         if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
             state.SkipWithError("the program presented no frame");
@@ -406,6 +434,7 @@ BENCHMARK(BM_IdleProcessorTime)
     ->ArgNames({"seconds", "objects"})
     ->Args({30, 0})
     ->Args({30, 32})
+    ->Args({30, 1000})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

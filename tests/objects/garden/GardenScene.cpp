@@ -96,6 +96,8 @@ void PlantGarden(Scene& scene, Terrain& terrain, const GardenPlanting& planting)
     }
     scene.CommitChanges(false);
     Settle(scene);
+    if (!planting.walkthrough)
+        return;
     scene.SetLiveviewRunning(true);
     scene.GetObjects().BeginLiveviewAll();
     scene.GetObjects().PrepareLiveviewAll();
