@@ -451,6 +451,7 @@ bool SoftTiles::RunUnit(int32_t worker)
     }
     filingPart = nullptr;
     unit.done.store(1, std::memory_order_seq_cst);
+    unitsDone.fetch_add(1, std::memory_order_seq_cst);
     TryJoin();
     return true;
 }
@@ -460,6 +461,9 @@ void SoftTiles::TryJoin()
     for (;;) {
         if (joining.exchange(true, std::memory_order_seq_cst))
             return;
+        // A batch done after this count was read may have found the joining
+        // taken: counted again below.
+        const uint64_t doneBefore = unitsDone.load(std::memory_order_seq_cst);
         uint64_t joined = unitsJoined.load(std::memory_order_relaxed);
         const uint64_t published = unitsPublished.load(std::memory_order_acquire);
         bool any = false;
@@ -474,9 +478,11 @@ void SoftTiles::TryJoin()
         joining.store(false, std::memory_order_seq_cst);
         if (any)
             Progress();
-        // A batch done meanwhile found the joining taken: look again.
-        if (joined >= unitsPublished.load(std::memory_order_acquire) ||
-            UnitAt(joined).done.load(std::memory_order_seq_cst) == 0)
+        // A batch done meanwhile may have found the joining taken: look again.
+        // The count, not the batch, is asked: once the joining is let go
+        // another thread may join the rest and the frame end, and the batch's
+        // number no longer be one of the frame's.
+        if (unitsDone.load(std::memory_order_seq_cst) == doneBefore)
             return;
     }
 }

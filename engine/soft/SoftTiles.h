@@ -187,6 +187,8 @@ private:
     std::atomic<uint64_t> unitsPublished{0};
     std::atomic<uint64_t> nextUnit{0};
     std::atomic<uint64_t> unitsJoined{0};
+    // Batches done, counted after each is marked done.
+    std::atomic<uint64_t> unitsDone{0};
     std::atomic<bool> joining{false};
 
     // ---- The joining thread's ----

@@ -974,6 +974,36 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
     }
 }
 
+// Many short frames of a few batches each, one piece of work a batch: every
+// piece runs once in its frame, and a worker that joined the last batches of
+// a frame while the frame ends reads nothing of the next (a frame of tiny
+// movie pictures ended in a crash now and then).
+TEST_F(SoftTilesTest, ShortFramesOfFewBatchesRunEveryPieceOnceInItsFrame)
+{
+    struct Job
+    {
+        std::atomic<uint32_t> runs{0};
+    };
+    const SoftTiles::Work count = [](void* job, uint32_t begin, uint32_t end, RasterState&) {
+        static_cast<Job*>(job)->runs.fetch_add(end - begin, std::memory_order_relaxed);
+    };
+    for (const int32_t threads : {2, 3, 8}) {
+        SoftTiles tiles(threads);
+        Job job;
+        uint32_t expected = 0;
+        for (uint32_t frame = 0; frame < 20000; ++frame) {
+            const uint32_t batches = 1 + frame % 4;
+            for (uint32_t batch = 0; batch < batches; ++batch)
+                tiles.AddWork(count, &job, 0, 1 + batch, 1, true);
+            tiles.Flush();
+            expected += batches * (batches + 1) / 2;
+            tiles.Finish();
+            ASSERT_EQ(job.runs.load(), expected) << threads << " threads, frame " << frame;
+            ASSERT_FALSE(tiles.HasPending());
+        }
+    }
+}
+
 // The environment variable rules over the setting; 1 draws on the calling
 // thread, 0 and nothing one per core.
 TEST_F(SoftTilesTest, TheEnvironmentVariableAndTheSettingChooseTheDrawingThreads)
