@@ -9,6 +9,7 @@
 #include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
+#include "objects/structures/StructureClasses.h"
 #include "objects/terrain/RenderTerrainLMap.h"
 #include "objects/terrain/Terrain.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -72,6 +73,8 @@ void InstallObjectClasses()
     TestRowFactories::Register("Plant", Plant::MakeForTestRow);
     TestRowFactories::Register("Rock", Rock::MakeForTestRow);
     TestRowFactories::Register("Light", Light::MakeForTestRow);
+    // Houses and what hangs on their walls.
+    InstallStructureClasses();
     // Water features and rock borders.
     ClassTable::Install("RockBorder", CreateInstance<RockBorder>, RockBorder::InitClass);
     ClassTable::Install("Pond", CreateInstance<Pond>, Pond::InitClass);

@@ -51,6 +51,11 @@ void Scene::Host::AddObjectLater(Object& object)
     scene.AddObject(&object, false);
 }
 
+bool Scene::Host::HasObject(const Object& object) const
+{
+    return scene.HasObject(&object);
+}
+
 Object* Scene::Host::GetTerrain() const
 {
     return scene.GetTerrain();

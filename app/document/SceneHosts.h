@@ -35,6 +35,7 @@ public:
     bool IsClassHidden(int32_t classId) const override;
     void DeleteObjectLater(Object& object) override;
     void AddObjectLater(Object& object) override;
+    bool HasObject(const Object& object) const override;
     Object* GetTerrain() const override;
     void SetTerrain(Object& terrain) override;
     void TerrainChanged() override;

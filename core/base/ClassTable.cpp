@@ -52,7 +52,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Actor",                 ClassIds::Actor},                   // not built yet
         {"AreaGrader",            ClassIds::AreaGrader},
         {"BuildingLight",         ClassIds::BuildingLight},           // not built yet
-        {"Building",              ClassIds::Building},                // not built yet
+        {"Building",              ClassIds::Building},
         {"Column",                ClassIds::Column},
         {"Compass",               ClassIds::Compass},                 // not built yet
         {"Deck",                  ClassIds::Deck},                    // not built yet

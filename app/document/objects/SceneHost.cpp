@@ -25,6 +25,11 @@ void SceneHost::DeleteObjectLater(Object&) {}
 
 void SceneHost::AddObjectLater(Object&) {}
 
+bool SceneHost::HasObject(const Object&) const
+{
+    return false;
+}
+
 Object* SceneHost::GetTerrain() const
 {
     return nullptr;

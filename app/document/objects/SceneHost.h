@@ -36,6 +36,8 @@ public:
     virtual void DeleteObjectLater(Object& object);
     // Queues the object for addition at the scene's next commit. Default: nothing.
     virtual void AddObjectLater(Object& object);
+    // The object is one of the scene's objects. Default: false.
+    virtual bool HasObject(const Object& object) const;
 
     // ---- The terrain ----
 
