@@ -90,6 +90,8 @@ const NameKey kKeys[] = {
     {"Region", "GroundTexture", "ground_regions.qdt"},
     {"Path", "GroundTexture", "ground_path.qdt"},
     {"Overlay", "Texture", "ground_overlay.qdt"},
+    {"Building", "RoofTexture", "houses.qdt"},
+    {"Building", "WallTexture", "houses.qdt"},
     {"RetWall", "Texture", "walls.qdt"},
     {"RetWall", "CapTexture", "walls.qdt"},
     {"Edging", "Texture", "walls.qdt"},

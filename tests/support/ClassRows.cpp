@@ -27,6 +27,7 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"HeightMap", "Object"},
     {"RetWall", "Object"},
     {"Edging", "Object"},
+    {"Building", "Object"},
     {"Region", "Object"},
     {"Path", "Region"},
     {"Overlay", "Region"},

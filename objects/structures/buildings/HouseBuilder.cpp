@@ -27,6 +27,16 @@ namespace {
 constexpr int kMaxRoofCorners = 2000;
 // Coordinates beyond this magnitude are no house: they make no roof either.
 constexpr float kLargestCoordinate = 1.0e7f;
+// Heights, elevations and widths a damaged record may hold are used within this magnitude, so the geometry stays
+// finite and measurable; the house keeps the values as read.
+constexpr float kLargestValue = 1.0e6f;
+// The steepest pitch the skeleton is asked for, in degrees.
+constexpr float kSteepestPitch = 89.0f;
+
+float Working(float value, float low, float high)
+{
+    return std::isfinite(value) ? std::clamp(value, low, high) : 0.0f;
+}
 
 Vec3 HorizontalNormal(const Vec3& v)
 {
@@ -90,6 +100,12 @@ bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture*
 {
     if (!(roofPitch >= kFlatPitch))
         roofPitch = kFlatPitch;
+    roofPitch = std::min(roofPitch, kSteepestPitch);
+    wallHeight = Working(wallHeight, 0.0f, kLargestValue);
+    elevation = Working(elevation, -kLargestValue, kLargestValue);
+    overhang = Working(overhang, 0.0f, kLargestValue);
+    fasciaWidth = Working(fasciaWidth, 0.0f, kLargestValue);
+    cornerTrimWidth = Working(cornerTrimWidth, 0.0f, kLargestValue);
     const bool flat = roofPitch <= kFlatPitch;
     model.GetRootNode();
     model.SetRootNode(std::make_unique<ModelNode>("", &model));
@@ -149,11 +165,7 @@ bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture*
             lowest = std::min(lowest, p.y);
     if (lowest == std::numeric_limits<float>::max())
         lowest = 0.0f;
-    baseHeight = lowest + (std::isfinite(elevation) ? elevation : 0.0f);
-    if (!std::isfinite(baseHeight))
-        baseHeight = lowest;
-    if (!std::isfinite(wallHeight))
-        wallHeight = 0.0f;
+    baseHeight = lowest + elevation;
     const float wallTop = baseHeight + wallHeight;
 
     BuildWalls(*walls, baseHeight, wallHeight, points, wallMaterial);
