@@ -96,6 +96,13 @@ const OutlineForm& FormOf(OutlineClass kind)
          {"6.000000,120.000000,0", "1.000000,1200.000000,0"}},
         {"RockBorder", "", "RockTex=data\\rock\\rock30.jpg\nSize=18.000000\nSmooth=1\n", false, {}, {}},
         {"HeightGrid", "", "", false, {}, {}},
+        {"Building",
+         "",
+         "RoofTexture=data\\building\\roof\\roof46.jpg\nWallTexture=data\\building\\wall\\wall1.jpg\n"
+         "WallHeight=120.000000\nElevation=0.000000\nRoofPitch=45.000000\nTrimColor=4294955686\n",
+         true,
+         {"0.000000"},
+         {"0.000000,1.000000,1"}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -286,9 +293,9 @@ void AppendObject(std::string& out, const std::string& className, int i, int cou
 const std::vector<OutlineClass>& AllOutlineClasses()
 {
     static const std::vector<OutlineClass> classes = {
-        OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,      OutlineClass::Stream,
-        OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,     OutlineClass::Edging,
-        OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid};
+        OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
+        OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
+        OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building};
     return classes;
 }
 

@@ -24,6 +24,7 @@ enum class OutlineClass
     RetWall,
     RockBorder,
     HeightGrid,
+    Building,
 };
 
 // What an outline's keys hold.

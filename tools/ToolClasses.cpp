@@ -3,6 +3,7 @@
 #include "core/base/ClassTable.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddAreaGraderTool.h"
+#include "tools/create/AddBuildingTool.h"
 #include "tools/create/AddEdgingTool.h"
 #include "tools/create/AddModelTools.h"
 #include "tools/create/AddOverlayTool.h"
@@ -45,6 +46,7 @@ void InstallToolClasses()
     // The add tools of the classes built: each lights its Add entry and its bar button.
     ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
     ClassTable::Install("AddAreaGraderTool", CreateInstance<AddAreaGraderTool>);
+    ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);

@@ -99,7 +99,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddAccessoryTool",      ClassIds::AddAccessoryTool},
         {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},
         {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},    // not built yet
-        {"AddBuildingTool",       ClassIds::AddBuildingTool},         // not built yet
+        {"AddBuildingTool",       ClassIds::AddBuildingTool},
         {"AddColumnTool",         ClassIds::AddColumnTool},
         {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},       // not built yet
         {"AddDeckTool",           ClassIds::AddDeckTool},             // not built yet

@@ -128,6 +128,7 @@ struct ToolState
     double panelWidth = -1.0;
     // The selected plant's starting age (months).
     double plantAge = -1.0;
+    double roofPitch = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -209,6 +210,8 @@ struct ToolState
                 in >> state.width;
             } else if (key == "plantage") {
                 in >> state.plantAge;
+            } else if (key == "roofpitch") {
+                in >> state.roofPitch;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1095,8 +1098,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
         {"Building",
-         {"House", "Door", "Window", "House_light", "Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio",
-          "Patio_Stairs"}},
+         {"Door", "Window", "House_light", "Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Landscape", {"Hedge"}},
         {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
@@ -1145,6 +1147,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Water_Features", "Stream", "AddStreamTool", "Stream", Gesture::Path, 2050, 0.01},
         {"Landscape", "Edging", "AddEdgingTool", "Edging", Gesture::Outline, 2047, 0.01},
         {"Building", "Retaining_Wall", "AddRetWallTool", "RetWall", Gesture::Outline, 2040, 0.01},
+        {"Building", "House", "AddBuildingTool", "Building", Gesture::Outline, 2034, 0.05},
         {"Landscape", "Accessory", "AddAccessoryTool", "Accessory", Gesture::Click, 2053, 0.03},
         {"Landscape", "Rock", "AddRockTool", "Rock", Gesture::Click, 2053, 0.03},
         {"Landscape", "Landscape_Light", "AddLightTool", "Light", Gesture::Click, 2053, 0.01},
@@ -1250,6 +1253,31 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             ASSERT_TRUE(state.complete);
             steps = 2;
         }
+        if (className == "Building") {
+            // The roof pitch's slider in the house's panel: the roof changes while the drag goes on.
+            state = WaitForState(*child, "the roof pitch slider",
+                                 [](const ToolState& s) { return s.thumb >= 0 && s.roofPitch >= 0.0; });
+            ASSERT_TRUE(state.complete);
+            const double placedPitch = state.roofPitch;
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 4; x <= 40; x += 4)
+                MoveTo(display, *child, grip - x, row);
+            state = WaitForState(*child, "a flatter roof during the drag", [&](const ToolState& s) {
+                return s.roofPitch >= 0.0 && s.roofPitch < placedPitch - 5.0;
+            });
+            EXPECT_TRUE(state.complete) << "the roof pitch slider did not move";
+            if (entry.drawn >= 0.0 && judge(added, picture("house-flatter"), made, inside, outside)) {
+                EXPECT_GT(inside, 0.01) << "the roof did not change on the screen";
+            }
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            steps = 2;
+        }
         // Ctrl+Z in the view takes the steps back: the object goes.
         MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
         state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
@@ -1260,6 +1288,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             state = WaitForState(*child, "one step undone",
                                  [&](const ToolState& s) { return s.undoPosition == position - 1; });
             ASSERT_TRUE(state.complete);
+            if (className == "Building" && step == 0) {
+                // The pitch comes back first, the house stays.
+                state = WaitForState(*child, "the pitch taken back",
+                                     [](const ToolState& s) { return std::fabs(s.roofPitch - 45.0) < 0.01; });
+                EXPECT_TRUE(state.complete);
+                EXPECT_EQ(state.Count(className), 1);
+            }
         }
         state = WaitForState(*child, "the object undone", [&](const ToolState& s) {
             return s.Count(className) == 0 && s.undoName == "-" && s.tool == "MoveTool";

@@ -74,6 +74,7 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"AddRetWallTool", "AddShapeTool"},
     {"AddRockBorderTool", "AddShapeTool"},
     {"AddAreaGraderTool", "AddShapeTool"},
+    {"AddBuildingTool", "AddShapeTool"},
     {"AddStreamTool", "AddPathTool"},
     {"AddPathGraderTool", "AddPathTool"},
     {"AddHeightGridTool", "CreateTool"},

@@ -134,6 +134,7 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddOverlayTool", Gesture::Click, {"T4", "N11", "N12", "F13", "F14", "F15", "F14"}},
         {"AddAreaGraderTool", Gesture::Outline, {"S9", "N4", "N6", "N7", "F5"}},
         {"AddPathGraderTool", Gesture::Path, {"S5", "N6", "N7"}},
+        {"AddBuildingTool", Gesture::Outline, {"N6", "N7", "N8", "T4", "T5", "I9(-1)"}},
     };
     return tools;
 }
@@ -267,6 +268,7 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddRetWallTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddRockBorderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddBuildingTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
         Tool* made = scene->SetTool(tool);
@@ -394,6 +396,30 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          true,
          0.0f},
         {"pond: too few", ClassIds::AddPondTool, {{'L', a}, {'R', b}}, "0", false, 0, false, 0.0f},
+        {"house: ENTER with two points does nothing",
+         ClassIds::AddBuildingTool,
+         {{'L', a}, {'L', b}, {'E', c}},
+         "0",
+         false,
+         0,
+         false,
+         0.0f},
+        {"house: every corner sharp, always closed",
+         ClassIds::AddBuildingTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
+         "0",
+         true,
+         4,
+         true,
+         1.0f},
+        {"house: closing on the first point makes the same house",
+         ClassIds::AddBuildingTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         true,
+         1.0f},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -404,13 +430,17 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
             Move(at);
             if (kind == 'L')
                 Press(at);
-            else
+            else if (kind == 'R')
                 RightClick(at);
+            else
+                Key(VirtualKey::Return);
         }
         EXPECT_EQ(tool->GetPickMode(), tool->GetOutlineRow().pickMode);
         if (!each.made) {
             EXPECT_EQ(UndoCount(), steps);
-            EXPECT_EQ(tool->GetPoints().Size(), static_cast<int>(each.clicks.size()));
+            const auto clicked = std::count_if(each.clicks.begin(), each.clicks.end(),
+                                               [](const auto& click) { return click.first != 'E'; });
+            EXPECT_EQ(tool->GetPoints().Size(), static_cast<int>(clicked));
             continue;
         }
         Object* object = Made();
@@ -435,6 +465,7 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddRetWallTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddRockBorderTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
+        {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
     };
     for (const auto& [toolClass, mode] : picks) {
         Fresh(toolClass);

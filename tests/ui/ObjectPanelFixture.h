@@ -23,6 +23,7 @@
 #include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
+#include "objects/structures/buildings/Building.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -147,6 +148,11 @@ protected:
         if (classId == ClassIds::RetWall)
             return Placed<RetWall>(classId, [&](RetWall& o) {
                 o.Init(line, Ones(4), false, Ones(4, 8.0f), Ones(4, 24.0f), 0.0f, false, false, false, true, false);
+            });
+        if (classId == ClassIds::Building)
+            return Placed<Building>(classId, [&](Building& o) {
+                o.Init(square, 120.0f, 0.0f, 45.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
+                       Building::kDefaultTrimColor);
             });
         if (classId == ClassIds::AreaGrader)
             return Placed<AreaGrader>(classId,

@@ -27,6 +27,7 @@
 #include "ui/panels/plants/ModelPanels.h"
 #include "ui/panels/terrain/GroundPanels.h"
 #include "ui/panels/terrain/WallPanels.h"
+#include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/water/PondPanels.h"
 
 namespace {
@@ -143,7 +144,14 @@ std::vector<Row> Rows()
         {"RockPanel", &ClassIds::Rock, 140, 569, {{11, ObjectOnly}, {13, ObjectOnly}}},
         {"ColumnPanel", &ClassIds::Column, 778, 779, {{11, ObjectOnly}, {13, ObjectOnly}, {15, ObjectOnly}}},
         {"LightPanel", &ClassIds::Light, 784, 568, {{11, ObjectOnly}, {13, ObjectOnly}, {17, Always}}},
-    };
+        // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
+        {"BuildingPanel",
+         &ClassIds::Building,
+         95,
+         504,
+         {{10, EditPoints},
+          {11, [](const State& s) { return EnabledIf(!s.toolMode && s.editing && s.segments); }},
+          {8, Always}}}};
 }
 
 Shown ShownBy(PropDlg& panel, int id)
@@ -382,6 +390,30 @@ TEST_F(ObjectPanelsTest, APondsRockBorderFollowsTheSelectedSegmentsOfTheSelected
         shown->SetObjects({first, second});
         EXPECT_EQ(rockBorder->IsEnabled(), c.enabled) << c.editing << " " << c.points.size();
     }
+    scene->SetSubObjectMode(false);
+}
+
+TEST_F(ObjectPanelsTest, TickingGableRoofWithTwoOppositeWallsPickedMakesTwoGables)
+{
+    // A rectangle with a point halfway along each long wall: its two short walls are opposite and share no point.
+    auto* house = static_cast<Building*>(MakeOf(ClassIds::Building));
+    ASSERT_NE(house, nullptr);
+    const Vec3List points{{600, 0, 600}, {840, 0, 600}, {840, 0, 780}, {840, 0, 960}, {600, 0, 960}, {600, 0, 780}};
+    house->Init(points, 120.0f, 0.0f, 45.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
+                Building::kDefaultTrimColor);
+    scene->Select({house});
+    scene->SetSubObjectMode(true);
+    scene->SelectPoints({{house, 0}, {house, 1}, {house, 3}, {house, 4}});
+    OpenOver({house});
+    auto* shown = dynamic_cast<BuildingPanel*>(panel.get());
+    ASSERT_NE(shown, nullptr);
+    auto* gable = dynamic_cast<UICheckbox*>(shown->FindGroup(Building::kPropGable));
+    ASSERT_NE(gable, nullptr);
+    EXPECT_TRUE(gable->IsEnabled());
+    gable->GetBox()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(house->GetShape()->GetChannel(0).values, (std::vector<float>{1, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(house->LastBuildSucceeded());
     scene->SetSubObjectMode(false);
 }
 

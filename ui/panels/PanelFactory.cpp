@@ -5,6 +5,7 @@
 #include "ui/panels/GroupPanel.h"
 #include "ui/panels/MultiTypePanel.h"
 #include "ui/panels/plants/PlantPanels.h"
+#include "ui/panels/structures/StructurePanels.h"
 #include "ui/panels/terrain/TerrainPanels.h"
 #include "ui/panels/water/WaterPanels.h"
 
@@ -79,6 +80,7 @@ void InstallPanels()
         PanelFactory::Register<GroupPanel>(ClassIds::Group);
         InstallTerrainPanels();
         InstallPlantPanels();
+        InstallStructurePanels();
         InstallWaterPanels();
         return true;
     }();

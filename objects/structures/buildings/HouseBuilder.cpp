@@ -94,6 +94,45 @@ Texture* DetailTexture(const char* name)
 
 } // namespace
 
+void HouseBuilder::EraseInTurn(std::vector<double>& values, const std::vector<int>& positions)
+{
+    const size_t n = values.size();
+    if (positions.empty() || n == 0)
+        return;
+    std::vector<int> tree(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        tree[i] += 1;
+        if (const size_t parent = i + (i & (~i + 1)); parent <= n)
+            tree[parent] += tree[i];
+    }
+    size_t top = 1;
+    while (top * 2 <= n)
+        top *= 2;
+    std::vector<char> alive(n, 1);
+    int live = static_cast<int>(n);
+    for (int position : positions) {
+        if (position < 0 || position >= live)
+            continue;
+        // The entry with `position` live entries before it.
+        size_t at = 0;
+        int before = position;
+        for (size_t step = top; step > 0; step /= 2)
+            if (at + step <= n && tree[at + step] <= before) {
+                at += step;
+                before -= tree[at];
+            }
+        alive[at] = 0;
+        --live;
+        for (size_t i = at + 1; i <= n; i += i & (~i + 1))
+            tree[i] -= 1;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (alive[i])
+            values[kept++] = values[i];
+    values.resize(kept);
+}
+
 bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture* roofTexture, Texture* wallTexture,
                          uint32_t trimColor, float wallHeight, float elevation, float overhang, float fasciaWidth,
                          float cornerTrimWidth, float& baseHeight)
@@ -135,9 +174,7 @@ bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture*
 
     std::vector<int> removed;
     RemoveRedundantPoints(points, true, &removed, kMergeTolerance);
-    for (int index : removed)
-        if (index >= 0 && static_cast<size_t>(index) < slopes.size())
-            slopes.erase(slopes.begin() + index);
+    EraseInTurn(slopes, removed);
     slopes.resize(static_cast<size_t>(points.Size()), roofPitch * kDegreesToRadians);
 
     if (points.Size() < 3) {

@@ -76,6 +76,12 @@ public:
     void BuildFascia(ModelNode& roof, const std::vector<RoofFace>& faces, float fasciaWidth,
                      const Material& trimMaterial);
 
+    // Erases from the values, in turn, the entries at the positions the list names, each a position in the values as
+    // they are at that moment: the replay of a point clean-up's removals on a list that runs beside the points. A
+    // count of live entries per tree node finds each position's entry in logarithmic time, so that tens of thousands
+    // of removals cost no more than the clean-up itself.
+    static void EraseInTurn(std::vector<double>& values, const std::vector<int>& positions);
+
 private:
     void BuildLevelPolygon(ModelNode& node, float height, const Vec3List& points, const Vec3& normal,
                            const Material& material);

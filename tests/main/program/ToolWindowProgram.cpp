@@ -42,6 +42,7 @@
 #include "app/document/SceneShell.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/models/Accessory.h"
+#include "objects/structures/buildings/Building.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tests/main/program/WindowTestBlock.h"
@@ -216,9 +217,9 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << "\n";
         }
     }
-    // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width, and the
-    // screen places of the panel's width slider (with its thumb's x) and of the section that holds it, and the width the
-    // panel shows.
+    // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width (or house's
+    // roof pitch), and the screen places of the panel's width slider (a house's roof pitch has the same id) with its
+    // thumb's x and of the section that holds it, and the width the panel shows.
     if (auto* panel = dynamic_cast<PropDlg*>(SceneShell::Get().GetPanel())) {
         const ClassDescriptor* row = ClassRegistry::Get().FindById(panel->GetClassId());
         out << "panel " << (row ? row->GetClassName() : "-") << " " << (panel->IsDefaultPropsMode() ? 1 : 0) << "\n";
@@ -248,7 +249,10 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         std::vector<Object*> selection;
         scene->GetSelection(selection, true);
         for (Object* object : selection)
-            if (auto* accessory = dynamic_cast<Accessory*>(object)) {
+            if (auto* house = dynamic_cast<Building*>(object)) {
+                out << "roofpitch " << house->GetRoofPitch() << "\n";
+                break;
+            } else if (auto* accessory = dynamic_cast<Accessory*>(object)) {
                 out << "width " << accessory->GetSizeValue().x << "\n";
                 if (auto* plant = dynamic_cast<Plant*>(object))
                     out << "plantage " << plant->GetStartingAge() << "\n";

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,5 +325,29 @@ TEST_F(RoofAndWallsTest, TheRidgeStandsWhereShapelysInwardOffsetVanishes)
         ASSERT_TRUE(lines >> vanish) << run.output;
         SCOPED_TRACE(arguments[i]);
         EXPECT_NEAR(ridges[i], tangent * vanish, 0.01);
+    }
+}
+
+TEST(HouseBuilderTest, ErasingInTurnMatchesErasingOneByOne)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + static_cast<int>(random() % 300);
+        std::vector<double> values(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            values[static_cast<size_t>(i)] = i;
+        std::vector<double> expected = values;
+        std::vector<int> positions;
+        const int removals = static_cast<int>(random() % static_cast<unsigned>(n + 3));
+        for (int r = 0; r < removals; ++r) {
+            // Now and then a position past the end, which names nothing.
+            const int live = static_cast<int>(expected.size());
+            const int position = static_cast<int>(random() % static_cast<unsigned>(live + 2));
+            positions.push_back(position);
+            if (position < live)
+                expected.erase(expected.begin() + position);
+        }
+        HouseBuilder::EraseInTurn(values, positions);
+        EXPECT_EQ(values, expected) << round;
     }
 }
