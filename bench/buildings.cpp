@@ -129,6 +129,7 @@ void BM_WallPreviewStep20Houses(benchmark::State& state)
         houses.push_back(
             lot.House(200.0f + 560.0f * static_cast<float>(i % 4), 200.0f + 500.0f * (i / 4.0f), 40.0f, i % 2 == 0));
     float t = 0.0f;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         t = t > 2000.0f ? 0.0f : t + 7.0f;
         const Vec3 cursor(200.0f + t, 0.0f, 300.0f + 0.5f * t);
@@ -152,8 +153,8 @@ void BM_WallPreviewStep20Houses(benchmark::State& state)
             nearest->GetAttachmentTransform(placed, bestId, bestDist, 36.0f, 1.0f, 1.0f);
         benchmark::DoNotOptimize(placed);
     }
-    state.counters["frame_share"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double each = Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
+    state.counters["frame_share"] = each * 60.0;
 }
 BENCHMARK(BM_WallPreviewStep20Houses)->Unit(benchmark::kMicrosecond);
 

@@ -1023,11 +1023,22 @@ const char* const kInsideOutsideJudge =
     "            moved += d\n"
     "print('%.4f %.4f' % (changed / max(1, inside), moved / max(1, outside)))\n";
 
+// The share of pixels inside a screen rectangle in the default roof's colours: dark grey-brown, not the grass.
+const char* const kRoofColourJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+    "with Image.open(sys.argv[1]) as im:\n"
+    "    pixels = list(im.convert('RGB').crop((left, top, right, bottom)).getdata())\n"
+    "roof = sum(1 for r, g, b in pixels if max(r, g, b) < 150 and abs(r - g) < 28 and abs(g - b) < 28 and g <= r + 8)\n"
+    "print('%.4f' % (roof / max(1, len(pixels))))\n";
+
 // Every Add entry of a class built, picked in the real frame's Add menu, makes its tool current with the class's
 // defaults in the panel and its cursor over the view; the object is added with the mouse as its tool's pattern asks (one click, an outline of four
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
 // and nowhere else, is selected with its own panel, and Ctrl+Z takes it away. The plant takes a slider drag live
-// first. The entries of the classes still to come stay disabled.
+// first, and the house a flatter roof from its panel's pitch slider, which Ctrl+Z takes back before the house. The
+// entries of the classes still to come stay disabled.
 TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
 {
     withObjects = true;
@@ -1187,6 +1198,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             at(0, 0, 1);
             break;
         case Gesture::Outline:
+            if (className == "Building") {
+                // Five clicks and a right click: an outline that does not cross itself, as a house's must.
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}, {10, 60}})
+                    at(dx, dy, 1);
+                at(-60, 60, 3);
+                break;
+            }
             for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {-60, 40}})
                 at(dx, dy, 1);
             at(-20, 60, 3);
@@ -1216,6 +1234,17 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         if (entry.drawn >= 0.0 && judge(start, added, made, inside, outside)) {
             EXPECT_GT(inside, entry.drawn) << "the " << className << " is not drawn in " << made;
             EXPECT_LT(outside, 0.002) << "the " << className << " changed the view outside " << made;
+        }
+        if (className == "Building" && OutsideJudge::Has("PIL")) {
+            // Seen from above the house is its roof: the dark shingles of the default roof fill its outline.
+            const JudgeRun run = OutsideJudge::Run(
+                kRoofColourJudge,
+                {added, std::to_string(state.ScreenX(made.left + 4)), std::to_string(state.ScreenY(made.top + 4)),
+                 std::to_string(state.ScreenX(made.right - 4)), std::to_string(state.ScreenY(made.bottom - 4))});
+            ASSERT_TRUE(run.Ok()) << run.errors;
+            double roofShare = 0.0;
+            std::istringstream(run.output) >> roofShare;
+            EXPECT_GT(roofShare, 0.5) << "no roof in the house's outline";
         }
         state = WaitForState(*child, "the object's own panel",
                              [&](const ToolState& s) { return s.panel == className && !s.panelDefaults; });

@@ -22,9 +22,14 @@
 
 namespace {
 
-// The skeleton is asked for no roof over more corners than this: the house is then built with walls and floor and
-// the roof is reported as impossible, so that a damaged record of tens of thousands of corners opens at once.
-constexpr int kMaxRoofCorners = 2000;
+// The skeleton is asked for no roof over more corners than this (no house has as many): such an outline, which only
+// a damaged record holds, gets its walls alone, in shared meshes, and the roof is reported as impossible, so that a
+// record of tens of thousands of corners opens at once.
+constexpr int kMaxRoofCorners = 500;
+// Walls a shared mesh holds: two triangles of three vertices each, below the 65,536 vertices of a mesh.
+constexpr int kWallsPerSharedMesh = 8192;
+// A mesh builder is emptied into a mesh of its own before it holds more vertices than this.
+constexpr int32_t kVerticesPerMesh = 60000;
 // Coordinates beyond this magnitude are no house: they make no roof either.
 constexpr float kLargestCoordinate = 1.0e7f;
 // Heights, elevations and widths a damaged record may hold are used within this magnitude, so the geometry stays
@@ -206,15 +211,15 @@ bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture*
     const float wallTop = baseHeight + wallHeight;
 
     BuildWalls(*walls, baseHeight, wallHeight, points, wallMaterial);
-    if (cornerTrimWidth > kTiny)
+    if (cornerTrimWidth > kTiny && points.Size() <= kMaxRoofCorners)
         BuildCornerTrim(*walls, baseHeight, cornerTrimWidth, wallHeight, points, trimMaterial);
 
     bool ok = true;
-    if (flat) {
-        BuildFlatRoof(*roof, wallTop, points, roofMaterial);
-    } else if (points.Size() > kMaxRoofCorners) {
+    if (points.Size() > kMaxRoofCorners) {
         App::Log("%s", kInvalidRoofLog);
         ok = false;
+    } else if (flat) {
+        BuildFlatRoof(*roof, wallTop, points, roofMaterial);
     } else {
         std::vector<RoofFace> faces;
         if (!BuildRoofFaces(faces, points, slopes)) {
@@ -235,7 +240,8 @@ bool HouseBuilder::Build(Model& model, Shape& outline, float roofPitch, Texture*
     root = model.GetRootNode();
     root->AddChild(roof.release());
     auto floor = std::make_unique<ModelNode>("Floor", &model);
-    BuildFloor(*floor, baseHeight, points, trimMaterial);
+    if (points.Size() <= kMaxRoofCorners)
+        BuildFloor(*floor, baseHeight, points, trimMaterial);
     model.GetRootNode()->AddChild(floor.release());
     model.SetBoundsDirty();
 
@@ -247,6 +253,20 @@ void HouseBuilder::BuildWalls(ModelNode& walls, float baseHeight, float wallHeig
                               const Material& wallMaterial)
 {
     const int n = points.Size();
+    if (n > kMaxRoofCorners) {
+        for (int first = 0; first < n; first += kWallsPerSharedMesh) {
+            MeshBuilder builder(false);
+            for (int i = first; i < std::min(n, first + kWallsPerSharedMesh); ++i) {
+                const Vec3& a = points[i];
+                const Vec3& b = points[(i + 1) % n];
+                builder.AddQuad(Vec3(a.x, baseHeight, a.z), Vec3(b.x, baseHeight, b.z),
+                                Vec3(b.x, baseHeight + wallHeight, b.z), Vec3(a.x, baseHeight + wallHeight, a.z),
+                                kWallTextureScale);
+            }
+            AddMeshIfAny(walls, builder, wallMaterial);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const Vec3& a = points[i];
         const Vec3& b = points[(i + 1) % n];
@@ -298,6 +318,10 @@ void HouseBuilder::BuildCornerTrim(ModelNode& walls, float baseHeight, float tri
             Vec3 normal;
             TriangleNormal(normal, quad[0], quad[1], quad[2]);
             builder.AddConcavePoly(quad, normal, SegmentFrame(quad[0], quad[3], normal));
+        }
+        if (builder.GetVertexCount() > kVerticesPerMesh) {
+            AddMeshIfAny(walls, builder, trimMaterial);
+            builder.Clear();
         }
     }
     AddMeshIfAny(walls, builder, trimMaterial);

@@ -250,7 +250,11 @@ TEST_F(HouseFilesTest, AnOutlineOfTheLargestPointCountOpensWithWallsAndNoRoof)
     ASSERT_EQ(Houses().size(), 1u);
     Building* house = Houses()[0];
     EXPECT_EQ(house->GetShape()->GetNumPoints(), n);
-    EXPECT_GT(Node(house, "Walls")->meshes.GetCount(), 2);
+    // Thousands of corners stay after the clean-up: walls in shared meshes, no roof and no floor.
+    ASSERT_GE(Node(house, "Walls")->meshes.GetCount(), 1);
+    EXPECT_GT(Node(house, "Walls")->meshes[0]->IndexCount, 3000);
+    EXPECT_EQ(Node(house, "Roof")->meshes.GetCount(), 0);
+    EXPECT_EQ(Node(house, "Floor")->meshes.GetCount(), 0);
     EXPECT_EQ(log.CountLinesWith(HouseBuilder::kInvalidRoofLog), static_cast<int>(house->GetBuildCount()));
 }
 

@@ -351,3 +351,37 @@ TEST(HouseBuilderTest, ErasingInTurnMatchesErasingOneByOne)
         EXPECT_EQ(values, expected) << round;
     }
 }
+
+TEST_F(RoofAndWallsTest, WallsAndCornerTrimFaceOutOfTheHouseInBothWindings)
+{
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as drawn");
+        const HouseOutline plain = Plain(RectangleOutline(1000, 1000, 240, 360));
+        Building* house = MakeHouse(reversed ? Reversed(plain) : plain);
+        const Vec3 centre(1120, 0, 1180);
+        int walls = 0, trimOut = 0, trimIn = 0;
+        for (Mesh* mesh : MeshesOf(Node(house, "Walls")))
+            for (const MeshVertex& v : VerticesOfMesh(*mesh)) {
+                Vec3 away = v.position - centre;
+                away.y = 0.0f;
+                if (mesh->Material.Texture == house->GetWallTexture()) {
+                    EXPECT_GT(v.normal.Dot(away), 0.0f) << v.position.x << " " << v.position.z;
+                    ++walls;
+                } else {
+                    // The trim's outer faces stand 0.5 outside the walls and look out (the ends of its boards look
+                    // along the walls).
+                    const bool outerX =
+                        std::fabs(v.position.x - 999.5f) < 0.01f || std::fabs(v.position.x - 1240.5f) < 0.01f;
+                    const bool outerZ =
+                        std::fabs(v.position.z - 999.5f) < 0.01f || std::fabs(v.position.z - 1360.5f) < 0.01f;
+                    if ((outerX && std::fabs(v.normal.x) > 0.99f) || (outerZ && std::fabs(v.normal.z) > 0.99f))
+                        (v.normal.Dot(away) > 0.0f ? trimOut : trimIn) += 1;
+                }
+            }
+        EXPECT_EQ(walls, 16);
+        EXPECT_EQ(trimOut, 32) << "two outer faces at each of the four corners";
+        EXPECT_EQ(trimIn, 0);
+        scene->DeleteObject(house);
+        Settle();
+    }
+}
