@@ -1,8 +1,8 @@
 // The program itself with landscapes, as a user meets it on each device: started on a private X server with a
 // window manager, driven by xdotool, judged by PIL on the screen as ImageMagick's `import` grabs it. New from the
-// welcome menu, New again, File > Open of a landscape holding every object class the program installs, Open again
-// and New: each step shows its landscape and the program goes on to a normal close (under the sanitizers, without a
-// report). And the far edge of the lot in perspective at evening: no pale band of the snap grid's colour between the
+// welcome menu, New again, File > Open of a landscape holding every object class the program installs (houses among
+// them), Open again and New: each step shows its landscape and the program goes on to a normal close (under the
+// sanitizers, without a report). And the far edge of the lot in perspective at evening: no pale band of the snap grid's colour between the
 // dark ground and the dark sky.
 
 #include <algorithm>
@@ -44,14 +44,20 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-// The object classes the program installs: the object library's and the document's group (the terrain's lightmap
-// pass is made by the terrain itself and never stored).
+// The object classes the program installs: the object library's (its installer's and its families' installers') and
+// the document's group (the terrain's lightmap pass is made by the terrain itself and never stored).
 std::set<std::string> InstalledObjectClasses()
 {
     std::set<std::string> classes = {"Group"};
-    const std::string installer = ReadFile(std::filesystem::path(BRELLOW_SOURCE_DIR) / "objects/ObjectClasses.cpp");
+    const std::filesystem::path objects = std::filesystem::path(BRELLOW_SOURCE_DIR) / "objects";
+    std::string installers = ReadFile(objects / "ObjectClasses.cpp");
+    for (const auto& family : std::filesystem::directory_iterator(objects))
+        if (family.is_directory())
+            for (const auto& file : std::filesystem::directory_iterator(family.path()))
+                if (file.path().filename().string().ends_with("Classes.cpp"))
+                    installers += ReadFile(file.path());
     const std::regex install(R"re(ClassTable::Install\("(\w+)")re");
-    for (auto it = std::sregex_iterator(installer.begin(), installer.end(), install); it != std::sregex_iterator();
+    for (auto it = std::sregex_iterator(installers.begin(), installers.end(), install); it != std::sregex_iterator();
          ++it)
         classes.insert((*it)[1].str());
     classes.erase("RenderTerrainLMap");
@@ -64,9 +70,9 @@ std::set<std::string> InstalledObjectClasses()
 std::string EveryClassLandscape(std::set<std::string>& classes)
 {
     const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open";
-    const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt", "ground_path.qdt",
-                                 "ground_overlay.qdt", "placed_models.qdt",  "plants_rocks_lights.qdt",
-                                 "sculpting.qdt",      "walls.qdt",          "water_features.qdt"};
+    const char* const files[] = {
+        "grading_all.qdt",         "ground_regions.qdt", "ground_path.qdt", "ground_overlay.qdt", "placed_models.qdt",
+        "plants_rocks_lights.qdt", "sculpting.qdt",      "walls.qdt",       "water_features.qdt", "houses.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

@@ -153,6 +153,11 @@ TEST_F(HouseFilesTest, OlderAndPartialRecordsReadTheirDefaults)
         {"no keys at all", "", Building::kDefaultRoofTexture, Building::kDefaultWallTexture, 0.0f, 0.0f, true},
         {"a name outside the data folder", "RoofTexture=..\\..\\etc\\passwd\nWallTexture=/etc/passwd\n",
          Building::kDefaultRoofTexture, Building::kDefaultWallTexture, 0.0f, 0.0f, true},
+        // Files that are not there: the names stay, the registry's default texture stands in.
+        {"missing texture files",
+         "RoofTexture=data\\building\\roof\\gone.jpg\nWallTexture=data\\building\\wall\\gone.jpg\nWallHeight=100\n"
+         "Elevation=0\nRoofPitch=30\n",
+         "data\\building\\roof\\gone.jpg", "data\\building\\wall\\gone.jpg", 100.0f, 30.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
