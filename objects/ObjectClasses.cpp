@@ -4,6 +4,7 @@
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
 #include "objects/plants/Plant.h"
+#include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/plants/models/Light.h"
@@ -73,6 +74,8 @@ void InstallObjectClasses()
     TestRowFactories::Register("Plant", Plant::MakeForTestRow);
     TestRowFactories::Register("Rock", Rock::MakeForTestRow);
     TestRowFactories::Register("Light", Light::MakeForTestRow);
+    // Hedges.
+    ClassTable::Install("Hedge", CreateInstance<Hedge>, Hedge::InitClass);
     // Houses and what hangs on their walls.
     InstallStructureClasses();
     // Water features and rock borders.

@@ -103,6 +103,12 @@ const OutlineForm& FormOf(OutlineClass kind)
          true,
          {"0.000000"},
          {"0.000000,1.000000,1"}},
+        {"Hedge",
+         "",
+         "Texture=data\\hedge\\Hedge Cotoneaster.jpg\nLeafDensity=50.000000\nRoundness=25.000000\n",
+         false,
+         {"36.000000", "48.000000"},
+         {"6.000000,96.000000,0", "6.000000,120.000000,0"}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -295,7 +301,8 @@ const std::vector<OutlineClass>& AllOutlineClasses()
     static const std::vector<OutlineClass> classes = {
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
-        OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building};
+        OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
+        OutlineClass::Hedge};
     return classes;
 }
 

@@ -25,6 +25,7 @@ enum class OutlineClass
     RockBorder,
     HeightGrid,
     Building,
+    Hedge,
 };
 
 // What an outline's keys hold.

@@ -5,6 +5,7 @@
 #include "tools/create/AddAreaGraderTool.h"
 #include "tools/create/AddBuildingTool.h"
 #include "tools/create/AddEdgingTool.h"
+#include "tools/create/AddHedgeTool.h"
 #include "tools/create/AddModelTools.h"
 #include "tools/create/AddOverlayTool.h"
 #include "tools/create/AddPathGraderTool.h"
@@ -49,6 +50,7 @@ void InstallToolClasses()
     ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
+    ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
     ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
     ClassTable::Install("AddLightTool", CreateInstance<AddLightTool>);

@@ -64,7 +64,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"FenceGate",             ClassIds::FenceGate},               // not built yet
         {"Fountain",              ClassIds::Fountain},                // not built yet
         {"Group",                 ClassIds::Group},
-        {"Hedge",                 ClassIds::Hedge},                   // not built yet
+        {"Hedge",                 ClassIds::Hedge},
         {"HeightGrid",            ClassIds::HeightGrid},
         {"HeightMap",             ClassIds::HeightMap},
         {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
@@ -109,7 +109,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
         {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
         {"AddFountainTool",       ClassIds::AddFountainTool},         // not built yet
-        {"AddHedgeTool",          ClassIds::AddHedgeTool},            // not built yet
+        {"AddHedgeTool",          ClassIds::AddHedgeTool},
         {"AddHeightGridTool",     ClassIds::AddHeightGridTool},
         {"AddHeightMapTool",      ClassIds::AddHeightMapTool},
         {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},       // not built yet

@@ -95,6 +95,7 @@ const NameKey kKeys[] = {
     {"RetWall", "Texture", "walls.qdt"},
     {"RetWall", "CapTexture", "walls.qdt"},
     {"Edging", "Texture", "walls.qdt"},
+    {"Hedge", "Texture", "hedges.qdt"},
     {"RockBorder", "RockTex", "water_features.qdt"},
     {"Pond", "RockTex", "water_features.qdt"},
     {"Pond", "GroundTexture", "water_features.qdt"},

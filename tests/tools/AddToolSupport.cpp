@@ -24,6 +24,7 @@
 #include "objects/terrain/ground/Path.h"
 #include "objects/terrain/ground/Region.h"
 #include "objects/terrain/walls/Edging.h"
+#include "objects/plants/hedges/Hedge.h"
 #include "objects/terrain/walls/RetWall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
@@ -104,10 +105,11 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass, &Column::InitClass, &Plant::InitClass, &Rock::InitClass, &Light::InitClass,
-          &Picture::InitClass, &Region::InitClass, &Path::InitClass, &Overlay::InitClass, &Pond::InitClass,
-          &Stream::InitClass, &RockBorder::InitClass, &Edging::InitClass, &RetWall::InitClass, &AreaGrader::InitClass,
-          &PathGrader::InitClass, &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass})
+         {&Accessory::InitClass,  &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
+          &Light::InitClass,      &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
+          &Overlay::InitClass,    &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
+          &Edging::InitClass,     &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
+          &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass})
         init();
 }
 
@@ -119,7 +121,7 @@ std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
             &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
             &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
             &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps()};
+            &Slope::DefaultProps(),      &Hedge::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

@@ -18,6 +18,7 @@
 #include "core/geometry/RayQuery.h"
 #include "core/text/StringResource.h"
 #include "objects/plants/Plant.h"
+#include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -135,6 +136,7 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddAreaGraderTool", Gesture::Outline, {"S9", "N4", "N6", "N7", "F5"}},
         {"AddPathGraderTool", Gesture::Path, {"S5", "N6", "N7"}},
         {"AddBuildingTool", Gesture::Outline, {"N6", "N7", "N8", "T4", "T5", "I9(-1)"}},
+        {"AddHedgeTool", Gesture::Outline, {"S10", "N9", "N11", "N7", "N6"}},
     };
     return tools;
 }
@@ -269,6 +271,7 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddRockBorderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddBuildingTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddHedgeTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
         Tool* made = scene->SetTool(tool);
@@ -412,6 +415,23 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          4,
          true,
          1.0f},
+        {"hedge: open, as sharp as its panel's percentage",
+         ClassIds::AddHedgeTool,
+         {{'L', a}, {'R', b}},
+         "50",
+         true,
+         2,
+         false,
+         0.5f},
+        {"hedge: closing on the first point makes the same open hedge",
+         ClassIds::AddHedgeTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         false,
+         0.0f},
+        {"hedge: one point is too few", ClassIds::AddHedgeTool, {{'R', a}}, "0", false, 0, false, 0.0f},
         {"house: closing on the first point makes the same house",
          ClassIds::AddBuildingTool,
          {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
@@ -466,6 +486,7 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddRockBorderTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
     };
     for (const auto& [toolClass, mode] : picks) {
         Fresh(toolClass);
@@ -477,6 +498,26 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         for (uint32_t used : host.pickModes)
             EXPECT_EQ(used, mode) << scene->GetTool()->GetClassName();
     }
+}
+
+// A hedge takes the panel's width and height at every point, its leaf density and its roundness.
+TEST_F(AddToolsTest, TheHedgeTakesItsPanelsValues)
+{
+    PropList& defaults = Hedge::DefaultProps();
+    defaults.SetString(Hedge::kPropWidth, "20");
+    defaults.SetString(Hedge::kPropHeight, "70");
+    defaults.SetString(Hedge::kPropLeafDensity, "15");
+    defaults.SetString(Hedge::kPropRoundness, "80");
+    Fresh(ClassIds::AddHedgeTool);
+    Make(Gesture::Outline, 100, 100);
+    auto* hedge = dynamic_cast<Hedge*>(Made());
+    ASSERT_NE(hedge, nullptr);
+    const Shape& shape = *hedge->GetShape();
+    ASSERT_GE(shape.GetNumPoints(), 2);
+    EXPECT_EQ(shape.GetChannel(0).values, std::vector<float>(static_cast<size_t>(shape.GetNumPoints()), 20.0f));
+    EXPECT_EQ(shape.GetChannel(1).values, std::vector<float>(static_cast<size_t>(shape.GetNumPoints()), 70.0f));
+    EXPECT_EQ(hedge->GetLeafDensity(), 15.0f);
+    EXPECT_EQ(hedge->GetRoundness(), 80.0f);
 }
 
 // A pond drawn after the region tool's values were changed uses the pond's own: its corner sharpness and material

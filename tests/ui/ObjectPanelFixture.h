@@ -20,6 +20,7 @@
 #include "objects/plants/Plant.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
+#include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
@@ -154,6 +155,9 @@ protected:
                 o.Init(square, 120.0f, 0.0f, 45.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
                        Building::kDefaultTrimColor);
             });
+        if (classId == ClassIds::Hedge)
+            return Placed<Hedge>(
+                classId, [&](Hedge& o) { o.Init(line, Ones(4, 0.0f), Ones(4, 36.0f), Ones(4, 48.0f), 50.0f, 25.0f); });
         if (classId == ClassIds::AreaGrader)
             return Placed<AreaGrader>(classId,
                                       [&](AreaGrader& o) { o.Init(square, Ones(4), 100.0f, 12.0f, 50.0f, false); });

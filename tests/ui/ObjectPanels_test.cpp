@@ -144,6 +144,7 @@ std::vector<Row> Rows()
         {"RockPanel", &ClassIds::Rock, 140, 569, {{11, ObjectOnly}, {13, ObjectOnly}}},
         {"ColumnPanel", &ClassIds::Column, 778, 779, {{11, ObjectOnly}, {13, ObjectOnly}, {15, ObjectOnly}}},
         {"LightPanel", &ClassIds::Light, 784, 568, {{11, ObjectOnly}, {13, ObjectOnly}, {17, Always}}},
+        {"HedgePanel", &ClassIds::Hedge, 782, 783, {{8, EditPoints}, {9, PerPoint}, {10, PerPoint}, {11, PerPoint}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,

@@ -70,7 +70,8 @@ public:
     const std::string& GetTextureName() const { return textureName; }
 
 protected:
-    OutlineObject(const ObjectHandle& handle, const OutlinePropIds& outlineProps);
+    // closing: what the point operations leave of the outline's closed flag (a hedge's stays open).
+    OutlineObject(const ObjectHandle& handle, const OutlinePropIds& outlineProps, Closing closing = Closing::kAsEdited);
 
     // ---- OutlineOwner ----
 

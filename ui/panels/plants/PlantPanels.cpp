@@ -2,6 +2,7 @@
 
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
+#include "ui/panels/plants/HedgePanel.h"
 #include "ui/panels/plants/ModelPanels.h"
 
 void InstallPlantPanels()
@@ -12,4 +13,5 @@ void InstallPlantPanels()
     PanelFactory::Register<ColumnPanel>(ClassIds::Column);
     PanelFactory::Register<LightPanel>(ClassIds::Light);
     PanelFactory::Register<PicturePanel>(ClassIds::Picture);
+    PanelFactory::Register<HedgePanel>(ClassIds::Hedge);
 }
