@@ -248,8 +248,8 @@ int main(int argc, char** argv)
          Rgb{62, 104, 34}, Rgb{118, 160, 62}, 5200, 0.25f, 0, true},
         {"Hedge Privet", "Broadleaf", "Privet, slender leaves", 1300, 14.0f, 6.0f, 0.35f, Rgb{34, 58, 22},
          Rgb{70, 106, 40}, Rgb{134, 164, 72}, 2000, 0.3f, 0, true},
-        {"Hedge Yew", "Conifer", "Yew, dark needles", 1400, 11.0f, 2.2f, 0.1f, Rgb{16, 38, 24}, Rgb{30, 64, 40},
-         Rgb{64, 104, 62}, 6500, 0.0f, 0, false},
+        {"Hedge Yew", "Conifer", "Yew, dark needles", 1400, 11.0f, 2.2f, 0.1f, Rgb{22, 48, 30}, Rgb{42, 82, 52},
+         Rgb{88, 132, 80}, 6500, 0.0f, 0, false},
     };
     std::vector<std::string> lines{"File\tCategories\tDescription"};
     for (const Species& s : species) {

@@ -30,8 +30,8 @@ void EnsureNamedTexture(Texture*& slot, const std::string& name)
         AssignResource(slot, App::GetTexture(name));
 }
 
-OutlineObject::OutlineObject(const ObjectHandle& ownHandle, const OutlinePropIds& props, Closing closing)
-    : OutlineOwner(ownHandle, nullptr, closing), outlineProps(props)
+OutlineObject::OutlineObject(const ObjectHandle& ownHandle, const OutlinePropIds& props, Closing keptClosing)
+    : OutlineOwner(ownHandle, nullptr, keptClosing), outlineProps(props)
 {
 }
 

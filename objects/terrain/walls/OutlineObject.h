@@ -70,7 +70,7 @@ public:
     const std::string& GetTextureName() const { return textureName; }
 
 protected:
-    // closing: what the point operations leave of the outline's closed flag (a hedge's stays open).
+    // keptClosing: what the point operations leave of the outline's closed flag (a hedge's stays open).
     OutlineObject(const ObjectHandle& handle, const OutlinePropIds& outlineProps, Closing closing = Closing::kAsEdited);
 
     // ---- OutlineOwner ----

@@ -48,6 +48,22 @@ protected:
     }
 };
 
+// The text without its handles' lines: an open gives the objects new ones.
+std::string WithoutHandles(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("Index=", 0) != 0 && line.rfind("Magic=", 0) != 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
 bool SameVertices(const std::vector<MeshVertex>& a, const std::vector<MeshVertex>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(MeshVertex)) == 0;
@@ -223,7 +239,7 @@ TEST_F(HedgeTest, TheRecordKeepsItsKeysInOrderAndReadsBackToTheSameBytes)
     const size_t outline = saved.find("\nNumPoints=3\n", record);
     EXPECT_GT(outline, texture) << "the outline comes last";
     ASSERT_TRUE(OpenText(saved));
-    EXPECT_EQ(SaveText(), saved);
+    EXPECT_EQ(WithoutHandles(SaveText()), WithoutHandles(saved));
     ASSERT_EQ(OfClass<Hedge>(ClassIds::Hedge).size(), 1u);
     (void)hedge;
 
@@ -308,7 +324,9 @@ TEST_F(HedgeTest, AFrameInWhichTheTerrainChangedRebuildsTheHedgeOnceOnTheNewGrou
     EXPECT_EQ(counter->changes, 1) << "told once";
     EXPECT_NEAR(hedge->GetShape()->GetPoint(0).y, 30.0f, 0.01f);
     EXPECT_NEAR(hedge->GetGeometry().body[0].position.y, 30.0f, 0.01f);
-    EXPECT_NEAR(hedge->GetModel()->GetBounds().min.y, 30.0f, 0.01f);
+    for (size_t k = 0; k < hedge->GetGeometry().body.size(); k += 10)
+        EXPECT_NEAR(hedge->GetGeometry().body[k].position.y, 30.0f, 0.01f) << k;
+    EXPECT_NEAR(hedge->GetModel()->GetBounds().max.y, 78.0f, 6.0f) << "the crest 48 above, leaves beyond it";
 }
 
 namespace {
@@ -350,7 +368,7 @@ TEST_F(HedgeTest, TheMaterialListPricesTheCurveLengthAlsoWhenItWindsBack)
 {
     MakeHedge({Line(300, 600, 400)});
     // Out and back along the same line: the hedge's length is both ways.
-    MakeHedge({{{300, 0, 1200}, {700, 0, 1200}, {500, 0, 1200}}, 36.0f, 48.0f, 25.0f, 50.0f, 100.0f});
+    MakeHedge({{{300, 0, 1200}, {700, 0, 1200}, {500, 0, 1200}}, 36.0f, 48.0f, 25.0f, 50.0f, 1.0f});
     PriceList list;
     scene->BuildMaterialList(list);
     std::vector<float> lengths;
