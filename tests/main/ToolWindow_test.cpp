@@ -129,6 +129,8 @@ struct ToolState
     // The selected plant's starting age (months).
     double plantAge = -1.0;
     double roofPitch = -1.0;
+    // The selected hedge's height.
+    double hedgeHeight = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -212,6 +214,8 @@ struct ToolState
                 in >> state.plantAge;
             } else if (key == "roofpitch") {
                 in >> state.roofPitch;
+            } else if (key == "hedgeheight") {
+                in >> state.hedgeHeight;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1033,6 +1037,23 @@ const char* const kRoofColourJudge =
     "roof = sum(1 for r, g, b in pixels if max(r, g, b) < 150 and abs(r - g) < 28 and abs(g - b) < 28 and g <= r + 8)\n"
     "print('%.4f' % (roof / max(1, len(pixels))))\n";
 
+// Across a hedge's first stretch and beside it: the share of pixels of the band that changed to a foliage green
+// (green above red and blue, darker than the sunny grass was there), and the share of pixels beside it that changed
+// at all (the terrain's colour stays).
+const char* const kHedgeJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+    "    a = a.convert('RGB')\n"
+    "    b = b.convert('RGB')\n"
+    "    def box(i):\n"
+    "        return tuple(int(v) for v in sys.argv[i:i + 4])\n"
+    "    band = list(zip(a.crop(box(3)).getdata(), b.crop(box(3)).getdata()))\n"
+    "    beside = list(zip(a.crop(box(7)).getdata(), b.crop(box(7)).getdata()))\n"
+    "green = sum(1 for p, q in band if q[1] > q[0] + 6 and q[1] > q[2] + 6 and sum(q) < sum(p) - 20)\n"
+    "moved = sum(1 for p, q in beside if sum(abs(x - y) for x, y in zip(p, q)) > 30)\n"
+    "print('%.4f %.4f' % (green / max(1, len(band)), moved / max(1, len(beside))))\n";
+
 // Every Add entry of a class built, picked in the real frame's Add menu, makes its tool current with the class's
 // defaults in the panel and its cursor over the view; the object is added with the mouse as its tool's pattern asks (one click, an outline of four
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
@@ -1111,7 +1132,6 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Building",
          {"Door", "Window", "House_light", "Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
-        {"Landscape", {"Hedge"}},
         {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
     };
@@ -1157,6 +1177,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Landscape", "Path", "AddPathTool", "Path", Gesture::Path, 2046, 0.01},
         {"Water_Features", "Stream", "AddStreamTool", "Stream", Gesture::Path, 2050, 0.01},
         {"Landscape", "Edging", "AddEdgingTool", "Edging", Gesture::Outline, 2047, 0.01},
+        {"Landscape", "Hedge", "AddHedgeTool", "Hedge", Gesture::Outline, 2186, 0.03},
         {"Building", "Retaining_Wall", "AddRetWallTool", "RetWall", Gesture::Outline, 2040, 0.01},
         {"Building", "House", "AddBuildingTool", "Building", Gesture::Outline, 2034, 0.05},
         {"Landscape", "Accessory", "AddAccessoryTool", "Accessory", Gesture::Click, 2053, 0.03},
@@ -1246,6 +1267,25 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             std::istringstream(run.output) >> roofShare;
             EXPECT_GT(roofShare, 0.5) << "no roof in the house's outline";
         }
+        if (className == "Hedge" && OutsideJudge::Has("PIL")) {
+            // The first stretch runs from (-60, -60) to (60, -60): its middle shows the hedge's green, the ground well
+            // inside the bend keeps its colour.
+            auto box = [&](int dx, int dy, int half) {
+                return std::vector<std::string>{std::to_string(state.ScreenX(groundX + dx - half)),
+                                                std::to_string(state.ScreenY(groundY + dy - half)),
+                                                std::to_string(state.ScreenX(groundX + dx + half)),
+                                                std::to_string(state.ScreenY(groundY + dy + half))};
+            };
+            std::vector<std::string> arguments{start, added};
+            for (const std::vector<std::string>& b : {box(0, -60, 5), box(0, -10, 5)})
+                arguments.insert(arguments.end(), b.begin(), b.end());
+            const JudgeRun run = OutsideJudge::Run(kHedgeJudge, arguments);
+            ASSERT_TRUE(run.Ok()) << run.errors;
+            double green = 0.0, beside = 1.0;
+            std::istringstream(run.output) >> green >> beside;
+            EXPECT_GT(green, 0.5) << "no hedge green along the hedge's line";
+            EXPECT_LT(beside, 0.05) << "the ground beside the hedge changed";
+        }
         state = WaitForState(*child, "the object's own panel",
                              [&](const ToolState& s) { return s.panel == className && !s.panelDefaults; });
         ASSERT_TRUE(state.complete);
@@ -1307,6 +1347,30 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             ASSERT_TRUE(state.complete);
             steps = 2;
         }
+        if (className == "Hedge") {
+            // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
+            state = WaitForState(*child, "the height slider",
+                                 [](const ToolState& s) { return s.thumb >= 0 && s.hedgeHeight >= 0.0; });
+            ASSERT_TRUE(state.complete);
+            const double placedHeight = state.hedgeHeight;
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 4; x <= 40; x += 4)
+                MoveTo(display, *child, grip + x, row);
+            state = WaitForState(*child, "a taller hedge during the drag",
+                                 [&](const ToolState& s) { return s.hedgeHeight > placedHeight + 5.0; });
+            EXPECT_TRUE(state.complete) << "the height slider did not move";
+            if (entry.drawn >= 0.0 && judge(added, picture("hedge-taller"), made, inside, outside)) {
+                EXPECT_GT(inside, 0.01) << "the hedge did not change on the screen";
+            }
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            steps = 2;
+        }
         // Ctrl+Z in the view takes the steps back: the object goes.
         MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
         state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
@@ -1317,6 +1381,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             state = WaitForState(*child, "one step undone",
                                  [&](const ToolState& s) { return s.undoPosition == position - 1; });
             ASSERT_TRUE(state.complete);
+            if (className == "Hedge" && step == 0) {
+                // The height comes back first, the hedge stays.
+                state = WaitForState(*child, "the height taken back",
+                                     [](const ToolState& s) { return std::fabs(s.hedgeHeight - 48.0) < 0.01; });
+                EXPECT_TRUE(state.complete);
+                EXPECT_EQ(state.Count(className), 1);
+            }
             if (className == "Building" && step == 0) {
                 // The pitch comes back first, the house stays.
                 state = WaitForState(*child, "the pitch taken back",

@@ -41,6 +41,7 @@
 #include "app/controls/Slider.h"
 #include "app/document/SceneShell.h"
 #include "objects/plants/Plant.h"
+#include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/ObjectClasses.h"
@@ -232,13 +233,16 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         };
         if (const PropList* list = panel->GetPropList())
             out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
-        // A plant's panel shows its starting age on a slider of its own, in its information section.
+        // A plant's panel shows its starting age on a slider of its own, in its information section; a hedge's
+        // the slider of its height.
         const bool plant = row && std::string(row->GetClassName()) == "Plant";
+        const bool hedge = row && std::string(row->GetClassName()) == "Hedge";
         if (UIElement* section = panel->FindGroup(plant ? Plant::kPropInfoHeading : Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
         // the slider: the children are told apart by their C++ type.
-        if (UIElement* group = panel->FindGroup(plant ? Plant::kPropAge : Accessory::kPropWidth))
+        const int sliderId = plant ? Plant::kPropAge : hedge ? Hedge::kPropHeight : Accessory::kPropWidth;
+        if (UIElement* group = panel->FindGroup(sliderId))
             for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
                 if (const auto* slider = dynamic_cast<const Slider*>(child)) {
                     place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
@@ -249,7 +253,10 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         std::vector<Object*> selection;
         scene->GetSelection(selection, true);
         for (Object* object : selection)
-            if (auto* house = dynamic_cast<Building*>(object)) {
+            if (auto* hedge = dynamic_cast<Hedge*>(object)) {
+                out << "hedgeheight " << hedge->GetShape()->GetChannelValue(1) << "\n";
+                break;
+            } else if (auto* house = dynamic_cast<Building*>(object)) {
                 out << "roofpitch " << house->GetRoofPitch() << "\n";
                 break;
             } else if (auto* accessory = dynamic_cast<Accessory*>(object)) {
