@@ -1,7 +1,7 @@
 // The program itself with landscapes, as a user meets it on each device: started on a private X server with a
 // window manager, driven by xdotool, judged by PIL on the screen as ImageMagick's `import` grabs it. New from the
-// welcome menu, New again, File > Open of a landscape holding every object class the program installs (houses among
-// them), Open again and New: each step shows its landscape and the program goes on to a normal close (under the
+// welcome menu, New again, File > Open of a landscape holding every object class the program installs (houses and
+// hedges among them), Open again and New: each step shows its landscape and the program goes on to a normal close (under the
 // sanitizers, without a report). And the far edge of the lot in perspective at evening: no pale band of the snap grid's colour between the
 // dark ground and the dark sky.
 
@@ -70,9 +70,10 @@ std::set<std::string> InstalledObjectClasses()
 std::string EveryClassLandscape(std::set<std::string>& classes)
 {
     const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open";
-    const char* const files[] = {
-        "grading_all.qdt",         "ground_regions.qdt", "ground_path.qdt", "ground_overlay.qdt", "placed_models.qdt",
-        "plants_rocks_lights.qdt", "sculpting.qdt",      "walls.qdt",       "water_features.qdt", "houses.qdt"};
+    const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt", "ground_path.qdt",
+                                 "ground_overlay.qdt", "placed_models.qdt",  "plants_rocks_lights.qdt",
+                                 "sculpting.qdt",      "walls.qdt",          "water_features.qdt",
+                                 "houses.qdt",         "hedges.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;
