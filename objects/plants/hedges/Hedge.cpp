@@ -197,11 +197,9 @@ void Hedge::SetTexture(const std::string& name)
     AssignResource(leafTexture, static_cast<Texture*>(nullptr));
     if (name.empty())
         return;
+    // The picture named after the body's file title with "_leaf.tga", in the folder "leaf" beside it.
     const PathParts parts = SplitPath(name);
-    char leaf[1024];
-    std::snprintf(leaf, sizeof(leaf), "%s%sleaf\\%s_leaf.tga", parts.drive.c_str(), parts.folder.c_str(),
-                  parts.name.c_str());
-    leafTextureName = leaf;
+    leafTextureName = parts.drive + parts.folder + "leaf\\" + parts.name + "_leaf.tga";
     DataFileSystem* files = DataFileSystem::Get();
     if (!CurrentDevice || !files || !files->Exists(leafTextureName))
         return;
