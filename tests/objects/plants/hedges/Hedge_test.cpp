@@ -14,6 +14,7 @@
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Random.h"
 #include "core/math/ViewMatrix.h"
+#include "engine/device/Device.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Texture.h"
@@ -417,4 +418,25 @@ TEST_F(HedgeTest, HostileOutlinesAndNumbersBuildFiniteGeometryWithinItsBounds)
         scene->DeleteObject(hedge, true);
         Settle();
     }
+}
+
+// After the scene, the hedge's item draws the two ends' blends (20 vertices, 14 triangles each) and the top's blend
+// (4 vertices and 4 triangles per cross-section, less one step) with the colour stream's alpha.
+TEST_F(HedgeTest, TheBlendOverlaysAreDrawnAfterTheSceneInTheVertexAlphaMode)
+{
+    Hedge* hedge = MakeHedge({Line(600, 1200, 300)});
+    const int sections = hedge->GetGeometry().sections;
+    RenderList::Get().Clear();
+    DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 800, 600));
+    hedge->Draw(context);
+    device->ClearCalls();
+    context.FlushRenderItems();
+    std::vector<std::vector<int64_t>> draws;
+    for (const DeviceCall& call : device->CallsNamed("DrawIndexedTriList"))
+        draws.push_back(call.ints);
+    EXPECT_EQ(draws, (std::vector<std::vector<int64_t>>{{20, 14}, {20, 14}, {4 * sections, 4 * sections - 4}}));
+    bool blended = false;
+    for (const DeviceCall& call : device->CallsNamed("SetRenderMode"))
+        blended = blended || call.ints == std::vector<int64_t>{RenderModeModelValpha};
+    EXPECT_TRUE(blended);
 }
