@@ -17,7 +17,9 @@ class SceneDeviceFixture : public SceneFixture
 protected:
     // In SetUp, after SceneFixture::SetUp: the services over the device (started here). A failure is fatal: the
     // caller returns when HasFatalFailure().
-    void StartServices(std::unique_ptr<HeadlessDevice> headless = std::make_unique<HeadlessDevice>(true))
+    // api: the memory backend, or the null device over it, which can fail the calls a test names.
+    void StartServices(std::unique_ptr<HeadlessDevice> headless = std::make_unique<HeadlessDevice>(true),
+                       HeadlessDevice::Api api = HeadlessDevice::Api::Memory)
     {
         services.UseRenderList();
         services.CaptureLog(log);
@@ -25,7 +27,7 @@ protected:
         services.CreateRegistries();
         device = std::move(headless);
         services.KeepDevice(device);
-        ASSERT_TRUE(device->Start());
+        ASSERT_TRUE(device->Start(api));
         services.MakeSettings(settings, store);
     }
 

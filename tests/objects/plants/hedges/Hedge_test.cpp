@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/document/PriceList.h"
@@ -18,6 +19,8 @@
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/resources/Texture.h"
+#include "platform/gfx/NullDevice.h"
+#include "support/FatalError.h"
 #include "tests/objects/plants/hedges/HedgesFixture.h"
 
 namespace {
@@ -439,4 +442,32 @@ TEST_F(HedgeTest, TheBlendOverlaysAreDrawnAfterTheSceneInTheVertexAlphaMode)
     for (const DeviceCall& call : device->CallsNamed("SetRenderMode"))
         blended = blended || call.ints == std::vector<int64_t>{RenderModeModelValpha};
     EXPECT_TRUE(blended);
+}
+
+namespace {
+
+// Hedges over the null device, which fails the calls a test names.
+class HedgeOnAFailingDeviceTest : public HedgeTest
+{
+protected:
+    HedgeOnAFailingDeviceTest() { api = HeadlessDevice::Api::Null; }
+};
+
+} // namespace
+
+// A device that lost its context fails the buffers of a build: the engine reports it as its DirectX error (a fatal
+// error), and the hedge itself goes on to be deleted cleanly.
+TEST_F(HedgeOnAFailingDeviceTest, ABufferTheDeviceCannotMakeIsTheEnginesDirectXError)
+{
+    Hedge* hedge = MakeHedge({Line(600, 1200, 300)});
+    ASSERT_NE(device->Null(), nullptr);
+    const std::pair<const char*, const char*> cases[] = {{"CreateVertexBuffer", "60"}, {"CreateIndexBuffer", "70"}};
+    for (const auto& [call, roundness] : cases) {
+        SCOPED_TRACE(call);
+        device->Null()->FailNext(call, D3DERR_DEVICELOST);
+        EXPECT_THROW(hedge->SetPropertyText(Hedge::kPropRoundness, roundness, nullptr), FatalError);
+        EXPECT_THAT(log->Text(), testing::HasSubstr("DirectX error 88760868H: D3DERR_DEVICELOST"));
+    }
+    scene->DeleteObject(hedge, true);
+    Settle();
 }

@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         SceneDeviceFixture::SetUp();
-        StartServices();
+        StartServices(std::make_unique<HeadlessDevice>(true), api);
         if (HasFatalFailure())
             return;
         groundInstall.Install(&ground);
@@ -97,6 +97,8 @@ protected:
         return opened;
     }
 
+    // The graphics backend under the headless device (the null device fails the calls a test names).
+    HeadlessDevice::Api api = HeadlessDevice::Api::Memory;
     SceneGroundHeightHost ground;
     ScopedInstall<GroundHeightHost> groundInstall;
 };
