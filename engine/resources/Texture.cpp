@@ -54,6 +54,7 @@ void Texture::Load()
         Program::Fatal("No graphics device to load texture %s", name.c_str());
     ReleaseD3DTexture();
     LockRecords.clear();
+    imageSizeKnown = false;
 
     const bool keyed = (Flags & Transparent) != 0;
     const GfxFormat wanted =
@@ -130,6 +131,7 @@ void Texture::Unload()
 {
     ReleaseD3DTexture();
     LockRecords.clear();
+    imageSizeKnown = false;
     Flags &= static_cast<uint16_t>(FromFile | AllowLarge);
     lastUse = 0;
 }
@@ -372,6 +374,13 @@ void Texture::SetBorderAlpha(uint8_t alpha)
 
 void Texture::GetImageSize(uint32_t* width, uint32_t* height)
 {
+    if (imageSizeKnown) {
+        if (width)
+            *width = imageWidth;
+        if (height)
+            *height = imageHeight;
+        return;
+    }
     if (width)
         *width = Width;
     if (height)
@@ -385,6 +394,9 @@ void Texture::GetImageSize(uint32_t* width, uint32_t* height)
     ImageInfo info;
     if (GfxFailed(ImageCodec::GetInfo(stream->GetData(), stream->GetSize(), info)))
         return;
+    imageSizeKnown = true;
+    imageWidth = info.Width;
+    imageHeight = info.Height;
     if (width)
         *width = info.Width;
     if (height)
