@@ -275,9 +275,14 @@ void Pond::BuildWater()
     std::vector<Object*> objects;
     SceneHost::Get().GetObjectsInUpdateOrder(objects);
     std::vector<Stream*> streams;
-    for (Object* object : objects)
+    for (Object* object : objects) {
+        // The class id first: the cast through the stream's two bases is many times slower, and a landscape's
+        // thousands of objects are mostly no streams.
+        if (ClassIds::Stream != 0 && !object->IsKindOf(ClassIds::Stream))
+            continue;
         if (auto* stream = dynamic_cast<Stream*>(object); stream && Overlaps(stream->GetBounds(), bounds))
             streams.push_back(stream);
+    }
     rimLow = kNoRim;
     float lowest = kNoRim;
     for (const Vec3& p : outline) {
