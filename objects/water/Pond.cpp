@@ -272,17 +272,13 @@ void Pond::BuildWater()
 
     // The rim: the lowest point of the outline's curve that no stream covers (a stream running in must not drain
     // the pond); when streams cover all of it, the lowest point regardless.
+    // The scene's streams alone: the ponds of a landscape of thousands of objects walk no other objects.
     std::vector<Object*> objects;
-    SceneHost::Get().GetObjectsInUpdateOrder(objects);
+    SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, objects);
     std::vector<Stream*> streams;
-    for (Object* object : objects) {
-        // The class id first: the cast through the stream's two bases is many times slower, and a landscape's
-        // thousands of objects are mostly no streams.
-        if (ClassIds::Stream != 0 && !object->IsKindOf(ClassIds::Stream))
-            continue;
+    for (Object* object : objects)
         if (auto* stream = dynamic_cast<Stream*>(object); stream && Overlaps(stream->GetBounds(), bounds))
             streams.push_back(stream);
-    }
     rimLow = kNoRim;
     float lowest = kNoRim;
     for (const Vec3& p : outline) {
