@@ -374,13 +374,6 @@ void Texture::SetBorderAlpha(uint8_t alpha)
 
 void Texture::GetImageSize(uint32_t* width, uint32_t* height)
 {
-    if (imageSizeKnown) {
-        if (width)
-            *width = imageWidth;
-        if (height)
-            *height = imageHeight;
-        return;
-    }
     if (width)
         *width = Width;
     if (height)
@@ -388,6 +381,15 @@ void Texture::GetImageSize(uint32_t* width, uint32_t* height)
     DataFileSystem* files = DataFileSystem::Get();
     if (!files)
         return;
+    // A file still there is taken to be the one read: its header is not read again.
+    if (imageSizeKnown && files->Exists(name)) {
+        if (width)
+            *width = imageWidth;
+        if (height)
+            *height = imageHeight;
+        return;
+    }
+    imageSizeKnown = false;
     std::unique_ptr<MemoryDataStream> stream = files->Open(name, true);
     if (!stream || !stream->GetData())
         return;
