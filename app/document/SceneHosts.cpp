@@ -95,6 +95,16 @@ void Scene::Host::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
             out.push_back(object);
 }
 
+void Scene::Host::GetObjectsOfKindInUpdateOrder(int classId, std::vector<Object*>& out) const
+{
+    if (classId == 0) {
+        GetObjectsInUpdateOrder(out);
+        return;
+    }
+    const std::vector<Object*>& found = scene.objects.GetUpdateObjectsOfKind(classId);
+    out.assign(found.begin(), found.end());
+}
+
 void Scene::Host::DrawBackPicture(DrawContext& context)
 {
     scene.backPictures->Draw(context);

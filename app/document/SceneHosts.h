@@ -43,6 +43,7 @@ public:
     uint32_t GetFileVersion() const override;
     void AddSceneDependent(Control& control) override;
     void GetObjectsInUpdateOrder(std::vector<Object*>& out) const override;
+    void GetObjectsOfKindInUpdateOrder(int classId, std::vector<Object*>& out) const override;
     void DrawBackPicture(DrawContext& context) override;
     bool IsTerrainChanged() const override;
     void AddMaterialItem(const std::string& category, const std::string& item, float quantity,

@@ -54,6 +54,7 @@ void Texture::Load()
         Program::Fatal("No graphics device to load texture %s", name.c_str());
     ReleaseD3DTexture();
     LockRecords.clear();
+    imageSizeKnown = false;
 
     const bool keyed = (Flags & Transparent) != 0;
     const GfxFormat wanted =
@@ -130,6 +131,7 @@ void Texture::Unload()
 {
     ReleaseD3DTexture();
     LockRecords.clear();
+    imageSizeKnown = false;
     Flags &= static_cast<uint16_t>(FromFile | AllowLarge);
     lastUse = 0;
 }
@@ -379,12 +381,24 @@ void Texture::GetImageSize(uint32_t* width, uint32_t* height)
     DataFileSystem* files = DataFileSystem::Get();
     if (!files)
         return;
+    // A file still there is taken to be the one read: its header is not read again.
+    if (imageSizeKnown && files->Exists(name)) {
+        if (width)
+            *width = imageWidth;
+        if (height)
+            *height = imageHeight;
+        return;
+    }
+    imageSizeKnown = false;
     std::unique_ptr<MemoryDataStream> stream = files->Open(name, true);
     if (!stream || !stream->GetData())
         return;
     ImageInfo info;
     if (GfxFailed(ImageCodec::GetInfo(stream->GetData(), stream->GetSize(), info)))
         return;
+    imageSizeKnown = true;
+    imageWidth = info.Width;
+    imageHeight = info.Height;
     if (width)
         *width = info.Width;
     if (height)

@@ -110,7 +110,9 @@ public:
     // alpha.
     void SetBorderAlpha(uint8_t alpha);
     // The size of the picture file itself (not of the resized texture); the
-    // texture's own size when the file cannot be read. Either may be null.
+    // texture's own size when the file cannot be read. Either may be null. A
+    // size read from the file is answered while the file is there, until the
+    // texture is next loaded or unloaded.
     void GetImageSize(uint32_t* width, uint32_t* height);
 
     // Load when needed, stamp and answer.
@@ -152,6 +154,12 @@ private:
     // Level contents as 32-bit pictures, through Lock and Unlock.
     Image32 ReadLevel(uint32_t level);
     void WriteLevel(uint32_t level, const Image32& picture);
+
+    // The picture file's size as GetImageSize last read it, until the texture is loaded or unloaded again or the
+    // file is gone: the pictures and overlays of a landscape that share a file read it once.
+    bool imageSizeKnown = false;
+    uint32_t imageWidth = 0;
+    uint32_t imageHeight = 0;
 };
 
 // Keeps one level of a texture locked for a scope.

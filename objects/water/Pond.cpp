@@ -272,8 +272,9 @@ void Pond::BuildWater()
 
     // The rim: the lowest point of the outline's curve that no stream covers (a stream running in must not drain
     // the pond); when streams cover all of it, the lowest point regardless.
+    // The scene's streams alone: the ponds of a landscape of thousands of objects walk no other objects.
     std::vector<Object*> objects;
-    SceneHost::Get().GetObjectsInUpdateOrder(objects);
+    SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, objects);
     std::vector<Stream*> streams;
     for (Object* object : objects)
         if (auto* stream = dynamic_cast<Stream*>(object); stream && Overlaps(stream->GetBounds(), bounds))

@@ -68,6 +68,8 @@ public:
     // With the water flag (4) and water: the rocks and the water plane inside the outline (water flag set, part
     // -1); otherwise the region's test.
     void HitTest(RayQuery& query) override;
+    // Water probes meet its water and rocks.
+    bool IsPickedOnlyBySelection() const override { return false; }
     // The pond keeps its own update priority.
     void SetUpdatePriority(uint32_t priority) override;
     void BeginLiveview() override;

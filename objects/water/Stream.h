@@ -45,6 +45,8 @@ public:
     void Load(PropertyStream& stream) override;
     // With the water flag (4) and water: the water's pick ribbon (water flag set); otherwise the bed's test.
     void HitTest(RayQuery& query) override;
+    // Water probes meet its water.
+    bool IsPickedOnlyBySelection() const override { return false; }
     void BeginLiveview() override;
     void PrepareLiveview() override;
     void EndLiveview() override;

@@ -165,6 +165,11 @@ bool Object::GetPickPlan(Box&)
     return false;
 }
 
+bool Object::IsPickedOnlyBySelection() const
+{
+    return false;
+}
+
 void Object::BoundsChanged()
 {
     lastUnnamedChange = boundsGeneration.fetch_add(1, std::memory_order_relaxed) + 1;

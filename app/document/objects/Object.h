@@ -127,6 +127,11 @@ public:
     // whose segment passes neither through it nor above or below it. The scene's pick passes over such an object as
     // over one bounded by its box, and the class tells changes of that box alike. Base: false.
     virtual bool GetPickPlan(Box& plan);
+    // True when HitTest records nothing for a query whose purpose is not RayQuery::kPurposeSelection (an object the
+    // user picks on the screen that no ground probe, line of sight or water probe meets), so that the scene's pick
+    // index leaves the object out of every other query. The answer never changes over the object's life. Base:
+    // false.
+    virtual bool IsPickedOnlyBySelection() const;
     // Tells the scene's pick indexes that some object's box may have changed: they are rebuilt before they are used
     // again.
     static void BoundsChanged();

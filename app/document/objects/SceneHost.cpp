@@ -1,5 +1,9 @@
 #include "app/document/objects/SceneHost.h"
 
+#include <algorithm>
+
+#include "app/document/objects/Object.h"
+
 template class Seam<SceneHost>;
 
 void SceneHost::SelectionChanged() {}
@@ -54,6 +58,15 @@ void SceneHost::AddSceneDependent(Control&) {}
 void SceneHost::GetObjectsInUpdateOrder(std::vector<Object*>& out) const
 {
     out.clear();
+}
+
+void SceneHost::GetObjectsOfKindInUpdateOrder(int classId, std::vector<Object*>& out) const
+{
+    GetObjectsInUpdateOrder(out);
+    if (classId != 0)
+        out.erase(
+            std::remove_if(out.begin(), out.end(), [classId](Object* object) { return !object->IsKindOf(classId); }),
+            out.end());
 }
 
 void SceneHost::DrawBackPicture(DrawContext&) {}

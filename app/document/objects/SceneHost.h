@@ -55,6 +55,9 @@ public:
     virtual void AddSceneDependent(Control& control);
     // The scene's objects in update order (the order the terrain applies its modifiers in). Default: none.
     virtual void GetObjectsInUpdateOrder(std::vector<Object*>& out) const;
+    // Those of them of the class or a class derived from it (Control::IsKindOf; every object for class id 0).
+    // Default: GetObjectsInUpdateOrder's, picked out.
+    virtual void GetObjectsOfKindInUpdateOrder(int classId, std::vector<Object*>& out) const;
     // Draws the background picture where the ground would be. Default: nothing.
     virtual void DrawBackPicture(DrawContext& context);
 

@@ -215,6 +215,21 @@ Object* SceneObjectList::GetUpdateObject(int index) const
     return Updates()[static_cast<size_t>(index)].object;
 }
 
+const std::vector<Object*>& SceneObjectList::GetUpdateObjectsOfKind(int classId) const
+{
+    const std::vector<Entry>& order = Updates();
+    auto [found, added] = kindLists.try_emplace(classId);
+    KindList& list = found->second;
+    if (added || list.orderVersion != orderVersion) {
+        list.orderVersion = orderVersion;
+        list.objects.clear();
+        for (const Entry& entry : order)
+            if (entry.object && entry.object->IsKindOf(classId))
+                list.objects.push_back(entry.object);
+    }
+    return list.objects;
+}
+
 Object* SceneObjectList::GetRenderObject(int index) const
 {
     return Renders()[static_cast<size_t>(index)].object;

@@ -70,6 +70,10 @@ public:
     // The object at a position of each order (no range check).
     Object* GetUpdateObject(int index) const;
     Object* GetRenderObject(int index) const;
+    // The objects of the update order of the class or a class derived from it (Control::IsKindOf), in that order;
+    // found once for each change of the order, so that each of a landscape's thousands of objects looking for its
+    // few neighbours of one class walks no other objects.
+    const std::vector<Object*>& GetUpdateObjectsOfKind(int classId) const;
 
     // ---- Hidden classes ----
 
@@ -241,6 +245,13 @@ private:
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).
     mutable uint64_t orderVersion = 0;
+    // GetUpdateObjectsOfKind's lists by class id, each with the order version it was found at.
+    struct KindList
+    {
+        uint64_t orderVersion = 0;
+        std::vector<Object*> objects;
+    };
+    mutable std::unordered_map<int, KindList> kindLists;
     // The grid under Pick, the order version it was built at and the box generation it follows, and those the
     // last pick that found it out of date saw.
     ScenePickIndex pickIndex;

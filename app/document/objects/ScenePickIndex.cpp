@@ -53,6 +53,8 @@ void ScenePickIndex::Clear()
     positions.clear();
     entries.clear();
     always.clear();
+    alwaysGeneral.clear();
+    selectionOnlyAt.clear();
     large.clear();
     largeLimit = 0;
     levels.clear();
@@ -121,11 +123,12 @@ void ScenePickIndex::Place(uint32_t entry)
         e.c1 = c1;
         e.r0 = r0;
         e.r1 = r1;
-        ++level.count;
+        ++(e.selectionOnly ? level.selectionCount : level.count);
+        std::vector<std::vector<uint32_t>>& cells = e.selectionOnly ? level.selectionCells : level.cells;
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                level.cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)]
-                    .push_back(entry);
+                cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)].push_back(
+                    entry);
         return;
     }
     large.push_back(entry);
@@ -141,11 +144,12 @@ void ScenePickIndex::Unplace(uint32_t entry)
         return;
     }
     Level& level = levels[static_cast<size_t>(e.level)];
-    --level.count;
+    --(e.selectionOnly ? level.selectionCount : level.count);
+    std::vector<std::vector<uint32_t>>& cells = e.selectionOnly ? level.selectionCells : level.cells;
     for (int r = e.r0; r <= e.r1; ++r) {
         for (int c = e.c0; c <= e.c1; ++c) {
             std::vector<uint32_t>& cell =
-                level.cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)];
+                cells[static_cast<size_t>(r) * static_cast<size_t>(level.columns) + static_cast<size_t>(c)];
             auto found = std::find(cell.begin(), cell.end(), entry);
             if (found != cell.end()) {
                 *found = cell.back();
@@ -161,6 +165,7 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
     built = true;
     objects = order;
     held.assign(order.size(), kNoEntry);
+    selectionOnlyAt.assign(order.size(), 0);
     positions.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         Object* object = order[i];
@@ -168,14 +173,18 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
             continue;
         const auto position = static_cast<uint32_t>(i);
         positions.emplace(object, position);
+        const bool selectionOnly = object->IsPickedOnlyBySelection();
+        selectionOnlyAt[i] = selectionOnly ? 1 : 0;
         Box grown;
         if (!GrownBox(*object, grown)) {
             held[i] = kAsked;
             always.push_back(position);
+            if (!selectionOnly)
+                alwaysGeneral.push_back(position);
             continue;
         }
         held[i] = static_cast<int32_t>(entries.size());
-        entries.push_back(Entry{grown, position});
+        entries.push_back(Entry{grown, position, selectionOnly});
     }
     if (entries.size() < static_cast<size_t>(kMinIndexedObjects))
         return;
@@ -209,6 +218,7 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
         level.cellSizeX = width > 0.0 ? width / level.columns : 1.0;
         level.cellSizeZ = depth > 0.0 ? depth / level.rows : 1.0;
         level.cells.assign(static_cast<size_t>(level.columns) * static_cast<size_t>(level.rows), {});
+        level.selectionCells.assign(level.cells.size(), {});
         const bool last = level.columns == 1 && level.rows == 1;
         levels.push_back(std::move(level));
         if (last)
@@ -232,6 +242,9 @@ bool ScenePickIndex::Update(const Object* changed)
         return true;
     const uint32_t position = found->second;
     Object& object = *objects[position];
+    // An object that changed its answer cannot move between the lists in place.
+    if (object.IsPickedOnlyBySelection() != (selectionOnlyAt[position] != 0))
+        return false;
     Box grown;
     const bool bounded = GrownBox(object, grown);
     const int32_t slot = held[position];
@@ -305,9 +318,12 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
         std::fill(visitMarks.begin(), visitMarks.end(), 0u);
         visitStamp = 1;
     }
+    // Queries of every other purpose pass over the objects only selections meet.
+    const bool selection = query.purpose == RayQuery::kPurposeSelection;
     std::vector<uint32_t> found;
     for (uint32_t entry : large)
-        Visit(entry, s, e, margin, found);
+        if (selection || !entries[entry].selectionOnly)
+            Visit(entry, s, e, margin, found);
 
     const double minX = std::min(s[0], e[0]) - margin;
     const double maxX = std::max(s[0], e[0]) + margin;
@@ -317,7 +333,7 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
         const double dx = e[0] - s[0];
         const double dz = e[2] - s[2];
         for (const Level& level : levels) {
-            if (level.count == 0)
+            if (level.count == 0 && !(selection && level.selectionCount != 0))
                 continue;
             const int r0 = RowOf(level, minZ);
             const int r1 = RowOf(level, maxZ);
@@ -342,14 +358,19 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
                 const int c0 = ColumnOf(level, std::min(xa, xb) - margin);
                 const int c1 = ColumnOf(level, std::max(xa, xb) + margin);
                 const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(level.columns);
-                for (int c = c0; c <= c1; ++c)
+                for (int c = c0; c <= c1; ++c) {
                     for (uint32_t entry : level.cells[rowStart + static_cast<size_t>(c)])
                         Visit(entry, s, e, margin, found);
+                    if (selection)
+                        for (uint32_t entry : level.selectionCells[rowStart + static_cast<size_t>(c)])
+                            Visit(entry, s, e, margin, found);
+                }
             }
         }
     }
     std::sort(found.begin(), found.end());
-    out.reserve(found.size() + always.size());
-    std::merge(found.begin(), found.end(), always.begin(), always.end(), std::back_inserter(out));
+    const std::vector<uint32_t>& asked = selection ? always : alwaysGeneral;
+    out.reserve(found.size() + asked.size());
+    std::merge(found.begin(), found.end(), asked.begin(), asked.end(), std::back_inserter(out));
     return true;
 }

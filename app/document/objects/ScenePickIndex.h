@@ -15,7 +15,9 @@ struct RayQuery;
 // the update order whose objects the query must ask, ascending: every object whose pick is not bounded by its box
 // (the terrain among them), and each bounded object whose box, grown by a margin larger than the rounding of any
 // hit test, the query's segment may meet. The objects it leaves out cannot record a hit, so asking the answered
-// objects in that order gives the same hit as asking every object.
+// objects in that order gives the same hit as asking every object. Objects picked only by the user on the screen
+// (Object::IsPickedOnlyBySelection) are held apart and answered to selection queries alone: the ground probes that
+// rebuilds cast by the thousand never walk past the ground areas and graders they cannot meet.
 //
 // The index is a copy of the order it was built over: it knows nothing of later changes. Its owner builds it again
 // when the order changed, and moves the entry of an object whose box changed (Update), which a rebuild of every
@@ -39,9 +41,9 @@ public:
     // leaves the objects every query asks, or too many boxes left the grid): it must be built again.
     bool Update(const Object* object);
 
-    // Empties out, then appends the positions the query must ask, ascending. False (out empty) when the index cannot
-    // answer: not built, too few bounded objects, or a segment end that is not finite; the caller then asks every
-    // object.
+    // Empties out, then appends the positions the query must ask, ascending (those of objects picked only by
+    // selections for selection queries alone). False (out empty) when the index cannot answer: not built, too few
+    // bounded objects, or a segment end that is not finite; the caller then asks every object.
     bool Collect(const RayQuery& query, std::vector<uint32_t>& out);
 
     // What the index holds: objects in the grid, objects every query asks, and objects whose boxes left the grid
@@ -49,22 +51,26 @@ public:
     int GetIndexedCount() const { return static_cast<int>(entries.size()); }
     int GetAlwaysCount() const { return static_cast<int>(always.size()); }
     int GetLargeCount() const { return static_cast<int>(large.size()); }
+    // Of the objects every query asks, those that other queries than selections ask.
+    int GetAlwaysGeneralCount() const { return static_cast<int>(alwaysGeneral.size()); }
 
 private:
-    // A bounded object: its box grown by its margin, its position in the update order and the cells it fills (the
-    // level, its columns c0..c1 and rows r0..r1), or level -1 when it is in the large list instead.
+    // A bounded object: its box grown by its margin, its position in the update order, whether selections alone
+    // meet it, and the cells it fills (the level, its columns c0..c1 and rows r0..r1), or level -1 when it is in the
+    // large list instead.
     struct Entry
     {
         Box box;
         uint32_t position;
+        bool selectionOnly = false;
         int level = -1;
         int c0 = 0;
         int c1 = -1;
         int r0 = 0;
         int r1 = -1;
     };
-    // One level of the grid over the same extent: columns along x, rows along z, each cell's entries, and how many
-    // entries it holds.
+    // One level of the grid over the same extent: columns along x, rows along z, each cell's entries (those every
+    // query may meet, and those only selections meet), and how many of each it holds.
     struct Level
     {
         int columns = 0;
@@ -72,7 +78,9 @@ private:
         double cellSizeX = 1.0;
         double cellSizeZ = 1.0;
         std::vector<std::vector<uint32_t>> cells;
+        std::vector<std::vector<uint32_t>> selectionCells;
         size_t count = 0;
+        size_t selectionCount = 0;
     };
     // What a position of the order holds: nothing (null), an object every query asks, or an entry.
     static constexpr int32_t kNoEntry = -1;
@@ -99,8 +107,12 @@ private:
     std::vector<int32_t> held;
     std::unordered_map<const Object*, uint32_t> positions;
     std::vector<Entry> entries;
-    // Positions of the objects every query asks, ascending.
+    // Positions of the objects every query asks, ascending, and of those of them that are not picked only by
+    // selections.
     std::vector<uint32_t> always;
+    std::vector<uint32_t> alwaysGeneral;
+    // Whether the object at each position is picked only by selections, as it answered when the index was built.
+    std::vector<uint8_t> selectionOnlyAt;
     // Entries beyond the grid (moved out of it since it was built).
     std::vector<uint32_t> large;
     // The most entries the large list may take through updates before the grid must be built again.

@@ -65,6 +65,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool IsPickedOnlyBySelection() const override { return true; }
     void BeginEdit(int kind) override;
     void EndEdit() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;

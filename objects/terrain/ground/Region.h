@@ -69,6 +69,7 @@ public:
     void Update() override;
     // Screen picks (purpose 1) only: the ground point under the ray inside the outline.
     void HitTest(RayQuery& query) override;
+    bool IsPickedOnlyBySelection() const override { return true; }
     // Its picks (the ground inside the outline, the water, the rocks) need a ray over its box.
     bool GetPickPlan(Box& plan) override
     {

@@ -458,6 +458,14 @@ TEST_F(TextureTest, GetImageSizeAnswersThePictureFile)
     EXPECT_EQ(height, 700u);
     texture->GetImageSize(nullptr, &height);
     EXPECT_EQ(height, 700u);
+    // Another picture under the name is read once the texture is loaded again; until then the size read stands.
+    WritePng("data/photo.png", Gradient(40, 20));
+    texture->GetImageSize(&width, &height);
+    EXPECT_EQ(width, 300u);
+    texture->Load();
+    texture->GetImageSize(&width, &height);
+    EXPECT_EQ(width, 40u);
+    EXPECT_EQ(height, 20u);
 
     // Gone from disk: the texture's own size.
     std::filesystem::remove(folder->Path("data/photo.png"));

@@ -71,6 +71,33 @@ TEST_F(SceneObjectListTest, OrdersAscendByPriorityAndTheLaterOfEqualOnesComesFir
     EXPECT_EQ(list.IndexOf(list.GetUpdateObject(2)), 2);
 }
 
+// The objects of one class in update order follow every change of the order: insertions, removals and sorts.
+TEST_F(SceneObjectListTest, ObjectsOfAKindFollowTheUpdateOrder)
+{
+    const auto kind = [this](int classId) { return NamesOf(list.GetUpdateObjectsOfKind(classId)); };
+    ASSERT_NE(TestGroup::classId, 0);
+    ASSERT_NE(TestObject::classId, 0);
+    Add("a", 5);
+    TestGroup* g1 = Make<TestGroup>("g1");
+    g1->updatePriority = 4;
+    list.Add(g1);
+    Add("b", 3);
+    EXPECT_EQ(kind(TestGroup::classId), (Names{"g1"}));
+    // The groups are test objects too, by derivation.
+    EXPECT_EQ(kind(TestObject::classId), (Names{"b", "g1", "a"}));
+    TestGroup* g2 = Make<TestGroup>("g2");
+    g2->updatePriority = 6;
+    list.Add(g2);
+    EXPECT_EQ(kind(TestGroup::classId), (Names{"g1", "g2"}));
+    g2->updatePriority = 1;
+    list.SortByUpdatePriority();
+    EXPECT_EQ(kind(TestGroup::classId), (Names{"g2", "g1"}));
+    list.Remove(g1);
+    EXPECT_EQ(kind(TestGroup::classId), (Names{"g2"}));
+    list.Clear();
+    EXPECT_TRUE(kind(TestGroup::classId).empty());
+}
+
 TEST_F(SceneObjectListTest, OrdersMatchTheirDefinitionOverRandomInsertions)
 {
     // Judge: ascending by priority, and among equal priorities the later insertion first.

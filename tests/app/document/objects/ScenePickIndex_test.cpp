@@ -58,7 +58,7 @@ protected:
     };
 
     // Runs the ray through the list's Pick or through its pass over every object.
-    PickResult Run(const Ray& ray, bool indexed)
+    PickResult Run(const Ray& ray, bool indexed, int purpose = RayQuery::kPurposeGround)
     {
         PickResult result;
         RayQuery::Filter filter;
@@ -74,7 +74,7 @@ protected:
             [&result](RayQuery& q) {
                 result.recorded.push_back(Recorded{q.hitObject, q.hitDistance, q.hitPart});
             },
-            ray.exclude, RayQuery::kPurposeGround);
+            ray.exclude, purpose);
         const size_t before = TestObject::journal.size();
         if (indexed)
             list.Pick(query);
@@ -380,6 +380,60 @@ TEST_F(ScenePickIndexTest, AProbeAsksOnlyTheUnboundedObjectsAndTheBoxesUnderIt)
     result = Run(probe, true);
     EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest"}));
     EXPECT_EQ(result.object, ground);
+}
+
+// Ground areas and graders that only the user's picks on the screen meet: a probe of another purpose never asks
+// them, wherever they lie (in the grid, in its coarse levels, beyond it, unbounded), and a selection asks them as
+// the pass over every object does, for the same hits.
+TEST_F(ScenePickIndexTest, ObjectsPickedOnlyBySelectionAreLeftOutOfOtherQueries)
+{
+    TestObject* ground = AddObject("ground", Box(Vec3(-100, -1, -100), Vec3(100, 0, 100)), false, 0);
+    ground->hitsPlane = true;
+    for (int i = 0; i < 40; ++i) {
+        const Vec3 corner(static_cast<float>(i % 8) * 10.0f, 0.0f, static_cast<float>(i / 8) * 10.0f);
+        AddObject("box" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true, 1);
+    }
+    struct Area
+    {
+        const char* name;
+        Box box;
+        bool bounded;
+    };
+    const Area areas[] = {
+        {"small", Box(Vec3(20, 0, 20), Vec3(24, 0, 24)), true},
+        {"wide", Box(Vec3(-10, 0, -10), Vec3(70, 0, 50)), true},
+        {"unbounded", Box(Vec3(20, 0, 20), Vec3(30, 0, 30)), false},
+    };
+    uint32_t priority = 3;
+    for (const Area& area : areas) {
+        TestObject* object = AddObject(area.name, area.box, area.bounded, priority++);
+        object->pickInPlan = area.bounded;
+        object->hitsPlane = true;
+        // Above the boxes: a selection picks the area.
+        object->planeHeight = 5.0f + static_cast<float>(priority);
+        object->selectionOnly = true;
+    }
+    const Ray probe{Vec3(22, 100, 22), Vec3(22, -100, 22), RayQuery::kObjects | RayQuery::kTerrain, nullptr, false};
+    for (int round = 0; round < 2; ++round) {
+        Run(probe, true); // the first pick after a change asks every object; the next ones use the grid
+        TestObject::journal.clear();
+        const PickResult ground = Run(probe, true);
+        EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest", "box18:HitTest"})) << round;
+        ExpectSame(ground, Run(probe, false), "ground probe");
+
+        TestObject::journal.clear();
+        const PickResult selection = Run(probe, true, RayQuery::kPurposeSelection);
+        EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest", "box18:HitTest", "small:HitTest",
+                                                                 "wide:HitTest", "unbounded:HitTest"}))
+            << round;
+        ExpectSame(selection, Run(probe, false, RayQuery::kPurposeSelection), "selection");
+        EXPECT_EQ(static_cast<const TestObject*>(selection.object)->name, "unbounded") << round;
+        // Moved and told: the index moves the entry among those only selections meet.
+        objects.back()->bounds = Box(Vec3(21, 0, 21), Vec3(23, 0, 23));
+        objects.back()->pickBounded = true;
+        objects.back()->pickInPlan = true;
+        objects.back()->NoteBoundsChanged();
+    }
 }
 
 TEST_F(ScenePickIndexTest, TheBaseOperationsTellABoxChange)

@@ -35,7 +35,7 @@ void TestObject::UpdateIfDirty()
 void TestObject::HitTest(RayQuery& query)
 {
     Record("HitTest");
-    if (!query.Accepts(this))
+    if (!query.Accepts(this) || (selectionOnly && query.purpose != RayQuery::kPurposeSelection))
         return;
     Vec3 point;
     if (IntersectRayBox(bounds, query.start, query.dir, query.length, &point))

@@ -37,6 +37,7 @@ public:
         plan = bounds;
         return pickInPlan;
     }
+    bool IsPickedOnlyBySelection() const override { return selectionOnly; }
     void HitTestPoints(RayQuery& query) override;
     void HitTestOutline(RayQuery& query) override;
     void HitTestSegments(RayQuery& query) override;
@@ -79,6 +80,8 @@ public:
     float planeHeight = 0.0f;
     // The plane is hit only above or below the box, and GetPickPlan answers the box (a ground area's pick).
     bool pickInPlan = false;
+    // HitTest records nothing for a query of another purpose than a selection (IsPickedOnlyBySelection).
+    bool selectionOnly = false;
     Matrix transform;
     uint32_t updatePriority = kDefaultUpdatePriority;
     uint32_t renderPriority = kDefaultRenderPriority;
