@@ -4,6 +4,8 @@
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
 #include "objects/plants/Plant.h"
+#include "objects/plants/designers/ShrubEditor.h"
+#include "objects/plants/designers/TreeEditor.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/plants/models/Light.h"
@@ -73,6 +75,9 @@ void InstallObjectClasses()
     TestRowFactories::Register("Plant", Plant::MakeForTestRow);
     TestRowFactories::Register("Rock", Rock::MakeForTestRow);
     TestRowFactories::Register("Light", Light::MakeForTestRow);
+    // The tree and shrub designers.
+    ClassTable::Install("TreeEditor", CreateInstance<TreeEditor>, TreeEditor::InitClass);
+    ClassTable::Install("ShrubEditor", CreateInstance<ShrubEditor>, ShrubEditor::InitClass);
     // Houses and what hangs on their walls.
     InstallStructureClasses();
     // Water features and rock borders.

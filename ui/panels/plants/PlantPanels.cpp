@@ -3,6 +3,7 @@
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/plants/ModelPanels.h"
+#include "ui/panels/plants/TreeEditorPanel.h"
 
 void InstallPlantPanels()
 {
@@ -12,4 +13,6 @@ void InstallPlantPanels()
     PanelFactory::Register<ColumnPanel>(ClassIds::Column);
     PanelFactory::Register<LightPanel>(ClassIds::Light);
     PanelFactory::Register<PicturePanel>(ClassIds::Picture);
+    PanelFactory::Register<TreeEditorPanel>(ClassIds::TreeEditor);
+    PanelFactory::Register<TreeEditorPanel>(ClassIds::ShrubEditor);
 }
