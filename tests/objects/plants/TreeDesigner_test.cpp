@@ -188,10 +188,10 @@ protected:
     static ModelNode* Node(TreeEditor& tree, const char* name) { return tree.GetModel()->FindNode(name); }
     static std::string SaveText(Object& object)
     {
-        MemoryDataStream data;
-        PropertyStream stream(&data);
+        ByteSink sink;
+        PropertyStream stream(&sink);
         object.Save(stream);
-        return std::string(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
+        return std::string(sink.bytes.begin(), sink.bytes.end());
     }
     static void LoadText(Object& object, const std::string& text)
     {
@@ -378,9 +378,16 @@ TEST_F(TreeDesignerTest, TheDefaultBarkWrapsTwiceAndTheMinimumIsTwo)
     for (const MeshVertex& vertex : v)
         most = std::max(most, vertex.u);
     EXPECT_FLOAT_EQ(most, 2.0f);
-    // The seam's two vertices share their normal.
-    EXPECT_EQ(v[0].normal, v[6].normal);
-    EXPECT_EQ(v[0].position, v[6].position);
+    // The seam's two vertices of every ring share their normal, so the seam does not show.
+    int seams = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j)
+            if ((v[i].position - v[j].position).Length() < 1e-5f) {
+                ++seams;
+                EXPECT_EQ(v[i].normal, v[j].normal);
+                EXPECT_NE(v[i].u, v[j].u);
+            }
+    EXPECT_EQ(seams, 17);
 }
 
 // ---- Three streams
@@ -527,6 +534,7 @@ TEST_F(TreeDesignerTest, TheKeysSaveInOrderAndSaveLoadSaveGivesTheSameBytes)
     tree->Place(Vec3(612.5f, 3.0f, 640.25f));
     tree->Rotate(Matrix(), Vec3(612.5f, 3.0f, 640.25f), Vec3(612.5f, 3.0f, 640.25f), 0.0f, 0.75f);
     Set(*tree, 17, "2.5");
+    tree->Update();
     const std::string first = SaveText(*tree);
     std::vector<std::string> keys;
     for (size_t at = 0; at < first.size();) {
@@ -697,6 +705,9 @@ TEST_F(TreeDesignerTest, TheEditRowsAndTheAddRows)
     EXPECT_EQ(bark.extra, "Plants");
     EXPECT_EQ(bark.flags, static_cast<uint32_t>(ClassIds::TreeEditor));
 
+    // The classes' lists, as the program's start builds them.
+    TreeEditor::InitClass();
+    ShrubEditor::InitClass();
     const PropList& defaults = TreeEditor::DefaultProps();
     ASSERT_EQ(defaults.GetCount(), 49);
     EXPECT_EQ(defaults[0].value, "Add Tree Designer");
