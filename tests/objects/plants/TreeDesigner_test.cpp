@@ -28,6 +28,7 @@
 #include "objects/plants/designers/TreeEditor.h"
 #include "objects/plants/models/Accessory.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
+#include "tests/objects/ClassDefaults.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
 
 namespace {
@@ -705,9 +706,12 @@ TEST_F(TreeDesignerTest, TheEditRowsAndTheAddRows)
     EXPECT_EQ(bark.extra, "Plants");
     EXPECT_EQ(bark.flags, static_cast<uint32_t>(ClassIds::TreeEditor));
 
-    // The classes' lists, as the program's start builds them.
-    TreeEditor::InitClass();
-    ShrubEditor::InitClass();
+    // The classes' lists, as the program's start builds them (and taken away again for the tests after this one).
+    InitClassesAsAtStartUp();
+    struct Cleared
+    {
+        ~Cleared() { ClearClassDefaults(); }
+    } cleared;
     const PropList& defaults = TreeEditor::DefaultProps();
     ASSERT_EQ(defaults.GetCount(), 49);
     EXPECT_EQ(defaults[0].value, "Add Tree Designer");
