@@ -103,7 +103,7 @@ Image32 Leaves(const LeafLook& look)
     for (uint32_t y = 0; y < kSize; ++y)
         for (uint32_t x = 0; x < kSize; ++x)
             image.At(x, y) = ground;
-    const int count = look.shape == 2 ? 220 : 34;
+    const int count = look.shape == 2 ? 320 : 64;
     for (int i = 0; i < count; ++i) {
         const float cx = 8.0f + 112.0f * Unit(static_cast<uint32_t>(i), 1, look.seed);
         const float cy = 8.0f + 112.0f * Unit(static_cast<uint32_t>(i), 2, look.seed);
