@@ -5,6 +5,8 @@
 #include "core/base/ObjectTable.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
+#include "objects/plants/designers/ShrubEditor.h"
+#include "objects/plants/designers/TreeEditor.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/plants/models/Light.h"
@@ -76,6 +78,9 @@ void InstallObjectClasses()
     TestRowFactories::Register("Light", Light::MakeForTestRow);
     // Hedges.
     ClassTable::Install("Hedge", CreateInstance<Hedge>, Hedge::InitClass);
+    // The tree and shrub designers.
+    ClassTable::Install("TreeEditor", CreateInstance<TreeEditor>, TreeEditor::InitClass);
+    ClassTable::Install("ShrubEditor", CreateInstance<ShrubEditor>, ShrubEditor::InitClass);
     // Houses and what hangs on their walls.
     InstallStructureClasses();
     // Water features and rock borders.

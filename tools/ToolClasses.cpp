@@ -17,6 +17,7 @@
 #include "tools/create/AddRockBorderTool.h"
 #include "tools/create/AddStreamTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddTreeEditorTool.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -66,4 +67,6 @@ void InstallToolClasses()
     ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
     ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
+    ClassTable::Install("AddTreeEditorTool", CreateInstance<AddTreeEditorTool>);
+    ClassTable::Install("AddShrubEditorTool", CreateInstance<AddShrubEditorTool>);
 }

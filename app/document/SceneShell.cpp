@@ -70,6 +70,11 @@ bool SceneShell::PromptSaveLandscape(std::string&)
     return false;
 }
 
+bool SceneShell::PromptSaveModel(std::string&, const std::string&)
+{
+    return false;
+}
+
 void SceneShell::ShowMovieDone(const std::string& path)
 {
     Program::Log("Movie written: %s", path.c_str());

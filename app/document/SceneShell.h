@@ -70,6 +70,9 @@ public:
     // Asks for the path a landscape is saved under (Save As): true with path set, false when the user cancelled.
     // path holds the proposed name on entry. The default shell answers false.
     virtual bool PromptSaveLandscape(std::string& path);
+    // Asks for the path a designed model is written to: true with path set, false when the user cancelled. folder
+    // names the designer's data folder, which the dialog may ignore. The default shell answers false.
+    virtual bool PromptSaveModel(std::string& path, const std::string& folder);
     // A movie was written completely to the path: the main frame offers to play it or make it the screen saver's
     // movie. The default shell only logs it.
     virtual void ShowMovieDone(const std::string& path);

@@ -148,6 +148,12 @@ bool AppSceneShell::PromptSaveLandscape(std::string& path)
     return ::PromptSaveLandscape(path);
 }
 
+bool AppSceneShell::PromptSaveModel(std::string& path, const std::string&)
+{
+    // The model dialog opens in the models' folder whatever the designer's own folder is.
+    return ::PromptSaveModel(path);
+}
+
 void AppSceneShell::ShowMovieDone(const std::string& path)
 {
     MovieDoneDlg dialog(AppWin::Get(), path);

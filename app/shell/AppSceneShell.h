@@ -28,6 +28,7 @@ public:
     void SaveViewSettings(PropertyStream& stream) override;
     // The landscape save dialog.
     bool PromptSaveLandscape(std::string& path) override;
+    bool PromptSaveModel(std::string& path, const std::string& folder) override;
     // The movie-done dialog over the main frame.
     void ShowMovieDone(const std::string& path) override;
     // The view's current camera with the perspective projection's planes.

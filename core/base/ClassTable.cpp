@@ -84,7 +84,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"RetWall",               ClassIds::RetWall},
         {"Rock",                  ClassIds::Rock},
         {"RockBorder",            ClassIds::RockBorder},
-        {"ShrubEditor",           ClassIds::ShrubEditor},             // not built yet
+        {"ShrubEditor",           ClassIds::ShrubEditor},
         {"Slope",                 ClassIds::Slope},
         {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
         {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
@@ -92,7 +92,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Terrain",               ClassIds::Terrain},
         {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
         {"Text",                  ClassIds::Text},                    // not built yet
-        {"TreeEditor",            ClassIds::TreeEditor},              // not built yet
+        {"TreeEditor",            ClassIds::TreeEditor},
         {"WallObject",            ClassIds::WallObject},              // abstract; not built yet
         {"Waterfall",             ClassIds::Waterfall},               // not built yet
         {"Window",                ClassIds::Window},                  // not built yet
@@ -129,13 +129,13 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddRockBorderTool",     ClassIds::AddRockBorderTool},
         {"AddRockTool",           ClassIds::AddRockTool},
         {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract
-        {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},      // not built yet
+        {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},
         {"AddSlopeTool",          ClassIds::AddSlopeTool},
         {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},    // not built yet
         {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},    // not built yet
         {"AddStreamTool",         ClassIds::AddStreamTool},
         {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
-        {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},       // not built yet
+        {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},
         {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract; not built yet
         {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
         {"AddWindowTool",         ClassIds::AddWindowTool},           // not built yet

@@ -59,6 +59,12 @@ const PanelDifference kDifferences[] = {
      .reason = "the edit panel adds the plant's turn, its information and its growth; its sections stay open",
      .editOnly = {12, 17, 18, 19, 20, 21, 22, 23, 24, 25},
      .differing = {3}},
+    {.className = "TreeEditor",
+     .reason = "the edit panel ends with the \"Save...\" button; the add panel shows the foliage's seed before its "
+               "scales",
+     .editOnly = {56},
+     .reordered = true},
+    {.className = "ShrubEditor", .reason = "as the tree designer's", .editOnly = {56}, .reordered = true},
     {.className = "Picture",
      .reason = "the add panel captions the picture's height \"Height\", the edit panel \"Length\"",
      .differing = {6}},

@@ -10,13 +10,13 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
-    EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}),
-              (std::vector<std::string>{"LightEffect", "ParticleEmitter", "Skybox",   "WaterRippleEmitter",
-                                        "Accessory",   "AreaGrader",      "Building", "Column",
-                                        "Edging",      "Group",           "Hedge",    "HeightGrid",
-                                        "HeightMap",   "Light",           "Overlay",  "Path",
-                                        "PathGrader",  "Picture",         "Plant",    "Pond",
-                                        "Region",      "RetWall",         "Rock",     "RockBorder",
-                                        "Slope",       "Stream",          "Terrain",  "RenderTerrainLMap",
-                                        "SoundEffect"}));
+    EXPECT_EQ(
+        ExpectRowsCreateTheirOwnClasses({"Scene"}),
+        (std::vector<std::string>{"Scene",       "LightEffect", "ParticleEmitter", "Skybox",    "WaterRippleEmitter",
+                                  "Accessory",   "AreaGrader",  "Building",        "Column",    "Edging",
+                                  "Group",       "Hedge",       "HeightGrid",      "HeightMap", "Light",
+                                  "Overlay",     "Path",        "PathGrader",      "Picture",   "Plant",
+                                  "Pond",        "Region",      "RetWall",         "Rock",      "RockBorder",
+                                  "ShrubEditor", "Slope",       "Stream",          "Terrain",   "RenderTerrainLMap",
+                                  "TreeEditor",  "SoundEffect"}));
 }

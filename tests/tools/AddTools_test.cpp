@@ -137,6 +137,9 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddPathGraderTool", Gesture::Path, {"S5", "N6", "N7"}},
         {"AddBuildingTool", Gesture::Outline, {"N6", "N7", "N8", "T4", "T5", "I9(-1)"}},
         {"AddHedgeTool", Gesture::Outline, {"S10", "N9", "N11", "N7", "N6"}},
+        // The designers read no default: the class's own values grow the tree.
+        {"AddTreeEditorTool", Gesture::Click, {}},
+        {"AddShrubEditorTool", Gesture::Click, {}},
     };
     return tools;
 }

@@ -19,8 +19,8 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
                   "AddAccessoryTool",  "AddAreaGraderTool", "AddBuildingTool",   "AddColumnTool", "AddEdgingTool",
                   "AddHedgeTool",      "AddHeightGridTool", "AddHeightMapTool",  "AddLightTool",  "AddOverlayTool",
                   "AddPathGraderTool", "AddPathTool",       "AddPictureTool",    "AddPlantTool",  "AddPondTool",
-                  "AddRegionTool",     "AddRetWallTool",    "AddRockBorderTool", "AddRockTool",   "AddSlopeTool",
-                  "AddStreamTool",     "MoveTool",          "OrbitTool",         "PanTool",       "RotateTool",
-                  "ScaleTool",         "SelectTool",        "SubMoveTool",       "SubRotateTool", "SubScaleTool",
-                  "SubSelectTool",     "ZoomTool"}));
+                  "AddRegionTool",     "AddRetWallTool",    "AddRockBorderTool", "AddRockTool",   "AddShrubEditorTool",
+                  "AddSlopeTool",      "AddStreamTool",     "AddTreeEditorTool", "MoveTool",      "OrbitTool",
+                  "PanTool",           "RotateTool",        "ScaleTool",         "SelectTool",    "SubMoveTool",
+                  "SubRotateTool",     "SubScaleTool",      "SubSelectTool",     "ZoomTool"}));
 }

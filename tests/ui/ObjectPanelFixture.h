@@ -18,6 +18,8 @@
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
 #include "objects/plants/Plant.h"
+#include "objects/plants/designers/ShrubEditor.h"
+#include "objects/plants/designers/TreeEditor.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/plants/hedges/Hedge.h"
@@ -182,6 +184,8 @@ protected:
         if (classId == ClassIds::Light)
             return Placed<Light>(classId,
                                  [&](Light& o) { o.Init("data\\light\\Garden Light1.ism", at, 0.0f, 0xFFFFFFFFu); });
+        if (classId == ClassIds::TreeEditor || classId == ClassIds::ShrubEditor)
+            return Placed<TreeEditor>(classId, [&](TreeEditor& o) { o.Place(at); });
         if (classId == ClassIds::Accessory || classId == ClassIds::Column) {
             const std::string model =
                 classId == ClassIds::Column ? "data\\column\\column6.ism" : "data\\accessory\\bench1.ism";

@@ -5,6 +5,7 @@
 // asked of the frame after the click; a mixed selection's panel; a list without a group a rule reads; and a panel
 // replaced in the middle of a drag.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "ui/panels/MultiTypePanel.h"
 #include "ui/panels/PanelGroups.h"
 #include "ui/panels/plants/ModelPanels.h"
+#include "ui/panels/plants/TreeEditorPanel.h"
 #include "ui/panels/terrain/GroundPanels.h"
 #include "ui/panels/terrain/WallPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
@@ -145,6 +147,9 @@ std::vector<Row> Rows()
         {"ColumnPanel", &ClassIds::Column, 778, 779, {{11, ObjectOnly}, {13, ObjectOnly}, {15, ObjectOnly}}},
         {"LightPanel", &ClassIds::Light, 784, 568, {{11, ObjectOnly}, {13, ObjectOnly}, {17, Always}}},
         {"HedgePanel", &ClassIds::Hedge, 782, 783, {{8, EditPoints}, {9, PerPoint}, {10, PerPoint}, {11, PerPoint}}},
+        // The designers' panels: every row open, "Save..." only over designers.
+        {"TreeEditorPanel", &ClassIds::TreeEditor, 635, 635, {{10, Always}, {14, Always}, {56, ObjectOnly}}},
+        {"TreeEditorPanel", &ClassIds::ShrubEditor, 635, 635, {{10, Always}, {50, Always}, {56, ObjectOnly}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,
@@ -678,4 +683,56 @@ TEST_F(ObjectPanelsTest, APanelReplacedInTheMiddleOfADragRecordsWhatWasAppliedAs
     app.GetUndoStack().Undo();
     region->GetPropertyText(Region::kPropHeight, after, nullptr);
     EXPECT_EQ(after, before);
+}
+
+// ---- The designers' "Save..."
+
+TEST_F(ObjectPanelsTest, SaveWritesEachSelectedDesignerInSelectionOrderAndStopsAtTheFirstCancel)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brellow_designer_panel";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto* first = static_cast<TreeEditor*>(MakeOf(ClassIds::TreeEditor, 300.0f, 600.0f));
+    auto* second = static_cast<TreeEditor*>(MakeOf(ClassIds::TreeEditor, 600.0f, 600.0f));
+    auto* shrub = static_cast<ShrubEditor*>(MakeOf(ClassIds::ShrubEditor, 900.0f, 600.0f));
+    auto press = [this] {
+        auto* button = dynamic_cast<UIButtonGroup*>(panel->FindGroup(TreeEditor::kPropSave));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QApplication::processEvents();
+    };
+    const std::string a = (folder / "a.ism").string();
+    const std::string b = (folder / "b.ism").string();
+
+    OpenOver({second, first});
+    ASSERT_NE(dynamic_cast<TreeEditorPanel*>(panel.get()), nullptr);
+    EXPECT_EQ(panel->GetPropList()->GetCount(), 50) << "the title, 3 sections, 45 values and the button";
+    shell.modelAnswers = {""};
+    press();
+    EXPECT_EQ(shell.modelPrompts.size(), 1u) << "cancelling the first asks no second";
+
+    shell.modelPrompts.clear();
+    shell.modelAnswers = {a, b};
+    press();
+    EXPECT_EQ(shell.modelPrompts, (std::vector<std::string>{"data\\tree\\", "data\\tree\\"}));
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+
+    shell.modelPrompts.clear();
+    OpenOver({shrub});
+    EXPECT_EQ(panel->GetPropList()->Find(57), 0) << "the shrub's title first";
+    shell.modelAnswers = {(folder / "c.ism").string()};
+    press();
+    EXPECT_EQ(shell.modelPrompts, std::vector<std::string>{"data\\shrub\\"});
+    EXPECT_TRUE(std::filesystem::exists(folder / "c.ism"));
+
+    // The add panel shows the shrub's defaults and has no button.
+    shell.modelPrompts.clear();
+    auto* tool = dynamic_cast<TreeEditorPanel*>(OpenDefaults(ClassIds::ShrubEditor));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->FindGroup(TreeEditor::kPropSave), nullptr);
+    EXPECT_EQ(tool->GetPropList()->GetString(TreeEditor::kPropTrunkTex, ""), "data\\shrub\\bark\\maple.jpg");
+    tool->OnPanelAction();
+    EXPECT_TRUE(shell.modelPrompts.empty());
+    std::filesystem::remove_all(folder);
 }

@@ -179,6 +179,19 @@ public:
     }
     std::vector<std::string> moviesDone;
     std::function<void(const std::string&)> onMovieDone;
+    // The model prompts answer modelAnswers in turn (an empty answer, or none left, cancels) and record the folder
+    // each was asked with.
+    bool PromptSaveModel(std::string& path, const std::string& folder) override
+    {
+        modelPrompts.push_back(folder);
+        if (modelAnswers.empty())
+            return false;
+        path = modelAnswers.front();
+        modelAnswers.erase(modelAnswers.begin());
+        return !path.empty();
+    }
+    std::vector<std::string> modelAnswers;
+    std::vector<std::string> modelPrompts;
 
     bool topDown = false;
     int dirtyMarks = 0;

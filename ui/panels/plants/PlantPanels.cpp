@@ -4,6 +4,7 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/plants/HedgePanel.h"
 #include "ui/panels/plants/ModelPanels.h"
+#include "ui/panels/plants/TreeEditorPanel.h"
 
 void InstallPlantPanels()
 {
@@ -14,4 +15,6 @@ void InstallPlantPanels()
     PanelFactory::Register<LightPanel>(ClassIds::Light);
     PanelFactory::Register<PicturePanel>(ClassIds::Picture);
     PanelFactory::Register<HedgePanel>(ClassIds::Hedge);
+    PanelFactory::Register<TreeEditorPanel>(ClassIds::TreeEditor);
+    PanelFactory::Register<TreeEditorPanel>(ClassIds::ShrubEditor);
 }
