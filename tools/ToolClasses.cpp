@@ -16,6 +16,7 @@
 #include "tools/create/AddRockBorderTool.h"
 #include "tools/create/AddStreamTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddWallObjectTool.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -43,11 +44,14 @@ void InstallToolClasses()
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
     ClassTable::Install("CreateTool", nullptr);
     ClassTable::Install("AddShapeTool", nullptr);
+    ClassTable::Install("AddWallObjectTool", nullptr);
     // The add tools of the classes built: each lights its Add entry and its bar button.
     ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
     ClassTable::Install("AddAreaGraderTool", CreateInstance<AddAreaGraderTool>);
     ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
+    ClassTable::Install("AddBuildingLightTool", CreateInstance<AddBuildingLightTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
+    ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
     ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
@@ -64,4 +68,5 @@ void InstallToolClasses()
     ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
     ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
+    ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);
 }
