@@ -81,11 +81,6 @@ void GlassColor(float u, float v, float& r, float& g, float& b)
     b = std::min(255.0f, (110.0f + 115.0f * sky) * (1.0f + streak));
 }
 
-bool Inside(const Region& region, float u, float v)
-{
-    return u >= region.u0 - 0.02f && u < region.u1 + 0.02f && v >= region.v0 - 0.02f && v < region.v1 + 0.02f;
-}
-
 Image32 WindowTexture()
 {
     Image32 image(kTextureSide, kTextureSide);

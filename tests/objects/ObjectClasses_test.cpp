@@ -16,8 +16,10 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "WaterRippleEmitter",
                                                                                     "Accessory",
                                                                                     "AreaGrader",
+                                                                                    "BuildingLight",
                                                                                     "Building",
                                                                                     "Column",
+                                                                                    "Door",
                                                                                     "Edging",
                                                                                     "Group",
                                                                                     "HeightGrid",
@@ -37,5 +39,6 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Stream",
                                                                                     "Terrain",
                                                                                     "RenderTerrainLMap",
+                                                                                    "Window",
                                                                                     "SoundEffect"}));
 }

@@ -723,6 +723,9 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
 {
     ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
     for (const BuiltTool& built : BuiltTools()) {
+        // The wall tools take no ground: they hang on the nearest house wherever the cursor is (their own test).
+        if (built.gesture == Gesture::OnWall)
+            continue;
         SCOPED_TRACE(built.toolClass);
         scene->Select({kept});
         CreateTool* tool = Fresh(ClassIdOf(built.toolClass));
@@ -764,6 +767,13 @@ TEST_F(AddToolsTest, TheDoorToolHangsItsPreviewOnTheNearestWallOfAnyHouse)
     EXPECT_TRUE(ObjectsOf<Door>().empty());
     // A house far away: the preview over the ground here hangs on its nearest wall.
     Building* house = MakeHouseUnder(900, 900);
+    // Above the horizon the ray meets nothing: a new preview hangs nowhere and a click adds nothing.
+    host.skyAboveRow = 100;
+    Move(ScreenPoint(950, 50));
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(950, 50));
+    EXPECT_EQ(UndoCount(), steps);
+    host.skyAboveRow = -1000000;
     Move(ScreenPoint(950, 300));
     ASSERT_TRUE(tool->IsPreviewAttached());
     EXPECT_EQ(tool->GetWallPreview()->GetHost(), house);

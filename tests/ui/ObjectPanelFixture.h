@@ -188,7 +188,7 @@ protected:
         if (classId == ClassIds::Window || classId == ClassIds::Door || classId == ClassIds::BuildingLight) {
             // Hung on the front wall of a house of its own.
             MakeOf(ClassIds::Building, x, z);
-            const PropList& defaults = Object::DefaultPropsOf(classId);
+            const PropList& defaults = *WallObjectDefaults(classId);
             return Placed<WallObject>(classId, [&](WallObject& o) {
                 o.Init(defaults.GetString(WallObject::kPropModel, ""), Vec3(0, 0, 0),
                        defaults.GetFloat(WallObject::kPropElevation, 0.0f));

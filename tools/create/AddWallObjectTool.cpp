@@ -1,5 +1,7 @@
 #include "tools/create/AddWallObjectTool.h"
 
+#include <string>
+
 #include "app/document/SceneQueries.h"
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
@@ -90,16 +92,24 @@ AddWindowTool::AddWindowTool(const ObjectHandle& ownHandle) : AddWallObjectTool(
 
 void AddWindowTool::InitObject(const Vec3& at)
 {
-    if (WallObject* wall = GetWallPreview())
-        wall->Init(Defaults().Text(WallObject::kPropModel), at, Defaults().Number(WallObject::kPropElevation));
+    WallObject* wall = GetWallPreview();
+    if (!wall)
+        return;
+    const std::string model = Defaults().Text(WallObject::kPropModel);
+    const float elevation = Defaults().Number(WallObject::kPropElevation);
+    wall->Init(model, at, elevation);
 }
 
 AddDoorTool::AddDoorTool(const ObjectHandle& ownHandle) : AddWallObjectTool(ownHandle) {}
 
 void AddDoorTool::InitObject(const Vec3& at)
 {
-    if (WallObject* wall = GetWallPreview())
-        wall->Init(Defaults().Text(WallObject::kPropModel), at, Defaults().Number(WallObject::kPropElevation));
+    WallObject* wall = GetWallPreview();
+    if (!wall)
+        return;
+    const std::string model = Defaults().Text(WallObject::kPropModel);
+    const float elevation = Defaults().Number(WallObject::kPropElevation);
+    wall->Init(model, at, elevation);
 }
 
 AddBuildingLightTool::AddBuildingLightTool(const ObjectHandle& ownHandle) : AddWallObjectTool(ownHandle) {}
@@ -110,6 +120,8 @@ void AddBuildingLightTool::InitObject(const Vec3& at)
     if (!light)
         return;
     ClassDefaults& defaults = Defaults();
-    light->Init(defaults.Text(WallObject::kPropModel), at, defaults.Number(WallObject::kPropElevation),
-                static_cast<uint32_t>(defaults.Integer(BuildingLight::kPropColor, -1)));
+    const std::string model = defaults.Text(WallObject::kPropModel);
+    const float elevation = defaults.Number(WallObject::kPropElevation);
+    const auto color = static_cast<uint32_t>(defaults.Integer(BuildingLight::kPropColor, -1));
+    light->Init(model, at, elevation, color);
 }

@@ -10,6 +10,7 @@
 #include "app/document/Settings.h"
 #include "app/document/objects/ObjectStringIds.h"
 #include "app/document/objects/SceneHost.h"
+#include "app/document/objects/Shape.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropBlob.h"
 #include "app/document/properties/PropList.h"
@@ -28,6 +29,7 @@
 #include "engine/model/ModelNode.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/LightingJob.h"
+#include "engine/resources/CubeTexture.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "core/base/ObjectTable.h"
@@ -152,7 +154,7 @@ void WallObject::AddCountedItem(int wordStringId)
                                      1.0f, 0);
 }
 
-Object* WallObject::HangForTestRow(int classId, const std::string& file)
+Object* WallObject::HangForTestRow(int classId, const std::string& file, float itemElevation)
 {
     // The houses the rows hang their items on: long and shallow, one behind the other.
     constexpr float kHouseLength = 2688.0f;
@@ -169,7 +171,7 @@ Object* WallObject::HangForTestRow(int classId, const std::string& file)
     auto* item = CreateObjectOf<WallObject>(classId);
     if (!item)
         return nullptr;
-    item->Init(file, Vec3(0.0f, 0.0f, 0.0f), DefaultPropsOf(classId).GetFloat(kPropElevation, 0.0f));
+    item->Init(file, Vec3(0.0f, 0.0f, 0.0f), itemElevation);
     const float width = std::isfinite(item->size.x) ? std::clamp(item->size.x, 0.0f, kHouseLength) : 0.0f;
     auto* house = dynamic_cast<Building*>(Object::ResolveObject(run.house));
     if (!house)
@@ -526,8 +528,10 @@ void WallObject::Draw(DrawContext& context)
         else if (HasFlag(kFlagHighlighted))
             model->DrawHighlight(context, 0xFFA0A0A0u);
     }
-    if (CurrentDevice && settings)
-        DrawContext::ApplyCubeEnvironment(*CurrentDevice, settings->GetEnvironmentCube());
+    // The sky's cube map again for what is drawn after, when it holds one.
+    if (CubeTexture* cube = settings && CurrentDevice ? settings->GetEnvironmentCube() : nullptr;
+        cube && cube->GetD3DCubeTexture())
+        CurrentDevice->SetEnvironmentMap(cube);
 }
 
 void WallObject::HitTest(RayQuery& query)

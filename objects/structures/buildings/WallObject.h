@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/document/objects/Object.h"
+#include "core/base/ClassIdentity.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
@@ -150,7 +151,7 @@ protected:
                                  int categoryStringId, float defaultElevation);
     // The Test menu's rows: one item of the kind for the model file, hung on the next free place along the front
     // wall of a row of long houses made for the run (a new house when the item would reach past its end).
-    static Object* HangForTestRow(int classId, const std::string& file);
+    static Object* HangForTestRow(int classId, const std::string& file, float elevation);
     // The kind's material-list entry: one item of the model under "Building".
     void AddCountedItem(int wordStringId);
     // The house's placement at the record for the current elevation and scale; false when it refuses.

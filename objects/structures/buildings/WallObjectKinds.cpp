@@ -51,7 +51,7 @@ void Window::InitClass()
 
 Object* Window::MakeForTestRow(const std::string& file, const Vec3&)
 {
-    return HangForTestRow(ClassIds::Window, file);
+    return HangForTestRow(ClassIds::Window, file, DefaultProps().GetFloat(kPropElevation, kDefaultElevation));
 }
 
 void Window::GetProps(PropList& list)
@@ -79,7 +79,7 @@ void Door::InitClass()
 
 Object* Door::MakeForTestRow(const std::string& file, const Vec3&)
 {
-    return HangForTestRow(ClassIds::Door, file);
+    return HangForTestRow(ClassIds::Door, file, DefaultProps().GetFloat(kPropElevation, kDefaultElevation));
 }
 
 void Door::GetProps(PropList& list)
@@ -111,7 +111,7 @@ void BuildingLight::InitClass()
 
 Object* BuildingLight::MakeForTestRow(const std::string& file, const Vec3&)
 {
-    return HangForTestRow(ClassIds::BuildingLight, file);
+    return HangForTestRow(ClassIds::BuildingLight, file, DefaultProps().GetFloat(kPropElevation, kDefaultElevation));
 }
 
 void BuildingLight::Init(const std::string& path, const Vec3& position, float newElevation, uint32_t color)
@@ -184,4 +184,15 @@ void BuildingLight::Load(PropertyStream& stream)
 {
     stream.ReadUInt("LightColor", lightColor, kDefaultColor);
     WallObject::Load(stream);
+}
+
+PropList* WallObjectDefaults(int classId)
+{
+    if (classId == ClassIds::Window)
+        return &Window::DefaultProps();
+    if (classId == ClassIds::Door)
+        return &Door::DefaultProps();
+    if (classId == ClassIds::BuildingLight)
+        return &BuildingLight::DefaultProps();
+    return nullptr;
 }

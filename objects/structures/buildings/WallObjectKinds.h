@@ -103,3 +103,6 @@ public:
 private:
     uint32_t lightColor = kDefaultColor;
 };
+
+// The default list of the kind whose class id is given; null for any other class.
+PropList* WallObjectDefaults(int classId);

@@ -27,7 +27,7 @@ protected:
     T* Hang(int classId, const Vec3& near, bool add = true)
     {
         auto* object = static_cast<T*>(app.CreateObject(classId));
-        const PropList& defaults = Object::DefaultPropsOf(classId);
+        const PropList& defaults = *WallObjectDefaults(classId);
         object->Init(defaults.GetString(WallObject::kPropModel, ""), Vec3(0, 0, 0),
                      defaults.GetFloat(WallObject::kPropElevation, 0.0f));
         object->SnapToNearestWall(near);

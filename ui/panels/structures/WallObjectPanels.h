@@ -9,7 +9,8 @@
 class WallObjectPanel : public PropDlg
 {
 public:
-    using PropDlg::PropDlg;
+    WallObjectPanel(PropList* defaults, int panelClassId) : PropDlg(defaults, panelClassId) {}
+    explicit WallObjectPanel(const std::vector<Object*>& selection) : PropDlg(selection) {}
 };
 
 class WindowPanel : public WallObjectPanel

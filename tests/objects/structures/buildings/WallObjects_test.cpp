@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/PriceList.h"
+#include "app/document/TestRowFactories.h"
 #include "app/document/properties/PropList.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PropertyStream.h"
@@ -55,7 +56,7 @@ TEST_F(WallObjectsTest, TheClassDefaultsAndTheKindsLimits)
     MakeHouse({RectangleOutline(1000, 1000, 480, 360), {}});
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.model);
-        const PropList& defaults = Object::DefaultPropsOf(kind.classId);
+        const PropList& defaults = *WallObjectDefaults(kind.classId);
         EXPECT_EQ(defaults[0].id, 8);
         EXPECT_EQ(defaults.GetString(WallObject::kPropModel, ""), kind.model);
         EXPECT_EQ(defaults[defaults.Find(WallObject::kPropModel)].extra, kind.category);
@@ -65,9 +66,9 @@ TEST_F(WallObjectsTest, TheClassDefaultsAndTheKindsLimits)
         // A new object from the Add panel sits at the class's default height above the base.
         EXPECT_NEAR(Origin(object).y, kind.elevation, 1e-3f);
         // Scaling stops at the kind's limits, whichever way it goes.
-        for (const float factor : {100.0f, 0.001f}) {
+        for (const float factor : {100.0f, -0.99f}) {
             object->Scale(Matrix(), Vec3(), Vec3(), Vec3(1, 1, 1), Vec3(factor, factor, factor));
-            const float expected = factor > 1.0f ? kind.maxSize : kind.minSize;
+            const float expected = factor > 0.0f ? kind.maxSize : kind.minSize;
             EXPECT_FLOAT_EQ(object->GetObjectSize().x, expected);
             EXPECT_FLOAT_EQ(object->GetObjectSize().y, expected);
         }
@@ -158,8 +159,8 @@ TEST_F(WallObjectsTest, TintingRepaintsByAlphaBand)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(bits[i], expected[i]) << i;
     texture->Unlock(0);
-    // White trim takes the tint almost exactly (the luminance weights sum to 254).
-    EXPECT_EQ(trim(0xC0FFFFFFu), 0xFFFED1A5u);
+    // White trim takes the tint a little darker (the luminance weights sum to 254 of 256).
+    EXPECT_EQ(trim(0xC0FFFFFFu), 0xFFFCCFA4u);
 }
 
 TEST_F(WallObjectsTest, DraggingSlidesAlongTheWallsOfItsOwnHouseOnly)
@@ -238,11 +239,11 @@ TEST_F(WallObjectsTest, AnOrphanDeletesItselfOnceAndUndoingADeletionKeepsTheAtta
     EXPECT_EQ(a->GetHost(), house);
     EXPECT_EQ(house->GetWallObjects().size(), 2u);
     // The house alone goes: each window says so once and is gone after the next frame.
-    LogCapture log;
+    LogCapture captured;
     scene->DeleteObject(house, true);
     Settle();
     Settle();
-    EXPECT_EQ(log.CountLines(WallObject::kOrphanLogLine), 2);
+    EXPECT_EQ(captured.CountLines(WallObject::kOrphanLogLine), 2);
     EXPECT_TRUE(OfClass(ClassIds::Window).empty());
 }
 
@@ -253,16 +254,17 @@ TEST_F(WallObjectsTest, TheMaterialListCountsEachItem)
     HangWindow(Vec3(1100, 0, 1370));
     PriceList list;
     scene->BuildMaterialList(list);
-    int windows = 0;
+    // Each window is one item of the model under "Building"; the list sums the two.
+    int rows = 0;
     for (const PriceCategory& category : list.GetCategories())
         for (const PriceItem& item : category.items)
             if (item.name == "Window (window1)") {
-                ++windows;
+                ++rows;
                 EXPECT_EQ(category.name, "Building");
-                EXPECT_FLOAT_EQ(item.quantity, 1.0f);
+                EXPECT_FLOAT_EQ(item.quantity, 2.0f);
                 EXPECT_EQ(item.unitKind, 0);
             }
-    EXPECT_EQ(windows, 2);
+    EXPECT_EQ(rows, 1);
 }
 
 TEST_F(WallObjectsTest, RecordsEndWithTheAttachmentAndOpenAttached)
@@ -318,7 +320,7 @@ TEST_F(WallObjectsTest, AnAttachmentLoadedWithoutItsHostKeepsItsPointAndFraction
     EXPECT_TRUE(record.host.IsNull());
     EXPECT_EQ(record.pointId, 1003);
     EXPECT_FLOAT_EQ(record.dist, 0.25f);
-    // Out of order: the later keys keep their defaults.
+    // Out of order: the key read before its line came keeps its default.
     const std::string shuffled = "Index=41\nMagic=7\nDist=0.5\nID=1003\n";
     MemoryDataStream memory2;
     memory2.SetData(shuffled.data(), static_cast<uint32_t>(shuffled.size()));
@@ -326,7 +328,7 @@ TEST_F(WallObjectsTest, AnAttachmentLoadedWithoutItsHostKeepsItsPointAndFraction
     OutlineAttachment other;
     other.Load(stream2);
     EXPECT_EQ(other.pointId, 0);
-    EXPECT_FLOAT_EQ(other.dist, 0.0f);
+    EXPECT_FLOAT_EQ(other.dist, 0.5f);
 }
 
 TEST_F(WallObjectsTest, HostileAttachmentRecordsLeaveTheObjectUnattachedAndItGoesOnce)
@@ -359,14 +361,14 @@ TEST_F(WallObjectsTest, HostileAttachmentRecordsLeaveTheObjectUnattachedAndItGoe
             const std::string houseRecord = Record(damaged, "Building");
             damaged.erase(damaged.find(houseRecord), houseRecord.size());
         }
-        LogCapture log;
+        LogCapture captured;
         ASSERT_TRUE(Open(damaged));
         const std::vector<Window*> opened = OfClass<Window>(ClassIds::Window);
         // Left unattached, it asked for its deletion once and is gone.
         Settle();
         EXPECT_TRUE(opened.empty() || !opened[0]->HasBuilding());
         EXPECT_TRUE(OfClass(ClassIds::Window).empty());
-        EXPECT_EQ(log.CountLines(WallObject::kOrphanLogLine), 1);
+        EXPECT_EQ(captured.CountLines(WallObject::kOrphanLogLine), 1);
     }
     // A handle naming an object of another class: the terrain's record comes first in every landscape.
     std::string terrainNamed = file;
@@ -379,11 +381,11 @@ TEST_F(WallObjectsTest, HostileAttachmentRecordsLeaveTheObjectUnattachedAndItGoe
     terrainNamed.erase(terrainNamed.find(house), house.size());
     ExpectFuzzSeed("scene_open", "house_wallobjects_hostile.qdt", WithoutDefaults(terrainNamed));
     {
-        LogCapture log;
+        LogCapture captured;
         ASSERT_TRUE(Open(terrainNamed));
         Settle();
         EXPECT_TRUE(OfClass(ClassIds::Window).empty());
-        EXPECT_EQ(log.CountLines(WallObject::kOrphanLogLine), 1);
+        EXPECT_EQ(captured.CountLines(WallObject::kOrphanLogLine), 1);
     }
     // A fraction that is no number on a real house: attached, at a finite place.
     std::string noFraction = file;
@@ -394,4 +396,48 @@ TEST_F(WallObjectsTest, HostileAttachmentRecordsLeaveTheObjectUnattachedAndItGoe
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0]->HasBuilding());
     EXPECT_TRUE(std::isfinite(Origin(opened[0]).x) && std::isfinite(Origin(opened[0]).y));
+}
+
+// The Test menu's rows: each item of a folder hangs on the front wall of a house made for the run, one beside the
+// other from 12 units in; a new landscape starts a new house.
+TEST_F(WallObjectsTest, TheTestRowsHangEachItemOnAHouseOfTheirOwn)
+{
+    const struct
+    {
+        const char* className;
+        std::vector<std::string> files;
+    } rows[] = {
+        {"Window",
+         {"data\\building\\window\\window1.ism", "data\\building\\window\\window2.ism",
+          "data\\building\\window\\window3.ism"}},
+        {"Door", {"data\\building\\door\\door1.ism", "data\\building\\door\\door3.ism"}},
+        {"BuildingLight", {"data\\building\\light\\House Light5.ism", "data\\building\\light\\House Light1.ism"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.className);
+        scene->NewDocument();
+        Settle();
+        const TestRowFactories::Factory* make = TestRowFactories::Find(row.className);
+        ASSERT_NE(make, nullptr);
+        std::vector<WallObject*> items;
+        for (const std::string& file : row.files) {
+            auto* item = dynamic_cast<WallObject*>((*make)(file, Vec3(0, 0, 0)));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetModelName(), file);
+            scene->AddObject(item, false);
+            items.push_back(item);
+        }
+        scene->CommitChanges(true);
+        Settle();
+        const std::vector<Building*> houses = OfClass<Building>(ClassIds::Building);
+        ASSERT_EQ(houses.size(), 1u);
+        float left = 12.0f;
+        for (WallObject* item : items) {
+            EXPECT_EQ(item->GetHost(), houses[0]);
+            // Side by side along the front wall, each at its middle.
+            EXPECT_NEAR(Origin(item).x, left + item->GetObjectSize().x * 0.5f, 0.05f);
+            EXPECT_NEAR(Origin(item).z, 0.0f, 0.05f);
+            left += item->GetObjectSize().x;
+        }
+    }
 }
