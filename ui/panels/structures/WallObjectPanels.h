@@ -10,7 +10,7 @@ class WallObjectPanel : public PropDlg
 {
 public:
     WallObjectPanel(PropList* defaults, int panelClassId) : PropDlg(defaults, panelClassId) {}
-    explicit WallObjectPanel(const std::vector<Object*>& selection) : PropDlg(selection) {}
+    explicit WallObjectPanel(const std::vector<Object*>& objects) : PropDlg(objects) {}
 };
 
 class WindowPanel : public WallObjectPanel
