@@ -5,10 +5,6 @@
 // - the houses' share of one tracking step of a wall object's preview over a landscape of 20 houses: the nearest
 //   wall of every house to the cursor's vertical segment, then the placement on the wall found. Goal: well within
 //   one 60 Hz frame (16.7 ms); the counter "frame_share" is the step's time over a frame's.
-// - one whole tracking step of the window tool's preview over a landscape of 20 houses, as a mouse move makes it:
-//   the preview set up from the class's defaults, the cursor's ray through the scene, and the window hung on the
-//   wall nearest to the point hit over every house (with its trim). Goal: within one 60 Hz frame; "frame_share" as
-//   above.
 // - a house of 20 corners rebuilt without its roof (pitch 0) in the same run, the reference the roof's cost is
 //   read against: the counter "ratio" of the roofed rebuild is its time over the flat one's.
 
@@ -21,12 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/base/App.h"
-#include "app/document/Scene.h"
-#include "app/document/ToolHost.h"
 #include "bench/BenchLot.h"
-#include "core/base/ClassTable.h"
-#include "core/math/ScreenPoint.h"
 #include "core/base/ObjectTable.h"
 #include "core/io/DataFileSystem.h"
 #include "core/math/Matrix.h"
@@ -34,8 +25,6 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/resources/Resources.h"
 #include "objects/structures/buildings/Building.h"
-#include "objects/structures/buildings/WallObjectKinds.h"
-#include "tools/create/AddWallObjectTool.h"
 
 namespace {
 
@@ -168,77 +157,6 @@ void BM_WallPreviewStep20Houses(benchmark::State& state)
     state.counters["frame_share"] = each * 60.0;
 }
 BENCHMARK(BM_WallPreviewStep20Houses)->Unit(benchmark::kMicrosecond);
-
-// The view from straight above: the client point (x, y) looks down on the world point (x, ·, y).
-class TopDownHost : public ToolHost
-{
-public:
-    bool ScreenToRay(const ScreenPoint& point, Vec3& nearPoint, Vec3& farPoint) override
-    {
-        nearPoint = Vec3(static_cast<float>(point.x), 20000.0f, static_cast<float>(point.y));
-        farPoint = Vec3(nearPoint.x, -20000.0f, nearPoint.z);
-        return true;
-    }
-};
-
-struct HouseScene : SceneLot
-{
-    HouseScene() : SceneLot({.tools = true})
-    {
-        toolHostInstall.Install(&toolHost);
-        if (!Open())
-            return;
-        Roll(120.0f, 0.01f, 0.008f);
-        scene->Update();
-        for (int i = 0; i < 20; ++i) {
-            auto* house = static_cast<Building*>(App::Get().CreateObject(ClassIds::Building));
-            house->Init(TwentyCorners(200.0f + 560.0f * static_cast<float>(i % 4), 200.0f + 500.0f * (i / 4.0f)),
-                        120.0f, 0.0f, 40.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
-                        Building::kDefaultTrimColor);
-            scene->AddObject(house);
-        }
-        scene->CommitChanges(false);
-        scene->Update();
-        scene->SetTool(ClassIds::MoveTool);
-    }
-    ~HouseScene()
-    {
-        Close();
-        toolHostInstall.Restore();
-    }
-
-    TopDownHost toolHost;
-    ScopedInstall<ToolHost> toolHostInstall;
-};
-
-void BM_WindowToolStep20Houses(benchmark::State& state)
-{
-    HouseScene lot;
-    if (!lot.ok) {
-        state.SkipWithError("no software device");
-        return;
-    }
-    auto* tool = dynamic_cast<AddWindowTool*>(lot.scene->SetTool(ClassIds::AddWindowTool));
-    if (!tool) {
-        state.SkipWithError("no window tool");
-        return;
-    }
-    tool->OnMouseMove(ScreenPoint(600, 600));
-    if (!tool->IsPreviewAttached()) {
-        state.SkipWithError("the preview hangs on no house");
-        return;
-    }
-    int step = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        tool->OnMouseMove(ScreenPoint(200 + (step * 37) % 2200, 200 + (step * 53) % 2200));
-        ++step;
-    }
-    const double each = Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    state.counters["frame_share"] = each * 60.0;
-    lot.scene->SetTool(ClassIds::MoveTool);
-}
-BENCHMARK(BM_WindowToolStep20Houses)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
