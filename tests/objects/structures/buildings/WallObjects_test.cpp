@@ -18,6 +18,7 @@
 #include "engine/resources/Texture.h"
 #include "support/LogCapture.h"
 #include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/TestPlaced.h"
 #include "tests/objects/structures/WallObjectsFixture.h"
 
 namespace {
@@ -439,5 +440,26 @@ TEST_F(WallObjectsTest, TheTestRowsHangEachItemOnAHouseOfTheirOwn)
             EXPECT_NEAR(Origin(item).z, 0.0f, 0.05f);
             left += item->GetObjectSize().x;
         }
+    }
+}
+
+// Copying a house copies what hangs on it: the pasted window hangs on the pasted house.
+TEST_F(WallObjectsTest, CopyingAHouseCopiesItsWindows)
+{
+    MemoryClipboard clipboard;
+    Building* house = MakeHouse({RectangleOutline(1000, 1000, 240, 360), {}});
+    HangWindow(Vec3(1100, 0, 990));
+    scene->Select({house});
+    ASSERT_TRUE(scene->Copy());
+    scene->Paste();
+    Settle();
+    const std::vector<Building*> houses = OfClass<Building>(ClassIds::Building);
+    const std::vector<Window*> windows = OfClass<Window>(ClassIds::Window);
+    ASSERT_EQ(houses.size(), 2u);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_NE(windows[0]->GetHost(), windows[1]->GetHost());
+    for (Window* window : windows) {
+        ASSERT_NE(window->GetHost(), nullptr);
+        EXPECT_EQ(static_cast<Building*>(window->GetHost())->GetWallObjects().size(), 1u);
     }
 }
