@@ -8,9 +8,14 @@
 // - Switching to each installed add tool (its defaults asked for the side panel, the selection taken, the creation
 //   opened) and back to the Move tool (goal: under 30 ms each), beside switching from the Move tool to the Move tool.
 // - One tracking step of the overlay's and the picture's previews (goal: under 2 ms each).
+// - One tracking step of the window tool's preview over a landscape of 20 houses of 20 corners, as a mouse move makes
+//   it (the preview set up from the class's defaults, the cursor's ray through the scene, the window hung on the wall
+//   nearest to the point hit over every house, with its trim), beside the accessory tool's step over the same
+//   landscape. Goal: within one 60 Hz frame; "frame_share" is the step's time over a frame's.
 // - One rubber step of a 200-point pond (the rubber line through its points) and of the height grid (the corner
 //   picked, held to its sizes, and the rectangle laid on the ground) (goal: under 2 ms each).
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -31,11 +36,13 @@
 #include "core/geometry/SplineCurves.h"
 #include "engine/render/DrawContext.h"
 #include "objects/plants/models/Accessory.h"
+#include "objects/structures/buildings/Building.h"
 #include "objects/terrain/Terrain.h"
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddPathTool.h"
 #include "tools/create/AddRegionTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddWallObjectTool.h"
 #include "tools/create/SingleClickTool.h"
 
 namespace {
@@ -62,6 +69,12 @@ public:
         if (!query.HasHit())
             return false;
         out = query.hitPoint;
+        return true;
+    }
+    bool ScreenToRay(const ScreenPoint& point, Vec3& nearPoint, Vec3& farPoint) override
+    {
+        nearPoint = Vec3(static_cast<float>(point.x), 20000.0f, static_cast<float>(point.y));
+        farPoint = Vec3(nearPoint.x, -20000.0f, nearPoint.z);
         return true;
     }
     bool ProjectToScreen(const Vec3& world, ScreenPoint& out) override
@@ -314,6 +327,77 @@ void BM_RubberStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RubberStep)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Twenty corners: a plan of rectangular wings with a few steps, placed at (x, z).
+Vec3List TwentyCorners(float x, float z)
+{
+    const float at[20][2] = {{0, 120},   {120, 120}, {120, 0},   {300, 0},   {300, 96},  {420, 96},  {420, 216},
+                             {540, 216}, {540, 360}, {420, 360}, {420, 480}, {276, 480}, {276, 384}, {156, 384},
+                             {156, 480}, {36, 480},  {36, 336},  {-60, 336}, {-60, 216}, {0, 216}};
+    Vec3List points;
+    for (const auto& p : at)
+        points.PushBack(Vec3(x + p[0], 0.0f, z + p[1]));
+    return points;
+}
+
+// Twenty houses of twenty corners on gently rolling ground.
+struct HouseLot : SceneLot
+{
+    HouseLot() : SceneLot({.tools = true})
+    {
+        toolHostInstall.Install(&toolHost);
+        if (!Open())
+            return;
+        Roll(120.0f, 0.01f, 0.008f);
+        scene->Update();
+        for (int i = 0; i < 20; ++i) {
+            auto* house = static_cast<Building*>(App::Get().CreateObject(ClassIds::Building));
+            house->Init(TwentyCorners(200.0f + 560.0f * static_cast<float>(i % 4), 200.0f + 500.0f * (i / 4.0f)),
+                        120.0f, 0.0f, 40.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
+                        Building::kDefaultTrimColor);
+            scene->AddObject(house);
+        }
+        scene->CommitChanges(false);
+        scene->Update();
+        scene->SetTool(ClassIds::MoveTool);
+    }
+    ~HouseLot()
+    {
+        Close();
+        toolHostInstall.Restore();
+    }
+
+    TopDownHost toolHost;
+    ScopedInstall<ToolHost> toolHostInstall;
+};
+
+// 1: one tracking step of the window tool; 0: the accessory tool's, over the same houses.
+void BM_WindowTrackingStep20Houses(benchmark::State& state)
+{
+    HouseLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const bool window = state.range(0) != 0;
+    Tool* tool = lot.scene->SetTool(window ? ClassIds::AddWindowTool : ClassIds::AddAccessoryTool);
+    tool->OnMouseMove(ScreenPoint(600, 600));
+    if (window && !static_cast<AddWallObjectTool*>(tool)->IsPreviewAttached()) {
+        state.SkipWithError("the preview hangs on no house");
+        return;
+    }
+    int step = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        tool->OnMouseMove(ScreenPoint(200 + (step * 37) % 2200, 200 + (step * 53) % 2200));
+        ++step;
+    }
+    const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    state.counters["frame_share"] = each * 60.0;
+    lot.scene->SetTool(ClassIds::MoveTool);
+}
+BENCHMARK(BM_WindowTrackingStep20Houses)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "tools/create/AddStreamTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddTreeEditorTool.h"
+#include "tools/create/AddWallObjectTool.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -45,11 +46,14 @@ void InstallToolClasses()
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
     ClassTable::Install("CreateTool", nullptr);
     ClassTable::Install("AddShapeTool", nullptr);
+    ClassTable::Install("AddWallObjectTool", nullptr);
     // The add tools of the classes built: each lights its Add entry and its bar button.
     ClassTable::Install("AddAccessoryTool", CreateInstance<AddAccessoryTool>);
     ClassTable::Install("AddAreaGraderTool", CreateInstance<AddAreaGraderTool>);
     ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
+    ClassTable::Install("AddBuildingLightTool", CreateInstance<AddBuildingLightTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
+    ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
@@ -69,4 +73,5 @@ void InstallToolClasses()
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
     ClassTable::Install("AddTreeEditorTool", CreateInstance<AddTreeEditorTool>);
     ClassTable::Install("AddShrubEditorTool", CreateInstance<AddShrubEditorTool>);
+    ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);
 }

@@ -51,14 +51,14 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Accessory",             ClassIds::Accessory},
         {"Actor",                 ClassIds::Actor},                   // not built yet
         {"AreaGrader",            ClassIds::AreaGrader},
-        {"BuildingLight",         ClassIds::BuildingLight},           // not built yet
+        {"BuildingLight",         ClassIds::BuildingLight},
         {"Building",              ClassIds::Building},
         {"Column",                ClassIds::Column},
         {"Compass",               ClassIds::Compass},                 // not built yet
         {"Deck",                  ClassIds::Deck},                    // not built yet
         {"DeckStairs",            ClassIds::DeckStairs},              // not built yet
         {"Dimension",             ClassIds::Dimension},               // not built yet
-        {"Door",                  ClassIds::Door},                    // not built yet
+        {"Door",                  ClassIds::Door},
         {"Edging",                ClassIds::Edging},
         {"Fence",                 ClassIds::Fence},                   // not built yet
         {"FenceGate",             ClassIds::FenceGate},               // not built yet
@@ -93,18 +93,18 @@ ClassTableEntry* ClassTable::GetEntries()
         {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
         {"Text",                  ClassIds::Text},                    // not built yet
         {"TreeEditor",            ClassIds::TreeEditor},
-        {"WallObject",            ClassIds::WallObject},              // abstract; not built yet
+        {"WallObject",            ClassIds::WallObject},              // abstract
         {"Waterfall",             ClassIds::Waterfall},               // not built yet
-        {"Window",                ClassIds::Window},                  // not built yet
+        {"Window",                ClassIds::Window},
         {"AddAccessoryTool",      ClassIds::AddAccessoryTool},
         {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},
-        {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},    // not built yet
+        {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},
         {"AddBuildingTool",       ClassIds::AddBuildingTool},
         {"AddColumnTool",         ClassIds::AddColumnTool},
         {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},       // not built yet
         {"AddDeckTool",           ClassIds::AddDeckTool},             // not built yet
         {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
-        {"AddDoorTool",           ClassIds::AddDoorTool},             // not built yet
+        {"AddDoorTool",           ClassIds::AddDoorTool},
         {"AddEdgingTool",         ClassIds::AddEdgingTool},
         {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
         {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
@@ -136,9 +136,9 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddStreamTool",         ClassIds::AddStreamTool},
         {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
         {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},
-        {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract; not built yet
+        {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract
         {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
-        {"AddWindowTool",         ClassIds::AddWindowTool},           // not built yet
+        {"AddWindowTool",         ClassIds::AddWindowTool},
         {"CreateTool",            ClassIds::CreateTool},              // abstract
         {"MoveTool",              ClassIds::MoveTool},
         {"OrbitTool",             ClassIds::OrbitTool},

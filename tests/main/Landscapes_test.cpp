@@ -56,7 +56,8 @@ std::set<std::string> InstalledObjectClasses()
             for (const auto& file : std::filesystem::directory_iterator(family.path()))
                 if (file.path().filename().string().ends_with("Classes.cpp"))
                     installers += ReadFile(file.path());
-    const std::regex install(R"re(ClassTable::Install\("(\w+)")re");
+    // Abstract classes (installed without a maker) have no records.
+    const std::regex install(R"re(ClassTable::Install\("(\w+)", (?!nullptr))re");
     for (auto it = std::sregex_iterator(installers.begin(), installers.end(), install); it != std::sregex_iterator();
          ++it)
         classes.insert((*it)[1].str());
@@ -73,7 +74,7 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
     const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt", "ground_path.qdt",
                                  "ground_overlay.qdt", "placed_models.qdt",  "plants_rocks_lights.qdt",
                                  "sculpting.qdt",      "walls.qdt",          "water_features.qdt",
-                                 "houses.qdt",         "hedges.qdt"};
+                                 "houses.qdt",         "hedges.qdt",         "house_wallobjects.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;
@@ -106,8 +107,13 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
             }
             if (!keep)
                 continue;
-            // The record's own handle: its first two lines, numbered anew.
-            if (handleLines < 2 && (line.rfind("Index=", 0) == 0 || line.rfind("Magic=", 0) == 0)) {
+            // The record's own handle (its first two lines) and the handles it names (a wall object's house),
+            // numbered anew; the handle of none stays.
+            const bool handleLine = line.rfind("Index=", 0) == 0 || line.rfind("Magic=", 0) == 0;
+            if (handleLine && handleLines >= 2 && line != "Index=-1" && line != "Magic=0") {
+                const size_t equals = line.find('=');
+                line = line.substr(0, equals + 1) + std::to_string(std::stoi(line.substr(equals + 1)) + offset);
+            } else if (handleLines < 2 && handleLine) {
                 const size_t equals = line.find('=');
                 const int value = std::stoi(line.substr(equals + 1)) + offset;
                 line = line.substr(0, equals + 1) + std::to_string(value);

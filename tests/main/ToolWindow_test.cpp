@@ -1058,8 +1058,8 @@ const char* const kHedgeJudge =
 // defaults in the panel and its cursor over the view; the object is added with the mouse as its tool's pattern asks (one click, an outline of four
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
 // and nowhere else, is selected with its own panel, and Ctrl+Z takes it away. The plant takes a slider drag live
-// first, and the house a flatter roof from its panel's pitch slider, which Ctrl+Z takes back before the house. The
-// entries of the classes still to come stay disabled.
+// first, and the house a flatter roof from its panel's pitch slider and then a window clicked onto its front wall,
+// which Ctrl+Z takes back in turn before the house. The entries of the classes still to come stay disabled.
 TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
 {
     withObjects = true;
@@ -1129,8 +1129,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building",
-         {"Door", "Window", "House_light", "Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
+        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
@@ -1345,7 +1344,33 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             state = WaitForState(*child, "the drag recorded",
                                  [](const ToolState& s) { return s.undoName == "Property Change"; });
             ASSERT_TRUE(state.complete);
-            steps = 2;
+            // Add > Building > Window: a click on the house's front wall hangs a window there, whose pixels appear
+            // on that wall.
+            ASSERT_TRUE(choose({"Add", "Building", "Window"}));
+            state = WaitForState(*child, "the window tool", [](const ToolState& s) {
+                return s.tool == "AddWindowTool" && s.panel == "Window" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            // The house without the window: the tool's preview shows once the cursor moves over the view.
+            const std::string bare = picture("house-bare");
+            MoveTo(display, *child, state.ScreenX(groundX - 30), state.ScreenY(groundY + 52));
+            at(-25, 56, 1);
+            state = WaitForState(*child, "the window hung", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("Window") == 1 && s.Count("Building") == 1 &&
+                       s.undoName == "Window";
+            });
+            ASSERT_TRUE(state.complete);
+            Rect window;
+            for (const ToolState::Made& object : state.objects)
+                if (object.className == "Window")
+                    window = object.rect;
+            EXPECT_GT(window.right - window.left, 2) << window;
+            double onWall = 0.0, elsewhere = 0.0;
+            if (judge(bare, picture("window-added"), window, onWall, elsewhere)) {
+                EXPECT_GT(onWall, 0.05) << "the window is not drawn on the wall in " << window;
+                EXPECT_LT(elsewhere, 0.01) << "the window changed the view far from the wall";
+            }
+            steps = 3;
         }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
@@ -1391,7 +1416,14 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 EXPECT_EQ(state.Count(className), 1);
             }
             if (className == "Building" && step == 0) {
-                // The pitch comes back first, the house stays.
+                // The window goes first, the house stays.
+                state = WaitForState(*child, "the window taken back", [](const ToolState& s) {
+                    return s.Count("Window") == 0 && s.Count("Building") == 1;
+                });
+                EXPECT_TRUE(state.complete);
+            }
+            if (className == "Building" && step == 1) {
+                // Then the pitch comes back, the house stays.
                 state = WaitForState(*child, "the pitch taken back",
                                      [](const ToolState& s) { return std::fabs(s.roofPitch - 45.0) < 0.01; });
                 EXPECT_TRUE(state.complete);

@@ -89,6 +89,11 @@ const PanelDifference kDifferences[] = {
      .reason = "the add panel shows the height before the points as well: the add tool reads that one, and both count "
                "in the stored set",
      .addOnly = {7}},
+    {.className = "Window",
+     .reason = "the add panel takes the model's own size; the edit panel shows the width and the height",
+     .editOnly = {5, 6}},
+    {.className = "Door", .reason = "as the window's", .editOnly = {5, 6}},
+    {.className = "BuildingLight", .reason = "as the window's", .editOnly = {5, 6}},
     {.className = "Slope",
      .reason = "the edit panel adds the angle and the grade its rise and run give",
      .editOnly = {7, 8}},

@@ -21,6 +21,8 @@
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Picture.h"
+#include "objects/structures/buildings/Building.h"
+#include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -37,6 +39,7 @@
 #include "tests/tools/AddToolSupport.h"
 #include "tools/create/AddShapeTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddWallObjectTool.h"
 #include "tools/create/ClassDefaults.h"
 #include "tools/create/CreateTool.h"
 #include "tools/create/SingleClickTool.h"
@@ -101,6 +104,8 @@ enum class Gesture
     Outline,
     Path,
     TwoPoints,
+    // A click over a house (made first when the scene has none).
+    OnWall,
 };
 
 struct BuiltTool
@@ -140,6 +145,9 @@ const std::vector<BuiltTool>& BuiltTools()
         // The designers read no default: the class's own values grow the tree.
         {"AddTreeEditorTool", Gesture::Click, {}},
         {"AddShrubEditorTool", Gesture::Click, {}},
+        {"AddWindowTool", Gesture::OnWall, {"T4", "N7"}},
+        {"AddDoorTool", Gesture::OnWall, {"T4", "N7"}},
+        {"AddBuildingLightTool", Gesture::OnWall, {"T4", "N7", "I9(-1)"}},
     };
     return tools;
 }
@@ -199,6 +207,15 @@ protected:
             before();
             RightClick(ScreenPoint(x + 200, y));
             break;
+        case Gesture::OnWall: {
+            // Over the house's roof, near its first corner.
+            const Vec3 corner = MakeHouseUnder(x, y)->GetShape()->GetPoint(0);
+            const ScreenPoint over(static_cast<int>(corner.x) + 20, static_cast<int>(corner.z) + 20);
+            Move(over);
+            before();
+            Press(over);
+            break;
+        }
         case Gesture::TwoPoints:
             Move(ScreenPoint(x, y));
             Press(ScreenPoint(x, y));
@@ -207,6 +224,19 @@ protected:
             Press(ScreenPoint(x + 120, y + 90));
             break;
         }
+    }
+
+    // A house whose outline runs from (x, y) on the ground over 200 x 150, unless the scene has a house.
+    Building* MakeHouseUnder(int x, int y)
+    {
+        if (const std::vector<Building*> houses = ObjectsOf<Building>(); !houses.empty())
+            return houses[0];
+        auto* house = static_cast<Building*>(ObjectTable::Get().CreateObject(ClassIds::Building));
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        house->Init({Vec3(fx, 5, fy), Vec3(fx + 200, 5, fy), Vec3(fx + 200, 5, fy + 150), Vec3(fx, 5, fy + 150)},
+                    120.0f, 0.0f, 30.0f, "", "", Building::kDefaultTrimColor);
+        scene->AddObject(house, true);
+        return house;
     }
 
     // The one object selected, or null.
@@ -737,6 +767,9 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
 {
     ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
     for (const BuiltTool& built : BuiltTools()) {
+        // The wall tools take no ground: they hang on the nearest house wherever the cursor is (their own test).
+        if (built.gesture == Gesture::OnWall)
+            continue;
         SCOPED_TRACE(built.toolClass);
         scene->Select({kept});
         CreateTool* tool = Fresh(ClassIdOf(built.toolClass));
@@ -757,4 +790,46 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
         NextFrame();
         EXPECT_EQ(UndoCount(), steps);
     }
+}
+
+// The door tool: in a landscape without a house nothing shows and a click adds nothing; with a house the preview
+// hangs on the wall nearest to the point under the cursor, also over ground far from the house, and a click adds
+// the door as "Door".
+TEST_F(AddToolsTest, TheDoorToolHangsItsPreviewOnTheNearestWallOfAnyHouse)
+{
+    auto* ground = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
+    ground->PlaceAt(Vec3(600, 0, 600), 1000.0f);
+    scene->AddObject(ground, true);
+    auto* tool = dynamic_cast<AddWallObjectTool*>(Fresh(ClassIds::AddDoorTool));
+    ASSERT_NE(tool, nullptr);
+    const int steps = UndoCount();
+    Move(ScreenPoint(300, 300));
+    ASSERT_NE(tool->GetPreview(), nullptr);
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(300, 300));
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(ObjectsOf<Door>().empty());
+    // A house far away: the preview over the ground here hangs on its nearest wall.
+    Building* house = MakeHouseUnder(900, 900);
+    // Above the horizon the ray meets nothing: a new preview hangs nowhere and a click adds nothing.
+    host.skyAboveRow = 100;
+    Move(ScreenPoint(950, 50));
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(950, 50));
+    EXPECT_EQ(UndoCount(), steps);
+    host.skyAboveRow = -1000000;
+    Move(ScreenPoint(950, 300));
+    ASSERT_TRUE(tool->IsPreviewAttached());
+    EXPECT_EQ(tool->GetWallPreview()->GetHost(), house);
+    const Matrix placed = tool->GetWallPreview()->GetTransform();
+    EXPECT_NEAR(placed._41, 950.0f, 0.5f);
+    EXPECT_NEAR(placed._43, 900.0f, 0.5f);
+    Press(ScreenPoint(950, 300));
+    ASSERT_EQ(ObjectsOf<Door>().size(), 1u);
+    EXPECT_EQ(ObjectsOf<Door>()[0]->GetHost(), house);
+    EXPECT_EQ(app.GetUndoName(), "Door");
+    // The house takes the door as its dependent.
+    std::vector<Object*> dependents;
+    house->CollectDependents(dependents, -1);
+    EXPECT_EQ(dependents.size(), 1u);
 }

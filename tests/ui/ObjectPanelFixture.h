@@ -27,6 +27,7 @@
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -191,6 +192,16 @@ protected:
                 classId == ClassIds::Column ? "data\\column\\column6.ism" : "data\\accessory\\bench1.ism";
             return Placed<Accessory>(classId,
                                      [&](Accessory& o) { o.Init(model, at, Vec3(), Vec3(), 0.0f, false, true); });
+        }
+        if (classId == ClassIds::Window || classId == ClassIds::Door || classId == ClassIds::BuildingLight) {
+            // Hung on the front wall of a house of its own.
+            MakeOf(ClassIds::Building, x, z);
+            const PropList& defaults = *WallObjectDefaults(classId);
+            return Placed<WallObject>(classId, [&](WallObject& o) {
+                o.Init(defaults.GetString(WallObject::kPropModel, ""), Vec3(0, 0, 0),
+                       defaults.GetFloat(WallObject::kPropElevation, 0.0f));
+                o.SnapToNearestWall(at + Vec3(-10.0f, 0.0f, 100.0f));
+            });
         }
         ADD_FAILURE() << "no maker for class " << classId;
         return nullptr;

@@ -30,6 +30,7 @@
 #include "ui/panels/terrain/GroundPanels.h"
 #include "ui/panels/terrain/WallPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
+#include "ui/panels/structures/WallObjectPanels.h"
 #include "ui/panels/water/PondPanels.h"
 
 namespace {
@@ -157,7 +158,15 @@ std::vector<Row> Rows()
          504,
          {{10, EditPoints},
           {11, [](const State& s) { return EnabledIf(!s.toolMode && s.editing && s.segments); }},
-          {8, Always}}}};
+          {8, Always}}},
+        // What hangs on house walls: the size only over objects, the elevation (and a light's colour) in both.
+        {"WindowPanel", &ClassIds::Window, 97, 533, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
+        {"DoorPanel", &ClassIds::Door, 96, 505, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
+        {"BuildingLightPanel",
+         &ClassIds::BuildingLight,
+         716,
+         717,
+         {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}, {9, Always}}}};
 }
 
 Shown ShownBy(PropDlg& panel, int id)

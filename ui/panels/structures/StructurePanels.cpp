@@ -3,8 +3,12 @@
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/structures/BuildingPanel.h"
+#include "ui/panels/structures/WallObjectPanels.h"
 
 void InstallStructurePanels()
 {
     PanelFactory::Register<BuildingPanel>(ClassIds::Building);
+    PanelFactory::Register<WindowPanel>(ClassIds::Window);
+    PanelFactory::Register<DoorPanel>(ClassIds::Door);
+    PanelFactory::Register<BuildingLightPanel>(ClassIds::BuildingLight);
 }
