@@ -16,6 +16,7 @@
 #include "tools/create/AddRockBorderTool.h"
 #include "tools/create/AddStreamTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddWaterFeatureTools.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -64,4 +65,6 @@ void InstallToolClasses()
     ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
     ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
+    ClassTable::Install("AddFountainTool", CreateInstance<AddFountainTool>);
+    ClassTable::Install("AddWaterfallTool", CreateInstance<AddWaterfallTool>);
 }
