@@ -90,8 +90,7 @@ bool PartCentre(ModelNode& node, const Matrix& parent, const Mesh& mesh, Vec3& c
     MeshBufferLock<GfxIndexBuffer> lock(mesh.IndexBuffer, D3DLOCK_READONLY);
     const auto* indices = lock.As<uint16_t>();
     const uint32_t count = std::min(static_cast<uint32_t>(std::max(mesh.IndexCount, 0)), lock.CountOf<uint16_t>());
-    if (indices && count >= 3 && indices[0] < points.size() && indices[1] < points.size() &&
-        indices[2] < points.size())
+    if (indices && count >= 3 && indices[0] < points.size() && indices[1] < points.size() && indices[2] < points.size())
         TriangleNormal(normal, points[indices[0]], points[indices[1]], points[indices[2]]);
     return true;
 }
@@ -205,21 +204,21 @@ void Fountain::RebuildWater()
     if (const size_t bar = path.find('|'); bar != std::string::npos)
         path.resize(bar);
     SetModel(path);
-    Model* model = GetModel();
-    if (!model) {
+    Model* placed = GetModel();
+    if (!placed) {
         rebuildPending = false;
         return;
     }
-    const Box modelBox = model->GetBounds();
+    const Box modelBox = placed->GetBounds();
 
     std::vector<NodeMatrixEntry> previews;
-    model->CollectNodes("preview", previews);
+    placed->CollectNodes("preview", previews);
     std::unordered_set<const ModelNode*> gone;
     for (const NodeMatrixEntry& entry : previews)
-        DeleteModelPart(*model, entry.node, gone);
+        DeleteModelPart(*placed, entry.node, gone);
     // The water's rays pass through the nozzles.
     std::vector<NodeMatrixEntry> nozzles;
-    model->CollectNodes("nozzle", nozzles);
+    placed->CollectNodes("nozzle", nozzles);
     for (const NodeMatrixEntry& entry : nozzles)
         if (!gone.count(entry.node))
             entry.node->flags |= ModelNode::Bone;
@@ -233,7 +232,7 @@ void Fountain::RebuildWater()
 
     const bool walkthrough = SceneHost::Get().IsWalkthroughRunning();
     std::vector<NodeMatrixEntry> parts;
-    model->CollectNodes("fx_", parts);
+    placed->CollectNodes("fx_", parts);
     bool sheets = walkthrough;
     for (const NodeMatrixEntry& entry : parts)
         if (!sheets && !gone.count(entry.node) && entry.node->CountMeshes() > 0 &&
@@ -292,7 +291,7 @@ void Fountain::RebuildWater()
                 hasWater = true;
             }
         }
-        DeleteModelPart(*model, node, gone);
+        DeleteModelPart(*placed, node, gone);
     }
 
     if (walkthrough && hasWater) {
@@ -308,21 +307,21 @@ void Fountain::RebuildWater()
 void Fountain::AddWaterMesh(FountainWaterType type, ModelNode* nozzle, const Vec3& centre,
                             std::unordered_set<const ModelNode*>& gone)
 {
-    Model* model = GetModel();
-    if (!model || !nozzle)
+    Model* placed = GetModel();
+    if (!placed || !nozzle)
         return;
     const bool effects = SceneHost::Get().IsWalkthroughRunning();
-    model->SetBoundsDirty();
-    Box box = model->GetBounds();
+    placed->SetBoundsDirty();
+    Box box = placed->GetBounds();
     if (type != FountainWaterType::Sheet) {
         const Vec3 extent = box.Size();
         const float reach = std::max(extent.x, extent.z) + 4.0f;
         if (extent.y > reach)
             box.min.y = box.max.y - reach;
     }
-    DeleteModelPart(*model, nozzle, gone);
+    DeleteModelPart(*placed, nozzle, gone);
 
-    auto* node = new ModelNode("WaterMesh", model);
+    auto* node = new ModelNode("WaterMesh", placed);
     const Settings* settings = Settings::Get();
     Material material(Color4(1.0f, 1.0f, 1.0f, 1.0f), settings ? settings->GetEnvironmentTexture() : nullptr,
                       RenderModeFountain, 0, 1);
@@ -331,7 +330,7 @@ void Fountain::AddWaterMesh(FountainWaterType type, ModelNode* nozzle, const Vec
     builder.Build(type, *this, *node, material, centre, box, Held(spraySize, 0.0f, kMaxSpraySize) / 100.0f,
                   Held(sprayDensity, 0.0f, kMaxSprayDensity) / 100.0f, Held(flowRate, 0.0f, kMaxFlow) / 100.0f,
                   effects);
-    ModelNode* root = model->GetRootNode();
+    ModelNode* root = placed->GetRootNode();
     Matrix inverse = root->matrix;
     inverse.Invert();
     node->SetTransform(inverse);
@@ -347,9 +346,9 @@ void Fountain::AddWaterMesh(FountainWaterType type, ModelNode* nozzle, const Vec
 
 float Fountain::PartEffectScale() const
 {
-    const Vec3& size = GetSizeValue();
+    const Vec3& placedSize = GetSizeValue();
     const Vec3& extent = GetModelExtent();
-    float largest = std::max({size.x / extent.x, size.y / extent.y, size.z / extent.z});
+    float largest = std::max({placedSize.x / extent.x, placedSize.y / extent.y, placedSize.z / extent.z});
     if (!std::isfinite(largest))
         largest = 1.0f;
     const float flow = Held(flowRate, 0.0f, kMaxFlow);
@@ -465,7 +464,8 @@ void Fountain::EndLiveview()
 void Fountain::BeginEdit(int kind)
 {
     Accessory::BeginEdit(kind);
-    RemoveWater();
+    // The plain model while the edit lasts: the reload stops before the water (the fountain is being edited).
+    RebuildWater();
 }
 
 void Fountain::EndEdit()

@@ -167,8 +167,8 @@ void Waterfall::RebuildSheets()
     if (const size_t bar = path.find('|'); bar != std::string::npos)
         path.resize(bar);
     SetModel(path);
-    Model* model = GetModel();
-    if (!model || IsBeingEdited() || !SceneHost::Get().IsWalkthroughRunning()) {
+    Model* placed = GetModel();
+    if (!placed || IsBeingEdited() || !SceneHost::Get().IsWalkthroughRunning()) {
         // Outside the walkthrough the waterfall is its plain model, preview parts included.
         rebuildPending = false;
         return;
@@ -177,14 +177,14 @@ void Waterfall::RebuildSheets()
 
     std::unordered_set<const ModelNode*> gone;
     std::vector<NodeMatrixEntry> previews;
-    model->CollectNodes("preview", previews);
+    placed->CollectNodes("preview", previews);
     for (const NodeMatrixEntry& entry : previews)
-        DeleteModelPart(*model, entry.node, gone);
+        DeleteModelPart(*placed, entry.node, gone);
 
     // The corners by sheet number, in ascending order: a number in a part's name never sizes anything.
     std::map<int32_t, SheetCorners> sheets;
     std::vector<NodeMatrixEntry> parts;
-    model->CollectNodes("fx_", parts);
+    placed->CollectNodes("fx_", parts);
     for (const NodeMatrixEntry& entry : parts) {
         ModelNode* node = entry.node;
         if (gone.count(node))
@@ -206,12 +206,12 @@ void Waterfall::RebuildSheets()
                 sheet.set[static_cast<size_t>(corner)] = true;
             }
         }
-        DeleteModelPart(*model, node, gone);
+        DeleteModelPart(*placed, node, gone);
     }
 
     const Settings* settings = Settings::Get();
     Texture* environment = settings ? settings->GetEnvironmentTexture() : nullptr;
-    ModelNode* root = model->GetRootNode();
+    ModelNode* root = placed->GetRootNode();
     int built = 0;
     for (const auto& [number, sheet] : sheets) {
         if (std::none_of(sheet.set.begin(), sheet.set.end(), [](bool set) { return set; }))
@@ -230,7 +230,7 @@ void Waterfall::RebuildSheets()
         const float footLength = PolylineLength(foot, false);
         if (!std::isfinite(lipLength) || !std::isfinite(footLength))
             continue;
-        auto* node = new ModelNode("waterfall" + std::to_string(number), model);
+        auto* node = new ModelNode("waterfall" + std::to_string(number), placed);
         node->flags |= ModelNode::Bone;
         Material material(Color4(1.0f, 1.0f, 1.0f, 1.0f), environment, RenderModeWater, 0, 1);
         material.SetupObject = ObjectHandle(this);
@@ -249,8 +249,8 @@ void Waterfall::RebuildSheets()
         ++built;
     }
     if (built > 0) {
-        model->SetBoundsDirty();
-        SceneHost::Get().CreateEffect(kSoundEffect, model->GetBounds().Center(), Vec3(), *this);
+        placed->SetBoundsDirty();
+        SceneHost::Get().CreateEffect(kSoundEffect, placed->GetBounds().Center(), Vec3(), *this);
     }
     // The box and the pick index follow the sheets.
     Accessory::Rebuild();

@@ -241,8 +241,8 @@ void WaterfallSheetBuilder::AddSpray(const Vec3& position, int kind)
     direction.z = RandomFloat(-2.0f, 2.0f);
     direction.y = RandomFloat(1.0f, 2.0f);
     direction.x = RandomFloat(-2.0f, 2.0f);
-    auto* emitter = dynamic_cast<ParticleEmitter*>(SceneHost::Get().CreateEffect(kSprayEffect, position, direction,
-                                                                                 *owner));
+    auto* emitter =
+        dynamic_cast<ParticleEmitter*>(SceneHost::Get().CreateEffect(kSprayEffect, position, direction, *owner));
     if (!emitter)
         return;
     emitter->MinSize *= sprayScale;

@@ -19,6 +19,7 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Building",
                                                                                     "Column",
                                                                                     "Edging",
+                                                                                    "Fountain",
                                                                                     "Group",
                                                                                     "HeightGrid",
                                                                                     "HeightMap",
@@ -37,5 +38,6 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Stream",
                                                                                     "Terrain",
                                                                                     "RenderTerrainLMap",
+                                                                                    "Waterfall",
                                                                                     "SoundEffect"}));
 }

@@ -15,12 +15,12 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
     std::vector<std::string> tools = ExpectRowsCreateTheirOwnClasses({"Scene"});
     std::erase_if(tools, [](const std::string& name) { return !name.ends_with("Tool"); });
     EXPECT_EQ(tools,
-              (std::vector<std::string>{"AddAccessoryTool",  "AddAreaGraderTool", "AddBuildingTool",  "AddColumnTool",
-                                        "AddEdgingTool",     "AddHeightGridTool", "AddHeightMapTool", "AddLightTool",
-                                        "AddOverlayTool",    "AddPathGraderTool", "AddPathTool",      "AddPictureTool",
-                                        "AddPlantTool",      "AddPondTool",       "AddRegionTool",    "AddRetWallTool",
-                                        "AddRockBorderTool", "AddRockTool",       "AddSlopeTool",     "AddStreamTool",
-                                        "MoveTool",          "OrbitTool",         "PanTool",          "RotateTool",
-                                        "ScaleTool",         "SelectTool",        "SubMoveTool",      "SubRotateTool",
-                                        "SubScaleTool",      "SubSelectTool",     "ZoomTool"}));
+              (std::vector<std::string>{
+                  "AddAccessoryTool",  "AddAreaGraderTool", "AddBuildingTool",   "AddColumnTool", "AddEdgingTool",
+                  "AddFountainTool",   "AddHeightGridTool", "AddHeightMapTool",  "AddLightTool",  "AddOverlayTool",
+                  "AddPathGraderTool", "AddPathTool",       "AddPictureTool",    "AddPlantTool",  "AddPondTool",
+                  "AddRegionTool",     "AddRetWallTool",    "AddRockBorderTool", "AddRockTool",   "AddSlopeTool",
+                  "AddStreamTool",     "AddWaterfallTool",  "MoveTool",          "OrbitTool",     "PanTool",
+                  "RotateTool",        "ScaleTool",         "SelectTool",        "SubMoveTool",   "SubRotateTool",
+                  "SubScaleTool",      "SubSelectTool",     "ZoomTool"}));
 }

@@ -24,6 +24,8 @@
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/water/Fountain.h"
+#include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -178,6 +180,10 @@ protected:
         if (classId == ClassIds::Light)
             return Placed<Light>(classId,
                                  [&](Light& o) { o.Init("data\\light\\Garden Light1.ism", at, 0.0f, 0xFFFFFFFFu); });
+        if (classId == ClassIds::Fountain)
+            return Placed<Fountain>(classId, [&](Fountain& o) { o.Init(Fountain::kDefaultModel, at, 0.0f); });
+        if (classId == ClassIds::Waterfall)
+            return Placed<Waterfall>(classId, [&](Waterfall& o) { o.Init(Waterfall::kDefaultModel, at, 0.0f); });
         if (classId == ClassIds::Accessory || classId == ClassIds::Column) {
             const std::string model =
                 classId == ClassIds::Column ? "data\\column\\column6.ism" : "data\\accessory\\bench1.ism";

@@ -29,6 +29,7 @@
 #include "ui/panels/terrain/WallPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/water/PondPanels.h"
+#include "ui/panels/water/WaterFeaturePanels.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ std::vector<Row> Rows()
         {"RockPanel", &ClassIds::Rock, 140, 569, {{11, ObjectOnly}, {13, ObjectOnly}}},
         {"ColumnPanel", &ClassIds::Column, 778, 779, {{11, ObjectOnly}, {13, ObjectOnly}, {15, ObjectOnly}}},
         {"LightPanel", &ClassIds::Light, 784, 568, {{11, ObjectOnly}, {13, ObjectOnly}, {17, Always}}},
+        {"FountainPanel", &ClassIds::Fountain, 162, 582, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
+        {"WaterfallPanel", &ClassIds::Waterfall, 161, 581, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,
