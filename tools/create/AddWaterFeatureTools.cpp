@@ -11,7 +11,9 @@ void AddFountainTool::InitObject(const Vec3& at)
     if (!fountain)
         return;
     ClassDefaults& defaults = Defaults();
-    fountain->Init(defaults.Text(Accessory::kPropModel), at, defaults.Number(Accessory::kPropElevation));
+    const std::string model = defaults.Text(Accessory::kPropModel);
+    const float elevation = defaults.Number(Accessory::kPropElevation);
+    fountain->Init(model, at, elevation);
 }
 
 AddWaterfallTool::AddWaterfallTool(const ObjectHandle& ownHandle) : AddAccessoryTool(ownHandle) {}
@@ -22,5 +24,7 @@ void AddWaterfallTool::InitObject(const Vec3& at)
     if (!waterfall)
         return;
     ClassDefaults& defaults = Defaults();
-    waterfall->Init(defaults.Text(Accessory::kPropModel), at, defaults.Number(Accessory::kPropElevation));
+    const std::string model = defaults.Text(Accessory::kPropModel);
+    const float elevation = defaults.Number(Accessory::kPropElevation);
+    waterfall->Init(model, at, elevation);
 }
