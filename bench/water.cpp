@@ -4,9 +4,17 @@
 // - a stream's water built again after a terrain change (480 units long, 48 wide). Goal: under 16 ms.
 // - a walkthrough frame at 1024 x 768 on the software device with two ponds and a stream, beside the same frame with
 //   the water features hidden in the same run. Goal: the difference under 33 ms.
+// - the bundled two-nozzle fountain (a bell and a sheet) built with its sprays, ripples and sound as the walkthrough
+//   starts (goal under 20 ms), and the two-sheet waterfall likewise (goal under 40 ms).
+// - one drag step of a fountain in the editor, its water hidden while dragged. Goal: within one 60 Hz frame; the
+//   counter "frame_share" is the step's time over a frame's.
+// - a walkthrough frame at 1024 x 768 on the software device with three fountains, a waterfall and a pond, beside the
+//   same frame with the fountains and the waterfall hidden. Goal: what they add under 5 ms.
 //   build/bench/bench/bench_water
 
+#include <chrono>
 #include <cmath>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +26,10 @@
 #include "app/document/SceneGroundHeightHost.h"
 #include "bench/BenchLot.h"
 #include "engine/render/DrawContext.h"
+#include "core/math/Matrix.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/water/Fountain.h"
+#include "objects/water/Waterfall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
@@ -46,6 +57,18 @@ struct Lot : SceneLot
         stream = static_cast<Stream*>(App::Get().CreateObject(ClassIds::Stream));
         stream->Init(Vec3List{Vec3(500, 0, 1050), Vec3(700, 0, 1080), Vec3(960, 0, 1050)}, {0, 0, 0}, {48, 48, 48});
         scene->AddObject(stream);
+        // Three fountains in and beside the big pond and a waterfall pouring into the small one.
+        for (const auto& [model, x, z] : {std::tuple{Fountain::kDefaultModel, 1050.0f, 1050.0f},
+                                          std::tuple{"data\\fountain\\tier2.ism", 1300.0f, 900.0f},
+                                          std::tuple{"data\\fountain\\bell.ism", 1300.0f, 1150.0f}}) {
+            auto* fountain = static_cast<Fountain*>(App::Get().CreateObject(ClassIds::Fountain));
+            fountain->Init(model, Vec3(x, 0, z), 0.0f);
+            scene->AddObject(fountain);
+            fountains.push_back(fountain);
+        }
+        waterfall = static_cast<Waterfall*>(App::Get().CreateObject(ClassIds::Waterfall));
+        waterfall->Init(Waterfall::kDefaultModel, Vec3(1600, 0, 960), 0.0f);
+        scene->AddObject(waterfall);
         scene->CommitChanges(false);
         Settle();
     }
@@ -83,6 +106,8 @@ struct Lot : SceneLot
     Pond* big = nullptr;
     Pond* small = nullptr;
     Stream* stream = nullptr;
+    std::vector<Fountain*> fountains;
+    Waterfall* waterfall = nullptr;
 };
 
 void BM_PondRebuildAtEditEnd(benchmark::State& state)
@@ -135,6 +160,89 @@ void BM_WalkthroughFrameWithWater(benchmark::State& state)
     lot.scene->SetLiveviewRunning(false);
 }
 BENCHMARK(BM_WalkthroughFrameWithWater)->ArgName("water")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the two-nozzle fountain; arg 1: the two-sheet waterfall; each built as the walkthrough starts.
+void BM_WaterFeatureBuildAtWalkthroughStart(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    Accessory* feature = state.range(0) == 0 ? static_cast<Accessory*>(lot.fountains[1]) : lot.waterfall;
+    lot.scene->SetLiveviewRunning(true);
+    feature->BeginLiveview();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            lot.fountains[1]->RebuildWater();
+        else
+            lot.waterfall->RebuildSheets();
+    }
+    state.counters["surfaces"] = state.range(0) == 0 ? static_cast<double>(lot.fountains[1]->GetAnimatedWater().size())
+                                                     : static_cast<double>(lot.waterfall->GetSheetCount());
+    feature->EndLiveview();
+    lot.scene->SetLiveviewRunning(false);
+}
+BENCHMARK(BM_WaterFeatureBuildAtWalkthroughStart)->ArgName("waterfall")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One step of a drag: the fountain moved a little and the scene updated, its water hidden while the drag lasts.
+void BM_FountainDragStep(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    Fountain* fountain = lot.fountains[0];
+    fountain->BeginEdit(1);
+    float dx = 2.0f;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        dx = -dx;
+        fountain->Move(Matrix(), fountain->GetPosition() + Vec3(dx, 0, 0), Vec3(dx, 0, 0));
+        lot.scene->Update();
+    }
+    const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    state.counters["frame_share"] = each * 60.0;
+    fountain->EndEdit();
+}
+BENCHMARK(BM_FountainDragStep)->Unit(benchmark::kMillisecond);
+
+// 0: the fountains and the waterfall hidden (the reference); 1: drawn, moving and spraying, with the pond.
+void BM_WalkthroughFrameWithFountains(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    std::vector<Object*> features(lot.fountains.begin(), lot.fountains.end());
+    features.push_back(lot.waterfall);
+    lot.scene->SetLiveviewRunning(true);
+    for (Object* object : std::vector<Object*>{lot.big, lot.small, lot.stream})
+        object->BeginLiveview();
+    for (Object* object : features)
+        object->BeginLiveview();
+    const bool shown = state.range(0) != 0;
+    const auto frame = [&] {
+        lot.SceneLot::Frame(Vec3(1000, 140, 700), Vec3(1350, 0, 1050), [&](DrawContext& context) {
+            lot.terrain->Draw(context);
+            for (Object* object : std::vector<Object*>{lot.big, lot.small, lot.stream})
+                object->Draw(context);
+            if (shown)
+                for (Object* object : features)
+                    object->Draw(context);
+        });
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    for (Object* object : features)
+        object->EndLiveview();
+    lot.scene->SetLiveviewRunning(false);
+}
+BENCHMARK(BM_WalkthroughFrameWithFountains)->ArgName("features")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
+#include "objects/water/WaterFeatureClasses.h"
 
 namespace {
 
@@ -87,4 +88,6 @@ void InstallObjectClasses()
     ClassTable::Install("RockBorder", CreateInstance<RockBorder>, RockBorder::InitClass);
     ClassTable::Install("Pond", CreateInstance<Pond>, Pond::InitClass);
     ClassTable::Install("Stream", CreateInstance<Stream>, Stream::InitClass);
+    // Fountains and waterfalls.
+    InstallWaterFeatureClasses();
 }

@@ -19,6 +19,7 @@
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddTreeEditorTool.h"
 #include "tools/create/AddWallObjectTool.h"
+#include "tools/create/AddWaterFeatureTools.h"
 #include "tools/points/SubMoveTool.h"
 #include "tools/points/SubRotateTool.h"
 #include "tools/points/SubScaleTool.h"
@@ -74,4 +75,6 @@ void InstallToolClasses()
     ClassTable::Install("AddTreeEditorTool", CreateInstance<AddTreeEditorTool>);
     ClassTable::Install("AddShrubEditorTool", CreateInstance<AddShrubEditorTool>);
     ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);
+    ClassTable::Install("AddFountainTool", CreateInstance<AddFountainTool>);
+    ClassTable::Install("AddWaterfallTool", CreateInstance<AddWaterfallTool>);
 }

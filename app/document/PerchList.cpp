@@ -1,5 +1,9 @@
 #include "app/document/PerchList.h"
 
+template class Seam<PerchHost>;
+
+void PerchHost::OfferPerch(const Vec3&, Control&) {}
+
 Perch& PerchList::Add(const Perch& perch)
 {
     perches.push_back(std::make_unique<Perch>(perch));

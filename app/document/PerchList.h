@@ -6,6 +6,9 @@
 
 #include "core/base/ObjectHandle.h"
 #include "core/math/Vec3.h"
+#include "platform/seam/Seam.h"
+
+class Control;
 
 // One place a bird may land on during the walkthrough.
 struct Perch
@@ -40,3 +43,14 @@ private:
     // One allocation per record, so a record never moves once added.
     std::vector<std::unique_ptr<Perch>> perches;
 };
+
+// Where placed models offer perches during the walkthrough (a fountain's "fx_bird" parts): the walkthrough's wildlife
+// installs the answer that adds the perch for its birds. Until then an offer does nothing.
+class PerchHost : public Seam<PerchHost>
+{
+public:
+    // A perch at the point, offered by the owner. Default: nothing.
+    virtual void OfferPerch(const Vec3& point, Control& owner);
+};
+
+extern template class Seam<PerchHost>;

@@ -62,7 +62,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Edging",                ClassIds::Edging},
         {"Fence",                 ClassIds::Fence},                   // not built yet
         {"FenceGate",             ClassIds::FenceGate},               // not built yet
-        {"Fountain",              ClassIds::Fountain},                // not built yet
+        {"Fountain",              ClassIds::Fountain},
         {"Group",                 ClassIds::Group},
         {"Hedge",                 ClassIds::Hedge},
         {"HeightGrid",            ClassIds::HeightGrid},
@@ -94,7 +94,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Text",                  ClassIds::Text},                    // not built yet
         {"TreeEditor",            ClassIds::TreeEditor},
         {"WallObject",            ClassIds::WallObject},              // abstract
-        {"Waterfall",             ClassIds::Waterfall},               // not built yet
+        {"Waterfall",             ClassIds::Waterfall},
         {"Window",                ClassIds::Window},
         {"AddAccessoryTool",      ClassIds::AddAccessoryTool},
         {"AddAreaGraderTool",     ClassIds::AddAreaGraderTool},
@@ -108,7 +108,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddEdgingTool",         ClassIds::AddEdgingTool},
         {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
         {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
-        {"AddFountainTool",       ClassIds::AddFountainTool},         // not built yet
+        {"AddFountainTool",       ClassIds::AddFountainTool},
         {"AddHedgeTool",          ClassIds::AddHedgeTool},
         {"AddHeightGridTool",     ClassIds::AddHeightGridTool},
         {"AddHeightMapTool",      ClassIds::AddHeightMapTool},
@@ -137,7 +137,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
         {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},
         {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract
-        {"AddWaterfallTool",      ClassIds::AddWaterfallTool},        // not built yet
+        {"AddWaterfallTool",      ClassIds::AddWaterfallTool},
         {"AddWindowTool",         ClassIds::AddWindowTool},
         {"CreateTool",            ClassIds::CreateTool},              // abstract
         {"MoveTool",              ClassIds::MoveTool},

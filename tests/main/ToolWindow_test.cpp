@@ -1131,7 +1131,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
         {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
-        {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
+        {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
@@ -1190,6 +1190,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Utilities", "Overlay", "AddOverlayTool", "Overlay", Gesture::Click, 2053, -1.0},
         {"Terrain", "Area_Grader", "AddAreaGraderTool", "AreaGrader", Gesture::Outline, 2189, -1.0},
         {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
+        {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
+        {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;

@@ -85,6 +85,8 @@ const NameKey kKeys[] = {
     {"Rock", "Path", "plants_rocks_lights.qdt"},
     {"Rock", "RockTex", "plants_rocks_lights.qdt"},
     {"Light", "Path", "plants_rocks_lights.qdt"},
+    {"Fountain", "Path", "water_features_placed.qdt"},
+    {"Waterfall", "Path", "water_features_placed.qdt"},
     {"Terrain", "Texture", "grading_all.qdt"},
     {"HeightMap", "Texture", "sculpting.qdt"},
     {"Region", "GroundTexture", "ground_regions.qdt"},

@@ -136,6 +136,8 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddRockBorderTool", Gesture::Outline, {"S9", "N5", "F6", "T4"}},
         {"AddPlantTool", Gesture::Click, {"T4", "N6"}},
         {"AddColumnTool", Gesture::Click, {"T4", "N6"}},
+        {"AddFountainTool", Gesture::Click, {"T4", "N6"}},
+        {"AddWaterfallTool", Gesture::Click, {"T4", "N6"}},
         // The click sets the preview up once more, and the overlay made takes the default of 14 again.
         {"AddOverlayTool", Gesture::Click, {"T4", "N11", "N12", "F13", "F14", "F15", "F14"}},
         {"AddAreaGraderTool", Gesture::Outline, {"S9", "N4", "N6", "N7", "F5"}},
@@ -297,6 +299,8 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddPlantTool, ClassIds::AddAccessoryTool},
                                           {ClassIds::AddRockTool, ClassIds::AddAccessoryTool},
                                           {ClassIds::AddLightTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddFountainTool, ClassIds::AddAccessoryTool},
+                                          {ClassIds::AddWaterfallTool, ClassIds::AddAccessoryTool},
                                           {ClassIds::AddPondTool, ClassIds::AddRegionTool},
                                           {ClassIds::AddPondTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddEdgingTool, ClassIds::AddShapeTool},

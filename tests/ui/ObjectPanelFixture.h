@@ -28,6 +28,8 @@
 #include "objects/plants/models/Rock.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/water/Fountain.h"
+#include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -187,6 +189,10 @@ protected:
                                  [&](Light& o) { o.Init("data\\light\\Garden Light1.ism", at, 0.0f, 0xFFFFFFFFu); });
         if (classId == ClassIds::TreeEditor || classId == ClassIds::ShrubEditor)
             return Placed<TreeEditor>(classId, [&](TreeEditor& o) { o.Place(at); });
+        if (classId == ClassIds::Fountain)
+            return Placed<Fountain>(classId, [&](Fountain& o) { o.Init(Fountain::kDefaultModel, at, 0.0f); });
+        if (classId == ClassIds::Waterfall)
+            return Placed<Waterfall>(classId, [&](Waterfall& o) { o.Init(Waterfall::kDefaultModel, at, 0.0f); });
         if (classId == ClassIds::Accessory || classId == ClassIds::Column) {
             const std::string model =
                 classId == ClassIds::Column ? "data\\column\\column6.ism" : "data\\accessory\\bench1.ism";

@@ -32,6 +32,7 @@
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 #include "ui/panels/water/PondPanels.h"
+#include "ui/panels/water/WaterFeaturePanels.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ std::vector<Row> Rows()
         // The designers' panels: every row open, "Save..." only over designers.
         {"TreeEditorPanel", &ClassIds::TreeEditor, 635, 635, {{10, Always}, {14, Always}, {56, ObjectOnly}}},
         {"TreeEditorPanel", &ClassIds::ShrubEditor, 635, 635, {{10, Always}, {50, Always}, {56, ObjectOnly}}},
+        {"FountainPanel", &ClassIds::Fountain, 162, 582, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
+        {"WaterfallPanel", &ClassIds::Waterfall, 161, 581, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,

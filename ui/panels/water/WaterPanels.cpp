@@ -4,10 +4,13 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/water/PondPanels.h"
 #include "ui/panels/water/RockBorderPanel.h"
+#include "ui/panels/water/WaterFeaturePanels.h"
 
 void InstallWaterPanels()
 {
     PanelFactory::Register<PondPanel>(ClassIds::Pond);
     PanelFactory::Register<StreamPanel>(ClassIds::Stream);
     PanelFactory::Register<RockBorderPanel>(ClassIds::RockBorder);
+    PanelFactory::Register<FountainPanel>(ClassIds::Fountain);
+    PanelFactory::Register<WaterfallPanel>(ClassIds::Waterfall);
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the panels of the water family's classes: ponds, streams and rock borders. Called by InstallPanels.
+// Registers the panels of the water family's classes: ponds, streams, rock borders, fountains and waterfalls.
+// Called by InstallPanels.
 void InstallWaterPanels();

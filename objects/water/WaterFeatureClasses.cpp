@@ -1,0 +1,15 @@
+#include "objects/water/WaterFeatureClasses.h"
+
+#include "app/document/TestRowFactories.h"
+#include "core/base/ClassTable.h"
+#include "core/base/ObjectTable.h"
+#include "objects/water/Fountain.h"
+#include "objects/water/Waterfall.h"
+
+void InstallWaterFeatureClasses()
+{
+    ClassTable::Install("Fountain", CreateInstance<Fountain>, Fountain::InitClass);
+    ClassTable::Install("Waterfall", CreateInstance<Waterfall>, Waterfall::InitClass);
+    TestRowFactories::Register("Fountain", Fountain::MakeForTestRow);
+    TestRowFactories::Register("Waterfall", Waterfall::MakeForTestRow);
+}
