@@ -25,6 +25,7 @@
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
+#include "objects/walkthrough/WalkthroughClasses.h"
 
 namespace {
 
@@ -79,4 +80,6 @@ void InstallObjectClasses()
     ClassTable::Install("RockBorder", CreateInstance<RockBorder>, RockBorder::InitClass);
     ClassTable::Install("Pond", CreateInstance<Pond>, Pond::InitClass);
     ClassTable::Install("Stream", CreateInstance<Stream>, Stream::InitClass);
+    // Camera paths of the walkthrough.
+    InstallWalkthroughClasses();
 }

@@ -27,6 +27,7 @@
 #include "objects/terrain/walls/RetWall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
+#include "objects/walkthrough/LiveviewCamera.h"
 #include "objects/water/Stream.h"
 #include "tests/app/document/HeadlessStart.h"
 
@@ -107,7 +108,7 @@ void AddToolFixture::SetUpTestSuite()
          {&Accessory::InitClass, &Column::InitClass, &Plant::InitClass, &Rock::InitClass, &Light::InitClass,
           &Picture::InitClass, &Region::InitClass, &Path::InitClass, &Overlay::InitClass, &Pond::InitClass,
           &Stream::InitClass, &RockBorder::InitClass, &Edging::InitClass, &RetWall::InitClass, &AreaGrader::InitClass,
-          &PathGrader::InitClass, &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass})
+          &PathGrader::InitClass, &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass, &LiveviewCamera::InitClass})
         init();
 }
 
@@ -119,7 +120,7 @@ std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
             &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
             &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
             &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps()};
+            &Slope::DefaultProps(),      &LiveviewCamera::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

@@ -135,6 +135,7 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddAreaGraderTool", Gesture::Outline, {"S9", "N4", "N6", "N7", "F5"}},
         {"AddPathGraderTool", Gesture::Path, {"S5", "N6", "N7"}},
         {"AddBuildingTool", Gesture::Outline, {"N6", "N7", "N8", "T4", "T5", "I9(-1)"}},
+        {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
     };
     return tools;
 }

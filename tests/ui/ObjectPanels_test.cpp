@@ -103,6 +103,7 @@ std::vector<Row> Rows()
 {
     const auto pointsTool = [](const State& s) { return s.toolMode ? Shown::Disabled : PerPoint(s); };
     const auto toolDisabled = [](const State& s) { return EnabledIf(!s.toolMode); };
+    const auto onlyPicked = [](const State& s) { return EnabledIf(s.editing && s.points); };
     return {
         {"RegionPanel", &ClassIds::Region, 133, 563, {{8, EditPoints}, {9, PerPoint}, {6, Always}}},
         {"PathPanel", &ClassIds::Path, 135, 564, {{8, EditPoints}, {9, PerPoint}, {11, PerPoint}}},
@@ -144,6 +145,20 @@ std::vector<Row> Rows()
         {"RockPanel", &ClassIds::Rock, 140, 569, {{11, ObjectOnly}, {13, ObjectOnly}}},
         {"ColumnPanel", &ClassIds::Column, 778, 779, {{11, ObjectOnly}, {13, ObjectOnly}, {15, ObjectOnly}}},
         {"LightPanel", &ClassIds::Light, 784, 568, {{11, ObjectOnly}, {13, ObjectOnly}, {17, Always}}},
+        // A camera path's per-point values and its view from the picked point: only point by point.
+        {"LiveviewCameraPanel",
+         &ClassIds::LiveviewCamera,
+         156,
+         576,
+         {{6, EditPoints},
+          {7, onlyPicked},
+          {8, onlyPicked},
+          {9, onlyPicked},
+          {10, onlyPicked},
+          {11, onlyPicked},
+          {12, onlyPicked},
+          {13, [](const State& s) { return s.toolMode ? Shown::Absent : EnabledIf(s.editing && s.points); }},
+          {4, Always}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,
