@@ -25,11 +25,11 @@
 #include "engine/resources/Resources.h"
 
 const LiveviewCamera::ChannelRange LiveviewCamera::kChannelRanges[kChannelCount] = {
-    {-360.0f, 360.0f, 0.0f},                // Direction, degrees
-    {-45.0f, 89.0f, 0.0f},                  // Angle, degrees
-    {1.0f, 2400.0f, kDefaultElevation},     // Elevation
-    {0.0f, 99.0f, 0.0f},                    // Hold time, seconds
-    {1.0f, kCutSpeed, kDefaultSpeed},       // Camera speed, feet per second
+    {-360.0f, 360.0f, 0.0f},            // Direction, degrees
+    {-45.0f, 89.0f, 0.0f},              // Angle, degrees
+    {1.0f, 2400.0f, kDefaultElevation}, // Elevation
+    {0.0f, 99.0f, 0.0f},                // Hold time, seconds
+    {1.0f, kCutSpeed, kDefaultSpeed},   // Camera speed, feet per second
 };
 
 namespace {
@@ -70,12 +70,11 @@ void MakeCameraRows(PropList& list, const PanelValues& values, bool withClosed, 
     list.Add(Prop(C::kPropEditPoints, Text(ObjectStringIds::kEditPoints), Prop::kTypeToggle, "", ""));
     list.Add(Prop::FloatNumber(C::kPropElevation, kUnitLength, values.elevation, 0, 1.0f, 2400.0f,
                                Text(ObjectStringIds::kElevation), 1.0f, 360.0f));
-    list.Add(Prop::FloatNumber(C::kPropDirection, kUnitAngle, values.direction, 0, -360.0f, 360.0f,
-                               Text(C::kDirectionId)));
-    list.Add(Prop::FloatNumber(C::kPropAngle, kUnitAngle, values.angle, 0, -45.0f, 89.0f,
-                               Text(ObjectStringIds::kAngle)));
     list.Add(
-        Prop::FloatNumber(C::kPropHoldTime, kUnitTime, values.hold, 1, 0.0f, 99.0f, Text(C::kHoldTimeId)));
+        Prop::FloatNumber(C::kPropDirection, kUnitAngle, values.direction, 0, -360.0f, 360.0f, Text(C::kDirectionId)));
+    list.Add(
+        Prop::FloatNumber(C::kPropAngle, kUnitAngle, values.angle, 0, -45.0f, 89.0f, Text(ObjectStringIds::kAngle)));
+    list.Add(Prop::FloatNumber(C::kPropHoldTime, kUnitTime, values.hold, 1, 0.0f, 99.0f, Text(C::kHoldTimeId)));
     list.Add(Prop::FloatNumber(C::kPropSpeed, kUnitSpeed, values.speed, 0, 1.0f, C::kCutSpeed, Text(C::kSpeedId)));
     list.Add(Prop::FloatNumber(C::kPropSharpness, kUnitPlain, values.sharpness, 0, 0.0f, 100.0f,
                                Text(ObjectStringIds::kSharpness)));
@@ -153,8 +152,8 @@ void LiveviewCamera::ApplyChannelRanges()
         if (c < shape.GetChannelCount()) {
             const std::vector<float>& stored = shape.GetChannel(c).values;
             for (int i = 0; i < n && i < static_cast<int>(stored.size()); ++i)
-                kept[static_cast<size_t>(c)][static_cast<size_t>(i)] = Clamped(stored[static_cast<size_t>(i)],
-                                                                                 kChannelRanges[c]);
+                kept[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                    Clamped(stored[static_cast<size_t>(i)], kChannelRanges[c]);
         }
     }
     shape.SetChannelCount(kChannelCount);
@@ -436,8 +435,7 @@ void LiveviewCamera::Advance(bool setView)
         state.distance += state.speed * dt;
         if (state.distance < segment.eyeLength) {
             const float f = state.distance / segment.eyeLength;
-            MoveAlongPolyline(segment.eye, f * segment.eyeLength, eye, state.eyeSegment, state.eyeSegmentStart,
-                              false);
+            MoveAlongPolyline(segment.eye, f * segment.eyeLength, eye, state.eyeSegment, state.eyeSegmentStart, false);
             MoveAlongPolyline(segment.target, f * segment.targetLength, target, state.targetSegment,
                               state.targetSegmentStart, false);
         } else {

@@ -1113,7 +1113,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Terrain", {"Lot_Boundary"}},
         {"Landscape", {"Hedge"}},
         {"Water_Features", {"Waterfall", "Fountain", "Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
-        {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
+        {"Utilities", {"Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
         SCOPED_TRACE(menu);
@@ -1170,6 +1170,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Utilities", "Overlay", "AddOverlayTool", "Overlay", Gesture::Click, 2053, -1.0},
         {"Terrain", "Area_Grader", "AddAreaGraderTool", "AreaGrader", Gesture::Outline, 2189, -1.0},
         {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
+        {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1203,6 +1204,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}, {10, 60}})
                     at(dx, dy, 1);
                 at(-60, 60, 3);
+                break;
+            }
+            if (className == "LiveviewCamera") {
+                // Three clicks and a right click: a camera path of four points.
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}})
+                    at(dx, dy, 1);
+                at(-60, 40, 3);
                 break;
             }
             for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {-60, 40}})

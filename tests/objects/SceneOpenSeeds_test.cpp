@@ -43,9 +43,9 @@ TEST_F(SceneOpenSeedsTest, EveryStoredClassHasARecordInTheSeeds)
     }
     // The families this program stores, at least.
     for (const char* name :
-         {"Terrain", "Skybox",     "Group",      "RetWall",   "Edging",     "Region",    "Path",    "Overlay",
-          "Pond",    "Stream",     "RockBorder", "Accessory", "Column",     "Picture",   "Plant",   "Rock",
-          "Light",   "AreaGrader", "PathGrader", "Slope",     "HeightGrid", "HeightMap", "Building"})
+         {"Terrain", "Skybox",     "Group",      "RetWall",   "Edging",     "Region",    "Path",     "Overlay",
+          "Pond",    "Stream",     "RockBorder", "Accessory", "Column",     "Picture",   "Plant",    "Rock",
+          "Light",   "AreaGrader", "PathGrader", "Slope",     "HeightGrid", "HeightMap", "Building", "LiveviewCamera"})
         EXPECT_EQ(stored.count(name), 1u) << name;
 }
 

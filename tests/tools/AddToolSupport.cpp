@@ -105,21 +105,22 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass, &Column::InitClass, &Plant::InitClass, &Rock::InitClass, &Light::InitClass,
-          &Picture::InitClass, &Region::InitClass, &Path::InitClass, &Overlay::InitClass, &Pond::InitClass,
-          &Stream::InitClass, &RockBorder::InitClass, &Edging::InitClass, &RetWall::InitClass, &AreaGrader::InitClass,
-          &PathGrader::InitClass, &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass, &LiveviewCamera::InitClass})
+         {&Accessory::InitClass,  &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
+          &Light::InitClass,      &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
+          &Overlay::InitClass,    &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
+          &Edging::InitClass,     &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
+          &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass,      &LiveviewCamera::InitClass})
         init();
 }
 
 std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
 {
-    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),     &Plant::DefaultProps(),
-            &Rock::DefaultProps(),       &Light::DefaultProps(),      &Picture::DefaultProps(),
-            &Region::DefaultProps(),     &Path::DefaultProps(),       &Overlay::DefaultProps(),
-            &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
-            &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
-            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
+    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),        &Plant::DefaultProps(),
+            &Rock::DefaultProps(),       &Light::DefaultProps(),         &Picture::DefaultProps(),
+            &Region::DefaultProps(),     &Path::DefaultProps(),          &Overlay::DefaultProps(),
+            &Pond::DefaultProps(),       &Stream::DefaultProps(),        &RockBorder::DefaultProps(),
+            &Edging::DefaultProps(),     &RetWall::DefaultProps(),       &AreaGrader::DefaultProps(),
+            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(),    &HeightMap::DefaultProps(),
             &Slope::DefaultProps(),      &LiveviewCamera::DefaultProps()};
 }
 

@@ -173,8 +173,9 @@ protected:
                 o.Init("data\\picture\\shrub1.tga", at, 48.0f, 60.0f, 0.0f, 0.0f, true, false, 0.0f);
             });
         if (classId == ClassIds::LiveviewCamera)
-            return Placed<LiveviewCamera>(
-                classId, [&](LiveviewCamera& o) { o.Init("Camera 1", line, Ones(4, 0.0f), Ones(4, 0.0f), Ones(4, 0.0f), false); });
+            return Placed<LiveviewCamera>(classId, [&](LiveviewCamera& o) {
+                o.Init("Camera 1", line, Ones(4, 0.0f), Ones(4, 0.0f), Ones(4, 0.0f), false);
+            });
         if (classId == ClassIds::Plant)
             return Placed<Plant>(classId, [&](Plant& o) { o.Init("data\\tree\\Red Maple.ism", at, 0.0f); });
         if (classId == ClassIds::Rock)

@@ -145,8 +145,8 @@ bool TerrainSettings::Apply()
     if (settings && settings->IsBackPictureEnabled() && size == kSizes[0])
         size = kSizes[1];
     bool resized = false;
-    if (settings && (std::fabs(size - settings->terrainSize) >= 1e-6f ||
-                     std::fabs(resolution - settings->terrainRes) >= 1e-6f)) {
+    if (settings &&
+        (std::fabs(size - settings->terrainSize) >= 1e-6f || std::fabs(resolution - settings->terrainRes) >= 1e-6f)) {
         const bool sizeChanged = std::fabs(size - settings->terrainSize) >= 1e-6f;
         // Stored first: the terrain and a reopened landscape take their size from the settings.
         settings->terrainSize = size;

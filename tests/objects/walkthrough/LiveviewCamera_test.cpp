@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/document/SceneObjectIterator.h"
 #include "app/document/Settings.h"
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
@@ -36,9 +37,11 @@ protected:
     }
     std::vector<LiveviewCamera*> Cameras() { return OfClass<LiveviewCamera>(ClassIds::LiveviewCamera); }
 
-    // A camera record with the name, the closed flag and the points; channel keys as given.
+    // A camera record with the name, the closed flag and the points, each point's channel keys ("D<point>,<channel>")
+    // after it; keys after the points as given.
     static std::string Record(int index, const std::string& name, bool closed, const std::vector<Vec3>& points,
-                              const std::string& channels = "", int numData = 5, const char* pointKey = "P")
+                              const std::vector<std::string>& channels = {}, int numData = 5,
+                              const char* pointKey = "P", const std::string& after = "")
     {
         std::string record = "[Class]=LiveviewCamera\nIndex=" + std::to_string(index) +
                              "\nMagic=" + std::to_string(index) + "\nIndex=-1\nMagic=0\nName=" + name +
@@ -50,8 +53,10 @@ protected:
                           static_cast<double>(points[i].x), static_cast<double>(points[i].y),
                           static_cast<double>(points[i].z), 1000 + i);
             record += line;
+            if (i < channels.size())
+                record += channels[i];
         }
-        return record + channels;
+        return record + after;
     }
 
     // Steps until the pass ends (at most limit steps); the number of steps taken.
@@ -173,6 +178,7 @@ TEST_F(LiveviewCameraTest, SegmentsAreOneFewerThanThePointsOfAnOpenPathAndAsMany
     const LiveviewCamera::Segment& closing = closed->GetSegments()[2];
     EXPECT_NEAR(closing.eye[0].x, 1240.0f, 1e-3f);
     EXPECT_NEAR(closing.eye[LiveviewCamera::kSamplesPerSegment - 1].x, 1000.0f, 1e-3f);
+    const int32_t frames = closed->CountMovieFrames(0.04f);
     StartPlayback(closed, 0.04f);
     int visited = 0;
     int last = 0;
@@ -184,7 +190,7 @@ TEST_F(LiveviewCameraTest, SegmentsAreOneFewerThanThePointsOfAnOpenPathAndAsMany
     }
     EXPECT_EQ(last, 2) << "every span played before the pass ended";
     EXPECT_EQ(closed->GetPlaybackState().current, 0);
-    EXPECT_EQ(closed->CountMovieFrames(0.04f), visited + 1);
+    EXPECT_EQ(frames, visited + 1);
 }
 
 TEST_F(LiveviewCameraTest, AHoldOfTwoSecondsStillsTheViewAndTheSpanBeforeItSlowsDown)
@@ -236,7 +242,8 @@ TEST_F(LiveviewCameraTest, SpeedFortyWithAHoldWaitsThenCutsToTheNextPoint)
         if (camera->GetPlaybackState().current == 0)
             EXPECT_FLOAT_EQ(camera->GetEye().z, 1000.0f) << "never along the span";
     }
-    EXPECT_NEAR(static_cast<float>(steps) * 0.04f, 1.0f, 0.05f);
+    // The hold counts from the first step's clock: the cut comes with the first step a second after it.
+    EXPECT_NEAR(static_cast<float>(steps) * 0.04f, 1.04f, 0.05f);
     EXPECT_EQ(camera->GetPlaybackState().current, 1);
     EXPECT_FLOAT_EQ(camera->GetEye().z, 1480.0f);
     EXPECT_EQ(camera->GetPlaybackState().distance, 0.0f);
@@ -288,8 +295,16 @@ TEST_F(LiveviewCameraTest, DirectionZeroLooksAlongZAndNinetyAlongXAndAPositiveAn
 
 TEST_F(LiveviewCameraTest, TheWalkthroughPlaysTheCameraAtTheIndexInSceneOrderAndAnIndexPastThemTurnsPlaybackOff)
 {
-    LiveviewCamera* first = MakeCamera(Line(2), false, "First");
-    LiveviewCamera* second = MakeCamera(Line(3), false, "Second");
+    MakeCamera(Line(2), false, "A");
+    MakeCamera(Line(3), false, "B");
+    // The scene's order, as the walkthrough settings list the cameras.
+    std::vector<LiveviewCamera*> order;
+    SceneObjectIterator walk;
+    while (Object* object = walk.NextLiveviewCamera())
+        order.push_back(static_cast<LiveviewCamera*>(object));
+    ASSERT_EQ(order.size(), 2u);
+    LiveviewCamera* first = order[0];
+    LiveviewCamera* second = order[1];
     struct Case
     {
         int32_t index;
@@ -321,8 +336,7 @@ TEST_F(LiveviewCameraTest, APathSavesItsNameAndOutlineAndOpensToTheSamePath)
     const std::string first = Saved();
     const size_t at = first.find("[Class]=LiveviewCamera\n");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(first.find("Name=Front view\bby the pond\nClosed=1\nNumData=5\nNumPoints=3\nP0=", at),
-              std::string::npos)
+    EXPECT_NE(first.find("Name=Front view\bby the pond\nClosed=1\nNumData=5\nNumPoints=3\nP0=", at), std::string::npos)
         << first.substr(at, 400);
     ASSERT_TRUE(Open(first));
     ASSERT_EQ(Cameras().size(), 1u);
@@ -333,21 +347,23 @@ TEST_F(LiveviewCameraTest, APathSavesItsNameAndOutlineAndOpensToTheSamePath)
     EXPECT_FLOAT_EQ(opened->GetPointValue(2, LiveviewCamera::kChannelDirection), 270.0f);
     EXPECT_NEAR(opened->GetShape()->GetPoint(1).y, 72.0f, 1e-3f);
     // Saved again: the same record.
-    const std::string again = Saved();
-    EXPECT_EQ(again.substr(again.find("Name="), again.find("[DefaultProps]") - again.find("Name=")),
-              first.substr(first.find("Name="), first.find("[DefaultProps]") - first.find("Name=")));
-    ExpectFuzzSeed("scene_open", "cameras.qdt", "FileVersion=202\n[SceneObjects]=0\n" +
-                                                    first.substr(at, first.find("[DefaultProps]") - at));
+    const auto record = [](const std::string& file) {
+        const size_t name = file.find("Name=");
+        return file.substr(name, file.find("[Class]=", name) - name);
+    };
+    EXPECT_EQ(record(Saved()), record(first));
+    ExpectFuzzSeed("scene_open", "cameras.qdt",
+                   "FileVersion=202\n[SceneObjects]=0\n" + first.substr(at, first.find("[DefaultProps]") - at));
 }
 
 TEST_F(LiveviewCameraTest, OlderPointKeysAndStoredValuesAreReadAndHeldToTheRanges)
 {
     // "BP" point keys, a stored range that is not the class's, values beyond the ranges, a missing channel.
-    const std::string channels = "D0,0=720\nD0,1=-720\nD1,0=100\nD1,1=-90\nD2,0=0\nD2,1=1e30\nD3,0=1e30\n"
-                                 "D3,1=-4\nD4,0=nan\nD4,1=400\nDataInfo0=-1,1\n";
+    const std::vector<std::string> channels = {"D0,0=720\nD0,1=100\nD0,2=0\nD0,3=1e30\nD0,4=nan\n",
+                                               "D1,0=-720\nD1,1=-90\nD1,2=1e30\nD1,3=-4\nD1,4=400\n"};
     ASSERT_TRUE(Open("FileVersion=202\n[SceneObjects]=0\n" +
-                     Record(1, "Old", false, Line(2), channels, 5, "BP") +
-                     Record(2, "Fewer", false, Line(2), "D0,0=45\nD0,1=45\n", 1)));
+                     Record(1, "Old", false, Line(2), channels, 5, "BP", "DataInfo0=-1,1,0\n") +
+                     Record(2, "Fewer", false, Line(2), {"D0,0=45\n", "D1,0=45\n"}, 1)));
     ASSERT_EQ(Cameras().size(), 2u);
     LiveviewCamera* old = Cameras()[0]->GetName() == "Old" ? Cameras()[0] : Cameras()[1];
     LiveviewCamera* fewer = old == Cameras()[0] ? Cameras()[1] : Cameras()[0];
@@ -357,9 +373,8 @@ TEST_F(LiveviewCameraTest, OlderPointKeysAndStoredValuesAreReadAndHeldToTheRange
         int channel, point;
         float value;
     };
-    for (const Expect& e : {Expect{0, 0, 360}, Expect{0, 1, -360}, Expect{1, 0, 89}, Expect{1, 1, -45},
-                            Expect{2, 0, 1}, Expect{2, 1, 2400}, Expect{3, 0, 99}, Expect{3, 1, 0}, Expect{4, 0, 1},
-                            Expect{4, 1, 40}})
+    for (const Expect& e : {Expect{0, 0, 360}, Expect{0, 1, -360}, Expect{1, 0, 89}, Expect{1, 1, -45}, Expect{2, 0, 1},
+                            Expect{2, 1, 2400}, Expect{3, 0, 99}, Expect{3, 1, 0}, Expect{4, 0, 1}, Expect{4, 1, 40}})
         EXPECT_FLOAT_EQ(old->GetPointValue(e.point, e.channel), e.value) << e.channel << "," << e.point;
     EXPECT_FLOAT_EQ(old->GetShape()->GetChannel(0).min, -360.0f) << "the class's range, not the stored one";
     // A record of fewer channels gets the missing ones at their first values.
@@ -379,7 +394,7 @@ TEST_F(LiveviewCameraTest, DamagedRecordsOpenAndNeitherPlayNorCountMoreThanOneFr
         Record(1, "One", false, {{1000, 0, 1000}}) + Record(2, "None", false, {}) +
         Record(3, "Far", false, {{nan, nan, nan}, {1e30f, 0, 1e30f}, {-1e30f, 0, 0}}) +
         // A count of points and of channels far beyond what the keys hold.
-        Record(4, "Counts", false, Line(2), "", 2000000000) +
+        Record(4, "Counts", false, Line(2), {}, 2000000000) +
         "[Class]=LiveviewCamera\nIndex=5\nMagic=5\nIndex=-1\nMagic=0\nName=Huge\nClosed=1\nNumData=5\n"
         "NumPoints=2147483647\nP0=1000,0,1000,0,1000\nP1=1400,0,1000,0,1001\n";
     LogCapture log;
