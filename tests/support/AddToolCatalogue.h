@@ -99,5 +99,5 @@ inline constexpr AddToolCatalogueRow kAddToolCatalogue[] = {
 };
 
 // The add commands whose object classes land later: their entries and buttons stay disabled.
-inline constexpr int kLaterAddCommands[] = {1208, 1209, 1221, 1216, 1217, 1210, 1235, 1224, 1239, 1240, 1226,
-                                            1227, 1236, 1212, 1213, 1214, 1237, 1238, 1232, 1234};
+inline constexpr int kLaterAddCommands[] = {1208, 1209, 1221, 1216, 1217, 1210, 1235, 1224, 1239, 1240,
+                                            1226, 1227, 1236, 1212, 1213, 1214, 1237, 1238, 1232, 1234};
