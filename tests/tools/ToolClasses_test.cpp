@@ -14,13 +14,14 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
 {
     std::vector<std::string> tools = ExpectRowsCreateTheirOwnClasses({"Scene"});
     std::erase_if(tools, [](const std::string& name) { return !name.ends_with("Tool"); });
-    EXPECT_EQ(tools,
-              (std::vector<std::string>{"AddAccessoryTool",  "AddAreaGraderTool", "AddBuildingTool",  "AddColumnTool",
-                                        "AddEdgingTool",     "AddHeightGridTool", "AddHeightMapTool", "AddLightTool",
-                                        "AddOverlayTool",    "AddPathGraderTool", "AddPathTool",      "AddPictureTool",
-                                        "AddPlantTool",      "AddPondTool",       "AddRegionTool",    "AddRetWallTool",
-                                        "AddRockBorderTool", "AddRockTool",       "AddSlopeTool",     "AddStreamTool",
-                                        "MoveTool",          "OrbitTool",         "PanTool",          "RotateTool",
-                                        "ScaleTool",         "SelectTool",        "SubMoveTool",      "SubRotateTool",
-                                        "SubScaleTool",      "SubSelectTool",     "ZoomTool"}));
+    EXPECT_EQ(
+        tools,
+        (std::vector<std::string>{
+            "AddAccessoryTool",  "AddAreaGraderTool", "AddBuildingTool",   "AddColumnTool",  "AddEdgingTool",
+            "AddHeightGridTool", "AddHeightMapTool",  "AddLightTool",      "AddOverlayTool", "AddPathGraderTool",
+            "AddPathTool",       "AddPictureTool",    "AddPlantTool",      "AddPondTool",    "AddLiveviewCameraTool",
+            "AddRegionTool",     "AddRetWallTool",    "AddRockBorderTool", "AddRockTool",    "AddSlopeTool",
+            "AddStreamTool",     "MoveTool",          "OrbitTool",         "PanTool",        "RotateTool",
+            "ScaleTool",         "SelectTool",        "SubMoveTool",       "SubRotateTool",  "SubScaleTool",
+            "SubSelectTool",     "ZoomTool"}));
 }

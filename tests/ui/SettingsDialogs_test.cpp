@@ -151,7 +151,9 @@ TEST_F(SettingsDialogsTest, TheTerrainIsResizedOnlyForANewSizeOrResolutionStored
         // With the background picture on, the smallest size becomes the middle one.
         BackPictureSettings picture = settings->GetBackPicture();
         picture.enabled = true;
+        picture.picture = "data\\default\\default.jpg";
         settings->SetBackPicture(picture);
+        ASSERT_TRUE(settings->IsBackPictureEnabled());
         TerrainSettings smallest(nullptr);
         smallest.SetIndices(0, 1);
         EXPECT_TRUE(smallest.Apply());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +15,7 @@ namespace {
 
 constexpr const char* kCameraPrefix = "camera ";
 constexpr size_t kCameraPrefixLength = 7;
+constexpr int kCameraNameStringId = 6096; // "Camera %d"
 
 bool BeginsWithCamera(const std::string& text)
 {
@@ -64,9 +64,13 @@ std::string AddLiveviewCameraTool::NextCameraName(const std::string& defaultName
         if (camera && BeginsWithCamera(camera->GetName()))
             largest = std::max(largest, CameraNumber(camera->GetName()));
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), StringResourceFirstLine(6096).c_str(), static_cast<int>(largest + 1));
-    return buffer;
+    // "Camera %d": the number takes the place of "%d".
+    std::string name = StringResourceFirstLine(kCameraNameStringId);
+    const size_t at = name.find("%d");
+    const std::string number = std::to_string(largest + 1);
+    if (at == std::string::npos)
+        return name + " " + number;
+    return name.replace(at, 2, number);
 }
 
 Object* AddLiveviewCameraTool::CreateObject(bool closed)

@@ -36,12 +36,6 @@ int IndexIn(const float (&values)[3], float value)
     return 1;
 }
 
-Terrain* SceneTerrain()
-{
-    const Scene* scene = Scene::Get();
-    return scene ? dynamic_cast<Terrain*>(scene->GetTerrain()) : nullptr;
-}
-
 } // namespace
 
 TerrainSettings::TerrainSettings(QWidget* parent) : SkinDialog(parent)

@@ -25,11 +25,11 @@ void LiveviewCameraPanel::Refresh()
     PropDlg::Refresh();
     const bool objectMode = !IsDefaultPropsMode();
     // The view from the one selected control point of the one selected path.
-    const std::vector<Object*> selection = objectMode ? GetSelection() : std::vector<Object*>();
-    if (selection.size() == 1) {
+    const std::vector<Object*> selected = objectMode ? GetSelection() : std::vector<Object*>();
+    if (selected.size() == 1) {
         if (UIElement* view = FindGroup(LiveviewCamera::kPropView)) {
             std::string text;
-            const auto* camera = dynamic_cast<const LiveviewCamera*>(selection[0]);
+            const auto* camera = dynamic_cast<const LiveviewCamera*>(selected[0]);
             Vec3 position;
             float yaw = 0.0f, pitch = 0.0f;
             const int index = camera ? camera->GetSelectedPointIndex() : -1;
