@@ -129,6 +129,19 @@ protected:
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
     }
 
+    // The frame's title once it names the landscape; empty when it does not in time.
+    std::string WaitForLandscapeFrame(const PrivateDisplay& display)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const std::string& shown : Titles(display))
+                if (shown.rfind("Brellow Tavik by Quillmoor - camera path", 0) == 0)
+                    return shown;
+            Pause(100);
+        }
+        return "";
+    }
+
     // The title of the first window that shows among the titles, empty when none does in time.
     std::string WaitForOneOf(const PrivateDisplay& display, const std::vector<std::string>& titles, int ms)
     {
@@ -152,8 +165,8 @@ TEST_P(CameraMovieProgramTest, CreateMovieRecordsOnePassOfTheCameraPathAt25Frame
     ASSERT_TRUE(display.IsReady()) << display.Why();
     fs::path landscape;
     auto child = StartOver(display, true, landscape);
-    const std::string frameTitle = "Brellow Tavik by Quillmoor - camera path";
-    ASSERT_NE(WaitForWindow(display, frameTitle).id, 0u) << testing::PrintToString(Titles(display));
+    const std::string frameTitle = WaitForLandscapeFrame(display);
+    ASSERT_FALSE(frameTitle.empty()) << testing::PrintToString(Titles(display));
     Pause(500);
 
     // The save dialog of the movie (the walkthrough's settings come first when that item runs: it is closed and
@@ -201,8 +214,8 @@ TEST_P(CameraMovieProgramTest, WithCameraPlaybackOffCreateMovieIsRefusedAndAsksF
     ASSERT_TRUE(display.IsReady()) << display.Why();
     fs::path landscape;
     auto child = StartOver(display, false, landscape);
-    const std::string frameTitle = "Brellow Tavik by Quillmoor - camera path";
-    ASSERT_NE(WaitForWindow(display, frameTitle).id, 0u) << testing::PrintToString(Titles(display));
+    const std::string frameTitle = WaitForLandscapeFrame(display);
+    ASSERT_FALSE(frameTitle.empty()) << testing::PrintToString(Titles(display));
     Pause(500);
     std::string shown;
     for (int downs = 2; downs <= 3 && shown != "Brellow Tavik"; ++downs) {

@@ -352,8 +352,13 @@ TEST_F(LiveviewCameraTest, APathSavesItsNameAndOutlineAndOpensToTheSamePath)
         return file.substr(name, file.find("[Class]=", name) - name);
     };
     EXPECT_EQ(record(Saved()), record(first));
-    ExpectFuzzSeed("scene_open", "cameras.qdt",
-                   "FileVersion=202\n[SceneObjects]=0\n" + first.substr(at, first.find("[DefaultProps]") - at));
+    // The landscape without the class defaults: the seed of the landscape fuzz target.
+    std::string seed = first;
+    const size_t defaults = seed.find("[DefaultProps]");
+    const size_t view = seed.find("[ViewSettings");
+    ASSERT_LT(defaults, view);
+    seed.erase(defaults, view - defaults);
+    ExpectFuzzSeed("scene_open", "cameras.qdt", seed);
 }
 
 TEST_F(LiveviewCameraTest, OlderPointKeysAndStoredValuesAreReadAndHeldToTheRanges)
