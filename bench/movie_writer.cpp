@@ -38,8 +38,8 @@ class EndlessPath : public WalkthroughCamera
 public:
     bool IsActive() const override { return true; }
     void SetActive(bool) override {}
-    bool IsEndReached() const override { return false; }
-    int32_t CountFrames(float) override { return 1 << 30; }
+    bool IsPassEnded() const override { return false; }
+    int32_t CountMovieFrames(float) override { return 1 << 30; }
 };
 
 // The view window at the desktop's corner; full screen at the movie's size, as the walkthrough of a movie runs.

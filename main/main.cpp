@@ -7,6 +7,7 @@
 #include "app/shell/AppEntry.h"
 #include "app/shell/DialogCommands.h"
 #include "catalog/CatalogClasses.h"
+#include "catalog/SettingsCommands.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tools/ToolClasses.h"
@@ -25,10 +26,13 @@ public:
         InstallPanels();
         // The settings dialogs, printing to scale, page setup, the screen saver's settings and the welcome menu.
         dialogCommands.emplace();
+        // Show/hide, snap and terrain settings, and the movie along a camera path.
+        settingsCommands.emplace();
     }
 
 private:
     std::optional<DialogCommands> dialogCommands;
+    std::optional<SettingsCommands> settingsCommands;
 };
 
 } // namespace

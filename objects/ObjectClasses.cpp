@@ -29,6 +29,7 @@
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
 #include "objects/water/WaterFeatureClasses.h"
+#include "objects/walkthrough/WalkthroughClasses.h"
 
 namespace {
 
@@ -90,4 +91,6 @@ void InstallObjectClasses()
     ClassTable::Install("Stream", CreateInstance<Stream>, Stream::InitClass);
     // Fountains and waterfalls.
     InstallWaterFeatureClasses();
+    // Camera paths of the walkthrough.
+    InstallWalkthroughClasses();
 }

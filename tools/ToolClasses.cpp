@@ -6,6 +6,7 @@
 #include "tools/create/AddBuildingTool.h"
 #include "tools/create/AddEdgingTool.h"
 #include "tools/create/AddHedgeTool.h"
+#include "tools/create/AddLiveviewCameraTool.h"
 #include "tools/create/AddModelTools.h"
 #include "tools/create/AddOverlayTool.h"
 #include "tools/create/AddPathGraderTool.h"
@@ -60,6 +61,7 @@ void InstallToolClasses()
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
     ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
     ClassTable::Install("AddLightTool", CreateInstance<AddLightTool>);
+    ClassTable::Install("AddLiveviewCameraTool", CreateInstance<AddLiveviewCameraTool>);
     ClassTable::Install("AddOverlayTool", CreateInstance<AddOverlayTool>);
     ClassTable::Install("AddPathGraderTool", CreateInstance<AddPathGraderTool>);
     ClassTable::Install("AddPathTool", CreateInstance<AddPathTool>);

@@ -24,6 +24,7 @@ constexpr int kPictureFiles = 1141;
 constexpr int kModelFiles = 1184;
 constexpr int kMaterialFiles = 1185;
 constexpr int kLandscapeFiles = 6500;
+constexpr int kMovieFiles = 6540;
 
 // Names proposed to the save dialogs are cut to the path length of the file
 // format's dialogs.
@@ -251,6 +252,12 @@ bool PromptOpenBitmap(std::string& out, QWidget* parent)
 bool PromptSaveBitmap(std::string& out, QWidget* parent)
 {
     return RunDialog(Single(FileDialogRequest::Kind::Save, Text(kBitmapFiles), ".bmp", FolderKind::Screenshot), "", out,
+                     parent);
+}
+
+bool PromptSaveMovie(std::string& out, QWidget* parent)
+{
+    return RunDialog(Single(FileDialogRequest::Kind::Save, Text(kMovieFiles), ".avi", FolderKind::Movie), "", out,
                      parent);
 }
 

@@ -75,6 +75,7 @@ namespace FolderKind {
 constexpr int32_t Material = 0;
 constexpr int32_t Picture = 1;
 constexpr int32_t Screenshot = 2;
+constexpr int32_t Movie = 3;
 constexpr int32_t Scene = 4;
 constexpr int32_t SampleScene = 5;
 constexpr int32_t Model = 6;
@@ -92,6 +93,8 @@ bool PromptOpenImportPicture(const char* initialName, std::string& out, QWidget*
 bool PromptOpenImportMaterial(const char* initialName, std::string& out, QWidget* parent = nullptr);
 bool PromptOpenBitmap(std::string& out, QWidget* parent = nullptr);
 bool PromptSaveBitmap(std::string& out, QWidget* parent = nullptr);
+// A walkthrough movie (".avi", the movies' folder); asks before replacing a file.
+bool PromptSaveMovie(std::string& out, QWidget* parent = nullptr);
 bool PromptSaveModel(std::string& out, QWidget* parent = nullptr);
 bool PromptOpenPriceList(std::string& out, QWidget* parent = nullptr);
 bool PromptSavePriceList(std::string& inOut, QWidget* parent = nullptr);

@@ -133,11 +133,11 @@ bool MovieWriter::WriteFrame()
         return false;
     // 1. The frames of the whole path, for the progress text, before anything is written.
     if (!frameCountKnown) {
-        frameCount = cameraPath ? cameraPath->CountFrames(kFrameStep) : 0;
+        frameCount = cameraPath ? cameraPath->CountMovieFrames(kFrameStep) : 0;
         frameCountKnown = true;
     }
     // 2. The end of the path, or a stop.
-    if (!cameraPath || cameraPath->IsEndReached() || stopFlag)
+    if (!cameraPath || cameraPath->IsPassEnded() || stopFlag)
         return false;
     // 3. The presented frame.
     Device* device = CurrentDevice;

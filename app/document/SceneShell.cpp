@@ -106,3 +106,5 @@ bool SceneShell::IsViewTopDown()
 {
     return false;
 }
+
+void SceneShell::SetViewEyeAndTarget(const Vec3&, const Vec3&) {}

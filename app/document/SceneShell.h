@@ -61,6 +61,9 @@ public:
     virtual bool GetViewLens(ViewLens& lens);
     // The view looks straight down (its top-down mode); false without a view (the default).
     virtual bool IsViewTopDown();
+    // The view's current camera moves: its eye, then its target, and the view follows. Nothing without a view (the
+    // default).
+    virtual void SetViewEyeAndTarget(const Vec3& eye, const Vec3& target);
 
     // The view's block of the landscape file ("[ViewSettings 0]", "[ViewSettings 1]", "ViewSetting"). Without a
     // view the default shell reads the block past (so the price list after it is found) and keeps its values, and

@@ -204,15 +204,11 @@ bool IsPendingCommand(int id)
     case CT::kPrintSetup:
     case CT::kPrintToScale:
     case CT::kWalkthrough:
-    case CT::kCreateMovie:
-    case CT::kSnapSettings:
-    case CT::kTerrainSettings:
     case CT::kEnvironmentSettings:
     case CT::kPlantGrowth:
     case CT::kScreenSaver:
     case CT::kProgramSettings:
     case CT::kBackPicture:
-    case CT::kShowHide:
     case 3141:
     case 3142:
     case 3143:

@@ -179,6 +179,14 @@ bool AppSceneShell::IsViewTopDown()
     return view && view->IsTopDown();
 }
 
+void AppSceneShell::SetViewEyeAndTarget(const Vec3& eye, const Vec3& target)
+{
+    if (View* view = View::Current()) {
+        view->SetEye(eye, false);
+        view->SetTarget(target, true);
+    }
+}
+
 void AppSceneShell::SetViewCursor(int cursorIndex)
 {
     if (Viewport* viewport = CurrentViewport())

@@ -34,6 +34,7 @@ public:
     // The view's current camera with the perspective projection's planes.
     bool GetViewLens(ViewLens& lens) override;
     bool IsViewTopDown() override;
+    void SetViewEyeAndTarget(const Vec3& eye, const Vec3& target) override;
     // The application's cursor of the index on the viewport.
     void SetViewCursor(int cursorIndex) override;
     // The main frame's side panel; the empty and the multi-type panel from the installed panel factory.

@@ -79,7 +79,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Picture",               ClassIds::Picture},
         {"Plant",                 ClassIds::Plant},
         {"Pond",                  ClassIds::Pond},
-        {"LiveviewCamera",        ClassIds::LiveviewCamera},          // not built yet
+        {"LiveviewCamera",        ClassIds::LiveviewCamera},
         {"Region",                ClassIds::Region},
         {"RetWall",               ClassIds::RetWall},
         {"Rock",                  ClassIds::Rock},
@@ -123,7 +123,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddPictureTool",        ClassIds::AddPictureTool},
         {"AddPlantTool",          ClassIds::AddPlantTool},
         {"AddPondTool",           ClassIds::AddPondTool},
-        {"AddLiveviewCameraTool", ClassIds::AddLiveviewCameraTool},   // not built yet
+        {"AddLiveviewCameraTool", ClassIds::AddLiveviewCameraTool},
         {"AddRegionTool",         ClassIds::AddRegionTool},
         {"AddRetWallTool",        ClassIds::AddRetWallTool},
         {"AddRockBorderTool",     ClassIds::AddRockBorderTool},

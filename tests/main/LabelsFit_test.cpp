@@ -51,6 +51,9 @@
 #include "support/app/AppFixture.h"
 #include "tests/main/LabelFit.h"
 #include "ui/panels/PanelFactory.h"
+#include "ui/dialogs/ShowHideDlg.h"
+#include "ui/dialogs/SnapSettings.h"
+#include "ui/dialogs/TerrainSettings.h"
 #include "ui/panels/PropDlg.h"
 #include "ui/panels/TextDlg.h"
 #include "ui/panels/ValueGroups.h"
@@ -128,6 +131,9 @@ TEST_F(LabelsFitTest, EveryDialogShowsItsTextsWhole)
         {"Plant hardiness zones", [] { return std::make_unique<PlantZoneDlg>(nullptr); }},
         {"Plant search", [] { return std::make_unique<PlantSearchDlg>(PlantSearch(), nullptr); }},
         {"Custom materials", [] { return std::make_unique<CustomMaterialDlg>(CustomMaterialList(), nullptr); }},
+        {"Show/hide objects", [] { return std::make_unique<ShowHideDlg>(nullptr); }},
+        {"Snap and grid settings", [] { return std::make_unique<SnapSettings>(nullptr); }},
+        {"Terrain settings", [] { return std::make_unique<TerrainSettings>(nullptr); }},
         {"Artwork chooser",
          [] {
              return std::make_unique<ArtBrowser>(

@@ -74,7 +74,8 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
     const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt", "ground_path.qdt",
                                  "ground_overlay.qdt", "placed_models.qdt",  "plants_rocks_lights.qdt",
                                  "sculpting.qdt",      "walls.qdt",          "water_features.qdt",
-                                 "houses.qdt",         "hedges.qdt",         "house_wallobjects.qdt"};
+                                 "houses.qdt",         "hedges.qdt",         "house_wallobjects.qdt",
+                                 "cameras.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

@@ -1132,7 +1132,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
-        {"Utilities", {"Liveview_Camera", "Text", "Dimension"}},
+        {"Utilities", {"Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
         SCOPED_TRACE(menu);
@@ -1192,6 +1192,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
+        {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1225,6 +1226,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}, {10, 60}})
                     at(dx, dy, 1);
                 at(-60, 60, 3);
+                break;
+            }
+            if (className == "LiveviewCamera") {
+                // Three clicks and a right click: a camera path of four points.
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}})
+                    at(dx, dy, 1);
+                at(-60, 40, 3);
                 break;
             }
             for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {-60, 40}})

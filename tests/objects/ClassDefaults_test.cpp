@@ -105,6 +105,9 @@ const PanelDifference kDifferences[] = {
     {.className = "Slope",
      .reason = "the edit panel adds the angle and the grade its rise and run give",
      .editOnly = {7, 8}},
+    {.className = "LiveviewCamera",
+     .reason = "the add panel has neither \"Closed\" nor the view from the picked point",
+     .editOnly = {5, 13}},
 };
 
 bool Contains(const std::vector<int32_t>& ids, int32_t id)

@@ -42,10 +42,11 @@ TEST_F(SceneOpenSeedsTest, EveryStoredClassHasARecordInTheSeeds)
             << rows[i].GetClassName() << " has no record in fuzz/corpus/scene_open";
     }
     // The families this program stores, at least.
-    for (const char* name : {"Terrain",   "Skybox",   "Group",  "RetWall",    "Edging",      "Region",   "Path",
-                             "Overlay",   "Pond",     "Stream", "RockBorder", "Accessory",   "Column",   "Picture",
-                             "Plant",     "Rock",     "Light",  "AreaGrader", "PathGrader",  "Slope",    "HeightGrid",
-                             "HeightMap", "Building", "Hedge",  "TreeEditor", "ShrubEditor", "Fountain", "Waterfall"})
+    for (const char* name :
+         {"Terrain",    "Skybox",      "Group",      "RetWall",   "Edging",        "Region",    "Path",     "Overlay",
+          "Pond",       "Stream",      "RockBorder", "Accessory", "Column",        "Picture",   "Plant",    "Rock",
+          "Light",      "AreaGrader",  "PathGrader", "Slope",     "HeightGrid",    "HeightMap", "Building", "Hedge",
+          "TreeEditor", "ShrubEditor", "Fountain",   "Waterfall", "LiveviewCamera"})
         EXPECT_EQ(stored.count(name), 1u) << name;
 }
 

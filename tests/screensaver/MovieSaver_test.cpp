@@ -76,8 +76,8 @@ public:
     explicit FramesPath(int32_t frames) : length(frames) {}
     bool IsActive() const override { return true; }
     void SetActive(bool) override {}
-    bool IsEndReached() const override { return position >= length; }
-    int32_t CountFrames(float) override { return length - position + 1; }
+    bool IsPassEnded() const override { return position >= length; }
+    int32_t CountMovieFrames(float) override { return length - position + 1; }
     int32_t length;
     int32_t position = 0;
 };

@@ -28,6 +28,7 @@
 #include "objects/terrain/walls/RetWall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
+#include "objects/walkthrough/LiveviewCamera.h"
 #include "objects/water/Stream.h"
 #include "tests/app/document/HeadlessStart.h"
 
@@ -105,11 +106,12 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass,  &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
-          &Light::InitClass,      &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
-          &Overlay::InitClass,    &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
-          &Edging::InitClass,     &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
-          &HeightGrid::InitClass, &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass})
+         {&Accessory::InitClass,     &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
+          &Light::InitClass,         &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
+          &Overlay::InitClass,       &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
+          &Edging::InitClass,        &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
+          &HeightGrid::InitClass,    &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass,
+          &LiveviewCamera::InitClass})
         init();
 }
 
@@ -121,7 +123,7 @@ std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
             &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
             &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
             &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps(),      &Hedge::DefaultProps()};
+            &Slope::DefaultProps(),      &Hedge::DefaultProps(),      &LiveviewCamera::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

@@ -150,6 +150,7 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddWindowTool", Gesture::OnWall, {"T4", "N7"}},
         {"AddDoorTool", Gesture::OnWall, {"T4", "N7"}},
         {"AddBuildingLightTool", Gesture::OnWall, {"T4", "N7", "I9(-1)"}},
+        {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
     };
     return tools;
 }

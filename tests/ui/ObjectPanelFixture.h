@@ -40,6 +40,7 @@
 #include "objects/terrain/ground/Region.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/terrain/walls/RetWall.h"
+#include "objects/walkthrough/LiveviewCamera.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
@@ -179,6 +180,10 @@ protected:
         if (classId == ClassIds::Picture)
             return Placed<Picture>(classId, [&](Picture& o) {
                 o.Init("data\\picture\\shrub1.tga", at, 48.0f, 60.0f, 0.0f, 0.0f, true, false, 0.0f);
+            });
+        if (classId == ClassIds::LiveviewCamera)
+            return Placed<LiveviewCamera>(classId, [&](LiveviewCamera& o) {
+                o.Init("Camera 1", line, Ones(4, 0.0f), Ones(4, 0.0f), Ones(4, 0.0f), false);
             });
         if (classId == ClassIds::Plant)
             return Placed<Plant>(classId, [&](Plant& o) { o.Init("data\\tree\\Red Maple.ism", at, 0.0f); });

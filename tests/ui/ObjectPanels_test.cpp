@@ -107,6 +107,7 @@ std::vector<Row> Rows()
 {
     const auto pointsTool = [](const State& s) { return s.toolMode ? Shown::Disabled : PerPoint(s); };
     const auto toolDisabled = [](const State& s) { return EnabledIf(!s.toolMode); };
+    const auto onlyPicked = [](const State& s) { return EnabledIf(s.editing && s.points); };
     return {
         {"RegionPanel", &ClassIds::Region, 133, 563, {{8, EditPoints}, {9, PerPoint}, {6, Always}}},
         {"PathPanel", &ClassIds::Path, 135, 564, {{8, EditPoints}, {9, PerPoint}, {11, PerPoint}}},
@@ -154,6 +155,20 @@ std::vector<Row> Rows()
         {"TreeEditorPanel", &ClassIds::ShrubEditor, 635, 635, {{10, Always}, {50, Always}, {56, ObjectOnly}}},
         {"FountainPanel", &ClassIds::Fountain, 162, 582, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
         {"WaterfallPanel", &ClassIds::Waterfall, 161, 581, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
+        // A camera path's per-point values and its view from the picked point: only point by point.
+        {"LiveviewCameraPanel",
+         &ClassIds::LiveviewCamera,
+         156,
+         576,
+         {{6, EditPoints},
+          {7, onlyPicked},
+          {8, onlyPicked},
+          {9, onlyPicked},
+          {10, onlyPicked},
+          {11, onlyPicked},
+          {12, onlyPicked},
+          {13, [](const State& s) { return s.toolMode ? Shown::Absent : EnabledIf(s.editing && s.points); }},
+          {4, Always}}},
         // "Gable roof" only over picked walls while points are edited, never in the add tool's panel.
         {"BuildingPanel",
          &ClassIds::Building,

@@ -7,6 +7,7 @@
 #include "ui/panels/plants/PlantPanels.h"
 #include "ui/panels/structures/StructurePanels.h"
 #include "ui/panels/terrain/TerrainPanels.h"
+#include "ui/panels/walkthrough/WalkthroughPanels.h"
 #include "ui/panels/water/WaterPanels.h"
 
 namespace {
@@ -82,6 +83,7 @@ void InstallPanels()
         InstallPlantPanels();
         InstallStructurePanels();
         InstallWaterPanels();
+        InstallWalkthroughPanels();
         return true;
     }();
     (void)installed;

@@ -16,10 +16,10 @@ public:
 
     virtual bool IsActive() const = 0;
     virtual void SetActive(bool on) = 0;
-    virtual bool IsEndReached() const = 0;
+    virtual bool IsPassEnded() const = 0;
     // Runs the path from its current state in steps of timeStep seconds until its end is reached, puts the state
     // back, and answers the number of steps + 1.
-    virtual int32_t CountFrames(float timeStep) = 0;
+    virtual int32_t CountMovieFrames(float timeStep) = 0;
 
     // The object as a camera path; null for any other object and for null.
     static WalkthroughCamera* Of(Object* object);

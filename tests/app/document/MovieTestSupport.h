@@ -35,14 +35,14 @@ public:
 
     bool IsActive() const override { return active; }
     void SetActive(bool on) override { active = on; }
-    bool IsEndReached() const override { return position >= length; }
+    bool IsPassEnded() const override { return position >= length; }
     // Runs the path from where it is with the step until its end and puts it back: the steps + 1.
-    int32_t CountFrames(float timeStep) override
+    int32_t CountMovieFrames(float timeStep) override
     {
         countSteps.push_back(timeStep);
         const int32_t saved = position;
         int32_t steps = 0;
-        while (!IsEndReached()) {
+        while (!IsPassEnded()) {
             ++position;
             ++steps;
         }
@@ -54,7 +54,7 @@ public:
     int32_t length;
     int32_t position = 0;
     bool active = false;
-    // The steps CountFrames was asked with.
+    // The steps CountMovieFrames was asked with.
     std::vector<float> countSteps;
 };
 

@@ -78,8 +78,8 @@ public:
 
     bool IsActive() const override { return active; }
     void SetActive(bool on) override { active = on; }
-    bool IsEndReached() const override { return false; }
-    int32_t CountFrames(float) override { return 1; }
+    bool IsPassEnded() const override { return false; }
+    int32_t CountMovieFrames(float) override { return 1; }
 
     bool active = false;
 };

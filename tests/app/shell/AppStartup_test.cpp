@@ -134,8 +134,8 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
         {
             bool IsActive() const override { return true; }
             void SetActive(bool) override {}
-            bool IsEndReached() const override { return false; }
-            int32_t CountFrames(float) override { return 100; }
+            bool IsPassEnded() const override { return false; }
+            int32_t CountMovieFrames(float) override { return 100; }
         } path;
         const std::string movie =
             (std::filesystem::temp_directory_path() / ("brellow-fps-" + std::to_string(::getpid()) + ".avi")).string();
