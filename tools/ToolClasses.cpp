@@ -25,6 +25,7 @@
 #include "tools/transform/RotateTool.h"
 #include "tools/transform/ScaleTool.h"
 #include "tools/view/LeftDragViewTool.h"
+#include "tools/walkthrough/LiveviewTool.h"
 
 void InstallToolClasses()
 {
@@ -41,6 +42,7 @@ void InstallToolClasses()
     ClassTable::Install("OrbitTool", CreateInstance<OrbitTool>);
     ClassTable::Install("PanTool", CreateInstance<PanTool>);
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
+    ClassTable::Install("LiveviewTool", CreateInstance<LiveviewTool>);
     ClassTable::Install("CreateTool", nullptr);
     ClassTable::Install("AddShapeTool", nullptr);
     // The add tools of the classes built: each lights its Add entry and its bar button.
