@@ -120,7 +120,7 @@ QImage WalkthroughArt::HelpPanel(bool walking)
             {{"Esc"}, 0, "Back to the design"},
         };
     }
-    const double rowHeight = 21;
+    const double rowHeight = 20;
     const double height = 40 + rowHeight * static_cast<double>(rows.size()) + 8;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
