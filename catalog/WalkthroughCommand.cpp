@@ -4,6 +4,7 @@
 #include "app/document/SceneShell.h"
 #include "app/shell/AppWin.h"
 #include "app/shell/CommandTable.h"
+#include "app/view/View.h"
 #include "ui/dialogs/LiveviewSettings.h"
 
 void WalkthroughCommand::Execute(int)
@@ -17,8 +18,11 @@ void WalkthroughCommand::Execute(int)
         start = dialog.exec() == QDialog::Accepted;
     }
     SceneShell::Get().MarkViewportDirty();
-    if (start)
-        scene->StartLiveview();
+    // The tab strip marked the walkthrough's tab when it was clicked: without a walk the view's own mode is marked
+    // again.
+    if (!start || !scene->StartLiveview())
+        if (View* view = View::Current())
+            view->SetViewMode(view->GetViewMode());
     SceneShell::Get().UpdateCommandUI();
 }
 
