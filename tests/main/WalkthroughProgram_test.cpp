@@ -174,11 +174,20 @@ protected:
         Key(display, "Return");
         EXPECT_TRUE(WaitForNoWindow(display, kSettingsTitle));
         EXPECT_TRUE(WaitForLogCount(child, kStartingLog, walk)) << child.Output();
-        Pause(1500);
+        // The lighting is baked first (the log holds its lines while the walk runs): the walk is there once the
+        // screen shows it.
+        std::string shot;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        do {
+            Pause(500);
+            shot = Shot(display, "walk-" + std::to_string(walk));
+        } while (!IsFullScreenWalk(shot) && std::chrono::steady_clock::now() < deadline);
+        Pause(1000);
         return Shot(display, "walk-" + std::to_string(walk));
     }
-    // The walk covers the screen: no chrome of the editor, sky in the upper part, ground in the lower.
-    void ExpectFullScreenWalk(const std::string& shot)
+    // The shares of the upper part that is sky, of the lower part that is not, and of the top rows that are the grey
+    // of the editor's bars.
+    static bool Judge(const std::string& shot, double& sky, double& ground, double& grey)
     {
         const JudgeRun run = OutsideJudge::Run(
             "import sys\n"
@@ -195,13 +204,24 @@ protected:
             "    return good / n\n"
             "sky = share(range(4, h // 5, 4), lambda p: p[2] > p[0] + 20 and p[2] > 110)\n"
             "ground = share(range(h - h // 6, h - 4, 4), lambda p: not (p[2] > p[0] + 20 and p[2] > 110))\n"
-            "# The editor's chrome: the grey of the frame's bars along the top and the side panel's column.\n"
             "grey = share(range(0, 24, 2), lambda p: abs(p[0] - p[1]) < 6 and abs(p[1] - p[2]) < 6 and p[0] > 150)\n"
             "print('%.3f %.3f %.3f' % (sky, ground, grey))\n",
             {shot});
-        ASSERT_TRUE(run.Ok()) << run.errors;
-        double sky = 0.0, ground = 0.0, grey = 1.0;
+        if (!run.Ok())
+            return false;
         std::istringstream(run.output) >> sky >> ground >> grey;
+        return true;
+    }
+    static bool IsFullScreenWalk(const std::string& shot)
+    {
+        double sky = 0.0, ground = 0.0, grey = 1.0;
+        return Judge(shot, sky, ground, grey) && sky > 0.8 && ground > 0.8 && grey < 0.1;
+    }
+    // The walk covers the screen: no chrome of the editor, sky in the upper part, ground in the lower.
+    void ExpectFullScreenWalk(const std::string& shot)
+    {
+        double sky = 0.0, ground = 0.0, grey = 1.0;
+        ASSERT_TRUE(Judge(shot, sky, ground, grey)) << shot;
         EXPECT_GT(sky, 0.8) << "no sky above: " << shot;
         EXPECT_GT(ground, 0.8) << "no ground below: " << shot;
         EXPECT_LT(grey, 0.1) << "the editor's chrome shows: " << shot;
