@@ -47,8 +47,8 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-// The pond, stream and rock border of the water features' landscape, a few trees beyond the pond, and the
-// perspective camera at the lot's south edge looking north over the pond.
+// The pond, stream and rock border of the water features' landscape, a few trees east of it, and the perspective
+// camera at the lot's south edge looking north between them (the ground below the walker is grass, not water).
 std::string PondLandscape()
 {
     std::string text = ReadFile(fs::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open/water_features.qdt");
@@ -60,9 +60,9 @@ std::string PondLandscape()
     {
         const char* model;
         const char* position;
-    } placed[] = {{"Blue Colorado Spruce", "450.000000,0.000000,760.000000"},
-                  {"Paper Birch", "780.000000,0.000000,700.000000"},
-                  {"Red Maple", "620.000000,0.000000,980.000000"}};
+    } placed[] = {{"Blue Colorado Spruce", "1150.000000,0.000000,760.000000"},
+                  {"Paper Birch", "1480.000000,0.000000,700.000000"},
+                  {"Red Maple", "1320.000000,0.000000,980.000000"}};
     int handle = 9000;
     for (const auto& tree : placed) {
         trees += "[Class]=Tree\nIndex=" + std::to_string(handle) + "\nMagic=" + std::to_string(handle + 1) +
@@ -74,8 +74,8 @@ std::string PondLandscape()
     }
     return text.substr(0, end) + trees +
            "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,3200.000000,1344.000000\n"
-           "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\nEye=600.000000,90.000000,120.000000\n"
-           "At=600.000000,40.000000,700.000000\nViewSetting=1\n[PriceList]=Category\tItem\tDescription\tPrice\n";
+           "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\nEye=1300.000000,90.000000,120.000000\n"
+           "At=1300.000000,40.000000,700.000000\nViewSetting=1\n[PriceList]=Category\tItem\tDescription\tPrice\n";
 }
 
 // The share of the pixels inside the box (left, top, right, bottom) that differ between two pictures by more than
