@@ -20,7 +20,7 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
                                         "AddOverlayTool",    "AddPathGraderTool", "AddPathTool",      "AddPictureTool",
                                         "AddPlantTool",      "AddPondTool",       "AddRegionTool",    "AddRetWallTool",
                                         "AddRockBorderTool", "AddRockTool",       "AddSlopeTool",     "AddStreamTool",
-                                        "MoveTool",          "OrbitTool",         "PanTool",          "RotateTool",
-                                        "ScaleTool",         "SelectTool",        "SubMoveTool",      "SubRotateTool",
-                                        "SubScaleTool",      "SubSelectTool",     "ZoomTool"}));
+                                        "MoveTool",          "OrbitTool",         "PanTool",          "LiveviewTool",
+                                        "RotateTool",        "ScaleTool",         "SelectTool",       "SubMoveTool",
+                                        "SubRotateTool",     "SubScaleTool",      "SubSelectTool",    "ZoomTool"}));
 }
