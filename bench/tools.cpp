@@ -3,7 +3,9 @@
 //     pick index and, in the same run, with every ray asking every object (goal: under 1 ms a move);
 //   - one drag step of the Move tool with 1,000 selected objects (goal: under 5 ms);
 //   - the point pick of the control-point tool over 50 selected outlines of 200 points (goal: under 2 ms);
-//   - the selection marks of 1,000 top-level groups queued and drawn in one frame (reported).
+//   - the selection marks of 1,000 top-level groups queued and drawn in one frame (reported);
+//   - one step of the walkthrough's walker with the Up arrow held over 1,000 objects: its ground ray through the
+//     scene's pick with the walkable-class filter, the camera and the still frame (goal: under 1 ms).
 
 #include <cmath>
 #include <memory>
@@ -31,6 +33,9 @@
 #include "tools/points/SubSelectTool.h"
 #include "tools/select/SelectTool.h"
 #include "tools/transform/TransformTool.h"
+#include "tools/walkthrough/LiveviewTool.h"
+#include "core/base/FrameClock.h"
+#include "platform/input/VirtualKeys.h"
 
 namespace {
 
@@ -281,6 +286,61 @@ void BM_GroupMarks(benchmark::State& state)
     RenderList::Get().Clear();
 }
 BENCHMARK(BM_GroupMarks)->Unit(benchmark::kMicrosecond);
+
+// The walker's view: the Up arrow held, the perspective camera at walking height looking north.
+class WalkingHost : public TopDownHost
+{
+public:
+    bool IsKeyHeld(int virtualKey) override { return virtualKey == VirtualKey::Up; }
+    bool GetCamera(Vec3& outEye, Vec3& outTarget) override
+    {
+        outEye = eye;
+        outTarget = target;
+        return true;
+    }
+    void SetCamera(const Vec3& newEye, const Vec3& newTarget) override
+    {
+        eye = newEye;
+        target = newTarget;
+    }
+    Vec3 eye{1600.0f, 60.0f, 100.0f};
+    Vec3 target{1600.0f, 60.0f, 200.0f};
+};
+
+// 1,000 boxes on a lattice 100 apart; the walker walks north through them, a frame of 16 ms a step (and is put back
+// at the start every 1,000 steps, so that it stays among them).
+void BM_WalkingStep(benchmark::State& state)
+{
+    boxesBounded = true;
+    Object::BoundsChanged();
+    Setup setup;
+    WalkingHost walking;
+    ScopedInstall<ToolHost> walkingInstall{&walking};
+    for (int i = 0; i < 1000; ++i)
+        setup.AddThing(Vec3((i % 32) * 100.0f + 50.0f, 0.0f, (i / 32) * 100.0f + 50.0f), 20.0f);
+    setup.scene->CommitChanges(false);
+    setup.settings.soundVolume = 0;
+    FrameClock::SetTimeStep(0.016f);
+    FrameClock::SetRunningTime(10.0f);
+    auto* tool = static_cast<LiveviewTool*>(setup.scene->SetTool(ClassIds::LiveviewTool));
+    if (!tool)
+        state.SkipWithError("no walkthrough tool");
+    int step = 0;
+    for (auto _ : state) {
+        if (++step % 1000 == 0) {
+            state.PauseTiming();
+            walking.eye = Vec3(1600.0f, 60.0f, 100.0f);
+            walking.target = Vec3(1600.0f, 60.0f, 200.0f);
+            tool->Activate();
+            state.ResumeTiming();
+        }
+        FrameClock::SetRunningTime(FrameClock::GetRunningTime() + 0.016f);
+        tool->Update();
+        tool->AfterUpdate();
+    }
+    benchmark::DoNotOptimize(walking.eye);
+}
+BENCHMARK(BM_WalkingStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,7 +4,9 @@
 // 33 ms (30 frames a second); the triangles the terrain sent are a counter beside it. In the same run, as the
 // references that make the figure comparable across machines: the lot top-down outside the walkthrough (every tile
 // at its flatness level), and the rasterizer's grid scene (bench_software_device's BM_TerrainGrid: a grid of
-// 131,072 triangles). The drawing is on one thread, as the software device's walkthrough runs by default here.
+// 131,072 triangles). The walkthrough frame is measured again with the walker's help panel drawn over it, which is
+// what the walkthrough tool adds to the frame. The drawing is on one thread, as the software device's walkthrough
+// runs by default here.
 //   build/bench/bench/bench_walkthrough_frame
 
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/EngineClasses.h"
 #include "engine/device/RenderHost.h"
+#include "engine/draw/SpriteDrawing.h"
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/mesh/MeshVertex.h"
 #include "engine/model/Model.h"
@@ -150,7 +153,7 @@ public:
     }
 
     // One frame: the sky around the eye, the terrain pass, its lightmap pass.
-    void Frame(const ViewMatrix& view, bool walkthrough)
+    void Frame(const ViewMatrix& view, bool walkthrough, Texture* overlay = nullptr)
     {
         host.walkthrough = walkthrough;
         Matrix projection;
@@ -170,6 +173,11 @@ public:
         terrain->Draw(context);
         terrain->DrawLightmapPass(context);
         context.FlushRenderItems();
+        // The walker's help panel over the picture, at its own size in the top left corner.
+        if (overlay)
+            DrawScreenImage(overlay, ScreenRect(0, 0, overlay->GetWidth(), overlay->GetHeight()),
+                            ScreenRect(10, 10, 10 + overlay->GetWidth(), 10 + overlay->GetHeight()), RenderModeSprite2D,
+                            0xFFFFFFFFu);
         device->EndScene(context);
     }
 
@@ -186,7 +194,7 @@ public:
     bool ok = false;
 };
 
-void RunFrames(benchmark::State& state, bool walkthrough)
+void RunFrames(benchmark::State& state, bool walkthrough, bool overlay = false)
 {
     Lot lot;
     if (!lot.ok || !lot.terrain) {
@@ -200,10 +208,11 @@ void RunFrames(benchmark::State& state, bool walkthrough)
         view.LookAt(Vec3(300, 100, 300), Vec3(1600, 60, 1500), Vec3(0, 1, 0));
     else
         view.LookAt(Vec3(1344, 3200, 1344), Vec3(1344, 0, 1344), Vec3(0, 0, 1));
-    lot.Frame(view, walkthrough);
+    Texture* help = overlay ? Resources::GetTexture("data\\ui\\lv_help.tga") : nullptr;
+    lot.Frame(view, walkthrough, help);
     const RasterCounters before = TheRasterState.counters;
     for (auto _ : state)
-        lot.Frame(view, walkthrough);
+        lot.Frame(view, walkthrough, help);
     const RasterCounters after = TheRasterState.counters;
     const double frames = static_cast<double>(state.iterations());
     state.counters["terrain_triangles"] = static_cast<double>(lot.terrain->GetTrianglesDrawn());
@@ -217,6 +226,14 @@ void BM_WalkthroughFrame(benchmark::State& state)
     RunFrames(state, true);
 }
 BENCHMARK(BM_WalkthroughFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with the walker's help panel (512 x 256) over it: what the walkthrough tool adds to a frame's
+// drawing (goal: under 1 ms more than the frame without it).
+void BM_WalkthroughFrameWithHelp(benchmark::State& state)
+{
+    RunFrames(state, true, true);
+}
+BENCHMARK(BM_WalkthroughFrameWithHelp)->Unit(benchmark::kMillisecond);
 
 void BM_TopDownFrame(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include "app/shell/CommandTable.h"
 #include "catalog/CustomMaterialAction.h"
 #include "catalog/MatListDlg.h"
+#include "catalog/WalkthroughCommand.h"
 #include "catalog/chooser/ArtBrowser.h"
 
 namespace {
@@ -52,6 +53,7 @@ void InstallCatalogClasses()
 {
     static MaterialListCommand materialList;
     AppCommands::SetHandler(CommandTable::kMaterialList, &materialList);
+    WalkthroughCommand::Install();
     static CatalogDialogs dialogs;
     static ScopedInstall<PanelDialogs> dialogsInstall(&dialogs);
 }

@@ -17,8 +17,9 @@ public:
     bool HasCustomMaterialsDialog() const override { return true; }
 };
 
-// Installs what the catalogue library adds to the program: the main frame's handler of the Material List command,
-// which opens the project material list, and the catalogue's answers to the panels' dialogs. The program and the
-// catalogue's tests call it once at start-up; calling it again changes nothing. Until it is called the command stays
+// Installs what the catalogue library adds to the program: the main frame's handlers of the Material List command,
+// which opens the project material list, and of the Walkthrough command, which opens the walkthrough settings and
+// starts the walkthrough, and the catalogue's answers to the panels' dialogs. The program and the
+// catalogue's tests call it once at start-up; calling it again changes nothing. Until it is called the commands stay
 // disabled and a click on a catalog picture chooses nothing.
 void InstallCatalogClasses();

@@ -30,6 +30,7 @@
 #include "tools/transform/RotateTool.h"
 #include "tools/transform/ScaleTool.h"
 #include "tools/view/LeftDragViewTool.h"
+#include "tools/walkthrough/LiveviewTool.h"
 
 void InstallToolClasses()
 {
@@ -46,6 +47,7 @@ void InstallToolClasses()
     ClassTable::Install("OrbitTool", CreateInstance<OrbitTool>);
     ClassTable::Install("PanTool", CreateInstance<PanTool>);
     ClassTable::Install("ZoomTool", CreateInstance<ZoomTool>);
+    ClassTable::Install("LiveviewTool", CreateInstance<LiveviewTool>);
     ClassTable::Install("CreateTool", nullptr);
     ClassTable::Install("AddShapeTool", nullptr);
     ClassTable::Install("AddWallObjectTool", nullptr);

@@ -12,6 +12,13 @@
 //                                       translucent disc with a tick every 15
 //                                       degrees and a rim, laid flat under the
 //                                       turn of a rotation drag
+//   data/ui/lv_help.tga                 the walkthrough's help panel: every
+//   data/ui/lv_help_backpicture.tga     key and mouse action of the walk (the
+//                                       second without the walking keys, for
+//                                       the walk before the background
+//                                       picture); data/ui/lv_f1help.tga the
+//                                       hint "Press F1 for help", all in the
+//                                       interface's font (WalkthroughArt)
 //   resources/brellow/bitmaps/<id>.png  the skin's background tiles, frame,
 //                                       well and track reliefs, and the
 //                                       controls' pictures, the bar buttons'
@@ -29,12 +36,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +52,7 @@
 #include "platform/fs/SafeSave.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "utilities/brellow-uiart/SkinArt.h"
+#include "utilities/brellow-uiart/WalkthroughArt.h"
 
 namespace {
 
@@ -821,6 +831,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: brellow-uiart ROOT\n");
         return 2;
     }
+    // Text needs the font database, which needs a GUI application; no display is needed.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
     const std::filesystem::path root = argv[1];
     const std::filesystem::path cursors = root / "resources/brellow/cursors";
     const std::filesystem::path icons = root / "resources/brellow/icons";
@@ -869,6 +883,10 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!WriteTga((ui / "rotate_tool.tga").string(), RotationGauge()))
+        return 1;
+    if (!WriteTga((ui / "lv_help.tga").string(), ToImage32(WalkthroughArt::HelpPanel(true))) ||
+        !WriteTga((ui / "lv_help_backpicture.tga").string(), ToImage32(WalkthroughArt::HelpPanel(false))) ||
+        !WriteTga((ui / "lv_f1help.tga").string(), ToImage32(WalkthroughArt::Hint())))
         return 1;
     if (!SkinArt::WriteAll(root / "resources/brellow/bitmaps"))
         return 1;

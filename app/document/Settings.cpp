@@ -295,6 +295,13 @@ bool Settings::Load(PropertyStream& stream)
         terrainSize = kDefaultTerrainSize;
     if (!std::isfinite(terrainRes) || terrainRes <= 0.0f)
         terrainRes = kDefaultTerrainRes;
+    // The walkthrough's eye height stays where the walk itself keeps it; a look rate that is no number or absurd
+    // looks at the default rate.
+    lvViewWalkHeight = std::isfinite(lvViewWalkHeight) ? std::clamp(lvViewWalkHeight, 12.0f, 4800.0f) : 60.0f;
+    if (!std::isfinite(lvViewFactors.x) || std::fabs(lvViewFactors.x) > 1.0f)
+        lvViewFactors.x = 0.005f;
+    if (!std::isfinite(lvViewFactors.y) || std::fabs(lvViewFactors.y) > 1.0f)
+        lvViewFactors.y = 0.005f;
     shadowQuality = std::clamp(shadow, 0, 3);
     wildlifeAmount = std::clamp(wildlife, 0, 3);
     soundVolume = std::clamp(soundVolume, 0, 100);

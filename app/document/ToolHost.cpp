@@ -88,5 +88,48 @@ bool ToolHost::IsButtonDown(int)
     return false;
 }
 
+int ToolHost::GetViewMode()
+{
+    return 1;
+}
+
+void ToolHost::SetViewMode(int) {}
+void ToolHost::SetViewpoint(int, const Vec3&, const Vec3&) {}
+void ToolHost::SetCamera(const Vec3&, const Vec3&) {}
+
+bool ToolHost::IsKeyHeld(int)
+{
+    return false;
+}
+
+void ToolHost::SetCursorPos(const ScreenPoint&) {}
+
+bool ToolHost::IsFrameCaptured()
+{
+    return false;
+}
+
+void ToolHost::CaptureFrame() {}
+void ToolHost::ClearCapture() {}
+
+bool ToolHost::IsFullscreen()
+{
+    return false;
+}
+
+void ToolHost::SetFullscreen(bool) {}
+
+bool ToolHost::PromptScreenshotFile(std::string&)
+{
+    return false;
+}
+
+void ToolHost::RenderFrame() {}
+
+bool ToolHost::WriteScreenshot(const std::string&)
+{
+    return false;
+}
+
 void ToolHost::ShowContextMenu(const ScreenPoint&) {}
 void ToolHost::ToolPromptChanged() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/math/ScreenPoint.h"
 #include "core/math/ScreenRect.h"
@@ -85,6 +86,35 @@ public:
     virtual bool IsCtrlDown();
     // One of the button bits above.
     virtual bool IsButtonDown(int button);
+
+    // ---- The walkthrough ----
+
+    // The view's mode (0 top-down, 1 perspective); 1 without a view.
+    virtual int GetViewMode();
+    virtual void SetViewMode(int mode);
+    // The mode's camera set to eye and target, then that mode shown.
+    virtual void SetViewpoint(int mode, const Vec3& eye, const Vec3& target);
+    // The current camera set to eye and target, and the view follows.
+    virtual void SetCamera(const Vec3& eye, const Vec3& target);
+    // The key (a virtual-key number) is held down now: pressed in the view or the walkthrough window and not
+    // released since, and the program has not lost the keyboard since.
+    virtual bool IsKeyHeld(int virtualKey);
+    // Moves the cursor to a client point of the view.
+    virtual void SetCursorPos(const ScreenPoint& point);
+    // The device shows a still frame captured from an earlier one (or is capturing it); CaptureFrame asks it to
+    // capture the next one, ClearCapture drops it.
+    virtual bool IsFrameCaptured();
+    virtual void CaptureFrame();
+    virtual void ClearCapture();
+    // The device fills the screen.
+    virtual bool IsFullscreen();
+    virtual void SetFullscreen(bool on);
+    // Asks the user for a bitmap file to save a screenshot in; false when cancelled.
+    virtual bool PromptScreenshotFile(std::string& fileName);
+    // Renders one frame now.
+    virtual void RenderFrame();
+    // Renders one frame and saves it as a bitmap under the name; false when the file could not be written.
+    virtual bool WriteScreenshot(const std::string& fileName);
 
     // ---- The main frame ----
 

@@ -343,7 +343,7 @@ AppCommands::State AppCommands::StateOf(int id, const Context& c)
         return s;
     case CT::kWalkthrough:
         s.checked = c.viewMode >= 0 && id == CT::kTopDown + c.viewMode;
-        s.enabled = false;
+        s.enabled = !IsPendingCommand(id);
         return s;
     case CT::kCut:
     case CT::kCopy:

@@ -4,11 +4,14 @@
 
 #include <QGuiApplication>
 
+#include "app/base/App.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Plane.h"
+#include "engine/device/Device.h"
 
 namespace {
 
@@ -176,6 +179,100 @@ bool AppToolHost::IsButtonDown(int button)
     return ((button & kLeftButton) && buttons.testFlag(Qt::LeftButton)) ||
            ((button & kMiddleButton) && buttons.testFlag(Qt::MiddleButton)) ||
            ((button & kRightButton) && buttons.testFlag(Qt::RightButton));
+}
+
+int AppToolHost::GetViewMode()
+{
+    View* view = View::Current();
+    return view ? view->GetViewMode() : View::kPerspective;
+}
+
+void AppToolHost::SetViewMode(int mode)
+{
+    if (View* view = View::Current())
+        view->SetViewMode(mode);
+}
+
+void AppToolHost::SetViewpoint(int mode, const Vec3& eye, const Vec3& target)
+{
+    if (View* view = View::Current())
+        view->SetViewpoint(mode, eye, target);
+}
+
+void AppToolHost::SetCamera(const Vec3& eye, const Vec3& target)
+{
+    View* view = View::Current();
+    if (!view || !Finite(eye) || !Finite(target))
+        return;
+    view->SetEye(eye, false);
+    view->SetTarget(target, true);
+}
+
+bool AppToolHost::IsKeyHeld(int virtualKey)
+{
+    View* view = View::Current();
+    return view && view->GetHeldKeys().count(virtualKey) != 0;
+}
+
+void AppToolHost::SetCursorPos(const ScreenPoint& point)
+{
+    if (Viewport* viewport = CurrentViewport())
+        viewport->SetCursorPos(point);
+}
+
+bool AppToolHost::IsFrameCaptured()
+{
+    return CurrentDevice && CurrentDevice->GetCaptureState() != CaptureNone;
+}
+
+void AppToolHost::CaptureFrame()
+{
+    if (CurrentDevice)
+        CurrentDevice->CaptureFrame();
+}
+
+void AppToolHost::ClearCapture()
+{
+    if (CurrentDevice)
+        CurrentDevice->ClearCapture();
+}
+
+bool AppToolHost::IsFullscreen()
+{
+    return CurrentDevice && CurrentDevice->Fullscreen;
+}
+
+void AppToolHost::SetFullscreen(bool on)
+{
+    if (CurrentDevice && CurrentDevice->Fullscreen != on)
+        CurrentDevice->SetFullscreen(on);
+}
+
+bool AppToolHost::PromptScreenshotFile(std::string& fileName)
+{
+    return PromptSaveBitmap(fileName, AppWin::Get());
+}
+
+void AppToolHost::RenderFrame()
+{
+    if (Viewport* viewport = CurrentViewport())
+        viewport->SetDirty();
+    App::Get().Render();
+}
+
+bool AppToolHost::WriteScreenshot(const std::string& fileName)
+{
+    if (!CurrentDevice || fileName.empty())
+        return false;
+    CurrentDevice->ScreenshotFile = fileName;
+    CurrentDevice->ScreenshotFailed = false;
+    RenderFrame();
+    // A frame that never reached the screen wrote nothing: the name is not kept for a later frame.
+    if (!CurrentDevice->ScreenshotFile.empty()) {
+        CurrentDevice->ScreenshotFile.clear();
+        return false;
+    }
+    return !CurrentDevice->ScreenshotFailed;
 }
 
 void AppToolHost::ShowContextMenu(const ScreenPoint& point)

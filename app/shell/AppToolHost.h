@@ -36,6 +36,21 @@ public:
     bool IsCtrlDown() override;
     bool IsButtonDown(int button) override;
 
+    int GetViewMode() override;
+    void SetViewMode(int mode) override;
+    void SetViewpoint(int mode, const Vec3& eye, const Vec3& target) override;
+    void SetCamera(const Vec3& eye, const Vec3& target) override;
+    bool IsKeyHeld(int virtualKey) override;
+    void SetCursorPos(const ScreenPoint& point) override;
+    bool IsFrameCaptured() override;
+    void CaptureFrame() override;
+    void ClearCapture() override;
+    bool IsFullscreen() override;
+    void SetFullscreen(bool on) override;
+    bool PromptScreenshotFile(std::string& fileName) override;
+    void RenderFrame() override;
+    bool WriteScreenshot(const std::string& fileName) override;
+
     void ShowContextMenu(const ScreenPoint& point) override;
     void ToolPromptChanged() override;
 };

@@ -397,6 +397,8 @@ void Device::WriteScreenshot()
 {
     const std::string file = std::move(ScreenshotFile);
     ScreenshotFile.clear();
+    // Failed until the file is written.
+    ScreenshotFailed = true;
     if (!D3DDevice)
         return;
 
@@ -425,8 +427,11 @@ void Device::WriteScreenshot()
 
     ImageEncodeOptions options;
     options.BmpBits = 24;
-    if (GfxFailed(ImageCodec::SaveFile(file, picture, ImageFileFormat::Bmp, options)))
+    if (GfxFailed(ImageCodec::SaveFile(file, picture, ImageFileFormat::Bmp, options))) {
         Program::Log("Error writing %s", file.c_str());
+        return;
+    }
+    ScreenshotFailed = GfxFailed(copyResult);
 }
 
 void Device::Present()

@@ -370,6 +370,8 @@ public:
     bool RenderingToImage = false;
     // A screen shot to write at the end of the next scene; empty when none.
     std::string ScreenshotFile;
+    // The last screen shot written could not be saved (its file is not there).
+    bool ScreenshotFailed = false;
     // The byte lookup of the current gamma ramp, applied to captured pictures.
     std::array<uint8_t, 256> GammaTable{};
     std::array<OverlayTextEntry, kMaxOverlayTexts> OverlayTexts;

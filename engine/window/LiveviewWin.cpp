@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -130,8 +132,10 @@ protected:
             LeaveFullscreen();
             return;
         }
-        if (virtualKey != 0)
+        if (virtualKey != 0) {
+            heldKeys.insert(virtualKey);
             InputTarget::Get().OnKeyDown(virtualKey);
+        }
     }
 
     void keyReleaseEvent(QKeyEvent* event) override
@@ -140,8 +144,21 @@ protected:
         if (IsTaskListKey(event->key()) || IsSystemKey(event->key(), event->modifiers()))
             return;
         const int32_t virtualKey = QtKeyTable::VirtualKeyOf(event->key(), event->modifiers().toInt());
-        if (virtualKey != 0)
+        if (virtualKey != 0) {
+            heldKeys.erase(virtualKey);
             InputTarget::Get().OnKeyUp(virtualKey);
+        }
+    }
+
+    // The release of a key let go while another window had the keyboard never comes here: every key still held
+    // goes to the program as released, so that the walker stops.
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWindow::focusOutEvent(event);
+        const std::set<int32_t> keys = std::move(heldKeys);
+        heldKeys.clear();
+        for (const int32_t key : keys)
+            InputTarget::Get().OnKeyUp(key);
     }
 
     bool event(QEvent* event) override
@@ -166,6 +183,8 @@ private:
 
     LiveviewWin& liveview;
     QtWheelSteps wheel;
+    // The keys pressed here and not released yet.
+    std::set<int32_t> heldKeys;
 };
 
 LiveviewWin::LiveviewWin()

@@ -1,7 +1,7 @@
 // What a new user meets in the program's first hour, in the running program: started as a user starts it on a
 // private X server with a window manager, driven by xdotool and judged by PIL on the screen's grabs. The welcome menu
-// greys the choices that cannot run and is gone from the screen before the Open dialog comes; the Walkthrough tab is
-// greyed and takes no click while its command cannot run; File > Print and the material list print to a PDF file,
+// greys the choices that cannot run and is gone from the screen before the Open dialog comes; the Walkthrough tab
+// brings the walkthrough settings, whose Cancel changes nothing; File > Print and the material list print to a PDF file,
 // without a printer, on the paper File > Print Setup chose; Program settings shows its texts whole; and a
 // background picture imported in a home prepared as scripts/run prepares it leaves the checkout as it was.
 
@@ -211,9 +211,9 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
     CloseNormally(display, *child);
 }
 
-// The Walkthrough tab's label is greyed while its command cannot run, the pointer over it lights nothing, and a
-// click on it changes nothing: the strip is as it was and no walkthrough starts.
-TEST_F(FirstHourProgramTest, TheWalkthroughTabIsGreyedAndTakesNoClickWhileItsCommandCannotRun)
+// The Walkthrough tab's label is as dark as the other tabs' while its command can run; a click on it brings the
+// walkthrough settings, and their Cancel leaves everything as it was: the strip as before and no walkthrough.
+TEST_F(FirstHourProgramTest, TheWalkthroughTabOpensTheWalkthroughSettingsAndTheirCancelChangesNothing)
 {
     WithoutWelcomeMenu();
     PrivateDisplay display(1280, 1024);
@@ -240,17 +240,24 @@ TEST_F(FirstHourProgramTest, TheWalkthroughTabIsGreyedAndTakesNoClickWhileItsCom
         for (const int v : {r.left(), r.top(), r.right(), r.bottom()})
             arguments.push_back(std::to_string(v));
     }
-    // Black letters on the live tabs, none darker than the grey of a disabled text on the walkthrough's.
+    // Black letters on every tab: the walkthrough's is live too.
     Judge("im = Image.open(sys.argv[1]).convert('L')\n"
           "v = [int(a) for a in sys.argv[2:]]\n"
           "def darkest(k):\n"
           "    l, t, r, b = v[4 * k:4 * k + 4]\n"
           "    return min(im.getpixel((x, y)) for y in range(t, b + 1) for x in range(l, r + 1))\n"
           "d = [darkest(k) for k in range(3)]\n"
-          "assert d[0] < 50 and d[1] < 50, d\n"
-          "assert d[2] >= 85, d\n",
+          "assert d[0] < 50 and d[1] < 50 and d[2] < 50, d\n",
           arguments);
     ClickAt(display, tabRect(2).center());
+    const PrivateDisplay::ClientWindow settings = WaitForWindow(display, "Liveview Walkthrough Settings");
+    ASSERT_NE(settings.id, 0u) << testing::PrintToString(Titles(display));
+    ASSERT_TRUE(WaitForActive(display, settings.id));
+    ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+    ASSERT_TRUE(WaitForNoWindow(display, "Liveview Walkthrough Settings"));
+    // The pointer away from the strip, so that no tab is lit under it.
+    ASSERT_TRUE(
+        Xdotool(display, {"mousemove", std::to_string(client.center().x()), std::to_string(client.top() + 200)}));
     Pause(1500);
     const QImage after = GrabStill(display, 10, 200);
     const std::string afterPicture = Saved(after, strip, "strip-after.png");

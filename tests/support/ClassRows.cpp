@@ -68,6 +68,7 @@ const std::map<std::string, std::string, std::less<>> kBaseRows = {
     {"OrbitTool", "Tool"},
     {"PanTool", "Tool"},
     {"ZoomTool", "Tool"},
+    {"LiveviewTool", "Tool"},
     {"CreateTool", "Tool"},
     {"AddAccessoryTool", "CreateTool"},
     {"AddShapeTool", "CreateTool"},

@@ -822,6 +822,23 @@ TEST_F(AppCommandsTest, InstallingAHandlerEnablesItsCommandAndRemovingItDisables
     EXPECT_FALSE(AppCommands::Execute(987654));
 }
 
+// The Walkthrough command of the View menu, its key and its tab: disabled until its library installs the handler,
+// then the handler's, as every command of the registry.
+TEST_F(AppCommandsTest, TheWalkthroughCommandRunsThroughItsHandlerOnceInstalled)
+{
+    const int id = CommandTable::kWalkthrough;
+    const AppCommands::Context context = AppCommands::Gather();
+    EXPECT_FALSE(AppCommands::StateOf(id, context).enabled);
+    CountingHandler handler;
+    AppCommands::ScopedHandler install({id}, &handler);
+    EXPECT_TRUE(AppCommands::StateOf(id, context).enabled);
+    frame->UpdateCommandUI();
+    ASSERT_NE(MainAction(id), nullptr);
+    EXPECT_TRUE(MainAction(id)->isEnabled());
+    EXPECT_TRUE(frame->OnCommand(id));
+    EXPECT_THAT(handler.executed, ElementsAre(id));
+}
+
 namespace {
 
 // Stand-ins built into the lot boundary's rows of the class table for one test: its add tool and its object.

@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -234,6 +235,23 @@ TEST_F(LiveviewWinTest, KeysGoAsVirtualKeys)
     Key(Qt::Key_Plus, Qt::KeypadModifier);
     Key(Qt::Key_Adiaeresis);
     EXPECT_EQ(target.journal, (Journal{"KeyDown 37", "KeyUp 37", "KeyDown 27", "KeyDown 107"}));
+}
+
+// The release of a key let go while another window had the keyboard never comes: losing the focus lets go of every
+// key still held, once, so that the walker stops.
+TEST_F(LiveviewWinTest, LosingTheFocusReleasesTheKeysStillHeld)
+{
+    Key(Qt::Key_Up);
+    Key(Qt::Key_W);
+    Key(Qt::Key_W, Qt::NoModifier, QEvent::KeyRelease);
+    Key(Qt::Key_Shift, Qt::ShiftModifier);
+    target.journal.clear();
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(window, &out);
+    EXPECT_EQ(target.journal, (Journal{"KeyUp 16", "KeyUp 38"}));
+    target.journal.clear();
+    QCoreApplication::sendEvent(window, &out);
+    EXPECT_TRUE(target.journal.empty()) << "each key once";
 }
 
 TEST_F(LiveviewWinTest, ClosingDuringTheWalkthroughStopsItAndTheWindowStays)

@@ -1,0 +1,338 @@
+// The walkthrough in the running program, on each device, as a user meets it: started on a private X server with a
+// window manager, driven by xdotool, judged by PIL on the screen's grabs. With a landscape of a pond and a few trees,
+// View > "Liveview Walkthrough..." brings the walkthrough settings; their OK covers the whole screen with the walk
+// (no chrome of the editor: sky above, ground below); the Up arrow held for a second and a 30-pixel move of the
+// mouse each change the picture, F1 shows or hides the help panel in the top left corner, and ESC brings the editor
+// back with the view it had. Ctrl+Enter and the view's Walkthrough tab start the same walk.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include "support/OutsideJudge.h"
+#include "support/PrivateDisplay.h"
+#include "support/ProgramFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFramePrefix = "Brellow Tavik by Quillmoor - ";
+constexpr const char* kSettingsTitle = "Liveview Walkthrough Settings";
+constexpr const char* kStartingLog = "*** Starting Liveview ***";
+constexpr const char* kStoppingLog = "*** Stopping Liveview ***";
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pond, stream and rock border of the water features' landscape, a few trees east of it, and the perspective
+// camera at the lot's south edge looking north between them (the ground below the walker is grass, not water).
+std::string PondLandscape()
+{
+    std::string text = ReadFile(fs::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open/water_features.qdt");
+    const size_t end = text.find("FilterCount=");
+    if (end == std::string::npos)
+        return std::string();
+    std::string trees;
+    const struct
+    {
+        const char* model;
+        const char* position;
+    } placed[] = {{"Blue Colorado Spruce", "1150.000000,0.000000,760.000000"},
+                  {"Paper Birch", "1480.000000,0.000000,700.000000"},
+                  {"Red Maple", "1320.000000,0.000000,980.000000"}};
+    int handle = 9000;
+    for (const auto& tree : placed) {
+        trees += "[Class]=Tree\nIndex=" + std::to_string(handle) + "\nMagic=" + std::to_string(handle + 1) +
+                 "\nStartingAge=360.000000\nIndex=-1\nMagic=0\nPath=data\\tree\\" + tree.model +
+                 ".ism\nElevation=0.000000\nPos=" + tree.position +
+                 "\nSize=131.004303,242.000000,134.373322\nAngles=0.000000,0.000000,0.000000\nAlignToTerrain=0\n"
+                 "Aspect=1\n";
+        handle += 2;
+    }
+    return text.substr(0, end) + trees +
+           "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,3200.000000,1344.000000\n"
+           "At=1344.000000,0.000000,1344.000000\n[ViewSettings 1]=\nEye=1300.000000,90.000000,120.000000\n"
+           "At=1300.000000,40.000000,700.000000\nViewSetting=1\n[PriceList]=Category\tItem\tDescription\tPrice\n";
+}
+
+// The share of the pixels inside the box (left, top, right, bottom) that differ between two pictures by more than
+// 24 in a channel.
+const char* const kChangeJudge = "import sys\n"
+                                 "from PIL import Image, ImageChops\n"
+                                 "box = tuple(int(v) for v in sys.argv[3:7])\n"
+                                 "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+                                 "    diff = ImageChops.difference(a.convert('RGB').crop(box), "
+                                 "b.convert('RGB').crop(box))\n"
+                                 "    changed = sum(1 for p in diff.getdata() if max(p) > 24)\n"
+                                 "    print('%.4f' % (changed / ((box[2] - box[0]) * (box[3] - box[1]))))\n";
+
+class WalkthroughProgramTest : public ProgramFixture, public testing::WithParamInterface<const char*>
+{
+protected:
+    WalkthroughProgramTest() : ProgramFixture("brellow", {"xdotool"}, "brellow-walkthrough") {}
+
+    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
+
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!OutsideJudge::Has("PIL"))
+            GTEST_SKIP() << "python3 with PIL is not available";
+        // The welcome menu stays away at start-up.
+        fs::create_directories(root / "config/Quillmoor");
+        std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
+        landscape = (root / "home/pond.qdt").string();
+        const std::string text = PondLandscape();
+        ASSERT_FALSE(text.empty());
+        std::ofstream(landscape) << text;
+    }
+
+    int CountLog(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& line : Log())
+            count += line.rfind(text, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    bool WaitForLogCount(ChildProcess& child, const std::string& text, int count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (CountLog(text) >= count)
+                return true;
+            if (!child.Running())
+                return false;
+            Pause(50);
+        }
+        return false;
+    }
+    PrivateDisplay::ClientWindow Frame(const PrivateDisplay& display) const
+    {
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            if (window.title.rfind(kFramePrefix, 0) == 0)
+                return window;
+        return {};
+    }
+    // Well inside the view of the frame.
+    static QRect ViewArea(const QRect& client)
+    {
+        return QRect(QPoint(client.left() + 70, client.top() + 115),
+                     QPoint(client.right() - 265, client.bottom() - 75));
+    }
+    std::string Shot(const PrivateDisplay& display, const std::string& name)
+    {
+        const QImage screen = GrabStill(display, 30, 100, 2);
+        const std::string path = (root / (name + ".png")).string();
+        EXPECT_TRUE(screen.save(QString::fromStdString(path)));
+        return path;
+    }
+    double Changed(const std::string& a, const std::string& b, const QRect& box)
+    {
+        const JudgeRun run =
+            OutsideJudge::Run(kChangeJudge, {a, b, std::to_string(box.left()), std::to_string(box.top()),
+                                             std::to_string(box.right()), std::to_string(box.bottom())});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        double share = -1.0;
+        std::istringstream(run.output) >> share;
+        return share;
+    }
+    void Key(const PrivateDisplay& display, const std::string& key) { ASSERT_TRUE(Xdotool(display, {"key", key})); }
+
+    // The settings dialog is up: OK starts the walk, which covers the screen: its first shot.
+    std::string AcceptAndWalk(const PrivateDisplay& display, ChildProcess& child, int walk)
+    {
+        const PrivateDisplay::ClientWindow dialog = WaitForWindow(display, kSettingsTitle);
+        EXPECT_NE(dialog.id, 0u) << testing::PrintToString(Titles(display));
+        if (dialog.id == 0)
+            return std::string();
+        EXPECT_TRUE(WaitForActive(display, dialog.id));
+        Key(display, "Return");
+        EXPECT_TRUE(WaitForNoWindow(display, kSettingsTitle));
+        EXPECT_TRUE(WaitForLogCount(child, kStartingLog, walk)) << child.Output();
+        // The lighting is baked first (the log holds its lines while the walk runs): the walk is there once the
+        // screen shows it.
+        std::string shot;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        do {
+            Pause(500);
+            shot = Shot(display, "walk-" + std::to_string(walk));
+        } while (!IsFullScreenWalk(shot) && std::chrono::steady_clock::now() < deadline);
+        Pause(1000);
+        return Shot(display, "walk-" + std::to_string(walk));
+    }
+    // The shares of the upper part that is sky, of the lower part that is not, and of the top rows that are the grey
+    // of the editor's bars.
+    static bool Judge(const std::string& shot, double& sky, double& ground, double& grey)
+    {
+        const JudgeRun run = OutsideJudge::Run(
+            "import sys\n"
+            "from PIL import Image\n"
+            "im = Image.open(sys.argv[1]).convert('RGB')\n"
+            "w, h = im.size\n"
+            "px = im.load()\n"
+            "def share(rows, test):\n"
+            "    n = good = 0\n"
+            "    for y in rows:\n"
+            "        for x in range(w // 2, w - 4, 4):\n"
+            "            n += 1\n"
+            "            good += test(px[x, y])\n"
+            "    return good / n\n"
+            "sky = share(range(4, h // 5, 4), lambda p: p[2] > p[0] + 20 and p[2] > 110)\n"
+            "ground = share(range(h - h // 6, h - 4, 4), lambda p: not (p[2] > p[0] + 20 and p[2] > 110))\n"
+            "grey = share(range(0, 24, 2), lambda p: abs(p[0] - p[1]) < 6 and abs(p[1] - p[2]) < 6 and p[0] > 150)\n"
+            "print('%.3f %.3f %.3f' % (sky, ground, grey))\n",
+            {shot});
+        if (!run.Ok())
+            return false;
+        std::istringstream(run.output) >> sky >> ground >> grey;
+        return true;
+    }
+    static bool IsFullScreenWalk(const std::string& shot)
+    {
+        double sky = 0.0, ground = 0.0, grey = 1.0;
+        return Judge(shot, sky, ground, grey) && sky > 0.8 && ground > 0.8 && grey < 0.1;
+    }
+    // The walk covers the screen: no chrome of the editor, sky in the upper part, ground in the lower.
+    void ExpectFullScreenWalk(const std::string& shot)
+    {
+        double sky = 0.0, ground = 0.0, grey = 1.0;
+        ASSERT_TRUE(Judge(shot, sky, ground, grey)) << shot;
+        EXPECT_GT(sky, 0.8) << "no sky above: " << shot;
+        EXPECT_GT(ground, 0.8) << "no ground below: " << shot;
+        EXPECT_LT(grey, 0.1) << "the editor's chrome shows: " << shot;
+    }
+    // ESC ends the walk; the editor's view comes back as it was.
+    void LeaveAndCompare(const PrivateDisplay& display, ChildProcess& child, int walk, const std::string& editor,
+                         const QRect& view)
+    {
+        Key(display, "Escape");
+        ASSERT_TRUE(WaitForLogCount(child, kStoppingLog, walk)) << child.Output();
+        Pause(1000);
+        const std::string back = Shot(display, "back-" + std::to_string(walk));
+        EXPECT_LT(Changed(editor, back, view), 0.03) << "the editor's view is not the one before: " << back;
+    }
+
+    std::string landscape;
+};
+
+} // namespace
+
+TEST_P(WalkthroughProgramTest, TheWalkCoversTheScreenMovesWithTheKeysAndTheMouseAndLeavesTheEditorAsItWas)
+{
+    PrivateDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    std::vector<std::string> arguments{landscape};
+    if (!Hardware())
+        arguments.insert(arguments.begin(), "-software");
+    std::unique_ptr<ChildProcess> brellow =
+        Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
+    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
+    PrivateDisplay::ClientWindow frame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        Pause(100);
+    ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
+    if (Hardware() && !HardwareDeviceMade()) {
+        CloseNormally(display, *brellow, frame.title);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    const QRect view = ViewArea(frame.rect);
+    // The pointer over the view, which gives it the keyboard.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+    ASSERT_TRUE(
+        Xdotool(display, {"mousemove", std::to_string(view.center().x() + 5), std::to_string(view.center().y() + 3)}));
+    const std::string editor = Shot(display, "editor");
+    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+
+    // 1. View > "Liveview Walkthrough...".
+    Key(display, "alt+v");
+    Pause(500);
+    Key(display, "l");
+    const std::string first = AcceptAndWalk(display, *brellow, 1);
+    ASSERT_FALSE(first.empty());
+    ExpectFullScreenWalk(first);
+
+    // The Up arrow held for a second walks: the picture changes.
+    ASSERT_TRUE(Xdotool(display, {"keydown", "Up"}));
+    Pause(1000);
+    ASSERT_TRUE(Xdotool(display, {"keyup", "Up"}));
+    Pause(500);
+    const std::string walked = Shot(display, "walked");
+    EXPECT_GT(Changed(first, walked, screen), 0.05) << "walking changed nothing: " << walked;
+
+    // A 30-pixel move of the mouse turns the view.
+    ASSERT_TRUE(Xdotool(display, {"mousemove_relative", "--", "30", "0"}));
+    Pause(800);
+    const std::string turned = Shot(display, "turned");
+    EXPECT_GT(Changed(walked, turned, screen), 0.05) << "the mouse turned nothing: " << turned;
+
+    // F1 shows or hides the help panel at the top left; the rest of the picture stays.
+    Key(display, "F1");
+    Pause(800);
+    const std::string helped = Shot(display, "help");
+    const QRect panel(kScreenWidth * 12 / 800, kScreenHeight * 40 / 600, kScreenWidth * 300 / 800,
+                      kScreenHeight * 200 / 600);
+    EXPECT_GT(Changed(turned, helped, panel), 0.1) << "F1 changed nothing in the help panel's place: " << helped;
+    EXPECT_LT(Changed(turned, helped,
+                      QRect(kScreenWidth / 2, kScreenHeight / 2, kScreenWidth / 2 - 4, kScreenHeight / 2 - 4)),
+              0.02);
+
+    LeaveAndCompare(display, *brellow, 1, editor, view);
+
+    // 2. Ctrl+Enter over the view.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+    Key(display, "ctrl+Return");
+    const std::string second = AcceptAndWalk(display, *brellow, 2);
+    ASSERT_FALSE(second.empty());
+    ExpectFullScreenWalk(second);
+    LeaveAndCompare(display, *brellow, 2, editor, view);
+
+    // 3. The view's Walkthrough tab, at the bottom left of the view past the tool bar.
+    const QImage tab(QStringLiteral(":/brellow/bitmaps/2053.png"));
+    const int tabWidth = tab.isNull() ? 60 : tab.width();
+    const int tabHeight = tab.isNull() ? 20 : tab.height();
+    const QRect client = frame.rect;
+    const QPoint third(client.left() + 45 + 8 + 4 + 2 * (tabWidth + 1) + tabWidth / 2,
+                       client.bottom() - 26 - 8 + 1 - tabHeight / 2);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(third.x()), std::to_string(third.y())}));
+    Pause(200);
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    const std::string tabbed = AcceptAndWalk(display, *brellow, 3);
+    ASSERT_FALSE(tabbed.empty());
+    ExpectFullScreenWalk(tabbed);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+    LeaveAndCompare(display, *brellow, 3, editor, view);
+
+    EXPECT_TRUE(brellow->Running()) << brellow->Output();
+    EXPECT_EQ(CountLog("Fatal error"), 0);
+    CloseNormally(display, *brellow, Frame(display).title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WalkthroughProgramTest, testing::Values("software", "hardware"),
+                         [](const testing::TestParamInfo<const char*>& device) { return std::string(device.param); });
