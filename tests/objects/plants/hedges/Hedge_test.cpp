@@ -213,13 +213,13 @@ TEST_F(HedgeTest, TheEndCapsUseTheirQuadListAsItStands)
 
 TEST_F(HedgeTest, LeavesRepeatForOneHedgeDifferBetweenHedgesAndLeaveTheSharedSequenceAlone)
 {
-    const HedgeSpec spec{Line(100, 1200, 600)};
-    Hedge* first = MakeHedge(spec);
+    const HedgePlan plan{Line(100, 1200, 600)};
+    Hedge* first = MakeHedge(plan);
     const std::vector<MeshVertex> leaves = first->GetGeometry().leaves;
     ASSERT_FALSE(leaves.empty());
     first->Rebuild();
     EXPECT_TRUE(SameVertices(first->GetGeometry().leaves, leaves)) << "the same hedge, the same leaves";
-    Hedge* second = MakeHedge(spec);
+    Hedge* second = MakeHedge(plan);
     EXPECT_TRUE(SameVertices(second->GetGeometry().body, first->GetGeometry().body));
     EXPECT_FALSE(SameVertices(second->GetGeometry().leaves, leaves)) << "another hedge, other leaves";
 

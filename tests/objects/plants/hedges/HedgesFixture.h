@@ -18,7 +18,7 @@
 #include "tests/objects/terrain/TestModifier.h"
 #include "tests/objects/terrain/WithTerrain.h"
 
-struct HedgeSpec
+struct HedgePlan
 {
     std::vector<Vec3> points;
     float width = 36.0f;
@@ -64,15 +64,15 @@ protected:
         Settle();
         return shaper;
     }
-    Hedge* MakeHedge(const HedgeSpec& spec, bool add = true)
+    Hedge* MakeHedge(const HedgePlan& plan, bool add = true)
     {
         auto* hedge = static_cast<Hedge*>(app.CreateObject(ClassIds::Hedge));
         Vec3List points;
-        for (const Vec3& p : spec.points)
+        for (const Vec3& p : plan.points)
             points.PushBack(p);
-        const size_t n = spec.points.size();
-        hedge->Init(points, std::vector<float>(n, spec.sharpness), std::vector<float>(n, spec.width),
-                    std::vector<float>(n, spec.height), spec.leafDensity, spec.roundness);
+        const size_t n = plan.points.size();
+        hedge->Init(points, std::vector<float>(n, plan.sharpness), std::vector<float>(n, plan.width),
+                    std::vector<float>(n, plan.height), plan.leafDensity, plan.roundness);
         if (add) {
             scene->AddObject(hedge, true);
             Settle();
