@@ -398,7 +398,9 @@ bool AppCommands::Execute(int id)
         return true;
     }
     static const std::vector<int> known = CommandTable::AllCommands();
-    if (std::find(known.begin(), known.end(), id) == known.end())
+    // The add commands are reached by their ids too: some have no menu entry and no button.
+    const bool addCommand = id >= ToolCommands::kFirstAddCommand && id <= ToolCommands::kLastAddCommand;
+    if (!addCommand && std::find(known.begin(), known.end(), id) == known.end())
         return false;
     const Context context = Gather();
     if (Handler* handler = FindHandler(id)) {

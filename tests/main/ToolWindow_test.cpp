@@ -288,6 +288,8 @@ protected:
             environment.push_back("BRELLOW_TEST_OBJECTS=1");
         if (withBridge)
             environment.push_back("BRELLOW_TEST_BRIDGE=1");
+        if (command != 0)
+            environment.push_back("BRELLOW_TEST_COMMAND=" + std::to_string(command));
         if (!Hardware())
             return ProgramFixture::Start(display, {"-software"}, environment);
         // OpenGL on the processor (Mesa) is allowed here, so that the OpenGL device runs on the test display.
@@ -388,6 +390,8 @@ protected:
 
     bool withObjects = false;
     bool withBridge = false;
+    // A command the program runs once it has started (0: none).
+    int command = 0;
 };
 
 TEST_P(ToolWindowTest, KeysCursorsRubberBandReplacedDragsPanWrapAndContextMenu)
@@ -1448,6 +1452,111 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             EXPECT_LT(inside, 0.002) << "the " << className << " is still drawn";
         }
     }
+    CloseNormally(display, *child);
+}
+
+// The share of the pixels that changed between two pictures inside a screen rectangle which show leaves (green
+// over red and blue) and which show bark (grey to brown, no green cast), among all the rectangle's pixels.
+const char* const kTreeColourJudge = "import sys\n"
+                                     "from PIL import Image, ImageChops\n"
+                                     "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
+                                     "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+                                     "    box = (left, top, right, bottom)\n"
+                                     "    before = list(a.convert('RGB').crop(box).getdata())\n"
+                                     "    after = list(b.convert('RGB').crop(box).getdata())\n"
+                                     "leaves = bark = 0\n"
+                                     "for p, q in zip(before, after):\n"
+                                     "    if max(abs(p[k] - q[k]) for k in range(3)) <= 24:\n"
+                                     "        continue\n"
+                                     "    r, g, bl = q\n"
+                                     "    if g > r + 8 and g > bl + 8:\n"
+                                     "        leaves += 1\n"
+                                     "    elif r >= g - 4 and g >= bl - 4 and r - bl < 70 and max(r, g, bl) > 30:\n"
+                                     "        bark += 1\n"
+                                     "n = max(1, len(after))\n"
+                                     "print('%.4f %.4f' % (leaves / n, bark / n))\n";
+
+// The tree designer's command, which has no menu entry and no button, made current by its id: its tool shows the
+// designer's defaults, and a click on the ground grows a tree there, drawn in bark and leaf colours inside its
+// rectangle and nowhere else; Ctrl+Z takes it away.
+TEST_P(ToolWindowTest, TheTreeDesignersCommandGrowsATreeWhereTheGroundIsClicked)
+{
+    withObjects = true;
+    command = 1234;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the designer's tool",
+        [](const ToolState& s) { return s.tool == "AddTreeEditorTool" && s.viewWidth > 0 && s.blocks.size() == 3; },
+        [](const ToolState&, const ToolState& again) { return again.tool == "AddTreeEditorTool"; });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    state = WaitForState(*child, "the designer's defaults in the panel",
+                         [](const ToolState& s) { return s.panel == "TreeEditor" && s.panelDefaults; });
+    ASSERT_TRUE(state.complete);
+    auto picture = [&](const std::string& name) {
+        const std::string path = (root / (name + ".png")).string();
+        std::string previous;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ChildProcess import("import", {"-window", "root", path}, {"DISPLAY=" + display.Name()}, root.string());
+            EXPECT_TRUE(import.Wait(kProgramWaitMs) && import.ExitCode() == 0) << import.Output();
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (bytes.str() == previous)
+                break;
+            previous = bytes.str();
+        }
+        return path;
+    };
+    const int groundX = state.viewWidth / 4;
+    const int groundY = state.viewHeight * 3 / 4;
+    // The pictures are taken with the pointer off the view: the tools' cursors differ.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string start = picture("designer-start");
+    MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY));
+    MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the tree grown and selected", [](const ToolState& s) {
+        return s.tool == "MoveTool" && s.Count("TreeEditor") == 1 && s.objects.size() == 1 && s.objects[0].selected &&
+               s.undoName == "TreeEditor";
+    });
+    ASSERT_TRUE(state.complete);
+    const Rect made = state.objects[0].rect;
+    ASSERT_GT(made.right - made.left, 4) << made;
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string grown = picture("designer-grown");
+    if (OutsideJudge::Has("PIL")) {
+        const JudgeRun around = OutsideJudge::Run(
+            kInsideOutsideJudge,
+            {start, grown, std::to_string(state.ScreenX(made.left - 2)), std::to_string(state.ScreenY(made.top - 2)),
+             std::to_string(state.ScreenX(made.right + 2)), std::to_string(state.ScreenY(made.bottom + 2)), "40",
+             // Below the selected designer's triangle count, which it writes at the view's top left.
+             std::to_string(state.ScreenX(0)), std::to_string(state.ScreenY(40)),
+             std::to_string(state.ScreenX(state.viewWidth)), std::to_string(state.ScreenY(state.viewHeight))});
+        ASSERT_TRUE(around.Ok()) << around.errors;
+        double inside = 0.0, outside = 1.0;
+        std::istringstream(around.output) >> inside >> outside;
+        EXPECT_GT(inside, 0.05) << "the tree is not drawn in " << made;
+        EXPECT_LT(outside, 0.002) << "the terrain changed around the tree";
+        const JudgeRun colours = OutsideJudge::Run(
+            kTreeColourJudge,
+            {start, grown, std::to_string(state.ScreenX(made.left)), std::to_string(state.ScreenY(made.top)),
+             std::to_string(state.ScreenX(made.right)), std::to_string(state.ScreenY(made.bottom))});
+        ASSERT_TRUE(colours.Ok()) << colours.errors;
+        double leaves = 0.0, bark = 0.0;
+        std::istringstream(colours.output) >> leaves >> bark;
+        EXPECT_GT(leaves, 0.02) << "no leaves in the tree's rectangle";
+        EXPECT_GT(bark, 0.0005) << "no bark in the tree's rectangle";
+    }
+    MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+    state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+    state = WaitForState(*child, "the tree undone", [](const ToolState& s) { return s.Count("TreeEditor") == 0; });
+    EXPECT_TRUE(state.complete);
     CloseNormally(display, *child);
 }
 

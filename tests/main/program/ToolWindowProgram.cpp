@@ -7,7 +7,8 @@
 // object classes (the add tools then make real objects) and the panels, and tells every object of those classes, the
 // side panel with its width slider and the items of the open menus. With BRELLOW_TEST_BRIDGE set as well, a bridge
 // stands on the lot among more placed models than the scene's pick index needs, seen obliquely in perspective; for a
-// selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box.
+// selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box. With
+// BRELLOW_TEST_COMMAND set to a command id, the frame runs that command once it has started.
 
 #include <algorithm>
 #include <cstdlib>
@@ -356,6 +357,13 @@ public:
             else
                 view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
         }
+
+        // A command the test makes current by its id, as commands without a menu entry or a button are reached.
+        if (const char* command = std::getenv("BRELLOW_TEST_COMMAND"))
+            QTimer::singleShot(0, [id = std::atoi(command)] {
+                if (AppWin* frame = AppWin::Get())
+                    frame->OnCommand(id);
+            });
 
         MoveRecorder recorder;
         QCoreApplication::instance()->installEventFilter(&recorder);
