@@ -49,17 +49,17 @@ constexpr float kTrimAlpha = 182.0f;
 constexpr float kGlassAlpha = 115.0f;
 
 // A region of a texture: u0..u1 across, v0..v1 down.
-struct Region
+struct UvRegion
 {
     float u0, v0, u1, v1;
 };
 
 // The window texture's regions and the door texture's.
-constexpr Region kWindowTrim{0.02f, 0.02f, 0.48f, 0.98f};
-constexpr Region kWindowGlass{0.52f, 0.02f, 0.98f, 0.98f};
-constexpr Region kDoorTrim{0.02f, 0.02f, 0.48f, 0.48f};
-constexpr Region kDoorGlass{0.52f, 0.02f, 0.98f, 0.48f};
-constexpr Region kDoorLeaf{0.02f, 0.52f, 0.98f, 0.98f};
+constexpr UvRegion kWindowTrim{0.02f, 0.02f, 0.48f, 0.98f};
+constexpr UvRegion kWindowGlass{0.52f, 0.02f, 0.98f, 0.98f};
+constexpr UvRegion kDoorTrim{0.02f, 0.02f, 0.48f, 0.48f};
+constexpr UvRegion kDoorGlass{0.52f, 0.02f, 0.98f, 0.48f};
+constexpr UvRegion kDoorLeaf{0.02f, 0.52f, 0.98f, 0.98f};
 
 // ---- Textures
 
@@ -127,7 +127,7 @@ Image32 DoorTexture()
 // ---- Geometry
 
 // A box from lo to hi whose every face maps onto the texture region.
-void MappedBox(Shape& shape, const Vec3& lo, const Vec3& hi, const Region& region)
+void MappedBox(Shape& shape, const Vec3& lo, const Vec3& hi, const UvRegion& region)
 {
     const Vec3 p[8] = {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z},
                        {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}};
@@ -149,7 +149,7 @@ void MappedBox(Shape& shape, const Vec3& lo, const Vec3& hi, const Region& regio
 }
 
 // A pane of glass facing out (-z) at depth z.
-void Pane(Shape& shape, float x0, float y0, float x1, float y1, float z, const Region& region)
+void Pane(Shape& shape, float x0, float y0, float x1, float y1, float z, const UvRegion& region)
 {
     const auto base = static_cast<uint16_t>(shape.vertices.size());
     const Vec3 n(0, 0, -1);
@@ -162,7 +162,7 @@ void Pane(Shape& shape, float x0, float y0, float x1, float y1, float z, const R
 }
 
 // A casing around an opening from (x0, y0) to (x1, y1): boards of the width standing out by depth.
-void Casing(Shape& trim, float x0, float y0, float x1, float y1, float width, float depth, const Region& region)
+void Casing(Shape& trim, float x0, float y0, float x1, float y1, float width, float depth, const UvRegion& region)
 {
     MappedBox(trim, Vec3(x0 - width, y0, -depth), Vec3(x0, y1, 0), region);
     MappedBox(trim, Vec3(x1, y0, -depth), Vec3(x1 + width, y1, 0), region);
@@ -170,7 +170,8 @@ void Casing(Shape& trim, float x0, float y0, float x1, float y1, float width, fl
 }
 
 // Muntins dividing an opening into columns x rows lites.
-void Muntins(Shape& trim, float x0, float y0, float x1, float y1, int columns, int rows, float z, const Region& region)
+void Muntins(Shape& trim, float x0, float y0, float x1, float y1, int columns, int rows, float z,
+             const UvRegion& region)
 {
     constexpr float kHalf = 0.6f;
     for (int i = 1; i < columns; ++i) {
@@ -336,7 +337,7 @@ void BuildLantern(Model& model)
 {
     auto root = std::make_unique<ModelNode>("houselight", &model);
     Shape metal, glass;
-    const Region whole{0, 0, 1, 1};
+    const UvRegion whole{0, 0, 1, 1};
     MappedBox(metal, Vec3(-2.5f, 0.0f, -0.8f), Vec3(2.5f, 12.0f, 0.0f), whole);
     MappedBox(metal, Vec3(-0.6f, 5.0f, -3.0f), Vec3(0.6f, 6.2f, -0.8f), whole);
     // The lantern: a base, four corner posts, a cap and a finial.
@@ -360,7 +361,7 @@ void BuildSconce(Model& model)
     auto root = std::make_unique<ModelNode>("houselight", &model);
     Shape brass, glass;
     // A round plate on the wall (its axis along z), drawn as a flat cylinder turned onto the wall.
-    const Region whole{0, 0, 1, 1};
+    const UvRegion whole{0, 0, 1, 1};
     MappedBox(brass, Vec3(-2.2f, 0.0f, -0.8f), Vec3(2.2f, 9.0f, 0.0f), whole);
     MappedBox(brass, Vec3(-0.5f, 3.0f, -4.5f), Vec3(0.5f, 4.0f, -0.8f), whole);
     brass.Cylinder(Vec3(0.0f, 3.0f, -4.5f), 2.4f, 2.4f, 1.0f, 16);
@@ -376,7 +377,7 @@ void BuildBulkhead(Model& model)
 {
     auto root = std::make_unique<ModelNode>("houselight", &model);
     Shape body, glass;
-    const Region whole{0, 0, 1, 1};
+    const UvRegion whole{0, 0, 1, 1};
     MappedBox(body, Vec3(-5.0f, 0.0f, -2.0f), Vec3(5.0f, 7.0f, 0.0f), whole);
     // The cast frame's bars across the glass.
     for (float x : {-2.0f, 2.0f})
