@@ -71,11 +71,13 @@ std::set<std::string> InstalledObjectClasses()
 std::string EveryClassLandscape(std::set<std::string>& classes)
 {
     const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open";
-    const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt", "ground_path.qdt",
-                                 "ground_overlay.qdt", "placed_models.qdt",  "plants_rocks_lights.qdt",
-                                 "sculpting.qdt",      "walls.qdt",          "water_features.qdt",
-                                 "houses.qdt",         "hedges.qdt",         "house_wallobjects.qdt",
-                                 "cameras.qdt"};
+    const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt",
+                                 "ground_path.qdt",    "ground_overlay.qdt",
+                                 "placed_models.qdt",  "plants_rocks_lights.qdt",
+                                 "sculpting.qdt",      "walls.qdt",
+                                 "water_features.qdt", "houses.qdt",
+                                 "hedges.qdt",         "house_wallobjects.qdt",
+                                 "cameras.qdt",        "water_features_placed.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;
