@@ -458,14 +458,6 @@ TEST_F(TextureTest, GetImageSizeAnswersThePictureFile)
     EXPECT_EQ(height, 700u);
     texture->GetImageSize(nullptr, &height);
     EXPECT_EQ(height, 700u);
-    // Another picture under the name is read once the texture is loaded again; until then the size read stands.
-    WritePng("data/photo.png", Gradient(40, 20));
-    texture->GetImageSize(&width, &height);
-    EXPECT_EQ(width, 300u);
-    texture->Load();
-    texture->GetImageSize(&width, &height);
-    EXPECT_EQ(width, 40u);
-    EXPECT_EQ(height, 20u);
 
     // Gone from disk: the texture's own size.
     std::filesystem::remove(folder->Path("data/photo.png"));
@@ -476,6 +468,24 @@ TEST_F(TextureTest, GetImageSizeAnswersThePictureFile)
     never.GetImageSize(&width, &height);
     EXPECT_EQ(width, 0u) << "without loading";
     EXPECT_FALSE(never.IsLoaded());
+}
+
+// The size read stands while the file is there, until the texture is loaded again: another picture written under
+// the name is read then.
+TEST_F(TextureTest, GetImageSizeReadsTheFileAgainOnceTheTextureIsLoadedAgain)
+{
+    WritePng("data/photo.png", Gradient(300, 700));
+    std::unique_ptr<Texture> texture = Load("data\\photo.png");
+    uint32_t width = 0, height = 0;
+    texture->GetImageSize(&width, &height);
+    EXPECT_EQ(width, 300u);
+    WritePng("data/photo.png", Gradient(40, 20));
+    texture->GetImageSize(&width, &height);
+    EXPECT_EQ(width, 300u);
+    texture->Load();
+    texture->GetImageSize(&width, &height);
+    EXPECT_EQ(width, 40u);
+    EXPECT_EQ(height, 20u);
 }
 
 TEST_F(TextureTest, TextureLockHoldsTheLevelForItsScope)
