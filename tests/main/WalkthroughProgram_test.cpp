@@ -1,8 +1,9 @@
 // The walkthrough in the running program, on each device, as a user meets it: started on a private X server with a
 // window manager, driven by xdotool, judged by PIL on the screen's grabs. With a landscape of a pond and a few trees,
-// View > "Liveview Walkthrough..." brings the walkthrough settings; their OK covers the whole screen with the walk
-// (no chrome of the editor: sky above, ground below); the Up arrow held for a second changes the picture, F1 shows or hides the help panel in the top left corner, and ESC brings the editor
-// back with the view it had. Ctrl+Enter and the view's Walkthrough tab start the same walk.
+// the view's Walkthrough tab, View > "Liveview Walkthrough..." and Ctrl+Enter each bring the walkthrough settings;
+// their OK fills the frame with the walk (started with "-window": the editor's chrome hidden, no sky or ground of
+// the editor; sky above, ground below); the Up arrow held for a second changes the picture, F1 shows or hides the
+// help panel in the top left corner, and ESC brings the editor back with its chrome and the view it had.
 
 #include <chrono>
 #include <filesystem>
@@ -251,7 +252,7 @@ protected:
 
 } // namespace
 
-TEST_P(WalkthroughProgramTest, TheWalkCoversTheScreenMovesWithTheKeysAndTheMouseAndLeavesTheEditorAsItWas)
+TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpAndLeavesTheEditorAsItWas)
 {
     PrivateDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.IsReady()) << display.Why();
