@@ -189,8 +189,9 @@ TEST_P(CameraMovieProgramTest, CreateMovieRecordsOnePassOfTheCameraPathAt25Frame
     ASSERT_TRUE(WaitForNoWindow(display, "Save As"));
 
     // The pass plays, the movie is put in place and the movie-done dialog says so.
-    const PrivateDisplay::ClientWindow done = WaitForWindow(display, "Finished Creating Movie");
-    ASSERT_NE(done.id, 0u) << testing::PrintToString(Titles(display)) << child->Output();
+    // The processor's OpenGL renders and reads back the frames slowly: the pass is given minutes.
+    ASSERT_EQ(WaitForOneOf(display, {"Finished Creating Movie"}, 300000), "Finished Creating Movie")
+        << testing::PrintToString(Titles(display));
     ASSERT_TRUE(fs::exists(movie));
     ChildProcess probe("ffprobe",
                        {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",

@@ -160,7 +160,7 @@ protected:
                 });
                 going = writer.WriteFrame();
             }
-            EXPECT_EQ(writer.GetFrameIndex(), 50);
+            EXPECT_EQ(writer.GetFrameIndex(), 51);
             EXPECT_TRUE(writer.Finish()) << writer.GetError();
             writer.Close();
         }

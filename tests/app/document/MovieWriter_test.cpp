@@ -98,8 +98,9 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     // The walkthrough's hold and the movie's.
     EXPECT_EQ(app.GetPowerSaveGuard().GetCount(), powerHoldsBefore + 2);
 
+    // The start, nine steps and the frame in which the pass ended: the path's count.
     const std::vector<Image32> presented = Record(path);
-    ASSERT_EQ(presented.size(), 10u);
+    ASSERT_EQ(presented.size(), 11u);
     // The frame count came from the path at the movie's step, before the first frame.
     EXPECT_EQ(path.countSteps, std::vector<float>{0.04f});
     ExpectEverythingPutBack(false);
@@ -116,12 +117,12 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     EXPECT_EQ(video["width"], "64");
     EXPECT_EQ(video["height"], "48");
     EXPECT_EQ(video["r_frame_rate"], "25/1");
-    EXPECT_EQ(video["nb_read_frames"], "10");
+    EXPECT_EQ(video["nb_read_frames"], "11");
     EXPECT_TRUE(MovieJudge::Probe(MoviePath(), "a:0").empty());
     EXPECT_TRUE(MovieJudge::Probe(MoviePath(), "v:1").empty());
 
     const std::vector<Image32> decoded = MovieJudge::DecodeFrames(MoviePath(), kWidth, kHeight);
-    ASSERT_EQ(decoded.size(), 10u);
+    ASSERT_EQ(decoded.size(), 11u);
     for (size_t f = 0; f < decoded.size(); ++f) {
         EXPECT_LE(MovieJudge::MeanDifference(decoded[f], presented[f]), c.meanTolerance) << "frame " << f;
         EXPECT_LE(MovieJudge::MaxDifference(decoded[f], presented[f]), c.maxTolerance) << "frame " << f;
@@ -149,7 +150,7 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
         GTEST_SKIP() << "ffprobe/ffmpeg missing";
     TestCameraPath path(100);
     Start(path);
-    ASSERT_EQ(Record(path).size(), 100u);
+    ASSERT_EQ(Record(path).size(), 101u);
     ASSERT_EQ(shell.moviesDone.size(), 1u) << (messages.empty() ? "" : messages.front().text);
 
     auto audio = MovieJudge::Probe(MoviePath(), "a:0");
@@ -163,7 +164,7 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
     for (size_t i = 0; i < decoded.size(); ++i)
         wrong += decoded[i] != ambient[i % ambient.size()];
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "100");
+    EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "101");
 }
 
 // No soundtrack, and no error, when the sound is off, no ambient sound is set, or the ambient sound cannot be
@@ -192,12 +193,12 @@ TEST_F(MovieWriterTest, AMovieWithoutItsAmbientSoundIsSilent)
         const std::string movie = MoviePath("silent" + std::to_string(n++) + ".avi");
         TestCameraPath path(5);
         ASSERT_TRUE(scene->StartMovie(movie, path, false));
-        EXPECT_EQ(Record(path).size(), 5u);
+        EXPECT_EQ(Record(path).size(), 6u);
         EXPECT_TRUE(messages.empty());
         ASSERT_FALSE(shell.moviesDone.empty());
         EXPECT_EQ(shell.moviesDone.back(), movie);
         EXPECT_TRUE(MovieJudge::Probe(movie, "a:0").empty());
-        EXPECT_EQ(MovieJudge::Probe(movie, "v:0")["nb_read_frames"], "5");
+        EXPECT_EQ(MovieJudge::Probe(movie, "v:0")["nb_read_frames"], "6");
     }
 }
 
@@ -406,7 +407,7 @@ TEST_F(MovieWriterTest, AMoviePastTheSizeLimitReadsWholeOrEndsWithTheDiskMessage
     if (messages.empty()) {
         ASSERT_EQ(shell.moviesDone.size(), 1u);
         auto video = MovieJudge::Probe(MoviePath(), "v:0");
-        EXPECT_EQ(video["nb_read_frames"], "40") << video["error"];
+        EXPECT_EQ(video["nb_read_frames"], "41") << video["error"];
         EXPECT_EQ(MovieJudge::Run("ffmpeg -v error -i '" + MoviePath() + "' -f null -"), "");
         EXPECT_EQ(MovieJudge::DecodeSound(MoviePath()).size(), 1600u * kRate / 1000 * 2);
     } else {
