@@ -148,9 +148,10 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
 {
     if (!MovieJudge::Available())
         GTEST_SKIP() << "ffprobe/ffmpeg missing";
-    TestCameraPath path(100);
+    // 99 steps: the start, 99 steps and the end make 100 frames.
+    TestCameraPath path(99);
     Start(path);
-    ASSERT_EQ(Record(path).size(), 101u);
+    ASSERT_EQ(Record(path).size(), 100u);
     ASSERT_EQ(shell.moviesDone.size(), 1u) << (messages.empty() ? "" : messages.front().text);
 
     auto audio = MovieJudge::Probe(MoviePath(), "a:0");
@@ -164,7 +165,7 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
     for (size_t i = 0; i < decoded.size(); ++i)
         wrong += decoded[i] != ambient[i % ambient.size()];
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "101");
+    EXPECT_EQ(MovieJudge::Probe(MoviePath(), "v:0")["nb_read_frames"], "100");
 }
 
 // No soundtrack, and no error, when the sound is off, no ambient sound is set, or the ambient sound cannot be
@@ -212,7 +213,7 @@ TEST_P(MovieCodecTest, TheProgressLineIsShownButBlackInTheMovie)
         GTEST_SKIP() << "Python PIL/NumPy missing";
     const CodecCase& c = GetParam();
     settings->movieCodec = c.movieCodec;
-    TestCameraPath path(4);
+    TestCameraPath path(3);
     ASSERT_TRUE(scene->StartMovie(MoviePath(), path, true));
     const std::vector<Image32> presented = Record(path);
     ASSERT_EQ(presented.size(), 4u);
@@ -401,13 +402,13 @@ TEST_F(MovieWriterTest, AMoviePastTheSizeLimitReadsWholeOrEndsWithTheDiskMessage
         GTEST_SKIP() << "ffprobe/ffmpeg missing";
     settings->movieCodec = AviFourCC('D', 'I', 'B', ' ');
     MovieWriter::SetRiffLimitForTests(64 * 1024);
-    TestCameraPath path(40); // 40 frames of 9216 bytes: several chunks of 64 KiB
+    TestCameraPath path(39); // 40 frames of 9216 bytes: several chunks of 64 KiB
     Start(path);
     Record(path);
     if (messages.empty()) {
         ASSERT_EQ(shell.moviesDone.size(), 1u);
         auto video = MovieJudge::Probe(MoviePath(), "v:0");
-        EXPECT_EQ(video["nb_read_frames"], "41") << video["error"];
+        EXPECT_EQ(video["nb_read_frames"], "40") << video["error"];
         EXPECT_EQ(MovieJudge::Run("ffmpeg -v error -i '" + MoviePath() + "' -f null -"), "");
         EXPECT_EQ(MovieJudge::DecodeSound(MoviePath()).size(), 1600u * kRate / 1000 * 2);
     } else {
