@@ -136,8 +136,8 @@ bool MovieWriter::WriteFrame()
         frameCount = cameraPath ? cameraPath->CountMovieFrames(kFrameStep) : 0;
         frameCountKnown = true;
     }
-    // 2. The end of the path, or a stop.
-    if (!cameraPath || cameraPath->IsPassEnded() || stopFlag)
+    // 2. A stop, or a path that was at its end before its first frame.
+    if (!cameraPath || stopFlag || (frameIndex == 0 && cameraPath->IsPassEnded()))
         return false;
     // 3. The presented frame.
     Device* device = CurrentDevice;
@@ -150,11 +150,12 @@ bool MovieWriter::WriteFrame()
     // 4. Converted to the movie's layout.
     if (!ConvertCapture())
         return false;
-    // 5. and 6. Appended.
+    // 5. and 6. Appended. The frame in which the path ended its pass is the movie's last: with the frame of the
+    // path's start, the movie holds the path's count of frames (its steps and one more).
     ++frameIndex;
     if (!avi.WriteFrame(frameBuffer.data(), frameBuffer.size()))
         Stop(avi.GetError());
-    return !stopFlag;
+    return !stopFlag && !cameraPath->IsPassEnded();
 }
 
 bool MovieWriter::PrepareFrame(Device& device)

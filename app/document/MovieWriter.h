@@ -53,8 +53,9 @@ public:
     // changed and no file left, when there is no device or the file cannot be created (GetError says why).
     bool Open(const std::string& fileName, WalkthroughCamera* cameraPath, bool progressLine = true);
 
-    // Writes the frame just presented: true while the recording goes on, false when it is done (the path's end,
-    // stopped, or failed). The first call counts the path's frames before anything is written.
+    // Writes the frame just presented: true while the recording goes on, false when it is done (the frame in which
+    // the path ended its pass was written, stopped, or failed; a path at its end before the first frame writes
+    // none). The first call counts the path's frames before anything is written.
     bool WriteFrame();
     // When the progress line is on, queues "Rendering frame %d of %d, press ESC to abort" as the device's overlay
     // text at (20, 0) in opaque white.

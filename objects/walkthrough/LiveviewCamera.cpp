@@ -202,6 +202,11 @@ void LiveviewCamera::Update()
     const Settings* settings = Settings::Get();
     if (!settings || !settings->lvCameraEnabled)
         return;
+    if (!startShown) {
+        startShown = true;
+        SceneShell::Get().SetViewEyeAndTarget(eye, target);
+        return;
+    }
     Advance(true);
 }
 
@@ -306,6 +311,7 @@ void LiveviewCamera::BuildSegments()
 {
     segments.clear();
     state = PlaybackState();
+    startShown = false;
     // The control points that can be played, with their values.
     Vec3List points;
     std::vector<float> tensions, directions, angles, holds, speeds;

@@ -130,7 +130,9 @@ public:
     // ---- Control / Object ----
 
     void Draw(DrawContext& context) override;
-    // One playback step with the view set while the walkthrough runs with camera playback on and this path active.
+    // While the walkthrough runs with camera playback on and this path active: the first frame after the
+    // preparation shows the path's start, every later frame takes one playback step with the view set (a movie
+    // thus holds the start and a frame per step: the frame count).
     void Update() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
@@ -202,5 +204,7 @@ private:
     Vec3 eye;
     Vec3 target;
     bool active = false;
+    // The first frame after the preparation has shown the start.
+    bool startShown = false;
     Box bounds;
 };

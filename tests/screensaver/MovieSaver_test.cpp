@@ -150,7 +150,8 @@ protected:
             EXPECT_TRUE(device.Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr));
             SceneRun run(device, 32, 24);
             Texture* texture = run.MakeSolidTexture("saver-movie", 0xFF000000u | color);
-            FramesPath frames(50);
+            // The start, 49 steps and the end: 50 frames, two seconds.
+            FramesPath frames(49);
             MovieWriter writer;
             EXPECT_TRUE(writer.Open(path, &frames, false)) << writer.GetError();
             for (bool going = true; going; ++frames.position) {

@@ -98,8 +98,9 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     // The walkthrough's hold and the movie's.
     EXPECT_EQ(app.GetPowerSaveGuard().GetCount(), powerHoldsBefore + 2);
 
+    // The start, nine steps and the frame in which the pass ended: the path's count.
     const std::vector<Image32> presented = Record(path);
-    ASSERT_EQ(presented.size(), 10u);
+    ASSERT_EQ(presented.size(), 11u);
     // The frame count came from the path at the movie's step, before the first frame.
     EXPECT_EQ(path.countSteps, std::vector<float>{0.04f});
     ExpectEverythingPutBack(false);
@@ -116,12 +117,12 @@ TEST_P(MovieCodecTest, TenFramesGiveOneStreamOfTheRenderedPictures)
     EXPECT_EQ(video["width"], "64");
     EXPECT_EQ(video["height"], "48");
     EXPECT_EQ(video["r_frame_rate"], "25/1");
-    EXPECT_EQ(video["nb_read_frames"], "10");
+    EXPECT_EQ(video["nb_read_frames"], "11");
     EXPECT_TRUE(MovieJudge::Probe(MoviePath(), "a:0").empty());
     EXPECT_TRUE(MovieJudge::Probe(MoviePath(), "v:1").empty());
 
     const std::vector<Image32> decoded = MovieJudge::DecodeFrames(MoviePath(), kWidth, kHeight);
-    ASSERT_EQ(decoded.size(), 10u);
+    ASSERT_EQ(decoded.size(), 11u);
     for (size_t f = 0; f < decoded.size(); ++f) {
         EXPECT_LE(MovieJudge::MeanDifference(decoded[f], presented[f]), c.meanTolerance) << "frame " << f;
         EXPECT_LE(MovieJudge::MaxDifference(decoded[f], presented[f]), c.maxTolerance) << "frame " << f;
@@ -147,7 +148,8 @@ TEST_F(MovieWriterTest, TheSoundtrackIsTheAmbientSoundRepeatedForTheMovieLength)
 {
     if (!MovieJudge::Available())
         GTEST_SKIP() << "ffprobe/ffmpeg missing";
-    TestCameraPath path(100);
+    // 99 steps: the start, 99 steps and the end make 100 frames.
+    TestCameraPath path(99);
     Start(path);
     ASSERT_EQ(Record(path).size(), 100u);
     ASSERT_EQ(shell.moviesDone.size(), 1u) << (messages.empty() ? "" : messages.front().text);
@@ -192,12 +194,12 @@ TEST_F(MovieWriterTest, AMovieWithoutItsAmbientSoundIsSilent)
         const std::string movie = MoviePath("silent" + std::to_string(n++) + ".avi");
         TestCameraPath path(5);
         ASSERT_TRUE(scene->StartMovie(movie, path, false));
-        EXPECT_EQ(Record(path).size(), 5u);
+        EXPECT_EQ(Record(path).size(), 6u);
         EXPECT_TRUE(messages.empty());
         ASSERT_FALSE(shell.moviesDone.empty());
         EXPECT_EQ(shell.moviesDone.back(), movie);
         EXPECT_TRUE(MovieJudge::Probe(movie, "a:0").empty());
-        EXPECT_EQ(MovieJudge::Probe(movie, "v:0")["nb_read_frames"], "5");
+        EXPECT_EQ(MovieJudge::Probe(movie, "v:0")["nb_read_frames"], "6");
     }
 }
 
@@ -211,7 +213,7 @@ TEST_P(MovieCodecTest, TheProgressLineIsShownButBlackInTheMovie)
         GTEST_SKIP() << "Python PIL/NumPy missing";
     const CodecCase& c = GetParam();
     settings->movieCodec = c.movieCodec;
-    TestCameraPath path(4);
+    TestCameraPath path(3);
     ASSERT_TRUE(scene->StartMovie(MoviePath(), path, true));
     const std::vector<Image32> presented = Record(path);
     ASSERT_EQ(presented.size(), 4u);
@@ -400,7 +402,7 @@ TEST_F(MovieWriterTest, AMoviePastTheSizeLimitReadsWholeOrEndsWithTheDiskMessage
         GTEST_SKIP() << "ffprobe/ffmpeg missing";
     settings->movieCodec = AviFourCC('D', 'I', 'B', ' ');
     MovieWriter::SetRiffLimitForTests(64 * 1024);
-    TestCameraPath path(40); // 40 frames of 9216 bytes: several chunks of 64 KiB
+    TestCameraPath path(39); // 40 frames of 9216 bytes: several chunks of 64 KiB
     Start(path);
     Record(path);
     if (messages.empty()) {
