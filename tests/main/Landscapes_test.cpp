@@ -77,7 +77,8 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
                                  "sculpting.qdt",      "walls.qdt",
                                  "water_features.qdt", "houses.qdt",
                                  "hedges.qdt",         "house_wallobjects.qdt",
-                                 "cameras.qdt",        "water_features_placed.qdt"};
+                                 "cameras.qdt",        "water_features_placed.qdt",
+                                 "designers.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

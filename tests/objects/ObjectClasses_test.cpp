@@ -44,7 +44,7 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Terrain",
                                                                                     "RenderTerrainLMap",
                                                                                     "TreeEditor",
-                                                                                    "Window",
                                                                                     "Waterfall",
+                                                                                    "Window",
                                                                                     "SoundEffect"}));
 }

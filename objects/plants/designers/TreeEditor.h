@@ -114,7 +114,7 @@ public:
     explicit TreeEditor(const ObjectHandle& ownHandle);
     ~TreeEditor() override;
 
-    BRELLOW_CLASS(TreeEditor, Object);
+    BRELLOW_CLASS(TreeEditor, PlacedObject);
 
     static void InitClass();
     static PropList& DefaultProps() { return DefaultPropsOf(ClassIds::TreeEditor); }

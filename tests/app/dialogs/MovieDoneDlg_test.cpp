@@ -179,7 +179,7 @@ TEST_F(MovieDoneAfterRecordingTest, TheDialogOffersToPlayTheFinishedMovie)
             played = MovieJudge::Probe(opener.opened.back(), "v:0")["nb_read_frames"];
         dialog.Button(MovieDoneDlg::kDoneId)->click();
     };
-    TestCameraPath path(6);
+    TestCameraPath path(5);
     ASSERT_TRUE(scene->StartMovie(MoviePath("done movie.avi"), path));
     Record(path);
     EXPECT_EQ(opener.opened, std::vector<std::string>{MoviePath("done movie.avi")});
