@@ -217,6 +217,29 @@ protected:
         std::istringstream(run.output) >> sky >> ground >> grey;
         return true;
     }
+    // The share of the view's part above the horizon (its upper 40%) that is not sky: the trees standing in the sky.
+    // Measured in the view found again, so a frame that comes back at another size still shows its trees.
+    static double Trees(const std::string& shot, const QRect& view)
+    {
+        const JudgeRun run = OutsideJudge::Run("import sys\n"
+                                               "from PIL import Image\n"
+                                               "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                                               "l, t, r, b = (int(v) for v in sys.argv[2:6])\n"
+                                               "px = im.load()\n"
+                                               "n = trees = 0\n"
+                                               "for y in range(t, t + (b - t) * 2 // 5, 2):\n"
+                                               "    for x in range(l, r, 2):\n"
+                                               "        p = px[x, y]\n"
+                                               "        n += 1\n"
+                                               "        trees += not (p[2] > p[0] + 20 and p[2] > 110)\n"
+                                               "print('%.4f' % (trees / n))\n",
+                                               {shot, std::to_string(view.left()), std::to_string(view.top()),
+                                                std::to_string(view.right()), std::to_string(view.bottom())});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        double share = -1.0;
+        std::istringstream(run.output) >> share;
+        return share;
+    }
     bool IsFullScreenWalk(const PrivateDisplay& display, const std::string& shot)
     {
         double sky = 0.0, ground = 0.0, grey = 1.0;
@@ -238,27 +261,25 @@ protected:
         Key(display, "Escape");
         ASSERT_TRUE(WaitForLogCount(child, kStoppingLog, walk)) << child.Output();
         Pause(1000);
-        // On the hardware device here (Mesa under Xvfb) the device's reset as the frame comes back fails and the
-        // program shows its error box: the rest cannot be judged.
-        if (Hardware()) {
-            const std::vector<std::string> titles = Titles(display);
-            if (std::find(titles.begin(), titles.end(), "Error") != titles.end()) {
-                deviceFailed = true;
-                return;
-            }
-        }
+        // No error box: the device draws the editor again after the walk.
+        const std::vector<std::string> titles = Titles(display);
+        EXPECT_EQ(std::find(titles.begin(), titles.end(), "Error"), titles.end()) << testing::PrintToString(titles);
         const std::string back = Shot(display, "back-" + std::to_string(walk));
         // The editor with its chrome, looking as it looked before the walk: sky above, ground below. (The frame's
-        // size and the plants after a walk are not compared: see the notes on the walk's start and stop.)
+        // size is not compared: see the notes on the walk's start and stop.)
         double sky = 0.0, below = 0.0, grey = 0.0;
         ASSERT_TRUE(Judge(back, Frame(display).rect, sky, below, grey));
         EXPECT_GT(grey, 0.3) << "the editor's chrome is not back: " << back;
         EXPECT_LT(Changed(editor, back, QRect(view.left(), view.top(), 300, 60)), 0.05)
             << "the editor's view does not look the way it looked: " << back;
+        // The trees stand in the view again after the walk, as they stood before it.
+        const double before = Trees(editor, view);
+        EXPECT_GT(before, 0.03) << "no trees in the editor's view: " << editor;
+        EXPECT_GT(Trees(back, ViewArea(Frame(display).rect)), before * 0.5)
+            << "the trees are not drawn after the walk: " << back;
     }
 
     std::string landscape;
-    bool deviceFailed = false;
 };
 
 } // namespace
@@ -307,8 +328,6 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     ExpectFullScreenWalk(display, tabbed);
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
     LeaveAndCompare(display, *brellow, 1, editor, view);
-    if (deviceFailed)
-        GTEST_SKIP() << "the hardware device failed its reset after the walk (D3DERR_INVALIDCALL on this display)";
 
     // 2. View > "Liveview Walkthrough...".
     Key(display, "alt+v");

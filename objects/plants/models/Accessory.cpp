@@ -548,8 +548,10 @@ void Accessory::ComputeLighting(LightingJob& job)
 
 void Accessory::ReleaseLighting()
 {
+    // Back to the unlit modes with no lightmap: a lightmapped mode left behind draws meshes that never had
+    // lightmap coordinates (a tree's leaves) with a stream missing, so they vanish or the device refuses the draw.
     if (model)
-        model->UseLightmapModes();
+        model->ReleaseLighting();
 }
 
 void Accessory::SaveLighting(DataStream& stream)

@@ -464,6 +464,23 @@ TEST_F(PlacedModelsTest, HostileCountsReadOnlyTheRecordsThatAreThere)
     }
 }
 
+TEST_F(PlacedModelsTest, ReleasedLightingLeavesEveryMeshInItsUnlitMode)
+{
+    // After a walk every mesh draws as before it: a mesh the lightmaps never reached (a tree's leaves) must not be
+    // left in a lightmapped mode, which has no coordinates to draw with.
+    MakeBox();
+    Accessory* accessory = AddAccessory(kBox, Vec3(300, 0, 300));
+    Mesh* mesh = accessory->GetModel()->GetRootNode()->meshes[0];
+    const int32_t unlit = mesh->Material.RenderMode;
+    accessory->ReleaseLighting();
+    EXPECT_EQ(mesh->Material.RenderMode, unlit) << "a mesh without lightmap stays unlit";
+    accessory->GetModel()->UseLightmapModes();
+    ASSERT_NE(mesh->Material.RenderMode, unlit);
+    accessory->ReleaseLighting();
+    EXPECT_EQ(mesh->Material.RenderMode, unlit) << "a lightmapped mesh goes back to its unlit mode";
+    EXPECT_EQ(mesh->Material.LightmapTexture, nullptr);
+}
+
 TEST_F(PlacedModelsTest, AnObjectsListFollowsItsModel)
 {
     MakeBox();
