@@ -2,8 +2,9 @@
 // window manager, driven by xdotool, judged by PIL on the screen's grabs. With a landscape of a pond and a few trees,
 // the view's Walkthrough tab, View > "Liveview Walkthrough..." and Ctrl+Enter each bring the walkthrough settings;
 // their OK fills the frame with the walk (started with "-window": the editor's chrome hidden, no sky or ground of
-// the editor; sky above, ground below); the Up arrow held for a second changes the picture, F1 shows or hides the
-// help panel in the top left corner, and ESC brings the editor back with its chrome and the view it had.
+// the editor; sky above, ground below); the Up arrow held for a second and a 30-pixel move of the pointer each
+// change the picture, F1 shows or hides the help panel in the top left corner, and ESC brings the editor back with
+// its chrome and the view it had, the frame maximised in its place as before.
 
 #include <algorithm>
 #include <chrono>
@@ -247,9 +248,14 @@ protected:
                 return;
             }
         }
+        // The frame comes back where it was, maximised as before.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (Frame(display).rect != placed && std::chrono::steady_clock::now() < deadline)
+            Pause(100);
+        EXPECT_EQ(Frame(display).rect, placed) << "the frame did not come back to its place after walk " << walk;
         const std::string back = Shot(display, "back-" + std::to_string(walk));
-        // The editor with its chrome, looking as it looked before the walk: sky above, ground below. (The frame's
-        // size and the plants after a walk are not compared: see the notes on the walk's start and stop.)
+        // The editor with its chrome, looking as it looked before the walk: sky above, ground below. (The plants
+        // after a walk are not compared: see the notes on the walk's stop.)
         double sky = 0.0, below = 0.0, grey = 0.0;
         ASSERT_TRUE(Judge(back, Frame(display).rect, sky, below, grey));
         EXPECT_GT(grey, 0.3) << "the editor's chrome is not back: " << back;
@@ -258,6 +264,7 @@ protected:
     }
 
     std::string landscape;
+    QRect placed;
     bool deviceFailed = false;
 };
 
@@ -284,6 +291,7 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
         CloseNormally(display, *brellow, frame.title);
         GTEST_SKIP() << "no OpenGL 3.3 on this display";
     }
+    placed = frame.rect;
     const QRect view = ViewArea(frame.rect);
     // The pointer over the view, which gives it the keyboard.
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
@@ -326,9 +334,17 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     const std::string walked = Shot(display, "walked");
     EXPECT_GT(Changed(first, walked, screen), 0.01) << "walking changed nothing: " << walked;
 
-    // (The mouse look is judged by the tools' tests; in this program test a 30-pixel move of the pointer did not
-    // change the picture, which is still to be found out.)
-    const std::string turned = walked;
+    // The mouse look: its first move only gives it a point to look from; a 30-pixel move to the right from there
+    // turns the walker, and the picture changes.
+    const QPoint middle = Frame(display).rect.center();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x()), std::to_string(middle.y())}));
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 1), std::to_string(middle.y() + 1)}));
+    Pause(500);
+    const std::string still = Shot(display, "still");
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 31), std::to_string(middle.y() + 1)}));
+    Pause(500);
+    const std::string turned = Shot(display, "turned");
+    EXPECT_GT(Changed(still, turned, screen), 0.01) << "a 30-pixel move of the pointer turned nothing: " << turned;
 
     // F1 shows or hides the help panel at the top left; the rest of the picture stays.
     Key(display, "F1");
