@@ -334,14 +334,15 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     const std::string walked = Shot(display, "walked");
     EXPECT_GT(Changed(first, walked, screen), 0.01) << "walking changed nothing: " << walked;
 
-    // The mouse look: its first move only gives it a point to look from; a 30-pixel move to the right from there
-    // turns the walker, and the picture changes.
+    // The mouse look: its first move only gives it a point to look from; a 30-pixel move to the right and down from
+    // there turns the walker and tilts the look, and the picture changes. (The walker starts at a random place: a
+    // turn alone may face grass and sky that look alike, but the tilt moves the horizon.)
     const QPoint middle = Frame(display).rect.center();
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x()), std::to_string(middle.y())}));
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 1), std::to_string(middle.y() + 1)}));
     Pause(500);
     const std::string still = Shot(display, "still");
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 31), std::to_string(middle.y() + 1)}));
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 31), std::to_string(middle.y() + 31)}));
     Pause(500);
     const std::string turned = Shot(display, "turned");
     EXPECT_GT(Changed(still, turned, screen), 0.01) << "a 30-pixel move of the pointer turned nothing: " << turned;
