@@ -395,14 +395,26 @@ void AppWin::RestorePlacement()
 
 void AppWin::ApplyPlacement(const std::vector<uint8_t>& bytes)
 {
-    showNormal();
     WindowPlacement placement;
-    if (!WindowPlacement::Decode(bytes, placement) || !placement.HasUsableRect())
+    if (!WindowPlacement::Decode(bytes, placement) || !placement.HasUsableRect()) {
+        showNormal();
         return;
-    setGeometry(
-        QRect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top));
-    if (placement.showCmd == WindowPlacement::kShowMaximized)
-        showMaximized();
+    }
+    const QRect normal(placement.left, placement.top, placement.right - placement.left,
+                       placement.bottom - placement.top);
+    if (placement.showCmd == WindowPlacement::kShowMaximized) {
+        // A frame that is maximised already is left alone: taking it out of the maximised state and back at once
+        // lets the window manager settle on the normal size of the two.
+        if (!isMaximized() || isFullScreen() || isMinimized()) {
+            if (isFullScreen() || isMinimized())
+                showNormal();
+            setGeometry(normal);
+            showMaximized();
+        }
+    } else {
+        showNormal();
+        setGeometry(normal);
+    }
     update();
 }
 

@@ -2,8 +2,9 @@
 // window manager, driven by xdotool, judged by PIL on the screen's grabs. With a landscape of a pond and a few trees,
 // the view's Walkthrough tab, View > "Liveview Walkthrough..." and Ctrl+Enter each bring the walkthrough settings;
 // their OK fills the frame with the walk (started with "-window": the editor's chrome hidden, no sky or ground of
-// the editor; sky above, ground below); the Up arrow held for a second changes the picture, F1 shows or hides the
-// help panel in the top left corner, and ESC brings the editor back with its chrome and the view it had.
+// the editor; sky above, ground below); the Up arrow held for a second and a 30-pixel move of the pointer each
+// change the picture, F1 shows or hides the help panel in the top left corner, and ESC brings the editor back with
+// its chrome and the view it had, the frame maximised in its place as before.
 
 #include <algorithm>
 #include <chrono>
@@ -264,9 +265,13 @@ protected:
         // No error box: the device draws the editor again after the walk.
         const std::vector<std::string> titles = Titles(display);
         EXPECT_EQ(std::find(titles.begin(), titles.end(), "Error"), titles.end()) << testing::PrintToString(titles);
+        // The frame comes back where it was, maximised as before.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (Frame(display).rect != placed && std::chrono::steady_clock::now() < deadline)
+            Pause(100);
+        EXPECT_EQ(Frame(display).rect, placed) << "the frame did not come back to its place after walk " << walk;
         const std::string back = Shot(display, "back-" + std::to_string(walk));
-        // The editor with its chrome, looking as it looked before the walk: sky above, ground below. (The frame's
-        // size is not compared: see the notes on the walk's start and stop.)
+        // The editor with its chrome, looking as it looked before the walk: sky above, ground below.
         double sky = 0.0, below = 0.0, grey = 0.0;
         ASSERT_TRUE(Judge(back, Frame(display).rect, sky, below, grey));
         EXPECT_GT(grey, 0.3) << "the editor's chrome is not back: " << back;
@@ -280,6 +285,7 @@ protected:
     }
 
     std::string landscape;
+    QRect placed;
 };
 
 } // namespace
@@ -305,6 +311,7 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
         CloseNormally(display, *brellow, frame.title);
         GTEST_SKIP() << "no OpenGL 3.3 on this display";
     }
+    placed = frame.rect;
     const QRect view = ViewArea(frame.rect);
     // The pointer over the view, which gives it the keyboard.
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
@@ -345,9 +352,18 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     const std::string walked = Shot(display, "walked");
     EXPECT_GT(Changed(first, walked, screen), 0.01) << "walking changed nothing: " << walked;
 
-    // (The mouse look is judged by the tools' tests; in this program test a 30-pixel move of the pointer did not
-    // change the picture, which is still to be found out.)
-    const std::string turned = walked;
+    // The mouse look: its first move only gives it a point to look from; a 30-pixel move to the right and down from
+    // there turns the walker and tilts the look, and the picture changes. (The walker starts at a random place: a
+    // turn alone may face grass and sky that look alike, but the tilt moves the horizon.)
+    const QPoint middle = Frame(display).rect.center();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x()), std::to_string(middle.y())}));
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 1), std::to_string(middle.y() + 1)}));
+    Pause(500);
+    const std::string still = Shot(display, "still");
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(middle.x() + 31), std::to_string(middle.y() + 31)}));
+    Pause(500);
+    const std::string turned = Shot(display, "turned");
+    EXPECT_GT(Changed(still, turned, screen), 0.01) << "a 30-pixel move of the pointer turned nothing: " << turned;
 
     // F1 shows or hides the help panel at the top left; the rest of the picture stays.
     Key(display, "F1");
