@@ -3,7 +3,8 @@
 // welcome menu, New again, File > Open of a landscape holding every object class the program installs (houses and
 // hedges among them), Open again and New: each step shows its landscape and the program goes on to a normal close (under the
 // sanitizers, without a report). And the far edge of the lot in perspective at evening: no pale band of the snap grid's colour between the
-// dark ground and the dark sky.
+// dark ground and the dark sky. And a tree designer in a landscape: selected, grown from its branch count's slider,
+// saved as a model through the save dialog, and its count taken back with Ctrl+Z.
 
 #include <algorithm>
 #include <chrono>
@@ -417,6 +418,160 @@ TEST_P(LandscapesTest, AtEveningNoPaleBandLiesAlongTheFarEdgeOfTheLot)
     EXPECT_LE(longest, 1) << "a band of " << longest << " rows of the grid's colour: " << shot;
     EXPECT_GE(rows, 3) << "no grid line: " << run.output;
     EXPECT_GE(sky, 50) << "the evening sky is not above: " << run.output;
+    CloseNormally(display, *brellow, frame.title);
+}
+
+// A landscape holding one tree designer, seen from straight above on a screen tall enough for the panel's foliage
+// section with its "Save..." button: a click selects the tree; dragging the branch count's slider to its left end
+// grows it again while the drag goes on (its picture changes around it, nowhere else); "Save..." with a path typed into
+// the save dialog writes a model of one branch that the independent reader takes; Ctrl+Z over the view takes the count
+// back, the tree's picture and the panel's row as they were.
+TEST_P(LandscapesTest, ATreeDesignerGrowsFromItsBranchSliderSavesItsModelAndCtrlZTakesTheCountBack)
+{
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "python3 with PIL is not available";
+    std::filesystem::create_directories(root / "config/Quillmoor");
+    std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
+    const std::string seed =
+        ReadFile(std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open/designers.qdt");
+    // The first record of the seeds: the designer with the defaults, moved to the middle of the lot.
+    const size_t first = seed.find("[Class]=TreeEditor\n");
+    const size_t next = seed.find("[Class]=", first + 1);
+    ASSERT_TRUE(first != std::string::npos && next != std::string::npos);
+    std::string tree = seed.substr(first, next - first);
+    const size_t pos = tree.find("Pos=");
+    ASSERT_NE(pos, std::string::npos);
+    tree.replace(pos, tree.find('\n', pos) - pos, "Pos=1344,0,1344");
+    const std::string landscape = (root / "home/designer.qdt").string();
+    std::ofstream(landscape) << "FileVersion=202\n[SceneObjects]=0\n"
+                             << tree
+                             << "FilterCount=0\n[ViewSettings 0]=\nEye=1344.000000,600.000000,1344.000000\n"
+                                "At=1344.000000,0.000000,1344.000000\nViewSetting=0\n";
+
+    PrivateDisplay display(1280, 1024);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    std::unique_ptr<ChildProcess> brellow = StartOnDevice(display, {landscape});
+    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
+    const PrivateDisplay::ClientWindow frame = WaitForFrameTitle(display, false);
+    ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
+    if (Hardware() && !HardwareDeviceMade()) {
+        CloseNormally(display, *brellow, frame.title);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    const QRect client = frame.rect;
+    const QRect view = ViewArea(client);
+    // The tree stands in the middle of the view; its picture lies well inside this box.
+    const QRect treeBox(view.center() - QPoint(150, 150), QSize(300, 300));
+    // The side panel's places, from the frame's top right: the section headers, the branch count's row and its thumb
+    // at 13 of 1..60, and "Save..." under the foliage section open alone.
+    const auto at = [&](int fromRight, int fromTop) {
+        return QPoint(client.right() - fromRight, client.top() + fromTop);
+    };
+    const QPoint branchesClosed = at(121, 447);
+    const QPoint branchesOpen = at(121, 185);
+    const QPoint foliageAlone = at(121, 214);
+    const QPoint thumb = at(116, 301);
+    const QPoint save = at(187, 724);
+    const QRect countRow(at(230, 291), at(8, 311));
+    const auto moveTo = [&](QPoint p) {
+        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(p.x()), std::to_string(p.y())}));
+    };
+    const auto click = [&](QPoint p) {
+        moveTo(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    };
+    // Pictures are taken with the pointer over the frame's title bar, away from the view and the panel.
+    const QPoint away(client.left() + 200, client.top() - 10);
+    const auto same = [&](const std::string& a, const std::string& b, const QRect& box) { return Changed(a, b, box); };
+
+    const std::string opened = Shot(display, "1-opened");
+    click(view.center());
+    moveTo(away);
+    const std::string selected = Shot(display, "2-selected");
+    EXPECT_GT(same(opened, selected, QRect(at(236, 99), at(8, 139))), 0.02) << "no panel title for the selection";
+    click(branchesClosed);
+    moveTo(away);
+    const std::string branches = Shot(display, "3-branches");
+    EXPECT_GT(same(selected, branches, countRow), 0.05) << "the branches section did not open";
+
+    // The drag: the tree grows again while the button is down.
+    moveTo(thumb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    for (int x = 4; x <= 40; x += 4)
+        moveTo(thumb - QPoint(x, 0));
+    const std::string dragging = Shot(display, "4-dragging");
+    EXPECT_GT(same(branches, dragging, treeBox), 0.05) << "the tree did not change during the drag: " << dragging;
+    const QRect outside(view.left(), view.top() + 40, treeBox.left() - 10, view.bottom());
+    EXPECT_LT(same(branches, dragging, outside), 0.002) << "the view changed away from the tree";
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    moveTo(away);
+    const std::string dropped = Shot(display, "5-dropped");
+    EXPECT_GT(same(branches, dropped, treeBox), 0.05);
+    EXPECT_GT(same(branches, dropped, countRow), 0.01) << "the count's row shows no change";
+
+    // "Save..." under the foliage section, opened alone (the branches' header closes theirs), with a path typed into
+    // the save dialog. The panel is let settle after each header.
+    click(branchesOpen);
+    moveTo(away);
+    GrabStill(display, 30, 100, 2);
+    click(foliageAlone);
+    moveTo(away);
+    GrabStill(display, 30, 100, 2);
+    click(save);
+    const PrivateDisplay::ClientWindow dialog = WaitForWindow(display, "Save As");
+    ASSERT_NE(dialog.id, 0u) << testing::PrintToString(Titles(display));
+    ASSERT_TRUE(WaitForActive(display, dialog.id));
+    const std::filesystem::path model = root / "saved/one branch.ism";
+    std::filesystem::create_directories(model.parent_path());
+    // The name first, then its folder before it (the field's completer lists only what the whole path names).
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", model.filename().string()}));
+    ASSERT_TRUE(Xdotool(display, {"key", "Home"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", model.parent_path().string() + "/"}));
+    GrabStill(display, 30, 100, 2);
+    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    if (!DialogGoneWithin(display, "Save As", 5000)) {
+        ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    }
+    ASSERT_TRUE(WaitForNoWindow(display, "Save As"));
+    const auto written = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (!std::filesystem::exists(model) && std::chrono::steady_clock::now() < written)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(model)) << brellow->Output();
+    // The saved tree has the one branch the slider left it.
+    const JudgeRun read = OutsideJudge::Run(
+        "import subprocess, sys\n"
+        "r = subprocess.run([sys.executable, sys.argv[1], sys.argv[2]], capture_output=True, text=True)\n"
+        "assert r.returncode == 0, r.stdout + r.stderr\n"
+        "names = [l.split('\\t')[2] for l in r.stdout.splitlines() if l.startswith('node\\t')]\n"
+        "print(int('Trunk' in names), sum(1 for n in names if n.startswith('Branch') and n.endswith('_Wind1')))\n",
+        {std::string(BRELLOW_SOURCE_DIR) + "/tests/engine/ism_reader.py", model.string()});
+    ASSERT_TRUE(read.Ok()) << read.output << read.errors;
+    int trunk = 0;
+    int branchNodes = -1;
+    std::istringstream(read.output) >> trunk >> branchNodes;
+    EXPECT_EQ(trunk, 1) << read.output;
+    EXPECT_EQ(branchNodes, 1) << read.output;
+
+    // Ctrl+Z over the view: the count comes back, the tree's picture with it.
+    KeysOverView(display, view, "ctrl+z");
+    if (HasFatalFailure())
+        return;
+    click(branchesOpen);
+    moveTo(away);
+    const std::string undone = Shot(display, "6-undone");
+    EXPECT_LT(same(branches, undone, treeBox), 0.01) << "the tree is not as it was: " << undone;
+    EXPECT_LT(same(branches, undone, countRow), 0.01) << "the count's row is not as it was: " << undone;
+
+    EXPECT_TRUE(brellow->Running()) << brellow->Output();
+    // The landscape is saved, so that the close asks nothing.
+    const auto saved = std::filesystem::last_write_time(landscape);
+    KeysOverView(display, view, "ctrl+s");
+    const auto stored = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (std::filesystem::last_write_time(landscape) == saved && std::chrono::steady_clock::now() < stored)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GrabStill(display, 30, 100, 2);
     CloseNormally(display, *brellow, frame.title);
 }
 
