@@ -366,6 +366,28 @@ inline bool EmitPicture(const std::filesystem::path& path, const Image32& image,
     return EmitPicture(path, image, tga ? ImageFileFormat::Tga : ImageFileFormat::Jpg);
 }
 
+// A row of a folder's resource info: the file, its categories and its description.
+struct Described
+{
+    const char* file;
+    const char* categories;
+    const char* description;
+};
+
+inline bool EmitInf(const std::filesystem::path& path, const std::vector<Described>& rows)
+{
+    std::vector<std::string> lines = {"File\tCategories\tDescription"};
+    for (const Described& row : rows)
+        lines.push_back(std::string(row.file) + "\t\"" + row.categories + "\"\t" + row.description);
+    return WriteText(path, Inf(lines));
+}
+
+// A catalogue preview beside its folder's files: "preview\preview_<title>.bmp".
+inline bool EmitPreview(const std::filesystem::path& folder, const std::string& title, const Image32& preview)
+{
+    return EmitPicture(folder / "preview" / ("preview_" + title + ".bmp"), preview, ImageFileFormat::Bmp);
+}
+
 inline std::vector<uint8_t> Written(const Model& model)
 {
     ByteSink sink;

@@ -392,26 +392,6 @@ void BuildBulkhead(Model& model)
 
 // ---- Resource info and previews
 
-struct Described
-{
-    const char* file;
-    const char* categories;
-    const char* description;
-};
-
-bool EmitInf(const std::filesystem::path& path, const std::vector<Described>& rows)
-{
-    std::vector<std::string> lines = {"File\tCategories\tDescription"};
-    for (const Described& row : rows)
-        lines.push_back(std::string(row.file) + "\t\"" + row.categories + "\"\t" + row.description);
-    return WriteText(path, Inf(lines));
-}
-
-bool EmitPreview(const std::filesystem::path& folder, const std::string& title, const Image32& preview)
-{
-    return EmitPicture(folder / "preview" / ("preview_" + title + ".bmp"), preview, ImageFileFormat::Bmp);
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -555,21 +555,6 @@ bool EmitWave(const std::filesystem::path& path, const std::vector<uint8_t>& sam
     return WriteFile(path, bytes);
 }
 
-struct Described
-{
-    const char* file;
-    const char* categories;
-    const char* description;
-};
-
-bool EmitInf(const std::filesystem::path& path, const std::vector<Described>& rows)
-{
-    std::vector<std::string> lines = {"File\tCategories\tDescription"};
-    for (const Described& row : rows)
-        lines.push_back(std::string(row.file) + "\t\"" + row.categories + "\"\t" + row.description);
-    return WriteText(path, Inf(lines));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
