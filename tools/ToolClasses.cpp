@@ -11,6 +11,8 @@
 #include "tools/create/AddOverlayTool.h"
 #include "tools/create/AddPathGraderTool.h"
 #include "tools/create/AddPathTool.h"
+#include "tools/create/AddPatioStairsTool.h"
+#include "tools/create/AddPatioTool.h"
 #include "tools/create/AddPictureTool.h"
 #include "tools/create/AddPondTool.h"
 #include "tools/create/AddRegionTool.h"
@@ -67,6 +69,8 @@ void InstallToolClasses()
     ClassTable::Install("AddOverlayTool", CreateInstance<AddOverlayTool>);
     ClassTable::Install("AddPathGraderTool", CreateInstance<AddPathGraderTool>);
     ClassTable::Install("AddPathTool", CreateInstance<AddPathTool>);
+    ClassTable::Install("AddPatioStairsTool", CreateInstance<AddPatioStairsTool>);
+    ClassTable::Install("AddPatioTool", CreateInstance<AddPatioTool>);
     ClassTable::Install("AddPictureTool", CreateInstance<AddPictureTool>);
     ClassTable::Install("AddPlantTool", CreateInstance<AddPlantTool>);
     ClassTable::Install("AddPondTool", CreateInstance<AddPondTool>);

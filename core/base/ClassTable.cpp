@@ -74,8 +74,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Overlay",               ClassIds::Overlay},
         {"Path",                  ClassIds::Path},
         {"PathGrader",            ClassIds::PathGrader},
-        {"Patio",                 ClassIds::Patio},                   // not built yet
-        {"PatioStairs",           ClassIds::PatioStairs},             // not built yet
+        {"Patio",                 ClassIds::Patio},
+        {"PatioStairs",           ClassIds::PatioStairs},
         {"Picture",               ClassIds::Picture},
         {"Plant",                 ClassIds::Plant},
         {"Pond",                  ClassIds::Pond},
@@ -118,8 +118,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddOverlayTool",        ClassIds::AddOverlayTool},
         {"AddPathGraderTool",     ClassIds::AddPathGraderTool},
         {"AddPathTool",           ClassIds::AddPathTool},
-        {"AddPatioStairsTool",    ClassIds::AddPatioStairsTool},      // not built yet
-        {"AddPatioTool",          ClassIds::AddPatioTool},            // not built yet
+        {"AddPatioStairsTool",    ClassIds::AddPatioStairsTool},
+        {"AddPatioTool",          ClassIds::AddPatioTool},
         {"AddPictureTool",        ClassIds::AddPictureTool},
         {"AddPlantTool",          ClassIds::AddPlantTool},
         {"AddPondTool",           ClassIds::AddPondTool},

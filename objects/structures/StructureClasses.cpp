@@ -5,6 +5,8 @@
 #include "core/base/ObjectTable.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/patios/Patio.h"
+#include "objects/structures/patios/PatioStairs.h"
 
 void InstallStructureClasses()
 {
@@ -18,4 +20,7 @@ void InstallStructureClasses()
     TestRowFactories::Register("Window", Window::MakeForTestRow);
     TestRowFactories::Register("Door", Door::MakeForTestRow);
     TestRowFactories::Register("BuildingLight", BuildingLight::MakeForTestRow);
+    // Paved patios and the stairs on their edges.
+    ClassTable::Install("Patio", CreateInstance<Patio>, Patio::InitClass);
+    ClassTable::Install("PatioStairs", CreateInstance<PatioStairs>, PatioStairs::InitClass);
 }
