@@ -30,6 +30,8 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Overlay",
                                                                                     "Path",
                                                                                     "PathGrader",
+                                                                                    "Patio",
+                                                                                    "PatioStairs",
                                                                                     "Picture",
                                                                                     "Plant",
                                                                                     "Pond",

@@ -23,6 +23,8 @@
 #include "objects/plants/models/Picture.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/patios/Patio.h"
+#include "objects/structures/patios/PatioStairs.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -39,6 +41,7 @@
 #include "tests/tools/AddToolSupport.h"
 #include "tools/create/AddShapeTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
+#include "tools/create/AddPatioStairsTool.h"
 #include "tools/create/AddWallObjectTool.h"
 #include "tools/create/ClassDefaults.h"
 #include "tools/create/CreateTool.h"
@@ -106,6 +109,8 @@ enum class Gesture
     TwoPoints,
     // A click over a house (made first when the scene has none).
     OnWall,
+    // A click over a patio (made first when the scene has none).
+    OnPatio,
 };
 
 struct BuiltTool
@@ -151,6 +156,8 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddDoorTool", Gesture::OnWall, {"T4", "N7"}},
         {"AddBuildingLightTool", Gesture::OnWall, {"T4", "N7", "I9(-1)"}},
         {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
+        {"AddPatioTool", Gesture::Outline, {"S10", "T4", "N7", "N8", "N5", "N6"}},
+        {"AddPatioStairsTool", Gesture::OnPatio, {"N4", "N5", "N6", "F7", "N8"}},
     };
     return tools;
 }
@@ -219,6 +226,15 @@ protected:
             Press(over);
             break;
         }
+        case Gesture::OnPatio: {
+            // Over the patio, near its first corner.
+            const Vec3 corner = MakePatioUnder(x, y)->GetShape()->GetPoint(0);
+            const ScreenPoint over(static_cast<int>(corner.x) + 20, static_cast<int>(corner.z) + 20);
+            Move(over);
+            before();
+            Press(over);
+            break;
+        }
         case Gesture::TwoPoints:
             Move(ScreenPoint(x, y));
             Press(ScreenPoint(x, y));
@@ -240,6 +256,19 @@ protected:
                     120.0f, 0.0f, 30.0f, "", "", Building::kDefaultTrimColor);
         scene->AddObject(house, true);
         return house;
+    }
+
+    // A patio whose outline runs from (x, y) on the ground over 200 x 150, unless the scene has a patio.
+    Patio* MakePatioUnder(int x, int y)
+    {
+        if (const std::vector<Patio*> patios = ObjectsOf<Patio>(); !patios.empty())
+            return patios[0];
+        auto* patio = static_cast<Patio*>(ObjectTable::Get().CreateObject(ClassIds::Patio));
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        patio->Init({Vec3(fx, 5, fy), Vec3(fx + 200, 5, fy), Vec3(fx + 200, 5, fy + 150), Vec3(fx, 5, fy + 150)},
+                    {1.0f, 1.0f, 1.0f, 1.0f}, "", 0.0f, 6.0f, 36.0f, 0.0f);
+        scene->AddObject(patio, true);
+        return patio;
     }
 
     // The one object selected, or null.
@@ -772,8 +801,9 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
 {
     ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
     for (const BuiltTool& built : BuiltTools()) {
-        // The wall tools take no ground: they hang on the nearest house wherever the cursor is (their own test).
-        if (built.gesture == Gesture::OnWall)
+        // The wall and stairs tools take no ground: they hang on the nearest house or patio wherever the cursor is
+        // (their own tests).
+        if (built.gesture == Gesture::OnWall || built.gesture == Gesture::OnPatio)
             continue;
         SCOPED_TRACE(built.toolClass);
         scene->Select({kept});
@@ -836,5 +866,39 @@ TEST_F(AddToolsTest, TheDoorToolHangsItsPreviewOnTheNearestWallOfAnyHouse)
     // The house takes the door as its dependent.
     std::vector<Object*> dependents;
     house->CollectDependents(dependents, -1);
+    EXPECT_EQ(dependents.size(), 1u);
+}
+
+// The patio stairs tool: in a landscape without a patio nothing shows and a click adds nothing, even over a walkway
+// of another kind; with a patio the preview stands on the patio edge nearest to the point under the cursor, also over
+// ground far from the patio, and a click adds the stairs as "Patio Stairs".
+TEST_F(AddToolsTest, ThePatioStairsToolPutsItsPreviewOnTheNearestPatioEdge)
+{
+    auto* ground = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
+    ground->PlaceAt(Vec3(600, 0, 600), 1000.0f);
+    scene->AddObject(ground, true);
+    auto* tool = dynamic_cast<AddPatioStairsTool*>(Fresh(ClassIds::AddPatioStairsTool));
+    ASSERT_NE(tool, nullptr);
+    const int steps = UndoCount();
+    Move(ScreenPoint(300, 300));
+    ASSERT_NE(tool->GetPreview(), nullptr);
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(300, 300));
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(ObjectsOf<PatioStairs>().empty());
+    // A patio far away: the preview over the ground here stands on its nearest edge, the one along z = 900.
+    Patio* patio = MakePatioUnder(900, 900);
+    Move(ScreenPoint(950, 300));
+    ASSERT_TRUE(tool->IsPreviewAttached());
+    EXPECT_EQ(tool->GetStairsPreview()->GetHost(), patio);
+    const Matrix placed = tool->GetStairsPreview()->GetTransform();
+    EXPECT_NEAR(placed._41, 950.0f, 0.5f);
+    EXPECT_NEAR(placed._43, 900.0f, 0.5f);
+    Press(ScreenPoint(950, 300));
+    ASSERT_EQ(ObjectsOf<PatioStairs>().size(), 1u);
+    EXPECT_EQ(ObjectsOf<PatioStairs>()[0]->GetHost(), patio);
+    EXPECT_EQ(app.GetUndoName(), "Patio Stairs");
+    std::vector<Object*> dependents;
+    patio->CollectDependents(dependents, -1);
     EXPECT_EQ(dependents.size(), 1u);
 }

@@ -29,6 +29,8 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
                                                "AddOverlayTool",
                                                "AddPathGraderTool",
                                                "AddPathTool",
+                                               "AddPatioStairsTool",
+                                               "AddPatioTool",
                                                "AddPictureTool",
                                                "AddPlantTool",
                                                "AddPondTool",

@@ -28,6 +28,8 @@
 #include "objects/plants/models/Rock.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/patios/Patio.h"
+#include "objects/structures/patios/PatioStairs.h"
 #include "objects/water/Fountain.h"
 #include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -161,6 +163,21 @@ protected:
                 o.Init(square, 120.0f, 0.0f, 45.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
                        Building::kDefaultTrimColor);
             });
+        if (classId == ClassIds::Patio)
+            return Placed<Patio>(
+                classId, [&](Patio& o) { o.Init(square, Ones(4), Patio::kDefaultTexture, 0.0f, 6.0f, 36.0f, 0.0f); });
+        if (classId == ClassIds::PatioStairs) {
+            // On the front edge of a patio of its own.
+            MakeOf(ClassIds::Patio, x, z);
+            const PropList& defaults = PatioStairs::DefaultProps();
+            return Placed<PatioStairs>(classId, [&](PatioStairs& o) {
+                o.Init(Vec3(), defaults.GetFloat(PatioStairs::kPropWidth, 36.0f),
+                       defaults.GetFloat(PatioStairs::kPropRise, 7.0f), defaults.GetFloat(PatioStairs::kPropRun, 7.0f),
+                       defaults.GetInt(PatioStairs::kPropAutoHeight, 1) > 0,
+                       defaults.GetFloat(PatioStairs::kPropHeight, 36.0f));
+                o.SnapToNearestPatio(at + Vec3(100.0f, 0.0f, -10.0f));
+            });
+        }
         if (classId == ClassIds::Hedge)
             return Placed<Hedge>(
                 classId, [&](Hedge& o) { o.Init(line, Ones(4, 0.0f), Ones(4, 36.0f), Ones(4, 48.0f), 50.0f, 25.0f); });

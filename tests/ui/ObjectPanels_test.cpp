@@ -30,6 +30,7 @@
 #include "ui/panels/terrain/GroundPanels.h"
 #include "ui/panels/terrain/WallPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
+#include "ui/panels/structures/PatioPanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 #include "ui/panels/water/PondPanels.h"
 #include "ui/panels/water/WaterFeaturePanels.h"
@@ -184,7 +185,15 @@ std::vector<Row> Rows()
          &ClassIds::BuildingLight,
          716,
          717,
-         {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}, {9, Always}}}};
+         {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}, {9, Always}}},
+        {"PatioPanel", &ClassIds::Patio, 894, 895, {{9, EditPoints}, {10, Always}, {4, Always}}},
+        // "Auto-calculate height" is checked in the defaults and on the stairs made from them: the height is
+        // measured, not typed.
+        {"PatioStairsPanel",
+         &ClassIds::PatioStairs,
+         896,
+         897,
+         {{7, Always}, {8, [](const State&) { return Shown::Disabled; }}, {4, Always}}}};
 }
 
 Shown ShownBy(PropDlg& panel, int id)

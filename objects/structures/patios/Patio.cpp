@@ -189,9 +189,8 @@ std::vector<PatioStairs*> Patio::AttachedStairs() const
 {
     std::vector<PatioStairs*> out;
     for (const ObjectHandle& held : stairs) {
-        auto* object = dynamic_cast<Object*>(held.Resolve());
-        if (object && object->IsKindOf(ClassIds::PatioStairs))
-            out.push_back(static_cast<PatioStairs*>(object));
+        if (auto* flight = dynamic_cast<PatioStairs*>(held.Resolve()))
+            out.push_back(flight);
     }
     return out;
 }

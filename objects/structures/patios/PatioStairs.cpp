@@ -68,7 +68,8 @@ Vec3 TranslationOf(const Matrix& m)
 // A patio's answer to the query segment over its edges.
 float NearestEdge(Object& host, const Vec3& a, const Vec3& b, OutlineAttachment& record)
 {
-    return static_cast<Patio&>(host).FindNearestEdgePoint(a, b, record);
+    auto* patio = dynamic_cast<Patio*>(&host);
+    return patio ? patio->FindNearestEdgePoint(a, b, record) : OutlineAttachment::kNoHost;
 }
 
 // A positive size the build can use, or the fallback.
@@ -154,7 +155,7 @@ float PatioStairs::UsableWidth() const
 
 Patio* PatioStairs::GetPatio() const
 {
-    return static_cast<Patio*>(attachment.ResolveHost(ClassIds::Patio));
+    return dynamic_cast<Patio*>(attachment.ResolveHost(ClassIds::Patio));
 }
 
 Object* PatioStairs::GetHost()
@@ -165,7 +166,7 @@ Object* PatioStairs::GetHost()
 void PatioStairs::AttachTo(const OutlineAttachment& record)
 {
     Patio* before = GetPatio();
-    auto* patio = static_cast<Patio*>(record.ResolveHost(ClassIds::Patio));
+    auto* patio = dynamic_cast<Patio*>(record.ResolveHost(ClassIds::Patio));
     if (!patio)
         return;
     Matrix placed;
@@ -351,10 +352,12 @@ void PatioStairs::BuildFlight(Patio& patio)
         board.min = Vec3(-half, -fi * r, -fi * tread - 1.0f);
         board.max = Vec3(half, -fi * r + 1.0f, -(fi - 1.0f) * tread);
         builder.AddBox(board, Matrix(), scale, true, true);
-        // The riser in front of it, facing away from the patio.
+        // The riser in front of it, facing away from the patio, down to the next tread or the flight's bottom (a
+        // single tread lying on the ground has no riser below it).
         const float z = -fi * tread;
-        builder.AddQuad(Vec3(-half, -fi * r, z), Vec3(half, -fi * r, z), Vec3(half, -(fi + 1.0f) * r, z),
-                        Vec3(-half, -(fi + 1.0f) * r, z), scale);
+        const float below = std::max(-(fi + 1.0f) * r, -total);
+        builder.AddQuad(Vec3(-half, -fi * r, z), Vec3(half, -fi * r, z), Vec3(half, below, z), Vec3(-half, below, z),
+                        scale);
     }
     if (builder.Indices.size() >= 3) {
         const Material material(Color4(0xFFFFFFFFu), patio.GetTexture(), RenderModeModel, 0, 0);
