@@ -109,6 +109,13 @@ const OutlineForm& FormOf(OutlineClass kind)
          false,
          {"36.000000", "48.000000"},
          {"6.000000,96.000000,0", "6.000000,120.000000,0"}},
+        {"Patio",
+         "",
+         "Texture=data\\region\\brick15.jpg\nElevation=0.000000\nHeight=2.000000\nMatSize=36.000000\n"
+         "MatAngle=0.000000\n",
+         true,
+         {},
+         {}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -302,7 +309,7 @@ const std::vector<OutlineClass>& AllOutlineClasses()
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
         OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
-        OutlineClass::Hedge};
+        OutlineClass::Hedge,      OutlineClass::Patio};
     return classes;
 }
 

@@ -26,6 +26,7 @@ enum class OutlineClass
     HeightGrid,
     Building,
     Hedge,
+    Patio,
 };
 
 // What an outline's keys hold.

@@ -48,6 +48,14 @@ bool FiniteVec(const Vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A point the geometry can be built through: finite and within the working range (a damaged record's point 1e30 away
+// would make the faces' and the band's arithmetic overflow).
+bool BuildablePoint(const Vec3& v)
+{
+    constexpr float kReach = 1.0e7f;
+    return FiniteVec(v) && std::fabs(v.x) <= kReach && std::fabs(v.y) <= kReach && std::fabs(v.z) <= kReach;
+}
+
 // A number the geometry can use: none becomes the fallback, the rest is limited to the working range.
 float Working(float value, float fallback, float limit)
 {
@@ -263,7 +271,7 @@ void Patio::BuildMesh()
 
     Vec3List pts;
     for (const Vec3& p : shape.GetCurve().points)
-        if (FiniteVec(p))
+        if (BuildablePoint(p))
             pts.PushBack(p);
     // The drawn curve of a closed outline returns to its first point; so does the band's top line.
     if (pts.Size() >= 2 && !(pts[0] == pts.Back()))
@@ -421,7 +429,7 @@ float Patio::FindNearestEdgePoint(const Vec3& a, const Vec3& b, OutlineAttachmen
     for (int i = 0; i < n; ++i) {
         const Vec3 p = shape.GetPoint(i);
         const Vec3 q = shape.GetPoint((i + 1) % n);
-        if (!FiniteVec(p) || !FiniteVec(q))
+        if (!BuildablePoint(p) || !BuildablePoint(q))
             continue;
         Vec3 onQuery, onEdge;
         float mQuery = 0.0f, mEdge = 0.0f;
@@ -453,7 +461,7 @@ bool Patio::GetAttachmentTransform(Matrix& out, const OutlineAttachment& record)
     Vec3 p0 = shape.GetPoint(i);
     Vec3 p1 = shape.GetPoint(i + 1 < n ? i + 1 : 0);
     p0.y = p1.y = topHeight;
-    if (!FiniteVec(p0) || !FiniteVec(p1))
+    if (!BuildablePoint(p0) || !BuildablePoint(p1))
         return false;
     const Vec3 up(0.0f, 1.0f, 0.0f);
     Vec3 dir = p0 - p1;

@@ -382,6 +382,9 @@ void PatioStairs::OnAddedToScene()
     deletionQueued = false;
     const OutlineAttachment record = attachment;
     AttachTo(record);
+    if (snapOnAdding && !HasPatio())
+        SnapToNearestPatio(snapFrom);
+    snapOnAdding = false;
 }
 
 void PatioStairs::OnRemovedFromScene()
@@ -587,6 +590,8 @@ void PatioStairs::Load(PropertyStream& stream)
     } else {
         // Taken onto the nearest patio from where it stood, which builds it there; with none it stays unbuilt and
         // goes at its first update.
-        SnapToNearestPatio(TranslationOf(stored));
+        snapFrom = TranslationOf(stored);
+        snapOnAdding = true;
+        SnapToNearestPatio(snapFrom);
     }
 }

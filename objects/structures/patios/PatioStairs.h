@@ -155,4 +155,8 @@ private:
     int64_t buildCount = 0;
     // The deletion was asked for: it is asked once.
     bool deletionQueued = false;
+    // Read without a patio to stand on: where the record stood, from which the stairs look for the nearest patio
+    // edge once they join the scene (the patios of the same file are in it by then).
+    bool snapOnAdding = false;
+    Vec3 snapFrom{0.0f, 0.0f, 0.0f};
 };
