@@ -95,6 +95,32 @@ void MakePatioRows(PropList& list, const PanelValues& values)
     list.Add(Prop::FloatNumber(Patio::kPropSharpness, 0, values.sharpness, 0, 0.0f, 100.0f, Text(kSharpness)));
 }
 
+// Drops the points that lie on the line through their kept neighbours within a hair, in one pass: the drawn curve
+// of sharp corners holds 32 points on every straight edge, which the clean-up would otherwise take out one by one.
+void DropPointsInLine(Vec3List& points)
+{
+    constexpr float kHair = 0.001f;
+    Vec3List kept;
+    kept.Reserve(points.Size());
+    for (const Vec3& p : points) {
+        if (kept.Size() > 0 && kept.Back() == p)
+            continue;
+        if (kept.Size() >= 2) {
+            const Vec3& a = kept[kept.Size() - 2];
+            const Vec3 along = p - a;
+            const float length = along.Length();
+            const Vec3 off = kept.Back() - a;
+            const float t = length > 0.0f ? off.Dot(along) / (length * length) : -1.0f;
+            if (t > 0.0f && t < 1.0f && (off - along * t).Length() < kHair) {
+                kept.Back() = p;
+                continue;
+            }
+        }
+        kept.PushBack(p);
+    }
+    points = std::move(kept);
+}
+
 } // namespace
 
 Patio::Patio(const ObjectHandle& ownHandle) : OutlineObject(ownHandle, OutlinePropIds{}, Closing::kClosed)
@@ -220,12 +246,24 @@ void Patio::Rebuild()
         shape.SetPointSharpness(i, 1.0f);
         shape.SetPointSharpness(i + 1 < n ? i + 1 : 0, 1.0f);
     }
-    // The slab stands on the lowest ground under the outline.
-    shape.Rebuild(GroundHeightHost::kTerrain, 0.0f, -1);
+    // The slab stands on the lowest ground under the outline: under its drawn curve, or, for an outline of more
+    // corners than anyone draws (a damaged record), under its corners alone, which spares a ground probe at each of
+    // the curve's millions of points.
     float low = 9999999.0f;
-    for (const Vec3& p : shape.GetCurve().points)
-        if (std::isfinite(p.y))
-            low = std::min(low, p.y);
+    if (n <= kMaxDrapedCorners) {
+        shape.Rebuild(GroundHeightHost::kTerrain, 0.0f, -1);
+        for (const Vec3& p : shape.GetCurve().points)
+            if (std::isfinite(p.y))
+                low = std::min(low, p.y);
+    } else {
+        GroundHeightHost& ground = GroundHeightHost::Get();
+        for (int i = 0; i < n; ++i)
+            if (const Vec3 p = shape.GetPoint(i); BuildablePoint(p)) {
+                const float y = ground.GroundHeight(p, GroundHeightHost::kTerrain);
+                if (std::isfinite(y))
+                    low = std::min(low, y);
+            }
+    }
     if (!(low < 9999999.0f))
         low = 0.0f;
     topHeight = UsableHeight() + Working(elevation, 0.0f, kLargestValue) + low;
@@ -270,12 +308,14 @@ void Patio::BuildMesh()
     auto node = std::make_unique<ModelNode>("Patio", model);
 
     Vec3List pts;
+    pts.Reserve(shape.GetCurve().points.Size() + 1);
     for (const Vec3& p : shape.GetCurve().points)
         if (BuildablePoint(p))
             pts.PushBack(p);
     // The drawn curve of a closed outline returns to its first point; so does the band's top line.
     if (pts.Size() >= 2 && !(pts[0] == pts.Back()))
         pts.PushBack(pts[0]);
+    DropPointsInLine(pts);
     RemoveRedundantPoints(pts, false, nullptr, kCleanupTolerance);
     if (pts.Size() >= 4) {
         if (PolygonNormalOfList(pts).y > 0.0f)

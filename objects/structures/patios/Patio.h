@@ -54,6 +54,8 @@ public:
     // A top face of more corners than this is left out (with the bottom): only a damaged record holds one, and the
     // faces of one builder must stay within 16-bit indices.
     static constexpr int kMaxFaceCorners = 16000;
+    // An outline of more corners finds its lowest ground under its corners rather than under its whole curve.
+    static constexpr int kMaxDrapedCorners = 4096;
     // Numbers a damaged record may hold are used within this magnitude, so the geometry stays finite.
     static constexpr float kLargestValue = 1.0e6f;
     // String ids.
