@@ -1041,6 +1041,16 @@ const char* const kRoofColourJudge =
     "roof = sum(1 for r, g, b in pixels if max(r, g, b) < 150 and abs(r - g) < 28 and abs(g - b) < 28 and g <= r + 8)\n"
     "print('%.4f' % (roof / max(1, len(pixels))))\n";
 
+// The share of the pixels inside a screen rectangle that show red clay pavers (red well above green and blue).
+const char* const kPaverColourJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+    "with Image.open(sys.argv[1]) as im:\n"
+    "    pixels = list(im.convert('RGB').crop((left, top, right, bottom)).getdata())\n"
+    "clay = sum(1 for r, g, b in pixels if r > g + 30 and r > b + 30)\n"
+    "print('%.4f' % (clay / max(1, len(pixels))))\n";
+
 // Across a hedge's first stretch and beside it: the share of pixels of the band that changed to a foliage green
 // (green above red and blue, darker than the sunny grass was there), and the share of pixels beside it that changed
 // at all (the terrain's colour stays).
@@ -1147,7 +1157,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
+        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
@@ -1197,6 +1207,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Landscape", "Hedge", "AddHedgeTool", "Hedge", Gesture::Outline, 2186, 0.03},
         {"Building", "Retaining_Wall", "AddRetWallTool", "RetWall", Gesture::Outline, 2040, 0.01},
         {"Building", "House", "AddBuildingTool", "Building", Gesture::Outline, 2034, 0.05},
+        {"Building", "Patio", "AddPatioTool", "Patio", Gesture::Outline, 2193, 0.05},
         {"Landscape", "Accessory", "AddAccessoryTool", "Accessory", Gesture::Click, 2053, 0.03},
         {"Landscape", "Rock", "AddRockTool", "Rock", Gesture::Click, 2053, 0.03},
         {"Landscape", "Landscape_Light", "AddLightTool", "Light", Gesture::Click, 2053, 0.01},
@@ -1246,6 +1257,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 at(-60, 60, 3);
                 break;
             }
+            if (className == "Patio") {
+                // Four clicks and a right click: a slab of five corners that does not cross itself.
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {0, 60}})
+                    at(dx, dy, 1);
+                at(-60, 40, 3);
+                break;
+            }
             if (className == "LiveviewCamera") {
                 // Three clicks and a right click: a camera path of four points.
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}})
@@ -1293,6 +1311,17 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             double roofShare = 0.0;
             std::istringstream(run.output) >> roofShare;
             EXPECT_GT(roofShare, 0.5) << "no roof in the house's outline";
+        }
+        if (className == "Patio" && OutsideJudge::Has("PIL")) {
+            // Seen from above the slab is its paving: the red clay of the default brick pavers fills its outline.
+            const JudgeRun run = OutsideJudge::Run(
+                kPaverColourJudge,
+                {added, std::to_string(state.ScreenX(made.left + 4)), std::to_string(state.ScreenY(made.top + 4)),
+                 std::to_string(state.ScreenX(made.right - 4)), std::to_string(state.ScreenY(made.bottom - 4))});
+            ASSERT_TRUE(run.Ok()) << run.errors;
+            double paverShare = 0.0;
+            std::istringstream(run.output) >> paverShare;
+            EXPECT_GT(paverShare, 0.5) << "no brick pavers in the patio's outline";
         }
         if (className == "Hedge" && OutsideJudge::Has("PIL")) {
             // The first stretch runs from (-60, -60) to (60, -60): its middle shows the hedge's green, the ground well
@@ -1412,6 +1441,34 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             }
             steps = 3;
         }
+        if (className == "Patio") {
+            // Add > Building > Patio Stairs: a click on the ground beside the slab's far edge puts stairs on that
+            // edge, drawn there.
+            ASSERT_TRUE(choose({"Add", "Building", "Patio_Stairs"}));
+            state = WaitForState(*child, "the patio stairs tool", [](const ToolState& s) {
+                return s.tool == "AddPatioStairsTool" && s.panel == "PatioStairs" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            const std::string bare = picture("patio-bare");
+            MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY - 75));
+            at(0, -72, 1);
+            state = WaitForState(*child, "the stairs on the patio", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("PatioStairs") == 1 && s.Count("Patio") == 1 &&
+                       s.undoName == "Patio Stairs";
+            });
+            ASSERT_TRUE(state.complete);
+            Rect stairs;
+            for (const ToolState::Made& object : state.objects)
+                if (object.className == "PatioStairs")
+                    stairs = object.rect;
+            EXPECT_GT(stairs.right - stairs.left, 2) << stairs;
+            double onEdge = 0.0, elsewhere = 0.0;
+            if (judge(bare, picture("stairs-added"), stairs, onEdge, elsewhere)) {
+                EXPECT_GT(onEdge, 0.05) << "the stairs are not drawn beside the edge in " << stairs;
+                EXPECT_LT(elsewhere, 0.01) << "the stairs changed the view far from the edge";
+            }
+            steps = 2;
+        }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
             state = WaitForState(*child, "the height slider",
@@ -1454,6 +1511,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                                      [](const ToolState& s) { return std::fabs(s.hedgeHeight - 48.0) < 0.01; });
                 EXPECT_TRUE(state.complete);
                 EXPECT_EQ(state.Count(className), 1);
+            }
+            if (className == "Patio" && step == 0) {
+                // The stairs go first, the patio stays.
+                state = WaitForState(*child, "the stairs taken back", [](const ToolState& s) {
+                    return s.Count("PatioStairs") == 0 && s.Count("Patio") == 1;
+                });
+                EXPECT_TRUE(state.complete);
             }
             if (className == "Building" && step == 0) {
                 // The window goes first, the house stays.
