@@ -772,3 +772,42 @@ TEST_F(ObjectPanelsTest, SaveWritesEachSelectedDesignerInSelectionOrderAndStopsA
     EXPECT_TRUE(shell.modelPrompts.empty());
     std::filesystem::remove_all(folder);
 }
+
+// Stairs on patios: "Total height" greys while "Auto-calculate height" is checked, and opens when it is unchecked
+// or the selected stairs differ; a click on the check box opens it at once and builds the stairs to the typed height.
+TEST_F(ObjectPanelsTest, TotalHeightFollowsAutoCalculateHeight)
+{
+    auto* a = static_cast<PatioStairs*>(MakeOf(ClassIds::PatioStairs, 300.0f, 300.0f));
+    auto* b = static_cast<PatioStairs*>(MakeOf(ClassIds::PatioStairs, 900.0f, 300.0f));
+    ASSERT_TRUE(a->HasPatio());
+    ASSERT_TRUE(b->HasPatio());
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool typed;
+    };
+    for (const Case c : {Case{"1", "1", false}, Case{"0", "0", true}, Case{"1", "0", true}}) {
+        SCOPED_TRACE(std::string(c.a) + c.b);
+        a->SetPropertyText(PatioStairs::kPropAutoHeight, c.a, nullptr);
+        b->SetPropertyText(PatioStairs::kPropAutoHeight, c.b, nullptr);
+        OpenOver({a, b});
+        ASSERT_NE(dynamic_cast<PatioStairsPanel*>(panel.get()), nullptr);
+        EXPECT_EQ(panel->FindGroup(PatioStairs::kPropHeight)->IsEnabled(), c.typed);
+        EXPECT_TRUE(panel->FindGroup(PatioStairs::kPropAutoHeight)->IsEnabled());
+    }
+    a->SetPropertyText(PatioStairs::kPropAutoHeight, "1", nullptr);
+    OpenOver({a});
+    auto* automatic = dynamic_cast<UICheckbox*>(panel->FindGroup(PatioStairs::kPropAutoHeight));
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_FALSE(panel->FindGroup(PatioStairs::kPropHeight)->IsEnabled());
+    automatic->GetBox()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(a->GetAutoHeight());
+    EXPECT_TRUE(panel->FindGroup(PatioStairs::kPropHeight)->IsEnabled());
+    EXPECT_NEAR(a->GetBuiltHeight(), a->GetStoredHeight(), 1e-4f);
+    automatic->GetBox()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(a->GetAutoHeight());
+    EXPECT_FALSE(panel->FindGroup(PatioStairs::kPropHeight)->IsEnabled());
+}
