@@ -337,3 +337,14 @@ TEST_F(PatiosTest, OrphanedStairsSayItOnceAndGo)
     EXPECT_FALSE(lone->HasPatio());
     ObjectTable::Get().DeleteObject(lone);
 }
+
+TEST_F(PatiosTest, AnOutlineTheTriangulationRefusesKeepsItsSideBandWithoutFaces)
+{
+    // A bow tie: the outline crosses itself.
+    LogCapture captured;
+    Patio* patio = MakePatio({{1000, 0, 1000}, {1240, 0, 1120}, {1240, 0, 1000}, {1000, 0, 1120}});
+    const std::vector<Mesh*> meshes = MeshesOf(patio->GetModel(), "Patio");
+    ASSERT_EQ(meshes.size(), 1u) << "the band alone";
+    EXPECT_FALSE(PatioMeshVertices(*meshes[0]).empty());
+    EXPECT_GE(captured.CountLines("AddConcavePoly: Ignoring invalid polygon"), 1);
+}
