@@ -15,6 +15,7 @@
 #include "app/document/properties/PropList.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/GeometricQueries.h"
+#include "objects/plants/Plant.h"
 #include "objects/plants/models/Accessory.h"
 #include "support/LogCapture.h"
 #include "tests/objects/structures/PatiosFixture.h"
@@ -205,15 +206,25 @@ TEST_F(PatiosTest, TheMaterialListCountsTheAreaAndTheSteps)
     EXPECT_EQ(found, 2);
 }
 
-TEST_F(PatiosTest, AModelPlacedOnThePatioStandsOnItsTop)
+TEST_F(PatiosTest, APlantAndABenchPlacedOnThePatioStandOnItsTopAndFollowIt)
 {
     Patio* patio = MakePatio(PatioRectangle(1000, 1000, 240, 240), 10.0f, 4.0f);
+    EXPECT_NEAR(patio->GetTopHeight(), 14.0f, 0.05f);
     auto* bench = static_cast<Accessory*>(app.CreateObject(ClassIds::Accessory));
     bench->Init("data\\default\\default.ism", Vec3(1120, 0, 1120), Vec3(), Vec3(), 0.0f, false, true);
     scene->AddObject(bench, true);
+    auto* plant = static_cast<Plant*>(app.CreateObject(ClassIds::Plant));
+    plant->Init("data\\plant\\Hosta.ism", Vec3(1060, 0, 1180), 0.0f);
+    scene->AddObject(plant, true);
     Settle();
-    EXPECT_NEAR(bench->GetTransform()._42, patio->GetTopHeight(), 0.05f);
-    EXPECT_NEAR(patio->GetTopHeight(), 14.0f, 0.05f);
+    EXPECT_NEAR(bench->GetTransform()._42, 14.0f, 0.05f);
+    EXPECT_NEAR(plant->GetTransform()._42, 14.0f, 0.05f);
+    // A higher slab lifts them in the same frame as it rebuilds.
+    patio->SetPropertyText(Patio::kPropHeight, "10", nullptr);
+    Settle();
+    EXPECT_NEAR(patio->GetTopHeight(), 20.0f, 0.05f);
+    EXPECT_NEAR(bench->GetTransform()._42, 20.0f, 0.05f);
+    EXPECT_NEAR(plant->GetTransform()._42, 20.0f, 0.05f);
 }
 
 // ---- Stairs
