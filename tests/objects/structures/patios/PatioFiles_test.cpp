@@ -15,7 +15,9 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
 #include "support/LogCapture.h"
+#include "app/document/objects/ShapePoint.h"
 #include "tests/app/document/FuzzSeed.h"
+#include "tests/app/document/TestPlaced.h"
 #include "tests/objects/structures/PatiosFixture.h"
 
 namespace {
@@ -268,4 +270,49 @@ TEST_F(PatioFilesTest, TheClassDefaultsHoldTheAddPanelsRowsAndValues)
     EXPECT_EQ(stairs.GetFloat(PatioStairs::kPropRun, 0.0f), 7.0f);
     EXPECT_EQ(stairs.GetInt(PatioStairs::kPropAutoHeight, 0), 1);
     EXPECT_EQ(stairs.GetFloat(PatioStairs::kPropHeight, 0.0f), 36.0f);
+}
+
+// Copying a patio copies its stairs: the pasted stairs stand on the pasted patio, each patio holding its own.
+TEST_F(PatioFilesTest, CopyingAPatioCopiesItsStairs)
+{
+    MemoryClipboard clipboard;
+    Patio* patio = MakePatio(PatioRectangle(1000, 1000, 240, 120), 0.0f, 6.0f);
+    MakeStairs(Vec3(1120, 0, 990));
+    scene->Select({patio});
+    ASSERT_TRUE(scene->Copy());
+    scene->Paste();
+    Settle();
+    const std::vector<Patio*> patios = Patios();
+    const std::vector<PatioStairs*> stairs = Stairs();
+    ASSERT_EQ(patios.size(), 2u);
+    ASSERT_EQ(stairs.size(), 2u);
+    EXPECT_NE(stairs[0]->GetHost(), stairs[1]->GetHost());
+    for (PatioStairs* flight : stairs) {
+        ASSERT_TRUE(flight->HasPatio());
+        EXPECT_EQ(flight->GetPatio()->GetStairs().size(), 1u);
+        EXPECT_EQ(flight->GetStepCount(), 5);
+    }
+}
+
+// A point inserted on the edge under the stairs, or another point deleted, keeps the stairs where they stand.
+TEST_F(PatioFilesTest, PointEditsKeepTheStairsInTheirPlace)
+{
+    Patio* patio = MakePatio(PatioRectangle(1000, 1000, 240, 120), 0.0f, 6.0f);
+    PatioStairs* flight = MakeStairs(Vec3(1060, 0, 990));
+    const Matrix before = flight->GetTransform();
+    ShapePoint point;
+    point.position = Vec3(1180, 0, 1000);
+    point.id = 5000;
+    point.sharpness = 1.0f;
+    patio->InsertPoint(1, point, true);
+    Settle();
+    Matrix after = flight->GetTransform();
+    EXPECT_NEAR(after._41, before._41, 1e-2f);
+    EXPECT_NEAR(after._43, before._43, 1e-2f);
+    patio->DeletePoint(3, true);
+    Settle();
+    after = flight->GetTransform();
+    EXPECT_NEAR(after._41, before._41, 1e-2f);
+    EXPECT_NEAR(after._43, before._43, 1e-2f);
+    EXPECT_TRUE(flight->HasPatio());
 }
