@@ -5,6 +5,8 @@
 #include "core/base/ObjectTable.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 
 void InstallStructureClasses()
 {
@@ -15,6 +17,9 @@ void InstallStructureClasses()
     ClassTable::Install("Window", CreateInstance<Window>, Window::InitClass);
     ClassTable::Install("Door", CreateInstance<Door>, Door::InitClass);
     ClassTable::Install("BuildingLight", CreateInstance<BuildingLight>, BuildingLight::InitClass);
+    // Decks and the stairs on their edges.
+    ClassTable::Install("Deck", CreateInstance<Deck>, Deck::InitClass);
+    ClassTable::Install("DeckStairs", CreateInstance<DeckStairs>, DeckStairs::InitClass);
     TestRowFactories::Register("Window", Window::MakeForTestRow);
     TestRowFactories::Register("Door", Door::MakeForTestRow);
     TestRowFactories::Register("BuildingLight", BuildingLight::MakeForTestRow);
