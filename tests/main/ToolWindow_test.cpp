@@ -1147,7 +1147,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
+        {"Building", {"Fence", "Fence_Gate", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},

@@ -69,9 +69,14 @@ void AddDeckStairsTool::InitObject(const Vec3&)
     DeckStairs* stairs = GetStairsPreview();
     if (!stairs)
         return;
+    // Read in the initialiser's order.
     ClassDefaults& defaults = Defaults();
-    stairs->Init(defaults.Number(DeckStairs::kPropWidth), defaults.Number(DeckStairs::kPropMaxRise),
-                 defaults.Number(DeckStairs::kPropRun), defaults.Flag(DeckStairs::kPropAutoHeight),
-                 defaults.Number(DeckStairs::kPropHeight), defaults.Flag(DeckStairs::kPropLeftRailing),
-                 defaults.Flag(DeckStairs::kPropRightRailing));
+    const float width = defaults.Number(DeckStairs::kPropWidth);
+    const float maxRise = defaults.Number(DeckStairs::kPropMaxRise);
+    const float run = defaults.Number(DeckStairs::kPropRun);
+    const bool autoHeight = defaults.Flag(DeckStairs::kPropAutoHeight);
+    const float height = defaults.Number(DeckStairs::kPropHeight);
+    const bool left = defaults.Flag(DeckStairs::kPropLeftRailing);
+    const bool right = defaults.Flag(DeckStairs::kPropRightRailing);
+    stairs->Init(width, maxRise, run, autoHeight, height, left, right);
 }
