@@ -28,6 +28,8 @@
 #include "objects/plants/models/Rock.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 #include "objects/water/Fountain.h"
 #include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -161,6 +163,17 @@ protected:
                 o.Init(square, 120.0f, 0.0f, 45.0f, Building::kDefaultRoofTexture, Building::kDefaultWallTexture,
                        Building::kDefaultTrimColor);
             });
+        if (classId == ClassIds::Deck)
+            return Placed<Deck>(classId,
+                                [&](Deck& o) { o.Init(square, Deck::kDefaultTexture, 10.0f, 0.0f, 1, true); });
+        if (classId == ClassIds::DeckStairs) {
+            // Hung on the first edge of a deck of its own.
+            MakeOf(ClassIds::Deck, x, z);
+            return Placed<DeckStairs>(classId, [&](DeckStairs& o) {
+                o.Init(36.0f, 7.0f, 7.0f, true, 36.0f, true, true);
+                o.SnapToNearestDeck(at + Vec3(120.0f, 0.0f, -30.0f));
+            });
+        }
         if (classId == ClassIds::Hedge)
             return Placed<Hedge>(
                 classId, [&](Hedge& o) { o.Init(line, Ones(4, 0.0f), Ones(4, 36.0f), Ones(4, 48.0f), 50.0f, 25.0f); });
