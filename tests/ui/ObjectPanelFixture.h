@@ -164,8 +164,7 @@ protected:
                        Building::kDefaultTrimColor);
             });
         if (classId == ClassIds::Deck)
-            return Placed<Deck>(classId,
-                                [&](Deck& o) { o.Init(square, Deck::kDefaultTexture, 10.0f, 0.0f, 1, true); });
+            return Placed<Deck>(classId, [&](Deck& o) { o.Init(square, Deck::kDefaultTexture, 10.0f, 0.0f, 1, true); });
         if (classId == ClassIds::DeckStairs) {
             // Hung on the first edge of a deck of its own.
             MakeOf(ClassIds::Deck, x, z);

@@ -488,6 +488,10 @@ void DeckStairs::OnAddedToScene()
     deletionQueued = false;
     const OutlineAttachment record = attachment;
     AttachTo(record);
+    // Read or pasted without their deck, the stairs look for the nearest deck once the landscape's decks are in the
+    // scene with them.
+    if (!HasDeck())
+        SnapToNearestDeck(TranslationOf(GetTransform()));
 }
 
 void DeckStairs::OnRemovedFromScene()
