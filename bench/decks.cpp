@@ -5,12 +5,14 @@
 //   counter "ratio" is the railed rebuild's time over it.
 // - building a deck of 5,000 x 5,000 inches (about 10,000 support posts). Goal: under 1 s, no mesh past 65,535
 //   vertices; the counters give the support posts' share of the frame and the largest mesh.
+// - rebuilding a damaged record's deck of 65,536 railed points, as opening it does. Goal: under 1 s.
 // - one tracking step of the stairs' preview over a landscape of 20 decks: the preview set up again from its
 //   numbers, the nearest edge of every deck to the cursor's vertical segment, the placement there and the flight
 //   built. Goal: within one 60 Hz frame; the counter "frame_share" is the step's time over a frame's.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -154,6 +156,24 @@ void BM_Deck5000Square(benchmark::State& state)
     state.counters["posts_about"] = static_cast<double>(total) / 24.0;
 }
 BENCHMARK(BM_Deck5000Square)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A damaged record's outline of 65,536 points, railed everywhere (its rebuild is what opening the record costs).
+void BM_Deck65536Points(benchmark::State& state)
+{
+    Lot lot;
+    Vec3List points;
+    for (int i = 0; i < 65536; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 65536.0f;
+        points.PushBack(Vec3(1400.0f + 600.0f * std::cos(a), 0.0f, 1400.0f + 600.0f * std::sin(a)));
+    }
+    Deck* deck = lot.MakeDeck(points, true);
+    for (auto _ : state) {
+        deck->RequestRebuild();
+        deck->Rebuild();
+        benchmark::DoNotOptimize(deck->GetModel());
+    }
+}
+BENCHMARK(BM_Deck65536Points)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StairsPreviewStep20Decks(benchmark::State& state)
 {

@@ -296,12 +296,18 @@ void DeckBuilder::Build(Model& model, Shape& outline, const DeckSettings& deck, 
     const bool shared = railed > static_cast<size_t>(kMaxOwnRailingMeshes);
     MeshBuilder railing(false);
     int budget = kMaxBalusters;
+    int sections = 0;
     for (size_t i = 0; i < n && n >= 2; ++i) {
         if (!flags[i])
             continue;
         const Vec3& p0 = points[i];
         const Vec3& p1 = points[(i + 1) % n];
         const float len = Horizontal(p1 - p0);
+        railingLength += len;
+        // A segment no longer than a post lies inside its corner posts: it has no rails of its own.
+        if (!(len > kPostWidth) || sections >= kMaxRailingSections)
+            continue;
+        ++sections;
         // A section's balusters take 20 vertices each, its two rails 48.
         const int balusters = std::min(BalusterCount(len, railSpacing), std::max(budget, 0));
         if (balusters * 20 + 48 > kVerticesPerMesh - railing.GetVertexCount() || !shared)
@@ -320,7 +326,6 @@ void DeckBuilder::Build(Model& model, Shape& outline, const DeckSettings& deck, 
         }
         if (!shared)
             Flush(railing, frameMeshes, deckMaterial);
-        railingLength += len;
     }
     Flush(railing, frameMeshes, deckMaterial);
 
@@ -390,11 +395,13 @@ void DeckBuilder::BuildSurfacesAndPosts(MeshBuilder& boards, std::vector<std::un
     const float postTop = top + railHeight + kPostTopAboveRail;
     const bool capped = settings->capMeshes && !settings->capMeshes->empty();
     int caps = 0;
-    for (size_t i = 0; i < n && n >= 2; ++i) {
+    int posts = 0;
+    for (size_t i = 0; i < n && n >= 2 && posts < kMaxCornerPosts; ++i) {
         const size_t previous = i == 0 ? n - 1 : i - 1;
         if (!flags[i] && !flags[previous])
             continue;
         const Vec3& p = points[i];
+        ++posts;
         const float yaw = DirectionYaw(points[(i + 1) % n] - p);
         MakeRoom(frame, frameMeshes, deckMaterial, 24);
         frame.AddBox(Box(Vec3(-kPostHalfWidth, bottom, -kPostHalfWidth), Vec3(kPostHalfWidth, postTop, kPostHalfWidth)),

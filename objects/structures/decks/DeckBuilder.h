@@ -78,6 +78,10 @@ public:
     static constexpr int kMaxBalustersPerSegment = 4096;
     static constexpr int kMaxBalusters = 50000;
     static constexpr int kMaxSupportPosts = 20000;
+    // The most railing sections and corner posts a deck gets (a damaged record's outline of tens of thousands of
+    // railed points would otherwise build millions of vertices).
+    static constexpr int kMaxRailingSections = 8192;
+    static constexpr int kMaxCornerPosts = 8192;
     static constexpr int kMaxSupportRows = 20000;
     // Coordinates beyond this magnitude are no deck; the numbers a record holds are used within kLargestValue.
     static constexpr float kLargestCoordinate = 1.0e7f;
