@@ -94,6 +94,7 @@ const NameKey kKeys[] = {
     {"Overlay", "Texture", "ground_overlay.qdt"},
     {"Building", "RoofTexture", "houses.qdt"},
     {"Building", "WallTexture", "houses.qdt"},
+    {"Deck", "Texture", "decks.qdt"},
     {"RetWall", "Texture", "walls.qdt"},
     {"RetWall", "CapTexture", "walls.qdt"},
     {"Edging", "Texture", "walls.qdt"},
