@@ -4,6 +4,8 @@
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddAreaGraderTool.h"
 #include "tools/create/AddBuildingTool.h"
+#include "tools/create/AddDeckStairsTool.h"
+#include "tools/create/AddDeckTool.h"
 #include "tools/create/AddEdgingTool.h"
 #include "tools/create/AddHedgeTool.h"
 #include "tools/create/AddLiveviewCameraTool.h"
@@ -59,6 +61,8 @@ void InstallToolClasses()
     ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
     ClassTable::Install("AddBuildingLightTool", CreateInstance<AddBuildingLightTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
+    ClassTable::Install("AddDeckStairsTool", CreateInstance<AddDeckStairsTool>);
+    ClassTable::Install("AddDeckTool", CreateInstance<AddDeckTool>);
     ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);

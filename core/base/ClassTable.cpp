@@ -55,8 +55,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Building",              ClassIds::Building},
         {"Column",                ClassIds::Column},
         {"Compass",               ClassIds::Compass},                 // not built yet
-        {"Deck",                  ClassIds::Deck},                    // not built yet
-        {"DeckStairs",            ClassIds::DeckStairs},              // not built yet
+        {"Deck",                  ClassIds::Deck},
+        {"DeckStairs",            ClassIds::DeckStairs},
         {"Dimension",             ClassIds::Dimension},               // not built yet
         {"Door",                  ClassIds::Door},
         {"Edging",                ClassIds::Edging},
@@ -101,8 +101,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddBuildingLightTool",  ClassIds::AddBuildingLightTool},
         {"AddBuildingTool",       ClassIds::AddBuildingTool},
         {"AddColumnTool",         ClassIds::AddColumnTool},
-        {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},       // not built yet
-        {"AddDeckTool",           ClassIds::AddDeckTool},             // not built yet
+        {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},
+        {"AddDeckTool",           ClassIds::AddDeckTool},
         {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
         {"AddDoorTool",           ClassIds::AddDoorTool},
         {"AddEdgingTool",         ClassIds::AddEdgingTool},

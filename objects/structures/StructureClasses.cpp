@@ -7,6 +7,8 @@
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/structures/patios/Patio.h"
 #include "objects/structures/patios/PatioStairs.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 
 void InstallStructureClasses()
 {
@@ -17,6 +19,9 @@ void InstallStructureClasses()
     ClassTable::Install("Window", CreateInstance<Window>, Window::InitClass);
     ClassTable::Install("Door", CreateInstance<Door>, Door::InitClass);
     ClassTable::Install("BuildingLight", CreateInstance<BuildingLight>, BuildingLight::InitClass);
+    // Decks and the stairs on their edges.
+    ClassTable::Install("Deck", CreateInstance<Deck>, Deck::InitClass);
+    ClassTable::Install("DeckStairs", CreateInstance<DeckStairs>, DeckStairs::InitClass);
     TestRowFactories::Register("Window", Window::MakeForTestRow);
     TestRowFactories::Register("Door", Door::MakeForTestRow);
     TestRowFactories::Register("BuildingLight", BuildingLight::MakeForTestRow);

@@ -131,6 +131,10 @@ struct ToolState
     double roofPitch = -1.0;
     // The selected hedge's height.
     double hedgeHeight = -1.0;
+    // The first deck's board height, the first stairs' and the first accessory's heights (-1e9: none).
+    double deckTop = -1e9;
+    double stairsY = -1e9;
+    double accessoryY = -1e9;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -216,6 +220,12 @@ struct ToolState
                 in >> state.roofPitch;
             } else if (key == "hedgeheight") {
                 in >> state.hedgeHeight;
+            } else if (key == "decktop") {
+                in >> state.deckTop;
+            } else if (key == "stairsy") {
+                in >> state.stairsY;
+            } else if (key == "accessoryy") {
+                in >> state.accessoryY;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1050,6 +1060,14 @@ const char* const kPaverColourJudge =
     "    pixels = list(im.convert('RGB').crop((left, top, right, bottom)).getdata())\n"
     "clay = sum(1 for r, g, b in pixels if r > g + 30 and r > b + 30)\n"
     "print('%.4f' % (clay / max(1, len(pixels))))\n";
+// The share of a screen rectangle's pixels in the colours of the decking: warm browns, red above green above blue.
+const char* const kWoodJudge = "import sys\n"
+                               "from PIL import Image\n"
+                               "left, top, right, bottom = (int(v) for v in sys.argv[2:6])\n"
+                               "with Image.open(sys.argv[1]) as im:\n"
+                               "    pixels = list(im.convert('RGB').crop((left, top, right, bottom)).getdata())\n"
+                               "wood = sum(1 for r, g, b in pixels if r >= g - 2 and g > b and r - b > 25 and r > 50)\n"
+                               "print('%.4f' % (wood / max(1, len(pixels))))\n";
 
 // Across a hedge's first stretch and beside it: the share of pixels of the band that changed to a foliage green
 // (green above red and blue, darker than the sunny grass was there), and the share of pixels beside it that changed
@@ -1157,7 +1175,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs"}},
+        {"Building", {"Fence", "Fence_Gate"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
@@ -1208,6 +1226,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Building", "Retaining_Wall", "AddRetWallTool", "RetWall", Gesture::Outline, 2040, 0.01},
         {"Building", "House", "AddBuildingTool", "Building", Gesture::Outline, 2034, 0.05},
         {"Building", "Patio", "AddPatioTool", "Patio", Gesture::Outline, 2193, 0.05},
+        {"Building", "Deck", "AddDeckTool", "Deck", Gesture::Outline, 2038, 0.05},
         {"Landscape", "Accessory", "AddAccessoryTool", "Accessory", Gesture::Click, 2053, 0.03},
         {"Landscape", "Rock", "AddRockTool", "Rock", Gesture::Click, 2053, 0.03},
         {"Landscape", "Landscape_Light", "AddLightTool", "Light", Gesture::Click, 2053, 0.01},
@@ -1227,6 +1246,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
     const int groundX = state.viewWidth / 4;
     const int groundY = state.viewHeight * 3 / 4;
     const std::string start = picture("start");
+    double deckPlacedTop = 0.0;
+    int deckPosition = 0, stairsPosition = 0, accessoryPosition = 0;
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.title);
         std::string undoName = entry.title;
@@ -1260,6 +1281,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             if (className == "Patio") {
                 // Four clicks and a right click: a slab of five corners that does not cross itself.
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {0, 60}})
+                    at(dx, dy, 1);
+                at(-60, 40, 3);
+                break;
+            }
+            if (className == "Deck") {
+                // Four clicks and a right click: a deck of five corners (one on its bottom edge).
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}})
                     at(dx, dy, 1);
                 at(-60, 40, 3);
                 break;
@@ -1322,6 +1350,17 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             double paverShare = 0.0;
             std::istringstream(run.output) >> paverShare;
             EXPECT_GT(paverShare, 0.5) << "no brick pavers in the patio's outline";
+        }
+        if (className == "Deck" && OutsideJudge::Has("PIL")) {
+            // Seen from above the deck is its boards: the decking's browns fill its outline.
+            const JudgeRun run = OutsideJudge::Run(kWoodJudge, {added, std::to_string(state.ScreenX(made.left + 6)),
+                                                                std::to_string(state.ScreenY(made.top + 6)),
+                                                                std::to_string(state.ScreenX(made.right - 6)),
+                                                                std::to_string(state.ScreenY(made.bottom - 6))});
+            ASSERT_TRUE(run.Ok()) << run.errors;
+            double woodShare = 0.0;
+            std::istringstream(run.output) >> woodShare;
+            EXPECT_GT(woodShare, 0.5) << "no decking in the deck's outline";
         }
         if (className == "Hedge" && OutsideJudge::Has("PIL")) {
             // The first stretch runs from (-60, -60) to (60, -60): its middle shows the hedge's green, the ground well
@@ -1469,6 +1508,74 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             }
             steps = 2;
         }
+        if (className == "Deck") {
+            deckPosition = state.undoPosition;
+            // Add > Building > Deck Stairs: a click on the ground below the bottom edge hangs stairs there.
+            ASSERT_TRUE(choose({"Add", "Building", "Deck_Stairs"}));
+            state = WaitForState(*child, "the stairs tool", [](const ToolState& s) {
+                return s.tool == "AddDeckStairsTool" && s.panel == "DeckStairs" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            const std::string bare = picture("deck-bare");
+            MoveTo(display, *child, state.ScreenX(groundX - 30), state.ScreenY(groundY + 52));
+            at(-25, 56, 1);
+            state = WaitForState(*child, "the stairs hung", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("DeckStairs") == 1 && s.Count("Deck") == 1 &&
+                       s.undoName == "Deck Stairs";
+            });
+            ASSERT_TRUE(state.complete);
+            Rect flight;
+            for (const ToolState::Made& object : state.objects)
+                if (object.className == "DeckStairs")
+                    flight = object.rect;
+            EXPECT_GT(flight.right - flight.left, 2) << flight;
+            double drawnStairs = 0.0, elsewhere = 0.0;
+            if (judge(bare, picture("stairs-added"), flight, drawnStairs, elsewhere)) {
+                EXPECT_GT(drawnStairs, 0.05) << "the stairs are not drawn in " << flight;
+            }
+            EXPECT_NEAR(state.stairsY, state.deckTop, 0.01) << "the stairs do not hang at board height";
+            stairsPosition = state.undoPosition;
+            // Add > Landscape > Accessory clicked on the boards: the model stands on the deck.
+            ASSERT_TRUE(choose({"Add", "Landscape", "Accessory"}));
+            state = WaitForState(*child, "the accessory tool", [](const ToolState& s) {
+                return s.tool == "AddAccessoryTool" && s.panel == "Accessory" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            MoveTo(display, *child, state.ScreenX(groundX - 32), state.ScreenY(groundY - 30));
+            at(-30, -30, 1);
+            state = WaitForState(*child, "the accessory placed", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("Accessory") == 1 && s.undoName == "Accessory";
+            });
+            ASSERT_TRUE(state.complete);
+            EXPECT_NEAR(state.accessoryY, state.deckTop, 0.5) << "the accessory does not stand on the boards";
+            accessoryPosition = state.undoPosition;
+            // The deck picked again on its boards; its elevation's slider raises deck and stairs while it moves.
+            at(40, -45, 1);
+            state = WaitForState(*child, "the deck's panel and its elevation slider", [](const ToolState& s) {
+                return s.panel == "Deck" && !s.panelDefaults && s.thumb >= 0 && s.deckTop > -1e8;
+            });
+            ASSERT_TRUE(state.complete);
+            const double placedTop = state.deckTop;
+            const double placedStairs = state.stairsY;
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 4; x <= 40; x += 4)
+                MoveTo(display, *child, grip + x, row);
+            state = WaitForState(*child, "deck and stairs higher during the drag", [&](const ToolState& s) {
+                return s.deckTop > placedTop + 5.0 && s.stairsY > placedStairs + 5.0;
+            });
+            EXPECT_TRUE(state.complete) << "the elevation slider did not raise the deck and its stairs";
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            deckPlacedTop = placedTop;
+            // Every step back to the deck's own (picking the deck may close the accessory's panel with a step of
+            // its own).
+            steps = state.undoPosition - deckPosition + 1;
+        }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
             state = WaitForState(*child, "the height slider",
@@ -1516,6 +1623,19 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 // The stairs go first, the patio stays.
                 state = WaitForState(*child, "the stairs taken back", [](const ToolState& s) {
                     return s.Count("PatioStairs") == 0 && s.Count("Patio") == 1;
+                });
+                EXPECT_TRUE(state.complete);
+            }
+            if (className == "Deck" && step == 0) {
+                // The elevation comes back first; the accessory and the stairs go when their own steps are undone.
+                state = WaitForState(*child, "the elevation taken back",
+                                     [&](const ToolState& s) { return std::fabs(s.deckTop - deckPlacedTop) < 0.01; });
+                EXPECT_TRUE(state.complete);
+            }
+            if (className == "Deck" && state.undoPosition < accessoryPosition && state.undoPosition >= deckPosition) {
+                state = WaitForState(*child, "the accessory taken back, deck and stairs kept", [&](const ToolState& s) {
+                    return s.Count("Accessory") == 0 && s.Count("Deck") == 1 &&
+                           s.Count("DeckStairs") == (s.undoPosition < stairsPosition ? 0 : 1);
                 });
                 EXPECT_TRUE(state.complete);
             }

@@ -95,6 +95,7 @@ const NameKey kKeys[] = {
     {"Building", "RoofTexture", "houses.qdt"},
     {"Building", "WallTexture", "houses.qdt"},
     {"Patio", "Texture", "patios.qdt"},
+    {"Deck", "Texture", "decks.qdt"},
     {"RetWall", "Texture", "walls.qdt"},
     {"RetWall", "CapTexture", "walls.qdt"},
     {"Edging", "Texture", "walls.qdt"},

@@ -19,6 +19,8 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "BuildingLight",
                                                                                     "Building",
                                                                                     "Column",
+                                                                                    "Deck",
+                                                                                    "DeckStairs",
                                                                                     "Door",
                                                                                     "Edging",
                                                                                     "Fountain",

@@ -25,6 +25,8 @@
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/structures/patios/Patio.h"
 #include "objects/structures/patios/PatioStairs.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
 #include "objects/terrain/grading/HeightMap.h"
@@ -39,6 +41,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "support/AddToolCatalogue.h"
 #include "tests/tools/AddToolSupport.h"
+#include "tools/create/AddDeckStairsTool.h"
 #include "tools/create/AddShapeTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddPatioStairsTool.h"
@@ -111,6 +114,8 @@ enum class Gesture
     OnWall,
     // A click over a patio (made first when the scene has none).
     OnPatio,
+    // A click beside a deck edge (the deck made first when the scene has none).
+    OnDeck,
 };
 
 struct BuiltTool
@@ -158,6 +163,8 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
         {"AddPatioTool", Gesture::Outline, {"S10", "T4", "N7", "N8", "N5", "N6"}},
         {"AddPatioStairsTool", Gesture::OnPatio, {"N4", "N5", "N6", "F7", "N8"}},
+        {"AddDeckTool", Gesture::Outline, {"T4", "N5", "N6", "I7", "I9"}},
+        {"AddDeckStairsTool", Gesture::OnDeck, {"N4", "N5", "N6", "F7", "N8", "F9", "F10"}},
     };
     return tools;
 }
@@ -235,6 +242,15 @@ protected:
             Press(over);
             break;
         }
+        case Gesture::OnDeck: {
+            // Over the deck's boards, near its first edge.
+            const Vec3 corner = MakeDeckUnder(x, y)->GetShape()->GetPoint(0);
+            const ScreenPoint beside(static_cast<int>(corner.x) + 60, static_cast<int>(corner.z) + 20);
+            Move(beside);
+            before();
+            Press(beside);
+            break;
+        }
         case Gesture::TwoPoints:
             Move(ScreenPoint(x, y));
             Press(ScreenPoint(x, y));
@@ -269,6 +285,19 @@ protected:
                     {1.0f, 1.0f, 1.0f, 1.0f}, "", 0.0f, 6.0f, 36.0f, 0.0f);
         scene->AddObject(patio, true);
         return patio;
+    }
+
+    // A deck whose outline runs from (x, y) on the ground over 200 x 150, unless the scene has a deck.
+    Deck* MakeDeckUnder(int x, int y)
+    {
+        if (const std::vector<Deck*> decks = ObjectsOf<Deck>(); !decks.empty())
+            return decks[0];
+        auto* deck = static_cast<Deck*>(ObjectTable::Get().CreateObject(ClassIds::Deck));
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        deck->Init({Vec3(fx, 5, fy), Vec3(fx + 200, 5, fy), Vec3(fx + 200, 5, fy + 150), Vec3(fx, 5, fy + 150)}, "",
+                   24.0f, 0.0f, 1, true);
+        scene->AddObject(deck, true);
+        return deck;
     }
 
     // The one object selected, or null.
@@ -338,6 +367,7 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddRockBorderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddBuildingTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddDeckTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddHedgeTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
@@ -825,9 +855,9 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
 {
     ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
     for (const BuiltTool& built : BuiltTools()) {
-        // The wall and stairs tools take no ground: they hang on the nearest house or patio wherever the cursor is
-        // (their own tests).
-        if (built.gesture == Gesture::OnWall || built.gesture == Gesture::OnPatio)
+        // The wall and stairs tools take no ground: they hang on the nearest house, patio or deck wherever the
+        // cursor is (their own tests).
+        if (built.gesture == Gesture::OnWall || built.gesture == Gesture::OnPatio || built.gesture == Gesture::OnDeck)
             continue;
         SCOPED_TRACE(built.toolClass);
         scene->Select({kept});
@@ -925,4 +955,39 @@ TEST_F(AddToolsTest, ThePatioStairsToolPutsItsPreviewOnTheNearestPatioEdge)
     std::vector<Object*> dependents;
     patio->CollectDependents(dependents, -1);
     EXPECT_EQ(dependents.size(), 1u);
+}
+
+// The deck stairs tool: in a landscape without a deck nothing shows and a click adds nothing; with a deck the preview
+// hangs on the edge nearest to the point under the cursor, never on a house, and a click adds the stairs as "Deck
+// Stairs", which the deck then lists as its dependents.
+TEST_F(AddToolsTest, TheDeckStairsToolHangsItsPreviewOnlyOnDecks)
+{
+    auto* ground = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
+    ground->PlaceAt(Vec3(600, 0, 600), 1000.0f);
+    scene->AddObject(ground, true);
+    MakeHouseUnder(200, 200);
+    auto* tool = dynamic_cast<AddDeckStairsTool*>(Fresh(ClassIds::AddDeckStairsTool));
+    ASSERT_NE(tool, nullptr);
+    const int steps = UndoCount();
+    Move(ScreenPoint(210, 190));
+    ASSERT_NE(tool->GetPreview(), nullptr);
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(210, 190));
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(ObjectsOf<DeckStairs>().empty());
+    // A deck far away: the preview beside the house hangs on the deck's nearest edge all the same.
+    Deck* deck = MakeDeckUnder(900, 900);
+    Move(ScreenPoint(950, 300));
+    ASSERT_TRUE(tool->IsPreviewAttached());
+    EXPECT_EQ(tool->GetStairsPreview()->GetHost(), deck);
+    const Matrix placed = tool->GetStairsPreview()->GetTransform();
+    EXPECT_NEAR(placed._41, 950.0f, 0.5f);
+    EXPECT_NEAR(placed._43, 900.0f, 0.5f);
+    Press(ScreenPoint(950, 300));
+    ASSERT_EQ(ObjectsOf<DeckStairs>().size(), 1u);
+    EXPECT_EQ(ObjectsOf<DeckStairs>()[0]->GetHost(), deck);
+    EXPECT_EQ(app.GetUndoName(), "Deck Stairs");
+    std::vector<Object*> dependents;
+    deck->CollectDependents(dependents, -1);
+    EXPECT_EQ(dependents, std::vector<Object*>{ObjectsOf<DeckStairs>()[0]});
 }

@@ -19,6 +19,8 @@ TEST(ToolClassesTest, TheRowsCreateToolsThatKnowTheirRows)
                                                "AddBuildingLightTool",
                                                "AddBuildingTool",
                                                "AddColumnTool",
+                                               "AddDeckStairsTool",
+                                               "AddDeckTool",
                                                "AddDoorTool",
                                                "AddEdgingTool",
                                                "AddFountainTool",

@@ -30,6 +30,8 @@
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/structures/patios/Patio.h"
 #include "objects/structures/patios/PatioStairs.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 #include "objects/water/Fountain.h"
 #include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
@@ -176,6 +178,16 @@ protected:
                        defaults.GetInt(PatioStairs::kPropAutoHeight, 1) > 0,
                        defaults.GetFloat(PatioStairs::kPropHeight, 36.0f));
                 o.SnapToNearestPatio(at + Vec3(100.0f, 0.0f, -10.0f));
+            });
+        }
+        if (classId == ClassIds::Deck)
+            return Placed<Deck>(classId, [&](Deck& o) { o.Init(square, Deck::kDefaultTexture, 10.0f, 0.0f, 1, true); });
+        if (classId == ClassIds::DeckStairs) {
+            // Hung on the first edge of a deck of its own.
+            MakeOf(ClassIds::Deck, x, z);
+            return Placed<DeckStairs>(classId, [&](DeckStairs& o) {
+                o.Init(36.0f, 7.0f, 7.0f, true, 36.0f, true, true);
+                o.SnapToNearestDeck(at + Vec3(120.0f, 0.0f, -30.0f));
             });
         }
         if (classId == ClassIds::Hedge)

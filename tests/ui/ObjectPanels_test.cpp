@@ -31,6 +31,7 @@
 #include "ui/panels/terrain/WallPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/PatioPanels.h"
+#include "ui/panels/structures/DeckPanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 #include "ui/panels/water/PondPanels.h"
 #include "ui/panels/water/WaterFeaturePanels.h"
@@ -178,6 +179,18 @@ std::vector<Row> Rows()
          {{10, EditPoints},
           {11, [](const State& s) { return EnabledIf(!s.toolMode && s.editing && s.segments); }},
           {8, Always}}},
+        // "Railing" open outside point editing (every edge) and over picked segments in it.
+        {"DeckPanel",
+         &ClassIds::Deck,
+         99,
+         535,
+         {{8, EditPoints}, {9, [](const State& s) { return EnabledIf(s.toolMode || !s.editing || s.segments); }}}},
+        // "Total height" greyed while the height is measured from the ground.
+        {"DeckStairsPanel",
+         &ClassIds::DeckStairs,
+         100,
+         536,
+         {{7, Always}, {8, [](const State&) { return Shown::Disabled; }}, {4, Always}}},
         // What hangs on house walls: the size only over objects, the elevation (and a light's colour) in both.
         {"WindowPanel", &ClassIds::Window, 97, 533, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
         {"DoorPanel", &ClassIds::Door, 96, 505, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
@@ -810,4 +823,27 @@ TEST_F(ObjectPanelsTest, TotalHeightFollowsAutoCalculateHeight)
     QApplication::processEvents();
     EXPECT_TRUE(a->GetAutoHeight());
     EXPECT_FALSE(panel->FindGroup(PatioStairs::kPropHeight)->IsEnabled());
+}
+
+// "Total height" follows "Auto-calculate height" over a selection of stairs: greyed while every one measures its
+// height, open when none does or when they differ.
+TEST_F(ObjectPanelsTest, TotalHeightOpensUnlessEveryStairsMeasuresItsHeight)
+{
+    auto* a = static_cast<DeckStairs*>(MakeOf(ClassIds::DeckStairs, 300.0f, 300.0f));
+    auto* b = static_cast<DeckStairs*>(MakeOf(ClassIds::DeckStairs, 900.0f, 300.0f));
+    ASSERT_TRUE(a && b && a->HasDeck() && b->HasDeck());
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool open;
+    };
+    for (const Case c : {Case{"1", "1", false}, Case{"0", "0", true}, Case{"1", "0", true}}) {
+        SCOPED_TRACE(std::string(c.a) + c.b);
+        a->SetPropertyText(DeckStairs::kPropAutoHeight, c.a, nullptr);
+        b->SetPropertyText(DeckStairs::kPropAutoHeight, c.b, nullptr);
+        OpenOver({a, b});
+        ASSERT_NE(dynamic_cast<DeckStairsPanel*>(panel.get()), nullptr);
+        EXPECT_EQ(panel->FindGroup(DeckStairs::kPropHeight)->IsEnabled(), c.open);
+    }
 }

@@ -45,6 +45,8 @@
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/structures/decks/Deck.h"
+#include "objects/structures/decks/DeckStairs.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tests/main/program/WindowTestBlock.h"
@@ -238,17 +240,39 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         // the slider of its height.
         const bool plant = row && std::string(row->GetClassName()) == "Plant";
         const bool hedge = row && std::string(row->GetClassName()) == "Hedge";
+        const bool deck = row && std::string(row->GetClassName()) == "Deck";
         if (UIElement* section = panel->FindGroup(plant ? Plant::kPropInfoHeading : Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
         // the slider: the children are told apart by their C++ type.
-        const int sliderId = plant ? Plant::kPropAge : hedge ? Hedge::kPropHeight : Accessory::kPropWidth;
+        const int sliderId = plant   ? Plant::kPropAge
+                             : hedge ? Hedge::kPropHeight
+                             : deck  ? Deck::kPropElevation
+                                     : Accessory::kPropWidth;
         if (UIElement* group = panel->FindGroup(sliderId))
             for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
                 if (const auto* slider = dynamic_cast<const Slider*>(child)) {
                     place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
                     break;
                 }
+    }
+    // The board height of the first deck, the height of the first stairs' origin and of the first accessory's.
+    if (scene) {
+        const SceneObjectList& list = scene->GetObjects();
+        bool deck = false, stairs = false, accessory = false;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            Object* object = list.GetUpdateObject(i);
+            if (auto* d = dynamic_cast<Deck*>(object); d && !deck) {
+                out << "decktop " << d->GetTopHeight() << "\n";
+                deck = true;
+            } else if (auto* f = dynamic_cast<DeckStairs*>(object); f && !stairs) {
+                out << "stairsy " << f->GetTransform()._42 << "\n";
+                stairs = true;
+            } else if (object->GetClassId() == ClassIds::Accessory && !accessory) {
+                out << "accessoryy " << object->GetTransform()._42 << "\n";
+                accessory = true;
+            }
+        }
     }
     if (scene) {
         std::vector<Object*> selection;

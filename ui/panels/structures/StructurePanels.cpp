@@ -4,6 +4,7 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/PatioPanels.h"
+#include "ui/panels/structures/DeckPanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 
 void InstallStructurePanels()
@@ -14,4 +15,6 @@ void InstallStructurePanels()
     PanelFactory::Register<BuildingLightPanel>(ClassIds::BuildingLight);
     PanelFactory::Register<PatioPanel>(ClassIds::Patio);
     PanelFactory::Register<PatioStairsPanel>(ClassIds::PatioStairs);
+    PanelFactory::Register<DeckPanel>(ClassIds::Deck);
+    PanelFactory::Register<DeckStairsPanel>(ClassIds::DeckStairs);
 }
