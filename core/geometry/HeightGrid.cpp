@@ -45,20 +45,81 @@ void ZeroRing(int16_t* grid, int w, int h)
     }
 }
 
+// Cells of a row looked at together.
+constexpr int kSmoothRun = 16;
+
+// Whether the count heights from each of the three rows all equal value.
+bool AllEqual(const int16_t* above, const int16_t* row, const int16_t* below, int count, int16_t value)
+{
+    int differs = 0;
+    for (int i = 0; i < count; ++i)
+        differs |= (above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value);
+    return differs == 0;
+}
+
+// A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
+// where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
+// it, so the next pass looks only at the runs beside those that changed. A slope's or a path's grid is even but along
+// its edges.
 void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
 {
     if (!grid || w <= 0 || h <= 0)
         return;
     const size_t width = static_cast<size_t>(w);
-    std::vector<int16_t> copy(grid, grid + width * static_cast<size_t>(h));
+    // The heights a pass makes: the same as the grid's but in the runs it changed, until it ends.
+    std::vector<int16_t> made(grid, grid + width * static_cast<size_t>(h));
+    const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
+    const auto runAt = [runs](int z, int run) {
+        return static_cast<size_t>(z) * static_cast<size_t>(runs) + static_cast<size_t>(run);
+    };
+    std::vector<uint8_t> looks(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
+    std::vector<uint8_t> changed(looks.size(), 0);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int z = 1; z < h - 1; ++z)
-            for (int x = 1; x < w - 1; ++x) {
-                const size_t i = static_cast<size_t>(z) * width + static_cast<size_t>(x);
-                if (!mask || AnyMarked(mask, i, width))
-                    copy[i] = Binomial(grid, i, width);
+        bool any = false;
+        for (int z = 1; z < h - 1; ++z) {
+            const size_t rowStart = static_cast<size_t>(z) * width;
+            for (int run = 0; run < runs; ++run) {
+                if (!looks[runAt(z, run)])
+                    continue;
+                const int from = 1 + run * kSmoothRun;
+                const int to = std::min(from + kSmoothRun, w - 1);
+                const size_t first = rowStart + static_cast<size_t>(from);
+                if (AllEqual(grid + first - width - 1, grid + first - 1, grid + first + width - 1, to - from + 2,
+                             grid[first]))
+                    continue;
+                bool changes = false;
+                for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
+                    if (mask && !AnyMarked(mask, i, width))
+                        continue;
+                    const int16_t value = Binomial(grid, i, width);
+                    if (value == grid[i])
+                        continue;
+                    made[i] = value;
+                    changes = true;
+                }
+                changed[runAt(z, run)] = changes;
+                any = any || changes;
             }
-        std::copy(copy.begin(), copy.end(), grid);
+        }
+        if (!any)
+            break;
+        // The pass's heights go into the grid, and the next pass looks at the runs beside a changed one.
+        std::fill(looks.begin(), looks.end(), uint8_t{0});
+        for (int z = 1; z < h - 1; ++z) {
+            for (int run = 0; run < runs; ++run) {
+                if (!changed[runAt(z, run)])
+                    continue;
+                changed[runAt(z, run)] = 0;
+                const size_t first = static_cast<size_t>(z) * width + 1 + static_cast<size_t>(run * kSmoothRun);
+                const size_t last =
+                    static_cast<size_t>(z) * width + static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
+                std::copy(made.begin() + static_cast<std::ptrdiff_t>(first),
+                          made.begin() + static_cast<std::ptrdiff_t>(last), grid + first);
+                for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
+                    for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side)
+                        looks[runAt(near, side)] = 1;
+            }
+        }
     }
     ZeroRing(grid, w, h);
 }

@@ -36,6 +36,17 @@ private:
     bool m_overflow = false;
 };
 
+// Appends points to a list, which grows as they come.
+class ListWriter
+{
+public:
+    explicit ListWriter(std::vector<Vec3>& list) : m_list(list) {}
+    void Put(const Vec3& p) { m_list.push_back(p); }
+
+private:
+    std::vector<Vec3>& m_list;
+};
+
 // The point where the segment from the inside end to the outside end meets the plane.
 Vec3 Crossing(const Vec3& inside, const Vec3& outside, float dInside, float dOutside)
 {
@@ -44,7 +55,8 @@ Vec3 Crossing(const Vec3& inside, const Vec3& outside, float dInside, float dOut
 }
 
 // One Sutherland-Hodgman step for the edge from a to b.
-void ClipEdge(const Vec3& a, const Vec3& b, float da, float db, PointWriter& out)
+template <class Writer>
+void ClipEdge(const Vec3& a, const Vec3& b, float da, float db, Writer& out)
 {
     if (da >= 0.0f) {
         out.Put(a);
@@ -56,7 +68,8 @@ void ClipEdge(const Vec3& a, const Vec3& b, float da, float db, PointWriter& out
     }
 }
 
-void PolylinePass(const Vec3* in, int count, const Plane& plane, PointWriter& out)
+template <class Writer>
+void PolylinePass(const Vec3* in, int count, const Plane& plane, Writer& out)
 {
     if (count <= 0)
         return;
@@ -70,7 +83,8 @@ void PolylinePass(const Vec3* in, int count, const Plane& plane, PointWriter& ou
         out.Put(in[count - 1]);
 }
 
-void PolygonPass(const Vec3* in, int count, const Plane& plane, PointWriter& out)
+template <class Writer>
+void PolygonPass(const Vec3* in, int count, const Plane& plane, Writer& out)
 {
     if (count <= 0)
         return;
@@ -85,6 +99,7 @@ void PolygonPass(const Vec3* in, int count, const Plane& plane, PointWriter& out
 }
 
 using Pass = void (*)(const Vec3*, int, const Plane&, PointWriter&);
+using ListPass = void (*)(const Vec3*, int, const Plane&, ListWriter&);
 
 int ClipSequence(Pass pass, int minimum, Vec3* in, int count, Vec3* out, int capacity, const Plane* planes,
                  int planeCount)
@@ -107,32 +122,30 @@ int ClipSequence(Pass pass, int minimum, Vec3* in, int count, Vec3* out, int cap
     return count;
 }
 
-// Room enough for every pass of the list clippers: a pass over n points gives at most
-// n + n / 2 + 1 of them (each crossing pairs an inside point with an outside one), and at least
-// the 2 * n * k points the list clippers were always given.
-int ListScratchSize(int n, int planeCount)
+// Each pass writes into a list of its own that holds just what it keeps: a pass over n points keeps at most
+// n + n / 2 + 1 of them (each crossing pairs an inside point with an outside one), room set aside for it and never
+// written unless used, so an outline of millions of points costs about its own size again, not a fixed room many
+// times it cleared first.
+bool ClipListInPlace(ListPass pass, int minimum, Vec3List& points, const Plane* planes, int planeCount)
 {
-    int64_t room = n;
-    for (int p = 0; p < planeCount && room < INT_MAX; ++p)
-        room = room + room / 2 + 1;
-    room = std::max<int64_t>(room, 2 * static_cast<int64_t>(n) * std::max(planeCount, 0));
-    return static_cast<int>(std::min<int64_t>(room, INT_MAX));
-}
-
-bool ClipListInPlace(Pass pass, int minimum, Vec3List& points, const Plane* planes, int planeCount)
-{
-    const int n = points.Size();
-    const int room = std::max(ListScratchSize(n, planeCount), 1);
-    std::vector<Vec3> first(static_cast<size_t>(room));
-    std::vector<Vec3> second(static_cast<size_t>(room));
-    std::copy(points.begin(), points.end(), first.begin());
-    const int count = ClipSequence(pass, minimum, first.data(), n, second.data(), room, planes, planeCount);
+    std::vector<Vec3> source(points.begin(), points.end());
+    std::vector<Vec3> target;
+    for (int p = 0; p < planeCount; ++p) {
+        target.clear();
+        target.reserve(source.size() + source.size() / 2 + 1);
+        ListWriter writer(target);
+        pass(source.data(), static_cast<int>(source.size()), planes[p], writer);
+        source.swap(target);
+        if (static_cast<int>(source.size()) < minimum)
+            break;
+    }
+    const int count = static_cast<int>(source.size());
     if (count < minimum) {
         points.Clear();
         return false;
     }
     points.Resize(count);
-    std::copy(second.begin(), second.begin() + count, points.begin());
+    std::copy(source.begin(), source.begin() + count, points.begin());
     return true;
 }
 
@@ -163,22 +176,22 @@ int ClipPolygonByPlane(const Vec3* in, int count, Vec3* out, const Plane& plane)
 
 int ClipPolylineSequence(Vec3* in, int count, Vec3* out, int capacity, const Plane* planes, int planeCount)
 {
-    return ClipSequence(PolylinePass, 2, in, count, out, capacity, planes, planeCount);
+    return ClipSequence(PolylinePass<PointWriter>, 2, in, count, out, capacity, planes, planeCount);
 }
 
 int ClipPolygonSequence(Vec3* in, int count, Vec3* out, int capacity, const Plane* planes, int planeCount)
 {
-    return ClipSequence(PolygonPass, 3, in, count, out, capacity, planes, planeCount);
+    return ClipSequence(PolygonPass<PointWriter>, 3, in, count, out, capacity, planes, planeCount);
 }
 
 bool ClipPolylineInPlace(Vec3List& points, const Plane* planes, int planeCount)
 {
-    return ClipListInPlace(PolylinePass, 2, points, planes, planeCount);
+    return ClipListInPlace(PolylinePass<ListWriter>, 2, points, planes, planeCount);
 }
 
 bool ClipPolygonInPlace(Vec3List& points, const Plane* planes, int planeCount)
 {
-    return ClipListInPlace(PolygonPass, 3, points, planes, planeCount);
+    return ClipListInPlace(PolygonPass<ListWriter>, 3, points, planes, planeCount);
 }
 
 bool ClipSegmentByPlane(Vec3& p0, Vec3& p1, const Plane& plane, bool& clipped)

@@ -32,40 +32,107 @@ size_t At(int32_t x, int32_t y, int32_t width)
     return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
 }
 
+// Texels of a row looked at together: a run whose nine-texel windows all hold one alpha is left as it is.
+constexpr int32_t kSmoothRun = 16;
+
+// Whether the count alphas from each of the three rows all equal value (four at a time).
+bool AllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below, int32_t count, uint16_t value)
+{
+    const uint64_t pattern = uint64_t{value} * 0x0001000100010001u;
+    uint64_t differs = 0;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t words[3];
+        std::memcpy(&words[0], above + i, sizeof(uint64_t));
+        std::memcpy(&words[1], row + i, sizeof(uint64_t));
+        std::memcpy(&words[2], below + i, sizeof(uint64_t));
+        differs |= (words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern);
+    }
+    for (; i < count; ++i)
+        differs |= static_cast<uint64_t>((above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value));
+    return differs == 0;
+}
+
 // Passes of the 1 2 1 / 2 4 2 / 1 2 1 kernel over the alphas that alphaOf reads, each result divided by 16 and
-// truncated, written with withAlpha into every inner pixel whose alpha is at least threshold. The kernel is the
-// product of 1 2 1 across and 1 2 1 down, so each pass sums every row across once and then the sums down: the same
-// integer sums as the nine-term kernel, at a third of its work (region masks of 512 x 512 texels are smoothed
-// whenever a region is built).
+// truncated, written with withAlpha into every inner pixel whose alpha is at least threshold. A pixel whose nine
+// alphas are all the same one keeps it (16 times an alpha, divided by 16, is that alpha), so a run of a row where
+// every window is even is passed over; and a run none of whose windows' alphas changed in a pass is as it was
+// before that pass, so the next pass looks only at the runs beside those that changed. A region mask is even but
+// along its outline's edges, and its up to 512 x 512 texels are smoothed whenever a region is built.
 template <class Pixel, class AlphaOf, class WithAlpha>
 void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int threshold, AlphaOf alphaOf,
                   WithAlpha withAlpha)
 {
-    if (!pixels || !HasInnerPixels(width, height))
+    if (!pixels || !HasInnerPixels(width, height) || passes <= 0)
         return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // The alphas before the pass, and those it makes (the same but in the runs it changed, until it ends).
     std::vector<uint16_t> alphas(count);
-    std::vector<uint16_t> across(count);
+    for (size_t i = 0; i < count; ++i)
+        alphas[i] = static_cast<uint16_t>(alphaOf(pixels[i]));
+    std::vector<uint16_t> made = alphas;
+    // Runs of kSmoothRun inner texels of each row (row 0 and the last row have none): whether a pass looks at the
+    // run, and whether it changed an alpha of it.
+    const int32_t runs = (width - 2 + kSmoothRun - 1) / kSmoothRun;
+    const auto runAt = [runs](int32_t y, int32_t run) {
+        return static_cast<size_t>(y) * static_cast<size_t>(runs) + static_cast<size_t>(run);
+    };
+    std::vector<uint8_t> looks(static_cast<size_t>(height) * static_cast<size_t>(runs), 0);
+    std::vector<uint8_t> changed(looks.size(), 0);
+    for (int32_t y = 1; y < height - 1; ++y)
+        std::fill_n(looks.begin() + static_cast<std::ptrdiff_t>(runAt(y, 0)), runs, uint8_t{1});
     for (int pass = 0; pass < passes; ++pass) {
-        for (size_t i = 0; i < count; ++i)
-            alphas[i] = static_cast<uint16_t>(alphaOf(pixels[i]));
-        for (int32_t y = 0; y < height; ++y) {
-            const uint16_t* a = &alphas[At(0, y, width)];
-            uint16_t* h = &across[At(0, y, width)];
-            for (int32_t x = 1; x < width - 1; ++x)
-                h[x] = static_cast<uint16_t>(a[x - 1] + 2 * a[x] + a[x + 1]);
-        }
+        bool any = false;
         for (int32_t y = 1; y < height - 1; ++y) {
-            const uint16_t* above = &across[At(0, y - 1, width)];
-            const uint16_t* row = &across[At(0, y, width)];
-            const uint16_t* below = &across[At(0, y + 1, width)];
+            const uint16_t* above = &alphas[At(0, y - 1, width)];
             const uint16_t* a = &alphas[At(0, y, width)];
+            const uint16_t* below = &alphas[At(0, y + 1, width)];
+            uint16_t* into = &made[At(0, y, width)];
             Pixel* out = pixels + At(0, y, width);
-            for (int32_t x = 1; x < width - 1; ++x) {
-                if (static_cast<int>(a[x]) < threshold)
+            for (int32_t run = 0; run < runs; ++run) {
+                if (!looks[runAt(y, run)])
                     continue;
-                const uint32_t sum = static_cast<uint32_t>(above[x]) + 2u * row[x] + below[x];
-                out[x] = withAlpha(out[x], sum / 16);
+                const int32_t from = 1 + run * kSmoothRun;
+                const int32_t to = std::min(from + kSmoothRun, width - 1);
+                if (AllEqual(above + from - 1, a + from - 1, below + from - 1, to - from + 2, a[from]))
+                    continue;
+                // The run's sums first, in one loop over whole rows of alphas, then the pixels they change.
+                uint32_t sums[kSmoothRun];
+                const int32_t length = to - from;
+                for (int32_t i = 0; i < length; ++i) {
+                    const int32_t x = from + i;
+                    sums[i] = 4u * a[x] + 2u * (a[x - 1] + a[x + 1] + above[x] + below[x]) + above[x - 1] +
+                              above[x + 1] + below[x - 1] + below[x + 1];
+                }
+                bool changes = false;
+                for (int32_t i = 0; i < length; ++i) {
+                    const int32_t x = from + i;
+                    const auto alpha = static_cast<uint16_t>(sums[i] / 16);
+                    if (alpha == a[x] || static_cast<int>(a[x]) < threshold)
+                        continue;
+                    into[x] = alpha;
+                    out[x] = withAlpha(out[x], alpha);
+                    changes = true;
+                }
+                changed[runAt(y, run)] = changes;
+                any = any || changes;
+            }
+        }
+        if (!any || pass + 1 == passes)
+            break;
+        // The pass's alphas become those the next one reads, and it looks at the runs beside a changed one.
+        std::fill(looks.begin(), looks.end(), uint8_t{0});
+        for (int32_t y = 1; y < height - 1; ++y) {
+            for (int32_t run = 0; run < runs; ++run) {
+                if (!changed[runAt(y, run)])
+                    continue;
+                changed[runAt(y, run)] = 0;
+                const int32_t from = 1 + run * kSmoothRun;
+                const int32_t to = std::min(from + kSmoothRun, width - 1);
+                std::copy(&made[At(from, y, width)], &made[At(to, y, width)], &alphas[At(from, y, width)]);
+                for (int32_t near = std::max(y - 1, 1); near <= std::min(y + 1, height - 2); ++near)
+                    for (int32_t side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side)
+                        looks[runAt(near, side)] = 1;
             }
         }
     }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "app/document/objects/PlanIndex.h"
 
 class Object;
 
@@ -27,19 +30,39 @@ public:
     // The objects the filter admits, in the same order; the filter runs for the first asker of each key only.
     const std::vector<Object*>& Matching(int key, const std::function<bool(Object*)>& admits) const
     {
-        for (const auto& [known, matched] : matches)
-            if (known == key)
-                return matched;
+        return Match(key, admits).objects;
+    }
+    // The boxes in plan of the objects Matching gives under key, indexed for the first asker of the key.
+    PlanIndex& PlanOfMatching(int key, const std::function<bool(Object*)>& admits) const
+    {
+        Matched& matched = Match(key, admits);
+        if (!matched.plan)
+            matched.plan = std::make_unique<PlanIndex>(matched.objects);
+        return *matched.plan;
+    }
+
+private:
+    struct Matched
+    {
+        int key;
+        std::vector<Object*> objects;
+        std::unique_ptr<PlanIndex> plan;
+    };
+
+    Matched& Match(int key, const std::function<bool(Object*)>& admits) const
+    {
+        for (Matched& known : matches)
+            if (known.key == key)
+                return known;
         std::vector<Object*> matched;
         for (Object* object : objects)
             if (admits(object))
                 matched.push_back(object);
-        matches.emplace_back(key, std::move(matched));
-        return matches.back().second;
+        matches.push_back(Matched{key, std::move(matched), nullptr});
+        return matches.back();
     }
 
-private:
     std::vector<Object*> objects;
     // A deque: an answer stays where it is while later keys are added.
-    mutable std::deque<std::pair<int, std::vector<Object*>>> matches;
+    mutable std::deque<Matched> matches;
 };

@@ -33,6 +33,10 @@ namespace {
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
+// Up to this many changed objects a model could stand on are each asked whether they place it; of more, an index of
+// their boxes gives those under it.
+constexpr size_t kStandablesAskedInTurn = 16;
+
 constexpr int kNameStringId = 1623;
 constexpr int kMaterialNameStringId = 1147;
 constexpr int kAccessoriesStringId = 1505;
@@ -369,10 +373,25 @@ void Accessory::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)
     if (a == (scene | ChangedObjects::kCode) && b != 0) {
         // Only what a model of this class may stand on is looked at, picked once for every model of the class.
         const auto& changed = *reinterpret_cast<const ChangedObjects*>(b);
-        const std::vector<Object*>& standable =
-            changed.Matching(GetClassId(), [this](Object* object) { return CanStandOn(object); });
-        for (Object* object : standable) {
-            if (IsPlacedBy(*object)) {
+        const auto admits = [this](Object* object) { return CanStandOn(object); };
+        const std::vector<Object*>& standable = changed.Matching(GetClassId(), admits);
+        if (standable.size() <= kStandablesAskedInTurn) {
+            for (Object* object : standable) {
+                if (IsPlacedBy(*object)) {
+                    Rebuild();
+                    return;
+                }
+            }
+            return;
+        }
+        // Of many, only the one the model stands on and those under its box can place it.
+        PlanIndex& plan = changed.PlanOfMatching(GetClassId(), admits);
+        std::vector<uint32_t> near;
+        if (const int32_t on = plan.Find(standOn); on >= 0)
+            near.push_back(static_cast<uint32_t>(on));
+        plan.Overlapping(bounds, near);
+        for (uint32_t i : near) {
+            if (IsPlacedBy(*standable[i])) {
                 Rebuild();
                 return;
             }

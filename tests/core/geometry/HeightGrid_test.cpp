@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,78 @@ TEST(HeightGridTest, MaskedSmoothingFiltersOnlyNearMarkedCells)
     SmoothHeightGridMasked(grid.data(), 9, 9, 1, mask.data());
     EXPECT_EQ(grid[2 * 9 + 2], 40);
     EXPECT_EQ(grid[6 * 9 + 6], 160);
+}
+
+// The nine-term filter cell by cell over a copy of the grid before each pass (masked: only cells with a marked
+// neighbour), then the outer ring zeroed.
+void SmoothCellByCell(std::vector<int16_t>& grid, int w, int h, int passes, const std::vector<uint16_t>* mask)
+{
+    const auto at = [w](int x, int z) { return static_cast<size_t>(z * w + x); };
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::vector<int16_t> before = grid;
+        for (int z = 1; z < h - 1; ++z)
+            for (int x = 1; x < w - 1; ++x) {
+                int32_t sum = 0;
+                bool marked = false;
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        sum += before[at(x + dx, z + dz)] * (dx == 0 ? 2 : 1) * (dz == 0 ? 2 : 1);
+                        marked = marked || (mask && (*mask)[at(x + dx, z + dz)] == kHeightMaskMarked);
+                    }
+                if (!mask || marked)
+                    grid[at(x, z)] = static_cast<int16_t>(sum / 16);
+            }
+    }
+    for (int z = 0; z < h; ++z)
+        for (int x = 0; x < w; ++x)
+            if (x == 0 || z == 0 || x == w - 1 || z == h - 1)
+                grid[at(x, z)] = 0;
+}
+
+TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
+{
+    // Grids of a raised plateau with a ramp (even but along the edges, as a slope's), of noise, and of single
+    // spikes on even ground; widths that end a row inside, at and past a run of the cells passed over together;
+    // with and without a mask, one to six passes.
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int kind = 0; kind < 3; ++kind) {
+            for (const bool masked : {false, true}) {
+                for (int passes : {1, 2, 6}) {
+                    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", kind " + std::to_string(kind) +
+                                 (masked ? ", masked" : "") + ", passes " + std::to_string(passes));
+                    std::vector<int16_t> grid(static_cast<size_t>(w * h));
+                    std::vector<uint16_t> mask(grid.size(), 0);
+                    for (int z = 0; z < h; ++z)
+                        for (int x = 0; x < w; ++x) {
+                            const size_t i = static_cast<size_t>(z * w + x);
+                            const int16_t plateau = x > w / 3 && z > h / 4 ? int16_t{-1600} : int16_t{0};
+                            const int16_t ramp = x > w / 4 && x <= w / 3 ? static_cast<int16_t>(-200 * x) : plateau;
+                            if (kind == 0)
+                                grid[i] = ramp;
+                            else if (kind == 1)
+                                grid[i] = static_cast<int16_t>(next() % 4001) - 2000;
+                            else
+                                grid[i] = next() % 53 == 0 ? static_cast<int16_t>(next() % 3000) : int16_t{700};
+                            mask[i] = next() % 5 == 0 ? kHeightMaskMarked : 0;
+                        }
+                    std::vector<int16_t> expected = grid;
+                    SmoothCellByCell(expected, w, h, passes, masked ? &mask : nullptr);
+                    if (masked)
+                        SmoothHeightGridMasked(grid.data(), w, h, passes, mask.data());
+                    else
+                        SmoothHeightGrid(grid.data(), w, h, passes);
+                    EXPECT_EQ(grid, expected);
+                }
+            }
+        }
+    }
 }
 
 TEST(HeightGridTest, DilationGrowsTheMarkOneCellAPass)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -304,3 +305,45 @@ TEST(PolygonClippingTest, PlanesOfARectBoundItsOwnCoordinatesMovedInwardByTheMar
 }
 
 } // namespace
+
+TEST(PolygonClippingTest, ListsClipAsTheSequencesDoWithRoomToSpare)
+{
+    // Random outlines of 1 to 300 points (zigzags across the planes, far points, points on them) against one to four
+    // planes: a list keeps exactly what a sequence over a buffer of 8 times its points keeps, and is emptied where
+    // the sequence keeps too few.
+    uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto coordinate = [&next] {
+        const uint32_t kind = next() % 10;
+        if (kind == 0)
+            return 0.0f;
+        if (kind == 1)
+            return next() % 2 ? 1e6f : -1e6f;
+        return static_cast<float>(static_cast<int>(next() % 2000) - 500) / 100.0f;
+    };
+    Plane planes[4];
+    ClipPlanesOfRect(GridRect(0, 0, 10, 8), 0.0f, planes);
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(next() % (round % 10 == 0 ? 300 : 9));
+        const int planeCount = 1 + round % 4;
+        const bool polygon = round % 2 == 0;
+        Vec3List list;
+        for (int i = 0; i < n; ++i)
+            list.Add(Vec3(coordinate(), 0.0f, coordinate()));
+        const int room = 8 * n + 8;
+        std::vector<Vec3> in(list.begin(), list.end());
+        in.resize(static_cast<size_t>(room));
+        std::vector<Vec3> out(static_cast<size_t>(room));
+        const int kept = polygon ? ClipPolygonSequence(in.data(), n, out.data(), room, planes, planeCount)
+                                 : ClipPolylineSequence(in.data(), n, out.data(), room, planes, planeCount);
+        const bool answered =
+            polygon ? ClipPolygonInPlace(list, planes, planeCount) : ClipPolylineInPlace(list, planes, planeCount);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(answered, kept > 0);
+        ASSERT_EQ(list.Size(), kept);
+        EXPECT_EQ(std::vector<Vec3>(list.begin(), list.end()), std::vector<Vec3>(out.begin(), out.begin() + kept));
+    }
+}

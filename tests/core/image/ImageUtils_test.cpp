@@ -104,35 +104,52 @@ void SmoothNineTerms(std::vector<Pixel>& pixels, int32_t w, int32_t h, int passe
 
 TEST(ImageUtilsTest, SmoothingGivesTheNineTermKernelOnRandomPictures)
 {
-    // Sizes with the smallest inner parts, masks' edges of sharp steps and noise, thresholds below, inside and
-    // above the alphas.
+    // Sizes with the smallest inner parts and rows that end inside, at and past a run of the even texels passed
+    // over; masks' edges of sharp steps and noise, and even masks (a disc, every colour the same or noisy under one
+    // alpha, a few lone texels); thresholds below, inside and above the alphas.
     uint32_t seed = 7;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    const int sizes[][2] = {{3, 3}, {4, 3}, {3, 7}, {17, 5}, {64, 64}, {33, 65}};
+    const int sizes[][2] = {{3, 3}, {4, 3}, {3, 7}, {17, 5}, {18, 4}, {19, 6}, {64, 64}, {33, 65}, {130, 41}};
     for (const auto& size : sizes) {
         for (int threshold : {0, 5, 200}) {
             for (int passes : {1, 4}) {
-                SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) + ", threshold " +
-                             std::to_string(threshold) + ", passes " + std::to_string(passes));
-                const size_t n = static_cast<size_t>(size[0] * size[1]);
-                std::vector<uint32_t> wide(n);
-                std::vector<uint16_t> narrow(n);
-                for (size_t i = 0; i < n; ++i) {
-                    const bool step = (i % static_cast<size_t>(size[0])) < static_cast<size_t>(size[0]) / 2;
-                    wide[i] = (next() % 3 == 0 ? next() : (step ? 0xFF000000u : 0u)) | (next() & 0xFFFFFFu);
-                    narrow[i] = static_cast<uint16_t>(next());
+                for (const bool even : {false, true}) {
+                    SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) + ", threshold " +
+                                 std::to_string(threshold) + ", passes " + std::to_string(passes) +
+                                 (even ? ", even" : ", noisy"));
+                    const size_t n = static_cast<size_t>(size[0] * size[1]);
+                    std::vector<uint32_t> wide(n);
+                    std::vector<uint16_t> narrow(n);
+                    const float cx = static_cast<float>(size[0]) * 0.4f, cy = static_cast<float>(size[1]) * 0.55f;
+                    const float r = static_cast<float>(std::min(size[0], size[1])) * 0.4f;
+                    for (size_t i = 0; i < n; ++i) {
+                        const size_t x = i % static_cast<size_t>(size[0]), y = i / static_cast<size_t>(size[0]);
+                        if (even) {
+                            const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+                            const bool inside = dx * dx + dy * dy < r * r;
+                            const bool lone = next() % 97 == 0;
+                            const uint32_t colour = size[0] % 2 == 0 ? 0x123456u : (next() & 0xFFFFFFu);
+                            wide[i] = (lone ? next() << 24 : (inside ? 0xFF000000u : 0u)) | colour;
+                            narrow[i] = static_cast<uint16_t>((lone ? next() << 12 : (inside ? 0xF000u : 0u)) |
+                                                              (size[0] % 2 == 0 ? 0xABCu : (next() & 0xFFFu)));
+                            continue;
+                        }
+                        const bool step = x < static_cast<size_t>(size[0]) / 2;
+                        wide[i] = (next() % 3 == 0 ? next() : (step ? 0xFF000000u : 0u)) | (next() & 0xFFFFFFu);
+                        narrow[i] = static_cast<uint16_t>(next());
+                    }
+                    std::vector<uint32_t> wideExpected = wide;
+                    std::vector<uint16_t> narrowExpected = narrow;
+                    SmoothNineTerms(wideExpected, size[0], size[1], passes, threshold, 24);
+                    SmoothNineTerms(narrowExpected, size[0], size[1], passes, threshold / 16, 12);
+                    SmoothImage32(wide.data(), size[0], size[1], passes, threshold);
+                    SmoothImage16(narrow.data(), size[0], size[1], passes, threshold / 16);
+                    EXPECT_EQ(wide, wideExpected);
+                    EXPECT_EQ(narrow, narrowExpected);
                 }
-                std::vector<uint32_t> wideExpected = wide;
-                std::vector<uint16_t> narrowExpected = narrow;
-                SmoothNineTerms(wideExpected, size[0], size[1], passes, threshold, 24);
-                SmoothNineTerms(narrowExpected, size[0], size[1], passes, threshold / 16, 12);
-                SmoothImage32(wide.data(), size[0], size[1], passes, threshold);
-                SmoothImage16(narrow.data(), size[0], size[1], passes, threshold / 16);
-                EXPECT_EQ(wide, wideExpected);
-                EXPECT_EQ(narrow, narrowExpected);
             }
         }
     }

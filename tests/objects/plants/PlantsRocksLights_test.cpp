@@ -424,6 +424,50 @@ TEST_F(PlantsRocksLightsTest, PlantsStandOnWaterWherePlacedModelsStandOnPondsOnl
     EXPECT_NEAR(AddPlant("data\\tree\\stubplant.ism", open)->GetBounds().min.y, 0.0f, 1e-3f);
 }
 
+TEST_F(PlantsRocksLightsTest, ModelsHearOfManyPondsAtOnceAsOfEachAlone)
+{
+    // Ponds added and removed in batches of more than the scene tells one by one: the models over the ponds added
+    // rise onto them, one whose pond went away from under it without a word falls when that pond is removed, and
+    // those over no changed pond stay where they are.
+    MakeModel("data\\accessory\\block.ism", {{"block", SolidMesh(Vec3(-5, 0, -5), Vec3(5, 10, 5))}});
+    auto* under = AddStandIn<StandInPond>(Vec3(1100, 0, 300));
+    scene->Update();
+    Accessory* rising = AddModel("data\\accessory\\block.ism", Vec3(300, 0, 300));
+    Accessory* apart = AddModel("data\\accessory\\block.ism", Vec3(700, 0, 300));
+    Accessory* left = AddModel("data\\accessory\\block.ism", Vec3(1100, 0, 300));
+    scene->Update();
+    ASSERT_NEAR(left->GetBounds().min.y, 20.0f, 1e-3f);
+    ASSERT_EQ(left->GetStandOn(), ObjectHandle(under));
+
+    std::vector<StandInPond*> ponds;
+    for (int i = 0; i < 40; ++i) {
+        const Vec3 at = i == 0 ? Vec3(300, 0, 300)
+                               : Vec3(100.0f + 60.0f * static_cast<float>(i % 20), 0,
+                                      1500.0f + 400.0f * static_cast<float>(i / 20));
+        auto* pond = Make<StandInPond>("pond");
+        pond->bounds = Box(Vec3(at.x - 20, 0, at.z - 20), Vec3(at.x + 20, 20, at.z + 20));
+        pond->pickBounded = true;
+        pond->NoteBoundsChanged();
+        scene->AddObject(pond);
+        ponds.push_back(pond);
+    }
+    scene->Update();
+    EXPECT_NEAR(rising->GetBounds().min.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(apart->GetBounds().min.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(left->GetBounds().min.y, 20.0f, 1e-3f);
+
+    under->bounds = Box(Vec3(2000, 0, 2000), Vec3(2040, 20, 2040));
+    under->NoteBoundsChanged();
+    EXPECT_NEAR(left->GetBounds().min.y, 20.0f, 1e-3f) << "nobody told the models";
+    for (StandInPond* pond : ponds)
+        scene->RemoveObject(pond);
+    scene->RemoveObject(under);
+    scene->Update();
+    EXPECT_NEAR(rising->GetBounds().min.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(apart->GetBounds().min.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(left->GetBounds().min.y, 0.0f, 1e-3f) << "the pond it stood on was removed";
+}
+
 // A plant whose model is gone opens on the default model and keeps its age; one whose catalog entry is gone grows
 // with 30 years and its own height and keeps its age too.
 TEST_F(PlantsRocksLightsTest, APlantWithoutItsModelOrItsEntryKeepsItsStartingAge)
