@@ -5,6 +5,7 @@
 #include "tools/create/AddAreaGraderTool.h"
 #include "tools/create/AddBuildingTool.h"
 #include "tools/create/AddEdgingTool.h"
+#include "tools/create/AddFenceTools.h"
 #include "tools/create/AddHedgeTool.h"
 #include "tools/create/AddLiveviewCameraTool.h"
 #include "tools/create/AddModelTools.h"
@@ -60,6 +61,9 @@ void InstallToolClasses()
     ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
+    ClassTable::Install("AddFenceTool", CreateInstance<AddFenceTool>);
+    ClassTable::Install("AddFenceGateTool", CreateInstance<AddFenceGateTool>);
+    ClassTable::Install("AddLotBoundaryTool", CreateInstance<AddLotBoundaryTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
     ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
     ClassTable::Install("AddLightTool", CreateInstance<AddLightTool>);

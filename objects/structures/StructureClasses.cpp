@@ -5,6 +5,9 @@
 #include "core/base/ObjectTable.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
+#include "objects/structures/LotBoundary.h"
 
 void InstallStructureClasses()
 {
@@ -15,6 +18,10 @@ void InstallStructureClasses()
     ClassTable::Install("Window", CreateInstance<Window>, Window::InitClass);
     ClassTable::Install("Door", CreateInstance<Door>, Door::InitClass);
     ClassTable::Install("BuildingLight", CreateInstance<BuildingLight>, BuildingLight::InitClass);
+    // Fences, the gates that stand in them, and the property line.
+    ClassTable::Install("Fence", CreateInstance<Fence>, Fence::InitClass);
+    ClassTable::Install("FenceGate", CreateInstance<FenceGate>, FenceGate::InitClass);
+    ClassTable::Install("LotBoundary", CreateInstance<LotBoundary>, LotBoundary::InitClass);
     TestRowFactories::Register("Window", Window::MakeForTestRow);
     TestRowFactories::Register("Door", Door::MakeForTestRow);
     TestRowFactories::Register("BuildingLight", BuildingLight::MakeForTestRow);

@@ -3,6 +3,7 @@
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/structures/BuildingPanel.h"
+#include "ui/panels/structures/FencePanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 
 void InstallStructurePanels()
@@ -11,4 +12,7 @@ void InstallStructurePanels()
     PanelFactory::Register<WindowPanel>(ClassIds::Window);
     PanelFactory::Register<DoorPanel>(ClassIds::Door);
     PanelFactory::Register<BuildingLightPanel>(ClassIds::BuildingLight);
+    PanelFactory::Register<FencePanel>(ClassIds::Fence);
+    PanelFactory::Register<FenceGatePanel>(ClassIds::FenceGate);
+    PanelFactory::Register<LotBoundaryPanel>(ClassIds::LotBoundary);
 }
