@@ -13,6 +13,7 @@
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
+#include "core/io/ByteSink.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PropertyStream.h"
@@ -275,14 +276,13 @@ void Fence::WriteStyleKeys(PropertyStream& stream)
 
 bool Fence::WriteStyleFile(const std::string& path, std::string* error)
 {
-    MemoryDataStream bytes;
+    ByteSink bytes;
     {
         PropertyStream stream(&bytes);
         stream.WriteValue("[Class]", kStyleClass);
         WriteStyleKeys(stream);
     }
-    const uint8_t* data = static_cast<const MemoryDataStream&>(bytes).GetData();
-    return SafeSave::WriteFile(path, data, bytes.GetSize(), error);
+    return SafeSave::WriteFile(NativePath(path), bytes.bytes, error);
 }
 
 // ---- Gates
