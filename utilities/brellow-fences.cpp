@@ -244,8 +244,9 @@ std::vector<PaintedPart> StyleParts(const Style& s)
         const float x0 = span * static_cast<float>(k);
         const float lo = s.railOffset + 1.75f, hi = std::max(s.postHeight - s.railOffset - 1.75f, lo);
         for (int r = 0; r < s.numRails; ++r) {
-            const float y = s.numRails == 1 ? s.postHeight * 0.5f
-                                            : lo + (hi - lo) * static_cast<float>(r) / static_cast<float>(s.numRails - 1);
+            const float y = s.numRails == 1
+                                ? s.postHeight * 0.5f
+                                : lo + (hi - lo) * static_cast<float>(r) / static_cast<float>(s.numRails - 1);
             wood.Box(Vec3(x0, y - 1.75f, -0.75f), Vec3(x0 + span, y + 1.75f, 0.75f), Matrix(), 24.0f);
         }
         if (s.railStyle == 1)
