@@ -109,6 +109,14 @@ const OutlineForm& FormOf(OutlineClass kind)
          false,
          {"36.000000", "48.000000"},
          {"6.000000,96.000000,0", "6.000000,120.000000,0"}},
+        {"Fence",
+         "",
+         "Style=data\\deck_fence\\fence_style\\fence style4.sty\nTexture=data\\deck_fence\\wood1.jpg\n"
+         "Elevation=0.000000\nStepped=1\nSwitchSides=0\n",
+         false,
+         {},
+         {}},
+        {"LotBoundary", "", "Color=4286595072\n", true, {}, {}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -302,7 +310,7 @@ const std::vector<OutlineClass>& AllOutlineClasses()
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
         OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
-        OutlineClass::Hedge};
+        OutlineClass::Hedge,      OutlineClass::Fence,      OutlineClass::LotBoundary};
     return classes;
 }
 

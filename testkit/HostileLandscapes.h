@@ -26,6 +26,8 @@ enum class OutlineClass
     HeightGrid,
     Building,
     Hedge,
+    Fence,
+    LotBoundary,
 };
 
 // What an outline's keys hold.

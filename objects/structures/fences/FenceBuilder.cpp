@@ -151,8 +151,14 @@ std::vector<FenceSpan> FenceBuilder::SplitIntoSpans(const Vec3List& points, floa
             }
             ++k;
         } else {
-            const float step = gap || !spaced ? hl : std::min(hl, postSpacing);
+            float step = gap || !spaced ? hl : std::min(hl, postSpacing);
             Vec3 p = cur + (target - cur) * (step / hl);
+            // Far from the origin a step may be below the coordinates' precision: the span then runs to the point
+            // itself, so the walk always advances.
+            if (!(GroundLength(cur, p) >= step * 0.5f)) {
+                p = target;
+                step = hl;
+            }
             p.y = GroundAt(p);
             emit(p, gap);
             if (step >= hl)
