@@ -25,6 +25,9 @@
 #include "objects/terrain/ground/Region.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/plants/hedges/Hedge.h"
+#include "objects/structures/LotBoundary.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
 #include "objects/terrain/walls/RetWall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
@@ -106,12 +109,12 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass,     &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
-          &Light::InitClass,         &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
-          &Overlay::InitClass,       &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
-          &Edging::InitClass,        &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
-          &HeightGrid::InitClass,    &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass,
-          &LiveviewCamera::InitClass})
+         {&Accessory::InitClass,      &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
+          &Light::InitClass,          &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
+          &Overlay::InitClass,        &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
+          &Edging::InitClass,         &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
+          &HeightGrid::InitClass,     &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass,
+          &LiveviewCamera::InitClass, &Fence::InitClass,     &FenceGate::InitClass,  &LotBoundary::InitClass})
         init();
 }
 
@@ -123,7 +126,8 @@ std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
             &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
             &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
             &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps(),      &Hedge::DefaultProps(),      &LiveviewCamera::DefaultProps()};
+            &Slope::DefaultProps(),      &Hedge::DefaultProps(),      &LiveviewCamera::DefaultProps(),
+            &Fence::DefaultProps(),      &FenceGate::DefaultProps(),  &LotBoundary::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

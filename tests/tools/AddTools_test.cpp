@@ -21,7 +21,10 @@
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Picture.h"
+#include "objects/structures/LotBoundary.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
@@ -37,6 +40,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "support/AddToolCatalogue.h"
 #include "tests/tools/AddToolSupport.h"
+#include "tools/create/AddFenceTools.h"
 #include "tools/create/AddShapeTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddWallObjectTool.h"
@@ -106,6 +110,8 @@ enum class Gesture
     TwoPoints,
     // A click over a house (made first when the scene has none).
     OnWall,
+    // A click beside a fence (made first when the scene has none).
+    OnFence,
 };
 
 struct BuiltTool
@@ -151,6 +157,9 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddDoorTool", Gesture::OnWall, {"T4", "N7"}},
         {"AddBuildingLightTool", Gesture::OnWall, {"T4", "N7", "I9(-1)"}},
         {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
+        {"AddFenceTool", Gesture::Outline, {"T9", "T4", "N14", "F5", "F6"}},
+        {"AddLotBoundaryTool", Gesture::Outline, {"I4(-1)"}},
+        {"AddFenceGateTool", Gesture::OnFence, {"T4", "N5", "N6", "F7"}},
     };
     return tools;
 }
@@ -219,6 +228,15 @@ protected:
             Press(over);
             break;
         }
+        case Gesture::OnFence: {
+            // Beside the fence's first segment, a little way along it.
+            const Vec3 start = MakeFenceUnder(x, y)->GetShape()->GetPoint(0);
+            const ScreenPoint beside(static_cast<int>(start.x) + 60, static_cast<int>(start.z) + 10);
+            Move(beside);
+            before();
+            Press(beside);
+            break;
+        }
         case Gesture::TwoPoints:
             Move(ScreenPoint(x, y));
             Press(ScreenPoint(x, y));
@@ -240,6 +258,19 @@ protected:
                     120.0f, 0.0f, 30.0f, "", "", Building::kDefaultTrimColor);
         scene->AddObject(house, true);
         return house;
+    }
+
+    // A fence from (x, y) on the ground over 200 along x and 150 along z, unless the scene has a fence.
+    Fence* MakeFenceUnder(int x, int y)
+    {
+        if (const std::vector<Fence*> fences = ObjectsOf<Fence>(); !fences.empty())
+            return fences[0];
+        auto* fence = static_cast<Fence*>(ObjectTable::Get().CreateObject(ClassIds::Fence));
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        fence->Init({Vec3(fx, 5, fy), Vec3(fx + 200, 5, fy), Vec3(fx + 200, 5, fy + 150)}, "", Fence::kDefaultStyle,
+                    0.0f, false, false);
+        scene->AddObject(fence, true);
+        return fence;
     }
 
     // The one object selected, or null.
@@ -310,6 +341,8 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddBuildingTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddHedgeTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddFenceTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddLotBoundaryTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
         Tool* made = scene->SetTool(tool);
@@ -470,6 +503,33 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          false,
          0.0f},
         {"hedge: one point is too few", ClassIds::AddHedgeTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+        // A fence closed on its first point repeats it: the outline stays open and returns to its start.
+        {"fence: closing on the first point appends it",
+         ClassIds::AddFenceTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         4,
+         false,
+         1.0f},
+        {"fence: two points", ClassIds::AddFenceTool, {{'L', a}, {'R', b}}, "0", true, 2, false, 1.0f},
+        {"fence: one point is too few", ClassIds::AddFenceTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+        {"lot boundary: closing makes the same boundary",
+         ClassIds::AddLotBoundaryTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         true,
+         1.0f},
+        {"lot boundary: two points are too few",
+         ClassIds::AddLotBoundaryTool,
+         {{'L', a}, {'R', b}},
+         "0",
+         false,
+         0,
+         false,
+         0.0f},
         {"house: closing on the first point makes the same house",
          ClassIds::AddBuildingTool,
          {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
@@ -525,6 +585,8 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddFenceTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddLotBoundaryTool, AddShapeTool::kPickTerrain},
     };
     for (const auto& [toolClass, mode] : picks) {
         Fresh(toolClass);
@@ -773,7 +835,7 @@ TEST_F(AddToolsTest, AClickOffTheGroundMakesNothingAndEscGivesTheSelectionBack)
     ToolTestObject* kept = Add("kept", Vec3(700, 0, 700));
     for (const BuiltTool& built : BuiltTools()) {
         // The wall tools take no ground: they hang on the nearest house wherever the cursor is (their own test).
-        if (built.gesture == Gesture::OnWall)
+        if (built.gesture == Gesture::OnWall || built.gesture == Gesture::OnFence)
             continue;
         SCOPED_TRACE(built.toolClass);
         scene->Select({kept});
@@ -837,4 +899,67 @@ TEST_F(AddToolsTest, TheDoorToolHangsItsPreviewOnTheNearestWallOfAnyHouse)
     std::vector<Object*> dependents;
     house->CollectDependents(dependents, -1);
     EXPECT_EQ(dependents.size(), 1u);
+}
+
+// The gate tool snaps only to fences: without one (a house is no host of gates) nothing shows and a click adds
+// nothing; with a fence the preview stands in its nearest segment, over ground far from it too, and a click adds the
+// gate, which the fence takes as its dependent and opens for.
+TEST_F(AddToolsTest, TheGateToolSnapsItsPreviewIntoTheNearestFenceOnly)
+{
+    auto* ground = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
+    ground->PlaceAt(Vec3(600, 0, 600), 1000.0f);
+    scene->AddObject(ground, true);
+    auto* tool = dynamic_cast<AddFenceGateTool*>(Fresh(ClassIds::AddFenceGateTool));
+    ASSERT_NE(tool, nullptr);
+    MakeHouseUnder(100, 100);
+    const int steps = UndoCount();
+    Move(ScreenPoint(150, 90));
+    ASSERT_NE(tool->GetPreview(), nullptr);
+    EXPECT_FALSE(tool->IsPreviewAttached());
+    Press(ScreenPoint(150, 90));
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(ObjectsOf<FenceGate>().empty());
+    Fence* fence = MakeFenceUnder(600, 600);
+    Move(ScreenPoint(700, 300));
+    ASSERT_TRUE(tool->IsPreviewAttached());
+    EXPECT_EQ(tool->GetGatePreview()->GetHost(), fence);
+    const Matrix placed = tool->GetGatePreview()->GetTransform();
+    EXPECT_NEAR(placed._41, 700.0f, 0.5f);
+    EXPECT_NEAR(placed._43, 600.0f, 0.5f);
+    Press(ScreenPoint(700, 300));
+    ASSERT_EQ(ObjectsOf<FenceGate>().size(), 1u);
+    EXPECT_EQ(ObjectsOf<FenceGate>()[0]->GetHost(), fence);
+    EXPECT_EQ(app.GetUndoName(), "Fence Gate");
+    std::vector<Object*> dependents;
+    fence->CollectDependents(dependents, -1);
+    EXPECT_EQ(dependents.size(), 1u);
+    NextFrame();
+    bool opened = false;
+    for (const FenceSpan& span : fence->GetLayout().spans)
+        opened = opened || span.gap;
+    EXPECT_TRUE(opened);
+}
+
+// The fence takes the panel's style, texture, elevation and check boxes; the boundary its colour.
+TEST_F(AddToolsTest, TheFenceAndTheBoundaryTakeTheirPanelsValues)
+{
+    PropList& defaults = Fence::DefaultProps();
+    defaults.SetString(Fence::kPropStyle, "data\\deck_fence\\fence_style\\fence style3.sty");
+    defaults.SetString(Fence::kPropTexture, "data\\deck_fence\\cedar1.jpg");
+    defaults.SetString(Fence::kPropStepped, "1");
+    Fresh(ClassIds::AddFenceTool);
+    Make(Gesture::Outline, 100, 100);
+    auto* fence = dynamic_cast<Fence*>(Made());
+    ASSERT_NE(fence, nullptr);
+    EXPECT_EQ(fence->GetStyle(), "data\\deck_fence\\fence_style\\fence style3.sty");
+    EXPECT_EQ(fence->GetTextureName(), "data\\deck_fence\\cedar1.jpg");
+    EXPECT_TRUE(fence->GetStyleValues().stepped);
+    EXPECT_EQ(fence->GetStyleValues().railStyle, 1) << "the style file was read";
+    LotBoundary::DefaultProps().SetString(LotBoundary::kPropColor, "4278190335");
+    Fresh(ClassIds::AddLotBoundaryTool);
+    Make(Gesture::Outline, 300, 100);
+    auto* boundary = dynamic_cast<LotBoundary*>(Made());
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_EQ(boundary->GetColor(), 4278190335u);
+    EXPECT_GT(boundary->GetArea(), 0.0f);
 }

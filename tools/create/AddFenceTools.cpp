@@ -27,8 +27,8 @@ Object* AddFenceTool::CreateObject(bool)
     const std::string texture = defaults.Text(Fence::kPropTexture);
     const std::string style = defaults.Text(Fence::kPropStyle);
     const float elevation = defaults.Number(Fence::kPropElevation);
-    const bool stepped = defaults.Integer(Fence::kPropStepped, 0) > 0;
-    const bool switchSides = defaults.Integer(Fence::kPropSwitchSides, 0) > 0;
+    const bool stepped = defaults.Flag(Fence::kPropStepped);
+    const bool switchSides = defaults.Flag(Fence::kPropSwitchSides);
     fence->Init(points, texture, style, elevation, stepped, switchSides);
     return fence;
 }
@@ -105,7 +105,7 @@ void AddFenceGateTool::InitObject(const Vec3&)
     const std::string model = defaults.Text(FenceGate::kPropModel);
     const float width = defaults.Number(FenceGate::kPropWidth);
     const float openAngle = defaults.Number(FenceGate::kPropOpenAngle);
-    const bool switchHinge = defaults.Integer(FenceGate::kPropSwitchHinge, 0) > 0;
+    const bool switchHinge = defaults.Flag(FenceGate::kPropSwitchHinge);
     gate->Init(model, width, openAngle, switchHinge);
 }
 

@@ -214,7 +214,8 @@ void Fence::Init(const Vec3List& points, const std::string& texturePath, const s
     shape.SetPoints(Matrix(), points, std::vector<float>(static_cast<size_t>(points.Size()), 1.0f), false, nullptr);
     style = stylePath;
     values.switchSides = newSwitchSides;
-    values.elevation = newElevation;
+    // An elevation that is no number stands the fence on the ground.
+    values.elevation = std::isfinite(newElevation) ? newElevation : 0.0f;
     values.stepped = newStepped;
     LoadStyle();
     SetTexture(texturePath.empty() ? styleTexture : texturePath);
@@ -636,9 +637,11 @@ void Fence::SetPropertyText(int id, const std::string& text, const PropBlob*)
     case kPropPostSpacing:
         values.postSpacing = PropertyStream::ParseFloat(t);
         break;
-    case kPropElevation:
-        values.elevation = PropertyStream::ParseFloat(t);
+    case kPropElevation: {
+        const float value = PropertyStream::ParseFloat(t);
+        values.elevation = std::isfinite(value) ? value : 0.0f;
         break;
+    }
     case kPropBoardWidth:
         values.boardWidth = PropertyStream::ParseFloat(t);
         break;
@@ -758,6 +761,8 @@ void Fence::Load(PropertyStream& stream)
     std::string textureFile;
     stream.ReadDataName("Texture", textureFile, "");
     stream.ReadFloat("Elevation", values.elevation, 0.0f);
+    if (!std::isfinite(values.elevation))
+        values.elevation = 0.0f;
     stream.ReadBool("Stepped", values.stepped, false);
     stream.ReadBool("SwitchSides", values.switchSides, false);
     SetTexture(textureFile);

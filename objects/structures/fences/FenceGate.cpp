@@ -36,6 +36,12 @@ constexpr int kUnitLength = 1;
 constexpr int kUnitAngle = 2;
 constexpr float kDegrees = 0.017453292f;
 
+// A width or angle the gate can use: a value that is no number counts as none.
+float Usable(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 std::string Text(int id)
 {
     return StringResourceFirstLine(id);
@@ -113,8 +119,8 @@ void FenceGate::InitClass()
 
 void FenceGate::Init(const std::string& path, float newWidth, float newOpenAngle, bool newSwitchHinge)
 {
-    width = newWidth;
-    openAngle = newOpenAngle;
+    width = Usable(newWidth);
+    openAngle = Usable(newOpenAngle);
     switchHingeSide = newSwitchHinge;
     SetModel(path, true);
 }
@@ -431,11 +437,11 @@ void FenceGate::SetPropertyText(int id, const std::string& text, const PropBlob*
         SetModel(text, true);
         return;
     case kPropWidth:
-        width = PropertyStream::ParseFloat(text.c_str());
+        width = Usable(PropertyStream::ParseFloat(text.c_str()));
         Rebuild();
         return;
     case kPropOpenAngle:
-        openAngle = PropertyStream::ParseFloat(text.c_str());
+        openAngle = Usable(PropertyStream::ParseFloat(text.c_str()));
         PoseLeaves();
         return;
     case kPropSwitchHinge:
@@ -506,6 +512,8 @@ void FenceGate::Load(PropertyStream& stream)
     stream.ReadFloat("Width", width, 0.0f);
     stream.ReadFloat("OpenAngle", openAngle, 0.0f);
     stream.ReadBool("SwitchHingeSide", switchHingeSide, false);
+    width = Usable(width);
+    openAngle = Usable(openAngle);
     Detach();
     attachment.Load(stream);
     SetModel(path, false);
