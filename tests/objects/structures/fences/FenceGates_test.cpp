@@ -12,6 +12,7 @@
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
 #include "support/LogCapture.h"
+#include "tests/app/document/FuzzSeed.h"
 #include "tests/objects/structures/FencesFixture.h"
 
 namespace {
@@ -225,4 +226,70 @@ TEST_F(FenceGatesTest, RecordsEndWithTheAttachmentAndOpenInTheirFence)
     for (const FenceSpan& span : fences[0]->GetLayout().spans)
         opened = opened || span.gap;
     EXPECT_TRUE(opened);
+}
+
+namespace {
+
+// The text with the first occurrence of the line that starts with the key replaced (an empty line: removed).
+std::string WithLine(const std::string& text, const std::string& key, const std::string& line, size_t from = 0)
+{
+    const size_t at = text.find("\n" + key, from);
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(0, at + 1) + (line.empty() ? "" : line + "\n") + text.substr(end + 1);
+}
+
+} // namespace
+
+// The landscape fuzz target's seeds with fences: a fence with its style keys, one of an older file without them
+// (stepped, closed), a board gate and a double gate, and a lot boundary; and the same landscape damaged as a hostile
+// file may be: a million rails, no post spacing, lengths that are no numbers or 1e30, a gate of no width, a style
+// outside the data folder and a boundary without its colour. Both open with every object bounded and finite.
+TEST_F(FenceGatesTest, TheSeedsWithFencesOpenAsTheyWereSaved)
+{
+    MakeFence({{600, 0, 600}, {840, 0, 600}, {840, 0, 840}});
+    Fence* older = MakeFence({{1200, 0, 600}, {1440, 0, 600}, {1440, 0, 840}, {1200, 0, 600}},
+                             "data\\deck_fence\\fence_style\\fence style1.sty", true);
+    MakeGate(Vec3(700, 0, 610));
+    MakeGate(Vec3(850, 0, 760), 0.0f, kDoubleGate);
+    MakeBoundary({{300, 0, 300}, {2000, 0, 300}, {2000, 0, 2000}, {300, 0, 2000}});
+    (void)older;
+    std::string file = WithoutDefaults(Saved());
+    // The second fence's record as an older file writes it: no style keys after its outline.
+    const size_t second = file.find("[Class]=Fence\n", file.find("[Class]=Fence\n") + 1);
+    ASSERT_NE(second, std::string::npos);
+    const size_t present = file.find("StylePropsPresent=1\n", second);
+    const size_t last = file.find("\nTexture=", file.find("\nNumRails=", present)) + 1;
+    file.erase(present, file.find('\n', last) + 1 - present);
+    ExpectFuzzSeed("scene_open", "fences.qdt", file);
+    ASSERT_TRUE(Open(file));
+    EXPECT_EQ(OfClass(ClassIds::Fence).size(), 2u);
+    EXPECT_EQ(OfClass(ClassIds::FenceGate).size(), 2u);
+    EXPECT_EQ(OfClass(ClassIds::LotBoundary).size(), 1u);
+    for (Fence* fence : OfClass<Fence>(ClassIds::Fence))
+        EXPECT_GT(fence->GetLayout().spans.size(), 2u);
+    for (FenceGate* gate : OfClass<FenceGate>(ClassIds::FenceGate))
+        EXPECT_TRUE(gate->HasFence());
+
+    std::string hostile = WithLine(file, "NumRails=", "NumRails=1000000");
+    hostile = WithLine(hostile, "PostSpacing=", "");
+    hostile = WithLine(hostile, "PostHeight=", "PostHeight=nan");
+    hostile = WithLine(hostile, "BoardWidth=", "BoardWidth=1e30");
+    hostile = WithLine(hostile, "BoardSpacing=", "BoardSpacing=-1e30");
+    hostile = WithLine(hostile, "Width=", "Width=nan", hostile.find("[Class]=FenceGate"));
+    hostile = WithLine(hostile, "Style=", "Style=data\\..\\..\\..\\etc\\passwd", second);
+    hostile = WithLine(hostile, "Color=", "");
+    ExpectFuzzSeed("scene_open", "fences_hostile.qdt", hostile);
+    ASSERT_TRUE(Open(hostile));
+    for (Fence* fence : OfClass<Fence>(ClassIds::Fence)) {
+        const FenceBuilder::Layout& layout = fence->GetLayout();
+        EXPECT_LE(layout.rails.size(), layout.spans.size() * FenceBuilder::kMaxRails);
+        EXPECT_EQ(fence->GetStyle().find(".."), std::string::npos);
+    }
+    for (FenceGate* gate : OfClass<FenceGate>(ClassIds::FenceGate))
+        EXPECT_TRUE(std::isfinite(gate->GetWidth()) && std::isfinite(gate->GetRecord().dist));
+    const auto boundaries = OfClass<LotBoundary>(ClassIds::LotBoundary);
+    ASSERT_EQ(boundaries.size(), 1u);
+    EXPECT_EQ(boundaries[0]->GetColor(), 0u);
 }
