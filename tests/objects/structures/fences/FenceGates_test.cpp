@@ -256,10 +256,11 @@ TEST_F(FenceGatesTest, TheSeedsWithFencesOpenAsTheyWereSaved)
     MakeBoundary({{300, 0, 300}, {2000, 0, 300}, {2000, 0, 2000}, {300, 0, 2000}});
     (void)older;
     std::string file = WithoutDefaults(Saved());
-    // The second fence's record as an older file writes it: no style keys after its outline.
-    const size_t second = file.find("[Class]=Fence\n", file.find("[Class]=Fence\n") + 1);
-    ASSERT_NE(second, std::string::npos);
-    const size_t present = file.find("StylePropsPresent=1\n", second);
+    // The first fence's record as an older file writes it: no style keys after its outline, so its style file is
+    // read.
+    const size_t first = file.find("[Class]=Fence\n");
+    ASSERT_NE(first, std::string::npos);
+    const size_t present = file.find("StylePropsPresent=1\n", first);
     const size_t last = file.find("\nTexture=", file.find("\nNumRails=", present)) + 1;
     file.erase(present, file.find('\n', last) + 1 - present);
     ExpectFuzzSeed("scene_open", "fences.qdt", file);
@@ -278,7 +279,7 @@ TEST_F(FenceGatesTest, TheSeedsWithFencesOpenAsTheyWereSaved)
     hostile = WithLine(hostile, "BoardWidth=", "BoardWidth=1e30");
     hostile = WithLine(hostile, "BoardSpacing=", "BoardSpacing=-1e30");
     hostile = WithLine(hostile, "Width=", "Width=nan", hostile.find("[Class]=FenceGate"));
-    hostile = WithLine(hostile, "Style=", "Style=data\\..\\..\\..\\etc\\passwd", second);
+    hostile = WithLine(hostile, "Style=", "Style=data\\..\\..\\..\\etc\\passwd", first);
     hostile = WithLine(hostile, "Color=", "");
     ExpectFuzzSeed("scene_open", "fences_hostile.qdt", hostile);
     ASSERT_TRUE(Open(hostile));
