@@ -1147,8 +1147,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
-        {"Terrain", {"Lot_Boundary"}},
+        {"Building", {"Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
     };
@@ -1187,6 +1186,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         double drawn;
     };
     const Entry entries[] = {
+        {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
+        {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
         {"Water_Features", "Pond", "AddPondTool", "Pond", Gesture::Outline, 2049, 0.05},
         {"Landscape", "Plant", "AddPlantTool", "Plant", Gesture::Click, 2053, 0.03},
         {"Terrain", "Height_Grid", "AddHeightGridTool", "HeightGrid", Gesture::Corners, 2042, 0.002},
@@ -1412,6 +1413,34 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             }
             steps = 3;
         }
+        if (className == "Fence") {
+            // Add > Building > Fence Gate: a click beside the fence's first stretch stands a gate in it, and the
+            // fence opens there.
+            ASSERT_TRUE(choose({"Add", "Building", "Fence_Gate"}));
+            state = WaitForState(*child, "the gate tool", [](const ToolState& s) {
+                return s.tool == "AddFenceGateTool" && s.panel == "FenceGate" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            const std::string closed = picture("fence-closed");
+            MoveTo(display, *child, state.ScreenX(groundX - 5), state.ScreenY(groundY - 52));
+            at(0, -52, 1);
+            state = WaitForState(*child, "the gate added", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("FenceGate") == 1 && s.Count("Fence") == 1 &&
+                       s.undoName == "Fence Gate";
+            });
+            ASSERT_TRUE(state.complete);
+            Rect gate;
+            for (const ToolState::Made& object : state.objects)
+                if (object.className == "FenceGate")
+                    gate = object.rect;
+            EXPECT_GT(gate.right - gate.left, 2) << gate;
+            double inGate = 0.0, elsewhere = 0.0;
+            if (judge(closed, picture("gate-added"), gate, inGate, elsewhere)) {
+                EXPECT_GT(inGate, 0.02) << "the opening and its gate do not show in " << gate;
+                EXPECT_LT(elsewhere, 0.01) << "the gate changed the view far from the fence";
+            }
+            steps = 2;
+        }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
             state = WaitForState(*child, "the height slider",
@@ -1454,6 +1483,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                                      [](const ToolState& s) { return std::fabs(s.hedgeHeight - 48.0) < 0.01; });
                 EXPECT_TRUE(state.complete);
                 EXPECT_EQ(state.Count(className), 1);
+            }
+            if (className == "Fence" && step == 0) {
+                // The gate goes first, the fence stays.
+                state = WaitForState(*child, "the gate taken back", [](const ToolState& s) {
+                    return s.Count("FenceGate") == 0 && s.Count("Fence") == 1;
+                });
+                EXPECT_TRUE(state.complete);
             }
             if (className == "Building" && step == 0) {
                 // The window goes first, the house stays.
