@@ -131,6 +131,9 @@ struct ToolState
     double roofPitch = -1.0;
     // The selected hedge's height.
     double hedgeHeight = -1.0;
+    // A lot boundary's panel: its area's text and its acres.
+    std::string panelArea;
+    double panelAcres = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -216,6 +219,10 @@ struct ToolState
                 in >> state.roofPitch;
             } else if (key == "hedgeheight") {
                 in >> state.hedgeHeight;
+            } else if (key == "panelacres") {
+                in >> state.panelAcres;
+            } else if (key == "panelarea") {
+                std::getline(in >> std::ws, state.panelArea);
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1186,8 +1193,6 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         double drawn;
     };
     const Entry entries[] = {
-        {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
-        {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
         {"Water_Features", "Pond", "AddPondTool", "Pond", Gesture::Outline, 2049, 0.05},
         {"Landscape", "Plant", "AddPlantTool", "Plant", Gesture::Click, 2053, 0.03},
         {"Terrain", "Height_Grid", "AddHeightGridTool", "HeightGrid", Gesture::Corners, 2042, 0.002},
@@ -1212,6 +1217,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
+        {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
+        {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1331,6 +1338,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         ASSERT_TRUE(state.complete);
 
         int steps = 1;
+        if (className == "LotBoundary") {
+            // The panel shows the enclosed area in the area unit and in acres.
+            state = WaitForState(*child, "the boundary's area in its panel",
+                                 [](const ToolState& s) { return s.panelAcres > 0.0 && !s.panelArea.empty(); });
+            EXPECT_TRUE(state.complete);
+            EXPECT_NE(state.panelArea.find_first_of("123456789"), std::string::npos) << state.panelArea;
+        }
         if (className == "Plant") {
             // The starting age's slider makes the plant older while the drag goes on; it lies in the plant's
             // information section, which a click on its header opens when it is closed.
