@@ -116,6 +116,14 @@ const OutlineForm& FormOf(OutlineClass kind)
          true,
          {},
          {}},
+        {"Fence",
+         "",
+         "Style=data\\deck_fence\\fence_style\\fence style4.sty\nTexture=data\\deck_fence\\wood1.jpg\n"
+         "Elevation=0.000000\nStepped=1\nSwitchSides=0\n",
+         false,
+         {},
+         {}},
+        {"LotBoundary", "", "Color=4286595072\n", true, {}, {}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -309,7 +317,7 @@ const std::vector<OutlineClass>& AllOutlineClasses()
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
         OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
-        OutlineClass::Hedge,      OutlineClass::Patio};
+        OutlineClass::Hedge,      OutlineClass::Patio,      OutlineClass::Fence,      OutlineClass::LotBoundary};
     return classes;
 }
 

@@ -27,6 +27,8 @@ enum class OutlineClass
     Building,
     Hedge,
     Patio,
+    Fence,
+    LotBoundary,
 };
 
 // What an outline's keys hold.

@@ -7,6 +7,7 @@
 #include "tools/create/AddDeckStairsTool.h"
 #include "tools/create/AddDeckTool.h"
 #include "tools/create/AddEdgingTool.h"
+#include "tools/create/AddFenceTools.h"
 #include "tools/create/AddHedgeTool.h"
 #include "tools/create/AddLiveviewCameraTool.h"
 #include "tools/create/AddModelTools.h"
@@ -66,6 +67,9 @@ void InstallToolClasses()
     ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
+    ClassTable::Install("AddFenceTool", CreateInstance<AddFenceTool>);
+    ClassTable::Install("AddFenceGateTool", CreateInstance<AddFenceGateTool>);
+    ClassTable::Install("AddLotBoundaryTool", CreateInstance<AddLotBoundaryTool>);
     ClassTable::Install("AddHeightGridTool", CreateInstance<AddHeightGridTool>);
     ClassTable::Install("AddHeightMapTool", CreateInstance<AddHeightMapTool>);
     ClassTable::Install("AddLightTool", CreateInstance<AddLightTool>);

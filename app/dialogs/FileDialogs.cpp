@@ -105,7 +105,8 @@ std::string FolderOf(const std::string& path)
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-bool RunDialog(const DialogSpec& spec, const std::string& initialName, std::string& out, QWidget* parent)
+bool RunDialog(const DialogSpec& spec, const std::string& initialName, std::string& out, QWidget* parent,
+               const std::string* startFolder = nullptr)
 {
     Settings* settings = Settings::Get();
     FileDialogRequest request;
@@ -113,7 +114,10 @@ bool RunDialog(const DialogSpec& spec, const std::string& initialName, std::stri
     request.filter = spec.filter;
     request.nameFilters = QtNameFilters(spec.filter);
     request.defaultSuffix = spec.defaultSuffix;
-    request.folder = settings ? settings->GetFolder(spec.folderKind) : HomeFolder();
+    if (startFolder)
+        request.folder = *startFolder;
+    else
+        request.folder = settings ? settings->GetFolder(spec.folderKind) : HomeFolder();
     request.initialName = initialName;
     MainFrame* frame = App::Get().GetMainFrame();
     request.parent = parent ? parent : (frame ? frame->GetWidget() : nullptr);
@@ -265,6 +269,16 @@ bool PromptSaveModel(std::string& out, QWidget* parent)
 {
     // The description is fixed text here, not the string table's.
     return RunDialog(Single(FileDialogRequest::Kind::Save, "Model files", ".ism", FolderKind::Model), "", out, parent);
+}
+
+bool PromptSaveStyle(const std::string& description, const std::string& dataFolder, std::string& out, QWidget* parent)
+{
+    // Style files belong to the data folder: the dialog starts there and no folder is remembered.
+    std::string folder = NativePath(MakeAbsolutePath(dataFolder));
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return RunDialog(Single(FileDialogRequest::Kind::Save, description, ".sty", FolderKind::Model, nullptr, false), "",
+                     out, parent, &folder);
 }
 
 bool PromptOpenPriceList(std::string& out, QWidget* parent)

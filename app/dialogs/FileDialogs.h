@@ -96,6 +96,10 @@ bool PromptSaveBitmap(std::string& out, QWidget* parent = nullptr);
 // A walkthrough movie (".avi", the movies' folder); asks before replacing a file.
 bool PromptSaveMovie(std::string& out, QWidget* parent = nullptr);
 bool PromptSaveModel(std::string& out, QWidget* parent = nullptr);
+// A style file (the description, ".sty") starting in the given folder of the data tree, where the style pickers
+// list them; asks before replacing a file.
+bool PromptSaveStyle(const std::string& description, const std::string& dataFolder, std::string& out,
+                     QWidget* parent = nullptr);
 bool PromptOpenPriceList(std::string& out, QWidget* parent = nullptr);
 bool PromptSavePriceList(std::string& inOut, QWidget* parent = nullptr);
 bool PromptSaveMaterialList(std::string& inOut, QWidget* parent = nullptr);

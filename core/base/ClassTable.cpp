@@ -60,8 +60,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Dimension",             ClassIds::Dimension},               // not built yet
         {"Door",                  ClassIds::Door},
         {"Edging",                ClassIds::Edging},
-        {"Fence",                 ClassIds::Fence},                   // not built yet
-        {"FenceGate",             ClassIds::FenceGate},               // not built yet
+        {"Fence",                 ClassIds::Fence},
+        {"FenceGate",             ClassIds::FenceGate},
         {"Fountain",              ClassIds::Fountain},
         {"Group",                 ClassIds::Group},
         {"Hedge",                 ClassIds::Hedge},
@@ -69,7 +69,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"HeightMap",             ClassIds::HeightMap},
         {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
         {"Light",                 ClassIds::Light},
-        {"LotBoundary",           ClassIds::LotBoundary},             // not built yet
+        {"LotBoundary",           ClassIds::LotBoundary},
         {"Object",                ClassIds::Object},                  // abstract
         {"Overlay",               ClassIds::Overlay},
         {"Path",                  ClassIds::Path},
@@ -106,15 +106,15 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
         {"AddDoorTool",           ClassIds::AddDoorTool},
         {"AddEdgingTool",         ClassIds::AddEdgingTool},
-        {"AddFenceGateTool",      ClassIds::AddFenceGateTool},        // not built yet
-        {"AddFenceTool",          ClassIds::AddFenceTool},            // not built yet
+        {"AddFenceGateTool",      ClassIds::AddFenceGateTool},
+        {"AddFenceTool",          ClassIds::AddFenceTool},
         {"AddFountainTool",       ClassIds::AddFountainTool},
         {"AddHedgeTool",          ClassIds::AddHedgeTool},
         {"AddHeightGridTool",     ClassIds::AddHeightGridTool},
         {"AddHeightMapTool",      ClassIds::AddHeightMapTool},
         {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},       // not built yet
         {"AddLightTool",          ClassIds::AddLightTool},
-        {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},      // not built yet
+        {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},
         {"AddOverlayTool",        ClassIds::AddOverlayTool},
         {"AddPathGraderTool",     ClassIds::AddPathGraderTool},
         {"AddPathTool",           ClassIds::AddPathTool},

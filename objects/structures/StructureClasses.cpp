@@ -9,6 +9,9 @@
 #include "objects/structures/patios/PatioStairs.h"
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
+#include "objects/structures/LotBoundary.h"
 
 void InstallStructureClasses()
 {
@@ -22,6 +25,10 @@ void InstallStructureClasses()
     // Decks and the stairs on their edges.
     ClassTable::Install("Deck", CreateInstance<Deck>, Deck::InitClass);
     ClassTable::Install("DeckStairs", CreateInstance<DeckStairs>, DeckStairs::InitClass);
+    // Fences, the gates that stand in them, and the property line.
+    ClassTable::Install("Fence", CreateInstance<Fence>, Fence::InitClass);
+    ClassTable::Install("FenceGate", CreateInstance<FenceGate>, FenceGate::InitClass);
+    ClassTable::Install("LotBoundary", CreateInstance<LotBoundary>, LotBoundary::InitClass);
     TestRowFactories::Register("Window", Window::MakeForTestRow);
     TestRowFactories::Register("Door", Door::MakeForTestRow);
     TestRowFactories::Register("BuildingLight", BuildingLight::MakeForTestRow);

@@ -135,6 +135,9 @@ struct ToolState
     double deckTop = -1e9;
     double stairsY = -1e9;
     double accessoryY = -1e9;
+    // A lot boundary's panel: its area's text and its acres.
+    std::string panelArea;
+    double panelAcres = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -226,6 +229,10 @@ struct ToolState
                 in >> state.stairsY;
             } else if (key == "accessoryy") {
                 in >> state.accessoryY;
+            } else if (key == "panelacres") {
+                in >> state.panelAcres;
+            } else if (key == "panelarea") {
+                std::getline(in >> std::ws, state.panelArea);
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1175,8 +1182,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Building", {"Fence", "Fence_Gate"}},
-        {"Terrain", {"Lot_Boundary"}},
+
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
     };
@@ -1241,6 +1247,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
+        {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
+        {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1398,6 +1406,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         ASSERT_TRUE(state.complete);
 
         int steps = 1;
+        if (className == "LotBoundary") {
+            // The panel shows the enclosed area in the area unit and in acres.
+            state = WaitForState(*child, "the boundary's area in its panel",
+                                 [](const ToolState& s) { return s.panelAcres > 0.0 && !s.panelArea.empty(); });
+            EXPECT_TRUE(state.complete);
+            EXPECT_NE(state.panelArea.find_first_of("123456789"), std::string::npos) << state.panelArea;
+        }
         if (className == "Plant") {
             // The starting age's slider makes the plant older while the drag goes on; it lies in the plant's
             // information section, which a click on its header opens when it is closed.
@@ -1576,6 +1591,34 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             // its own).
             steps = state.undoPosition - deckPosition + 1;
         }
+        if (className == "Fence") {
+            // Add > Building > Fence Gate: a click beside the fence's first stretch stands a gate in it, and the
+            // fence opens there.
+            ASSERT_TRUE(choose({"Add", "Building", "Fence_Gate"}));
+            state = WaitForState(*child, "the gate tool", [](const ToolState& s) {
+                return s.tool == "AddFenceGateTool" && s.panel == "FenceGate" && s.panelDefaults;
+            });
+            ASSERT_TRUE(state.complete);
+            const std::string closed = picture("fence-closed");
+            MoveTo(display, *child, state.ScreenX(groundX - 5), state.ScreenY(groundY - 52));
+            at(0, -52, 1);
+            state = WaitForState(*child, "the gate added", [](const ToolState& s) {
+                return s.tool == "MoveTool" && s.Count("FenceGate") == 1 && s.Count("Fence") == 1 &&
+                       s.undoName == "Fence Gate";
+            });
+            ASSERT_TRUE(state.complete);
+            Rect gate;
+            for (const ToolState::Made& object : state.objects)
+                if (object.className == "FenceGate")
+                    gate = object.rect;
+            EXPECT_GT(gate.right - gate.left, 2) << gate;
+            double inGate = 0.0, elsewhere = 0.0;
+            if (judge(closed, picture("gate-added"), gate, inGate, elsewhere)) {
+                EXPECT_GT(inGate, 0.02) << "the opening and its gate do not show in " << gate;
+                EXPECT_LT(elsewhere, 0.01) << "the gate changed the view far from the fence";
+            }
+            steps = 2;
+        }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.
             state = WaitForState(*child, "the height slider",
@@ -1636,6 +1679,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 state = WaitForState(*child, "the accessory taken back, deck and stairs kept", [&](const ToolState& s) {
                     return s.Count("Accessory") == 0 && s.Count("Deck") == 1 &&
                            s.Count("DeckStairs") == (s.undoPosition < stairsPosition ? 0 : 1);
+                });
+                EXPECT_TRUE(state.complete);
+            }
+            if (className == "Fence" && step == 0) {
+                // The gate goes first, the fence stays.
+                state = WaitForState(*child, "the gate taken back", [](const ToolState& s) {
+                    return s.Count("FenceGate") == 0 && s.Count("Fence") == 1;
                 });
                 EXPECT_TRUE(state.complete);
             }

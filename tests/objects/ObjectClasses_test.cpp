@@ -10,6 +10,8 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
+    // One class a line, so each class issue adds its own lines.
+    // clang-format off
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}), (std::vector<std::string>{"LightEffect",
                                                                                     "ParticleEmitter",
                                                                                     "Skybox",
@@ -23,12 +25,15 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "DeckStairs",
                                                                                     "Door",
                                                                                     "Edging",
+                                                                                    "Fence",
+                                                                                    "FenceGate",
                                                                                     "Fountain",
                                                                                     "Group",
                                                                                     "Hedge",
                                                                                     "HeightGrid",
                                                                                     "HeightMap",
                                                                                     "Light",
+                                                                                    "LotBoundary",
                                                                                     "Overlay",
                                                                                     "Path",
                                                                                     "PathGrader",
@@ -51,4 +56,5 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Waterfall",
                                                                                     "Window",
                                                                                     "SoundEffect"}));
+    // clang-format on
 }

@@ -27,6 +27,9 @@
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/structures/patios/Patio.h"
 #include "objects/structures/patios/PatioStairs.h"
+#include "objects/structures/LotBoundary.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
 #include "objects/terrain/walls/RetWall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
@@ -108,25 +111,27 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass,      &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
-          &Light::InitClass,          &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
-          &Overlay::InitClass,        &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
-          &Edging::InitClass,         &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
-          &HeightGrid::InitClass,     &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass,
-          &LiveviewCamera::InitClass, &Patio::InitClass,     &PatioStairs::InitClass})
+         {&Accessory::InitClass,      &Column::InitClass,     &Plant::InitClass,       &Rock::InitClass,
+          &Light::InitClass,          &Picture::InitClass,    &Region::InitClass,      &Path::InitClass,
+          &Overlay::InitClass,        &Pond::InitClass,       &Stream::InitClass,      &RockBorder::InitClass,
+          &Edging::InitClass,         &RetWall::InitClass,    &AreaGrader::InitClass,  &PathGrader::InitClass,
+          &HeightGrid::InitClass,     &HeightMap::InitClass,  &Slope::InitClass,       &Hedge::InitClass,
+          &LiveviewCamera::InitClass, &Patio::InitClass,      &PatioStairs::InitClass, &Fence::InitClass,
+          &FenceGate::InitClass,      &LotBoundary::InitClass})
         init();
 }
 
 std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
 {
-    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),     &Plant::DefaultProps(),
-            &Rock::DefaultProps(),       &Light::DefaultProps(),      &Picture::DefaultProps(),
-            &Region::DefaultProps(),     &Path::DefaultProps(),       &Overlay::DefaultProps(),
-            &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
-            &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
-            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps(),      &Hedge::DefaultProps(),      &LiveviewCamera::DefaultProps(),
-            &Patio::DefaultProps(),      &PatioStairs::DefaultProps()};
+    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),      &Plant::DefaultProps(),
+            &Rock::DefaultProps(),       &Light::DefaultProps(),       &Picture::DefaultProps(),
+            &Region::DefaultProps(),     &Path::DefaultProps(),        &Overlay::DefaultProps(),
+            &Pond::DefaultProps(),       &Stream::DefaultProps(),      &RockBorder::DefaultProps(),
+            &Edging::DefaultProps(),     &RetWall::DefaultProps(),     &AreaGrader::DefaultProps(),
+            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(),  &HeightMap::DefaultProps(),
+            &Slope::DefaultProps(),      &Hedge::DefaultProps(),       &LiveviewCamera::DefaultProps(),
+            &Patio::DefaultProps(),      &PatioStairs::DefaultProps(), &Fence::DefaultProps(),
+            &FenceGate::DefaultProps(),  &LotBoundary::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

@@ -26,7 +26,10 @@
 #include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/plants/models/Rock.h"
+#include "objects/structures/LotBoundary.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/structures/fences/Fence.h"
+#include "objects/structures/fences/FenceGate.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/structures/patios/Patio.h"
 #include "objects/structures/patios/PatioStairs.h"
@@ -193,6 +196,20 @@ protected:
         if (classId == ClassIds::Hedge)
             return Placed<Hedge>(
                 classId, [&](Hedge& o) { o.Init(line, Ones(4, 0.0f), Ones(4, 36.0f), Ones(4, 48.0f), 50.0f, 25.0f); });
+        if (classId == ClassIds::Fence)
+            return Placed<Fence>(classId, [&](Fence& o) {
+                o.Init(line, Fence::kDefaultTexture, Fence::kDefaultStyle, 0.0f, false, false);
+            });
+        if (classId == ClassIds::LotBoundary)
+            return Placed<LotBoundary>(classId, [&](LotBoundary& o) { o.Init(square, LotBoundary::kDefaultColor); });
+        if (classId == ClassIds::FenceGate) {
+            // Standing in a fence of its own.
+            MakeOf(ClassIds::Fence, x, z);
+            return Placed<FenceGate>(classId, [&](FenceGate& o) {
+                o.Init(FenceGate::kDefaultModel, 36.0f, 0.0f, false);
+                o.SnapToNearestFence(at + Vec3(90.0f, 0.0f, 0.0f));
+            });
+        }
         if (classId == ClassIds::AreaGrader)
             return Placed<AreaGrader>(classId,
                                       [&](AreaGrader& o) { o.Init(square, Ones(4), 100.0f, 12.0f, 50.0f, false); });

@@ -6,10 +6,14 @@
 // replaced in the middle of a drag.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -20,7 +24,11 @@
 #include "app/controls/ControlEvent.h"
 #include "app/document/objects/ControlPointRef.h"
 #include "app/document/objects/Group.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/document/objects/Shape.h"
+#include "core/io/DataFileSystem.h"
+#include "core/text/PathUtils.h"
+#include "core/text/StringList.h"
 #include "tests/ui/ObjectPanelFixture.h"
 #include "ui/panels/GroupPanel.h"
 #include "ui/panels/MultiTypePanel.h"
@@ -32,6 +40,7 @@
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/PatioPanels.h"
 #include "ui/panels/structures/DeckPanels.h"
+#include "ui/panels/structures/FencePanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 #include "ui/panels/water/PondPanels.h"
 #include "ui/panels/water/WaterFeaturePanels.h"
@@ -191,6 +200,19 @@ std::vector<Row> Rows()
          100,
          536,
          {{7, Always}, {8, [](const State&) { return Shown::Disabled; }}, {4, Always}}},
+        // Fences: the advanced style values and "Save style..." only over fences; the gate has no rules; the lot
+        // boundary's area and acres only over boundaries.
+        {"FencePanel",
+         &ClassIds::Fence,
+         98,
+         534,
+         {{7, EditPoints}, {4, Always}, {9, Always}, {5, Always}, {12, ObjectOnly}, {22, ObjectOnly}}},
+        {"FenceGatePanel", &ClassIds::FenceGate, 780, 781, {{4, Always}, {5, Always}, {6, Always}, {7, Always}}},
+        {"LotBoundaryPanel",
+         &ClassIds::LotBoundary,
+         152,
+         575,
+         {{5, EditPoints}, {4, Always}, {6, ObjectOnly}, {7, ObjectOnly}}},
         // What hangs on house walls: the size only over objects, the elevation (and a light's colour) in both.
         {"WindowPanel", &ClassIds::Window, 97, 533, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
         {"DoorPanel", &ClassIds::Door, 96, 505, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
@@ -846,4 +868,48 @@ TEST_F(ObjectPanelsTest, TotalHeightOpensUnlessEveryStairsMeasuresItsHeight)
         ASSERT_NE(dynamic_cast<DeckStairsPanel*>(panel.get()), nullptr);
         EXPECT_EQ(panel->FindGroup(DeckStairs::kPropHeight)->IsEnabled(), c.open);
     }
+}
+// "Save style..." over a fence: the save dialog of fence styles starts in the style folder, the fence's style is
+// written there as a style file, and the style picker's folder lists it; a cancelled dialog writes nothing.
+TEST_F(ObjectPanelsTest, SaveStyleWritesTheFencesStyleIntoTheStyleFolderWhereThePickerListsIt)
+{
+    auto* fence = static_cast<Fence*>(MakeOf(ClassIds::Fence));
+    ASSERT_NE(fence, nullptr);
+    fence->SetPropertyText(Fence::kPropPostHeight, "54", nullptr);
+    const std::string title = "saved by test " + std::to_string(::getpid());
+    std::vector<FileDialogRequest> requests;
+    bool answer = false;
+    const FileDialogRunner before = SetFileDialogRunner([&](const FileDialogRequest& request) {
+        requests.push_back(request);
+        FileDialogAnswer given;
+        given.accepted = answer;
+        if (answer)
+            given.path = request.folder + title + ".sty";
+        return given;
+    });
+    scene->Select({fence});
+    auto* shown = dynamic_cast<FencePanel*>(OpenOver({fence}));
+    ASSERT_NE(shown, nullptr);
+    shown->OnButton(Fence::kPropSaveStyle);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(requests[0].defaultSuffix, "sty");
+    EXPECT_NE(requests[0].filter.find("Fence Styles (*.sty)"), std::string::npos) << requests[0].filter;
+    EXPECT_TRUE(requests[0].folder.ends_with("data/deck_fence/fence_style/")) << requests[0].folder;
+    const std::filesystem::path written = requests[0].folder + title + ".sty";
+    EXPECT_FALSE(std::filesystem::exists(written)) << "cancelled: nothing written";
+    answer = true;
+    shown->OnButton(Fence::kPropSaveStyle);
+    SetFileDialogRunner(before);
+    ASSERT_TRUE(std::filesystem::exists(written));
+    std::ifstream in(written, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("[Class]=Fence\nPostHeight=54.000000\nBoardWidth=", 0), 0u) << text;
+    StringList listed;
+    DataFileSystem::Get()->ListFiles(FileKindStyle, Fence::kStyleFolder, listed);
+    bool found = false;
+    for (const std::string& name : listed)
+        found = found || name.find(title) != std::string::npos;
+    std::filesystem::remove(written);
+    EXPECT_TRUE(found) << "the style picker's folder lists the new style";
 }

@@ -44,6 +44,7 @@
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
+#include "objects/structures/LotBoundary.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
@@ -234,8 +235,13 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << key << " " << at.x() << " " << at.y() << " " << widget->width() << " " << widget->height() << " "
                 << extra << "\n";
         };
-        if (const PropList* list = panel->GetPropList())
+        if (const PropList* list = panel->GetPropList()) {
             out << "panelwidth " << list->GetFloat(Accessory::kPropWidth, -1.0f) << "\n";
+            // A lot boundary's panel shows its area and acres.
+            if (row && std::string(row->GetClassName()) == "LotBoundary")
+                out << "panelacres " << list->GetString(LotBoundary::kPropAcres, "-") << "\npanelarea "
+                    << list->GetString(LotBoundary::kPropArea, "-") << "\n";
+        }
         // A plant's panel shows its starting age on a slider of its own, in its information section; a hedge's
         // the slider of its height.
         const bool plant = row && std::string(row->GetClassName()) == "Plant";

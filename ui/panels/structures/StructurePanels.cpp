@@ -5,6 +5,7 @@
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/PatioPanels.h"
 #include "ui/panels/structures/DeckPanels.h"
+#include "ui/panels/structures/FencePanels.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 
 void InstallStructurePanels()
@@ -17,4 +18,7 @@ void InstallStructurePanels()
     PanelFactory::Register<PatioStairsPanel>(ClassIds::PatioStairs);
     PanelFactory::Register<DeckPanel>(ClassIds::Deck);
     PanelFactory::Register<DeckStairsPanel>(ClassIds::DeckStairs);
+    PanelFactory::Register<FencePanel>(ClassIds::Fence);
+    PanelFactory::Register<FenceGatePanel>(ClassIds::FenceGate);
+    PanelFactory::Register<LotBoundaryPanel>(ClassIds::LotBoundary);
 }
