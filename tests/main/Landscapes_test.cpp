@@ -79,7 +79,7 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
                                  "water_features.qdt", "houses.qdt",
                                  "hedges.qdt",         "house_wallobjects.qdt",
                                  "cameras.qdt",        "water_features_placed.qdt",
-                                 "designers.qdt"};
+                                 "designers.qdt",      "sprinklers_jets.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;
