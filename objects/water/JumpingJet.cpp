@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_set>
 
 #include "app/document/SceneQueries.h"
@@ -17,7 +18,6 @@
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "core/text/TextUtils.h"
-#include "core/text/Units.h"
 #include "engine/device/Device.h"
 #include "engine/effects/Effect.h"
 #include "engine/effects/ParticleEmitter.h"
@@ -81,6 +81,18 @@ void AddJetRows(PropList& list, const JetValues& values)
     list.Add(Prop::FloatNumber(J::kPropOnTime, 3, values.onTime, 2, 0.0f, 60.0f, text(kOnTimeStringId)));
     list.Add(Prop::FloatNumber(J::kPropOffTime, 3, values.offTime, 2, 0.0f, 60.0f, text(kOffTimeStringId)));
 }
+
+} // namespace
+
+std::string JumpingJet::TravelTimeText(float seconds)
+{
+    // Both decimals stay, as a stopwatch shows them: 60 steps read "1.50 s".
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(std::isfinite(seconds) ? seconds : 0.0f));
+    return text;
+}
+
+namespace {
 
 bool IsEvening()
 {
@@ -537,7 +549,7 @@ void JumpingJet::GetProps(PropList& list)
     values.onTime = onTime;
     values.offTime = offTime;
     AddJetRows(list, values);
-    list.Add(Prop(kPropTravelTime, FormatValue(UnitKind::Time, travelTime, 2), Prop::kTypeStatic,
+    list.Add(Prop(kPropTravelTime, TravelTimeText(travelTime), Prop::kTypeStatic,
                   StringResourceFirstLine(kTravelTimeStringId), ""));
 }
 

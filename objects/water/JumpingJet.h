@@ -85,6 +85,7 @@ public:
     void Save(PropertyStream& stream) override;
     // Picks only (query kind 1): every other ray passes through the jet.
     void HitTest(RayQuery& query) override;
+    bool IsPickedOnlyBySelection() const override { return true; }
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
     void PrepareLiveview() override;
@@ -118,6 +119,8 @@ public:
     const ObjectHandle& GetSound() const { return sound; }
     const ObjectHandle& GetRipple() const { return ripple; }
     Mesh* GetJetMesh() const { return jetMesh.get(); }
+    // The travel time row's text: seconds with two decimals.
+    static std::string TravelTimeText(float seconds);
     // The water's alpha while drawn.
     static float WaterAlpha() { return 1.0f - kTransparency * 0.01f; }
 
