@@ -470,7 +470,6 @@ void BuildSpillway(Model& model)
     model.SetRootNode(std::move(root));
 }
 
-
 // ---- Jumping jets and sprinklers
 
 Material Paver()
@@ -488,30 +487,45 @@ Material GreenPlastic()
     return Plain(0.2f, 0.34f, 0.18f);
 }
 
+// The jet's default angle: the placed model is turned by the jet's angle about x, so the model is built turned back by
+// it and stands level at the default, its nozzle aimed up at that angle; another angle tilts it by the difference.
+constexpr float kJetDefaultAngle = 60.0f;
+
+// The turn of a placed jet of the angle (degrees): +z goes up towards +y.
+Matrix JetTurn(float degrees)
+{
+    Matrix m;
+    m.RotateX(-degrees * kPi / 180.0f);
+    return m;
+}
+
 void BuildJumpingJet(Model& model)
 {
     model.MakeEmpty();
     auto root = std::make_unique<ModelNode>("jumpingjet", &model);
-    ModelNode& r = *root;
+    auto* tilt = new ModelNode("tilt", &model);
+    root->AddChild(tilt);
+    ModelNode& r = *tilt;
     Shape pavers, gravel, housing, nozzle, marker, water;
     // Eight pavers in a ring round a bed of dark gravel, the bronze nozzle in its middle.
     for (int i = 0; i < 8; ++i) {
         Matrix m;
         m.RotateY(2.0f * kPi * static_cast<float>(i) / 8.0f);
-        m.Translate(Vec3(0, 0, 0));
         pavers.Box(Vec3(-5.2f, 0, 7.0f), Vec3(5.2f, 1.5f, 16.0f), m);
     }
     Lathe(gravel, Vec3(0, 0.8f, 0), {{0.0f, 0.0f}, {8.0f, 0.0f}}, 24, true, 12.0f);
     housing.Cylinder(Vec3(0, 0, 0), 3.0f, 2.6f, 2.0f, 16);
     nozzle.Cylinder(Vec3(0, 2, 0), 1.0f, 0.6f, 2.0f, 12);
-    // The nozzle's mouth faces forward; the jet's angle tilts it up.
-    FacingMarker(marker, Vec3(0, 4.2f, 0), Vec3(0, 0, 1), 0.4f);
+    // The nozzle's mouth aimed forward and up at the default angle.
+    const float up = kJetDefaultAngle * kPi / 180.0f;
+    FacingMarker(marker, Vec3(0, 4.2f, 0), Vec3(0, std::sin(up), std::cos(up)), 0.4f);
     // The arc at rest for the catalog: a thin rod of water leaping forward.
     for (int i = 0; i < 10; ++i) {
-        const auto at = [](float t) { return Vec3(0, 4.2f + 60.0f * t - 60.0f * t * t, 14.0f * t); };
+        const auto at = [](float t) { return Vec3(0, 4.2f + 60.0f * t - 60.0f * t * t, 30.0f * t); };
         const float t0 = static_cast<float>(i) / 10.0f, t1 = static_cast<float>(i + 1) / 10.0f;
         const Vec3 a = at(t0), b = at(t1);
-        water.Box(Vec3(-0.6f, std::min(a.y, b.y) - 0.6f, a.z - 0.2f), Vec3(0.6f, std::max(a.y, b.y) + 0.6f, b.z + 0.2f));
+        water.Box(Vec3(-0.6f, std::min(a.y, b.y) - 0.6f, a.z - 0.2f),
+                  Vec3(0.6f, std::max(a.y, b.y) + 0.6f, b.z + 0.2f));
     }
     Part(model, r, "pavers", pavers, Paver());
     Part(model, r, "gravel", gravel, Plain(0.3f, 0.29f, 0.27f));
@@ -519,7 +533,16 @@ void BuildJumpingJet(Model& model)
     Part(model, r, "nozzle", nozzle, Bronze());
     Part(model, r, "fx_jet", marker, Bronze());
     Part(model, r, "preview_arc", water, StillWater());
+    // Turned back by the default angle; then moved so that the placed model's turn about its box's centre brings it
+    // back level onto the ground: t = R(2a) c - R(a) c, c the turned-back box's centre.
+    tilt->SetTransform(JetTurn(-kJetDefaultAngle));
     model.SetRootNode(std::move(root));
+    const Vec3 c = model.GetBounds().Center();
+    const Vec3 t = c.TransformCoord(JetTurn(2.0f * kJetDefaultAngle)) - c.TransformCoord(JetTurn(kJetDefaultAngle));
+    Matrix placed;
+    placed.Translate(t);
+    placed = placed * JetTurn(-kJetDefaultAngle);
+    tilt->SetTransform(placed);
 }
 
 // The sprinklers' marker parts round the top of a head of the radius at the height: nozzles 0 to 8 at 45-degree
@@ -611,7 +634,6 @@ constexpr const char* kWaterSound = "// Running water, looped where a fountain o
                                     "MaxDist=1200\n"
                                     "Volume=100\n"
                                     "Loop=1\n";
-
 
 constexpr const char* kJetSplash = "// The splash where a jumping jet's water lands.\n"
                                    "Type=Particle\n"
@@ -834,10 +856,14 @@ int main(int argc, char** argv)
         const char* title;
         void (*build)(Model&);
     } models[] = {
-        {"fountain", "trumpet", BuildTrumpet},    {"fountain", "bell", BuildBell},
-        {"fountain", "tier2", BuildTwoTier},      {"fountain", "wallbasin", BuildWallBasin},
-        {"waterfall", "waterfall5", BuildLedges}, {"waterfall", "spillway1", BuildSpillway},
-        {"jumpingjet", "jumping_jet", BuildJumpingJet}, {"sprinkler", "sprinkler head", BuildSprinklerHead},
+        {"fountain", "trumpet", BuildTrumpet},
+        {"fountain", "bell", BuildBell},
+        {"fountain", "tier2", BuildTwoTier},
+        {"fountain", "wallbasin", BuildWallBasin},
+        {"waterfall", "waterfall5", BuildLedges},
+        {"waterfall", "spillway1", BuildSpillway},
+        {"jumpingjet", "jumping_jet", BuildJumpingJet},
+        {"sprinkler", "sprinkler head", BuildSprinklerHead},
         {"sprinkler", "rotor head", BuildRotorHead},
     };
     for (const auto& entry : models) {
@@ -866,7 +892,8 @@ int main(int argc, char** argv)
     Resources::Get().DeleteRegistries();
     if (!ok)
         return 1;
-    std::printf("brellow-water: wrote the fountains, waterfalls, jumping jets, sprinkler heads, their water's textures, spray and sound into %s\n",
+    std::printf("brellow-water: wrote the fountains, waterfalls, jumping jets, sprinkler heads, their water's "
+                "textures, spray and sound into %s\n",
                 data.c_str());
     return 0;
 }

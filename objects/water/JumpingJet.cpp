@@ -166,11 +166,17 @@ void JumpingJet::RebuildJet()
         path.resize(bar);
     SetModel(path);
     if (Model* placed = GetModel()) {
+        // The catalog's picture of the water at rest goes: the arc is built for the place.
+        std::vector<NodeMatrixEntry> previews;
+        placed->CollectNodes("preview", previews);
+        std::unordered_set<const ModelNode*> gone;
+        for (const NodeMatrixEntry& entry : previews)
+            DeleteModelPart(*placed, entry.node, gone);
         std::vector<NodeMatrixEntry> parts;
         placed->CollectNodes("fx_", parts);
         for (const NodeMatrixEntry& entry : parts) {
             ModelNode* node = entry.node;
-            if (!StartsWithNoCase(node->name, "fx_jet"))
+            if (gone.count(node) || !StartsWithNoCase(node->name, "fx_jet"))
                 continue;
             std::vector<Mesh*> meshes;
             node->CollectMeshes(meshes);

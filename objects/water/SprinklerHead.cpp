@@ -69,8 +69,8 @@ struct HeadValues
 void AddHeadRows(PropList& list, const HeadValues& values)
 {
     using S = SprinklerHead;
-    list.Add(Prop::IntWithParams(S::kPropOnDuringLiveview, values.on ? 1 : 0, StringResourceFirstLine(kOnDuringStringId),
-                                 Prop::kTypeCheck));
+    list.Add(Prop::IntWithParams(S::kPropOnDuringLiveview, values.on ? 1 : 0,
+                                 StringResourceFirstLine(kOnDuringStringId), Prop::kTypeCheck));
     list.Add(Prop::FloatNumber(S::kPropAngleValue, 2, values.angle, 0, S::kMinAngle, S::kMaxAngle,
                                StringResourceFirstLine(ObjectStringIds::kAngle)));
     list.Add(Prop::FloatNumber(S::kPropRadius, 1, values.radius, 0, S::kMinRadius, S::kMaxRadius,
@@ -192,7 +192,8 @@ void SprinklerHead::RebuildSpray()
             if (meshes.empty() || !meshes[0])
                 continue;
             Vec3 centre, normal;
-            if (alive && effects < kMaxPartEffects && ModelPartCentre(*node, entry.matrix, *meshes[0], centre, normal)) {
+            if (alive && effects < kMaxPartEffects &&
+                ModelPartCentre(*node, entry.matrix, *meshes[0], centre, normal)) {
                 const std::string& name = node->name;
                 if (StartsWithNoCase(name, "fx_bird")) {
                     ++effects;
@@ -211,7 +212,8 @@ void SprinklerHead::RebuildSpray()
             DeleteModelPart(*placed, node, gone);
         }
         if (alive && spraying) {
-            if (auto* sound = dynamic_cast<SoundEffect*>(host.CreateEffect(kSoundEffect, modelBox.Center(), Vec3(), *this)))
+            if (auto* sound =
+                    dynamic_cast<SoundEffect*>(host.CreateEffect(kSoundEffect, modelBox.Center(), Vec3(), *this)))
                 sound->SetVolume(100);
         }
         // The box and the pick index without the markers.
@@ -239,8 +241,7 @@ void SprinklerHead::BuildFan()
     outline.Build(points, GetTransform(), true);
     fanVertices.resize(static_cast<size_t>(outline.points.Size()));
     for (int i = 0; i < outline.points.Size(); ++i)
-        fanVertices[static_cast<size_t>(i)] =
-            MeshVertex(outline.points[i], Vec3(0.0f, 1.0f, 0.0f), 0.0f, 0.0f);
+        fanVertices[static_cast<size_t>(i)] = MeshVertex(outline.points[i], Vec3(0.0f, 1.0f, 0.0f), 0.0f, 0.0f);
     Model* placed = GetModel();
     bounds = placed ? placed->GetBounds() : Box();
     bounds.ExtendByPoints(outline.points);
@@ -315,9 +316,8 @@ void SprinklerHead::HitTest(RayQuery& query)
         return;
     const float height = GetTransform()._42;
     Vec3 crossing;
-    if (!IntersectSegmentPlane(query.start, query.end, Plane::FromPointNormal(Vec3(0.0f, height, 0.0f),
-                                                                              Vec3(0.0f, 1.0f, 0.0f)),
-                               &crossing))
+    if (!IntersectSegmentPlane(query.start, query.end,
+                               Plane::FromPointNormal(Vec3(0.0f, height, 0.0f), Vec3(0.0f, 1.0f, 0.0f)), &crossing))
         return;
     if (outline.Contains(crossing))
         query.RecordHit(this, crossing, Vec3(0.0f, 1.0f, 0.0f), (crossing - query.start).Length(), -1, 0);

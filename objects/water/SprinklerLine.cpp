@@ -19,8 +19,8 @@ void MakeLineRows(PropList& list, uint32_t color, float sharpness)
     using L = SprinklerLine;
     list.Add(Object::OptionsRow(L::kPropOptions));
     list.Add(Prop::Unsigned(L::kPropColor, color, Prop::kTypeColor, StringResourceFirstLine(kColorStringId)));
-    list.Add(Prop(L::kPropEditPoints, StringResourceFirstLine(ObjectStringIds::kEditPoints), Prop::kTypeToggle, "",
-                  ""));
+    list.Add(
+        Prop(L::kPropEditPoints, StringResourceFirstLine(ObjectStringIds::kEditPoints), Prop::kTypeToggle, "", ""));
     list.Add(Prop::FloatNumber(L::kPropSharpness, 0, sharpness, 0, 0.0f, 100.0f,
                                StringResourceFirstLine(ObjectStringIds::kSharpness), 0.0f, 100.0f));
 }

@@ -6,8 +6,8 @@ AddSprinklerLineTool::AddSprinklerLineTool(const ObjectHandle& ownHandle) : AddS
 
 const AddShapeTool::OutlineRow& AddSprinklerLineTool::GetOutlineRow() const
 {
-    static constexpr OutlineRow kRow{2, kPickTerrain,  LineSharpness::Share, SprinklerLine::kPropSharpness,
-                                     1, Closing::FirstPointAppended};
+    static constexpr OutlineRow kRow{
+        2, kPickTerrain, LineSharpness::Share, SprinklerLine::kPropSharpness, 1, Closing::FirstPointAppended};
     return kRow;
 }
 

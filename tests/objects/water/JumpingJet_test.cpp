@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ protected:
         const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
         auto* mouth =
             new Mesh(v, idx, 0, 4, 6, Material(Color4(0xFF808080u), static_cast<const char*>(nullptr), 0, 0), false);
-        MakeModel(JumpingJet::kDefaultModel, {{"plinth", Solid(Vec3(-4, 0, -4), Vec3(4, 2, 4))}, {"fx_jet", mouth}});
+        MakeModel(JumpingJet::kDefaultModel, {{"plinth", Solid(Vec3(-4, 0, -4), Vec3(4, 2, 4))},
+                                              {"fx_jet", mouth},
+                                              {"preview_arc", Solid(Vec3(-1, 0, 0), Vec3(1, 40, 10))}});
     }
     JumpingJet* AddJet(const Vec3& at, float angle, float flow, float on = 1.0f, float off = 1.0f, float delay = 0.0f)
     {
@@ -116,6 +119,10 @@ TEST_F(JumpingJetTest, TheArcStepsATenthOfTheVelocityAndGravityTakesItsShareEach
         EXPECT_EQ(jet->GetRingCount(), arc.Size());
         ASSERT_NE(jet->GetJetMesh(), nullptr);
         EXPECT_EQ(jet->GetJetMesh()->VertexCount, 5 * arc.Size());
+        // The catalog's still arc is gone; the tube hangs where the marker was.
+        EXPECT_TRUE(Nodes(*jet, "preview").empty());
+        ASSERT_EQ(Nodes(*jet, "fx_jet").size(), 1u);
+        EXPECT_EQ(Nodes(*jet, "fx_jet")[0]->meshes.GetCount(), 1);
         std::string travel;
         jet->GetPropertyText(JumpingJet::kPropTravelTime, travel, nullptr);
         EXPECT_FLOAT_EQ(std::stof(travel), jet->GetTravelTime());
@@ -238,7 +245,7 @@ TEST_F(JumpingJetTest, TheTimingLetsWaterOutAfterTheDelayAndThenOnAndOff)
 TEST_F(JumpingJetTest, OnlyPicksMeetTheJetAndScalingMovesItWithoutResizing)
 {
     NozzleAt(10.0f);
-    JumpingJet* jet = AddJet(Vec3(1300, 0, 1300), 60.0f, 50.0f);
+    JumpingJet* jet = AddJet(Vec3(1300, 0, 1300), 0.0f, 50.0f);
     RayQuery ground(Vec3(1300, 500, 1300), Vec3(1300, -500, 1300), RayQuery::kAllButTerrain, {}, {}, nullptr,
                     RayQuery::kPurposeGround);
     jet->HitTest(ground);
@@ -339,4 +346,37 @@ TEST_F(JumpingJetTest, AModelWithoutAJetPartIsAPlainModelWithoutWater)
     plain->PrepareLiveview();
     EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
     EXPECT_EQ(CountEffects(ClassIds::ParticleEmitter), 0);
+}
+
+TEST_F(JumpingJetTest, TheBundledJetStandsLevelAtItsDefaultAngleAndItsArcRisesAtTheJetsAngle)
+{
+    std::filesystem::copy(std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "jumpingjet",
+                          folder->Path("data/jumpingjet"),
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    for (float angle : {60.0f, 45.0f, 75.0f}) {
+        SCOPED_TRACE(angle);
+        JumpingJet* jet = AddJet(Vec3(1300, 0, 1000), angle, 50.0f);
+        ASSERT_NE(jet->GetModel(), nullptr);
+        EXPECT_NE(jet->GetModel()->flags & Model::OwnFile, 0u);
+        const Vec3List& arc = jet->GetArc();
+        ASSERT_GE(arc.Size(), 10);
+        const Vec3 first = arc[1] - arc[0];
+        EXPECT_NEAR(std::atan2(first.y, first.z) * 180.0f / 3.14159265f, angle, 0.5f);
+        EXPECT_NEAR(first.x, 0.0f, 1e-3f);
+        // The catalog's still arc is gone from the placed model.
+        EXPECT_TRUE(Nodes(*jet, "preview").empty());
+        scene->DeleteObject(jet, true);
+    }
+    // At the default angle the ring of pavers lies level on the ground round the nozzle.
+    JumpingJet* level = AddJet(Vec3(1300, 0, 1000), 60.0f, 50.0f);
+    std::vector<NodeMatrixEntry> pavers;
+    level->GetModel()->CollectNodes("pavers", pavers);
+    ASSERT_EQ(pavers.size(), 1u);
+    Box box;
+    box.Reset();
+    pavers[0].node->meshes[0]->ExtendBounds(pavers[0].node->matrix * pavers[0].matrix, box);
+    EXPECT_NEAR(box.min.y, 0.0f, 0.05f);
+    EXPECT_LT(box.max.y, 2.0f);
+    EXPECT_NEAR(box.Center().x, 1300.0f, 0.5f);
+    EXPECT_NEAR(box.Center().z, 1000.0f, 0.5f);
 }
