@@ -281,6 +281,23 @@ const Box& SprinklerHead::GetBounds()
     return bounds;
 }
 
+bool SprinklerHead::GetScreenRect(ScreenRect& rect)
+{
+    const bool shown = Accessory::GetScreenRect(rect);
+    ScreenRect fan;
+    if (!outline.GetScreenRect(&fan))
+        return shown;
+    if (!shown) {
+        rect = fan;
+        return true;
+    }
+    rect.left = std::min(rect.left, fan.left);
+    rect.top = std::min(rect.top, fan.top);
+    rect.right = std::max(rect.right, fan.right);
+    rect.bottom = std::max(rect.bottom, fan.bottom);
+    return true;
+}
+
 void SprinklerHead::Draw(DrawContext& context)
 {
     Model* placed = GetModel();

@@ -76,6 +76,8 @@ public:
     bool IsPickBoundedByBox() const override { return false; }
     bool IsPickedOnlyBySelection() const override { return true; }
     const Box& GetBounds() override;
+    // The model's and the fan's rectangle: the fan is what the user picks and sees.
+    bool GetScreenRect(ScreenRect& rect) override;
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
     void BeginLiveview() override;

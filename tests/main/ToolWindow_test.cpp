@@ -1149,7 +1149,6 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
         {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
-        {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
@@ -1210,6 +1209,9 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
+        {"Water_Features", "Jumping_Jet", "AddJumpingJetTool", "JumpingJet", Gesture::Click, 2053, 0.01},
+        {"Water_Features", "Sprinkler_Head", "AddSprinklerHeadTool", "SprinklerHead", Gesture::Click, 2053, 0.03},
+        {"Water_Features", "Sprinkler_Line", "AddSprinklerLineTool", "SprinklerLine", Gesture::Outline, 2187, 0.002},
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
     };
     // A free place of the ground in the view: away from the blocks.
