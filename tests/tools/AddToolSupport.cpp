@@ -26,9 +26,12 @@
 #include "objects/terrain/walls/Edging.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/terrain/walls/RetWall.h"
+#include "objects/water/JumpingJet.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/walkthrough/LiveviewCamera.h"
+#include "objects/water/SprinklerHead.h"
+#include "objects/water/SprinklerLine.h"
 #include "objects/water/Stream.h"
 #include "tests/app/document/HeadlessStart.h"
 
@@ -106,24 +109,25 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass,     &Column::InitClass,    &Plant::InitClass,      &Rock::InitClass,
-          &Light::InitClass,         &Picture::InitClass,   &Region::InitClass,     &Path::InitClass,
-          &Overlay::InitClass,       &Pond::InitClass,      &Stream::InitClass,     &RockBorder::InitClass,
-          &Edging::InitClass,        &RetWall::InitClass,   &AreaGrader::InitClass, &PathGrader::InitClass,
-          &HeightGrid::InitClass,    &HeightMap::InitClass, &Slope::InitClass,      &Hedge::InitClass,
-          &LiveviewCamera::InitClass})
+         {&Accessory::InitClass,      &Column::InitClass,     &Plant::InitClass,         &Rock::InitClass,
+          &Light::InitClass,          &Picture::InitClass,    &Region::InitClass,        &Path::InitClass,
+          &Overlay::InitClass,        &Pond::InitClass,       &Stream::InitClass,        &RockBorder::InitClass,
+          &Edging::InitClass,         &RetWall::InitClass,    &AreaGrader::InitClass,    &PathGrader::InitClass,
+          &HeightGrid::InitClass,     &HeightMap::InitClass,  &Slope::InitClass,         &Hedge::InitClass,
+          &LiveviewCamera::InitClass, &JumpingJet::InitClass, &SprinklerHead::InitClass, &SprinklerLine::InitClass})
         init();
 }
 
 std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
 {
-    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),     &Plant::DefaultProps(),
-            &Rock::DefaultProps(),       &Light::DefaultProps(),      &Picture::DefaultProps(),
-            &Region::DefaultProps(),     &Path::DefaultProps(),       &Overlay::DefaultProps(),
-            &Pond::DefaultProps(),       &Stream::DefaultProps(),     &RockBorder::DefaultProps(),
-            &Edging::DefaultProps(),     &RetWall::DefaultProps(),    &AreaGrader::DefaultProps(),
-            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(), &HeightMap::DefaultProps(),
-            &Slope::DefaultProps(),      &Hedge::DefaultProps(),      &LiveviewCamera::DefaultProps()};
+    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),        &Plant::DefaultProps(),
+            &Rock::DefaultProps(),       &Light::DefaultProps(),         &Picture::DefaultProps(),
+            &Region::DefaultProps(),     &Path::DefaultProps(),          &Overlay::DefaultProps(),
+            &Pond::DefaultProps(),       &Stream::DefaultProps(),        &RockBorder::DefaultProps(),
+            &Edging::DefaultProps(),     &RetWall::DefaultProps(),       &AreaGrader::DefaultProps(),
+            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(),    &HeightMap::DefaultProps(),
+            &Slope::DefaultProps(),      &Hedge::DefaultProps(),         &LiveviewCamera::DefaultProps(),
+            &JumpingJet::DefaultProps(), &SprinklerHead::DefaultProps(), &SprinklerLine::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

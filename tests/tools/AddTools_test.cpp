@@ -476,6 +476,30 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          false,
          0.0f},
         {"hedge: one point is too few", ClassIds::AddHedgeTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+        {"sprinkler line: open, as sharp as its panel's percentage",
+         ClassIds::AddSprinklerLineTool,
+         {{'L', a}, {'R', b}},
+         "40",
+         true,
+         2,
+         false,
+         0.4f},
+        {"sprinkler line: closing on the first point returns the open line to it",
+         ClassIds::AddSprinklerLineTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         4,
+         false,
+         0.0f},
+        {"sprinkler line: one point is too few",
+         ClassIds::AddSprinklerLineTool,
+         {{'R', a}},
+         "0",
+         false,
+         0,
+         false,
+         0.0f},
         {"house: closing on the first point makes the same house",
          ClassIds::AddBuildingTool,
          {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
@@ -516,6 +540,9 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
         EXPECT_EQ(shape->IsClosed(), each.closed);
         for (int i = 0; i < shape->GetNumPoints(); ++i)
             EXPECT_NEAR(shape->GetPointSharpness(i), each.cornerSharpness, 1e-5f) << i;
+        // A line closed on its first point ends where it began.
+        if (each.toolClass == ClassIds::AddSprinklerLineTool && each.points == 4)
+            EXPECT_EQ(shape->GetPoint(3), shape->GetPoint(0));
     }
 }
 
