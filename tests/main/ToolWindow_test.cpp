@@ -131,6 +131,8 @@ struct ToolState
     double roofPitch = -1.0;
     // The selected hedge's height.
     double hedgeHeight = -1.0;
+    // The selected sprinkler head's angle.
+    double headAngle = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -216,6 +218,8 @@ struct ToolState
                 in >> state.roofPitch;
             } else if (key == "hedgeheight") {
                 in >> state.hedgeHeight;
+            } else if (key == "headangle") {
+                in >> state.headAngle;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1440,6 +1444,30 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             ASSERT_TRUE(state.complete);
             steps = 2;
         }
+        if (className == "SprinklerHead") {
+            // The angle's slider in the head's panel: the fan shrinks from a full circle while the drag goes on.
+            state = WaitForState(*child, "the angle slider",
+                                 [](const ToolState& s) { return s.thumb >= 0 && s.headAngle >= 0.0; });
+            ASSERT_TRUE(state.complete);
+            EXPECT_NEAR(state.headAngle, 360.0, 0.01);
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 10; x <= 110; x += 10)
+                MoveTo(display, *child, grip - x, row);
+            state = WaitForState(*child, "a smaller fan during the drag",
+                                 [](const ToolState& s) { return s.headAngle >= 0.0 && s.headAngle < 200.0; });
+            EXPECT_TRUE(state.complete) << "the angle slider did not move";
+            if (entry.drawn >= 0.0 && judge(added, picture("head-smaller"), made, inside, outside)) {
+                EXPECT_GT(inside, 0.01) << "the fan did not shrink on the screen";
+            }
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            steps = 2;
+        }
         // Ctrl+Z in the view takes the steps back: the object goes.
         MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
         state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
@@ -1450,6 +1478,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             state = WaitForState(*child, "one step undone",
                                  [&](const ToolState& s) { return s.undoPosition == position - 1; });
             ASSERT_TRUE(state.complete);
+            if (className == "SprinklerHead" && step == 0) {
+                // The full circle comes back first, the head stays.
+                state = WaitForState(*child, "the angle taken back",
+                                     [](const ToolState& s) { return std::fabs(s.headAngle - 360.0) < 0.01; });
+                EXPECT_TRUE(state.complete);
+                EXPECT_EQ(state.Count(className), 1);
+            }
             if (className == "Hedge" && step == 0) {
                 // The height comes back first, the hedge stays.
                 state = WaitForState(*child, "the height taken back",

@@ -45,6 +45,7 @@
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/structures/buildings/Building.h"
+#include "objects/water/SprinklerHead.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tests/main/program/WindowTestBlock.h"
@@ -238,11 +239,15 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         // the slider of its height.
         const bool plant = row && std::string(row->GetClassName()) == "Plant";
         const bool hedge = row && std::string(row->GetClassName()) == "Hedge";
+        const bool head = row && std::string(row->GetClassName()) == "SprinklerHead";
         if (UIElement* section = panel->FindGroup(plant ? Plant::kPropInfoHeading : Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
         // the slider: the children are told apart by their C++ type.
-        const int sliderId = plant ? Plant::kPropAge : hedge ? Hedge::kPropHeight : Accessory::kPropWidth;
+        const int sliderId = plant   ? Plant::kPropAge
+                             : hedge ? Hedge::kPropHeight
+                             : head  ? SprinklerHead::kPropAngleValue
+                                     : Accessory::kPropWidth;
         if (UIElement* group = panel->FindGroup(sliderId))
             for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
                 if (const auto* slider = dynamic_cast<const Slider*>(child)) {
@@ -254,7 +259,10 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         std::vector<Object*> selection;
         scene->GetSelection(selection, true);
         for (Object* object : selection)
-            if (auto* hedge = dynamic_cast<Hedge*>(object)) {
+            if (auto* sprinkler = dynamic_cast<SprinklerHead*>(object)) {
+                out << "headangle " << sprinkler->GetAngleValue() << "\n";
+                break;
+            } else if (auto* hedge = dynamic_cast<Hedge*>(object)) {
                 out << "hedgeheight " << hedge->GetShape()->GetChannelValue(1) << "\n";
                 break;
             } else if (auto* house = dynamic_cast<Building*>(object)) {
