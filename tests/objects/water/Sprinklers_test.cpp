@@ -15,7 +15,10 @@
 #include "core/geometry/RayQuery.h"
 #include "core/io/ByteSink.h"
 #include "engine/effects/ParticleEmitter.h"
+#include "core/math/ViewMatrix.h"
 #include "engine/effects/SoundEffect.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
 #include "objects/water/SprinklerHead.h"
 #include "objects/water/SprinklerLine.h"
 #include "tests/objects/water/WaterFeatureTestSupport.h"
@@ -360,4 +363,24 @@ TEST_F(SprinklersTest, LinesOfBrokenOrHugePointListsOpenWithFiniteCurves)
     EXPECT_TRUE(std::isfinite(line->CurveLength()));
     ObjectTable::Get().DeleteObject(huge);
     ObjectTable::Get().DeleteObject(line);
+}
+
+TEST_F(SprinklersTest, ALineIsDrawnInTheEditorAndNotWhileTheWalkthroughRuns)
+{
+    SprinklerLine* line = AddLine(Vec3List{Vec3(600, 0, 600), Vec3(1800, 0, 600)});
+    const auto queued = [&] {
+        RenderList::Get().Clear();
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 800, 600));
+        line->Draw(context);
+        const int count = RenderList::Get().items.GetCount();
+        RenderList::Get().Clear();
+        return count;
+    };
+    EXPECT_EQ(queued(), 1);
+    line->SetSelected(true);
+    EXPECT_EQ(queued(), 1);
+    scene->SetLiveviewRunning(true);
+    EXPECT_EQ(queued(), 0);
+    scene->SetLiveviewRunning(false);
+    EXPECT_EQ(queued(), 1);
 }
