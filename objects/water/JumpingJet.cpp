@@ -160,6 +160,7 @@ void JumpingJet::RebuildJet()
     travelTime = 0.0f;
     ringCount = 0;
     ringStates.clear();
+    jetNodeName.clear();
     // A fresh copy of the model: the tube of an earlier build goes with the old copy.
     std::string path = GetModelName();
     if (const size_t bar = path.find('|'); bar != std::string::npos)
@@ -187,6 +188,7 @@ void JumpingJet::RebuildJet()
                 continue;
             node->DeleteChildren();
             BuildJet(*node, centre, normal, entry.matrix);
+            jetNodeName = node->name;
             // One jet per model: the water of further "fx_jet" parts would share the first one's rings.
             break;
         }
@@ -330,7 +332,8 @@ void JumpingJet::Update()
 void JumpingJet::AdvanceWater()
 {
     Model* placed = GetModel();
-    ModelNode* node = placed ? placed->FindNode("fx_jet") : nullptr;
+    // The part the arc was built on ("fx_jet", or a longer name of that prefix), found anew each frame.
+    ModelNode* node = placed && !jetNodeName.empty() ? placed->FindNode(jetNodeName) : nullptr;
     if (!node || node->meshes.GetCount() == 0 || !node->meshes[0] || ringCount <= 0)
         return;
     Mesh& mesh = *node->meshes[0];

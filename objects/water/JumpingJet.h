@@ -150,6 +150,7 @@ private:
     float startTime = 0.0f;
     float lastShiftTime = 0.0f;
     std::vector<uint8_t> ringStates;
+    std::string jetNodeName;
     ObjectHandle splash;
     ObjectHandle sound;
     ObjectHandle ripple;

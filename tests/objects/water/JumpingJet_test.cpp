@@ -41,7 +41,7 @@ protected:
     }
     // The default model made in code: a plinth under a nozzle marker at the height, a square whose first triangle
     // faces +z (the bundled model's nozzle faces the same way).
-    static void NozzleAt(float height)
+    static void NozzleAt(float height, const std::string& part = "fx_jet")
     {
         const Vec3 n(0, 0, 1);
         const MeshVertex v[4] = {{Vec3(0.5f, height - 0.5f, 0), n, 0, 0},
@@ -52,7 +52,7 @@ protected:
         auto* mouth =
             new Mesh(v, idx, 0, 4, 6, Material(Color4(0xFF808080u), static_cast<const char*>(nullptr), 0, 0), false);
         MakeModel(JumpingJet::kDefaultModel, {{"plinth", Solid(Vec3(-4, 0, -4), Vec3(4, 2, 4))},
-                                              {"fx_jet", mouth},
+                                              {part, mouth},
                                               {"preview_arc", Solid(Vec3(-1, 0, 0), Vec3(1, 40, 10))}});
     }
     JumpingJet* AddJet(const Vec3& at, float angle, float flow, float on = 1.0f, float off = 1.0f, float delay = 0.0f)
@@ -379,4 +379,21 @@ TEST_F(JumpingJetTest, TheBundledJetStandsLevelAtItsDefaultAngleAndItsArcRisesAt
     EXPECT_LT(box.max.y, 2.0f);
     EXPECT_NEAR(box.Center().x, 1300.0f, 0.5f);
     EXPECT_NEAR(box.Center().z, 1000.0f, 0.5f);
+}
+
+TEST_F(JumpingJetTest, ANozzlePartOfALongerNameRunsItsWaterToo)
+{
+    NozzleAt(30.0f, "fx_jet_bronze");
+    JumpingJet* jet = AddJet(Vec3(1300, 0, 2000), 45.0f, 50.0f, 1.0f, 0.0f, 0.0f);
+    ASSERT_GT(jet->GetRingCount(), 20);
+    scene->SetLiveviewRunning(true);
+    jet->PrepareLiveview();
+    RunTo(*jet, 0.5f);
+    EXPECT_GT(WetRings(*jet), 10);
+    ASSERT_EQ(Nodes(*jet, "fx_jet_bronze").size(), 1u);
+    const std::vector<uint32_t> colors = ColorsOf(*Nodes(*jet, "fx_jet_bronze")[0]->meshes[0]);
+    ASSERT_EQ(colors.size(), static_cast<size_t>(5 * jet->GetRingCount()));
+    // The nozzle's end is wet, the landing's end still dry.
+    EXPECT_EQ(colors.front() >> 24, 255u);
+    EXPECT_EQ(colors.back() >> 24, 0u);
 }
