@@ -32,6 +32,7 @@
 #include "engine/model/ModelNode.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderItem.h"
+#include "engine/render/RenderList.h"
 #include "engine/resources/Texture.h"
 #include "objects/water/Fountain.h"
 #include "objects/water/ModelParts.h"
@@ -116,10 +117,12 @@ SprinklerHead::SprinklerHead(const ObjectHandle& ownHandle) : Accessory(ownHandl
     SetFlag(kFlagReceivesLightmaps, true);
     SetFlag(kFlagCastsShadows, false);
     AssignResource(fanTexture, TextureIfAvailable(kFanTexture));
+    overlayItem = std::make_unique<FanOverlayItem>(ownHandle);
 }
 
 SprinklerHead::~SprinklerHead()
 {
+    RenderList::Get().Remove(*overlayItem);
     AssignResource(fanTexture, static_cast<Texture*>(nullptr));
 }
 
@@ -304,7 +307,8 @@ void SprinklerHead::Draw(DrawContext& context)
     if (!placed || !context.IsBoxVisible(GetBounds()))
         return;
     placed->Draw(context);
-    if (!SceneHost::Get().IsWalkthroughRunning())
+    // An item of its own when the kept one is still queued (a second draw in one frame).
+    if (!SceneHost::Get().IsWalkthroughRunning() && !context.AddKeptRenderItem(*overlayItem))
         context.AddRenderItem(std::make_unique<FanOverlayItem>(ObjectHandle(this)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/outline/Polyline.h"
 #include "objects/plants/models/Accessory.h"
 
+class RenderItem;
 class Texture;
 
 // A lawn sprinkler: its model at its natural size and, lying on the ground around it in the editor, a translucent
@@ -121,4 +123,6 @@ private:
     std::vector<MeshVertex> fanVertices;
     Texture* fanTexture = nullptr;
     Box bounds;
+    // The fan's render item, lent to the render list each editor frame.
+    std::unique_ptr<RenderItem> overlayItem;
 };

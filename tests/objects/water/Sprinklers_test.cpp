@@ -384,3 +384,34 @@ TEST_F(SprinklersTest, ALineIsDrawnInTheEditorAndNotWhileTheWalkthroughRuns)
     scene->SetLiveviewRunning(false);
     EXPECT_EQ(queued(), 1);
 }
+
+TEST_F(SprinklersTest, TheFanIsQueuedInTheEditorOnlyAndAHeadDeletedWhileQueuedLeavesNoItemBehind)
+{
+    HeadModel();
+    SprinklerHead* head = AddHead(Vec3(1000, 0, 1000), 90.0f, 120.0f);
+    RenderList::Get().Clear();
+    ViewMatrix camera;
+    camera.LookAt(Vec3(1000, 600, 700), Vec3(1000, 0, 1000), Vec3(0, 1, 0));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 1.0f, 4.0f / 3.0f, 6.0f, 30000.0f);
+    DrawContext context(camera, projection, ScreenRect(0, 0, 800, 600));
+    head->Draw(context);
+    const int editor = RenderList::Get().items.GetCount();
+    RenderList::Get().Clear();
+    scene->SetLiveviewRunning(true);
+    head->Draw(context);
+    const int walkthrough = RenderList::Get().items.GetCount();
+    RenderList::Get().Clear();
+    scene->SetLiveviewRunning(false);
+    EXPECT_GE(editor, 1);
+    EXPECT_EQ(walkthrough, editor - 1);
+    // Drawn twice in a frame: the second draw queues an item of its own.
+    head->Draw(context);
+    head->Draw(context);
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 2 * editor);
+    // The head's own item leaves the queue with the head; the list draws what is left without it.
+    scene->RemoveObject(head, true);
+    ObjectTable::Get().DeleteObject(head);
+    EXPECT_EQ(RenderList::Get().items.GetCount(), 2 * editor - 1);
+    RenderList::Get().Clear();
+}
