@@ -10,6 +10,12 @@
 //   counter "frame_share" is the step's time over a frame's.
 // - a walkthrough frame at 1024 x 768 on the software device with three fountains, a waterfall and a pond, beside the
 //   same frame with the fountains and the waterfall hidden. Goal: what they add under 5 ms.
+// - a jumping jet's whole arc (up to 2,399 steps, a ray each) built again. Goal: under 5 ms.
+// - one walkthrough frame of a jet's water (the rings moved on, the tube displaced). Goal: under 0.1 ms.
+// - one drag step of a sprinkler head's radius (the fan built again). Goal: within one 60 Hz frame.
+// - 100 sprinkler lines of 50 points draped again after a terrain change. Goal: under 30 ms.
+// - a walkthrough frame at 1024 x 768 on the software device with 20 jets and 30 spraying heads, beside the same frame
+//   with them hidden. Goal: what they add under 5 ms.
 //   build/bench/bench/bench_water
 
 #include <chrono>
@@ -28,7 +34,11 @@
 #include "engine/render/DrawContext.h"
 #include "core/math/Matrix.h"
 #include "objects/terrain/Terrain.h"
+#include "core/base/FrameClock.h"
 #include "objects/water/Fountain.h"
+#include "objects/water/JumpingJet.h"
+#include "objects/water/SprinklerHead.h"
+#include "objects/water/SprinklerLine.h"
 #include "objects/water/Waterfall.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
@@ -243,6 +253,157 @@ void BM_WalkthroughFrameWithFountains(benchmark::State& state)
     lot.scene->SetLiveviewRunning(false);
 }
 BENCHMARK(BM_WalkthroughFrameWithFountains)->ArgName("features")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The jets and heads of the lot's far side: 20 jets in rows aimed along +z and 30 heads watering quarters and halves.
+struct SprinklerLot : Lot
+{
+    SprinklerLot()
+    {
+        if (!ok)
+            return;
+        for (int i = 0; i < 20; ++i) {
+            auto* jet = static_cast<JumpingJet*>(App::Get().CreateObject(ClassIds::JumpingJet));
+            jet->Init(
+                Vec3(700.0f + 40.0f * static_cast<float>(i % 10), 0, 1400.0f + 200.0f * static_cast<float>(i / 10)),
+                60.0f, 0.0f, 1.0f, 1.0f, 0.0f, 50.0f);
+            scene->AddObject(jet);
+            jets.push_back(jet);
+        }
+        for (int i = 0; i < 30; ++i) {
+            auto* head = static_cast<SprinklerHead*>(App::Get().CreateObject(ClassIds::SprinklerHead));
+            head->Init(
+                Vec3(600.0f + 80.0f * static_cast<float>(i % 10), 0, 1900.0f + 120.0f * static_cast<float>(i / 10)),
+                i % 2 ? 90.0f : 180.0f, 120.0f, 0.0f, true);
+            scene->AddObject(head);
+            heads.push_back(head);
+        }
+        scene->CommitChanges(false);
+        Settle();
+    }
+    std::vector<JumpingJet*> jets;
+    std::vector<SprinklerHead*> heads;
+};
+
+void BM_JumpingJetArc(benchmark::State& state)
+{
+    SprinklerLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    JumpingJet* jet = lot.jets[0];
+    for (auto _ : state)
+        jet->RebuildJet();
+    state.counters["steps"] = static_cast<double>(jet->GetArc().Size());
+}
+BENCHMARK(BM_JumpingJetArc)->Unit(benchmark::kMillisecond);
+
+void BM_JumpingJetWaterFrame(benchmark::State& state)
+{
+    SprinklerLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    JumpingJet* jet = lot.jets[0];
+    lot.scene->SetLiveviewRunning(true);
+    jet->PrepareLiveview();
+    float time = FrameClock::GetRunningTime();
+    for (auto _ : state) {
+        time += 1.0f / 60.0f;
+        FrameClock::SetRunningTime(time);
+        jet->Update();
+    }
+    state.counters["rings"] = static_cast<double>(jet->GetRingCount());
+    jet->EndLiveview();
+    lot.scene->SetLiveviewRunning(false);
+}
+BENCHMARK(BM_JumpingJetWaterFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SprinklerRadiusDragStep(benchmark::State& state)
+{
+    SprinklerLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    SprinklerHead* head = lot.heads[0];
+    float radius = 120.0f;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        radius = radius >= 400.0f ? 40.0f : radius + 7.0f;
+        head->SetPropertyText(SprinklerHead::kPropRadius, std::to_string(radius), nullptr);
+        head->Update();
+    }
+    const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    state.counters["frame_share"] = each * 60.0;
+}
+BENCHMARK(BM_SprinklerRadiusDragStep)->Unit(benchmark::kMillisecond);
+
+void BM_SprinklerLinesRedrape(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    std::vector<SprinklerLine*> lines;
+    for (int i = 0; i < 100; ++i) {
+        Vec3List points;
+        for (int k = 0; k < 50; ++k)
+            points.PushBack(Vec3(300.0f + 40.0f * static_cast<float>(k), 0,
+                                 200.0f + 20.0f * static_cast<float>(i) + (k % 2 ? 6.0f : 0.0f)));
+        auto* line = static_cast<SprinklerLine*>(App::Get().CreateObject(ClassIds::SprinklerLine));
+        line->Init(points, std::vector<float>(50, 0.0f), SprinklerLine::kDefaultColor);
+        lot.scene->AddObject(line);
+        lines.push_back(line);
+    }
+    lot.scene->CommitChanges(false);
+    for (auto _ : state)
+        for (SprinklerLine* line : lines)
+            line->UpdateCurve();
+}
+BENCHMARK(BM_SprinklerLinesRedrape)->Unit(benchmark::kMillisecond);
+
+// 0: the jets and heads hidden (the reference); 1: drawn, the jets running and the heads spraying.
+void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
+{
+    SprinklerLot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    std::vector<Object*> features(lot.jets.begin(), lot.jets.end());
+    features.insert(features.end(), lot.heads.begin(), lot.heads.end());
+    lot.scene->SetLiveviewRunning(true);
+    for (Object* object : features) {
+        object->BeginLiveview();
+        object->PrepareLiveview();
+    }
+    const bool shown = state.range(0) != 0;
+    float time = FrameClock::GetRunningTime();
+    const auto frame = [&] {
+        time += 1.0f / 30.0f;
+        FrameClock::SetRunningTime(time);
+        if (shown)
+            for (JumpingJet* jet : lot.jets)
+                jet->Update();
+        lot.SceneLot::Frame(Vec3(1000, 160, 1200), Vec3(1000, 0, 1900), [&](DrawContext& context) {
+            lot.terrain->Draw(context);
+            if (shown)
+                for (Object* object : features)
+                    object->Draw(context);
+        });
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    for (Object* object : features)
+        object->EndLiveview();
+    lot.scene->SetLiveviewRunning(false);
+}
+BENCHMARK(BM_WalkthroughFrameWithJetsAndHeads)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "tools/create/AddRegionTool.h"
 #include "tools/create/AddRetWallTool.h"
 #include "tools/create/AddRockBorderTool.h"
+#include "tools/create/AddSprinklerLineTool.h"
 #include "tools/create/AddStreamTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddTreeEditorTool.h"
@@ -93,4 +94,7 @@ void InstallToolClasses()
     ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);
     ClassTable::Install("AddFountainTool", CreateInstance<AddFountainTool>);
     ClassTable::Install("AddWaterfallTool", CreateInstance<AddWaterfallTool>);
+    ClassTable::Install("AddJumpingJetTool", CreateInstance<AddJumpingJetTool>);
+    ClassTable::Install("AddSprinklerHeadTool", CreateInstance<AddSprinklerHeadTool>);
+    ClassTable::Install("AddSprinklerLineTool", CreateInstance<AddSprinklerLineTool>);
 }

@@ -15,8 +15,17 @@
 //   effect/waterfallbump.jpg  the seamless height texture of flowing water that moves every water surface
 //   effect/waterfall_spray_sm.txt, effect/sound_waterfall_slow.txt   the spray and the sound of falling water
 //   sound/waterfall_slow.wav  four seconds of running water that loop without a click
-//   */preview/preview_*.bmp, fountain/fountain.inf, waterfall/waterfall.inf   the catalog's previews and resource
-//                             info (categories "Fountains" and "Waterfalls")
+//   jumpingjet/jumping_jet.ism  a bronze nozzle in a ring of pavers; its "fx_jet" part faces forward, so the arc
+//                           leaves along the part's normal tilted up by the jet's angle
+//   sprinkler/sprinkler head.ism  a pop-up spray head with "fx_sprn0" to "fx_sprn8" round its top at 45-degree steps
+//                           (0 towards +z, turning towards +x), an "fx_rip" at its foot and an "fx_bird" on its cap
+//   sprinkler/rotor head.ism  a low rotor head with the same marker parts
+//   effect/jumpingjet_splash.txt, effect/sprn.txt, effect/sound_jumpingjet_splash.txt   the jet's splash, the
+//                           sprinklers' fine mist and the splash's sound
+//   sound/jumpingjet_splash.wav  two seconds of slugs of water landing, looping without a click
+//   */preview/preview_*.bmp, fountain/fountain.inf, waterfall/waterfall.inf, jumpingjet/jumpingjet.inf,
+//                             sprinkler/sprinkler.inf   the catalog's previews and resource info (categories
+//                             "Fountains", "Waterfalls", "Jumping Jets" and "Sprinklers")
 //
 //   brellow-water DATA_FOLDER
 //
@@ -216,6 +225,16 @@ void WaterDisc(Shape& shape, const Vec3& centre, float radius, int sides)
 void Marker(Shape& shape, const Vec3& at, float half)
 {
     shape.Box(at - Vec3(half, half, half), at + Vec3(half, half, half));
+}
+
+// A small square marker at the point whose first triangle faces along the normal (a nozzle's direction).
+void FacingMarker(Shape& shape, const Vec3& at, const Vec3& normal, float half)
+{
+    const Vec3 n = normal.Normalized();
+    const Vec3 helper = std::fabs(n.y) > 0.9f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Vec3 v = (helper - n * helper.Dot(n)).Normalized() * half;
+    const Vec3 u = n.Cross(v);
+    shape.Quad(at - u - v, at - u + v, at + u + v, at + u - v, n, 1, 1);
 }
 
 const Material& StoneMaterial()
@@ -451,6 +470,140 @@ void BuildSpillway(Model& model)
     model.SetRootNode(std::move(root));
 }
 
+// ---- Jumping jets and sprinklers
+
+Material Paver()
+{
+    return Tinted(kLimestone, 0.78f, 0.74f, 0.68f);
+}
+
+Material BlackPlastic()
+{
+    return Plain(0.12f, 0.12f, 0.11f);
+}
+
+Material GreenPlastic()
+{
+    return Plain(0.2f, 0.34f, 0.18f);
+}
+
+// The jet's default angle: the placed model is turned by the jet's angle about x, so the model is built turned back by
+// it and stands level at the default, its nozzle aimed up at that angle; another angle tilts it by the difference.
+constexpr float kJetDefaultAngle = 60.0f;
+
+// The turn of a placed jet of the angle (degrees): +z goes up towards +y.
+Matrix JetTurn(float degrees)
+{
+    Matrix m;
+    m.RotateX(-degrees * kPi / 180.0f);
+    return m;
+}
+
+void BuildJumpingJet(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("jumpingjet", &model);
+    auto* tilt = new ModelNode("tilt", &model);
+    root->AddChild(tilt);
+    ModelNode& r = *tilt;
+    Shape pavers, gravel, housing, nozzle, marker, water;
+    // Eight pavers in a ring round a bed of dark gravel, the bronze nozzle in its middle.
+    for (int i = 0; i < 8; ++i) {
+        Matrix m;
+        m.RotateY(2.0f * kPi * static_cast<float>(i) / 8.0f);
+        pavers.Box(Vec3(-5.2f, 0, 7.0f), Vec3(5.2f, 1.5f, 16.0f), m);
+    }
+    Lathe(gravel, Vec3(0, 0.8f, 0), {{0.0f, 0.0f}, {8.0f, 0.0f}}, 24, true, 12.0f);
+    housing.Cylinder(Vec3(0, 0, 0), 3.0f, 2.6f, 2.0f, 16);
+    nozzle.Cylinder(Vec3(0, 2, 0), 1.0f, 0.6f, 2.0f, 12);
+    // The nozzle's mouth aimed forward and up at the default angle.
+    const float up = kJetDefaultAngle * kPi / 180.0f;
+    FacingMarker(marker, Vec3(0, 4.2f, 0), Vec3(0, std::sin(up), std::cos(up)), 0.4f);
+    // The arc at rest for the catalog: a thin rod of water leaping forward.
+    for (int i = 0; i < 10; ++i) {
+        const auto at = [](float t) { return Vec3(0, 4.2f + 60.0f * t - 60.0f * t * t, 30.0f * t); };
+        const float t0 = static_cast<float>(i) / 10.0f, t1 = static_cast<float>(i + 1) / 10.0f;
+        const Vec3 a = at(t0), b = at(t1);
+        water.Box(Vec3(-0.6f, std::min(a.y, b.y) - 0.6f, a.z - 0.2f),
+                  Vec3(0.6f, std::max(a.y, b.y) + 0.6f, b.z + 0.2f));
+    }
+    Part(model, r, "pavers", pavers, Paver());
+    Part(model, r, "gravel", gravel, Plain(0.3f, 0.29f, 0.27f));
+    Part(model, r, "housing", housing, Bronze());
+    Part(model, r, "nozzle", nozzle, Bronze());
+    Part(model, r, "fx_jet", marker, Bronze());
+    Part(model, r, "preview_arc", water, StillWater());
+    // Turned back by the default angle; then moved so that the placed model's turn about its box's centre brings it
+    // back level onto the ground: t = R(2a) c - R(a) c, c the turned-back box's centre.
+    tilt->SetTransform(JetTurn(-kJetDefaultAngle));
+    model.SetRootNode(std::move(root));
+    const Vec3 c = model.GetBounds().Center();
+    const Vec3 t = c.TransformCoord(JetTurn(2.0f * kJetDefaultAngle)) - c.TransformCoord(JetTurn(kJetDefaultAngle));
+    Matrix placed;
+    placed.Translate(t);
+    placed = placed * JetTurn(-kJetDefaultAngle);
+    tilt->SetTransform(placed);
+}
+
+// The sprinklers' marker parts round the top of a head of the radius at the height: nozzles 0 to 8 at 45-degree
+// steps from +z towards +x, aimed out and up; a ripple marker at the foot and a perch on the cap.
+void SprinklerMarkers(Model& model, ModelNode& r, float radius, float height, float cap)
+{
+    for (int k = 0; k <= 8; ++k) {
+        const float a = static_cast<float>(k) * kPi / 4.0f;
+        const Vec3 out(std::sin(a), 0, std::cos(a));
+        Shape marker;
+        FacingMarker(marker, out * radius + Vec3(0, height, 0), out + Vec3(0, 0.7f, 0), 0.3f);
+        Part(model, r, ("fx_sprn" + std::to_string(k)).c_str(), marker, BlackPlastic());
+    }
+    Shape ripple, perch;
+    Marker(ripple, Vec3(0, 0.3f, radius + 2.0f), 0.3f);
+    Marker(perch, Vec3(0, cap + 0.3f, 0), 0.3f);
+    Part(model, r, "fx_rip", ripple, BlackPlastic());
+    Part(model, r, "fx_bird", perch, BlackPlastic());
+}
+
+void BuildSprinklerHead(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("sprinkler", &model);
+    ModelNode& r = *root;
+    Shape body, flange, riser, cap, turf;
+    // A pop-up spray head risen for watering: the flush body and flange, a grey riser and a green cap.
+    body.Cylinder(Vec3(0, -0.5f, 0), 1.6f, 1.6f, 1.0f, 16);
+    Lathe(flange, Vec3(0, 0.5f, 0), {{1.2f, 0.0f}, {2.2f, 0.0f}, {2.2f, 0.3f}, {1.2f, 0.5f}}, 20);
+    riser.Cylinder(Vec3(0, 0.5f, 0), 0.8f, 0.8f, 3.0f, 12);
+    cap.Cylinder(Vec3(0, 3.5f, 0), 1.1f, 0.9f, 0.8f, 16);
+    // A disc of turf round the head, so the catalog shows where it sits.
+    Lathe(turf, Vec3(0, 0.05f, 0), {{2.2f, 0.0f}, {6.0f, 0.0f}}, 20, true, 12.0f);
+    Part(model, r, "body", body, BlackPlastic());
+    Part(model, r, "flange", flange, BlackPlastic());
+    Part(model, r, "riser", riser, Plain(0.55f, 0.55f, 0.53f));
+    Part(model, r, "cap", cap, GreenPlastic());
+    Part(model, r, "turf", turf, Plain(0.27f, 0.45f, 0.2f));
+    SprinklerMarkers(model, r, 0.9f, 3.9f, 4.3f);
+    model.SetRootNode(std::move(root));
+}
+
+void BuildRotorHead(Model& model)
+{
+    model.MakeEmpty();
+    auto root = std::make_unique<ModelNode>("rotor", &model);
+    ModelNode& r = *root;
+    Shape body, turret, cap, turf;
+    // A low rotor: a wide black body barely above the grass, a short turret and a ribbed cap.
+    body.Cylinder(Vec3(0, 0, 0), 2.6f, 2.4f, 1.0f, 20);
+    turret.Cylinder(Vec3(0, 1.0f, 0), 1.5f, 1.4f, 1.4f, 16);
+    cap.Cylinder(Vec3(0, 2.4f, 0), 1.6f, 1.2f, 0.6f, 8);
+    Lathe(turf, Vec3(0, 0.05f, 0), {{2.6f, 0.0f}, {7.0f, 0.0f}}, 20, true, 12.0f);
+    Part(model, r, "body", body, BlackPlastic());
+    Part(model, r, "turret", turret, BlackPlastic());
+    Part(model, r, "cap", cap, Plain(0.6f, 0.2f, 0.5f));
+    Part(model, r, "turf", turf, Plain(0.27f, 0.45f, 0.2f));
+    SprinklerMarkers(model, r, 1.5f, 2.0f, 3.0f);
+    model.SetRootNode(std::move(root));
+}
+
 // ---- Effects and sound
 
 constexpr const char* kWaterfallSpray = "// Spray where falling water lands.\n"
@@ -481,6 +634,57 @@ constexpr const char* kWaterSound = "// Running water, looped where a fountain o
                                     "MaxDist=1200\n"
                                     "Volume=100\n"
                                     "Loop=1\n";
+
+constexpr const char* kJetSplash = "// The splash where a jumping jet's water lands.\n"
+                                   "Type=Particle\n"
+                                   "Pos=0,1,0\n"
+                                   "Vel=0,30,0\n"
+                                   "Accel=0,-90,0\n"
+                                   "MaxDeltaH=180\n"
+                                   "MaxDeltaP=40\n"
+                                   "MinSize=2\n"
+                                   "MaxSize=4\n"
+                                   "MinSizeVel=2\n"
+                                   "MaxSizeVel=4\n"
+                                   "MinAngleVel=-90\n"
+                                   "MaxAngleVel=90\n"
+                                   "MinLife=0.4\n"
+                                   "MaxLife=0.7\n"
+                                   "ParticlesSec=70\n"
+                                   "TexAnimFps=10\n"
+                                   "MaxParticles=60\n"
+                                   "Texture=data\\effect\\drop%02d.tga\n"
+                                   "Alpha=0.7\n";
+
+// A sprinkler nozzle's fine mist: the head scales the speeds and sizes by its radius / 15.
+constexpr const char* kSprinklerMist = "// A sprinkler nozzle's fine mist.\n"
+                                       "Type=Particle\n"
+                                       "Pos=0,0,0\n"
+                                       "Vel=0,0,6\n"
+                                       "Accel=0,-2,0\n"
+                                       "MaxDeltaH=8\n"
+                                       "MaxDeltaP=6\n"
+                                       "MinSize=0.3\n"
+                                       "MaxSize=0.6\n"
+                                       "MinSizeVel=0.4\n"
+                                       "MaxSizeVel=0.9\n"
+                                       "MinAngleVel=-30\n"
+                                       "MaxAngleVel=30\n"
+                                       "MinLife=1.2\n"
+                                       "MaxLife=1.8\n"
+                                       "ParticlesSec=40\n"
+                                       "TexAnimFps=6\n"
+                                       "MaxParticles=80\n"
+                                       "Texture=data\\effect\\drop%02d.tga\n"
+                                       "Alpha=0.35\n";
+
+constexpr const char* kSplashSound = "// Slugs of water landing, looped where a jumping jet's water lands.\n"
+                                     "Type=Sound\n"
+                                     "Path=data\\sound\\jumpingjet_splash.wav\n"
+                                     "MinDist=36\n"
+                                     "MaxDist=900\n"
+                                     "Volume=100\n"
+                                     "Loop=1\n";
 
 constexpr uint32_t kRate = 22050;
 
@@ -542,6 +746,52 @@ std::vector<uint8_t> RunningWater()
     return bytes;
 }
 
+// Slugs of water landing: every quarter second or so a slap of bright noise that decays over a tenth of a second
+// into a patter of drops, two seconds whose end is cross-faded into its start, so it loops without a click.
+std::vector<uint8_t> SplashLoop()
+{
+    const uint32_t count = kRate * 2;
+    const uint32_t fade = kRate / 8;
+    std::vector<float> raw(count + fade, 0.0f);
+    Noise noise{4242u};
+    Noise chance{99u};
+    float low = 0.0f, lower = 0.0f;
+    // A quiet bed of drops under everything.
+    for (float& sample : raw) {
+        const float white = noise.Next();
+        low += 0.5f * (white - low);
+        lower += 0.08f * (white - lower);
+        sample = 0.08f * (low - lower);
+    }
+    for (uint32_t start = 0; start + 100 < raw.size();
+         start += kRate / 5 + static_cast<uint32_t>((chance.Next() + 1.0f) * static_cast<float>(kRate) / 20.0f)) {
+        const float gain = 0.45f + 0.2f * (chance.Next() + 1.0f);
+        const auto length = static_cast<uint32_t>(static_cast<float>(kRate) * 0.14f);
+        float band = 0.0f, under = 0.0f;
+        for (uint32_t i = 0; i < length && start + i < raw.size(); ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(length);
+            const float white = noise.Next();
+            band += 0.6f * (white - band);
+            under += 0.12f * (white - under);
+            const float attack = std::min(1.0f, static_cast<float>(i) / 40.0f);
+            raw[start + i] += gain * (band - under) * attack * std::exp(-6.0f * t);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2 * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        float v = raw[i];
+        if (i < fade) {
+            const float w = static_cast<float>(i) / static_cast<float>(fade);
+            v = v * w + raw[count + i] * (1.0f - w);
+        }
+        const auto s = static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 30000.0f));
+        bytes.push_back(static_cast<uint8_t>(s));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return bytes;
+}
+
 bool EmitWave(const std::filesystem::path& path, const std::vector<uint8_t>& samples)
 {
     const SoundFormat format = SoundFormat::Pcm(1, kRate, 16);
@@ -575,6 +825,10 @@ int main(int argc, char** argv)
     ok = ok && WriteText(data / "effect" / "waterfall_spray_sm.txt", kWaterfallSpray);
     ok = ok && WriteText(data / "effect" / "sound_waterfall_slow.txt", kWaterSound);
     ok = ok && EmitWave(data / "sound" / "waterfall_slow.wav", RunningWater());
+    ok = ok && WriteText(data / "effect" / "jumpingjet_splash.txt", kJetSplash);
+    ok = ok && WriteText(data / "effect" / "sprn.txt", kSprinklerMist);
+    ok = ok && WriteText(data / "effect" / "sound_jumpingjet_splash.txt", kSplashSound);
+    ok = ok && EmitWave(data / "sound" / "jumpingjet_splash.wav", SplashLoop());
     if (!ok)
         return 1;
 
@@ -602,9 +856,15 @@ int main(int argc, char** argv)
         const char* title;
         void (*build)(Model&);
     } models[] = {
-        {"fountain", "trumpet", BuildTrumpet},    {"fountain", "bell", BuildBell},
-        {"fountain", "tier2", BuildTwoTier},      {"fountain", "wallbasin", BuildWallBasin},
-        {"waterfall", "waterfall5", BuildLedges}, {"waterfall", "spillway1", BuildSpillway},
+        {"fountain", "trumpet", BuildTrumpet},
+        {"fountain", "bell", BuildBell},
+        {"fountain", "tier2", BuildTwoTier},
+        {"fountain", "wallbasin", BuildWallBasin},
+        {"waterfall", "waterfall5", BuildLedges},
+        {"waterfall", "spillway1", BuildSpillway},
+        {"jumpingjet", "jumping_jet", BuildJumpingJet},
+        {"sprinkler", "sprinkler head", BuildSprinklerHead},
+        {"sprinkler", "rotor head", BuildRotorHead},
     };
     for (const auto& entry : models) {
         std::vector<PaintedPart> parts;
@@ -624,10 +884,16 @@ int main(int argc, char** argv)
     ok = ok && EmitInf(data / "waterfall" / "waterfall.inf",
                        {{"spillway1.ism", "Waterfalls", "A dressed stone spillway with one sheet"},
                         {"waterfall5.ism", "Waterfalls", "A rock ledge of two steps with two falls"}});
+    ok = ok && EmitInf(data / "jumpingjet" / "jumpingjet.inf",
+                       {{"jumping_jet.ism", "Jumping Jets", "A bronze jumping jet nozzle in a ring of pavers"}});
+    ok = ok && EmitInf(data / "sprinkler" / "sprinkler.inf",
+                       {{"rotor head.ism", "Sprinklers", "A low rotor sprinkler head"},
+                        {"sprinkler head.ism", "Sprinklers", "A pop-up spray sprinkler head"}});
     Resources::Get().DeleteRegistries();
     if (!ok)
         return 1;
-    std::printf("brellow-water: wrote the fountains, waterfalls, their water's textures, spray and sound into %s\n",
+    std::printf("brellow-water: wrote the fountains, waterfalls, jumping jets, sprinkler heads, their water's "
+                "textures, spray and sound into %s\n",
                 data.c_str());
     return 0;
 }

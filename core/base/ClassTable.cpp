@@ -67,7 +67,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Hedge",                 ClassIds::Hedge},
         {"HeightGrid",            ClassIds::HeightGrid},
         {"HeightMap",             ClassIds::HeightMap},
-        {"JumpingJet",            ClassIds::JumpingJet},              // not built yet
+        {"JumpingJet",            ClassIds::JumpingJet},
         {"Light",                 ClassIds::Light},
         {"LotBoundary",           ClassIds::LotBoundary},
         {"Object",                ClassIds::Object},                  // abstract
@@ -86,8 +86,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"RockBorder",            ClassIds::RockBorder},
         {"ShrubEditor",           ClassIds::ShrubEditor},
         {"Slope",                 ClassIds::Slope},
-        {"SprinklerHead",         ClassIds::SprinklerHead},           // not built yet
-        {"SprinklerLine",         ClassIds::SprinklerLine},           // not built yet
+        {"SprinklerHead",         ClassIds::SprinklerHead},
+        {"SprinklerLine",         ClassIds::SprinklerLine},
         {"Stream",                ClassIds::Stream},
         {"Terrain",               ClassIds::Terrain},
         {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
@@ -112,7 +112,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddHedgeTool",          ClassIds::AddHedgeTool},
         {"AddHeightGridTool",     ClassIds::AddHeightGridTool},
         {"AddHeightMapTool",      ClassIds::AddHeightMapTool},
-        {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},       // not built yet
+        {"AddJumpingJetTool",     ClassIds::AddJumpingJetTool},
         {"AddLightTool",          ClassIds::AddLightTool},
         {"AddLotBoundaryTool",    ClassIds::AddLotBoundaryTool},
         {"AddOverlayTool",        ClassIds::AddOverlayTool},
@@ -131,8 +131,8 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddShapeTool",          ClassIds::AddShapeTool},            // abstract
         {"AddShrubEditorTool",    ClassIds::AddShrubEditorTool},
         {"AddSlopeTool",          ClassIds::AddSlopeTool},
-        {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},    // not built yet
-        {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},    // not built yet
+        {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},
+        {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},
         {"AddStreamTool",         ClassIds::AddStreamTool},
         {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
         {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},

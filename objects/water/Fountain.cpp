@@ -61,40 +61,6 @@ void MakeFountainRows(PropList& list, const std::string& model)
                          StringResourceFirstLine(kFountainsStringId), static_cast<uint32_t>(ClassIds::Fountain))});
 }
 
-// The centre of the node's first mesh (the average of its vertices) and the normal of its first triangle, in the
-// world: the node's own matrix under the accumulated one.
-bool PartCentre(ModelNode& node, const Matrix& parent, const Mesh& mesh, Vec3& centre, Vec3& normal)
-{
-    const Matrix world = node.matrix * parent;
-    std::vector<Vec3> points;
-    {
-        MeshBufferLock<GfxVertexBuffer> lock(mesh.VertexBuffer, D3DLOCK_READONLY);
-        const auto* vertices = lock.As<MeshVertex>();
-        if (!vertices) {
-            App::Log("%s: a marker part's vertices could not be read", node.name.c_str());
-            return false;
-        }
-        const uint32_t count =
-            std::min(static_cast<uint32_t>(std::max(mesh.VertexCount, 0)), lock.CountOf<MeshVertex>());
-        points.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
-            points.push_back(vertices[i].position.TransformCoord(world));
-    }
-    if (points.empty())
-        return false;
-    Vec3 sum;
-    for (const Vec3& p : points)
-        sum = sum + p;
-    centre = sum * (1.0f / static_cast<float>(points.size()));
-    normal = Vec3(0.0f, 1.0f, 0.0f);
-    MeshBufferLock<GfxIndexBuffer> lock(mesh.IndexBuffer, D3DLOCK_READONLY);
-    const auto* indices = lock.As<uint16_t>();
-    const uint32_t count = std::min(static_cast<uint32_t>(std::max(mesh.IndexCount, 0)), lock.CountOf<uint16_t>());
-    if (indices && count >= 3 && indices[0] < points.size() && indices[1] < points.size() && indices[2] < points.size())
-        TriangleNormal(normal, points[indices[0]], points[indices[1]], points[indices[2]]);
-    return true;
-}
-
 bool IsEvening()
 {
     const Settings* settings = Settings::Get();
@@ -263,7 +229,7 @@ void Fountain::RebuildWater()
             continue;
         }
         Vec3 centre, normal;
-        if (!PartCentre(*node, entry.matrix, *meshes[0], centre, normal))
+        if (!ModelPartCentre(*node, entry.matrix, *meshes[0], centre, normal))
             continue;
         if (bell || trumpet) {
             AddWaterMesh(bell ? FountainWaterType::Bell : FountainWaterType::Trumpet, node, centre, gone);
@@ -284,7 +250,7 @@ void Fountain::RebuildWater()
             if (StartsWithNoCase(name, "fx_bird")) {
                 PerchHost::Get().OfferPerch(centre, *this);
             } else if (StartsWithNoCase(name, "fx_rip")) {
-                AddPartRipple(centre);
+                AddPartRipple(centre, *this);
                 hasWater = true;
             } else {
                 AddPartEffect(name.substr(3), centre, normal);
@@ -372,15 +338,15 @@ void Fountain::AddPartEffect(const std::string& name, const Vec3& centre, const 
         emitter->Alpha *= kEveningAlpha;
 }
 
-void Fountain::AddPartRipple(const Vec3& centre)
+void Fountain::AddPartRipple(const Vec3& centre, Object& owner)
 {
     Vec3 hit;
     Object* object = nullptr;
     int32_t water = 0;
-    if (CastSceneRay(centre + Vec3(0.0f, 60.0f, 0.0f), centre - Vec3(0.0f, 24.0f, 0.0f), &hit, nullptr, &object, this,
+    if (CastSceneRay(centre + Vec3(0.0f, 60.0f, 0.0f), centre - Vec3(0.0f, 24.0f, 0.0f), &hit, nullptr, &object, &owner,
                      &water, RayQuery::kWater, 0, RayQuery::kPurposeGround, {}) &&
         object && water == 1)
-        AddWaterRipple(hit, 0.05f, 4.0f, object, this);
+        AddWaterRipple(hit, 0.05f, 4.0f, object, &owner);
 }
 
 // ---- Frames

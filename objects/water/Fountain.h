@@ -56,6 +56,9 @@ public:
     static Object* MakeForTestRow(const std::string& file, const Vec3& position);
     // Decks, deck stairs, patios and patio stairs (never a pond).
     static bool CanStandOnFilter(Control* object);
+    // A model's "fx_rip" part in the walkthrough: an endless ripple, owned by the owner, on the pond's water just
+    // under the part's centre; nothing where no water lies there.
+    static void AddPartRipple(const Vec3& centre, Object& owner);
 
     // The placement at the model's own size, upright, then the water.
     void Init(const std::string& path, const Vec3& position, float elevation);
@@ -107,7 +110,6 @@ private:
     void AddWaterMesh(FountainWaterType type, ModelNode* nozzle, const Vec3& centre,
                       std::unordered_set<const ModelNode*>& gone);
     void AddPartEffect(const std::string& name, const Vec3& centre, const Vec3& normal);
-    void AddPartRipple(const Vec3& centre);
     void AnimateWater();
     void RemoveWater();
 

@@ -80,7 +80,8 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
                                  "hedges.qdt",         "house_wallobjects.qdt",
                                  "cameras.qdt",        "water_features_placed.qdt",
                                  "designers.qdt",      "patios.qdt",
-                                 "decks.qdt",          "fences.qdt"};
+                                 "decks.qdt",          "fences.qdt",
+                                 "sprinklers_jets.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

@@ -138,6 +138,8 @@ struct ToolState
     // A lot boundary's panel: its area's text and its acres.
     std::string panelArea;
     double panelAcres = -1.0;
+    // The selected sprinkler head's angle.
+    double headAngle = -1.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -233,6 +235,8 @@ struct ToolState
                 in >> state.panelAcres;
             } else if (key == "panelarea") {
                 std::getline(in >> std::ws, state.panelArea);
+            } else if (key == "headangle") {
+                in >> state.headAngle;
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1182,8 +1186,6 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
     const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-
-        {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
         {"Utilities", {"Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
@@ -1246,6 +1248,9 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Terrain", "Path_Grader", "AddPathGraderTool", "PathGrader", Gesture::Path, 2190, -1.0},
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
+        {"Water_Features", "Jumping_Jet", "AddJumpingJetTool", "JumpingJet", Gesture::Click, 2053, 0.01},
+        {"Water_Features", "Sprinkler_Head", "AddSprinklerHeadTool", "SprinklerHead", Gesture::Click, 2053, 0.03},
+        {"Water_Features", "Sprinkler_Line", "AddSprinklerLineTool", "SprinklerLine", Gesture::Outline, 2187, 0.002},
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
         {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
         {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
@@ -1645,6 +1650,30 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             ASSERT_TRUE(state.complete);
             steps = 2;
         }
+        if (className == "SprinklerHead") {
+            // The angle's slider in the head's panel: the fan shrinks from a full circle while the drag goes on.
+            state = WaitForState(*child, "the angle slider",
+                                 [](const ToolState& s) { return s.thumb >= 0 && s.headAngle >= 0.0; });
+            ASSERT_TRUE(state.complete);
+            EXPECT_NEAR(state.headAngle, 360.0, 0.01);
+            const int row = state.slider.CentreY();
+            const int grip = state.slider.left + state.thumb;
+            MoveTo(display, *child, grip, row);
+            ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+            for (int x = 10; x <= 110; x += 10)
+                MoveTo(display, *child, grip - x, row);
+            state = WaitForState(*child, "a smaller fan during the drag",
+                                 [](const ToolState& s) { return s.headAngle >= 0.0 && s.headAngle < 200.0; });
+            EXPECT_TRUE(state.complete) << "the angle slider did not move";
+            if (entry.drawn >= 0.0 && judge(added, picture("head-smaller"), made, inside, outside)) {
+                EXPECT_GT(inside, 0.01) << "the fan did not shrink on the screen";
+            }
+            ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+            state = WaitForState(*child, "the drag recorded",
+                                 [](const ToolState& s) { return s.undoName == "Property Change"; });
+            ASSERT_TRUE(state.complete);
+            steps = 2;
+        }
         // Ctrl+Z in the view takes the steps back: the object goes.
         MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
         state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
@@ -1655,6 +1684,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             state = WaitForState(*child, "one step undone",
                                  [&](const ToolState& s) { return s.undoPosition == position - 1; });
             ASSERT_TRUE(state.complete);
+            if (className == "SprinklerHead" && step == 0) {
+                // The full circle comes back first, the head stays.
+                state = WaitForState(*child, "the angle taken back",
+                                     [](const ToolState& s) { return std::fabs(s.headAngle - 360.0) < 0.01; });
+                EXPECT_TRUE(state.complete);
+                EXPECT_EQ(state.Count(className), 1);
+            }
             if (className == "Hedge" && step == 0) {
                 // The height comes back first, the hedge stays.
                 state = WaitForState(*child, "the height taken back",

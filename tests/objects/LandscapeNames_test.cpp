@@ -87,6 +87,8 @@ const NameKey kKeys[] = {
     {"Light", "Path", "plants_rocks_lights.qdt"},
     {"Fountain", "Path", "water_features_placed.qdt"},
     {"Waterfall", "Path", "water_features_placed.qdt"},
+    {"JumpingJet", "Path", "sprinklers_jets.qdt"},
+    {"SprinklerHead", "Path", "sprinklers_jets.qdt"},
     {"Terrain", "Texture", "grading_all.qdt"},
     {"HeightMap", "Texture", "sculpting.qdt"},
     {"Region", "GroundTexture", "ground_regions.qdt"},

@@ -43,11 +43,12 @@ TEST_F(SceneOpenSeedsTest, EveryStoredClassHasARecordInTheSeeds)
     }
     // The families this program stores, at least.
     for (const char* name :
-         {"Terrain",        "Skybox",   "Group",      "RetWall",    "Edging",      "Region",   "Path",
-          "Overlay",        "Pond",     "Stream",     "RockBorder", "Accessory",   "Column",   "Picture",
-          "Plant",          "Rock",     "Light",      "AreaGrader", "PathGrader",  "Slope",    "HeightGrid",
-          "HeightMap",      "Building", "Hedge",      "TreeEditor", "ShrubEditor", "Fountain", "Waterfall",
-          "LiveviewCamera", "Patio",    "PatioStairs"})
+         {"Terrain",        "Skybox",     "Group",         "RetWall",      "Edging",      "Region",   "Path",
+          "Overlay",        "Pond",       "Stream",        "RockBorder",   "Accessory",   "Column",   "Picture",
+          "Plant",          "Rock",       "Light",         "AreaGrader",   "PathGrader",  "Slope",    "HeightGrid",
+          "HeightMap",      "Building",   "Hedge",         "TreeEditor",   "ShrubEditor", "Fountain", "Waterfall",
+          "LiveviewCamera", "Patio",      "PatioStairs",   "Deck",         "DeckStairs",  "Fence",    "FenceGate",
+          "LotBoundary",    "JumpingJet", "SprinklerHead", "SprinklerLine"})
         EXPECT_EQ(stored.count(name), 1u) << name;
 }
 

@@ -99,4 +99,4 @@ inline constexpr AddToolCatalogueRow kAddToolCatalogue[] = {
 };
 
 // The add commands whose object classes land later: their entries and buttons stay disabled.
-inline constexpr int kLaterAddCommands[] = {1226, 1227, 1214, 1237, 1238};
+inline constexpr int kLaterAddCommands[] = {1226, 1227};

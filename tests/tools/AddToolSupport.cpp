@@ -31,9 +31,12 @@
 #include "objects/structures/fences/Fence.h"
 #include "objects/structures/fences/FenceGate.h"
 #include "objects/terrain/walls/RetWall.h"
+#include "objects/water/JumpingJet.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/walkthrough/LiveviewCamera.h"
+#include "objects/water/SprinklerHead.h"
+#include "objects/water/SprinklerLine.h"
 #include "objects/water/Stream.h"
 #include "tests/app/document/HeadlessStart.h"
 
@@ -111,27 +114,29 @@ void AddToolFixture::SetUpTestSuite()
 {
     CreateToolFixture::SetUpTestSuite();
     for (void (*init)() :
-         {&Accessory::InitClass,      &Column::InitClass,     &Plant::InitClass,       &Rock::InitClass,
-          &Light::InitClass,          &Picture::InitClass,    &Region::InitClass,      &Path::InitClass,
-          &Overlay::InitClass,        &Pond::InitClass,       &Stream::InitClass,      &RockBorder::InitClass,
-          &Edging::InitClass,         &RetWall::InitClass,    &AreaGrader::InitClass,  &PathGrader::InitClass,
-          &HeightGrid::InitClass,     &HeightMap::InitClass,  &Slope::InitClass,       &Hedge::InitClass,
-          &LiveviewCamera::InitClass, &Patio::InitClass,      &PatioStairs::InitClass, &Fence::InitClass,
-          &FenceGate::InitClass,      &LotBoundary::InitClass})
+         {&Accessory::InitClass,      &Column::InitClass,      &Plant::InitClass,       &Rock::InitClass,
+          &Light::InitClass,          &Picture::InitClass,     &Region::InitClass,      &Path::InitClass,
+          &Overlay::InitClass,        &Pond::InitClass,        &Stream::InitClass,      &RockBorder::InitClass,
+          &Edging::InitClass,         &RetWall::InitClass,     &AreaGrader::InitClass,  &PathGrader::InitClass,
+          &HeightGrid::InitClass,     &HeightMap::InitClass,   &Slope::InitClass,       &Hedge::InitClass,
+          &LiveviewCamera::InitClass, &Patio::InitClass,       &PatioStairs::InitClass, &Fence::InitClass,
+          &FenceGate::InitClass,      &LotBoundary::InitClass, &JumpingJet::InitClass,  &SprinklerHead::InitClass,
+          &SprinklerLine::InitClass})
         init();
 }
 
 std::vector<PropList*> AddToolFixture::BuiltDefaultLists()
 {
-    return {&Accessory::DefaultProps(),  &Column::DefaultProps(),      &Plant::DefaultProps(),
-            &Rock::DefaultProps(),       &Light::DefaultProps(),       &Picture::DefaultProps(),
-            &Region::DefaultProps(),     &Path::DefaultProps(),        &Overlay::DefaultProps(),
-            &Pond::DefaultProps(),       &Stream::DefaultProps(),      &RockBorder::DefaultProps(),
-            &Edging::DefaultProps(),     &RetWall::DefaultProps(),     &AreaGrader::DefaultProps(),
-            &PathGrader::DefaultProps(), &HeightGrid::DefaultProps(),  &HeightMap::DefaultProps(),
-            &Slope::DefaultProps(),      &Hedge::DefaultProps(),       &LiveviewCamera::DefaultProps(),
-            &Patio::DefaultProps(),      &PatioStairs::DefaultProps(), &Fence::DefaultProps(),
-            &FenceGate::DefaultProps(),  &LotBoundary::DefaultProps()};
+    return {&Accessory::DefaultProps(),     &Column::DefaultProps(),       &Plant::DefaultProps(),
+            &Rock::DefaultProps(),          &Light::DefaultProps(),        &Picture::DefaultProps(),
+            &Region::DefaultProps(),        &Path::DefaultProps(),         &Overlay::DefaultProps(),
+            &Pond::DefaultProps(),          &Stream::DefaultProps(),       &RockBorder::DefaultProps(),
+            &Edging::DefaultProps(),        &RetWall::DefaultProps(),      &AreaGrader::DefaultProps(),
+            &PathGrader::DefaultProps(),    &HeightGrid::DefaultProps(),   &HeightMap::DefaultProps(),
+            &Slope::DefaultProps(),         &Hedge::DefaultProps(),        &LiveviewCamera::DefaultProps(),
+            &Patio::DefaultProps(),         &PatioStairs::DefaultProps(),  &Fence::DefaultProps(),
+            &FenceGate::DefaultProps(),     &LotBoundary::DefaultProps(),  &JumpingJet::DefaultProps(),
+            &SprinklerHead::DefaultProps(), &SprinklerLine::DefaultProps()};
 }
 
 void AddToolFixture::SetUp()

@@ -36,6 +36,9 @@
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
 #include "objects/water/Fountain.h"
+#include "objects/water/JumpingJet.h"
+#include "objects/water/SprinklerHead.h"
+#include "objects/water/SprinklerLine.h"
 #include "objects/water/Waterfall.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/HeightGrid.h"
@@ -244,6 +247,13 @@ protected:
             return Placed<Fountain>(classId, [&](Fountain& o) { o.Init(Fountain::kDefaultModel, at, 0.0f); });
         if (classId == ClassIds::Waterfall)
             return Placed<Waterfall>(classId, [&](Waterfall& o) { o.Init(Waterfall::kDefaultModel, at, 0.0f); });
+        if (classId == ClassIds::JumpingJet)
+            return Placed<JumpingJet>(classId,
+                                      [&](JumpingJet& o) { o.Init(at, 60.0f, 0.0f, 1.0f, 1.0f, 0.0f, 50.0f); });
+        if (classId == ClassIds::SprinklerHead)
+            return Placed<SprinklerHead>(classId, [&](SprinklerHead& o) { o.Init(at, 360.0f, 120.0f, 0.0f, true); });
+        if (classId == ClassIds::SprinklerLine)
+            return Placed<SprinklerLine>(classId, [&](SprinklerLine& o) { o.Init(line, Ones(4, 0.0f), 0xFF0000FFu); });
         if (classId == ClassIds::Accessory || classId == ClassIds::Column) {
             const std::string model =
                 classId == ClassIds::Column ? "data\\column\\column6.ism" : "data\\accessory\\bench1.ism";

@@ -166,6 +166,10 @@ std::vector<Row> Rows()
         {"TreeEditorPanel", &ClassIds::ShrubEditor, 635, 635, {{10, Always}, {50, Always}, {56, ObjectOnly}}},
         {"FountainPanel", &ClassIds::Fountain, 162, 582, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
         {"WaterfallPanel", &ClassIds::Waterfall, 161, 581, {{5, Always}, {11, ObjectOnly}, {15, ObjectOnly}}},
+        // The jet keeps the accessory's "Scale evenly" only over objects; its own rows are open in both.
+        {"JumpingJetPanel", &ClassIds::JumpingJet, 163, 583, {{17, Always}, {22, Always}, {14, ObjectOnly}}},
+        {"SprinklerHeadPanel", &ClassIds::SprinklerHead, 799, 817, {{17, Always}, {18, Always}, {19, Always}}},
+        {"SprinklerLinePanel", &ClassIds::SprinklerLine, 797, 798, {{5, EditPoints}, {4, Always}, {6, Always}}},
         // A camera path's per-point values and its view from the picked point: only point by point.
         {"LiveviewCameraPanel",
          &ClassIds::LiveviewCamera,

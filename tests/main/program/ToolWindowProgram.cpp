@@ -48,6 +48,7 @@
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
+#include "objects/water/SprinklerHead.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tests/main/program/WindowTestBlock.h"
@@ -247,6 +248,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         const bool plant = row && std::string(row->GetClassName()) == "Plant";
         const bool hedge = row && std::string(row->GetClassName()) == "Hedge";
         const bool deck = row && std::string(row->GetClassName()) == "Deck";
+        const bool head = row && std::string(row->GetClassName()) == "SprinklerHead";
         if (UIElement* section = panel->FindGroup(plant ? Plant::kPropInfoHeading : Accessory::kPropAdvanced))
             place("section", section->GetWnd(), 0);
         // The controls carry no meta-object of their own, so findChild<Slider*> would take the group's label for
@@ -254,6 +256,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         const int sliderId = plant   ? Plant::kPropAge
                              : hedge ? Hedge::kPropHeight
                              : deck  ? Deck::kPropElevation
+                             : head  ? SprinklerHead::kPropAngleValue
                                      : Accessory::kPropWidth;
         if (UIElement* group = panel->FindGroup(sliderId))
             for (QWidget* child : group->GetWnd()->findChildren<QWidget*>())
@@ -284,7 +287,10 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         std::vector<Object*> selection;
         scene->GetSelection(selection, true);
         for (Object* object : selection)
-            if (auto* hedge = dynamic_cast<Hedge*>(object)) {
+            if (auto* sprinkler = dynamic_cast<SprinklerHead*>(object)) {
+                out << "headangle " << sprinkler->GetAngleValue() << "\n";
+                break;
+            } else if (auto* hedge = dynamic_cast<Hedge*>(object)) {
                 out << "hedgeheight " << hedge->GetShape()->GetChannelValue(1) << "\n";
                 break;
             } else if (auto* house = dynamic_cast<Building*>(object)) {

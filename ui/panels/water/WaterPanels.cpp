@@ -4,6 +4,7 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/water/PondPanels.h"
 #include "ui/panels/water/RockBorderPanel.h"
+#include "ui/panels/water/SprinklerPanels.h"
 #include "ui/panels/water/WaterFeaturePanels.h"
 
 void InstallWaterPanels()
@@ -13,4 +14,7 @@ void InstallWaterPanels()
     PanelFactory::Register<RockBorderPanel>(ClassIds::RockBorder);
     PanelFactory::Register<FountainPanel>(ClassIds::Fountain);
     PanelFactory::Register<WaterfallPanel>(ClassIds::Waterfall);
+    PanelFactory::Register<JumpingJetPanel>(ClassIds::JumpingJet);
+    PanelFactory::Register<SprinklerHeadPanel>(ClassIds::SprinklerHead);
+    PanelFactory::Register<SprinklerLinePanel>(ClassIds::SprinklerLine);
 }
