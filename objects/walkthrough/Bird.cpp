@@ -94,13 +94,26 @@ void Bird::AddPerch(const Vec3& point)
         list->Add(perch);
 }
 
+namespace {
+
+// The box of the meshes of the node and its children under their world matrices (marker parts are not drawn, so
+// the drawn bounds leave them out).
+void ExtendByMeshes(const ModelNode& node, const Matrix& parent, Box& box)
+{
+    const Matrix world = node.matrix * parent;
+    for (int i = 0; i < node.meshes.GetCount(); ++i)
+        node.meshes[i]->ExtendBounds(world, box);
+    for (int i = 0; i < node.children.GetCount(); ++i)
+        ExtendByMeshes(*node.children[i], world, box);
+}
+
+} // namespace
+
 void Bird::AddPerchAtPart(ModelNode& node, const Matrix& parentMatrix)
 {
-    std::vector<Mesh*> meshes;
-    node.CollectMeshes(meshes);
     Box box;
-    node.ExtendBounds(parentMatrix, box);
-    if (meshes.empty() || box.IsEmpty())
+    ExtendByMeshes(node, parentMatrix, box);
+    if (box.IsEmpty())
         return;
     AddPerch(box.Center());
 }

@@ -70,11 +70,16 @@ public:
     float GetHeading() const { return heading; }
     float GetSpeed() const { return speed; }
     float GetTargetSpeed() const { return targetSpeed; }
+    float GetTargetHeading() const { return targetHeading; }
     float GetHunger() const { return hunger; }
     bool IsSeeking() const { return seeking; }
     bool IsEating() const { return eating; }
     bool IsAvoiding() const { return avoiding; }
-    void SetHeading(float value) { heading = targetHeading = value; }
+    void SetHeading(float value)
+    {
+        heading = targetHeading = value;
+        Swim(0.0f);
+    }
     void SetHunger(float value) { hunger = value; }
     void SetEating(bool value) { eating = value; }
     // The distance to the first obstacle along the heading plus the offset; kNoHit when clear.
