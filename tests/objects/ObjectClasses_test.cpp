@@ -15,6 +15,7 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Skybox",
                                                                                     "WaterRippleEmitter",
                                                                                     "Accessory",
+                                                                                    "Actor",
                                                                                     "AreaGrader",
                                                                                     "BuildingLight",
                                                                                     "Building",
@@ -46,5 +47,9 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "TreeEditor",
                                                                                     "Waterfall",
                                                                                     "Window",
-                                                                                    "SoundEffect"}));
+                                                                                    "SoundEffect",
+                                                                                    "Bird",
+                                                                                    "Butterfly",
+                                                                                    "Fish",
+                                                                                    "FishFood"}));
 }
