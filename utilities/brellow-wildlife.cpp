@@ -93,8 +93,8 @@ void Ellipsoid(Regions& out, const Vec3& centre, const Vec3& radii, int rings, i
         const float phi = 2.0f * kPi * static_cast<float>(seg) / static_cast<float>(segments);
         const Vec3 unit(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta));
         const float t = (unit.z + 1.0f) * 0.5f; // 0 front, 1 back
-        const float squeeze = Mix(squeezeFront, 1.0f, std::min(t * 2.0f, 1.0f)) *
-                              Mix(1.0f, squeezeBack, std::max(t * 2.0f - 1.0f, 0.0f));
+        const float squeeze =
+            Mix(squeezeFront, 1.0f, std::min(t * 2.0f, 1.0f)) * Mix(1.0f, squeezeBack, std::max(t * 2.0f - 1.0f, 0.0f));
         position = centre + Vec3(unit.x * radii.x * squeeze, unit.y * radii.y * squeeze, unit.z * radii.z);
         normal = Vec3(unit.x / radii.x, unit.y / radii.y, unit.z / radii.z).Normalized();
         return unit;
@@ -318,7 +318,7 @@ const Vec3 kWingRAt(24, 12, -14);
 const Vec3 kTipLAt(-62, 0, 8);
 const Vec3 kTipRAt(62, 0, 8);
 const std::vector<std::pair<std::string, Vec3>> kBirdParts = {
-    {"body", kBodyAt},     {"head", kHeadAt},     {"beak", kBeakAt},       {"tail", kTailAt},
+    {"body", kBodyAt},    {"head", kHeadAt},    {"beak", kBeakAt},       {"tail", kTailAt},
     {"wing_l", kWingLAt}, {"wing_r", kWingRAt}, {"wing_l_tip", kTipLAt}, {"wing_r_tip", kTipRAt}};
 
 struct BirdLook
@@ -333,17 +333,53 @@ struct BirdLook
 
 const BirdLook kBirds[3] = {
     // A jay: bright blue above, white below, a crest, a black necklace, wings barred black and white.
-    {"jay", {0.20f, 0.40f, 0.85f}, {0.93f, 0.93f, 0.95f}, {0.85f, 0.87f, 0.92f}, {0.25f, 0.45f, 0.90f},
-     {0.92f, 0.93f, 0.96f}, {0.18f, 0.38f, 0.88f}, {0.05f, 0.05f, 0.07f}, {0.16f, 0.33f, 0.80f},
-     {0.08f, 0.08f, 0.08f}, {0.20f, 0.20f, 0.22f}, true, true, false, false},
+    {"jay",
+     {0.20f, 0.40f, 0.85f},
+     {0.93f, 0.93f, 0.95f},
+     {0.85f, 0.87f, 0.92f},
+     {0.25f, 0.45f, 0.90f},
+     {0.92f, 0.93f, 0.96f},
+     {0.18f, 0.38f, 0.88f},
+     {0.05f, 0.05f, 0.07f},
+     {0.16f, 0.33f, 0.80f},
+     {0.08f, 0.08f, 0.08f},
+     {0.20f, 0.20f, 0.22f},
+     true,
+     true,
+     false,
+     false},
     // A robin: olive brown above, an orange-red face and breast, a pale belly.
-    {"robin", {0.42f, 0.34f, 0.22f}, {0.90f, 0.88f, 0.84f}, {0.95f, 0.42f, 0.12f}, {0.42f, 0.34f, 0.22f},
-     {0.95f, 0.42f, 0.12f}, {0.38f, 0.30f, 0.19f}, {0.30f, 0.24f, 0.15f}, {0.36f, 0.29f, 0.19f},
-     {0.12f, 0.10f, 0.08f}, {0.50f, 0.36f, 0.28f}, false, false, false, false},
+    {"robin",
+     {0.42f, 0.34f, 0.22f},
+     {0.90f, 0.88f, 0.84f},
+     {0.95f, 0.42f, 0.12f},
+     {0.42f, 0.34f, 0.22f},
+     {0.95f, 0.42f, 0.12f},
+     {0.38f, 0.30f, 0.19f},
+     {0.30f, 0.24f, 0.15f},
+     {0.36f, 0.29f, 0.19f},
+     {0.12f, 0.10f, 0.08f},
+     {0.50f, 0.36f, 0.28f},
+     false,
+     false,
+     false,
+     false},
     // A sparrow: warm brown streaked back, a grey crown, white cheeks, a black bib, a buff belly.
-    {"sparrow", {0.55f, 0.38f, 0.22f}, {0.80f, 0.76f, 0.66f}, {0.70f, 0.68f, 0.64f}, {0.50f, 0.50f, 0.52f},
-     {0.88f, 0.87f, 0.84f}, {0.58f, 0.40f, 0.22f}, {0.92f, 0.90f, 0.86f}, {0.40f, 0.30f, 0.20f},
-     {0.20f, 0.18f, 0.16f}, {0.62f, 0.48f, 0.40f}, false, false, true, true},
+    {"sparrow",
+     {0.55f, 0.38f, 0.22f},
+     {0.80f, 0.76f, 0.66f},
+     {0.70f, 0.68f, 0.64f},
+     {0.50f, 0.50f, 0.52f},
+     {0.88f, 0.87f, 0.84f},
+     {0.58f, 0.40f, 0.22f},
+     {0.92f, 0.90f, 0.86f},
+     {0.40f, 0.30f, 0.20f},
+     {0.20f, 0.18f, 0.16f},
+     {0.62f, 0.48f, 0.40f},
+     false,
+     false,
+     true,
+     true},
 };
 
 void BuildBird(Model& model, const BirdLook& look)
@@ -355,16 +391,19 @@ void BuildBird(Model& model, const BirdLook& look)
     // the jay's necklace a black ring at the front.
     {
         Regions r(5); // back, breast, belly, streak, necklace
-        Ellipsoid(r, Vec3(0, 0, 0), Vec3(22, 22, 50), 14, 20, [&](const Vec3& u) -> size_t {
-            if (look.necklace && u.z < -0.55f && u.z > -0.72f && u.y < 0.4f)
-                return 4;
-            if (u.y > 0.15f) {
-                if (look.streaks && std::fabs(std::fmod(std::fabs(u.x) * 6.0f + u.z * 1.5f + 4.0f, 1.0f)) < 0.25f)
-                    return 3;
-                return 0;
-            }
-            return u.z < 0.1f ? 1 : 2;
-        }, 0.9f, 0.8f);
+        Ellipsoid(
+            r, Vec3(0, 0, 0), Vec3(22, 22, 50), 14, 20,
+            [&](const Vec3& u) -> size_t {
+                if (look.necklace && u.z < -0.55f && u.z > -0.72f && u.y < 0.4f)
+                    return 4;
+                if (u.y > 0.15f) {
+                    if (look.streaks && std::fabs(std::fmod(std::fabs(u.x) * 6.0f + u.z * 1.5f + 4.0f, 1.0f)) < 0.25f)
+                        return 3;
+                    return 0;
+                }
+                return u.z < 0.1f ? 1 : 2;
+            },
+            0.9f, 0.8f);
         AddRegions(*body, r, {look.back, look.breast, look.belly, {0.25f, 0.17f, 0.10f}, {0.04f, 0.04f, 0.05f}});
         // Legs and toes.
         Shape legs;
@@ -398,7 +437,8 @@ void BuildBird(Model& model, const BirdLook& look)
     ModelNode* beak = Node(model, *head, "beak", kBeakAt);
     {
         Regions r(1);
-        Ellipsoid(r, Vec3(0, 0, -4), Vec3(3.5f, 3.0f, 10.0f), 6, 8, [](const Vec3&) -> size_t { return 0; }, 0.15f);
+        Ellipsoid(
+            r, Vec3(0, 0, -4), Vec3(3.5f, 3.0f, 10.0f), 6, 8, [](const Vec3&) -> size_t { return 0; }, 0.15f);
         AddRegions(*beak, r, {look.beak});
     }
     ModelNode* tail = Node(model, *body, "tail", kTailAt);
@@ -626,7 +666,9 @@ bool Dot(float u, float v, float cu, float cv, float r)
 
 const ButterflyLook kButterflies[6] = {
     // Charaxes: rich orange-brown, a dark outer band with a row of orange spots, dark base.
-    {"charaxes", {0.20f, 0.12f, 0.06f}, [](float u, float v, float e) -> Rgb {
+    {"charaxes",
+     {0.20f, 0.12f, 0.06f},
+     [](float u, float v, float e) -> Rgb {
          if (u < 0.12f)
              return {0.30f, 0.16f, 0.06f};
          if (e < 0.22f) {
@@ -637,9 +679,12 @@ const ButterflyLook kButterflies[6] = {
          }
          return Lerp({0.82f, 0.38f, 0.08f}, {0.62f, 0.26f, 0.06f}, v);
      },
-     1.0f, 0.12f},
+     1.0f,
+     0.12f},
     // Ideopsis: pale bluish white between bold black veins, a black border with white spots.
-    {"ideopsis", {0.08f, 0.08f, 0.08f}, [](float u, float v, float e) -> Rgb {
+    {"ideopsis",
+     {0.08f, 0.08f, 0.08f},
+     [](float u, float v, float e) -> Rgb {
          if (e < 0.14f) {
              const bool spot = Spotted(u, v, 12.0f);
              if (std::fabs(e - 0.07f) < 0.02f && spot)
@@ -650,9 +695,12 @@ const ButterflyLook kButterflies[6] = {
              return {0.08f, 0.08f, 0.09f};
          return {0.86f, 0.92f, 0.96f};
      },
-     0.95f, 0.0f},
+     0.95f,
+     0.0f},
     // Loxolomia: a moth in warm browns with dark wavy lines and a small eyespot on each wing.
-    {"loxolomia", {0.30f, 0.20f, 0.12f}, [](float u, float v, float e) -> Rgb {
+    {"loxolomia",
+     {0.30f, 0.20f, 0.12f},
+     [](float u, float v, float e) -> Rgb {
          // A dark fringe, then the eyespot and the wavy lines.
          if (e < 0.035f)
              return {0.30f, 0.19f, 0.10f};
@@ -664,9 +712,12 @@ const ButterflyLook kButterflies[6] = {
                  return {0.22f, 0.12f, 0.06f};
          return Lerp({0.62f, 0.46f, 0.30f}, {0.50f, 0.34f, 0.20f}, u);
      },
-     0.9f, 0.35f},
+     0.9f,
+     0.35f},
     // Monarch: orange with black veins, a black border with two rows of white dots, a black forewing tip.
-    {"monarch", {0.05f, 0.05f, 0.05f}, [](float u, float v, float e) -> Rgb {
+    {"monarch",
+     {0.05f, 0.05f, 0.05f},
+     [](float u, float v, float e) -> Rgb {
          if (e < 0.13f) {
              // Two rows of white dots along the border.
              if ((std::fabs(e - 0.045f) < 0.018f && Spotted(u, v, 22.0f)) ||
@@ -680,9 +731,12 @@ const ButterflyLook kButterflies[6] = {
              return {0.06f, 0.05f, 0.04f};
          return Lerp({0.98f, 0.55f, 0.08f}, {0.92f, 0.45f, 0.05f}, v);
      },
-     1.0f, 0.0f},
+     1.0f,
+     0.0f},
     // Morpho: shining blue, a black border and front edge, small white spots near the edge.
-    {"morpho", {0.10f, 0.08f, 0.06f}, [](float u, float v, float e) -> Rgb {
+    {"morpho",
+     {0.10f, 0.08f, 0.06f},
+     [](float u, float v, float e) -> Rgb {
          if (e < 0.16f || v < 0.06f) {
              const bool spot = Spotted(u, v, 9.0f);
              if (std::fabs(e - 0.08f) < 0.018f && spot)
@@ -692,9 +746,12 @@ const ButterflyLook kButterflies[6] = {
          const float sheen = 0.5f + 0.5f * std::sin(u * 9.0f + v * 5.0f);
          return Lerp({0.05f, 0.45f, 0.95f}, {0.25f, 0.75f, 1.0f}, sheen * 0.6f);
      },
-     1.0f, 0.0f},
+     1.0f,
+     0.0f},
     // Tiger swallowtail: yellow with black stripes across, a black border, blue and orange spots by the tail.
-    {"tiger", {0.10f, 0.09f, 0.05f}, [](float u, float v, float e) -> Rgb {
+    {"tiger",
+     {0.10f, 0.09f, 0.05f},
+     [](float u, float v, float e) -> Rgb {
          if (e < 0.15f) {
              const bool spot = Spotted(u, v, 10.0f);
              if (v > 0.8f && std::fabs(e - 0.075f) < 0.03f)
@@ -708,7 +765,8 @@ const ButterflyLook kButterflies[6] = {
                  return {0.06f, 0.05f, 0.04f};
          return {0.98f, 0.84f, 0.20f};
      },
-     0.95f, 0.45f},
+     0.95f,
+     0.45f},
 };
 
 // The right wing's outline (x across, z from the head forwards at -z... the head is +z): the forewing reaching
@@ -716,7 +774,7 @@ const ButterflyLook kButterflies[6] = {
 std::vector<Vec3> WingOutline(const ButterflyLook& look, float sx)
 {
     const float f = look.forewing;
-    std::vector<Vec3> points = {{0.0f, 0.0f, 0.5f},         {sx * 1.0f * f, 0.0f, 1.7f}, {sx * 2.6f * f, 0.0f, 2.0f},
+    std::vector<Vec3> points = {{0.0f, 0.0f, 0.5f},          {sx * 1.0f * f, 0.0f, 1.7f}, {sx * 2.6f * f, 0.0f, 2.0f},
                                 {sx * 3.1f * f, 0.0f, 1.4f}, {sx * 2.6f, 0.0f, 0.1f},     {sx * 2.2f, 0.0f, -0.9f},
                                 {sx * 1.6f, 0.0f, -1.6f}};
     if (look.tail > 0.0f)
@@ -748,7 +806,8 @@ Image32 PaintWing(const ButterflyLook& look)
             if ((b.y > v) != (a.y > v) && u < (a.x - b.x) * (v - b.y) / (a.y - b.y) + b.x)
                 inside = !inside;
             const float dx = a.x - b.x, dy = a.y - b.y;
-            const float t = std::clamp(((u - b.x) * dx + (v - b.y) * dy) / std::max(dx * dx + dy * dy, 1e-9f), 0.0f, 1.0f);
+            const float t =
+                std::clamp(((u - b.x) * dx + (v - b.y) * dy) / std::max(dx * dx + dy * dy, 1e-9f), 0.0f, 1.0f);
             const float ex = b.x + dx * t - u, ey = b.y + dy * t - v;
             best = std::min(best, std::sqrt(ex * ex + ey * ey));
         }
@@ -819,9 +878,10 @@ std::unique_ptr<AnimationClip> ButterflyClip(const std::string& name, bool flyin
 
 // ---- Koi
 
-const std::vector<std::pair<std::string, Vec3>> kFishParts = {
-    {"Body", Vec3(0, 0, 0)}, {"Tail", Vec3(0, 0, -9.5f)}, {"FinL", Vec3(-2.2f, -1.2f, 4.5f)},
-    {"FinR", Vec3(2.2f, -1.2f, 4.5f)}};
+const std::vector<std::pair<std::string, Vec3>> kFishParts = {{"Body", Vec3(0, 0, 0)},
+                                                              {"Tail", Vec3(0, 0, -9.5f)},
+                                                              {"FinL", Vec3(-2.2f, -1.2f, 4.5f)},
+                                                              {"FinR", Vec3(2.2f, -1.2f, 4.5f)}};
 
 struct KoiLook
 {
@@ -843,26 +903,38 @@ const Rgb kRed{0.90f, 0.22f, 0.10f};
 const Rgb kBlack{0.06f, 0.06f, 0.07f};
 
 const KoiLook kKoi[7] = {
-    {"fish_gold", [](const Vec3& u) -> size_t { return u.y > 0.3f ? 0 : 1; },
-     {{1.0f, 0.72f, 0.18f}, {1.0f, 0.82f, 0.40f}}, {1.0f, 0.78f, 0.35f}},
-    {"fish_hi", [](const Vec3& u) -> size_t { return u.y > -0.2f ? 0 : 1; },
-     {{0.95f, 0.30f, 0.08f}, {0.98f, 0.55f, 0.30f}}, {0.98f, 0.50f, 0.28f}},
-    {"fish_ki", [](const Vec3& u) -> size_t { return u.y > -0.2f ? 0 : 1; },
-     {{0.98f, 0.86f, 0.20f}, {0.99f, 0.93f, 0.55f}}, {0.99f, 0.90f, 0.50f}},
-    {"fish_kohaku", [](const Vec3& u) -> size_t { return u.y > -0.3f && Blotch(u, 11) > 0.5f ? 1 : 0; },
-     {kWhite, kRed}, kWhite},
-    {"fish_shiro", [](const Vec3& u) -> size_t { return Blotch(u, 23) > 0.45f || u.y < -0.6f ? 0 : 1; },
-     {kBlack, kWhite}, {0.85f, 0.85f, 0.85f}},
+    {"fish_gold",
+     [](const Vec3& u) -> size_t { return u.y > 0.3f ? 0 : 1; },
+     {{1.0f, 0.72f, 0.18f}, {1.0f, 0.82f, 0.40f}},
+     {1.0f, 0.78f, 0.35f}},
+    {"fish_hi",
+     [](const Vec3& u) -> size_t { return u.y > -0.2f ? 0 : 1; },
+     {{0.95f, 0.30f, 0.08f}, {0.98f, 0.55f, 0.30f}},
+     {0.98f, 0.50f, 0.28f}},
+    {"fish_ki",
+     [](const Vec3& u) -> size_t { return u.y > -0.2f ? 0 : 1; },
+     {{0.98f, 0.86f, 0.20f}, {0.99f, 0.93f, 0.55f}},
+     {0.99f, 0.90f, 0.50f}},
+    {"fish_kohaku",
+     [](const Vec3& u) -> size_t { return u.y > -0.3f && Blotch(u, 11) > 0.5f ? 1 : 0; },
+     {kWhite, kRed},
+     kWhite},
+    {"fish_shiro",
+     [](const Vec3& u) -> size_t { return Blotch(u, 23) > 0.45f || u.y < -0.6f ? 0 : 1; },
+     {kBlack, kWhite},
+     {0.85f, 0.85f, 0.85f}},
     {"fish_tashio",
      [](const Vec3& u) -> size_t {
          if (u.y > -0.2f && Blotch(u, 37) > 0.58f)
              return 2;
          return u.y > -0.3f && Blotch(u, 5) > 0.5f ? 1 : 0;
      },
-     {kWhite, kRed, kBlack}, kWhite},
+     {kWhite, kRed, kBlack},
+     kWhite},
     {"fish_tancho",
      [](const Vec3& u) -> size_t { return u.z > 0.62f && u.z < 0.9f && u.y > 0.35f && std::fabs(u.x) < 0.6f ? 1 : 0; },
-     {kWhite, kRed}, kWhite},
+     {kWhite, kRed},
+     kWhite},
 };
 
 void BuildKoi(Model& model, const KoiLook& look)
@@ -873,14 +945,17 @@ void BuildKoi(Model& model, const KoiLook& look)
     {
         Regions r(look.colours.size() + 1);
         // The body from z -10 (tail root) to +11 (head), 6 wide and 5 tall, narrowing towards the tail.
-        Ellipsoid(r, Vec3(0, 0, 0.5f), Vec3(3.0f, 2.5f, 10.5f), 16, 20, [&](const Vec3& u) -> size_t {
-            // The unit sphere runs from -z at ring 0; the head is +z here.
-            const Vec3 w(u.x, u.y, u.z);
-            // Eyes.
-            if (std::fabs(u.x) > 0.6f && u.z > 0.8f && u.y > -0.1f && u.y < 0.35f)
-                return look.colours.size();
-            return look.pattern(w);
-        }, 1.0f, 0.35f);
+        Ellipsoid(
+            r, Vec3(0, 0, 0.5f), Vec3(3.0f, 2.5f, 10.5f), 16, 20,
+            [&](const Vec3& u) -> size_t {
+                // The unit sphere runs from -z at ring 0; the head is +z here.
+                const Vec3 w(u.x, u.y, u.z);
+                // Eyes.
+                if (std::fabs(u.x) > 0.6f && u.z > 0.8f && u.y > -0.1f && u.y < 0.35f)
+                    return look.colours.size();
+                return look.pattern(w);
+            },
+            1.0f, 0.35f);
         std::vector<Rgb> colours = look.colours;
         colours.push_back(kBlack);
         AddRegions(*body, r, colours);
@@ -893,8 +968,13 @@ void BuildKoi(Model& model, const KoiLook& look)
     {
         // A forked tail standing upright.
         Shape s;
-        UprightFan(s, {{0, 0.3f, 0.5f}, {0, 3.2f, -4.5f}, {0, 1.0f, -3.5f}, {0, 0, -2.6f}, {0, -1.0f, -3.5f},
-                       {0, -3.2f, -4.5f}, {0, -0.3f, 0.5f}});
+        UprightFan(s, {{0, 0.3f, 0.5f},
+                       {0, 3.2f, -4.5f},
+                       {0, 1.0f, -3.5f},
+                       {0, 0, -2.6f},
+                       {0, -1.0f, -3.5f},
+                       {0, -3.2f, -4.5f},
+                       {0, -0.3f, 0.5f}});
         AddShape(*tail, s, Colour(look.fins));
     }
     for (int side = 0; side < 2; ++side) {
@@ -990,15 +1070,15 @@ int main(int argc, char** argv)
         // Birds.
         std::vector<Model*> birds;
         for (const BirdLook& look : kBirds) {
-            Model* model = EmitKeptModel(data / "bird" / (std::string(look.name) + ".ism"),
-                                         [&look](Model& m) { BuildBird(m, look); }, kept);
+            Model* model = EmitKeptModel(
+                data / "bird" / (std::string(look.name) + ".ism"), [&look](Model& m) { BuildBird(m, look); }, kept);
             ok = ok && model;
             if (model)
                 birds.push_back(model);
         }
-        for (const char* clip : {"bird_idle0.isa", "bird_idle1.isa", "bird_idle2.isa", "bird_idle3.isa",
-                                 "bird_idle4.isa", "bird_idle5.isa", "bird_takeoff.isa", "bird_prepland.isa",
-                                 "bird_land.isa"})
+        for (const char* clip :
+             {"bird_idle0.isa", "bird_idle1.isa", "bird_idle2.isa", "bird_idle3.isa", "bird_idle4.isa",
+              "bird_idle5.isa", "bird_takeoff.isa", "bird_prepland.isa", "bird_land.isa"})
             ok = ok && EmitClip(data / "bird" / clip, BirdClip(clip), birds);
         for (size_t i = 0; i < 3 && ok; ++i) {
             for (const char* kind : {"_fly.isa", "_glide.isa"}) {
@@ -1009,22 +1089,24 @@ int main(int argc, char** argv)
         // Butterflies.
         std::vector<Model*> butterflies;
         for (const ButterflyLook& look : kButterflies) {
-            ok = ok && maker::EmitPicture(data / "butterfly" / (std::string(look.name) + ".tga"), PaintWing(look), true);
-            Model* model = EmitKeptModel(data / "butterfly" / (std::string(look.name) + ".ism"),
-                                         [&look](Model& m) { BuildButterfly(m, look); }, kept);
+            ok =
+                ok && maker::EmitPicture(data / "butterfly" / (std::string(look.name) + ".tga"), PaintWing(look), true);
+            Model* model = EmitKeptModel(
+                data / "butterfly" / (std::string(look.name) + ".ism"), [&look](Model& m) { BuildButterfly(m, look); },
+                kept);
             ok = ok && model;
             if (model)
                 butterflies.push_back(model);
         }
-        ok = ok && EmitClip(data / "butterfly" / "butterfly_flying.isa",
-                            ButterflyClip("butterfly_flying.isa", true), butterflies);
+        ok = ok && EmitClip(data / "butterfly" / "butterfly_flying.isa", ButterflyClip("butterfly_flying.isa", true),
+                            butterflies);
         ok = ok && EmitClip(data / "butterfly" / "butterfly_idle.isa", ButterflyClip("butterfly_idle.isa", false),
                             butterflies);
         // Koi and their food.
         std::vector<Model*> koi;
         for (const KoiLook& look : kKoi) {
-            Model* model = EmitKeptModel(data / "fish" / (std::string(look.name) + ".ism"),
-                                         [&look](Model& m) { BuildKoi(m, look); }, kept);
+            Model* model = EmitKeptModel(
+                data / "fish" / (std::string(look.name) + ".ism"), [&look](Model& m) { BuildKoi(m, look); }, kept);
             ok = ok && model;
             if (model)
                 koi.push_back(model);

@@ -26,13 +26,12 @@ namespace {
 
 constexpr float kTiny = 0.000001f;
 // The approach and departure in the perch's frame (x across, y up, z outwards), from the perch outwards.
-const Vec3 kPathTemplate[8] = {{0, 0, 0},       {0, 24, 12},    {0, 48, 36},    {0, 84, 96},
-                               {0, 204, 180},   {0, 324, 312},  {0, 396, 528},  {0, 564, 1236}};
+const Vec3 kPathTemplate[8] = {{0, 0, 0},     {0, 24, 12},   {0, 48, 36},   {0, 84, 96},
+                               {0, 204, 180}, {0, 324, 312}, {0, 396, 528}, {0, 564, 1236}};
 constexpr int kSamplesPerSpan = 32;
 constexpr const char* kClipNames[Bird::kClipCount] = {
-    "bird_idle0.isa", "bird_idle1.isa",   "bird_idle2.isa", "bird_idle3.isa",     "bird_idle4.isa",
-    "bird_idle5.isa", "bird_takeoff.isa", "fly.isa",        "glide.isa",          "bird_prepland.isa",
-    "bird_land.isa"};
+    "bird_idle0.isa",   "bird_idle1.isa", "bird_idle2.isa", "bird_idle3.isa",    "bird_idle4.isa", "bird_idle5.isa",
+    "bird_takeoff.isa", "fly.isa",        "glide.isa",      "bird_prepland.isa", "bird_land.isa"};
 
 float Now()
 {
@@ -65,8 +64,8 @@ void Bird::AddPerch(const Vec3& point)
     PerchList* list = SceneHost::Get().GetPerchList();
     if (!list || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
         return;
-    const float ground = GroundHeightAt(point, nullptr, nullptr, nullptr, nullptr, 3, nullptr, RayQuery::kWater, 0,
-                                        RayQuery::Filter());
+    const float ground =
+        GroundHeightAt(point, nullptr, nullptr, nullptr, nullptr, 3, nullptr, RayQuery::kWater, 0, RayQuery::Filter());
     if (!(std::fabs(ground - point.y) <= kPerchReach))
         return;
     Perch perch;
@@ -359,8 +358,7 @@ void Bird::PerchedStep()
     TurnTowardsTargets();
     UpdateTransform();
     if (Now() >= clipChange || Remaining() <= 0.5f) {
-        if (AnimationClip* idle = clips[static_cast<size_t>(RandomInt(kClipIdleFirst, kClipIdleLast))];
-            player && idle)
+        if (AnimationClip* idle = clips[static_cast<size_t>(RandomInt(kClipIdleFirst, kClipIdleLast))]; player && idle)
             player->Play(*idle, false, 0.5f);
         clipChange = kNever;
     }

@@ -100,10 +100,9 @@ FishFood* PondWildlife::FindNearestFood(const Vec3& position, const Vec3& forwar
     FishFood* nearest = nullptr;
     float best = 1e14f;
     Vec3 bestOffset;
-    food.erase(std::remove_if(food.begin(), food.end(),
-                              [](const ObjectHandle& handle) {
-                                  return Resolve<FishFood>(handle, ClassIds::FishFood) == nullptr;
-                              }),
+    food.erase(std::remove_if(
+                   food.begin(), food.end(),
+                   [](const ObjectHandle& handle) { return Resolve<FishFood>(handle, ClassIds::FishFood) == nullptr; }),
                food.end());
     for (const ObjectHandle& handle : food) {
         FishFood* pellet = Resolve<FishFood>(handle, ClassIds::FishFood);

@@ -10,6 +10,8 @@
 // The scene needs the running program; its fixture checks its class.
 TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
 {
+    // One row a line, in the class table's order.
+    // clang-format off
     EXPECT_EQ(ExpectRowsCreateTheirOwnClasses({"Scene"}), (std::vector<std::string>{"LightEffect",
                                                                                     "ParticleEmitter",
                                                                                     "Skybox",
@@ -52,4 +54,5 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Butterfly",
                                                                                     "Fish",
                                                                                     "FishFood"}));
+    // clang-format on
 }

@@ -71,10 +71,9 @@ protected:
         WaterFeatureFixture::SetUp();
         if (HasFatalFailure())
             return;
-        std::filesystem::copy(std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "wildlife",
-                              folder->Path("data/wildlife"),
-                              std::filesystem::copy_options::overwrite_existing |
-                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy(
+            std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "wildlife", folder->Path("data/wildlife"),
+            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
         FrameClock::SetRunningTime(1000.0f);
         FrameClock::SetTimeStep(kStep);
         RandomSeed = 74;
@@ -196,8 +195,8 @@ TEST_F(WildlifeTest, TheWildlifeAmountAndTheTimeOfDayDecideWhatComesAndTheStopTa
         int butterflies;
         bool fish;
     };
-    const Case cases[] = {{0, 1, 0, 0, false},  {1, 1, 2, 2, true},  {2, 1, 8, 4, true},  {3, 1, 16, 6, true},
-                          {0, 5, 0, 0, false},  {1, 5, 0, 0, true},  {2, 5, 0, 0, true},  {3, 5, 0, 0, true},
+    const Case cases[] = {{0, 1, 0, 0, false},  {1, 1, 2, 2, true},  {2, 1, 8, 4, true}, {3, 1, 16, 6, true},
+                          {0, 5, 0, 0, false},  {1, 5, 0, 0, true},  {2, 5, 0, 0, true}, {3, 5, 0, 0, true},
                           {-1, 1, 0, 0, false}, {99, 1, 0, 0, false}};
     for (const Case& c : cases) {
         settings->wildlifeAmount = c.amount;
@@ -392,8 +391,11 @@ TEST_F(WildlifeTest, AWalkerCloseByOrAThrownPelletMakesAPerchedBirdTakeOff)
         bool takesOff;
     };
     // Low eyes count only the horizontal distance; from 192 up the height counts too.
-    const Case cases[] = {{Vec3(30, 100, 0), true}, {Vec3(40, 100, 0), false}, {Vec3(20, 180, 20), true},
-                          {Vec3(10, 200, 10), false}, {Vec3(10, 20, 10), true}};
+    const Case cases[] = {{Vec3(30, 100, 0), true},
+                          {Vec3(40, 100, 0), false},
+                          {Vec3(20, 180, 20), true},
+                          {Vec3(10, 200, 10), false},
+                          {Vec3(10, 20, 10), true}};
     for (const Case& c : cases) {
         Bird* bird = MakeBird(2);
         bird->StartArrival();
@@ -736,8 +738,8 @@ TEST_F(WildlifeTest, APelletOnThePondFloatsBobsAndGoesAfterTwoMinutesAndThe32ndM
 
 TEST_F(WildlifeTest, PelletsFlyOnThroughAFountainsBasinWater)
 {
-    MakeModel("data\\fountain\\pool.ism",
-              {{"basin", Solid(Vec3(-40, 0, -40), Vec3(40, 1, 40))}, {"fx_pool", Solid(Vec3(-38, 3, -38), Vec3(38, 3.5f, 38))}});
+    MakeModel("data\\fountain\\pool.ism", {{"basin", Solid(Vec3(-40, 0, -40), Vec3(40, 1, 40))},
+                                           {"fx_pool", Solid(Vec3(-38, 3, -38), Vec3(38, 3.5f, 38))}});
     Fountain* fountain = AddFountain("data\\fountain\\pool.ism", Vec3(1000, 0, 1000));
     Settle();
     StartWalkthrough({fountain});
