@@ -252,6 +252,23 @@ TEST_F(WildlifeTest, RecordsOfWildlifeOpenWithoutThemInBoundedTime)
     EXPECT_LT(seconds, 5.0);
 }
 
+TEST_F(WildlifeTest, MissingModelsAndClipsGiveTheDefaultsAndNothingBreaks)
+{
+    std::filesystem::remove_all(folder->Path("data/wildlife"));
+    SquarePond(300, 300, 200);
+    settings->wildlifeAmount = 3;
+    settings->SetTimeOfDay(1);
+    ASSERT_TRUE(scene->StartLiveview());
+    EXPECT_EQ(Count(ClassIds::Bird), 16);
+    EXPECT_EQ(Count(ClassIds::Butterfly), 6);
+    for (Bird* bird : All<Bird>(ClassIds::Bird))
+        ASSERT_NE(bird->GetModel(), nullptr);
+    Run(2.0f);
+    scene->StopLiveview();
+    scene->CommitChanges(true);
+    EXPECT_EQ(Count(ClassIds::Actor), 0);
+}
+
 TEST_F(WildlifeTest, TwoActorsOfOneModelAnimateApart)
 {
     StartPerches();
