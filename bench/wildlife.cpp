@@ -127,12 +127,12 @@ void BM_OfferPerches(benchmark::State& state)
     }
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i)
-            Bird::AddPerch(Vec3(400.0f + static_cast<float>(i % 20) * 60.0f, 0.0f,
-                                400.0f + static_cast<float>(i / 20) * 90.0f));
+            Bird::AddPerch(
+                Vec3(400.0f + static_cast<float>(i % 20) * 60.0f, 0.0f, 400.0f + static_cast<float>(i / 20) * 90.0f));
     }
     PerchList* list = lot.scene->GetPerchList();
-    state.counters["offered"] = list ? static_cast<double>(list->GetCount()) / static_cast<double>(state.iterations())
-                                     : 0.0;
+    state.counters["offered"] =
+        list ? static_cast<double>(list->GetCount()) / static_cast<double>(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_OfferPerches)->Unit(benchmark::kMillisecond);
 
