@@ -9,6 +9,8 @@
 #include "platform/seam/Seam.h"
 
 class Control;
+class ModelNode;
+struct Matrix;
 
 // One place a bird may land on during the walkthrough.
 struct Perch
@@ -39,6 +41,16 @@ public:
     // The record at the index; null outside the list.
     Perch* GetAt(int index);
 
+    // A free perch for the bird, which becomes its occupant: up to kClaimTries random picks, the first whose perch
+    // is free and has no perch occupied by another bird within kSpacing. Null when every try fails, and at once on
+    // an empty list.
+    Perch* Claim(const ObjectHandle& bird);
+    // The perch is free again (nothing unless both are given).
+    static void Release(const ObjectHandle& bird, Perch* perch);
+
+    static constexpr int kClaimTries = 50;
+    static constexpr float kSpacing = 48.0f;
+
 private:
     // One allocation per record, so a record never moves once added.
     std::vector<std::unique_ptr<Perch>> perches;
@@ -51,6 +63,9 @@ class PerchHost : public Seam<PerchHost>
 public:
     // A perch at the point, offered by the owner. Default: nothing.
     virtual void OfferPerch(const Vec3& point, Control& owner);
+    // A perch at the centre of a model part (the node's meshes and its children's, placed by the node's matrix times
+    // the parent's world matrix), offered by the owner (a placed model's "fx_bird" part). Default: nothing.
+    virtual void OfferPerchAtPart(ModelNode& node, const Matrix& parentMatrix, Control& owner);
 };
 
 extern template class Seam<PerchHost>;

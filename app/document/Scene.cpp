@@ -15,6 +15,7 @@
 #include "app/document/MovieWriter.h"
 #include "app/document/Skybox.h"
 #include "app/document/Settings.h"
+#include "app/document/WildlifeHost.h"
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
@@ -605,6 +606,14 @@ int Scene::CountButterflies(int32_t wildlifeAmount, int32_t timeOfDay)
     return wildlifeAmount * 2;
 }
 
+int Scene::CountBirds(int32_t wildlifeAmount, int32_t timeOfDay)
+{
+    if (timeOfDay == kNoWildlifeTimeOfDay || wildlifeAmount < 1 || wildlifeAmount > 3)
+        return 0;
+    static constexpr int kBirds[3] = {2, 8, 16};
+    return kBirds[wildlifeAmount - 1];
+}
+
 Object* Scene::GetActiveCamera() const
 {
     Control* camera = activeCamera.Resolve();
@@ -646,18 +655,32 @@ void Scene::CreateWildlife()
     const Settings* settings = Settings::Get();
     if (!settings)
         return;
-    const int butterflies = CountButterflies(settings->wildlifeAmount, settings->GetTimeOfDay());
-    // The butterflies and birds set themselves up once their classes exist; until then a class that is not built
-    // makes nothing.
-    for (int i = 0; i < butterflies && ClassIds::Butterfly != 0; ++i) {
-        Control* made = ObjectTable::Get().CreateObject(ClassIds::Butterfly);
-        if (!made)
-            break;
-        if (!made->IsSceneObject()) {
-            ObjectTable::Get().DeleteObject(made);
-            break;
+    // The butterflies, then the birds; each set up by the wildlife's library. A class that is not built makes
+    // nothing.
+    const struct
+    {
+        int classId;
+        int count;
+    } kinds[] = {
+        {ClassIds::Butterfly, CountButterflies(settings->wildlifeAmount, settings->GetTimeOfDay())},
+        {ClassIds::Bird, CountBirds(settings->wildlifeAmount, settings->GetTimeOfDay())},
+    };
+    for (const auto& kind : kinds) {
+        for (int i = 0; i < kind.count && kind.classId != 0; ++i) {
+            Control* made = ObjectTable::Get().CreateObject(kind.classId);
+            if (!made)
+                break;
+            if (!made->IsSceneObject()) {
+                ObjectTable::Get().DeleteObject(made);
+                break;
+            }
+            auto* object = static_cast<Object*>(made);
+            if (!WildlifeHost::Get().SetUpActor(*object)) {
+                ObjectTable::Get().DeleteObject(made);
+                continue;
+            }
+            AddObject(object);
         }
-        AddObject(static_cast<Object*>(made));
     }
 }
 

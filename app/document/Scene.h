@@ -310,6 +310,8 @@ public:
     // The butterflies a walkthrough brings: 2, 4 or 6 for the wildlife amounts 1, 2 and 3, none for any other
     // amount and none in the evening.
     static int CountButterflies(int32_t wildlifeAmount, int32_t timeOfDay);
+    // The birds: 2, 8 or 16 for the wildlife amounts 1, 2 and 3, none otherwise and none in the evening.
+    static int CountBirds(int32_t wildlifeAmount, int32_t timeOfDay);
 
     bool IsLiveviewRunning() const { return liveviewRunning; }
     // The walkthrough's start and stop set the flag (tests too). The frame counter is noted as its start frame;

@@ -137,6 +137,16 @@ void Scene::Host::RemoveEffectsOf(const Object& object)
     scene.RemoveEffectsOf(&object);
 }
 
+PerchList* Scene::Host::GetPerchList() const
+{
+    return scene.GetPerchList();
+}
+
+void Scene::Host::GetSceneBounds(Box& out) const
+{
+    scene.GetBounds(out, true, true);
+}
+
 void Scene::Host::StopWalkthrough()
 {
     scene.StopLiveview();

@@ -51,6 +51,8 @@ public:
     Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner) override;
     bool AttachEffect(Effect& effect, Control* owner) override;
     void RemoveEffectsOf(const Object& object) override;
+    PerchList* GetPerchList() const override;
+    void GetSceneBounds(Box& out) const override;
     // Closing the walkthrough window ends the walkthrough; its system keys minimise the main frame.
     void StopWalkthrough() override;
     void MinimizeMainFrame() override;

@@ -49,7 +49,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Skybox",                ClassIds::Skybox},
         {"WaterRippleEmitter",    ClassIds::WaterRippleEmitter},
         {"Accessory",             ClassIds::Accessory},
-        {"Actor",                 ClassIds::Actor},                   // not built yet
+        {"Actor",                 ClassIds::Actor},
         {"AreaGrader",            ClassIds::AreaGrader},
         {"BuildingLight",         ClassIds::BuildingLight},
         {"Building",              ClassIds::Building},
@@ -156,10 +156,10 @@ ClassTableEntry* ClassTable::GetEntries()
         {"TransformTool",         ClassIds::TransformTool},           // abstract
         {"ZoomTool",              ClassIds::ZoomTool},
         {"SoundEffect",           ClassIds::SoundEffect},
-        {"Bird",                  ClassIds::Bird},                    // not built yet
-        {"Butterfly",             ClassIds::Butterfly},               // not built yet
-        {"Fish",                  ClassIds::Fish},                    // not built yet
-        {"FishFood",              ClassIds::FishFood},                // not built yet
+        {"Bird",                  ClassIds::Bird},
+        {"Butterfly",             ClassIds::Butterfly},
+        {"Fish",                  ClassIds::Fish},
+        {"FishFood",              ClassIds::FishFood},
     };
     // clang-format on
     return entries;

@@ -113,6 +113,7 @@ Pond::Pond(const ObjectHandle& ownHandle) : Region(ownHandle)
 
 Pond::~Pond()
 {
+    wildlife.reset();
     water.reset();
     AssignResource(rockTexture, static_cast<Texture*>(nullptr));
     AssignResource(rockModel, static_cast<Model*>(nullptr));
@@ -335,6 +336,10 @@ bool Pond::DrawOutline(DrawContext& context)
     if (!Region::DrawOutline(context))
         return false;
     rockModel->Draw(context);
+    if (wildlife) {
+        wildlife->Step();
+        wildlife->DrawFish(context);
+    }
     if (water) {
         water->Material.Color.a = 1.0f - transparency * 0.01f;
         water->Draw(context);
@@ -402,12 +407,18 @@ void Pond::BeginLiveview()
     BuildWater();
 }
 
-void Pond::PrepareLiveview() {}
+void Pond::PrepareLiveview()
+{
+    // The old list goes (with its fish) before the new one fills.
+    wildlife.reset();
+    wildlife = PondLifeMaker::Get().MakeLife(*this);
+}
 
 void Pond::EndLiveview()
 {
     if (water)
         water->ClearRipples();
+    wildlife.reset();
 }
 
 // ---- Lighting

@@ -8,6 +8,7 @@
 #include "engine/water/WaterRippleTarget.h"
 #include "engine/water/WaterSurface.h"
 #include "objects/terrain/ground/Region.h"
+#include "objects/water/PondLife.h"
 #include "objects/water/RockBorder.h"
 
 class Model;
@@ -105,6 +106,8 @@ public:
     int32_t WaterCellAt(const Vec3& point) const;
 
     WaterSurface* GetWater() const { return water.get(); }
+    // The fish and floating food of the running walkthrough; null outside it.
+    PondLife* GetWildlife() const { return wildlife.get(); }
     float GetWaterLevel() const { return waterLevel; }
     float GetRimLow() const { return rimLow; }
     float GetDepth() const { return -topologyHeight; }
@@ -134,6 +137,7 @@ private:
     void EnsureRockChannel();
 
     std::unique_ptr<WaterSurface> water;
+    std::unique_ptr<PondLife> wildlife;
     float waterLevel = 0.0f;
     float rimLow = 0.0f;
     float transparency = kDefaultTransparency;

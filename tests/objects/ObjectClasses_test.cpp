@@ -17,6 +17,7 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "Skybox",
                                                                                     "WaterRippleEmitter",
                                                                                     "Accessory",
+                                                                                    "Actor",
                                                                                     "AreaGrader",
                                                                                     "BuildingLight",
                                                                                     "Building",
@@ -58,6 +59,10 @@ TEST(ObjectClassesTest, TheRowsCreateObjectsThatKnowTheirRows)
                                                                                     "TreeEditor",
                                                                                     "Waterfall",
                                                                                     "Window",
-                                                                                    "SoundEffect"}));
+                                                                                    "SoundEffect",
+                                                                                    "Bird",
+                                                                                    "Butterfly",
+                                                                                    "Fish",
+                                                                                    "FishFood"}));
     // clang-format on
 }

@@ -20,6 +20,8 @@
 #include "core/base/FrameClock.h"
 #include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
+#include "objects/walkthrough/FishFood.h"
 #include "platform/input/VirtualKeys.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/walkthrough/LiveviewTool.h"
@@ -466,6 +468,30 @@ TEST_F(WalkthroughTest, ALeftClickThrowsFivePelletsOnlyOnceTheirClassIsBuilt)
         directions.insert({pellet->velocity.x, pellet->velocity.y});
     }
     EXPECT_GT(directions.size(), 1u) << "slightly different directions";
+}
+
+TEST_F(WalkthroughTest, TheThrownPelletsAreTheWildlifesFishFoodInFlight)
+{
+    LiveviewTool* tool = Start();
+    Frame(*tool);
+    // The pellet's model, made here (this fixture has no data folder).
+    if (!Resources::Get().GetRegistry(Resources::RegistryKind::Models)->Find(FishFood::kModel))
+        Resources::CreateModel(FishFood::kModel);
+    ClassTable::Install("FishFood", CreateInstance<FishFood>);
+    EXPECT_TRUE(tool->OnLButtonDown(ScreenPoint(400, 300)));
+    scene->CommitChanges(true);
+    ClassTable::Install("FishFood", nullptr);
+    std::vector<FishFood*> pellets;
+    for (int i = 0; i < scene->GetObjects().GetCount(); ++i)
+        if (auto* pellet = dynamic_cast<FishFood*>(scene->GetObjects().GetUpdateObject(i)))
+            pellets.push_back(pellet);
+    ASSERT_EQ(pellets.size(), 5u);
+    for (FishFood* pellet : pellets) {
+        EXPECT_TRUE(pellet->IsFlying());
+        EXPECT_EQ(pellet->GetPosition(), walk.eye - Vec3(0, 6, 0));
+        EXPECT_NEAR(pellet->GetVelocity().Length(), 129.24f, 0.01f);
+        EXPECT_NEAR(pellet->GetExpiry(), FrameClock::GetRunningTime() + FishFood::kLifetime, 1e-3f);
+    }
 }
 
 TEST_F(WalkthroughTest, NoPelletsWhileACameraPathDrivesTheWalk)

@@ -1,5 +1,7 @@
 #include "app/document/objects/SceneHost.h"
 
+#include "core/math/Box.h"
+
 #include <algorithm>
 
 #include "app/document/objects/Object.h"
@@ -89,3 +91,13 @@ bool SceneHost::AttachEffect(Effect&, Control*)
 }
 
 void SceneHost::RemoveEffectsOf(const Object&) {}
+
+PerchList* SceneHost::GetPerchList() const
+{
+    return nullptr;
+}
+
+void SceneHost::GetSceneBounds(Box& out) const
+{
+    out = Box();
+}

@@ -11,6 +11,8 @@ class Control;
 class DrawContext;
 class Effect;
 class Object;
+class PerchList;
+struct Box;
 
 // What a scene object tells and asks the scene it belongs to: that the selection changed (the scene rebuilds its
 // property panel on its next update) and that the object changed (the scene tells its dependents); whether the
@@ -81,6 +83,14 @@ public:
     virtual bool AttachEffect(Effect& effect, Control* owner);
     // The effects the object owns leave the scene's effect list. Default: nothing.
     virtual void RemoveEffectsOf(const Object& object);
+
+    // ---- Wildlife of the walkthrough ----
+
+    // The perches of the running walkthrough; null outside it and without a scene (default).
+    virtual PerchList* GetPerchList() const;
+    // The box of the scene's objects, the terrain and the objects left out of selections included; the empty box
+    // without a scene (default).
+    virtual void GetSceneBounds(Box& out) const;
 };
 
 extern template class Seam<SceneHost>;

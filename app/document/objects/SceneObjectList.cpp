@@ -55,9 +55,11 @@ int StoredObjectClass(const char* name)
     if (const auto* row = dynamic_cast<const ClassTableEntry*>(descriptor); row && !row->CanCreate())
         return 0;
     const int id = descriptor->GetClassId();
-    const bool sceneObjectRow = id == ClassIds::Skybox || (id >= ClassIds::Accessory && id <= ClassIds::Window) ||
-                                (id >= ClassIds::Bird && id <= ClassIds::FishFood);
-    return sceneObjectRow || id > ClassTable::kClassCount ? id : 0;
+    // The walkthrough's wildlife (the actor row and the rows of its kinds) lives only while the walkthrough runs and
+    // is never written: a record of it is refused like an unknown class.
+    const bool actorRow = id == ClassIds::Actor || (id >= ClassIds::Bird && id <= ClassIds::FishFood);
+    const bool sceneObjectRow = id == ClassIds::Skybox || (id >= ClassIds::Accessory && id <= ClassIds::Window);
+    return (sceneObjectRow && !actorRow) || id > ClassTable::kClassCount ? id : 0;
 }
 
 } // namespace
@@ -952,7 +954,7 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
                                  (std::strcmp(name, "Skybox") == 0 && target.hasSkybox);
             const int classId = present ? 0 : StoredObjectClass(name);
             Control* made = classId != 0 ? ObjectTable::Get().CreateObject(classId) : nullptr;
-            if (made && !made->IsSceneObject()) {
+            if (made && (!made->IsSceneObject() || (ClassIds::Actor != 0 && made->IsKindOf(ClassIds::Actor)))) {
                 ObjectTable::Get().DeleteObject(made);
                 made = nullptr;
             }

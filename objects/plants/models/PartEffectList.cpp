@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document/PerchList.h"
+#include "core/base/ClassTable.h"
 #include "core/base/Control.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
@@ -154,6 +156,10 @@ void PartEffectList::Create(Model& model, Control& owner)
                 surface->Material.Color.a = kOpacity;
                 surfaces.push_back(std::move(surface));
             }
+        } else if (StartsWithNoCase(node.name, "fx_bird")) {
+            // A perch for the walkthrough's birds at the part's centre; a fountain offers its own with its water.
+            if (!(ClassIds::Fountain != 0 && owner.IsKindOf(ClassIds::Fountain)))
+                PerchHost::Get().OfferPerchAtPart(node, entry.matrix, owner);
         } else if (StartsWithNoCase(node.name, "fx_rip")) {
             Box box;
             meshes.front()->ExtendBounds(node.matrix * entry.matrix, box);

@@ -54,7 +54,7 @@ public:
 
     // Builds the pools of the model's "fx_pool" parts and starts a ripple on them at the centre of each "fx_rip"
     // part, owned by the owner (the ripples reach the owner's own water only, through AddWaterRipple). "fx_bird"
-    // parts make nothing here: birds come with the walkthrough's wildlife.
+    // parts offer the walkthrough's birds a perch at their centre.
     void Create(Model& model, Control& owner);
     void Clear() { surfaces.clear(); }
     bool IsEmpty() const { return surfaces.empty(); }

@@ -1,0 +1,8 @@
+#include "app/document/WildlifeHost.h"
+
+template class Seam<WildlifeHost>;
+
+bool WildlifeHost::SetUpActor(Object&)
+{
+    return true;
+}
