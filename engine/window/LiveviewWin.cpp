@@ -52,7 +52,11 @@ class LiveviewWin::Window final : public QWindow
 public:
     explicit Window(LiveviewWin& owner) : liveview(owner)
     {
-        setFlags(Qt::Window | Qt::FramelessWindowHint);
+        // Above the other windows: a window manager that keeps a newly shown window from taking the focus away
+        // from the active one, and stacks a full-screen window over the others only while it has the focus, would
+        // otherwise leave the walk mapped under the editor's frame, showing nothing of it. The window is hidden
+        // whenever the walk is not full screen.
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setGeometry(0, 0, 100, 100);
         setCursor(Qt::BlankCursor);
     }
@@ -234,6 +238,7 @@ void LiveviewWin::ShowFullscreen(int32_t backBufferWidth, int32_t backBufferHeig
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(screen->geometry());
     window->showFullScreen();
+    window->raise();
     window->requestActivate();
 }
 

@@ -140,10 +140,29 @@ void WaterfallSheetBuilder::Build(Object& waterfall, ModelNode& node, const Mate
         // Every inner cell beside a clear one clears, then the edges soften.
         SpreadAlpha(colors, columns, rows, 1, 0, 0);
         SmoothImage32(colors, columns, rows, std::max(columns / 2, 4), 1);
+        // The grid's triangles face where a row's step crossed with a column's step points. The water is seen from
+        // where it flows to, so the sheet faces up and outwards whichever way the model's corners run; facing the
+        // rock, it would be culled from every place a visitor stands.
+        const Vec3 down =
+            vertices[static_cast<size_t>(rows - 1) * static_cast<size_t>(columns)].position - vertices[0].position;
+        const Vec3 across = vertices[columns - 1].position - vertices[0].position;
+        if (down.Cross(across).y < 0.0f)
+            FlipWinding(*mesh);
     }
     mesh->ComputeBounds();
     mesh->ComputeNormals(true);
     App::Log("Waterfall build time: %d ms", static_cast<int>(TimeMs() - started));
+}
+
+void WaterfallSheetBuilder::FlipWinding(Mesh& mesh)
+{
+    MeshBufferLock<GfxIndexBuffer> lock(mesh.IndexBuffer, 0);
+    uint16_t* indices = lock.As<uint16_t>();
+    if (!indices)
+        return;
+    const uint32_t count = std::min(lock.CountOf<uint16_t>(), static_cast<uint32_t>(std::max(mesh.IndexCount, 0)));
+    for (uint32_t i = 0; i + 2 < count; i += 3)
+        std::swap(indices[i + 1], indices[i + 2]);
 }
 
 void WaterfallSheetBuilder::FillColumn(MeshVertex* vertices, uint32_t* colors, int32_t stride, const Vec3& pA,
@@ -171,8 +190,10 @@ void WaterfallSheetBuilder::FillColumn(MeshVertex* vertices, uint32_t* colors, i
         Vec3 hit;
         Object* object = nullptr;
         int32_t waterFlag = 0;
+        // The waterfall's own rock is met: the sheet lies on its steps and falls where they drop away (its sheets
+        // are passed by rays).
         const bool found = CastSceneRay(Vec3(q.x, pA.y, q.z), Vec3(q.x, kProbeBottom, q.z), &hit, nullptr, &object,
-                                        owner, &waterFlag, RayQuery::kWater, 0, RayQuery::kPurposeGround, {});
+                                        nullptr, &waterFlag, RayQuery::kWater, 0, RayQuery::kPurposeGround, {});
         const float surface = found ? hit.y : y;
         Object* water = found && waterFlag == 1 ? object : nullptr;
 

@@ -7,6 +7,7 @@
 #include "engine/mesh/MeshVertex.h"
 
 class Material;
+class Mesh;
 class ModelNode;
 class Object;
 
@@ -55,6 +56,9 @@ public:
     int32_t GetRows() const { return rows; }
 
 private:
+    // Each triangle of the mesh turned to face the other way.
+    static void FlipWinding(Mesh& mesh);
+
     bool effects = false;
     float cellSize = kCellSize;
     float sprayScale = 0.0f;

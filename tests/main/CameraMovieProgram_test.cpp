@@ -162,7 +162,8 @@ protected:
 TEST_P(CameraMovieProgramTest, CreateMovieRecordsOnePassOfTheCameraPathAt25FramesASecond)
 {
     if (Hardware())
-        GTEST_SKIP() << "the OpenGL device's movie walkthrough does not end its pass on the private display yet";
+        GTEST_SKIP() << "the OpenGL device's movie ends its pass in only some runs on the private display: in the "
+                        "others every window leaves the window manager's list";
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
     fs::path landscape;

@@ -1,8 +1,7 @@
 // The walkthrough in the running program, on each device, as a user meets it: started on a private X server with a
 // window manager, driven by xdotool, judged by PIL on the screen's grabs. With a landscape of a pond and a few trees,
 // the view's Walkthrough tab, View > "Liveview Walkthrough..." and Ctrl+Enter each bring the walkthrough settings;
-// their OK fills the frame with the walk (started with "-window": the editor's chrome hidden, no sky or ground of
-// the editor; sky above, ground below); the Up arrow held for a second and a 30-pixel move of the pointer each
+// their OK covers the screen with the full-screen walk (none of the editor's chrome shows; sky above, ground below); the Up arrow held for a second and a 30-pixel move of the pointer each
 // change the picture, F1 shows or hides the help panel in the top left corner, and ESC brings the editor back with
 // its chrome and the view it had, the frame maximised in its place as before.
 
@@ -188,31 +187,32 @@ protected:
         Pause(1000);
         return Shot(display, "walk-" + std::to_string(walk));
     }
-    // Across the middle of the walk (right of the help panel): the shares of the upper part that is sky, of the lower
+    // Across the walk's right part (clear of the help panel, which the full-screen picture shows scaled up): the shares of the upper part that is sky, of the lower
     // part that is not, and of the rows of the menu and the tabs that are the grey of the editor's bars.
     static bool Judge(const std::string& shot, const QRect& frame, double& sky, double& ground, double& grey)
     {
-        const JudgeRun run = OutsideJudge::Run("import sys\n"
-                                               "from PIL import Image\n"
-                                               "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                                               "l, t, r, b = (int(v) for v in sys.argv[2:6])\n"
-                                               "px = im.load()\n"
-                                               "def share(rows, test):\n"
-                                               "    n = good = 0\n"
-                                               "    for y in rows:\n"
-                                               "        for x in range(l + 355, l + 395, 2):\n"
-                                               "            n += 1\n"
-                                               "            good += test(px[x, y])\n"
-                                               "    return good / n\n"
-                                               "h = b - t\n"
-                                               "blue = lambda p: p[2] > p[0] + 20 and p[2] > 110\n"
-                                               "sky = share(range(t + 40, t + 100, 3), blue)\n"
-                                               "ground = share(range(b - h // 5, b - 40, 3), lambda p: not blue(p))\n"
-                                               "grey = share(range(t + 8, t + 40, 2), lambda p: abs(p[0] - p[1]) < 6 "
-                                               "and abs(p[1] - p[2]) < 6 and p[0] > 150)\n"
-                                               "print('%.3f %.3f %.3f' % (sky, ground, grey))\n",
-                                               {shot, std::to_string(frame.left()), std::to_string(frame.top()),
-                                                std::to_string(frame.right()), std::to_string(frame.bottom())});
+        const JudgeRun run =
+            OutsideJudge::Run("import sys\n"
+                              "from PIL import Image\n"
+                              "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                              "l, t, r, b = (int(v) for v in sys.argv[2:6])\n"
+                              "px = im.load()\n"
+                              "def share(rows, test):\n"
+                              "    n = good = 0\n"
+                              "    for y in rows:\n"
+                              "        for x in range(l + (r - l) * 80 // 100, l + (r - l) * 84 // 100, 2):\n"
+                              "            n += 1\n"
+                              "            good += test(px[x, y])\n"
+                              "    return good / n\n"
+                              "h = b - t\n"
+                              "blue = lambda p: p[2] > p[0] + 20 and p[2] > 110\n"
+                              "sky = share(range(t + 40, t + 100, 3), blue)\n"
+                              "ground = share(range(b - h // 5, b - 40, 3), lambda p: not blue(p))\n"
+                              "grey = share(range(t + 8, t + 40, 2), lambda p: abs(p[0] - p[1]) < 6 "
+                              "and abs(p[1] - p[2]) < 6 and p[0] > 150)\n"
+                              "print('%.3f %.3f %.3f' % (sky, ground, grey))\n",
+                              {shot, std::to_string(frame.left()), std::to_string(frame.top()),
+                               std::to_string(frame.right()), std::to_string(frame.bottom())});
         if (!run.Ok())
             return false;
         std::istringstream(run.output) >> sky >> ground >> grey;
@@ -294,8 +294,8 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
 {
     PrivateDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    // "window": the walk fills the frame with its chrome hidden instead of switching the device to full screen.
-    std::vector<std::string> arguments{"-window", landscape};
+    // The walk as the program starts it by default: the device switched to full screen.
+    std::vector<std::string> arguments{landscape};
     if (!Hardware())
         arguments.insert(arguments.begin(), "-software");
     std::unique_ptr<ChildProcess> brellow =

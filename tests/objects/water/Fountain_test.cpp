@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,11 +17,15 @@
 #include "app/document/SceneQueries.h"
 #include "app/document/TestRowFactories.h"
 #include "app/document/properties/PropList.h"
+#include "core/base/ObjectTable.h"
 #include "core/io/ByteSink.h"
 #include "engine/effects/ParticleEmitter.h"
 #include "engine/effects/SoundEffect.h"
+#include "engine/sound/SoundSystem.h"
 #include "engine/water/WaterRippleEmitter.h"
 #include "objects/water/FountainWaterBuilder.h"
+#include "platform/sound/SoundDevice.h"
+#include "support/LoopbackMeter.h"
 #include "tests/objects/water/WaterFeatureTestSupport.h"
 
 namespace {
@@ -269,6 +275,48 @@ TEST_F(FountainTest, TheWalkthroughCutsTheWaterAtThePondAndSpraysAndRipplesThere
     EXPECT_EQ(CountEffects(ClassIds::ParticleEmitter), 0);
     EXPECT_EQ(CountEffects(ClassIds::WaterRippleEmitter), 0);
     EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
+}
+
+// The water sound heard on the sound system's loopback device: running water while the walkthrough lasts, its
+// loudness following the fountain's SoundVolume (half the volume, half the amplitude), silence after the end.
+TEST_F(FountainTest, TheWaterSoundIsHeardOnTheLoopbackDeviceAtTheFountainsVolume)
+{
+    std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(22050, 2, SoundSampleType::Float32);
+    ASSERT_NE(output, nullptr) << "no loopback device";
+    LoopbackMeter meter(*output);
+    services.StartSound(app.GetSoundSystem(), std::move(output));
+    std::filesystem::create_directories(folder->Path("data/sound"));
+    std::filesystem::copy_file(std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "sound" / "waterfall_slow.wav",
+                               folder->Path("data/sound/waterfall_slow.wav"),
+                               std::filesystem::copy_options::overwrite_existing);
+    Pond* pond = AddPond(Rectangle(200, 200, 400, 400));
+    Fountain* fountain = AddFountain(Basin("fx_trump", 30.0f), Vec3(400, 0, 400));
+    Settle();
+    // The listener stands at the fountain, nearer than the sound's least distance: no fading with distance.
+    app.GetSoundSystem().SetListener(Vec3(400, 10, 400), Vec3(0, 0, 1), Vec3(0, 1, 0));
+    const auto heard = [&](int32_t volume) {
+        fountain->SetWaterValues(60.0f, 10.0f, 50.0f, 50.0f, volume);
+        StartWalkthrough({pond, fountain});
+        meter.Skip(2205);
+        meter.Render(22050 / 2);
+        const std::pair<double, double> playing(meter.Rms(0), meter.Rms(1));
+        EndWalkthrough({pond, fountain});
+        // The effects go at the next frame's deletions.
+        ObjectTable::Get().RunPendingDeletions();
+        meter.Skip(2205);
+        meter.Render(2205);
+        EXPECT_EQ(meter.Peak(), 0.0) << "the sound goes with the walkthrough";
+        return playing;
+    };
+    const std::pair<double, double> full = heard(100), half = heard(50), none = heard(0);
+    // Running water: loud enough to hear on both sides, never clipped.
+    EXPECT_GT(full.first, 0.02);
+    EXPECT_GT(full.second, 0.02);
+    EXPECT_NEAR(full.first / full.second, 1.0, 0.05);
+    EXPECT_LT(meter.Peak(), 1.0);
+    EXPECT_NEAR(half.first / full.first, 0.5, 0.02);
+    EXPECT_NEAR(half.second / full.second, 0.5, 0.02);
+    EXPECT_LT(none.first, full.first * 1e-3);
 }
 
 TEST_F(FountainTest, SpraySizeAndDensityThinOrStopTheSprays)
