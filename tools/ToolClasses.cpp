@@ -4,6 +4,7 @@
 #include "tools/create/AddAccessoryTool.h"
 #include "tools/create/AddAreaGraderTool.h"
 #include "tools/create/AddBuildingTool.h"
+#include "tools/create/AddDimensionTool.h"
 #include "tools/create/AddEdgingTool.h"
 #include "tools/create/AddHedgeTool.h"
 #include "tools/create/AddLiveviewCameraTool.h"
@@ -17,6 +18,7 @@
 #include "tools/create/AddRetWallTool.h"
 #include "tools/create/AddRockBorderTool.h"
 #include "tools/create/AddStreamTool.h"
+#include "tools/create/AddTextTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddTreeEditorTool.h"
 #include "tools/create/AddWallObjectTool.h"
@@ -57,6 +59,7 @@ void InstallToolClasses()
     ClassTable::Install("AddBuildingTool", CreateInstance<AddBuildingTool>);
     ClassTable::Install("AddBuildingLightTool", CreateInstance<AddBuildingLightTool>);
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
+    ClassTable::Install("AddDimensionTool", CreateInstance<AddDimensionTool>);
     ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
@@ -76,6 +79,7 @@ void InstallToolClasses()
     ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
     ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
+    ClassTable::Install("AddTextTool", CreateInstance<AddTextTool>);
     ClassTable::Install("AddTreeEditorTool", CreateInstance<AddTreeEditorTool>);
     ClassTable::Install("AddShrubEditorTool", CreateInstance<AddShrubEditorTool>);
     ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);

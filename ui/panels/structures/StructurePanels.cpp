@@ -2,6 +2,7 @@
 
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
+#include "ui/panels/structures/AnnotationPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/WallObjectPanels.h"
 
@@ -11,4 +12,6 @@ void InstallStructurePanels()
     PanelFactory::Register<WindowPanel>(ClassIds::Window);
     PanelFactory::Register<DoorPanel>(ClassIds::Door);
     PanelFactory::Register<BuildingLightPanel>(ClassIds::BuildingLight);
+    PanelFactory::Register<DimensionPanel>(ClassIds::Dimension);
+    PanelFactory::Register<TextPanel>(ClassIds::Text);
 }
