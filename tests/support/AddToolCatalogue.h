@@ -99,4 +99,4 @@ inline constexpr AddToolCatalogueRow kAddToolCatalogue[] = {
 };
 
 // The add commands whose object classes land later: their entries and buttons stay disabled.
-inline constexpr int kLaterAddCommands[] = {1216, 1217, 1210, 1235, 1224, 1239, 1240, 1226, 1227, 1214, 1237, 1238};
+inline constexpr int kLaterAddCommands[] = {1216, 1217, 1210, 1235, 1224, 1239, 1240, 1214, 1237, 1238};

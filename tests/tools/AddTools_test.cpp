@@ -151,6 +151,8 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddDoorTool", Gesture::OnWall, {"T4", "N7"}},
         {"AddBuildingLightTool", Gesture::OnWall, {"T4", "N7", "I9(-1)"}},
         {"AddLiveviewCameraTool", Gesture::Outline, {"T4"}},
+        {"AddDimensionTool", Gesture::Outline, {"I4(-1)", "N5"}},
+        {"AddTextTool", Gesture::Click, {"T4", "I5", "I7", "I9(-1)", "N8", "N10", "I6"}},
     };
     return tools;
 }
@@ -310,6 +312,7 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddAreaGraderTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddBuildingTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddHedgeTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddDimensionTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
         Tool* made = scene->SetTool(tool);
@@ -470,6 +473,23 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          false,
          0.0f},
         {"hedge: one point is too few", ClassIds::AddHedgeTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+        {"dimension: open, every corner sharp",
+         ClassIds::AddDimensionTool,
+         {{'L', a}, {'R', b}},
+         "0",
+         true,
+         2,
+         false,
+         1.0f},
+        {"dimension: closing on the first point measures back to it",
+         ClassIds::AddDimensionTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         4,
+         false,
+         1.0f},
+        {"dimension: one point is too few", ClassIds::AddDimensionTool, {{'R', a}}, "0", false, 0, false, 0.0f},
         {"house: closing on the first point makes the same house",
          ClassIds::AddBuildingTool,
          {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
@@ -525,6 +545,7 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddDimensionTool, AddShapeTool::kPickWalkable},
     };
     for (const auto& [toolClass, mode] : picks) {
         Fresh(toolClass);

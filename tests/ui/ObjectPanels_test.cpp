@@ -177,6 +177,8 @@ std::vector<Row> Rows()
          {{10, EditPoints},
           {11, [](const State& s) { return EnabledIf(!s.toolMode && s.editing && s.segments); }},
           {8, Always}}},
+        {"DimensionPanel", &ClassIds::Dimension, 158, 578, {{6, EditPoints}, {4, Always}, {5, Always}}},
+        {"TextPanel", &ClassIds::Text, 157, 577, {{4, Always}, {5, Always}, {8, Always}, {10, Always}}},
         // What hangs on house walls: the size only over objects, the elevation (and a light's colour) in both.
         {"WindowPanel", &ClassIds::Window, 97, 533, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
         {"DoorPanel", &ClassIds::Door, 96, 505, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},

@@ -121,27 +121,37 @@ void Compass::MakeModel()
     char name[32];
     std::snprintf(name, sizeof(name), "Compass%d", App::Get().NextGeneratedNameNumber());
     AssignResource(model, App::CreateModel(name));
-    // One unit square lying flat, facing up, the picture's top towards -z (north on the plan).
+    model->SetRootNode(std::make_unique<ModelNode>(name, model));
+    MakeQuad();
+}
+
+void Compass::MakeQuad()
+{
+    // Meshes live on a device: a compass made before one exists gets its square at its first rebuild.
+    ModelNode* root = model->GetRootNode();
+    if (!CurrentDevice || !root || root->meshes.GetCount() > 0)
+        return;
+    // One unit square lying flat, facing up, the picture's top towards +z (up the plan in the top-down view).
     const Vec3 up(0.0f, 1.0f, 0.0f);
     const MeshVertex vertices[4] = {
-        {Vec3(-0.5f, 0.0f, -0.5f), up, 0.0f, 0.0f},
-        {Vec3(0.5f, 0.0f, -0.5f), up, 1.0f, 0.0f},
-        {Vec3(0.5f, 0.0f, 0.5f), up, 1.0f, 1.0f},
-        {Vec3(-0.5f, 0.0f, 0.5f), up, 0.0f, 1.0f},
+        {Vec3(-0.5f, 0.0f, -0.5f), up, 0.0f, 1.0f},
+        {Vec3(0.5f, 0.0f, -0.5f), up, 1.0f, 1.0f},
+        {Vec3(0.5f, 0.0f, 0.5f), up, 1.0f, 0.0f},
+        {Vec3(-0.5f, 0.0f, 0.5f), up, 0.0f, 0.0f},
     };
     const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
-    auto root = std::make_unique<ModelNode>(name, model);
     root->AddMesh(new Mesh(vertices, indices, 0, 4, 6,
                            Material(Color4(1, 1, 1, 1), static_cast<::Texture*>(nullptr), RenderModeModelAlpha, 0, 0),
                            false));
-    model->SetRootNode(std::move(root));
     model->SetSortMode(0);
     ApplyPicture();
 }
 
 void Compass::ApplyPicture()
 {
-    AssignResource(texture, CurrentDevice ? App::GetTexture(pictureFile) : nullptr);
+    if (!CurrentDevice)
+        return;
+    AssignResource(texture, App::GetTexture(pictureFile));
     if (texture)
         model->SetMaterial(Material(Color4(1, 1, 1, 1), texture, RenderModeModelAlpha, 0, 0));
 }
@@ -175,6 +185,7 @@ void Compass::ResetPosition()
 void Compass::Rebuild()
 {
     SetDirty();
+    MakeQuad();
     const Placement p = UsablePlacement(Settings::Get());
     uint32_t w = 1, h = 1;
     if (texture)

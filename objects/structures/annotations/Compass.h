@@ -90,6 +90,7 @@ public:
 
 private:
     void MakeModel();
+    void MakeQuad();
     void ApplyPicture();
 
     Model* model = nullptr;

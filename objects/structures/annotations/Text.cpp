@@ -231,6 +231,11 @@ void Text::Init(const Vec3& position, const std::string& newText, int32_t newFon
 
 void Text::BuildMeshes()
 {
+    // Meshes live on a device: a label made before one exists builds at its first update after.
+    if (!CurrentDevice) {
+        needsRebuild = true;
+        return;
+    }
     ++buildCount;
     SetDirty();
     ModelNode* root = model->GetRootNode();
