@@ -109,6 +109,7 @@ const OutlineForm& FormOf(OutlineClass kind)
          false,
          {"36.000000", "48.000000"},
          {"6.000000,96.000000,0", "6.000000,120.000000,0"}},
+        {"Dimension", "", "LineColor=4294967104\nElevation=48.000000\n", false, {}, {}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -302,7 +303,7 @@ const std::vector<OutlineClass>& AllOutlineClasses()
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
         OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
-        OutlineClass::Hedge};
+        OutlineClass::Hedge,      OutlineClass::Dimension};
     return classes;
 }
 

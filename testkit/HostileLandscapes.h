@@ -26,6 +26,7 @@ enum class OutlineClass
     HeightGrid,
     Building,
     Hedge,
+    Dimension,
 };
 
 // What an outline's keys hold.
