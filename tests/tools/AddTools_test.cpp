@@ -17,6 +17,7 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/RayQuery.h"
 #include "core/text/StringResource.h"
+#include "objects/structures/annotations/Text.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
@@ -676,7 +677,8 @@ TEST_F(AddToolsTest, TheTwoPointToolsSizeRules)
     EXPECT_EQ(app.GetUndoName(), "Slope");
 }
 
-// A plant clicked onto a patio lands on the patio; an overlay, whose pick takes the terrain only, lands beneath it.
+// A plant clicked onto a patio lands on the patio; an overlay or a text label, whose picks take the terrain only, land
+// beneath it.
 TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
 {
     auto* patio = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
@@ -692,6 +694,13 @@ TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
     auto* overlay = dynamic_cast<Overlay*>(Made());
     ASSERT_NE(overlay, nullptr);
     EXPECT_NEAR(overlay->GetPosition().y, 5.0f, 1e-3f);
+    EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
+    // A text label too lands on the terrain beneath the patio.
+    Fresh(ClassIds::AddTextTool);
+    Make(Gesture::Click, 300, 300);
+    auto* label = dynamic_cast<Text*>(Made());
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->GetPosition().y, 5.0f, 1e-3f);
     EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
 }
 
