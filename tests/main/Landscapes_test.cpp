@@ -63,6 +63,8 @@ std::set<std::string> InstalledObjectClasses()
          ++it)
         classes.insert((*it)[1].str());
     classes.erase("RenderTerrainLMap");
+    // The compass is the scene's own and never saved with the objects: its place is in the settings.
+    classes.erase("Compass");
     return classes;
 }
 
@@ -79,7 +81,7 @@ std::string EveryClassLandscape(std::set<std::string>& classes)
                                  "water_features.qdt", "houses.qdt",
                                  "hedges.qdt",         "house_wallobjects.qdt",
                                  "cameras.qdt",        "water_features_placed.qdt",
-                                 "designers.qdt"};
+                                 "designers.qdt",      "annotations.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

@@ -1150,7 +1150,6 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Building", {"Fence", "Fence_Gate", "Deck", "Deck_Stairs", "Patio", "Patio_Stairs"}},
         {"Terrain", {"Lot_Boundary"}},
         {"Water_Features", {"Jumping_Jet", "Sprinkler_Line", "Sprinkler_Head"}},
-        {"Utilities", {"Text", "Dimension"}},
     };
     for (const auto& [menu, titles] : disabled) {
         SCOPED_TRACE(menu);
@@ -1211,6 +1210,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Water_Features", "Fountain", "AddFountainTool", "Fountain", Gesture::Click, 2053, 0.03},
         {"Water_Features", "Waterfall", "AddWaterfallTool", "Waterfall", Gesture::Click, 2053, 0.03},
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
+        {"Utilities", "Dimension", "AddDimensionTool", "Dimension", Gesture::Outline, 2052, 0.002},
+        {"Utilities", "Text", "AddTextTool", "Text", Gesture::Click, 2053, 0.01},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1244,6 +1245,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}, {10, 60}})
                     at(dx, dy, 1);
                 at(-60, 60, 3);
+                break;
+            }
+            if (className == "Dimension") {
+                // Two clicks and a right click: a chain of three points.
+                for (const auto& [dx, dy] : {std::pair{-60, -40}, {60, -40}})
+                    at(dx, dy, 1);
+                at(60, 40, 3);
                 break;
             }
             if (className == "LiveviewCamera") {
