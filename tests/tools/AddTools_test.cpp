@@ -17,6 +17,8 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/RayQuery.h"
 #include "core/text/StringResource.h"
+#include "app/document/Settings.h"
+#include "objects/structures/annotations/Compass.h"
 #include "objects/structures/annotations/Text.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
@@ -702,6 +704,37 @@ TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
     ASSERT_NE(label, nullptr);
     EXPECT_NEAR(label->GetPosition().y, 5.0f, 1e-3f);
     EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
+}
+
+// The scene's compass, which no add tool makes, is dragged by the Move tool like any object; the undo step puts it
+// back where the landscape's settings had it.
+TEST_F(AddToolsTest, TheMoveToolDragsTheScenesCompassAndUndoPutsItBack)
+{
+    auto* compass = dynamic_cast<Compass*>(scene->GetCompass());
+    if (!compass) {
+        // This fixture's scene starts before the object classes join: the compass comes as the scene makes it.
+        compass = static_cast<Compass*>(ObjectTable::Get().CreateObject(ClassIds::Compass));
+        scene->AddObject(compass, false);
+    }
+    ASSERT_NE(compass, nullptr);
+    Settings::Get()->compassPos = Vec3(300.0f, 0.0f, 300.0f);
+    Settings::Get()->compassSize = 120.0f;
+    compass->Rebuild();
+    scene->SetTool(ClassIds::MoveTool);
+    NextFrame();
+    // A click selects it, a drag then moves it.
+    Click(ScreenPoint(300, 300));
+    EXPECT_TRUE(compass->IsSelected());
+    const int steps = UndoCount();
+    Drag(ScreenPoint(300, 300), ScreenPoint(340, 320));
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_NEAR(Settings::Get()->compassPos.x, 340.0f, 1e-3f);
+    EXPECT_NEAR(Settings::Get()->compassPos.z, 320.0f, 1e-3f);
+    EXPECT_NEAR(compass->GetTransform()._41, 340.0f, 1e-3f);
+    app.GetUndoStack().Undo();
+    EXPECT_NEAR(Settings::Get()->compassPos.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(Settings::Get()->compassPos.z, 300.0f, 1e-3f);
+    EXPECT_NEAR(compass->GetTransform()._41, 300.0f, 1e-3f);
 }
 
 // In perspective the overlay's preview shows with flag 14 on whatever the default says; the overlay made keeps the

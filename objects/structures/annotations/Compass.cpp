@@ -220,6 +220,10 @@ void Compass::Rebuild()
     Polyline built;
     built.Build(unit, transform, true);
     outline = built.points;
+    bounds.Reset();
+    bounds.ExtendByPoints(outline);
+    // The scene's pick index finds the compass by its box.
+    NoteBoundsChanged();
     SceneHost::Get().ObjectChanged(*this);
 }
 
@@ -252,8 +256,22 @@ void Compass::HitTest(RayQuery& query)
 {
     if (!query.Accepts(this) || query.purpose != RayQuery::kPurposeSelection)
         return;
+    // The picture is one flat square: the ray meets its plane inside the outline (the model's own test needs its
+    // mesh, which only a device holds).
+    const Vec3 d = query.end - query.start;
+    if (outline.Size() < 3 || std::fabs(d.y) < 1e-9f)
+        return;
+    const float t = (height - query.start.y) / d.y;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return;
+    const Vec3 at = query.start + d * t;
+    Polyline square;
+    square.points = outline;
+    square.closed = true;
+    if (!square.Contains(at))
+        return;
     const float before = query.hitDistance;
-    model->HitTest(query, false);
+    query.RecordHit(this, at, Vec3(0.0f, 1.0f, 0.0f), d.Length() * t, 0, 0);
     if (query.hitDistance < before)
         query.SetCurrentObject(this);
 }
@@ -265,7 +283,8 @@ bool Compass::GetScreenRect(ScreenRect& rect)
 
 const Box& Compass::GetBounds()
 {
-    return model->GetBounds();
+    // The flat square's box, whether or not a device holds its mesh yet.
+    return bounds;
 }
 
 // ---- Placement

@@ -97,6 +97,7 @@ private:
     Texture* texture = nullptr;
     std::string pictureFile = kPictureFile;
     Vec3List outline;
+    Box bounds;
     float width = 0.0f;
     float depth = 0.0f;
     float height = 0.0f;
