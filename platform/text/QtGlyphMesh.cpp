@@ -68,7 +68,7 @@ void GLAPIENTRY OnVertex(void* vertex, void* data)
     static_cast<Collector*>(data)->triangles.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vertex)));
 }
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     *out = static_cast<Collector*>(data)->Add(coords[0], coords[1]);
 }

@@ -1524,7 +1524,6 @@ TEST_P(ToolWindowTest, TheCompassIsDraggedWithTheMoveToolAndCtrlZPutsItBack)
     ASSERT_GT(bottom - top, 20) << "the compass is not in the view";
     const int x = (left + right) / 2, y = (top + bottom) / 2;
     const double startX = state.compassX, startZ = state.compassZ;
-    const int position = state.undoPosition;
     // A click selects it, then a drag moves it.
     MoveTo(display, *child, state.ScreenX(x), state.ScreenY(y));
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));
@@ -1535,9 +1534,10 @@ TEST_P(ToolWindowTest, TheCompassIsDraggedWithTheMoveToolAndCtrlZPutsItBack)
         MoveTo(display, *child, state.ScreenX(x - dx), state.ScreenY(y));
     ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
     state = WaitForState(*child, "the compass moved and the move recorded", [&](const ToolState& s) {
-        return s.hasCompass && s.compassX < startX - 1.0 && s.undoPosition == position + 1 && !s.captured;
+        return s.hasCompass && s.compassX < startX - 1.0 && s.undoName == "Move" && !s.captured;
     });
     ASSERT_TRUE(state.complete);
+    const int moved = state.undoPosition;
     EXPECT_NEAR(state.compassZ, startZ, 1.0) << "dragged across the screen, it kept its depth";
     EXPECT_LT(state.compass.left, left) << "its rectangle went with it";
     MoveTo(display, *child, state.ScreenX(state.viewWidth / 4), state.ScreenY(state.viewHeight / 4));
@@ -1545,7 +1545,7 @@ TEST_P(ToolWindowTest, TheCompassIsDraggedWithTheMoveToolAndCtrlZPutsItBack)
     ASSERT_TRUE(state.complete);
     ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
     state = WaitForState(*child, "the compass back", [&](const ToolState& s) {
-        return s.undoPosition == position && std::fabs(s.compassX - startX) < 0.01 &&
+        return s.undoPosition == moved - 1 && std::fabs(s.compassX - startX) < 0.01 &&
                std::fabs(s.compassZ - startZ) < 0.01;
     });
     EXPECT_TRUE(state.complete);

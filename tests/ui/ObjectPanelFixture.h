@@ -190,7 +190,8 @@ protected:
         if (classId == ClassIds::Dimension)
             return Placed<Dimension>(classId, [&](Dimension& o) { o.Init(line, Dimension::kDefaultLineColor, 48.0f); });
         if (classId == ClassIds::Text)
-            return Placed<Text>(classId, [&](Text& o) { o.Init(at, "Label", 0, 0, Text::kDefaultColor, 24.0f, 0.0f, 0); });
+            return Placed<Text>(classId,
+                                [&](Text& o) { o.Init(at, "Label", 0, 0, Text::kDefaultColor, 24.0f, 0.0f, 0); });
         if (classId == ClassIds::Plant)
             return Placed<Plant>(classId, [&](Plant& o) { o.Init("data\\tree\\Red Maple.ism", at, 0.0f); });
         if (classId == ClassIds::Rock)

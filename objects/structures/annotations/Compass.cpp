@@ -194,10 +194,9 @@ void Compass::Rebuild()
     depth = p.size;
     width = p.size * aspect;
     const float hx = width * 0.5f, hz = depth * 0.5f;
-    const Vec3 corners[4] = {Vec3(p.position.x - hx, 0.0f, p.position.z - hz),
-                             Vec3(p.position.x - hx, 0.0f, p.position.z + hz),
-                             Vec3(p.position.x + hx, 0.0f, p.position.z + hz),
-                             Vec3(p.position.x + hx, 0.0f, p.position.z - hz)};
+    const Vec3 corners[4] = {
+        Vec3(p.position.x - hx, 0.0f, p.position.z - hz), Vec3(p.position.x - hx, 0.0f, p.position.z + hz),
+        Vec3(p.position.x + hx, 0.0f, p.position.z + hz), Vec3(p.position.x + hx, 0.0f, p.position.z - hz)};
     float top = -9999999.0f;
     GroundHeightHost& groundHost = GroundHeightHost::Get();
     for (const Vec3& corner : corners) {
@@ -214,8 +213,8 @@ void Compass::Rebuild()
         root->SetTransform(transform);
     model->SetBoundsDirty();
     Vec3List unit;
-    for (const Vec3& c : {Vec3(0.5f, 0.0f, -0.5f), Vec3(-0.5f, 0.0f, -0.5f), Vec3(-0.5f, 0.0f, 0.5f),
-                          Vec3(0.5f, 0.0f, 0.5f)})
+    for (const Vec3& c :
+         {Vec3(0.5f, 0.0f, -0.5f), Vec3(-0.5f, 0.0f, -0.5f), Vec3(-0.5f, 0.0f, 0.5f), Vec3(0.5f, 0.0f, 0.5f)})
         unit.PushBack(c);
     Polyline built;
     built.Build(unit, transform, true);

@@ -50,8 +50,8 @@ uint32_t ParseColorWord(const std::string& text)
 void MakeDimensionRows(PropList& list, uint32_t lineColor, float elevation)
 {
     list.Add(Object::OptionsRow(Dimension::kPropOptions));
-    list.Add(Prop::Unsigned(Dimension::kPropLineColor, lineColor, Prop::kTypeColor,
-                            Text(Dimension::kLineColorStringId)));
+    list.Add(
+        Prop::Unsigned(Dimension::kPropLineColor, lineColor, Prop::kTypeColor, Text(Dimension::kLineColorStringId)));
     list.Add(Prop::FloatNumber(Dimension::kPropElevation, 1, elevation, 1, 0.0f, Dimension::kMaxElevation,
                                Text(ObjectStringIds::kElevation), 0.0f, Dimension::kMaxElevation));
     list.Add(Prop(Dimension::kPropEditPoints, "", Prop::kTypeToggle, Text(ObjectStringIds::kEditPoints), ""));
@@ -165,9 +165,7 @@ void Dimension::DrawLines(DrawContext& context)
     const int n = shape.GetNumPoints();
     if (n < 2)
         return;
-    const uint32_t color = IsSelected()                   ? kSelectedColor
-                           : HasFlag(kFlagHighlighted)     ? kHighlightColor
-                                                           : lineColor;
+    const uint32_t color = IsSelected() ? kSelectedColor : HasFlag(kFlagHighlighted) ? kHighlightColor : lineColor;
     context.PushTransform(Matrix::Identity(), true);
     Vec3List points;
     for (int i = 0; i < n; ++i)

@@ -89,8 +89,8 @@ void MakeTextRows(PropList& list, const PanelValues& values)
                                  Str(T::kAlignStringId) + "," + Str(T::kAlignmentsStringId), Prop::kTypeList));
     list.Add(Prop::FloatNumber(T::kPropHeight, 1, values.height, 1, T::kMinHeight, T::kMaxHeight,
                                Str(ObjectStringIds::kHeight), T::kMinHeight, T::kMaxHeight));
-    list.Add(Prop::FloatNumber(T::kPropAngle, 2, values.angle, 1, 0.0f, 360.0f, Str(ObjectStringIds::kAngle), 0.0f,
-                               360.0f));
+    list.Add(
+        Prop::FloatNumber(T::kPropAngle, 2, values.angle, 1, 0.0f, 360.0f, Str(ObjectStringIds::kAngle), 0.0f, 360.0f));
     list.Add(Prop::Unsigned(T::kPropColor, values.color, Prop::kTypeColor, Str(T::kColorStringId)));
 }
 
@@ -124,8 +124,8 @@ Mesh* MakeLineMesh(const GlyphMesh& glyphs, uint32_t color)
     std::vector<MeshVertex> vertices(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {
         MeshVertex& v = vertices[static_cast<size_t>(i)];
-        v.position = Vec3(glyphs.positions[2 * static_cast<size_t>(i)], glyphs.positions[2 * static_cast<size_t>(i) + 1],
-                          0.0f);
+        v.position =
+            Vec3(glyphs.positions[2 * static_cast<size_t>(i)], glyphs.positions[2 * static_cast<size_t>(i) + 1], 0.0f);
         v.normal = Vec3(0.0f, 0.0f, -1.0f);
         v.u = 0.0f;
         v.v = 0.0f;
@@ -139,7 +139,8 @@ Mesh* MakeLineMesh(const GlyphMesh& glyphs, uint32_t color)
     {
         MeshBufferLock<GfxVertexBuffer> lock(mesh->VertexBuffer, 0);
         if (lock.Data())
-            std::memcpy(lock.Data(), vertices.data(), std::min<size_t>(lock.Size(), vertices.size() * sizeof(MeshVertex)));
+            std::memcpy(lock.Data(), vertices.data(),
+                        std::min<size_t>(lock.Size(), vertices.size() * sizeof(MeshVertex)));
     }
     {
         MeshBufferLock<GfxIndexBuffer> lock(mesh->IndexBuffer, 0);
@@ -213,8 +214,8 @@ std::string Text::FamilyOf(int32_t index)
     return "DejaVu Sans";
 }
 
-void Text::Init(const Vec3& position, const std::string& newText, int32_t newFont, uint32_t newStyle,
-                uint32_t newColor, float newHeight, float newAngle, int32_t newAlign)
+void Text::Init(const Vec3& position, const std::string& newText, int32_t newFont, uint32_t newStyle, uint32_t newColor,
+                float newHeight, float newAngle, int32_t newAlign)
 {
     pos = position;
     text = newText;
@@ -389,8 +390,7 @@ void Text::Rotate(const Matrix&, const Vec3& centre, const Vec3& position, float
     UpdateTransform();
 }
 
-void Text::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors,
-                 const Vec3& extraFactors)
+void Text::Scale(const Matrix&, const Vec3& centre, const Vec3& position, const Vec3& factors, const Vec3& extraFactors)
 {
     const Vec3 grow(1.0f + extraFactors.x, 1.0f + extraFactors.y, 1.0f + extraFactors.z);
     const Vec3 offset = position - centre;

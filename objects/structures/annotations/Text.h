@@ -61,13 +61,13 @@ public:
     static constexpr uint32_t kSelectedColor = 0xFFFFFFFFu;
     static constexpr uint32_t kHighlightColor = 0xFFA0A0A0u;
     // String ids.
-    static constexpr int kNameStringId = 1641;      // "Text"
-    static constexpr int kTextStringId = 1763;      // "Text"
-    static constexpr int kStyleStringId = 1753;     // "Style"
-    static constexpr int kStylesStringId = 1752;    // "Regular, Italic, Bold, Bold italic"
-    static constexpr int kAlignStringId = 1766;     // "Alignment"
+    static constexpr int kNameStringId = 1641;       // "Text"
+    static constexpr int kTextStringId = 1763;       // "Text"
+    static constexpr int kStyleStringId = 1753;      // "Style"
+    static constexpr int kStylesStringId = 1752;     // "Regular, Italic, Bold, Bold italic"
+    static constexpr int kAlignStringId = 1766;      // "Alignment"
     static constexpr int kAlignmentsStringId = 1765; // "Left, Center, Right"
-    static constexpr int kColorStringId = 1755;     // "Color"
+    static constexpr int kColorStringId = 1755;      // "Color"
 
     explicit Text(const ObjectHandle& handle);
     ~Text() override;
@@ -85,8 +85,8 @@ public:
     static std::string FamilyOf(int32_t font);
 
     // Stores the eight values and builds at once.
-    void Init(const Vec3& position, const std::string& text, int32_t font, uint32_t style, uint32_t color,
-              float height, float angle, int32_t align);
+    void Init(const Vec3& position, const std::string& text, int32_t font, uint32_t style, uint32_t color, float height,
+              float angle, int32_t align);
     // The glyph meshes of every line, laid out and scaled.
     void BuildMeshes();
     // The model's root matrix from the scale, the angle and the position.

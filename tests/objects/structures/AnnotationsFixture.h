@@ -97,8 +97,8 @@ protected:
                     uint32_t style = 0)
     {
         auto* label = static_cast<Text*>(app.CreateObject(ClassIds::Text));
-        label->Init(Vec3(600, 0, 600), text, font == -2 ? Text::DefaultFontIndex() : font, style,
-                    Text::kDefaultColor, height, 0.0f, align);
+        label->Init(Vec3(600, 0, 600), text, font == -2 ? Text::DefaultFontIndex() : font, style, Text::kDefaultColor,
+                    height, 0.0f, align);
         return label;
     }
 

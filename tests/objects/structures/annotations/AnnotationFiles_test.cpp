@@ -140,7 +140,8 @@ TEST_F(AnnotationFilesTest, AHostileLandscapeOfAnnotationsOpensToFiniteGeometry)
         "P0=400,0,400,0,1\nP1=1e30,0,400,0,2\nP2=nan,nan,nan,0,3\n" + Head("Dimension", 2) +
         "LineColor=99999999999999\nElevation=1e30\nClosed=0\nNumData=0\nNumPoints=65536\nP0=500,0,500,0,1\n" +
         Head("Dimension", 3) + "Elevation=-1e30\nNumPoints=1\nP0=600,0,600,0,1\n" + Head("Text", 4) +
-        "Pos=nan,1e30,-1e30\nText=A\x08\x08" + "B\nFont=1000000000\nAlign=-5\nStyle=4294967295\nHeight=nan\n"
+        "Pos=nan,1e30,-1e30\nText=A\x08\x08" +
+        "B\nFont=1000000000\nAlign=-5\nStyle=4294967295\nHeight=nan\n"
         "Color=-1\nAngle=1e30\n" +
         Head("Text", 5) + "Pos=800,0,800\nText=" + longLine + "\nFont=-1\nAlign=2\nStyle=2\nHeight=1e30\nColor=1\n" +
         Head("Text", 6) + "Pos=900,0,900\nText=" + manyLines + "\nFont=-2147483648\nHeight=24\n" + Head("Text", 7) +
