@@ -16,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/App.h"
+#include "app/base/UndoStack.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/ControlEvent.h"
 #include "app/document/objects/ControlPointRef.h"
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Shape.h"
 #include "tests/ui/ObjectPanelFixture.h"
+#include "ui/panels/structures/AnnotationPanels.h"
 #include "ui/panels/GroupPanel.h"
 #include "ui/panels/MultiTypePanel.h"
 #include "ui/panels/PanelGroups.h"
@@ -450,6 +453,33 @@ TEST_F(ObjectPanelsTest, TickingGableRoofWithTwoOppositeWallsPickedMakesTwoGable
     EXPECT_EQ(house->GetShape()->GetChannel(0).values, (std::vector<float>{1, 0, 0, 1, 0, 0}));
     EXPECT_TRUE(house->LastBuildSucceeded());
     scene->SetSubObjectMode(false);
+}
+
+// A word given to a label's text row replaces its text, one undoable step, and the next update builds the word's
+// glyphs; the undo step brings the old word back.
+TEST_F(ObjectPanelsTest, ALabelsTextRowReplacesItsWordAndUndoBringsTheOldOneBack)
+{
+    auto* label = static_cast<Text*>(MakeOf(ClassIds::Text));
+    ASSERT_NE(label, nullptr);
+    scene->Select({label});
+    OpenOver({label});
+    auto* shown = dynamic_cast<TextPanel*>(panel.get());
+    ASSERT_NE(shown, nullptr);
+    auto* row = dynamic_cast<UITextGroup*>(shown->FindGroup(Text::kPropText));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetText(), "Label");
+    const int64_t builds = label->GetBuildCount();
+    UndoStack& undo = App::Get().GetUndoStack();
+    const int steps = undo.GetCount();
+    row->SetValue("Bed\nof roses", true, true);
+    QApplication::processEvents();
+    EXPECT_EQ(label->GetText(), "Bed\nof roses");
+    EXPECT_EQ(undo.GetCount(), steps + 1);
+    label->Update();
+    EXPECT_EQ(label->GetBuildCount(), builds + 1);
+    undo.Undo();
+    EXPECT_EQ(label->GetText(), "Label");
+    EXPECT_TRUE(label->NeedsRebuild());
 }
 
 TEST_F(ObjectPanelsTest, AModelsTiltsGreyWhileItAlignsToTheTerrainCheckedOrMixed)
