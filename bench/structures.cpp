@@ -1,140 +1,179 @@
-// Structures on the default lot (448 x 448 samples) over a relief of mounds, with the bundled textures:
-// - a patio of a 200-point outline with two stairs on its edges rebuilt, as a drag release does (the outline laid on
-//   the ground and flattened at the top, the faces triangulated, the side band, then both flights built again with
-//   their measured height). Goal: under 20 ms. The same patio rebuilt without stairs in the same run is the reference:
-//   the counter "ratio" is the time with the stairs over the time without.
+// The structures and annotations of the plan, on the default lot:
+// - a two-line text label of 200 characters built (the glyph outlines of both lines filled and laid out). Goal: under
+//   50 ms. The counter "tessellator_share" is the part of the build the GLU tessellator takes: the glyph meshes'
+//   time less the time Qt takes to give the same lines' outlines, over the whole build.
+// - one frame on the software device at 1024 x 768 seen from above the lot, arg 0 without annotations (the
+//   reference), arg 1 with 50 dimension chains and 50 labels; the counter "ratio" is the frame's time over the
+//   reference's.
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainterPath>
 #include <benchmark/benchmark.h>
 
+#include "app/base/App.h"
+#include "app/document/Scene.h"
 #include "bench/BenchLot.h"
-#include "core/base/ObjectTable.h"
-#include "core/io/DataFileSystem.h"
-#include "core/math/Matrix.h"
-#include "core/text/PathUtils.h"
-#include "engine/device/HeadlessDevice.h"
-#include "engine/resources/Resources.h"
-#include "objects/structures/patios/Patio.h"
-#include "objects/structures/patios/PatioStairs.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/soft/SwDevice.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "engine/render/DrawContext.h"
+#include "objects/structures/annotations/Dimension.h"
+#include "objects/structures/annotations/Text.h"
+#include "platform/text/FontFamilies.h"
+#include "platform/text/QtGlyphMesh.h"
 
 namespace {
-
-void Register()
-{
-    static const bool registered = [] {
-        RegisterBenchObjectClasses();
-        Patio::InitClass();
-        PatioStairs::InitClass();
-        // The repository's data folder (the textures), and a device for the meshes' buffers.
-        std::filesystem::current_path(BRELLOW_SOURCE_DIR);
-        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
-        static DataFileSystem files;
-        Resources::Get().CreateRegistries();
-        static HeadlessDevice device;
-        if (!device.Start())
-            std::abort();
-        return true;
-    }();
-    (void)registered;
-}
-
-struct Registered
-{
-    Registered() { Register(); }
-};
-
-// A rounded, wavy outline of 200 points around (x, z): a free-form patio as a user might draw it point by point.
-Vec3List WavyOutline(float x, float z)
-{
-    Vec3List points;
-    for (int i = 0; i < 200; ++i) {
-        const double a = 2.0 * 3.14159265358979 * i / 200.0;
-        const double r = 300.0 + 40.0 * std::sin(5.0 * a);
-        points.PushBack(Vec3(x + static_cast<float>(r * std::cos(a)), 0.0f, z + static_cast<float>(r * std::sin(a))));
-    }
-    return points;
-}
-
-struct Lot : Registered, TerrainLot
-{
-    Lot()
-    {
-        AddMounds(12, 480.0f, 600.0f, 1800.0f, 240.0f);
-        Rebuild();
-    }
-    ~Lot()
-    {
-        // The stairs first: each leaves its patio.
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            ObjectTable::Get().DeleteObject(*it);
-    }
-    Patio* MakePatio(float x, float z)
-    {
-        auto* patio = static_cast<Patio*>(ObjectTable::Get().CreateObject(ClassIds::Patio));
-        made.push_back(patio);
-        const Vec3List outline = WavyOutline(x, z);
-        patio->Init(outline, std::vector<float>(static_cast<size_t>(outline.Size()), 0.5f), Patio::kDefaultTexture,
-                    6.0f, 4.0f, 36.0f, 15.0f);
-        return patio;
-    }
-    // Stairs of the class's defaults (the height measured) on the patio edge nearest to the point.
-    PatioStairs* MakeStairs(Patio& patio, const Vec3& near)
-    {
-        auto* stairs = static_cast<PatioStairs*>(ObjectTable::Get().CreateObject(ClassIds::PatioStairs));
-        made.push_back(stairs);
-        stairs->Init(Vec3(), 48.0f, 7.0f, 11.0f, true, 36.0f);
-        OutlineAttachment record;
-        if (patio.FindNearestEdgePoint(near, near + Vec3(0.0f, 1.0f, 0.0f), record) < OutlineAttachment::kNoHost)
-            stairs->AttachTo(record);
-        return stairs;
-    }
-    std::vector<Object*> made;
-};
 
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
 
-// Arg 0: the patio alone (the reference); arg 1: with two stairs.
-void BM_PatioRebuild200PointsTwoStairs(benchmark::State& state)
+const std::string kFirstLine =
+    "Front gardens: raised beds of lavender, rosemary, sage and thyme along the whole sunny south wall, ";
+const std::string kSecondLine =
+    "then the wide gravel path down to the pond, the oak bench under the old maple and a small herb spiral";
+
+class Lot : public SceneLot
 {
-    Lot lot;
-    Patio* patio = lot.MakePatio(1200.0f, 1200.0f);
-    const PatioStairs* a = nullptr;
-    if (state.range(0) == 1) {
-        a = lot.MakeStairs(*patio, Vec3(1200.0f, 0.0f, 850.0f));
-        const PatioStairs* b = lot.MakeStairs(*patio, Vec3(1550.0f, 0.0f, 1200.0f));
-        if (!a->HasPatio() || !b->HasPatio() || patio->GetStairs().size() != 2) {
-            state.SkipWithError("the stairs did not attach");
-            return;
+public:
+    Lot() : SceneLot({.engine = true})
+    {
+        if (Open()) {
+            if (App::Get().GetFontFamilies().empty())
+                ListFontFamilies(App::Get().GetFontFamilies());
+            Dimension::InitClass();
+            Text::InitClass();
+            scene->Update();
         }
     }
-    const int64_t flightsBefore = a ? a->GetBuildCount() : 0;
-    static double reference = 0.0;
+    void Frame()
+    {
+        ViewMatrix camera;
+        const Vec3 eye(1344, 2600, 1300);
+        camera.LookAt(eye, Vec3(1344, 0, 1344), Vec3(0, 0, 1));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
+        device->BeginScene();
+        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
+        context.eye = eye;
+        scene->DrawScene(context);
+        device->EndScene(context);
+        device->WaitForFrame();
+    }
+};
+
+void BM_TwoLineLabelBuild(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const std::string text = kFirstLine + "\n" + kSecondLine;
+    auto* label = static_cast<Text*>(App::Get().CreateObject(ClassIds::Text));
+    label->Init(Vec3(600, 0, 600), text, Text::DefaultFontIndex(), 0, Text::kDefaultColor, 24.0f, 0.0f, 0);
+    if (label->GetModel()->GetRootNode()->children.GetCount() != 2) {
+        state.SkipWithError("the label has no glyphs (no GUI application?)");
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        patio->Rebuild();
-        benchmark::DoNotOptimize(patio->GetModel());
+        label->BuildMeshes();
+        benchmark::DoNotOptimize(label->GetModel());
     }
     const double each = Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    // Each rebuild of the patio builds each flight once.
-    if (a)
-        state.counters["flights_per_rebuild"] =
-            static_cast<double>(a->GetBuildCount() - flightsBefore) / static_cast<double>(state.iterations());
+    // The same lines' glyph meshes alone, and Qt's outlines alone.
+    GlyphFont font;
+    font.family = Text::FamilyOf(Text::DefaultFontIndex());
+    font.pixelSize = Text::kGlyphSize;
+    constexpr int kRounds = 20;
+    const auto meshes = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        for (const std::string& line : {kFirstLine, kSecondLine}) {
+            GlyphMesh mesh;
+            bool tooMany = false;
+            BuildGlyphMesh(line, font, Text::kMaxLineVertices, mesh, tooMany);
+            benchmark::DoNotOptimize(mesh.indices.data());
+        }
+    const double meshTime = Seconds(std::chrono::steady_clock::now() - meshes) / kRounds;
+    QFont qfont(QString::fromStdString(font.family));
+    qfont.setPixelSize(static_cast<int>(font.pixelSize));
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    const auto outlines = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        for (const std::string& line : {kFirstLine, kSecondLine}) {
+            QPainterPath path;
+            path.addText(0.0, 0.0, qfont, QString::fromStdString(line));
+            benchmark::DoNotOptimize(path.toSubpathPolygons().size());
+        }
+    const double outlineTime = Seconds(std::chrono::steady_clock::now() - outlines) / kRounds;
+    state.counters["characters"] = static_cast<double>(text.size() - 1);
+    state.counters["tessellator_share"] = std::max(0.0, meshTime - outlineTime) / each;
+    state.counters["glyph_mesh_share"] = meshTime / each;
+}
+BENCHMARK(BM_TwoLineLabelBuild)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the lot alone (the reference); arg 1: with 50 dimension chains and 50 two-line labels over it.
+void BM_AnnotationsFrame(benchmark::State& state)
+{
+    Lot lot;
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    if (state.range(0) == 1) {
+        for (int i = 0; i < 50; ++i) {
+            const float x = 200.0f + 45.0f * static_cast<float>(i % 10) * 5.0f;
+            const float z = 200.0f + 45.0f * static_cast<float>(i / 10) * 5.0f;
+            auto* chain = static_cast<Dimension*>(App::Get().CreateObject(ClassIds::Dimension));
+            Vec3List points;
+            for (const Vec3& p : {Vec3(x, 0, z), Vec3(x + 150, 0, z), Vec3(x + 150, 0, z + 90), Vec3(x, 0, z + 90)})
+                points.PushBack(p);
+            chain->Init(points, Dimension::kDefaultLineColor, 48.0f);
+            lot.scene->AddObject(chain);
+            auto* label = static_cast<Text*>(App::Get().CreateObject(ClassIds::Text));
+            label->Init(Vec3(x + 10, 0, z + 40), "Bed " + std::to_string(i) + "\nroses", Text::DefaultFontIndex(), 0,
+                        Text::kDefaultColor, 24.0f, 0.0f, 0);
+            lot.scene->AddObject(label);
+        }
+        lot.scene->CommitChanges(false);
+    }
+    lot.scene->Update();
+    // Warm frames only: the first one loads and prepares what the frames draw.
+    lot.Frame();
+    static double reference = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        lot.Frame();
+    const double each = Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
     if (state.range(0) == 0)
         reference = each;
     else if (reference > 0.0)
         state.counters["ratio"] = each / reference;
 }
-BENCHMARK(BM_PatioRebuild200PointsTwoStairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnotationsFrame)->ArgName("annotations")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The labels' glyphs need Qt's GUI application (offscreen unless a platform is set).
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

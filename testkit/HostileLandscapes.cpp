@@ -124,6 +124,7 @@ const OutlineForm& FormOf(OutlineClass kind)
          {},
          {}},
         {"LotBoundary", "", "Color=4286595072\n", true, {}, {}},
+        {"Dimension", "", "LineColor=4294967104\nElevation=48.000000\n", false, {}, {}},
     };
     return forms[static_cast<int>(kind)];
 }
@@ -317,7 +318,8 @@ const std::vector<OutlineClass>& AllOutlineClasses()
         OutlineClass::Region,     OutlineClass::Path,       OutlineClass::Pond,       OutlineClass::Stream,
         OutlineClass::AreaGrader, OutlineClass::PathGrader, OutlineClass::Slope,      OutlineClass::Edging,
         OutlineClass::RetWall,    OutlineClass::RockBorder, OutlineClass::HeightGrid, OutlineClass::Building,
-        OutlineClass::Hedge,      OutlineClass::Patio,      OutlineClass::Fence,      OutlineClass::LotBoundary};
+        OutlineClass::Hedge,      OutlineClass::Patio,      OutlineClass::Fence,      OutlineClass::LotBoundary,
+        OutlineClass::Dimension};
     return classes;
 }
 

@@ -29,6 +29,7 @@ enum class OutlineClass
     Patio,
     Fence,
     LotBoundary,
+    Dimension,
 };
 
 // What an outline's keys hold.

@@ -6,6 +6,7 @@
 #include "tools/create/AddBuildingTool.h"
 #include "tools/create/AddDeckStairsTool.h"
 #include "tools/create/AddDeckTool.h"
+#include "tools/create/AddDimensionTool.h"
 #include "tools/create/AddEdgingTool.h"
 #include "tools/create/AddFenceTools.h"
 #include "tools/create/AddHedgeTool.h"
@@ -23,6 +24,7 @@
 #include "tools/create/AddRockBorderTool.h"
 #include "tools/create/AddSprinklerLineTool.h"
 #include "tools/create/AddStreamTool.h"
+#include "tools/create/AddTextTool.h"
 #include "tools/create/AddTerrainShapeTools.h"
 #include "tools/create/AddTreeEditorTool.h"
 #include "tools/create/AddWallObjectTool.h"
@@ -65,6 +67,7 @@ void InstallToolClasses()
     ClassTable::Install("AddColumnTool", CreateInstance<AddColumnTool>);
     ClassTable::Install("AddDeckStairsTool", CreateInstance<AddDeckStairsTool>);
     ClassTable::Install("AddDeckTool", CreateInstance<AddDeckTool>);
+    ClassTable::Install("AddDimensionTool", CreateInstance<AddDimensionTool>);
     ClassTable::Install("AddDoorTool", CreateInstance<AddDoorTool>);
     ClassTable::Install("AddEdgingTool", CreateInstance<AddEdgingTool>);
     ClassTable::Install("AddHedgeTool", CreateInstance<AddHedgeTool>);
@@ -89,6 +92,7 @@ void InstallToolClasses()
     ClassTable::Install("AddRockTool", CreateInstance<AddRockTool>);
     ClassTable::Install("AddSlopeTool", CreateInstance<AddSlopeTool>);
     ClassTable::Install("AddStreamTool", CreateInstance<AddStreamTool>);
+    ClassTable::Install("AddTextTool", CreateInstance<AddTextTool>);
     ClassTable::Install("AddTreeEditorTool", CreateInstance<AddTreeEditorTool>);
     ClassTable::Install("AddShrubEditorTool", CreateInstance<AddShrubEditorTool>);
     ClassTable::Install("AddWindowTool", CreateInstance<AddWindowTool>);

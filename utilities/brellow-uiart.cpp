@@ -12,6 +12,9 @@
 //                                       translucent disc with a tick every 15
 //                                       degrees and a rim, laid flat under the
 //                                       turn of a rotation drag
+//   data/ui/compass2.tga                the scene's north arrow: a compass
+//                                       rose with a red north point and an N
+//                                       on a translucent disc (CompassArt)
 //   data/ui/lv_help.tga                 the walkthrough's help panel: every
 //   data/ui/lv_help_backpicture.tga     key and mouse action of the walk (the
 //                                       second without the walking keys, for
@@ -51,6 +54,7 @@
 
 #include "platform/fs/SafeSave.h"
 #include "platform/gfx/codecs/ImageCodec.h"
+#include "utilities/brellow-uiart/CompassArt.h"
 #include "utilities/brellow-uiart/SkinArt.h"
 #include "utilities/brellow-uiart/WalkthroughArt.h"
 
@@ -883,6 +887,8 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!WriteTga((ui / "rotate_tool.tga").string(), RotationGauge()))
+        return 1;
+    if (!WriteTga((ui / "compass2.tga").string(), CompassArt::Rose()))
         return 1;
     if (!WriteTga((ui / "lv_help.tga").string(), ToImage32(WalkthroughArt::HelpPanel(true))) ||
         !WriteTga((ui / "lv_help_backpicture.tga").string(), ToImage32(WalkthroughArt::HelpPanel(false))) ||

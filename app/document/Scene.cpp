@@ -19,6 +19,7 @@
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
 #include "app/document/objects/PropertyPanel.h"
+#include "app/document/objects/CompassAccess.h"
 #include "app/document/objects/TerrainAccess.h"
 #include "app/document/objects/WalkthroughCamera.h"
 #include "app/document/SceneObjectIterator.h"
@@ -291,6 +292,9 @@ void Scene::Init(bool notify)
     }
     if (!GetCompass())
         compass = ObjectHandle(CreateLandscapeObject(ClassIds::Compass));
+    // The compass is never stored: it builds itself from the settings the landscape brought (or the defaults).
+    if (CompassAccess* north = CompassAccess::Of(GetCompass()))
+        north->AttachToScene();
     SceneShell& shell = SceneShell::Get();
     shell.FitCamerasToTerrain(GetTerrain());
     changed = true;

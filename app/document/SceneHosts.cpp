@@ -1,8 +1,11 @@
 #include "app/document/SceneHosts.h"
 
+#include <algorithm>
+
 #include "app/document/BackPicture.h"
 #include "app/document/SceneShell.h"
 #include "app/document/objects/Object.h"
+#include "core/base/ClassTable.h"
 #include "core/base/ObjectHandle.h"
 #include "core/base/Program.h"
 
@@ -145,6 +148,21 @@ PerchList* Scene::Host::GetPerchList() const
 void Scene::Host::GetSceneBounds(Box& out) const
 {
     scene.GetBounds(out, true, true);
+}
+
+void Scene::Host::AutoDimensionsChanged(bool shown)
+{
+    if (ClassIds::Dimension == 0)
+        return;
+    std::vector<int32_t> hidden = scene.GetObjects().GetHiddenClasses();
+    const auto at = std::find(hidden.begin(), hidden.end(), ClassIds::Dimension);
+    if (shown && at != hidden.end())
+        hidden.erase(at);
+    else if (!shown && at == hidden.end())
+        hidden.push_back(ClassIds::Dimension);
+    else
+        return;
+    scene.SetHiddenClasses(std::move(hidden));
 }
 
 void Scene::Host::StopWalkthrough()

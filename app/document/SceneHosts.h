@@ -63,6 +63,8 @@ public:
     bool HoldFlush() override;
     // Dropped files and the command line reach the scene's one open path.
     bool OpenDocumentFile(const std::string& path) override;
+    // The "Dimensions" setting hides the dimension objects' class or shows it again.
+    void AutoDimensionsChanged(bool shown) override;
 
 private:
     Scene& scene;

@@ -54,10 +54,10 @@ ClassTableEntry* ClassTable::GetEntries()
         {"BuildingLight",         ClassIds::BuildingLight},
         {"Building",              ClassIds::Building},
         {"Column",                ClassIds::Column},
-        {"Compass",               ClassIds::Compass},                 // not built yet
+        {"Compass",               ClassIds::Compass},
         {"Deck",                  ClassIds::Deck},
         {"DeckStairs",            ClassIds::DeckStairs},
-        {"Dimension",             ClassIds::Dimension},               // not built yet
+        {"Dimension",             ClassIds::Dimension},
         {"Door",                  ClassIds::Door},
         {"Edging",                ClassIds::Edging},
         {"Fence",                 ClassIds::Fence},
@@ -91,7 +91,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"Stream",                ClassIds::Stream},
         {"Terrain",               ClassIds::Terrain},
         {"RenderTerrainLMap",     ClassIds::RenderTerrainLMap},
-        {"Text",                  ClassIds::Text},                    // not built yet
+        {"Text",                  ClassIds::Text},
         {"TreeEditor",            ClassIds::TreeEditor},
         {"WallObject",            ClassIds::WallObject},              // abstract
         {"Waterfall",             ClassIds::Waterfall},
@@ -103,7 +103,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddColumnTool",         ClassIds::AddColumnTool},
         {"AddDeckStairsTool",     ClassIds::AddDeckStairsTool},
         {"AddDeckTool",           ClassIds::AddDeckTool},
-        {"AddDimensionTool",      ClassIds::AddDimensionTool},        // not built yet
+        {"AddDimensionTool",      ClassIds::AddDimensionTool},
         {"AddDoorTool",           ClassIds::AddDoorTool},
         {"AddEdgingTool",         ClassIds::AddEdgingTool},
         {"AddFenceGateTool",      ClassIds::AddFenceGateTool},
@@ -134,7 +134,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"AddSprinklerHeadTool",  ClassIds::AddSprinklerHeadTool},
         {"AddSprinklerLineTool",  ClassIds::AddSprinklerLineTool},
         {"AddStreamTool",         ClassIds::AddStreamTool},
-        {"AddTextTool",           ClassIds::AddTextTool},             // not built yet
+        {"AddTextTool",           ClassIds::AddTextTool},
         {"AddTreeEditorTool",     ClassIds::AddTreeEditorTool},
         {"AddWallObjectTool",     ClassIds::AddWallObjectTool},       // abstract
         {"AddWaterfallTool",      ClassIds::AddWaterfallTool},
@@ -143,7 +143,7 @@ ClassTableEntry* ClassTable::GetEntries()
         {"MoveTool",              ClassIds::MoveTool},
         {"OrbitTool",             ClassIds::OrbitTool},
         {"PanTool",               ClassIds::PanTool},
-        {"LiveviewTool",          ClassIds::LiveviewTool},            // not built yet
+        {"LiveviewTool",          ClassIds::LiveviewTool},
         {"RotateTool",            ClassIds::RotateTool},
         {"ScaleTool",             ClassIds::ScaleTool},
         {"SelectTool",            ClassIds::SelectTool},

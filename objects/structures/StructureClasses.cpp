@@ -3,6 +3,9 @@
 #include "app/document/TestRowFactories.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
+#include "objects/structures/annotations/Compass.h"
+#include "objects/structures/annotations/Dimension.h"
+#include "objects/structures/annotations/Text.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
 #include "objects/structures/patios/Patio.h"
@@ -35,4 +38,8 @@ void InstallStructureClasses()
     // Paved patios and the stairs on their edges.
     ClassTable::Install("Patio", CreateInstance<Patio>, Patio::InitClass);
     ClassTable::Install("PatioStairs", CreateInstance<PatioStairs>, PatioStairs::InitClass);
+    // The plan's annotations: the scene's north arrow, dimension lines and text labels.
+    ClassTable::Install("Compass", CreateInstance<Compass>, Compass::InitClass);
+    ClassTable::Install("Dimension", CreateInstance<Dimension>, Dimension::InitClass);
+    ClassTable::Install("Text", CreateInstance<Text>, Text::InitClass);
 }

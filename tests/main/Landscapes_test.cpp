@@ -63,6 +63,8 @@ std::set<std::string> InstalledObjectClasses()
          ++it)
         classes.insert((*it)[1].str());
     classes.erase("RenderTerrainLMap");
+    // The compass is the scene's own and never saved with the objects: its place is in the settings.
+    classes.erase("Compass");
     return classes;
 }
 
@@ -72,16 +74,16 @@ std::set<std::string> InstalledObjectClasses()
 std::string EveryClassLandscape(std::set<std::string>& classes)
 {
     const std::filesystem::path seeds = std::filesystem::path(BRELLOW_SOURCE_DIR) / "fuzz/corpus/scene_open";
-    const char* const files[] = {"grading_all.qdt",    "ground_regions.qdt",
-                                 "ground_path.qdt",    "ground_overlay.qdt",
-                                 "placed_models.qdt",  "plants_rocks_lights.qdt",
-                                 "sculpting.qdt",      "walls.qdt",
-                                 "water_features.qdt", "houses.qdt",
-                                 "hedges.qdt",         "house_wallobjects.qdt",
-                                 "cameras.qdt",        "water_features_placed.qdt",
-                                 "designers.qdt",      "patios.qdt",
-                                 "decks.qdt",          "fences.qdt",
-                                 "sprinklers_jets.qdt"};
+    const char* const files[] = {"grading_all.qdt",     "ground_regions.qdt",
+                                 "ground_path.qdt",     "ground_overlay.qdt",
+                                 "placed_models.qdt",   "plants_rocks_lights.qdt",
+                                 "sculpting.qdt",       "walls.qdt",
+                                 "water_features.qdt",  "houses.qdt",
+                                 "hedges.qdt",          "house_wallobjects.qdt",
+                                 "cameras.qdt",         "water_features_placed.qdt",
+                                 "designers.qdt",       "patios.qdt",
+                                 "decks.qdt",           "fences.qdt",
+                                 "sprinklers_jets.qdt", "annotations.qdt"};
     std::string head;
     std::string records;
     std::vector<std::pair<int, int>> members;

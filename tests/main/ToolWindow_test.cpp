@@ -140,6 +140,11 @@ struct ToolState
     double panelAcres = -1.0;
     // The selected sprinkler head's angle.
     double headAngle = -1.0;
+    // The scene's compass on the screen (view client pixels) and its place on the plan.
+    bool hasCompass = false;
+    Rect compass;
+    double compassX = 0.0;
+    double compassZ = 0.0;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -203,6 +208,10 @@ struct ToolState
                 if (!(in >> made.beyondX >> made.beyondY))
                     made.beyondX = made.beyondY = -1;
                 state.objects.push_back(made);
+            } else if (key == "compass") {
+                in >> state.compass.left >> state.compass.top >> state.compass.right >> state.compass.bottom >>
+                    state.compassX >> state.compassZ;
+                state.hasCompass = true;
             } else if (key == "panel") {
                 in >> state.panel >> state.panelDefaults;
             } else if (key == "slider" || key == "section") {
@@ -309,6 +318,8 @@ protected:
             environment.push_back("BRELLOW_TEST_OBJECTS=1");
         if (withBridge)
             environment.push_back("BRELLOW_TEST_BRIDGE=1");
+        if (withCompass)
+            environment.push_back("BRELLOW_TEST_COMPASS=1");
         if (command != 0)
             environment.push_back("BRELLOW_TEST_COMMAND=" + std::to_string(command));
         if (!Hardware())
@@ -411,6 +422,8 @@ protected:
 
     bool withObjects = false;
     bool withBridge = false;
+    // The landscape's compass stands beside the blocks.
+    bool withCompass = false;
     // A command the program runs once it has started (0: none).
     int command = 0;
 };
@@ -1185,9 +1198,7 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
     };
 
     // The Add menu: the entries of the classes built are enabled, those of the classes to come disabled.
-    const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {
-        {"Utilities", {"Text", "Dimension"}},
-    };
+    const std::vector<std::pair<std::string, std::vector<std::string>>> disabled = {};
     for (const auto& [menu, titles] : disabled) {
         SCOPED_TRACE(menu);
         ASSERT_TRUE(choose({"Add", menu}));
@@ -1254,6 +1265,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
         {"Utilities", "Liveview_Camera", "AddLiveviewCameraTool", "LiveviewCamera", Gesture::Outline, 2051, 0.002},
         {"Building", "Fence", "AddFenceTool", "Fence", Gesture::Outline, 2037, 0.01},
         {"Terrain", "Lot_Boundary", "AddLotBoundaryTool", "LotBoundary", Gesture::Outline, 2044, 0.002},
+        {"Utilities", "Dimension", "AddDimensionTool", "Dimension", Gesture::Outline, 2052, 0.002},
+        {"Utilities", "Text", "AddTextTool", "Text", Gesture::Click, 2053, 0.01},
     };
     // A free place of the ground in the view: away from the blocks.
     const int groundX = state.viewWidth / 4;
@@ -1303,6 +1316,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}, {10, 40}})
                     at(dx, dy, 1);
                 at(-60, 40, 3);
+                break;
+            }
+            if (className == "Dimension") {
+                // Two clicks and a right click: a chain of three points.
+                for (const auto& [dx, dy] : {std::pair{-60, -40}, {60, -40}})
+                    at(dx, dy, 1);
+                at(60, 40, 3);
                 break;
             }
             if (className == "LiveviewCamera") {
@@ -1748,6 +1768,56 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             EXPECT_LT(inside, 0.002) << "the " << className << " is still drawn";
         }
     }
+    CloseNormally(display, *child);
+}
+
+// The scene's compass beside the lot: pressed with the Move tool and dragged, it goes with the cursor; Ctrl+Z puts
+// it back.
+TEST_P(ToolWindowTest, TheCompassIsDraggedWithTheMoveToolAndCtrlZPutsItBack)
+{
+    withObjects = true;
+    withCompass = true;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the view with the compass",
+        [](const ToolState& s) { return s.tool == "MoveTool" && s.viewWidth > 0 && s.hasCompass; },
+        [](const ToolState& before, const ToolState& again) { return again.compass == before.compass; });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    // A point of the compass inside the view, towards its middle.
+    const int left = std::max(state.compass.left, 0), right = std::min(state.compass.right, state.viewWidth);
+    const int top = std::max(state.compass.top, 0), bottom = std::min(state.compass.bottom, state.viewHeight);
+    ASSERT_GT(right - left, 20) << "the compass is not in the view";
+    ASSERT_GT(bottom - top, 20) << "the compass is not in the view";
+    const int x = (left + right) / 2, y = (top + bottom) / 2;
+    const double startX = state.compassX, startZ = state.compassZ;
+    // A click selects it, then a drag moves it.
+    MoveTo(display, *child, state.ScreenX(x), state.ScreenY(y));
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the compass selected", [&](const ToolState& s) { return s.panel == "Compass"; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    for (int dx = 8; dx <= 80; dx += 8)
+        MoveTo(display, *child, state.ScreenX(x - dx), state.ScreenY(y));
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    state = WaitForState(*child, "the compass moved and the move recorded", [&](const ToolState& s) {
+        return s.hasCompass && s.compassX < startX - 1.0 && s.undoName == "Move" && !s.captured;
+    });
+    ASSERT_TRUE(state.complete);
+    const int moved = state.undoPosition;
+    EXPECT_NEAR(state.compassZ, startZ, 1.0) << "dragged across the screen, it kept its depth";
+    EXPECT_LT(state.compass.left, left) << "its rectangle went with it";
+    MoveTo(display, *child, state.ScreenX(state.viewWidth / 4), state.ScreenY(state.viewHeight / 4));
+    state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+    state = WaitForState(*child, "the compass back", [&](const ToolState& s) {
+        return s.undoPosition == moved - 1 && std::fabs(s.compassX - startX) < 0.01 &&
+               std::fabs(s.compassZ - startZ) < 0.01;
+    });
+    EXPECT_TRUE(state.complete);
     CloseNormally(display, *child);
 }
 

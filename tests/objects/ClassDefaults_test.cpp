@@ -233,8 +233,9 @@ TEST_F(ClassDefaultsTest, EveryClassMakesItsEditPanelAsItsAddPanelButWhereItsDes
         ObjectTable::Get().DeleteObject(created);
         const PropList* add = DefaultsOf(i + 1);
         if (!add) {
-            // A class without default list has no add panel, and no edit panel either.
-            EXPECT_TRUE(edit.IsEmpty());
+            // A class without default list has no add panel, and no edit panel either; but the compass, which no
+            // tool adds, edits the landscape's settings of its size and angle.
+            EXPECT_EQ(edit.IsEmpty(), className != "Compass");
             continue;
         }
         ++compared;

@@ -97,6 +97,3 @@ inline constexpr AddToolCatalogueRow kAddToolCatalogue[] = {
     {1240, "AddPatioStairsTool", "PatioStairs", 14, 2053, "PatioStairsPanel",
      "Left-click on an existing patio to add Stairs. Hold CTRL while clicking to add more than one."},
 };
-
-// The add commands whose object classes land later: their entries and buttons stay disabled.
-inline constexpr int kLaterAddCommands[] = {1226, 1227};

@@ -17,6 +17,9 @@
 #include "core/base/ClassTable.h"
 #include "core/geometry/RayQuery.h"
 #include "core/text/StringResource.h"
+#include "app/document/Settings.h"
+#include "objects/structures/annotations/Compass.h"
+#include "objects/structures/annotations/Text.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
@@ -177,6 +180,8 @@ const std::vector<BuiltTool>& BuiltTools()
         {"AddFenceTool", Gesture::Outline, {"T9", "T4", "N14", "F5", "F6"}},
         {"AddLotBoundaryTool", Gesture::Outline, {"I4(-1)"}},
         {"AddFenceGateTool", Gesture::OnFence, {"T4", "N5", "N6", "F7"}},
+        {"AddDimensionTool", Gesture::Outline, {"I4(-1)", "N5"}},
+        {"AddTextTool", Gesture::Click, {"T4", "I5", "I7", "I9(-1)", "N8", "N10", "I6"}},
     };
     return tools;
 }
@@ -342,22 +347,15 @@ protected:
 };
 
 // Every add command of the catalogue: an installed tool is the listed class, answers its command, shows its cursor,
-// the panel of its object class over that class's defaults and its prompt; its object class creates. The tools of
-// the classes that land later are not installed, and their objects' classes create nothing yet.
+// the panel of its object class over that class's defaults and its prompt; its object class creates.
 TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAndPrompt)
 {
     int installed = 0;
     for (const AddToolCatalogueRow& row : kAddToolCatalogue) {
         SCOPED_TRACE(row.toolClass);
-        const bool later = std::find(std::begin(kLaterAddCommands), std::end(kLaterAddCommands), row.command) !=
-                           std::end(kLaterAddCommands);
         const int toolClass = ClassIdOf(row.toolClass);
         ASSERT_NE(toolClass, 0) << "the tool class has a row";
         EXPECT_EQ(ToolCommands::AddToolOf(row.command), toolClass);
-        if (later) {
-            EXPECT_FALSE(Installed(row.toolClass));
-            continue;
-        }
         ASSERT_TRUE(Installed(row.toolClass));
         ++installed;
         scene->SetTool(ClassIds::MoveTool);
@@ -407,6 +405,7 @@ TEST_F(AddToolsTest, EveryCommandOfTheCatalogueMakesItsToolWithItsCursorPanelAnd
                                           {ClassIds::AddHedgeTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddFenceTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddLotBoundaryTool, ClassIds::AddShapeTool},
+                                          {ClassIds::AddDimensionTool, ClassIds::AddShapeTool},
                                           {ClassIds::AddStreamTool, ClassIds::AddPathTool},
                                           {ClassIds::AddPathGraderTool, ClassIds::AddPathTool}}) {
         Tool* made = scene->SetTool(tool);
@@ -602,55 +601,66 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          2,
          false,
          0.4f},
-        {"sprinkler line: closing on the first point returns the open line to it",
-         ClassIds::AddSprinklerLineTool,
-         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-         "0",
-         true,
-         4,
-         false,
-         0.0f},
-        {"sprinkler line: one point is too few",
-         ClassIds::AddSprinklerLineTool,
-         {{'R', a}},
-         "0",
-         false,
-         0,
-         false,
-         0.0f},
-        {"house: closing on the first point makes the same house",
-         ClassIds::AddBuildingTool,
-         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-         "0",
-         true,
-         3,
-         true,
-         1.0f},
-        {"patio: ENTER with two points does nothing",
-         ClassIds::AddPatioTool,
-         {{'L', a}, {'L', b}, {'E', c}},
-         "100",
-         false,
-         0,
-         false,
-         0.0f},
-        {"patio: three points and a right click, as round as its panel's percentage",
-         ClassIds::AddPatioTool,
-         {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
-         "30",
-         true,
-         4,
-         true,
-         0.3f},
-        {"patio: closing on the first point makes the same patio",
-         ClassIds::AddPatioTool,
-         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-         "100",
-         true,
-         3,
-         true,
-         1.0f},
-    };
+        {
+            "sprinkler line: closing on the first point returns the open line to it",
+            ClassIds::AddSprinklerLineTool,
+            {"dimension: open, every corner sharp",
+             ClassIds::AddDimensionTool,
+             {{'L', a}, {'R', b}},
+             "0",
+             true,
+             2,
+             false,
+             1.0f},
+            {"dimension: closing on the first point measures back to it",
+             ClassIds::AddDimensionTool,
+             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+             "0",
+             true,
+             4,
+             false,
+             0.0f},
+            {"sprinkler line: one point is too few",
+             ClassIds::AddSprinklerLineTool,
+             {{'R', a}},
+             "0",
+             false,
+             0,
+             false,
+             0.0f},
+            {"house: closing on the first point makes the same house",
+             ClassIds::AddBuildingTool,
+             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+             "0",
+             true,
+             3,
+             true,
+             1.0f},
+            {"patio: ENTER with two points does nothing",
+             ClassIds::AddPatioTool,
+             {{'L', a}, {'L', b}, {'E', c}},
+             "100",
+             false,
+             0,
+             false,
+             0.0f},
+            {"patio: three points and a right click, as round as its panel's percentage",
+             ClassIds::AddPatioTool,
+             {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
+             "30",
+             true,
+             4,
+             true,
+             0.3f},
+            {"patio: closing on the first point makes the same patio",
+             ClassIds::AddPatioTool,
+             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+             "100",
+             true,
+             3,
+             true,
+             1.0f},
+        };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         auto* tool = static_cast<AddShapeTool*>(Fresh(each.toolClass));
@@ -689,6 +699,91 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
 }
 
 // The rows' picks: the walls, rock borders and edgings of the walkable ground, the rest of the terrain only.
+TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround){
+    const std::vector<std::pair<int, uint32_t>> picks = {{ClassIds::AddRegionTool, AddShapeTool::kPickTerrain},
+                                                         {ClassIds::AddPondTool, AddShapeTool::kPickTerrain},
+                                                         {ClassIds::AddEdgingTool, AddShapeTool::kPickWalkable},
+                                                         {ClassIds::AddRetWallTool, AddShapeTool::kPickTerrain},
+                                                         {ClassIds::AddRockBorderTool, AddShapeTool::kPickWalkable},
+                                                         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
+                                                         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
+                                                         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
+                                                         {ClassIds::AddFenceTool, AddShapeTool::kPickWalkable},
+                                                         {ClassIds::AddLotBoundaryTool, AddShapeTool::kPickTerrain},
+
+                                                         1.0f},
+    {"dimension: one point is too few", ClassIds::AddDimensionTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+    {"house: closing on the first point makes the same house",
+     ClassIds::AddBuildingTool,
+     {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+     "0",
+     true,
+     3,
+     true,
+     1.0f},
+    {"patio: ENTER with two points does nothing",
+     ClassIds::AddPatioTool,
+     {{'L', a}, {'L', b}, {'E', c}},
+     "100",
+     false,
+     0,
+     false,
+     0.0f},
+    {"patio: three points and a right click, as round as its panel's percentage",
+     ClassIds::AddPatioTool,
+     {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
+     "30",
+     true,
+     4,
+     true,
+     0.3f},
+    {"patio: closing on the first point makes the same patio",
+     ClassIds::AddPatioTool,
+     {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+     "100",
+     true,
+     3,
+     true,
+     1.0f},
+};
+for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto* tool = static_cast<AddShapeTool*>(Fresh(each.toolClass));
+    tool->GetDefaultList()->SetString(tool->GetOutlineRow().sharpnessId, each.sharpness);
+    const int steps = UndoCount();
+    for (const auto& [kind, at] : each.clicks) {
+        Move(at);
+        if (kind == 'L')
+            Press(at);
+        else if (kind == 'R')
+            RightClick(at);
+        else
+            Key(VirtualKey::Return);
+    }
+    EXPECT_EQ(tool->GetPickMode(), tool->GetOutlineRow().pickMode);
+    if (!each.made) {
+        EXPECT_EQ(UndoCount(), steps);
+        const auto clicked =
+            std::count_if(each.clicks.begin(), each.clicks.end(), [](const auto& click) { return click.first != 'E'; });
+        EXPECT_EQ(tool->GetPoints().Size(), static_cast<int>(clicked));
+        continue;
+    }
+    Object* object = Made();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetClassId(), tool->GetObjectClassId());
+    Shape* shape = object->GetShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetNumPoints(), each.points);
+    EXPECT_EQ(shape->IsClosed(), each.closed);
+    for (int i = 0; i < shape->GetNumPoints(); ++i)
+        EXPECT_NEAR(shape->GetPointSharpness(i), each.cornerSharpness, 1e-5f) << i;
+    // A line closed on its first point ends where it began.
+    if (each.toolClass == ClassIds::AddSprinklerLineTool && each.points == 4)
+        EXPECT_EQ(shape->GetPoint(3), shape->GetPoint(0));
+}
+}
+
+// The rows' picks: the walls, rock borders and edgings of the walkable ground, the rest of the terrain only.
 TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
 {
     const std::vector<std::pair<int, uint32_t>> picks = {
@@ -700,8 +795,7 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
-        {ClassIds::AddFenceTool, AddShapeTool::kPickWalkable},
-        {ClassIds::AddLotBoundaryTool, AddShapeTool::kPickTerrain},
+        {ClassIds::AddDimensionTool, AddShapeTool::kPickWalkable},
     };
     for (const auto& [toolClass, mode] : picks) {
         Fresh(toolClass);
@@ -832,7 +926,8 @@ TEST_F(AddToolsTest, TheTwoPointToolsSizeRules)
     EXPECT_EQ(app.GetUndoName(), "Slope");
 }
 
-// A plant clicked onto a patio lands on the patio; an overlay, whose pick takes the terrain only, lands beneath it.
+// A plant clicked onto a patio lands on the patio; an overlay or a text label, whose picks take the terrain only, land
+// beneath it.
 TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
 {
     auto* patio = static_cast<TestPatio*>(ObjectTable::Get().CreateObject(TestPatio::classId));
@@ -849,6 +944,44 @@ TEST_F(AddToolsTest, APlantLandsOnAPatioAndAnOverlayBeneathIt)
     ASSERT_NE(overlay, nullptr);
     EXPECT_NEAR(overlay->GetPosition().y, 5.0f, 1e-3f);
     EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
+    // A text label too lands on the terrain beneath the patio.
+    Fresh(ClassIds::AddTextTool);
+    Make(Gesture::Click, 300, 300);
+    auto* label = dynamic_cast<Text*>(Made());
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->GetPosition().y, 5.0f, 1e-3f);
+    EXPECT_EQ(host.pickModes.back(), RayQuery::kTerrain);
+}
+
+// The scene's compass, which no add tool makes, is dragged by the Move tool like any object; the undo step puts it
+// back where the landscape's settings had it.
+TEST_F(AddToolsTest, TheMoveToolDragsTheScenesCompassAndUndoPutsItBack)
+{
+    auto* compass = dynamic_cast<Compass*>(scene->GetCompass());
+    if (!compass) {
+        // This fixture's scene starts before the object classes join: the compass comes as the scene makes it.
+        compass = static_cast<Compass*>(ObjectTable::Get().CreateObject(ClassIds::Compass));
+        scene->AddObject(compass, false);
+    }
+    ASSERT_NE(compass, nullptr);
+    Settings::Get()->compassPos = Vec3(300.0f, 0.0f, 300.0f);
+    Settings::Get()->compassSize = 120.0f;
+    compass->Rebuild();
+    scene->SetTool(ClassIds::MoveTool);
+    NextFrame();
+    // A click selects it, a drag then moves it.
+    Click(ScreenPoint(300, 300));
+    EXPECT_TRUE(compass->IsSelected());
+    const int steps = UndoCount();
+    Drag(ScreenPoint(300, 300), ScreenPoint(340, 320));
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_NEAR(Settings::Get()->compassPos.x, 340.0f, 1e-3f);
+    EXPECT_NEAR(Settings::Get()->compassPos.z, 320.0f, 1e-3f);
+    EXPECT_NEAR(compass->GetTransform()._41, 340.0f, 1e-3f);
+    app.GetUndoStack().Undo();
+    EXPECT_NEAR(Settings::Get()->compassPos.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(Settings::Get()->compassPos.z, 300.0f, 1e-3f);
+    EXPECT_NEAR(compass->GetTransform()._41, 300.0f, 1e-3f);
 }
 
 // In perspective the overlay's preview shows with flag 14 on whatever the default says; the overlay made keeps the

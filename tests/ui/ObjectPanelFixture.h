@@ -17,6 +17,8 @@
 #include "app/document/properties/DefaultPropSet.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "objects/structures/annotations/Dimension.h"
+#include "objects/structures/annotations/Text.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/designers/ShrubEditor.h"
 #include "objects/plants/designers/TreeEditor.h"
@@ -234,6 +236,11 @@ protected:
             return Placed<LiveviewCamera>(classId, [&](LiveviewCamera& o) {
                 o.Init("Camera 1", line, Ones(4, 0.0f), Ones(4, 0.0f), Ones(4, 0.0f), false);
             });
+        if (classId == ClassIds::Dimension)
+            return Placed<Dimension>(classId, [&](Dimension& o) { o.Init(line, Dimension::kDefaultLineColor, 48.0f); });
+        if (classId == ClassIds::Text)
+            return Placed<Text>(classId,
+                                [&](Text& o) { o.Init(at, "Label", 0, 0, Text::kDefaultColor, 24.0f, 0.0f, 0); });
         if (classId == ClassIds::Plant)
             return Placed<Plant>(classId, [&](Plant& o) { o.Init("data\\tree\\Red Maple.ism", at, 0.0f); });
         if (classId == ClassIds::Rock)

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/App.h"
+#include "app/base/UndoStack.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/ControlEvent.h"
 #include "app/document/objects/ControlPointRef.h"
@@ -30,6 +32,7 @@
 #include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
 #include "tests/ui/ObjectPanelFixture.h"
+#include "ui/panels/structures/AnnotationPanels.h"
 #include "ui/panels/GroupPanel.h"
 #include "ui/panels/MultiTypePanel.h"
 #include "ui/panels/PanelGroups.h"
@@ -217,6 +220,8 @@ std::vector<Row> Rows()
          152,
          575,
          {{5, EditPoints}, {4, Always}, {6, ObjectOnly}, {7, ObjectOnly}}},
+        {"DimensionPanel", &ClassIds::Dimension, 158, 578, {{6, EditPoints}, {4, Always}, {5, Always}}},
+        {"TextPanel", &ClassIds::Text, 157, 577, {{4, Always}, {5, Always}, {8, Always}, {10, Always}}},
         // What hangs on house walls: the size only over objects, the elevation (and a light's colour) in both.
         {"WindowPanel", &ClassIds::Window, 97, 533, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
         {"DoorPanel", &ClassIds::Door, 96, 505, {{4, Always}, {5, ObjectOnly}, {6, ObjectOnly}, {7, Always}}},
@@ -496,6 +501,33 @@ TEST_F(ObjectPanelsTest, TickingGableRoofWithTwoOppositeWallsPickedMakesTwoGable
     EXPECT_EQ(house->GetShape()->GetChannel(0).values, (std::vector<float>{1, 0, 0, 1, 0, 0}));
     EXPECT_TRUE(house->LastBuildSucceeded());
     scene->SetSubObjectMode(false);
+}
+
+// A word given to a label's text row replaces its text, one undoable step, and the next update builds the word's
+// glyphs; the undo step brings the old word back.
+TEST_F(ObjectPanelsTest, ALabelsTextRowReplacesItsWordAndUndoBringsTheOldOneBack)
+{
+    auto* label = static_cast<Text*>(MakeOf(ClassIds::Text));
+    ASSERT_NE(label, nullptr);
+    scene->Select({label});
+    OpenOver({label});
+    auto* shown = dynamic_cast<TextPanel*>(panel.get());
+    ASSERT_NE(shown, nullptr);
+    auto* row = dynamic_cast<UITextGroup*>(shown->FindGroup(Text::kPropText));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetText(), "Label");
+    const int64_t builds = label->GetBuildCount();
+    UndoStack& undo = App::Get().GetUndoStack();
+    const int steps = undo.GetCount();
+    row->SetValue("Bed\nof roses", true, true);
+    QApplication::processEvents();
+    EXPECT_EQ(label->GetText(), "Bed\nof roses");
+    EXPECT_EQ(undo.GetCount(), steps + 1);
+    label->Update();
+    EXPECT_EQ(label->GetBuildCount(), builds + 1);
+    undo.Undo();
+    EXPECT_EQ(label->GetText(), "Label");
+    EXPECT_TRUE(label->NeedsRebuild());
 }
 
 TEST_F(ObjectPanelsTest, AModelsTiltsGreyWhileItAlignsToTheTerrainCheckedOrMixed)

@@ -15,6 +15,7 @@
 #include "app/controls/TextureImage.h"
 #include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
+#include "app/document/objects/CompassAccess.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
@@ -148,6 +149,11 @@ bool TerrainSettings::Apply()
         if (terrain) {
             terrain->SetSize(size, resolution);
             terrain->InvalidateCells();
+        }
+        // The north arrow stands beside the ground again.
+        if (CompassAccess* north = CompassAccess::Of(scene ? scene->GetCompass() : nullptr)) {
+            north->ResetPosition();
+            north->Rebuild();
         }
         if (scene)
             scene->SetModified(true);

@@ -8,7 +8,8 @@
 // side panel with its width slider and the items of the open menus. With BRELLOW_TEST_BRIDGE set as well, a bridge
 // stands on the lot among more placed models than the scene's pick index needs, seen obliquely in perspective; for a
 // selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box. With
-// BRELLOW_TEST_COMMAND set to a command id, the frame runs that command once it has started.
+// BRELLOW_TEST_COMMAND set to a command id, the frame runs that command once it has started. With BRELLOW_TEST_COMPASS
+// set, the landscape's compass stands small beside the blocks.
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "app/shell/AppEntry.h"
 #include "app/base/UndoStack.h"
 #include "app/document/Scene.h"
+#include "app/document/Settings.h"
+#include "app/document/objects/CompassAccess.h"
 #include "app/document/objects/Object.h"
 #include "app/document/tools/Tool.h"
 #include "app/document/tools/ToolCommands.h"
@@ -223,6 +226,15 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             out << "\n";
         }
     }
+    // The scene's compass: its screen rectangle and its place in the settings.
+    if (Object* compass = scene ? scene->GetCompass() : nullptr) {
+        ScreenRect rect;
+        if (compass->GetScreenRect(rect)) {
+            const Vec3 at = compass->GetPosition();
+            out << "compass " << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom << " " << at.x
+                << " " << at.z << "\n";
+        }
+    }
     // The side panel: its class and mode (1: an add tool's defaults), the first selected accessory's width (or house's
     // roof pitch), and the screen places of the panel's width slider (a house's roof pitch has the same id) with its
     // thumb's x and of the section that holds it, and the width the panel shows.
@@ -372,6 +384,15 @@ public:
                 scene->AddObject(block, true);
                 blocks.push_back(block->handle);
             }
+        }
+        // The landscape's compass, when asked for, small and beside the blocks (above them in the top-down view).
+        if (Scene* scene = Scene::Get(); scene && std::getenv("BRELLOW_TEST_COMPASS")) {
+            if (Settings* settings = Settings::Get()) {
+                settings->compassPos = Vec3(3000.0f, 0.0f, 3200.0f);
+                settings->compassSize = 120.0f;
+            }
+            if (CompassAccess* compass = CompassAccess::Of(scene->GetCompass()))
+                compass->Rebuild();
         }
         const bool bridge = std::getenv("BRELLOW_TEST_BRIDGE") && std::getenv("BRELLOW_TEST_OBJECTS");
         if (Scene* scene = Scene::Get(); scene && bridge) {

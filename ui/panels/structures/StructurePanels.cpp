@@ -2,6 +2,7 @@
 
 #include "core/base/ClassTable.h"
 #include "ui/panels/PanelFactory.h"
+#include "ui/panels/structures/AnnotationPanels.h"
 #include "ui/panels/structures/BuildingPanel.h"
 #include "ui/panels/structures/PatioPanels.h"
 #include "ui/panels/structures/DeckPanels.h"
@@ -21,4 +22,6 @@ void InstallStructurePanels()
     PanelFactory::Register<FencePanel>(ClassIds::Fence);
     PanelFactory::Register<FenceGatePanel>(ClassIds::FenceGate);
     PanelFactory::Register<LotBoundaryPanel>(ClassIds::LotBoundary);
+    PanelFactory::Register<DimensionPanel>(ClassIds::Dimension);
+    PanelFactory::Register<TextPanel>(ClassIds::Text);
 }

@@ -1,0 +1,10 @@
+#include "app/document/objects/CompassAccess.h"
+
+#include "app/document/objects/Object.h"
+
+CompassAccess::~CompassAccess() = default;
+
+CompassAccess* CompassAccess::Of(Object* object)
+{
+    return dynamic_cast<CompassAccess*>(object);
+}
