@@ -601,66 +601,73 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
          2,
          false,
          0.4f},
-        {
-            "sprinkler line: closing on the first point returns the open line to it",
-            ClassIds::AddSprinklerLineTool,
-            {"dimension: open, every corner sharp",
-             ClassIds::AddDimensionTool,
-             {{'L', a}, {'R', b}},
-             "0",
-             true,
-             2,
-             false,
-             1.0f},
-            {"dimension: closing on the first point measures back to it",
-             ClassIds::AddDimensionTool,
-             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-             "0",
-             true,
-             4,
-             false,
-             0.0f},
-            {"sprinkler line: one point is too few",
-             ClassIds::AddSprinklerLineTool,
-             {{'R', a}},
-             "0",
-             false,
-             0,
-             false,
-             0.0f},
-            {"house: closing on the first point makes the same house",
-             ClassIds::AddBuildingTool,
-             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-             "0",
-             true,
-             3,
-             true,
-             1.0f},
-            {"patio: ENTER with two points does nothing",
-             ClassIds::AddPatioTool,
-             {{'L', a}, {'L', b}, {'E', c}},
-             "100",
-             false,
-             0,
-             false,
-             0.0f},
-            {"patio: three points and a right click, as round as its panel's percentage",
-             ClassIds::AddPatioTool,
-             {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
-             "30",
-             true,
-             4,
-             true,
-             0.3f},
-            {"patio: closing on the first point makes the same patio",
-             ClassIds::AddPatioTool,
-             {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-             "100",
-             true,
-             3,
-             true,
-             1.0f},
-        };
+        {"sprinkler line: closing on the first point returns the open line to it",
+         ClassIds::AddSprinklerLineTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         4,
+         false,
+         0.0f},
+        {"sprinkler line: one point is too few",
+         ClassIds::AddSprinklerLineTool,
+         {{'R', a}},
+         "0",
+         false,
+         0,
+         false,
+         0.0f},
+
+        {"dimension: open, every corner sharp",
+         ClassIds::AddDimensionTool,
+         {{'L', a}, {'R', b}},
+         "0",
+         true,
+         2,
+         false,
+         1.0f},
+        {"dimension: closing on the first point measures back to it",
+         ClassIds::AddDimensionTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         4,
+         false,
+         1.0f},
+        {"dimension: one point is too few", ClassIds::AddDimensionTool, {{'R', a}}, "0", false, 0, false, 0.0f},
+        {"house: closing on the first point makes the same house",
+         ClassIds::AddBuildingTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "0",
+         true,
+         3,
+         true,
+         1.0f},
+        {"patio: ENTER with two points does nothing",
+         ClassIds::AddPatioTool,
+         {{'L', a}, {'L', b}, {'E', c}},
+         "100",
+         false,
+         0,
+         false,
+         0.0f},
+        {"patio: three points and a right click, as round as its panel's percentage",
+         ClassIds::AddPatioTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
+         "30",
+         true,
+         4,
+         true,
+         0.3f},
+        {"patio: closing on the first point makes the same patio",
+         ClassIds::AddPatioTool,
+         {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
+         "100",
+         true,
+         3,
+         true,
+         1.0f},
+    };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         auto* tool = static_cast<AddShapeTool*>(Fresh(each.toolClass));
@@ -699,91 +706,6 @@ TEST_F(AddToolsTest, TheOutlineToolsCloseAndSharpenAsTheirRowsSay)
 }
 
 // The rows' picks: the walls, rock borders and edgings of the walkable ground, the rest of the terrain only.
-TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround){
-    const std::vector<std::pair<int, uint32_t>> picks = {{ClassIds::AddRegionTool, AddShapeTool::kPickTerrain},
-                                                         {ClassIds::AddPondTool, AddShapeTool::kPickTerrain},
-                                                         {ClassIds::AddEdgingTool, AddShapeTool::kPickWalkable},
-                                                         {ClassIds::AddRetWallTool, AddShapeTool::kPickTerrain},
-                                                         {ClassIds::AddRockBorderTool, AddShapeTool::kPickWalkable},
-                                                         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
-                                                         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
-                                                         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
-                                                         {ClassIds::AddFenceTool, AddShapeTool::kPickWalkable},
-                                                         {ClassIds::AddLotBoundaryTool, AddShapeTool::kPickTerrain},
-
-                                                         1.0f},
-    {"dimension: one point is too few", ClassIds::AddDimensionTool, {{'R', a}}, "0", false, 0, false, 0.0f},
-    {"house: closing on the first point makes the same house",
-     ClassIds::AddBuildingTool,
-     {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-     "0",
-     true,
-     3,
-     true,
-     1.0f},
-    {"patio: ENTER with two points does nothing",
-     ClassIds::AddPatioTool,
-     {{'L', a}, {'L', b}, {'E', c}},
-     "100",
-     false,
-     0,
-     false,
-     0.0f},
-    {"patio: three points and a right click, as round as its panel's percentage",
-     ClassIds::AddPatioTool,
-     {{'L', a}, {'L', b}, {'L', c}, {'R', d}},
-     "30",
-     true,
-     4,
-     true,
-     0.3f},
-    {"patio: closing on the first point makes the same patio",
-     ClassIds::AddPatioTool,
-     {{'L', a}, {'L', b}, {'L', c}, {'L', a}},
-     "100",
-     true,
-     3,
-     true,
-     1.0f},
-};
-for (const Case& each : cases) {
-    SCOPED_TRACE(each.name);
-    auto* tool = static_cast<AddShapeTool*>(Fresh(each.toolClass));
-    tool->GetDefaultList()->SetString(tool->GetOutlineRow().sharpnessId, each.sharpness);
-    const int steps = UndoCount();
-    for (const auto& [kind, at] : each.clicks) {
-        Move(at);
-        if (kind == 'L')
-            Press(at);
-        else if (kind == 'R')
-            RightClick(at);
-        else
-            Key(VirtualKey::Return);
-    }
-    EXPECT_EQ(tool->GetPickMode(), tool->GetOutlineRow().pickMode);
-    if (!each.made) {
-        EXPECT_EQ(UndoCount(), steps);
-        const auto clicked =
-            std::count_if(each.clicks.begin(), each.clicks.end(), [](const auto& click) { return click.first != 'E'; });
-        EXPECT_EQ(tool->GetPoints().Size(), static_cast<int>(clicked));
-        continue;
-    }
-    Object* object = Made();
-    ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->GetClassId(), tool->GetObjectClassId());
-    Shape* shape = object->GetShape();
-    ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(shape->GetNumPoints(), each.points);
-    EXPECT_EQ(shape->IsClosed(), each.closed);
-    for (int i = 0; i < shape->GetNumPoints(); ++i)
-        EXPECT_NEAR(shape->GetPointSharpness(i), each.cornerSharpness, 1e-5f) << i;
-    // A line closed on its first point ends where it began.
-    if (each.toolClass == ClassIds::AddSprinklerLineTool && each.points == 4)
-        EXPECT_EQ(shape->GetPoint(3), shape->GetPoint(0));
-}
-}
-
-// The rows' picks: the walls, rock borders and edgings of the walkable ground, the rest of the terrain only.
 TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
 {
     const std::vector<std::pair<int, uint32_t>> picks = {
@@ -795,6 +717,8 @@ TEST_F(AddToolsTest, EachOutlineToolPicksItsRowsGround)
         {ClassIds::AddAreaGraderTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddBuildingTool, AddShapeTool::kPickWalkable},
         {ClassIds::AddHedgeTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddFenceTool, AddShapeTool::kPickWalkable},
+        {ClassIds::AddLotBoundaryTool, AddShapeTool::kPickTerrain},
         {ClassIds::AddDimensionTool, AddShapeTool::kPickWalkable},
     };
     for (const auto& [toolClass, mode] : picks) {
