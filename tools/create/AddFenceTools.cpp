@@ -5,7 +5,6 @@
 #include "objects/structures/LotBoundary.h"
 #include "objects/structures/fences/Fence.h"
 #include "objects/structures/fences/FenceGate.h"
-#include "tools/create/AddWallObjectTool.h"
 #include "tools/create/ClassDefaults.h"
 
 // ---- Fence
@@ -55,12 +54,7 @@ Object* AddLotBoundaryTool::CreateObject(bool)
 
 // ---- Fence gate
 
-AddFenceGateTool::AddFenceGateTool(const ObjectHandle& ownHandle) : SingleClickTool(ownHandle) {}
-
-uint32_t AddFenceGateTool::GetPickMode() const
-{
-    return RayQuery::kEverything;
-}
+AddFenceGateTool::AddFenceGateTool(const ObjectHandle& ownHandle) : AddHostedObjectTool(ownHandle) {}
 
 FenceGate* AddFenceGateTool::GetGatePreview() const
 {
@@ -71,29 +65,6 @@ bool AddFenceGateTool::IsPreviewAttached() const
 {
     const FenceGate* gate = GetGatePreview();
     return gate && gate->HasFence();
-}
-
-void AddFenceGateTool::Draw(DrawContext& context)
-{
-    if (IsPreviewAttached())
-        GetPreview()->Draw(context);
-}
-
-bool AddFenceGateTool::OnLButtonDown(const ScreenPoint& at)
-{
-    if (CreateTool::OnLButtonDown(at))
-        return true;
-    TrackCursor();
-    if (!IsPreviewAttached())
-        return true;
-    Object* object = GetPreview();
-    if (previewEditing)
-        object->EndEdit();
-    previewEditing = false;
-    preview = ObjectHandle();
-    OnPlacing(object);
-    Finish(object);
-    return true;
 }
 
 void AddFenceGateTool::InitObject(const Vec3&)
@@ -109,26 +80,10 @@ void AddFenceGateTool::InitObject(const Vec3&)
     gate->Init(model, width, openAngle, switchHinge);
 }
 
-void AddFenceGateTool::TrackCursor()
+void AddFenceGateTool::AttachPreview(const ScreenPoint& at)
 {
-    if (!creating)
-        return;
-    if (!GetPreview()) {
-        CreateObject();
-        Object* object = GetPreview();
-        if (!object)
-            return;
-        // Set up outside its edit, then held in the edit while it follows the cursor.
-        InitObject(Vec3(0.0f, 0.0f, 0.0f));
-        object->BeginEdit(kPreviewEditKind);
-        previewEditing = true;
-    } else {
-        InitObject(Vec3(0.0f, 0.0f, 0.0f));
-    }
-    FenceGate* gate = GetGatePreview();
-    if (!gate)
-        return;
     // Picked as a selection is, so the ray meets a fence's simplified shape.
-    AddWallObjectTool::PlaceOnHost(point, ClassIds::Fence, RayQuery::kPurposeSelection,
-                                   [gate](const Vec3& at) { gate->SnapToNearestFence(at); });
+    if (FenceGate* gate = GetGatePreview())
+        PlaceOnHost(at, ClassIds::Fence, RayQuery::kPurposeSelection,
+                    [gate](const Vec3& near) { gate->SnapToNearestFence(near); });
 }

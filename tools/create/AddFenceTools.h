@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/create/AddShapeTool.h"
+#include "tools/create/AddHostedObjectTool.h"
 #include "tools/create/SingleClickTool.h"
 
 class FenceGate;
@@ -36,25 +37,20 @@ public:
 // cursor, snapped into the nearest fence's nearest segment (the host placement the wall-object tools use, with the
 // fence as the host). It is drawn and placed only while it stands in a fence: without a fence nothing shows and a
 // click adds nothing.
-class AddFenceGateTool : public SingleClickTool
+class AddFenceGateTool : public AddHostedObjectTool
 {
 public:
     explicit AddFenceGateTool(const ObjectHandle& handle);
 
-    BRELLOW_CLASS(AddFenceGateTool, SingleClickTool);
+    BRELLOW_CLASS(AddFenceGateTool, AddHostedObjectTool);
 
-    // ---- Control ----
-
-    void Draw(DrawContext& context) override;
-    bool OnLButtonDown(const ScreenPoint& point) override;
-
-    // ---- SingleClickTool ----
-
-    void TrackCursor() override;
+    // The model, the width, the opening angle and the hinge side.
     void InitObject(const Vec3& at) override;
-    uint32_t GetPickMode() const override;
 
     FenceGate* GetGatePreview() const;
     // The preview stands in a fence.
-    bool IsPreviewAttached() const;
+    bool IsPreviewAttached() const override;
+
+protected:
+    void AttachPreview(const ScreenPoint& point) override;
 };

@@ -2,33 +2,11 @@
 
 #include <string>
 
-#include "app/document/SceneQueries.h"
-#include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
 #include "core/base/ClassTable.h"
 #include "objects/structures/buildings/WallObjectKinds.h"
 
-AddWallObjectTool::AddWallObjectTool(const ObjectHandle& ownHandle) : SingleClickTool(ownHandle) {}
-
-bool AddWallObjectTool::PlaceOnHost(const ScreenPoint& at, int hostClassId, int pickPurpose, const SnapOperation& snap)
-{
-    ToolHost& host = ToolHost::Get();
-    Vec3 rayStart, rayEnd;
-    if (!host.ScreenToRay(at, rayStart, rayEnd))
-        return false;
-    const RayQuery::Filter filter = [hostClassId](const RayQuery& query, Control* object) {
-        return object && ((hostClassId > 0 && object->IsKindOf(hostClassId)) || IsPatioOrPatioStairs(query, object));
-    };
-    Vec3 hit;
-    if (!CastSceneRay(rayStart, rayEnd, &hit, nullptr, nullptr, nullptr, nullptr, RayQuery::kEverything, 0, pickPurpose,
-                      filter))
-        return false;
-    Vec3 snapped = hit;
-    host.SnapToGrid(snapped, hit);
-    if (snap)
-        snap(snapped);
-    return true;
-}
+AddWallObjectTool::AddWallObjectTool(const ObjectHandle& ownHandle) : AddHostedObjectTool(ownHandle) {}
 
 WallObject* AddWallObjectTool::GetWallPreview() const
 {
@@ -41,49 +19,11 @@ bool AddWallObjectTool::IsPreviewAttached() const
     return wall && wall->HasBuilding();
 }
 
-void AddWallObjectTool::Draw(DrawContext& context)
+void AddWallObjectTool::AttachPreview(const ScreenPoint& at)
 {
-    if (IsPreviewAttached())
-        GetPreview()->Draw(context);
-}
-
-bool AddWallObjectTool::OnLButtonDown(const ScreenPoint& at)
-{
-    if (CreateTool::OnLButtonDown(at))
-        return true;
-    TrackCursor();
-    if (!IsPreviewAttached())
-        return true;
-    Object* object = GetPreview();
-    if (previewEditing)
-        object->EndEdit();
-    previewEditing = false;
-    preview = ObjectHandle();
-    OnPlacing(object);
-    Finish(object);
-    return true;
-}
-
-void AddWallObjectTool::TrackCursor()
-{
-    if (!creating)
-        return;
-    if (!GetPreview()) {
-        CreateObject();
-        Object* object = GetPreview();
-        if (!object)
-            return;
-        // Set up outside its edit, then held in the edit while it follows the cursor.
-        InitObject(Vec3(0.0f, 0.0f, 0.0f));
-        object->BeginEdit(kPreviewEditKind);
-        previewEditing = true;
-    } else {
-        InitObject(Vec3(0.0f, 0.0f, 0.0f));
-    }
-    WallObject* wall = GetWallPreview();
-    if (!wall)
-        return;
-    PlaceOnHost(point, ClassIds::Building, kHostPickPurpose, [wall](const Vec3& at) { wall->SnapToNearestWall(at); });
+    if (WallObject* wall = GetWallPreview())
+        PlaceOnHost(at, ClassIds::Building, kHostPickPurpose,
+                    [wall](const Vec3& near) { wall->SnapToNearestWall(near); });
 }
 
 // ---- The kinds
