@@ -237,10 +237,11 @@ void FacingMarker(Shape& shape, const Vec3& at, const Vec3& normal, float half)
     shape.Quad(at - u - v, at - u + v, at + u + v, at + u - v, n, 1, 1);
 }
 
-const Material& StoneMaterial()
+// Made afresh for each model: a material kept in a static would let go of its texture after the registries are
+// gone, at the program's exit.
+Material StoneMaterial()
 {
-    static const Material material = Textured(kLimestone);
-    return material;
+    return Textured(kLimestone);
 }
 
 Material Bronze()

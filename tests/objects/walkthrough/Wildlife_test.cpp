@@ -490,7 +490,10 @@ TEST_F(WildlifeTest, FountainAndBirdBathPartsForBirdsBecomePerches)
 
 TEST_F(WildlifeTest, AButterflyKeepsToItsBandAboveTheGroundAndTurnsWithoutMovingAtTheEdge)
 {
-    // An empty landscape: the area is the terrain's box.
+    // An empty landscape: the area is the scene's box before the butterfly joins it, the terrain's with the compass
+    // standing on the ground.
+    Box sceneBox;
+    scene->GetBounds(sceneBox, true, true);
     auto* butterfly = CreateObjectOf<Butterfly>(ClassIds::Butterfly);
     // One whose start delay lasts a few steps.
     while (butterfly->GetStartDelay() < 0.2f) {
@@ -500,9 +503,9 @@ TEST_F(WildlifeTest, AButterflyKeepsToItsBandAboveTheGroundAndTurnsWithoutMoving
     butterfly->Init();
     scene->AddObject(butterfly, true);
     const Box terrainBox = scene->GetTerrain()->GetBounds();
-    EXPECT_NEAR(butterfly->GetArea().min.x, terrainBox.min.x, 1e-3f);
-    EXPECT_NEAR(butterfly->GetArea().max.z, terrainBox.max.z, 1e-3f);
-    EXPECT_NEAR(butterfly->GetArea().max.y, terrainBox.max.y + 72.0f, 1e-3f);
+    EXPECT_NEAR(butterfly->GetArea().min.x, sceneBox.min.x, 1e-3f);
+    EXPECT_NEAR(butterfly->GetArea().max.z, sceneBox.max.z, 1e-3f);
+    EXPECT_NEAR(butterfly->GetArea().max.y, sceneBox.max.y + 72.0f, 1e-3f);
     // During the start delay it is not drawn but moves.
     ASSERT_GT(butterfly->GetStartDelay(), kStep);
     const Vec3 before = butterfly->GetPosition();
