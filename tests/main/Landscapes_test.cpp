@@ -65,6 +65,9 @@ std::set<std::string> InstalledObjectClasses()
     classes.erase("RenderTerrainLMap");
     // The compass is the scene's own and never saved with the objects: its place is in the settings.
     classes.erase("Compass");
+    // The wildlife lives only while a walkthrough runs: a landscape never holds it.
+    for (const char* actor : {"Actor", "Bird", "Butterfly", "Fish", "FishFood"})
+        classes.erase(actor);
     return classes;
 }
 
