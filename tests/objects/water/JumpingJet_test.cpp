@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,16 @@
 
 #include "app/document/properties/PropList.h"
 #include "core/base/FrameClock.h"
+#include "core/base/ObjectTable.h"
 #include "core/geometry/RayQuery.h"
 #include "core/io/ByteSink.h"
 #include "engine/effects/ParticleEmitter.h"
 #include "engine/effects/SoundEffect.h"
+#include "engine/sound/SoundSystem.h"
 #include "engine/water/WaterRippleEmitter.h"
 #include "objects/water/JumpingJet.h"
+#include "platform/sound/SoundDevice.h"
+#include "support/LoopbackMeter.h"
 #include "tests/objects/water/WaterFeatureTestSupport.h"
 
 namespace {
@@ -193,6 +198,56 @@ TEST_F(JumpingJetTest, AJetIntoAPondLandsOnTheWaterAndOneOutOverTheEdgeStopsTher
     scene->DeleteObject(jet, true);
     EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
     EXPECT_EQ(CountEffects(ClassIds::WaterRippleEmitter), 0);
+}
+
+// The splash heard on the sound system's loopback device where the water lands: silent while the first water is
+// still in the air, slugs of water once it arrives, silence after the walkthrough ends.
+TEST_F(JumpingJetTest, TheSplashIsHeardOnTheLoopbackDeviceOnlyWhileWaterLandsInTheWalkthrough)
+{
+    std::unique_ptr<SoundDevice> output = SoundDevice::OpenLoopback(22050, 2, SoundSampleType::Float32);
+    ASSERT_NE(output, nullptr) << "no loopback device";
+    LoopbackMeter meter(*output);
+    services.StartSound(app.GetSoundSystem(), std::move(output));
+    std::filesystem::create_directories(folder->Path("data/sound"));
+    std::filesystem::copy_file(std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "sound" / "jumpingjet_splash.wav",
+                               folder->Path("data/sound/jumpingjet_splash.wav"),
+                               std::filesystem::copy_options::overwrite_existing);
+    Pond* pond = AddPond(Rectangle(1100, 1300, 400, 400));
+    NozzleAt(10.0f);
+    JumpingJet* jet = AddJet(Vec3(1300, 0, 1100), 45.0f, 50.0f);
+    ASSERT_TRUE(jet->HasLanded());
+    // The listener stands where the water lands, nearer than the sound's least distance: no fading with distance.
+    const Vec3 landing = jet->GetArc()[jet->GetArc().Size() - 1];
+    app.GetSoundSystem().SetListener(landing + Vec3(0, 10, 0), Vec3(0, 0, 1), Vec3(0, 1, 0));
+
+    // Nothing is heard before the walkthrough.
+    meter.Render(2205);
+    EXPECT_EQ(meter.Peak(), 0.0);
+    StartWalkthrough({pond, jet});
+    for (Object* object : std::vector<Object*>{pond, jet})
+        object->PrepareLiveview();
+    ASSERT_NE(Resolved<SoundEffect>(jet->GetSound()), nullptr);
+    // The tube starts empty: nothing lands yet, so nothing is heard.
+    RunTo(*jet, 0.01f);
+    meter.Skip(2205);
+    meter.Render(2205);
+    EXPECT_LT(meter.Peak(), 1e-4) << "silent before the water arrives";
+    // Once the water arrives the splash is heard on both sides, never clipped.
+    RunTo(*jet, jet->GetTravelTime() + 0.1f);
+    meter.Skip(2205);
+    meter.Render(22050 / 2);
+    EXPECT_GT(meter.Rms(0), 0.01);
+    EXPECT_GT(meter.Rms(1), 0.01);
+    EXPECT_NEAR(meter.Rms(0) / meter.Rms(1), 1.0, 0.05);
+    EXPECT_LT(meter.Peak(), 1.0);
+    // The walkthrough ends: the next frame takes the landing effects away, the sound with them at its deletions.
+    EndWalkthrough({pond, jet});
+    jet->Update();
+    ObjectTable::Get().RunPendingDeletions();
+    EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
+    meter.Skip(2205);
+    meter.Render(2205);
+    EXPECT_EQ(meter.Peak(), 0.0) << "the splash goes with the walkthrough";
 }
 
 TEST_F(JumpingJetTest, TheTimingLetsWaterOutAfterTheDelayAndThenOnAndOff)
