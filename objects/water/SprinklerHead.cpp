@@ -243,8 +243,10 @@ void SprinklerHead::BuildFan()
     points.PushBack(centre);
     outline.Build(points, GetTransform(), true);
     fanVertices.resize(static_cast<size_t>(outline.points.Size()));
+    // Every vertex takes the gauge's translucent disc at the texture's centre: its corner is clear, and a fan
+    // sampled there would not show at all.
     for (int i = 0; i < outline.points.Size(); ++i)
-        fanVertices[static_cast<size_t>(i)] = MeshVertex(outline.points[i], Vec3(0.0f, 1.0f, 0.0f), 0.0f, 0.0f);
+        fanVertices[static_cast<size_t>(i)] = MeshVertex(outline.points[i], Vec3(0.0f, 1.0f, 0.0f), 0.5f, 0.5f);
     Model* placed = GetModel();
     bounds = placed ? placed->GetBounds() : Box();
     bounds.ExtendByPoints(outline.points);

@@ -1,6 +1,7 @@
 // The bundled fountain and waterfall drawn by both devices in the walkthrough: the trumpet fountain standing in a
 // pond, its water moving, spraying and rippling at a fixed walkthrough time, and the two-step waterfall ledge pouring
-// into a pond, each against a golden picture (the software device's own; the hardware's block means near it).
+// into a pond, then a jumping jet arcing into a pond and a sprinkler head's quarter fan, each against a golden
+// picture (the software device's own; the hardware's block means near it).
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,10 @@
 #include "engine/render/RenderList.h"
 #include "engine/soft/SwDevice.h"
 #include "objects/water/Fountain.h"
+#include "objects/water/JumpingJet.h"
 #include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
+#include "objects/water/SprinklerHead.h"
 #include "objects/water/Waterfall.h"
 #include "platform/gfx/codecs/ImageCodec.h"
 #include "platform/gfx/gl/GlBackend.h"
@@ -172,7 +175,12 @@ protected:
             object->BeginLiveview();
         for (Object* object : objects)
             object->PrepareLiveview();
-        for (int step = 1; step <= steps; ++step) {
+        Advance(1, steps);
+    }
+    // The walkthrough run on from the step after the last to the given step.
+    void Advance(int first, int last)
+    {
+        for (int step = first; step <= last; ++step) {
             FrameClock::SetTimeStep(0.05f);
             FrameClock::SetRunningTime(0.05f * static_cast<float>(step));
             FrameClock::SetFrameNumber(static_cast<uint32_t>(step));
@@ -319,6 +327,93 @@ TEST_P(WaterFeatureScenesTest, TheWaterfallLedgeMatchesItsGoldenPicture)
     // rock and faced the visitor only a strip where the lower fall lands showed.
     EXPECT_GT(WaterShare(picture, kWidth * 3 / 8, 45, kWidth * 5 / 8, 120), 0.2) << DeviceName();
     ExpectGolden(picture, "waterfall-ledge", kSheetsOutlierPermille);
+}
+
+// The share of the pixels inside the rectangle that differ from the other picture's by more than the amount in some
+// channel.
+double ChangedShare(const Image32& picture, const Image32& other, uint32_t left, uint32_t top, uint32_t right,
+                    uint32_t bottom, int amount)
+{
+    size_t changed = 0, all = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            const uint32_t a = picture.At(x, y), b = other.At(x, y);
+            const int d =
+                std::max({std::abs(static_cast<int>(Image32::RedOf(a)) - static_cast<int>(Image32::RedOf(b))),
+                          std::abs(static_cast<int>(Image32::GreenOf(a)) - static_cast<int>(Image32::GreenOf(b))),
+                          std::abs(static_cast<int>(Image32::BlueOf(a)) - static_cast<int>(Image32::BlueOf(b)))});
+            changed += d > amount ? 1 : 0;
+            ++all;
+        }
+    return all ? static_cast<double>(changed) / static_cast<double>(all) : 0.0;
+}
+
+// The correlation of the two pictures' brightness inside the rectangle: near 1 where one shows the other through a
+// tint, near 0 where it hides it.
+double BrightnessCorrelation(const Image32& picture, const Image32& other, uint32_t left, uint32_t top, uint32_t right,
+                             uint32_t bottom)
+{
+    const auto brightness = [](uint32_t p) {
+        return static_cast<double>(Image32::RedOf(p) + Image32::GreenOf(p) + Image32::BlueOf(p));
+    };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            const double a = brightness(picture.At(x, y)), b = brightness(other.At(x, y));
+            sa += a;
+            sb += b;
+            saa += a * a;
+            sbb += b * b;
+            sab += a * b;
+            n += 1;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0.0;
+}
+
+TEST_P(WaterFeatureScenesTest, AJumpingJetArcingIntoAPondMatchesItsGoldenPicture)
+{
+    Pond* pond = AddPond(1100, 1100, 240, 240);
+    // Beside the pond, its water out for five seconds from the start: the whole arc is wet at the picture's time.
+    auto* jet = static_cast<JumpingJet*>(app.CreateObject(ClassIds::JumpingJet));
+    jet->Init(Vec3(1220, 0, 1080), 60.0f, 0.0f, 5.0f, 1.0f, 0.0f, 25.0f);
+    scene->AddObject(jet, true);
+    Settle();
+    ASSERT_TRUE(jet->HasLanded());
+    ASSERT_LT(jet->GetTravelTime(), 1.4f);
+    const Vec3 eye(1020, 50, 1150), at(1220, 30, 1150);
+    // Seen from the side: the first water just out of the nozzle, then the whole arc landing in the pond.
+    Walk({pond, jet}, 1);
+    const Image32 before = Frame(eye, at);
+    Advance(2, 30);
+    const Image32 picture = Frame(eye, at);
+    // The arc's water over the pond, between the nozzle and where it lands (a thin rod: a few in a hundred pixels).
+    EXPECT_GT(ChangedShare(picture, before, kWidth * 2 / 5, kHeight * 11 / 30, kWidth * 4 / 5, kHeight * 2 / 3, 24),
+              0.015)
+        << DeviceName();
+    ExpectGolden(picture, "jumping-jet-pond");
+}
+
+TEST_P(WaterFeatureScenesTest, ASprinklerHeadsQuarterFanMatchesItsGoldenPicture)
+{
+    const Vec3 eye(1220, 300, 1120), at(1220, 0, 1220);
+    const Image32 ground = Frame(eye, at);
+    auto* head = static_cast<SprinklerHead*>(app.CreateObject(ClassIds::SprinklerHead));
+    head->Init(Vec3(1220, 0, 1220), 90.0f, 120.0f, 0.0f, true);
+    scene->AddObject(head, true);
+    Settle();
+    // From above and in front of the head, out of the walkthrough: the slice from +Z towards +X lies beyond the
+    // head, on one side of the picture's upper half; the other side stays bare ground.
+    const Image32 picture = Frame(eye, at);
+    const double left = ChangedShare(picture, ground, 10, 10, kWidth / 2 - 10, kHeight / 2 - 10, 8);
+    const double right = ChangedShare(picture, ground, kWidth / 2 + 10, 10, kWidth - 10, kHeight / 2 - 10, 8);
+    // The slice tints the ground on its side and the ground's texture still shows through it (translucent, not
+    // painted over); the other side is untouched.
+    EXPECT_GT(right, 0.2) << DeviceName();
+    EXPECT_LT(left, 0.01) << DeviceName();
+    EXPECT_GT(BrightnessCorrelation(picture, ground, kWidth / 2 + 10, 10, kWidth - 10, kHeight / 2 - 10), 0.5)
+        << DeviceName();
+    ExpectGolden(picture, "sprinkler-head-quarter-fan");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, WaterFeatureScenesTest, testing::Values(Kind::Software, Kind::Hardware),
