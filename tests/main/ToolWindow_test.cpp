@@ -2053,13 +2053,15 @@ TEST_P(ToolWindowTest, ALabelClickedOnTheGroundTakesAWordTypedIntoItsTextRow)
     MoveTo(display, *child, state.textOk.CentreX(), state.textOk.CentreY());
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));
     state = WaitForState(*child, "the word in the label", [&](const ToolState& s) {
-        return s.labelText == "Iris" && s.textOk.right <= s.textOk.left && s.undoPosition == added + 1;
+        // "Iris" is narrower than "Text" at the same height (what stayed of the old word would lie outside); the
+        // rectangle follows at the label's next rebuild.
+        const Rect r = labelRect(s);
+        return s.labelText == "Iris" && s.textOk.right <= s.textOk.left && s.undoPosition == added + 1 &&
+               r.right - r.left < placed.right - placed.left;
     });
     ASSERT_TRUE(state.complete);
     const Rect word = labelRect(state);
     ASSERT_GT(word.right - word.left, 4) << word;
-    // "Iris" is narrower than "Text" at the same height: what stays of the old word would lie outside.
-    EXPECT_LT(word.right - word.left, placed.right - placed.left) << word << " " << placed;
     ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
     const std::string typed = picture("label-word");
     if (judged) {
