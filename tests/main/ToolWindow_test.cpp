@@ -145,6 +145,11 @@ struct ToolState
     Rect compass;
     double compassX = 0.0;
     double compassZ = 0.0;
+    // A label's text row in its panel and the text dialog's OK button (screen pixels; empty: not shown), and the
+    // first label's text (line feeds as '|', spaces as '_', "-" for none).
+    Rect textRow;
+    Rect textOk;
+    std::string labelText;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -226,6 +231,15 @@ struct ToolState
                     state.thumb = extra;
                 else
                     state.hasSection = true;
+            } else if (key == "textrow" || key == "textok") {
+                Rect& r = key == "textrow" ? state.textRow : state.textOk;
+                int width = 0;
+                int height = 0;
+                in >> r.left >> r.top >> width >> height;
+                r.right = r.left + width;
+                r.bottom = r.top + height;
+            } else if (key == "labeltext") {
+                in >> state.labelText;
             } else if (key == "width") {
                 in >> state.width;
             } else if (key == "plantage") {
@@ -1923,6 +1937,149 @@ TEST_P(ToolWindowTest, TheTreeDesignersCommandGrowsATreeWhereTheGroundIsClicked)
     ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
     state = WaitForState(*child, "the tree undone", [](const ToolState& s) { return s.Count("TreeEditor") == 0; });
     EXPECT_TRUE(state.complete);
+    CloseNormally(display, *child);
+}
+
+// Between the picture before a label and the picture with it: the share of a screen rectangle's pixels that turned
+// to the label's white, and the number of pixels of the view outside the rectangle (past the margin) that did.
+const char* const kLabelColourJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "left, top, right, bottom, margin, vl, vt, vr, vb = (int(v) for v in sys.argv[3:12])\n"
+    "with Image.open(sys.argv[1]) as a, Image.open(sys.argv[2]) as b:\n"
+    "    before = a.convert('RGB').load()\n"
+    "    after = b.convert('RGB').load()\n"
+    "inside = white = stray = 0\n"
+    "for y in range(vt, vb):\n"
+    "    for x in range(vl, vr):\n"
+    "        p, q = before[x, y], after[x, y]\n"
+    "        turned = min(q) > 200 and max(abs(p[k] - q[k]) for k in range(3)) > 24\n"
+    "        if left <= x < right and top <= y < bottom:\n"
+    "            inside += 1\n"
+    "            white += turned\n"
+    "        elif x < left - margin or x >= right + margin or y < top - margin or y >= bottom + margin:\n"
+    "            stray += turned\n"
+    "print('%.4f %d' % (white / max(1, inside), stray))\n";
+
+// Text clicked on the ground shows "Text"; a word typed into the text dialog that the panel's text row opens
+// replaces it, and the white of the selected label (its glyphs' colour and its highlight) lies inside the new
+// label's rectangle and nowhere else; Ctrl+Z brings "Text" back.
+TEST_P(ToolWindowTest, ALabelClickedOnTheGroundTakesAWordTypedIntoItsTextRow)
+{
+    withObjects = true;
+    command = 1227;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the text tool",
+        [](const ToolState& s) { return s.tool == "AddTextTool" && s.viewWidth > 0 && s.blocks.size() == 3; },
+        [](const ToolState&, const ToolState& again) { return again.tool == "AddTextTool"; });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    state = WaitForState(*child, "the label defaults in the panel",
+                         [](const ToolState& s) { return s.panel == "Text" && s.panelDefaults; });
+    ASSERT_TRUE(state.complete);
+    auto picture = [&](const std::string& name) {
+        const std::string path = (root / (name + ".png")).string();
+        std::string previous;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ChildProcess import("import", {"-window", "root", path}, {"DISPLAY=" + display.Name()}, root.string());
+            EXPECT_TRUE(import.Wait(kProgramWaitMs) && import.ExitCode() == 0) << import.Output();
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (bytes.str() == previous)
+                break;
+            previous = bytes.str();
+        }
+        return path;
+    };
+    // White pixels of the label inside its rectangle and the number of them elsewhere in the view.
+    auto judge = [&](const std::string& before, const std::string& after, const Rect& r, double& inside, int& stray) {
+        inside = 0.0;
+        stray = -1;
+        const JudgeRun run = OutsideJudge::Run(
+            kLabelColourJudge,
+            {before, after, std::to_string(state.ScreenX(r.left - 2)), std::to_string(state.ScreenY(r.top - 2)),
+             std::to_string(state.ScreenX(r.right + 2)), std::to_string(state.ScreenY(r.bottom + 2)), "4",
+             std::to_string(state.ScreenX(0)), std::to_string(state.ScreenY(0)),
+             std::to_string(state.ScreenX(state.viewWidth)), std::to_string(state.ScreenY(state.viewHeight))});
+        ASSERT_TRUE(run.Ok()) << run.errors;
+        std::istringstream(run.output) >> inside >> stray;
+    };
+    auto labelRect = [](const ToolState& s) {
+        for (const ToolState::Made& made : s.objects)
+            if (made.className == "Text")
+                return made.rect;
+        return Rect();
+    };
+    const int groundX = state.viewWidth / 4;
+    const int groundY = state.viewHeight * 3 / 4;
+    // The pictures are taken with the pointer off the view.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string start = picture("label-start");
+    MoveTo(display, *child, state.ScreenX(groundX - 10), state.ScreenY(groundY));
+    MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the label made and selected with its text row", [](const ToolState& s) {
+        return s.tool == "MoveTool" && s.Count("Text") == 1 && s.objects.size() == 1 && s.objects[0].selected &&
+               s.undoName == "Text" && s.panel == "Text" && !s.panelDefaults && s.textRow.right > s.textRow.left;
+    });
+    ASSERT_TRUE(state.complete);
+    EXPECT_EQ(state.labelText, "Text");
+    const int added = state.undoPosition;
+    const Rect placed = labelRect(state);
+    ASSERT_GT(placed.right - placed.left, 4) << placed;
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string shown = picture("label-text");
+    const bool judged = OutsideJudge::Has("PIL");
+    if (judged) {
+        double inside = 0.0;
+        int stray = -1;
+        judge(start, shown, placed, inside, stray);
+        EXPECT_GT(inside, 0.03) << "\"Text\" is not drawn in " << placed;
+        EXPECT_EQ(stray, 0) << "white pixels outside " << placed;
+    }
+
+    // The text row opens the text dialog: everything in it selected and the word typed over it, then OK.
+    MoveTo(display, *child, state.textRow.left + 40, state.textRow.CentreY());
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the text dialog", [](const ToolState& s) { return s.textOk.right > s.textOk.left; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+a"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "Iris"}));
+    MoveTo(display, *child, state.textOk.CentreX(), state.textOk.CentreY());
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the word in the label", [&](const ToolState& s) {
+        // "Iris" is narrower than "Text" at the same height (what stayed of the old word would lie outside); the
+        // rectangle follows at the label's next rebuild.
+        const Rect r = labelRect(s);
+        return s.labelText == "Iris" && s.textOk.right <= s.textOk.left && s.undoPosition == added + 1 &&
+               r.right - r.left < placed.right - placed.left;
+    });
+    ASSERT_TRUE(state.complete);
+    const Rect word = labelRect(state);
+    ASSERT_GT(word.right - word.left, 4) << word;
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string typed = picture("label-word");
+    if (judged) {
+        double inside = 0.0;
+        int stray = -1;
+        judge(start, typed, word, inside, stray);
+        EXPECT_GT(inside, 0.03) << "the word is not drawn in " << word;
+        EXPECT_EQ(stray, 0) << "white pixels outside " << word;
+    }
+
+    MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY + 60));
+    state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+    state = WaitForState(*child, "the word taken back", [&](const ToolState& s) {
+        return s.labelText == "Text" && s.undoPosition == added && s.Count("Text") == 1 && labelRect(s) == placed;
+    });
+    EXPECT_TRUE(state.complete) << "the label is back to " << placed << ": " << labelRect(state);
     CloseNormally(display, *child);
 }
 

@@ -42,12 +42,14 @@
 #include "core/base/ObjectHandle.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/GeometricQueries.h"
+#include "app/controls/Button.h"
 #include "app/controls/Slider.h"
 #include "app/document/SceneShell.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/structures/LotBoundary.h"
+#include "objects/structures/annotations/Text.h"
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
@@ -58,6 +60,7 @@
 #include "tools/ToolClasses.h"
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/PropDlg.h"
+#include "ui/panels/TextDlg.h"
 #include "tools/select/SelectTool.h"
 
 namespace {
@@ -276,6 +279,34 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                     place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
                     break;
                 }
+        // A label's panel: the text row.
+        if (row && std::string(row->GetClassName()) == "Text")
+            if (UIElement* group = panel->FindGroup(Text::kPropText))
+                place("textrow", group->GetWnd(), 0);
+    }
+    // The text dialog while it is open: its OK button (the first of its buttons).
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<TextDlg*>(widget); dialog && dialog->isVisible()) {
+            for (QWidget* child : dialog->findChildren<QWidget*>())
+                if (auto* button = dynamic_cast<::Button*>(child); button && button->isVisible()) {
+                    const QPoint at = button->mapToGlobal(QPoint(0, 0));
+                    out << "textok " << at.x() << " " << at.y() << " " << button->width() << " " << button->height()
+                        << "\n";
+                    break;
+                }
+            break;
+        }
+    // The first label's text, its line feeds as '|' ("-" when empty).
+    if (scene) {
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* label = dynamic_cast<Text*>(list.GetUpdateObject(i))) {
+                std::string shown = label->GetText().empty() ? "-" : label->GetText();
+                std::replace(shown.begin(), shown.end(), '\n', '|');
+                std::replace(shown.begin(), shown.end(), ' ', '_');
+                out << "labeltext " << shown << "\n";
+                break;
+            }
     }
     // The board height of the first deck, the height of the first stairs' origin and of the first accessory's.
     if (scene) {
