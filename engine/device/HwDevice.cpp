@@ -589,6 +589,9 @@ int32_t HwDevice::GetPassCount(int32_t mode)
 
 namespace {
 
+// The white picture under plain-coloured materials.
+constexpr const char* kPlainColorTexture = "data\\default\\default_white.jpg";
+
 // A null texture binds the default texture, never nothing.
 GfxBaseTexture* TextureOrDefault(Texture* texture)
 {
@@ -638,7 +641,10 @@ void HwDevice::SetMaterial(Material& material)
         color[2] = material.Color.b;
         color[3] = material.Color.a;
         Pool().SetFloats(ParameterHandles[ParamDiffuseColor], color, 4);
-        SetTexture0(nullptr);
+        // The effects multiply the texture by the colour: a plain colour takes the white picture, not the grey
+        // checker that stands in for a missing texture, or every plain-coloured mesh (labels, house trim) would be
+        // drawn in the checker's dark grey.
+        SetTexture0(Resources::GetTexture(kPlainColorTexture));
     } else {
         Pool().SetFloats(ParameterHandles[ParamDiffuseColor], color, 4);
         SetTexture0(material.Texture);

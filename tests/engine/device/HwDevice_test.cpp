@@ -18,6 +18,7 @@
 #include "engine/device/RenderHost.h"
 #include "engine/device/Shader.h"
 #include "engine/mesh/MeshVertex.h"
+#include "engine/resources/Material.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/effect/GfxEffect.h"
@@ -180,6 +181,57 @@ TEST_F(HwDeviceTest, DeviceLossAndResetRestoreEveryResource)
 
 // A broken default effect: the device gives up without ending the program,
 // and no half-made shader is left in the registry.
+// A plain-coloured material draws in its own colour (lit head-on by a white light): the effects multiply the texture
+// by the colour, so the colour stands on white, not on the grey checker of a missing texture. Labels and house trim
+// are drawn this way.
+TEST_F(HwDeviceTest, APlainColouredMaterialDrawsItsOwnColour)
+{
+    ASSERT_TRUE(Init());
+    const struct
+    {
+        int32_t mode;
+        Color4 color;
+    } cases[] = {
+        {RenderModeText, Color4(1.0f, 1.0f, 1.0f, 1.0f)},
+        {RenderModeText, Color4(1.0f, 0.5f, 0.25f, 1.0f)},
+        {RenderModeModel, Color4(0.25f, 0.75f, 1.0f, 1.0f)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(device->BeginScene());
+        device->SetDefaultStates();
+        Matrix identity;
+        identity.SetIdentity();
+        device->SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        const float ambient[3] = {0.0f, 0.0f, 0.0f}, diffuse[3] = {1.0f, 1.0f, 1.0f};
+        device->SetLightDir(Vec3(0, 0, 1));
+        device->SetLightAmbient(ambient);
+        device->SetLightDiffuse(diffuse);
+        Material plain(c.color, static_cast<Texture*>(nullptr), c.mode, 1, 0);
+        device->SetMaterial(plain);
+        device->SetRenderMode(c.mode);
+        const MeshVertex fan[4] = {MeshVertex(Vec3(-0.5f, -0.5f, 0.5f), Vec3(0, 0, -1), 0.0f, 1.0f),
+                                   MeshVertex(Vec3(-0.5f, 0.5f, 0.5f), Vec3(0, 0, -1), 0.0f, 0.0f),
+                                   MeshVertex(Vec3(0.5f, 0.5f, 0.5f), Vec3(0, 0, -1), 1.0f, 0.0f),
+                                   MeshVertex(Vec3(0.5f, -0.5f, 0.5f), Vec3(0, 0, -1), 1.0f, 1.0f)};
+        device->DrawFan(fan, 4);
+        Image32 picture;
+        EXPECT_TRUE(GlDevice::ReadSurface(device->RenderTarget, &picture));
+        device->D3DDevice->EndScene();
+        device->InScene = false;
+        ASSERT_FALSE(picture.IsEmpty());
+        // Every pixel of the quad's middle, not one sample: the checker would show as a pattern.
+        for (uint32_t y = kHeight / 2 - 6; y < kHeight / 2 + 6; ++y)
+            for (uint32_t x = kWidth / 2 - 8; x < kWidth / 2 + 8; ++x) {
+                const uint32_t p = picture.At(x, y);
+                EXPECT_NEAR(static_cast<int>(Channel(p, 16)), static_cast<int>(c.color.r * 255.0f + 0.5f), 2);
+                EXPECT_NEAR(static_cast<int>(Channel(p, 8)), static_cast<int>(c.color.g * 255.0f + 0.5f), 2);
+                EXPECT_NEAR(static_cast<int>(Channel(p, 0)), static_cast<int>(c.color.b * 255.0f + 0.5f), 2);
+                if (HasFailure())
+                    return;
+            }
+    }
+}
+
 TEST(HwDeviceRendererTest, OpenGlOnTheProcessorCountsAsNoHardware)
 {
     struct Case
