@@ -1963,7 +1963,8 @@ const char* const kLabelColourJudge =
 
 // Text clicked on the ground shows "Text"; a word typed into the text dialog that the panel's text row opens
 // replaces it, and the white of the selected label (its glyphs' colour and its highlight) lies inside the new
-// label's rectangle and nowhere else; Ctrl+Z brings "Text" back.
+// label's rectangle and nowhere else; let go by a click on bare ground, its letters alone still show white there;
+// Ctrl+Z brings "Text" back.
 TEST_P(ToolWindowTest, ALabelClickedOnTheGroundTakesAWordTypedIntoItsTextRow)
 {
     withObjects = true;
@@ -2072,8 +2073,36 @@ TEST_P(ToolWindowTest, ALabelClickedOnTheGroundTakesAWordTypedIntoItsTextRow)
         EXPECT_EQ(stray, 0) << "white pixels outside " << word;
     }
 
+    // A click on bare ground lets the label go: without its highlight, the white left is its letters' own.
     MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY + 60));
     state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    state = WaitForState(*child, "the label let go", [&](const ToolState& s) {
+        return s.Count("Text") == 1 && s.objects.size() == 1 && !s.objects[0].selected && s.labelText == "Iris" &&
+               s.undoPosition == added + 2 && s.undoName == "Select";
+    });
+    ASSERT_TRUE(state.complete);
+    EXPECT_EQ(labelRect(state), word);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "1020", "4"}));
+    const std::string unselected = picture("label-unselected");
+    if (judged) {
+        double inside = 0.0;
+        int stray = -1;
+        judge(start, unselected, word, inside, stray);
+        // A 10 x 6 pixel word: its letters' white fills about a tenth of the rectangle with its margin.
+        EXPECT_GT(inside, 0.06) << "the unselected word's letters are not white in " << word;
+        EXPECT_EQ(stray, 0) << "white pixels outside " << word;
+    }
+
+    MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY + 60));
+    state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+    ASSERT_TRUE(state.complete);
+    // The letting go is a step of its own: the first Ctrl+Z selects the label again, the second takes the word back.
+    ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+    state = WaitForState(*child, "the label selected again", [&](const ToolState& s) {
+        return s.labelText == "Iris" && s.undoPosition == added + 1 && s.objects.size() == 1 && s.objects[0].selected;
+    });
     ASSERT_TRUE(state.complete);
     ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
     state = WaitForState(*child, "the word taken back", [&](const ToolState& s) {
