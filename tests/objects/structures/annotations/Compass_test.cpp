@@ -13,6 +13,7 @@
 #include "core/math/ViewMatrix.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/Resources.h"
 #include "tests/objects/structures/AnnotationsFixture.h"
 
 namespace {
@@ -58,14 +59,27 @@ TEST_F(CompassTest, ItsWidthFollowsThePicturesProportions)
 {
     Compass* compass = SceneCompass();
     ASSERT_NE(compass, nullptr);
-    // A picture twice as wide as tall (512 x 256) at size 600.
+    // A picture made in memory at 256 x 128, the bundled 512 x 256 one, and a square one, each at size 600.
+    ASSERT_NE(Resources::CreateTexture("compass 256x128", 256, 128, 1, D3DFMT_A8R8G8B8), nullptr);
+    ASSERT_NE(Resources::CreateTexture("compass 64x64", 64, 64, 1, D3DFMT_A8R8G8B8), nullptr);
+    const struct
+    {
+        const char* picture;
+        float width, depth;
+    } cases[] = {
+        {"compass 256x128", 1200.0f, 600.0f},
+        {"data\\ui\\lv_help.tga", 1200.0f, 600.0f},
+        {"compass 64x64", 600.0f, 600.0f},
+    };
     settings->compassSize = 600.0f;
-    compass->SetPicture("data\\ui\\lv_help.tga");
-    EXPECT_NEAR(compass->GetWidth(), 1200.0f, 1e-3f);
-    EXPECT_NEAR(compass->GetDepth(), 600.0f, 1e-3f);
-    const Vec3 extent = OutlineExtent(*compass);
-    EXPECT_NEAR(extent.x, 1200.0f, 1e-2f);
-    EXPECT_NEAR(extent.z, 600.0f, 1e-2f);
+    for (const auto& c : cases) {
+        compass->SetPicture(c.picture);
+        EXPECT_NEAR(compass->GetWidth(), c.width, 1e-3f) << c.picture;
+        EXPECT_NEAR(compass->GetDepth(), c.depth, 1e-3f) << c.picture;
+        const Vec3 extent = OutlineExtent(*compass);
+        EXPECT_NEAR(extent.x, c.width, 1e-2f) << c.picture;
+        EXPECT_NEAR(extent.z, c.depth, 1e-2f) << c.picture;
+    }
 }
 
 TEST_F(CompassTest, ScalingStopsAtItsLimitsAndATurnStoresWrappedDegrees)
