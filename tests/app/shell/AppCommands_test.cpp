@@ -262,9 +262,19 @@ TEST_F(AppCommandsTest, SnapsToggleAndViewModesCheckAndOrbitHasNoMeaningFromAbov
     const bool angle = settings->angleSnap;
     frame->OnCommand(1403);
     EXPECT_EQ(settings->angleSnap, !angle);
+    // "Dimensions" hides the dimension lines' class in the scene while it is off, and shows it again.
+    const auto dimensionsHidden = [] {
+        const auto& hidden = Scene::Get()->GetObjects().GetHiddenClasses();
+        return std::find(hidden.begin(), hidden.end(), ClassIds::Dimension) != hidden.end();
+    };
     const bool dimensions = settings->GetAutoDimensions();
+    EXPECT_EQ(dimensionsHidden(), !dimensions);
     frame->OnCommand(1401);
     EXPECT_EQ(settings->GetAutoDimensions(), !dimensions);
+    EXPECT_EQ(dimensionsHidden(), dimensions);
+    frame->OnCommand(1401);
+    EXPECT_EQ(settings->GetAutoDimensions(), dimensions);
+    EXPECT_EQ(dimensionsHidden(), !dimensions);
 
     frame->OnCommand(2200);
     frame->UpdateCommandUI();
