@@ -15,6 +15,8 @@
 #include "app/document/objects/Object.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/ClassTable.h"
+#include "objects/structures/buildings/WallObject.h"
+#include "objects/structures/decks/DeckStairs.h"
 #include "tests/app/document/FuzzSeed.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
 
@@ -121,6 +123,52 @@ TEST_F(SampleGardenTest, SavedOpenedAndSavedAgainTheSampleGivesTheSameLandscape)
     EXPECT_EQ(CountByClass(), counts);
     const std::vector<uint8_t> second = scene->SaveToMemory();
     EXPECT_EQ(NumberedHandles(second), NumberedHandles(first));
+}
+
+// The styles the house and pond wizards paste (made by brellow-styles) are objects as the program copies them: each
+// pastes into a landscape with the objects its wizard places by, and what hangs on a house or a deck hangs on it.
+TEST_F(SampleGardenTest, TheBundledStylesPasteWithTheirObjects)
+{
+    if (HasFatalFailure())
+        return;
+    const std::filesystem::path data = std::filesystem::path(BRELLOW_SOURCE_DIR) / "data";
+    const struct
+    {
+        const char* file;
+        std::vector<const char*> classes;
+    } styles[] = {
+        {"pond/Pond Style1.sty", {"Pond", "Plant", "Rock"}},
+        {"pond/Pond Style2.sty", {"Pond", "Stream", "Waterfall", "Plant", "Rock"}},
+        {"pond/Pond Style3.sty", {"Pond", "Fountain", "Plant"}},
+        {"building/style/demo/demo house style.sty",
+         {"Building", "Door", "Window", "BuildingLight", "Deck", "DeckStairs"}},
+        {"building/style/ranch house style.sty", {"Building", "Door", "Window", "BuildingLight", "Deck", "DeckStairs"}},
+        {"building/style/cottage style.sty", {"Building", "Door", "Window", "BuildingLight", "Deck", "DeckStairs"}},
+    };
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.file);
+        std::ifstream in(data / style.file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(text.rfind("FileVersion=202\n[SceneObjects]=", 0), 0u);
+        scene->NewDocument();
+        scene->Update();
+        ASSERT_TRUE(scene->PasteFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        scene->Update();
+        scene->Update();
+        const std::map<std::string, int> counts = CountByClass();
+        for (const char* name : style.classes)
+            EXPECT_GT(counts.count(name) ? counts.at(name) : 0, 0) << name;
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            Object* object = list.GetUpdateObject(i);
+            if (auto* item = dynamic_cast<WallObject*>(object)) {
+                EXPECT_NE(item->GetHost(), nullptr) << object->GetClassName() << " hangs on no house";
+            }
+            if (const auto* stairs = dynamic_cast<DeckStairs*>(object)) {
+                EXPECT_NE(stairs->GetDeck(), nullptr) << "the stairs hang on no deck";
+            }
+        }
+    }
 }
 
 TEST_F(SampleGardenTest, TheSampleIsASeedOfTheLandscapeFuzzTarget)
