@@ -133,14 +133,16 @@ protected:
     }
 };
 
-// The welcome menu greys the choices that cannot run in this build (a sample to open, the Landscape Wizard, the web
-// page without an address): grey pixels, not lit under the pointer, and a click leaves the menu open. "Open a saved
-// landscape" closes it before the Open dialog comes up: where the menu was, outside the dialog, nothing of it stays.
+// The welcome menu greys the choices that cannot run in this build (the Landscape Wizard, the web page without an
+// address; the sample the program ships lets its choice run): grey pixels, not lit under the pointer, and a click
+// leaves the menu open. "Open a saved landscape" closes it before the Open dialog comes up: where the menu was,
+// outside the dialog, nothing of it stays.
 TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheOpenDialog)
 {
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = Start(display, {"-software"});
+    // In a home of its own: the samples folder, made as the menu is shown, brings the shipped sample.
+    auto child = Start(display, {"-software"}, {"HOME=" + (root / "home").string()});
     ASSERT_NE(WaitForWindow(display, IntroDlg::kTitle).id, 0u) << child->Output();
     // Where the menu is once it has been centred on the frame.
     Pause(1500);
@@ -173,8 +175,8 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
           "            g += max(p) - min(p) <= 2\n"
           "    return g / n\n"
           "shares = [grey(i) for i in range(5)]\n"
-          "assert shares[1] > 0.85 and shares[2] > 0.85 and shares[4] > 0.85, shares\n"
-          "assert shares[0] < 0.5 and shares[3] < 0.5, shares\n",
+          "assert shares[2] > 0.85 and shares[4] > 0.85, shares\n"
+          "assert shares[0] < 0.5 and shares[1] < 0.5 and shares[3] < 0.5, shares\n",
           arguments);
     // A click on a greyed choice keeps the menu.
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));
