@@ -2052,6 +2052,24 @@ BRELLOW_AVX2 inline FastSnapshot FastSnapshotOf(const FastLeft& left, const Righ
     return FastSnapshot{left.value, left.x, right.x};
 }
 
+// StepSides of the vector form, with the row's step in the loop itself (a
+// step passed in as a function of the vector instructions is called, not
+// inlined, from a template compiled without them).
+BRELLOW_AVX2 inline void StepFastSides(const TriangleSides<FastLeft>& sides, FastLeft& left, RightSide& right,
+                                       int32_t& row, int32_t to, FastSnapshot& atSplit)
+{
+    while (row < to) {
+        left.x += left.xStep;
+        left.value = _mm256_add_ps(left.value, left.step);
+        right.x += right.step;
+        ++row;
+        if (row == sides.split && row < sides.end) {
+            SecondPart(sides, left, right);
+            atSplit = FastSnapshotOf(left, right);
+        }
+    }
+}
+
 // A triangle crossing tiles rows.top .. rows.end, set up once: its
 // gradients, steps and the snapshots of every tile, in room of the filing
 // thread; null when it has no rows.
@@ -2085,20 +2103,13 @@ BRELLOW_AVX2 const void* BuildFastShared(RasterState& s, const RasterVertex& a, 
     int32_t row = sides.top;
     if (sides.top == sides.split)
         SecondPart(sides, left, right);
-    auto step = [](FastLeft& l, RightSide& r) BRELLOW_AVX2 {
-        l.x += l.xStep;
-        l.value = _mm256_add_ps(l.value, l.step);
-        r.x += r.step;
-    };
-    auto keep = [shared](const FastLeft& l, const RightSide& r)
-                    BRELLOW_AVX2 { shared->atSplit = FastSnapshotOf(l, r); };
     FastSnapshot* snapshots = shared->Tiles();
     for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
-        StepSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), step, keep);
+        StepFastSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), shared->atSplit);
         snapshots[tile - firstTile] = FastSnapshotOf(left, right);
     }
     if (sides.top < sides.split && sides.split < sides.end)
-        StepSides(sides, left, right, row, sides.split, step, keep);
+        StepFastSides(sides, left, right, row, sides.split, shared->atSplit);
     return shared;
 }
 

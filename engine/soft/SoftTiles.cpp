@@ -642,6 +642,34 @@ bool SoftTiles::DrawsInto(const void* bits) const
 
 // ---- Drawing
 
+void SoftTiles::FetchAhead(const Tile& tile, const Item& current)
+{
+    // The item after the current one (published, as the current one is), in
+    // the next block when this one was sealed after the current item.
+    const ItemBlock* block = tile.readBlock;
+    uint32_t at = tile.readIndex;
+    if (const ItemBlock* next = block->next.load(std::memory_order_acquire);
+        next && at == block->sealed.load(std::memory_order_relaxed)) {
+        block = next;
+        at = 0;
+    }
+    const Item& item = block->items[at];
+    // Another thread wrote what it names: its set-up (the head and the first
+    // tiles' sides) or its vertices are most likely in another core's cache.
+    if (item.kind == KindSetUp) {
+        const auto* bytes = static_cast<const char*>(item.first);
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(bytes + 64 * line);
+    } else {
+        __builtin_prefetch(item.first);
+        __builtin_prefetch(item.b);
+        if (item.c)
+            __builtin_prefetch(item.c);
+    }
+    if (item.state != current.state)
+        __builtin_prefetch(item.state);
+}
+
 void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to)
 {
     const int32_t index = static_cast<int32_t>(&tile - tiles.get());
@@ -658,6 +686,8 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
             tile.readIndex = 0;
         }
         const Item& item = tile.readBlock->items[tile.readIndex++];
+        if (i + 1 < to)
+            FetchAhead(tile, item);
         const RasterTileState& state = *item.state;
         if (&state != applied) {
             applied = &state;

@@ -139,6 +139,8 @@ private:
     // false when it found none.
     bool DrawAvailable(RasterState& state, int32_t start);
     void DrawItems(RasterState& state, Tile& tile, uint32_t from, uint32_t to);
+    // Asks the caches for what the tile's next item reads.
+    static void FetchAhead(const Tile& tile, const Item& current);
     // count: the workers there are.
     void WorkerLoop(int32_t worker, int32_t count);
     // Publishes the tiles joined since the last publishing and wakes the
