@@ -84,6 +84,8 @@ struct ToolState
     int cursor = -1;
     // The view's window has the keyboard (the frame's accelerators are translated only then).
     bool viewKeys = false;
+    // 0 top-down, 1 perspective.
+    int viewMode = -1;
     double camera[6] = {};
     // The last mouse move the program was given, in screen pixels.
     int moveX = -1;
@@ -150,6 +152,14 @@ struct ToolState
     Rect textRow;
     Rect textOk;
     std::string labelText;
+    // The fence panel's style picture (screen pixels), the first fence's style (spaces as '_'), and the open
+    // chooser's items (their file names, spaces as '_') and OK button.
+    Rect styleRow;
+    std::string fenceStyle;
+    // The first fence's bounds with its posts' height on the screen (view client pixels).
+    Rect fenceBox;
+    std::map<std::string, Rect> chooserItems;
+    Rect chooserOk;
 
     const Item* FindItem(const std::string& title) const
     {
@@ -231,13 +241,31 @@ struct ToolState
                     state.thumb = extra;
                 else
                     state.hasSection = true;
-            } else if (key == "textrow" || key == "textok") {
-                Rect& r = key == "textrow" ? state.textRow : state.textOk;
+            } else if (key == "textrow" || key == "textok" || key == "stylerow" || key == "artok") {
+                Rect& r = key == "textrow"    ? state.textRow
+                          : key == "textok"   ? state.textOk
+                          : key == "stylerow" ? state.styleRow
+                                              : state.chooserOk;
                 int width = 0;
                 int height = 0;
                 in >> r.left >> r.top >> width >> height;
                 r.right = r.left + width;
                 r.bottom = r.top + height;
+            } else if (key == "artitem") {
+                std::string name;
+                Rect r;
+                int width = 0;
+                int height = 0;
+                in >> name >> r.left >> r.top >> width >> height;
+                r.right = r.left + width;
+                r.bottom = r.top + height;
+                state.chooserItems[name] = r;
+            } else if (key == "fencebox") {
+                in >> state.fenceBox.left >> state.fenceBox.top >> state.fenceBox.right >> state.fenceBox.bottom;
+            } else if (key == "fencestyle") {
+                in >> state.fenceStyle;
+            } else if (key == "viewmode") {
+                in >> state.viewMode;
             } else if (key == "labeltext") {
                 in >> state.labelText;
             } else if (key == "width") {
@@ -1107,6 +1135,36 @@ const char* const kWoodJudge = "import sys\n"
                                "wood = sum(1 for r, g, b in pixels if r >= g - 2 and g > b and r - b > 25 and r > 50)\n"
                                "print('%.4f' % (wood / max(1, len(pixels))))\n";
 
+// The wood of a fence's posts and boards (warm browns, red well above green well above blue, not the grass's dry
+// patches nor a compass's red): the share of a screen rectangle's pixels in it, the share of the view's pixels
+// outside the rectangle (by a margin) in it, and the wood pixel nearest the rectangle's centre (-1 -1: none).
+const char* const kFenceWoodJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "left, top, right, bottom, margin, vl, vt, vr, vb = (int(v) for v in sys.argv[2:11])\n"
+    "with Image.open(sys.argv[1]) as im:\n"
+    "    shot = im.convert('RGB').load()\n"
+    "def wood(p):\n"
+    "    r, g, b = p\n"
+    "    return g + 15 < r < g + 80 and g > b + 15 and r > 50\n"
+    "inside = found = outside = stray = 0\n"
+    "best = None\n"
+    "cx, cy = (left + right) // 2, (top + bottom) // 2\n"
+    "for y in range(vt, vb):\n"
+    "    for x in range(vl, vr):\n"
+    "        w = wood(shot[x, y])\n"
+    "        if left <= x < right and top <= y < bottom:\n"
+    "            inside += 1\n"
+    "            found += w\n"
+    "            d = (x - cx) ** 2 + (y - cy) ** 2\n"
+    "            if w and (best is None or d < best[0]):\n"
+    "                best = (d, x, y)\n"
+    "        elif x < left - margin or x >= right + margin or y < top - margin or y >= bottom + margin:\n"
+    "            outside += 1\n"
+    "            stray += w\n"
+    "x, y = (best[1], best[2]) if best else (-1, -1)\n"
+    "print('%.4f %.4f %d %d' % (found / max(1, inside), stray / max(1, outside), x, y))\n";
+
 // Across a hedge's first stretch and beside it: the share of pixels of the band that changed to a foliage green
 // (green above red and blue, darker than the sunny grass was there), and the share of pixels beside it that changed
 // at all (the terrain's colour stays).
@@ -1143,7 +1201,10 @@ const char* const kPaleWaterJudge =
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
 // and nowhere else, is selected with its own panel, and Ctrl+Z takes it away. The plant takes a slider drag live
 // first, and the house a flatter roof from its panel's pitch slider and then a window clicked onto its front wall,
-// which Ctrl+Z takes back in turn before the house. The entries of the classes still to come stay disabled.
+// which Ctrl+Z takes back in turn before the house. The fence, seen in perspective without its outline, shows the
+// wood of its posts and boards along its line and nowhere else; the picket style chosen from its panel's style
+// picture turns it into pickets at once, and Ctrl+Z brings its boards back. The entries of the classes still to come
+// stay disabled.
 TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
 {
     withObjects = true;
@@ -1631,6 +1692,111 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             steps = state.undoPosition - deckPosition + 1;
         }
         if (className == "Fence") {
+            // Seen from above the fence is a line under its outline. View > Perspective looks at it from the side
+            // and Edit > Select none takes the outline away: the wood of its posts and boards shows along it and
+            // nowhere else.
+            auto fenceOf = [](const ToolState& s) {
+                for (const ToolState::Made& object : s.objects)
+                    if (object.className == "Fence")
+                        return object;
+                return ToolState::Made();
+            };
+            auto selectNone = [&] {
+                EXPECT_TRUE(choose({"Edit", "Select_none"}));
+                return WaitForState(*child, "nothing selected", [&](const ToolState& s) {
+                    return !fenceOf(s).selected && !s.FindItem("Select_none") && s.FindItem("Add");
+                });
+            };
+            // The wood inside the fence's rectangle and outside it, and a point of its wood (screen pixels).
+            struct Wood
+            {
+                double inside = -1.0;
+                double outside = -1.0;
+                int x = -1;
+                int y = -1;
+            };
+            auto woodIn = [&](const std::string& shot, const Rect& r) {
+                Wood wood;
+                const JudgeRun run = OutsideJudge::Run(
+                    kFenceWoodJudge,
+                    {shot, std::to_string(state.ScreenX(r.left)), std::to_string(state.ScreenY(r.top)),
+                     std::to_string(state.ScreenX(r.right)), std::to_string(state.ScreenY(r.bottom)), "4",
+                     std::to_string(state.ScreenX(0)), std::to_string(state.ScreenY(0)),
+                     std::to_string(state.ScreenX(state.viewWidth)), std::to_string(state.ScreenY(state.viewHeight))});
+                EXPECT_TRUE(run.Ok()) << run.errors;
+                std::istringstream(run.output) >> wood.inside >> wood.outside >> wood.x >> wood.y;
+                return wood;
+            };
+            const int fencePosition = state.undoPosition;
+            ASSERT_TRUE(choose({"View", "Perspective"}));
+            state = WaitForState(*child, "the perspective view",
+                                 [](const ToolState& s) { return s.viewMode == 1 && !s.FindItem("Perspective"); });
+            ASSERT_TRUE(state.complete);
+            state = selectNone();
+            ASSERT_TRUE(state.complete);
+            const Rect side = state.fenceBox;
+            EXPECT_GT(side.right - side.left, 150) << "the fence is small in the perspective view: " << side;
+            EXPECT_GT(side.bottom - side.top, 40) << "the fence is low in the perspective view: " << side;
+            Wood board;
+            if (OutsideJudge::Has("PIL")) {
+                board = woodIn(picture("fence-perspective"), side);
+                EXPECT_GT(board.inside, 0.15) << "no posts and boards along the fence in " << side;
+                EXPECT_LT(board.outside, 0.001) << "wood away from the fence";
+            }
+            // A click on its wood selects it again; its style's picture opens the chooser, where the picket fence
+            // is chosen: the fence turns into pickets on the screen at once.
+            if (board.x >= 0) {
+                click(board.x, board.y, 1);
+            } else {
+                click(state.ScreenX(side.CentreX()), state.ScreenY(side.CentreY()), 1);
+            }
+            state = WaitForState(*child, "the fence picked with its panel", [&](const ToolState& s) {
+                return fenceOf(s).selected && s.panel == "Fence" && !s.panelDefaults && s.styleRow.right > 0;
+            });
+            ASSERT_TRUE(state.complete);
+            const int pickedPosition = state.undoPosition;
+            const std::string firstStyle = state.fenceStyle;
+            EXPECT_THAT(firstStyle, testing::EndsWith("fence_style4.sty"));
+            const std::string boards = picture("fence-picked");
+            click(state.styleRow.CentreX(), state.styleRow.CentreY(), 1);
+            state = WaitForState(*child, "the chooser of fence styles", [](const ToolState& s) {
+                return s.chooserItems.count("fence_style1.sty") && s.chooserOk.right > 0;
+            });
+            ASSERT_TRUE(state.complete);
+            const Rect picket = state.chooserItems.at("fence_style1.sty");
+            click(picket.CentreX(), picket.CentreY(), 1);
+            click(state.chooserOk.CentreX(), state.chooserOk.CentreY(), 1);
+            state = WaitForState(*child, "the picket style chosen", [](const ToolState& s) {
+                return s.chooserOk.right <= 0 && s.fenceStyle.ends_with("fence_style1.sty");
+            });
+            ASSERT_TRUE(state.complete);
+            EXPECT_EQ(state.undoPosition, pickedPosition + 1);
+            EXPECT_EQ(state.undoName, "Property Change");
+            const std::string pickets = picture("fence-picket");
+            double inFence = 0.0, awayFromFence = 0.0;
+            if (judge(boards, pickets, side, inFence, awayFromFence)) {
+                EXPECT_GT(inFence, 0.05) << "the fence did not change with its style";
+                EXPECT_LT(awayFromFence, 0.002) << "the style changed the view away from the fence";
+                const double boardWood = woodIn(boards, side).inside;
+                const double picketWood = woodIn(pickets, side).inside;
+                EXPECT_LT(picketWood, boardWood * 0.8) << "the pickets show as much wood as the boards";
+                EXPECT_GT(picketWood, 0.02) << "no pickets along the fence";
+            }
+            // Ctrl+Z in the view brings the board fence back as it was.
+            MoveTo(display, *child, state.ScreenX(groundX), state.ScreenY(groundY));
+            state = WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; });
+            ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+            state = WaitForState(*child, "the style taken back", [&](const ToolState& s) {
+                return s.undoPosition == pickedPosition && s.fenceStyle == firstStyle;
+            });
+            ASSERT_TRUE(state.complete);
+            if (judge(boards, picture("fence-restyled-back"), side, inFence, awayFromFence)) {
+                EXPECT_LT(inFence, 0.002) << "the board fence did not come back";
+            }
+            ASSERT_TRUE(choose({"View", "Top-down"}));
+            state = WaitForState(*child, "the view from above again",
+                                 [](const ToolState& s) { return s.viewMode == 0 && !s.FindItem("Top-down"); });
+            ASSERT_TRUE(state.complete);
             // Add > Building > Fence Gate: a click beside the fence's first stretch stands a gate in it, and the
             // fence opens there.
             ASSERT_TRUE(choose({"Add", "Building", "Fence_Gate"}));
@@ -1656,7 +1822,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 EXPECT_GT(inGate, 0.02) << "the opening and its gate do not show in " << gate;
                 EXPECT_LT(elsewhere, 0.01) << "the gate changed the view far from the fence";
             }
-            steps = 2;
+            // Every step back to the fence's own: the gate, the selections in the perspective view.
+            steps = state.undoPosition - fencePosition + 1;
         }
         if (className == "Hedge") {
             // The height's slider in the hedge's panel: the hedge grows while the drag goes on.

@@ -28,9 +28,11 @@
 #include "app/document/objects/Group.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/document/objects/Shape.h"
+#include "core/image/DibSection.h"
 #include "core/io/DataFileSystem.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringList.h"
+#include "engine/preview/PreviewCache.h"
 #include "tests/ui/ObjectPanelFixture.h"
 #include "ui/panels/structures/AnnotationPanels.h"
 #include "ui/panels/GroupPanel.h"
@@ -906,7 +908,8 @@ TEST_F(ObjectPanelsTest, TotalHeightOpensUnlessEveryStairsMeasuresItsHeight)
     }
 }
 // "Save style..." over a fence: the save dialog of fence styles starts in the style folder, the fence's style is
-// written there as a style file, and the style picker's folder lists it; a cancelled dialog writes nothing.
+// written there as a style file, and the style picker's folder lists it beside a preview picture (the chooser shows no
+// item without one); a cancelled dialog writes nothing.
 TEST_F(ObjectPanelsTest, SaveStyleWritesTheFencesStyleIntoTheStyleFolderWhereThePickerListsIt)
 {
     auto* fence = static_cast<Fence*>(MakeOf(ClassIds::Fence));
@@ -946,6 +949,13 @@ TEST_F(ObjectPanelsTest, SaveStyleWritesTheFencesStyleIntoTheStyleFolderWhereThe
     bool found = false;
     for (const std::string& name : listed)
         found = found || name.find(title) != std::string::npos;
+    const std::unique_ptr<DibSection> preview = PreviewCache::LoadPreviewFile(written.string());
+    const std::filesystem::path previewFile = written.parent_path() / "preview" / ("preview_" + title + ".bmp");
+    const bool previewWritten = std::filesystem::exists(previewFile);
     std::filesystem::remove(written);
+    std::filesystem::remove(previewFile);
     EXPECT_TRUE(found) << "the style picker's folder lists the new style";
+    EXPECT_TRUE(previewWritten) << previewFile;
+    ASSERT_NE(preview, nullptr) << "the chooser finds no preview of the new style";
+    EXPECT_EQ(preview->Width(), PreviewCache::kSide);
 }

@@ -9,7 +9,10 @@
 // stands on the lot among more placed models than the scene's pick index needs, seen obliquely in perspective; for a
 // selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box. With
 // BRELLOW_TEST_COMMAND set to a command id, the frame runs that command once it has started. With BRELLOW_TEST_COMPASS
-// set, the landscape's compass stands small beside the blocks.
+// set, the landscape's compass stands small beside the blocks. The perspective view looks obliquely at the ground where
+// the add tools are used; with the objects built, the catalogue's chooser opens from the panels' pictures, and the test
+// is told the first fence's style and its bounds on the screen, the fence panel's style picture and the open chooser's
+// items and OK button.
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,7 +47,11 @@
 #include "core/geometry/GeometricQueries.h"
 #include "app/controls/Button.h"
 #include "app/controls/Slider.h"
+#include "app/controls/Thumbnail.h"
 #include "app/document/SceneShell.h"
+#include "catalog/CatalogClasses.h"
+#include "catalog/chooser/ArtBrowser.h"
+#include "catalog/chooser/ArtThumbnails.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
@@ -53,6 +60,7 @@
 #include "objects/structures/buildings/Building.h"
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
+#include "objects/structures/fences/Fence.h"
 #include "objects/water/SprinklerHead.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
@@ -61,6 +69,7 @@
 #include "ui/panels/PanelFactory.h"
 #include "ui/panels/PropDlg.h"
 #include "ui/panels/TextDlg.h"
+#include "ui/panels/ValueGroups.h"
 #include "tools/select/SelectTool.h"
 
 namespace {
@@ -85,6 +94,10 @@ constexpr float kEyeHeight = 1600.0f;
 const Vec3 kBridgeAt(2300.0f, 0.0f, 2300.0f);
 constexpr int kPlacedModels = 24;
 const Vec3 kObliqueEye(2140.0f, 230.0f, 2070.0f);
+// The ground the add tools are used on (a quarter of the top-down view's width in, three quarters of its height down)
+// and the perspective camera's eye before it (towards the top-down view's bottom edge), above a fence's height.
+const Vec3 kWorkPlace(2600.0f, 0.0f, 2670.0f);
+const Vec3 kWorkEye(2600.0f, 170.0f, 2330.0f);
 
 // The last mouse move any window of the program was given, in screen pixels, and how many there were.
 class MoveRecorder : public QObject
@@ -184,6 +197,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
         out << "cursor " << ViewCursorId(*viewport) << "\n";
         out << "viewkeys " << (QGuiApplication::focusWindow() == viewport ? 1 : 0) << "\n";
         const Camera& camera = view->GetCurrentCamera();
+        out << "viewmode " << view->GetViewMode() << "\n";
         out << "camera " << camera.Eye.x << " " << camera.Eye.y << " " << camera.Eye.z << " " << camera.At.x << " "
             << camera.At.y << " " << camera.At.z << "\n";
     }
@@ -279,6 +293,10 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                     place("slider", slider, Slider::kTrackLeft + slider->ThumbOffset(slider->GetPos()));
                     break;
                 }
+        // A fence's panel: its style's picture.
+        if (row && std::string(row->GetClassName()) == "Fence")
+            if (auto* group = dynamic_cast<UIPictureGroup*>(panel->FindGroup(Fence::kPropStyle)))
+                place("stylerow", group->GetThumbnail(), 0);
         // A label's panel: the text row.
         if (row && std::string(row->GetClassName()) == "Text")
             if (UIElement* group = panel->FindGroup(Text::kPropText))
@@ -296,6 +314,57 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                 }
             break;
         }
+    // The catalogue's chooser while it is open: the items its grid shows (the file names' spaces as underscores) and
+    // its OK button.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* chooser = dynamic_cast<ArtBrowser*>(widget); chooser && chooser->isVisible()) {
+            const ArtThumbnails* grid = chooser->GetThumbnails();
+            const ArtThumbnails::Metrics metrics = grid->GetGridMetrics();
+            const int first = grid->GetScrollPosition() * metrics.columns;
+            const int shown =
+                std::min(static_cast<int>(grid->GetPaths().size()) - first, metrics.columns * metrics.visibleRows);
+            for (int i = 0; i < shown; ++i) {
+                std::string name = grid->GetPaths()[static_cast<size_t>(first + i)];
+                name = name.substr(name.find_last_of("\\/") + 1);
+                std::replace(name.begin(), name.end(), ' ', '_');
+                const QPoint at = grid->mapToGlobal(
+                    QPoint((i % metrics.columns) * grid->CellWidth(), (i / metrics.columns) * grid->CellHeight()));
+                out << "artitem " << name << " " << at.x() << " " << at.y() << " " << grid->CellWidth() << " "
+                    << grid->CellHeight() << "\n";
+            }
+            if (const QWidget* ok = chooser->GetOkButton()) {
+                const QPoint at = ok->mapToGlobal(QPoint(0, 0));
+                out << "artok " << at.x() << " " << at.y() << " " << ok->width() << " " << ok->height() << "\n";
+            }
+            break;
+        }
+    // The first fence's style (its spaces as underscores) and the screen rectangle of its bounds with the posts'
+    // height (the view's client pixels; its own rectangle is its line on the ground).
+    if (scene) {
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* fence = dynamic_cast<Fence*>(list.GetUpdateObject(i))) {
+                std::string style = fence->GetStyle().empty() ? "-" : fence->GetStyle();
+                std::replace(style.begin(), style.end(), ' ', '_');
+                out << "fencestyle " << style << "\n";
+                if (view) {
+                    const Box box = fence->GetBounds();
+                    ScreenRect seen(1 << 20, 1 << 20, -(1 << 20), -(1 << 20));
+                    for (int corner = 0; corner < 8; ++corner) {
+                        const ScreenPoint at = view->ProjectToScreen(Vec3((corner & 1) ? box.max.x : box.min.x,
+                                                                          (corner & 2) ? box.max.y : box.min.y,
+                                                                          (corner & 4) ? box.max.z : box.min.z));
+                        seen.left = std::min(seen.left, at.x);
+                        seen.top = std::min(seen.top, at.y);
+                        seen.right = std::max(seen.right, at.x + 1);
+                        seen.bottom = std::max(seen.bottom, at.y + 1);
+                    }
+                    out << "fencebox " << seen.left << " " << seen.top << " " << seen.right << " " << seen.bottom
+                        << "\n";
+                }
+                break;
+            }
+    }
     // The first label's text, its line feeds as '|' ("-" when empty).
     if (scene) {
         const SceneObjectList& list = scene->GetObjects();
@@ -396,6 +465,7 @@ public:
         if (std::getenv("BRELLOW_TEST_OBJECTS")) {
             InstallObjectClasses();
             InstallPanels();
+            InstallCatalogClasses();
         }
         InstallToolClasses();
     }
@@ -442,8 +512,10 @@ public:
         if (View* view = View::Current()) {
             if (bridge)
                 view->SetViewpoint(View::kPerspective, kObliqueEye, kBridgeAt);
-            else
+            else {
+                view->SetViewpoint(View::kPerspective, kWorkEye, kWorkPlace);
                 view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+            }
         }
 
         // A command the test makes current by its id, as commands without a menu entry or a button are reached.

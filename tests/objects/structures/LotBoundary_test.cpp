@@ -1,5 +1,6 @@
 // The property line over a real terrain: its area in the panel (the area unit and acres) and in the material list,
-// the ground-plane projection on a slope, the line laid again on ground that changed, and its record.
+// the ground-plane projection on a slope, the line laid again on ground that changed, its record, and its line
+// left out of the walkthrough.
 
 #include <string>
 
@@ -7,6 +8,9 @@
 
 #include "app/document/PriceList.h"
 #include "app/document/properties/PropList.h"
+#include "core/math/ViewMatrix.h"
+#include "engine/render/DrawContext.h"
+#include "engine/render/RenderList.h"
 #include "core/text/Units.h"
 #include "tests/objects/structures/FencesFixture.h"
 
@@ -18,6 +22,14 @@ std::vector<Vec3> Square(float x, float z, float side)
 {
     return {{x, 0, z}, {x + side, 0, z}, {x + side, 0, z + side}, {x, 0, z + side}};
 }
+
+// The scene's answers, but with the walkthrough running or not as the test says.
+class WalkthroughHost : public SceneHost
+{
+public:
+    bool IsWalkthroughRunning() const override { return running; }
+    bool running = false;
+};
 
 } // namespace
 
@@ -78,4 +90,27 @@ TEST_F(LotBoundaryTest, TheRecordKeepsTheColourAndARecordWithoutOneLoadsZero)
     boundaries = OfClass<LotBoundary>(ClassIds::LotBoundary);
     ASSERT_EQ(boundaries.size(), 1u);
     EXPECT_EQ(boundaries[0]->GetColor(), 0u);
+}
+
+TEST_F(LotBoundaryTest, TheLineIsDrawnInTheEditorAndNotInTheWalkthrough)
+{
+    LotBoundary* boundary = MakeBoundary(Square(600, 600, 480));
+    WalkthroughHost host;
+    ScopedInstall<SceneHost> install(&host);
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        host.running = running;
+        for (bool selected : {false, true}) {
+            boundary->SetSelected(selected);
+            RenderList::Get().Clear();
+            DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 800, 600));
+            boundary->Draw(context);
+            const int queued = RenderList::Get().items.GetCount();
+            RenderList::Get().Clear();
+            if (running)
+                EXPECT_EQ(queued, 0) << selected;
+            else
+                EXPECT_GT(queued, 0) << selected;
+        }
+    }
 }

@@ -1,14 +1,34 @@
 #include "ui/panels/structures/FencePanels.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "app/base/App.h"
 #include "app/dialogs/FileDialogs.h"
+#include "core/image/DibSection.h"
+#include "core/image/ImageUtils.h"
 #include "core/text/StringResource.h"
+#include "engine/preview/PreviewCache.h"
 #include "objects/structures/LotBoundary.h"
 #include "objects/structures/fences/Fence.h"
 
 namespace {
 
 constexpr int kCannotSaveStringId = 1100; // "Error opening %s"
+
+// The picture of a style without a preview, written as the preview of the style file (previews are 24-bit).
+void WriteDefaultPreview(const std::string& style)
+{
+    const int side = PreviewCache::kSide;
+    const std::unique_ptr<DibSection> picture = LoadImageBitmap(PreviewCache::kDefaultStylePreview, side, side);
+    std::unique_ptr<DibSection> preview = DibSection::Create(side, side, 24);
+    if (!picture || !preview || picture->Width() != side || picture->Height() != side)
+        return;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            std::copy_n(picture->Row(y) + 4 * x, 3, preview->Row(y) + 3 * x);
+    PreviewCache::WritePreview(style, *preview);
+}
 
 } // namespace
 
@@ -62,6 +82,10 @@ bool FencePanel::SaveStyle()
         App::ErrorBox(kCannotSaveStringId, path.c_str(), this);
         return false;
     }
+    // The style chooser shows a style only beside its preview picture: a new style gets the picture of a style
+    // without one, so that it can be picked again (a preview already there is kept).
+    if (!PreviewCache::LoadPreviewFile(path))
+        WriteDefaultPreview(path);
     return true;
 }
 
