@@ -112,7 +112,11 @@ void NearestPointField::FillRows(int j0, int j1, int worker)
     searcher.kept.resize(runs.size());
     for (size_t r = 0; r < runs.size(); ++r)
         searcher.kept[r] = static_cast<uint32_t>(r);
-    Block(searcher, 0, width, j0, j1, 0, runs.size());
+    // The band is cut into squares first: halving a long band would make leaves of a row each, whose cells
+    // lie apart and share few runs.
+    const int side = j1 - j0;
+    for (int i0 = 0; i0 < width; i0 += side)
+        Block(searcher, i0, std::min(width, i0 + side), j0, j1, 0, runs.size());
 }
 
 void NearestPointField::Block(Searcher& searcher, int i0, int i1, int j0, int j1, size_t begin, size_t end)

@@ -119,7 +119,7 @@ struct ProfileScratch
 };
 
 // Rows of the profile a worker takes at a time.
-constexpr size_t kProfileRows = 4;
+constexpr size_t kProfileRows = 16;
 
 // The threads a profile's rows are shared out to, for every region: one profile at a time uses them, another built
 // meanwhile (on another thread) goes on alone, with the same heights.
