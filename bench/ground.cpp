@@ -1,8 +1,13 @@
 // The ground covers' costs on the default lot (448 x 448 samples):
 // - the height profile of a region whose outline has 500 points and is 2,000 units wide, smoothed with 8 passes
-//   (goal: under 30 ms) and with 1 pass, as while it is dragged (goal: under 8 ms).
+//   (goal: under 30 ms) and with 1 pass, as while it is dragged (goal: under 8 ms), its rows on 1 thread (the
+//   reference: the whole grid searched at once) and on 2, 4 and 8; the wall time, the process's processor time and
+//   the wall time against the same smoothing's one thread in this run.
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,20 +63,39 @@ struct Lot
 
 void BM_RegionProfile(benchmark::State& state)
 {
+    // The one-thread wall time of each smoothing, for the ratios.
+    static std::map<int64_t, double> oneThread;
     Lot lot;
     const bool dragged = state.range(0) == 1;
+    const int32_t threads = static_cast<int32_t>(state.range(1));
+    Region::SetProfileThreads(threads);
     if (dragged)
         lot.region->Object::BeginEdit(0);
+    // Warm: the pool's threads started and the scratch grown.
+    lot.region->BuildTerrainDeltas();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         lot.region->BuildTerrainDeltas();
         benchmark::DoNotOptimize(lot.region->GetUnsmoothedDeltas().data());
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+                        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (threads == 1)
+        oneThread[state.range(0)] = wall;
+    if (oneThread.count(state.range(0)) != 0)
+        state.counters["vs_1_thread"] = wall / oneThread[state.range(0)];
     state.counters["passes"] = lot.region->GetLastProfilePasses();
     state.counters["cells"] = static_cast<double>(lot.region->GetUnsmoothedDeltas().size());
     if (dragged)
         lot.region->Object::EndEdit();
+    Region::SetProfileThreads(0);
 }
-BENCHMARK(BM_RegionProfile)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionProfile)
+    ->ArgNames({"dragged", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

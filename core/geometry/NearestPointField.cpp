@@ -72,11 +72,21 @@ void NearestPointField::Reset(const Vec3List& points, int gridLeft, int gridTop,
 void NearestPointField::Fill(const std::vector<uint8_t>& marked, int w, int h, std::vector<float>& distance,
                              float limit)
 {
+    Prepare(marked, w, h, distance, limit, 1);
+    FillRows(0, h, 0);
+}
+
+void NearestPointField::Prepare(const std::vector<uint8_t>& marked, int w, int h, std::vector<float>& distance,
+                                float limit, int workers)
+{
+    width = 0;
+    height = 0;
     if (runs.empty() || w <= 0 || h <= 0)
         return;
     const float reach = limit * (1.0f + kSlack) + 1e-3f;
     limitSquared = reach >= 0.0f ? reach * reach : 0.0f;
     width = w;
+    height = h;
     markedMask = &marked;
     out = &distance;
     // Marked cells counted over every rectangle from the grid's corner: a block without any is skipped whole.
@@ -86,14 +96,32 @@ void NearestPointField::Fill(const std::vector<uint8_t>& marked, int w, int h, s
         for (size_t i = 0; i < static_cast<size_t>(w); ++i)
             markedSums[(j + 1) * stride + i + 1] = markedSums[j * stride + i + 1] + markedSums[(j + 1) * stride + i] -
                                                    markedSums[j * stride + i] + marked[j * static_cast<size_t>(w) + i];
-    kept.resize(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r)
-        kept[r] = static_cast<uint32_t>(r);
-    Block(0, w, 0, h, 0, kept.size());
+    if (searchers.size() < static_cast<size_t>(std::max(workers, 1)))
+        searchers.resize(static_cast<size_t>(std::max(workers, 1)));
 }
 
-void NearestPointField::Block(int i0, int i1, int j0, int j1, size_t begin, size_t end)
+void NearestPointField::FillRows(int j0, int j1, int worker)
 {
+    j0 = std::max(j0, 0);
+    j1 = std::min(j1, height);
+    if (width <= 0 || j0 >= j1 || worker < 0 || static_cast<size_t>(worker) >= searchers.size())
+        return;
+    // Every cell's distance is the least over the points its blocks keep, and the nearest point is always kept: the
+    // blocks a band of rows is cut into give the same distances as those of the whole grid.
+    Searcher& searcher = searchers[static_cast<size_t>(worker)];
+    searcher.kept.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        searcher.kept[r] = static_cast<uint32_t>(r);
+    // The band is cut into squares first: halving a long band would make leaves of a row each, whose cells
+    // lie apart and share few runs.
+    const int side = j1 - j0;
+    for (int i0 = 0; i0 < width; i0 += side)
+        Block(searcher, i0, std::min(width, i0 + side), j0, j1, 0, runs.size());
+}
+
+void NearestPointField::Block(Searcher& searcher, int i0, int i1, int j0, int j1, size_t begin, size_t end)
+{
+    std::vector<uint32_t>& kept = searcher.kept;
     if (MarkedCount(i0, i1, j0, j1) == 0)
         return;
     // With a limit: a block whose every run's box lies beyond it from every cell is left as it is.
@@ -111,7 +139,7 @@ void NearestPointField::Block(int i0, int i1, int j0, int j1, size_t begin, size
     }
     const int wide = i1 - i0, high = j1 - j0;
     if (wide * high <= kLeafCells || end - begin <= kLeafRuns) {
-        Leaf(i0, i1, j0, j1, begin, end);
+        Leaf(searcher, i0, i1, j0, j1, begin, end);
         return;
     }
     // The block's cell centres span [x0, x1] x [z0, z1]; a run's middle point bounds its reach.
@@ -139,13 +167,13 @@ void NearestPointField::Block(int i0, int i1, int j0, int j1, size_t begin, size
     const size_t keptEnd = kept.size();
     const int im = wide > 1 ? i0 + wide / 2 : i1;
     const int jm = high > 1 ? j0 + high / 2 : j1;
-    Block(i0, im, j0, jm, keptBegin, keptEnd);
+    Block(searcher, i0, im, j0, jm, keptBegin, keptEnd);
     if (im < i1)
-        Block(im, i1, j0, jm, keptBegin, keptEnd);
+        Block(searcher, im, i1, j0, jm, keptBegin, keptEnd);
     if (jm < j1) {
-        Block(i0, im, jm, j1, keptBegin, keptEnd);
+        Block(searcher, i0, im, jm, j1, keptBegin, keptEnd);
         if (im < i1)
-            Block(im, i1, jm, j1, keptBegin, keptEnd);
+            Block(searcher, im, i1, jm, j1, keptBegin, keptEnd);
     }
     kept.resize(keptBegin);
 }
@@ -173,8 +201,11 @@ float NearestPointField::Scan(const Run& run, float x, float z, float best) cons
     return best;
 }
 
-void NearestPointField::Leaf(int i0, int i1, int j0, int j1, size_t begin, size_t end)
+void NearestPointField::Leaf(Searcher& searcher, int i0, int i1, int j0, int j1, size_t begin, size_t end)
 {
+    const std::vector<uint32_t>& kept = searcher.kept;
+    std::vector<float>& boxes = searcher.boxes;
+    std::vector<float>& nearSquared = searcher.nearSquared;
     const std::vector<uint8_t>& marked = *markedMask;
     const size_t count = end - begin;
     boxes.resize(4 * count);

@@ -31,6 +31,14 @@ public:
     void Fill(const std::vector<uint8_t>& marked, int w, int h, std::vector<float>& distance,
               float limit = std::numeric_limits<float>::infinity());
 
+    // The same fill taken apart by rows, for threads: Prepare takes what Fill takes, then FillRows writes the rows
+    // [j0, j1) as Fill would, the same distances to the bit. Calls with different worker numbers (0 .. workers - 1)
+    // may run at once on rows that do not overlap; the mask, the distances and the points must stay as they are
+    // until the last row is written.
+    void Prepare(const std::vector<uint8_t>& marked, int w, int h, std::vector<float>& distance, float limit,
+                 int workers);
+    void FillRows(int j0, int j1, int worker);
+
 private:
     // Points to a run.
     static constexpr size_t kRun = 32;
@@ -39,6 +47,15 @@ private:
     static constexpr size_t kLeafRuns = 4;
     // A bound is trusted only this far: float rounding of a distance is a few parts in ten million.
     static constexpr float kSlack = 1e-5f;
+
+    // What one thread's search works in.
+    struct Searcher
+    {
+        // The runs every block on the way down kept, each block's after its parent's.
+        std::vector<uint32_t> kept;
+        // A leaf's run boxes side by side, and their squared distances from one cell.
+        std::vector<float> boxes, nearSquared;
+    };
 
     struct Run
     {
@@ -57,24 +74,21 @@ private:
     }
 
     // Cells [i0, i1) x [j0, j1) with the runs kept[begin, end) that may hold the nearest point of one of them.
-    void Block(int i0, int i1, int j0, int j1, size_t begin, size_t end);
+    void Block(Searcher& searcher, int i0, int i1, int j0, int j1, size_t begin, size_t end);
 
     // The least squared distance from (x, z) to the run's points, or best if none is nearer.
     float Scan(const Run& run, float x, float z, float best) const;
 
-    void Leaf(int i0, int i1, int j0, int j1, size_t begin, size_t end);
+    void Leaf(Searcher& searcher, int i0, int i1, int j0, int j1, size_t begin, size_t end);
 
     int left = 0, top = 0;
     float cellSize = 1.0f;
-    int width = 0;
+    int width = 0, height = 0;
     // The finite points (x and z) in the order of their runs, and the runs.
     std::vector<Vec2> order;
     std::vector<float> xs, zs;
     std::vector<Run> runs;
-    // The runs every block on the way down kept, each block's after its parent's.
-    std::vector<uint32_t> kept;
-    // A leaf's run boxes side by side, and their squared distances from one cell.
-    std::vector<float> boxes, nearSquared;
+    std::vector<Searcher> searchers;
     std::vector<int32_t> markedSums;
     const std::vector<uint8_t>* markedMask = nullptr;
     // The squared limit of the current fill, grown by far more than its rounding.

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
@@ -24,6 +27,7 @@
 #include "core/text/StringResource.h"
 #include "engine/device/Device.h"
 #include "engine/draw/RegionMask.h"
+#include "engine/lightmap/LightmapWorkers.h"
 #include "engine/render/DrawContext.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
@@ -109,8 +113,43 @@ struct ProfileScratch
     std::vector<std::vector<float>> crossings;
     std::vector<uint8_t> inside;
     std::vector<float> distance;
+    // The farthest distance each row keeps.
+    std::vector<float> rowFarthest;
     NearestPointField field;
 };
+
+// Rows of the profile a worker takes at a time.
+constexpr size_t kProfileRows = 16;
+
+// The threads a profile's rows are shared out to, for every region: one profile at a time uses them, another built
+// meanwhile (on another thread) goes on alone, with the same heights.
+struct ProfilePool
+{
+    std::mutex mutex;
+    int32_t wanted = 0;
+    std::unique_ptr<LightmapWorkers> workers;
+
+    // Null when one thread is asked for.
+    LightmapWorkers* Get()
+    {
+        if (!workers) {
+            int32_t count = wanted;
+            if (count <= 0)
+                count = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
+                                   Region::kMostProfileThreads);
+            if (count <= 1)
+                return nullptr;
+            workers = std::make_unique<LightmapWorkers>(count);
+        }
+        return workers.get();
+    }
+};
+
+ProfilePool& Pool()
+{
+    static ProfilePool pool;
+    return pool;
+}
 
 // A new transform that keeps the turn and the scale only moved the region.
 bool KeepsTurnAndScale(const Matrix& before, const Matrix& after)
@@ -529,31 +568,76 @@ void Region::BuildTerrainDeltas()
     std::vector<float>& distance = scratch.distance;
     distance.assign(cells, 0.0f);
     scratch.field.Reset(outline, rect.left, rect.top, cell);
-    scratch.field.Fill(inside, w, h, distance);
+    ProfilePool& pool = Pool();
+    std::unique_lock<std::mutex> poolLock(pool.mutex, std::try_to_lock);
+    LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
+    // Each cell's distance and height depend on that cell alone (and the farthest distance of all), so rows may be
+    // worked on anywhere in any order.
+    // The workers reach the scratch through this: by its name they would find their own threads' scratch.
+    NearestPointField& field = scratch.field;
+    const auto eachRow = [&](auto&& work) {
+        if (workers)
+            workers->Run(static_cast<size_t>(h), kProfileRows, [&](size_t first, size_t last, int32_t worker) {
+                work(static_cast<int>(first), static_cast<int>(last), worker);
+            });
+        else
+            work(0, h, 0);
+    };
+    if (workers)
+        field.Prepare(inside, w, h, distance, std::numeric_limits<float>::infinity(), workers->GetThreadCount());
+    else
+        field.Fill(inside, w, h, distance);
+    std::vector<float>& rowFarthest = scratch.rowFarthest;
+    rowFarthest.assign(static_cast<size_t>(h), 0.0f);
+    eachRow([&](int first, int last, int32_t worker) {
+        if (workers)
+            field.FillRows(first, last, worker);
+        for (int j = first; j < last; ++j) {
+            float farthest = 0.0f;
+            float* row = distance.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+            for (int i = 0; i < w; ++i) {
+                float& d = row[i];
+                if (!(d >= margin))
+                    d = 0.0f;
+                farthest = std::max(farthest, d);
+            }
+            rowFarthest[static_cast<size_t>(j)] = farthest;
+        }
+    });
     float maxD = 0.0f;
-    for (float& d : distance) {
-        if (!(d >= margin))
-            d = 0.0f;
-        maxD = std::max(maxD, d);
-    }
+    for (float farthest : rowFarthest)
+        maxD = std::max(maxD, farthest);
     // No cell inside the outline: the region changes nothing.
     if (!(maxD > 0.0f))
         return;
     const float e = topologyTaper * 0.01f * 7.6f + 2.4f;
     heightDeltas.assign(distance.size(), int16_t{0});
-    for (size_t k = 0; k < distance.size(); ++k) {
-        const float d = distance[k];
-        if (d <= 0.0f)
-            continue;
-        const double profile = 1.0 - std::pow(1.0 - static_cast<double>(d / maxD), static_cast<double>(e));
-        const double delta = 16.0 * static_cast<double>(topologyHeight) * profile;
-        heightDeltas[k] = static_cast<int16_t>(std::clamp<double>(std::trunc(delta), -32768.0, 32767.0));
-    }
+    eachRow([&](int first, int last, int32_t) {
+        const size_t end = static_cast<size_t>(last) * static_cast<size_t>(w);
+        for (size_t k = static_cast<size_t>(first) * static_cast<size_t>(w); k < end; ++k) {
+            const float d = distance[k];
+            if (d <= 0.0f)
+                continue;
+            const double profile = 1.0 - std::pow(1.0 - static_cast<double>(d / maxD), static_cast<double>(e));
+            const double delta = 16.0 * static_cast<double>(topologyHeight) * profile;
+            heightDeltas[k] = static_cast<int16_t>(std::clamp<double>(std::trunc(delta), -32768.0, 32767.0));
+        }
+    });
+    if (poolLock.owns_lock())
+        poolLock.unlock();
     unsmoothedDeltas = heightDeltas;
     lastProfilePasses = IsBeingEdited() ? 1 : kProfileSmoothing;
     SmoothHeightGrid(heightDeltas.data(), w, h, lastProfilePasses);
     deltaRect = rect;
     ++profileBuilds;
+}
+
+void Region::SetProfileThreads(int32_t count)
+{
+    ProfilePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.wanted = std::max(count, 0);
+    pool.workers.reset();
 }
 
 void Region::UpdateBounds()

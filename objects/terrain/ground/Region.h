@@ -106,6 +106,10 @@ public:
     virtual bool DrawOutline(DrawContext& context);
     // The height profile over the region's cell rectangle.
     virtual void BuildTerrainDeltas();
+    // The threads that build a profile, rows shared out among them (the same heights on any number); 0: one a
+    // core, at most kMostProfileThreads. The pool is made again at the next build.
+    static void SetProfileThreads(int32_t count);
+    static constexpr int32_t kMostProfileThreads = 8;
     // Bounds from the outline, and the mask mapping over them.
     virtual void UpdateBounds();
 

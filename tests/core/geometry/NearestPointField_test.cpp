@@ -1,8 +1,11 @@
 #include "core/geometry/NearestPointField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,64 @@ TEST(NearestPointFieldTest, PointsScatteredInAnyOrderGiveTheSearchOverEveryPoint
                     if (std::sqrt(best) > limit && distance[at] == -1.0f)
                         continue;
                     ASSERT_EQ(distance[at], std::sqrt(best)) << i << ", " << j;
+                }
+        }
+    }
+}
+
+// Rows taken apart in bands of any height, in any order and on several threads at once, with and without a limit:
+// every cell, marked or not, ends as the fill of the whole grid leaves it, to the bit.
+TEST(NearestPointFieldTest, RowsFilledApartOnSeveralThreadsGiveTheWholeFillsDistances)
+{
+    uint32_t seed = 5;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const int count : {3, 40, 500, 3000}) {
+        SCOPED_TRACE(count);
+        Vec3List points;
+        for (int k = 0; k < count; ++k) {
+            const float a = static_cast<float>(k) * 6.2831853f / static_cast<float>(count);
+            const float r = 300.0f + static_cast<float>(next() % 900) * 0.1f;
+            points.PushBack(Vec3(400.0f + r * std::cos(a), 0.0f, 380.0f + r * std::sin(a)));
+        }
+        const int w = 130, h = 117;
+        const float cell = 6.0f;
+        std::vector<uint8_t> marked(static_cast<size_t>(w * h));
+        for (uint8_t& m : marked)
+            m = next() % 5 ? 1 : 0;
+        for (const float limit : {std::numeric_limits<float>::infinity(), 40.0f}) {
+            std::vector<float> whole(marked.size(), -1.0f);
+            NearestPointField field;
+            field.Reset(points, 0, 0, cell);
+            field.Fill(marked, w, h, whole, limit);
+            for (const int threads : {1, 2, 3, 8})
+                for (const int band : {1, 4, 13, h}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads, bands of " << band);
+                    std::vector<float> apart(marked.size(), -1.0f);
+                    field.Prepare(marked, w, h, apart, limit, threads);
+                    // Thread t takes the bands t, t + threads, ... from the last row up.
+                    std::vector<std::thread> running;
+                    for (int t = 0; t < threads; ++t)
+                        running.emplace_back([&, t] {
+                            const int bands = (h + band - 1) / band;
+                            for (int b = bands - 1 - t; b >= 0; b -= threads)
+                                field.FillRows(b * band, b * band + band, t);
+                        });
+                    for (std::thread& thread : running)
+                        thread.join();
+                    // Cells beyond the limit may be left by either, as the blocks around them are cut.
+                    int differing = 0;
+                    for (size_t at = 0; at < whole.size(); ++at)
+                        if (std::memcmp(&apart[at], &whole[at], sizeof(float)) != 0 &&
+                            !(marked[at] && std::min(apart[at] < 0.0f ? limit + 1.0f : apart[at],
+                                                     whole[at] < 0.0f ? limit + 1.0f : whole[at]) > limit))
+                            ++differing;
+                    EXPECT_EQ(differing, 0);
+                    if (limit == std::numeric_limits<float>::infinity()) {
+                        EXPECT_EQ(std::memcmp(apart.data(), whole.data(), whole.size() * sizeof(float)), 0);
+                    }
                 }
         }
     }

@@ -31,6 +31,42 @@ protected:
     }
 };
 
+struct HardShape
+{
+    const char* name;
+    Vec3List outline;
+};
+
+// Outlines whose nearest points are found among few sparse points, many dense ones, repeated ones and along a
+// sliver, grown or shrunk by scale about the middle of the lot.
+std::vector<HardShape> HardShapes(float scale = 1.0f)
+{
+    Vec3List star, wavy, repeated, sliver;
+    for (int i = 0; i < 24; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 24.0f;
+        const float r = i % 2 == 0 ? 420.0f : 170.0f;
+        star.PushBack(Vec3(1300.0f + r * std::cos(a), 0.0f, 1300.0f + r * std::sin(a)));
+    }
+    for (int i = 0; i < 200; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 200.0f;
+        const float r = 700.0f - 60.0f * std::sin(9.0f * a) + 25.0f * std::cos(23.0f * a);
+        wavy.PushBack(Vec3(1344.0f + r * std::cos(a), 0.0f, 1344.0f + r * std::sin(a)));
+    }
+    for (const Vec3& p : Vec3List{Vec3(900.0f, 0.0f, 900.0f), Vec3(900.0f, 0.0f, 1400.0f), Vec3(1400.0f, 0.0f, 1400.0f),
+                                  Vec3(1400.0f, 0.0f, 900.0f)}) {
+        repeated.PushBack(p);
+        repeated.PushBack(p);
+    }
+    sliver = Vec3List{Vec3(400.0f, 0.0f, 1000.0f), Vec3(2200.0f, 0.0f, 1040.0f), Vec3(2210.0f, 0.0f, 1090.0f),
+                      Vec3(410.0f, 0.0f, 1060.0f)};
+    std::vector<HardShape> shapes{{"star", star}, {"wavy", wavy}, {"repeated", repeated}, {"sliver", sliver}};
+    if (scale != 1.0f)
+        for (HardShape& shape : shapes)
+            for (Vec3& p : shape.outline)
+                p = Vec3(1344.0f + (p.x - 1344.0f) * scale, 0.0f, 1344.0f + (p.z - 1344.0f) * scale);
+    return shapes;
+}
+
 } // namespace
 
 TEST_F(RegionTest, TheProfileRisesFromTheOutlineByTheTaper)
@@ -377,34 +413,7 @@ TEST_F(RegionTest, TheProfileOfAWavyOutlineMatchesDistancesFoundByBruteForce)
 // every profile step matches the one distances from a search over every outline point give.
 TEST_F(RegionTest, TheProfileMatchesASearchOverEveryOutlinePointForManyShapes)
 {
-    struct Case
-    {
-        const char* name;
-        Vec3List outline;
-    };
-    std::vector<Case> cases;
-    Vec3List star, wavy, repeated, sliver;
-    for (int i = 0; i < 24; ++i) {
-        const float a = static_cast<float>(i) * 6.2831853f / 24.0f;
-        const float r = i % 2 == 0 ? 420.0f : 170.0f;
-        star.PushBack(Vec3(1300.0f + r * std::cos(a), 0.0f, 1300.0f + r * std::sin(a)));
-    }
-    for (int i = 0; i < 200; ++i) {
-        const float a = static_cast<float>(i) * 6.2831853f / 200.0f;
-        const float r = 700.0f - 60.0f * std::sin(9.0f * a) + 25.0f * std::cos(23.0f * a);
-        wavy.PushBack(Vec3(1344.0f + r * std::cos(a), 0.0f, 1344.0f + r * std::sin(a)));
-    }
-    for (const Vec3& p : Square(900.0f, 900.0f, 500.0f)) {
-        repeated.PushBack(p);
-        repeated.PushBack(p);
-    }
-    sliver = Vec3List{Vec3(400.0f, 0.0f, 1000.0f), Vec3(2200.0f, 0.0f, 1040.0f), Vec3(2210.0f, 0.0f, 1090.0f),
-                      Vec3(410.0f, 0.0f, 1060.0f)};
-    cases.push_back({"star", star});
-    cases.push_back({"wavy", wavy});
-    cases.push_back({"repeated", repeated});
-    cases.push_back({"sliver", sliver});
-    for (const Case& c : cases) {
+    for (const HardShape& c : HardShapes()) {
         SCOPED_TRACE(c.name);
         Region* region = AddRegion(c.outline, 20.0f, 30.0f);
         Settle();
@@ -446,4 +455,53 @@ TEST_F(RegionTest, TheProfileMatchesASearchOverEveryOutlinePointForManyShapes)
         EXPECT_EQ(missing, 0);
         scene->DeleteObject(region, true);
     }
+}
+
+// The profile's rows shared out to 2, 3 and 8 threads give one thread's heights to the bit, raw and smoothed, for
+// the hard shapes at several sizes (the smallest too few rows to share) and a dense wavy outline, still and dragged.
+TEST_F(RegionTest, TheProfileIsTheSameOnAnyNumberOfThreads)
+{
+    std::vector<HardShape> shapes;
+    for (const float scale : {0.04f, 0.5f, 1.0f, 1.3f})
+        for (HardShape& shape : HardShapes(scale))
+            shapes.push_back(shape);
+    Vec3List dense;
+    for (int i = 0; i < 2000; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / 2000.0f;
+        const float r = 1000.0f - 40.0f * std::sin(7.0f * a) + 9.0f * std::cos(61.0f * a);
+        dense.PushBack(Vec3(1344.0f + r * std::cos(a), 0.0f, 1344.0f + r * std::sin(a)));
+    }
+    shapes.push_back({"dense", dense});
+    int compared = 0;
+    for (const HardShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Region* region = AddRegion(shape.outline, -20.0f, 55.0f);
+        Settle();
+        for (const bool dragged : {false, true}) {
+            if (dragged)
+                region->Object::BeginEdit(0);
+            Region::SetProfileThreads(1);
+            region->BuildTerrainDeltas();
+            const std::vector<int16_t> raw = region->GetUnsmoothedDeltas();
+            const std::vector<int16_t>* smoothed = region->GetTerrainDeltas();
+            const std::vector<int16_t> heights = smoothed ? *smoothed : std::vector<int16_t>();
+            for (const int32_t threads : {2, 3, 8}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads" << (dragged ? ", dragged" : ""));
+                Region::SetProfileThreads(threads);
+                region->BuildTerrainDeltas();
+                EXPECT_EQ(region->GetUnsmoothedDeltas(), raw);
+                smoothed = region->GetTerrainDeltas();
+                ASSERT_EQ(smoothed != nullptr, !heights.empty());
+                if (smoothed) {
+                    EXPECT_EQ(*smoothed, heights);
+                }
+                compared += raw.empty() ? 0 : 1;
+            }
+            if (dragged)
+                region->Object::EndEdit();
+        }
+        scene->DeleteObject(region, true);
+    }
+    Region::SetProfileThreads(0);
+    EXPECT_GE(compared, 40);
 }
