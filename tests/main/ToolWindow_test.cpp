@@ -1168,6 +1168,34 @@ const char* const kPaleWaterJudge =
     "now, before = pale(sys.argv[1]), pale(sys.argv[2])\n"
     "print('%.4f' % (sum(1 for n, b in zip(now, before) if n and not b) / max(1, len(now))))\n";
 
+// A sprinkler head's fan against the bare ground's picture inside a screen rectangle: the share of the rectangle the
+// full circle changed and the share a later fan changed, and how closely the brightness under the full circle's
+// changed pixels follows the bare ground's there (the correlation: near 1 when the ground shows through the slice; the
+// white outline and its length label drawn over a selected fan are left out).
+const char* const kFanJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "box = tuple(int(v) for v in sys.argv[4:8])\n"
+    "def pixels(path):\n"
+    "    with Image.open(path) as im:\n"
+    "        return list(im.convert('RGB').crop(box).getdata())\n"
+    "bare, full, later = pixels(sys.argv[1]), pixels(sys.argv[2]), pixels(sys.argv[3])\n"
+    "def changed(a, b):\n"
+    "    return [sum(abs(x - y) for x, y in zip(p, q)) > 30 for p, q in zip(a, b)]\n"
+    "fan = changed(bare, full)\n"
+    "pairs = [(sum(p), sum(q)) for p, q, c in zip(bare, full, fan) if c and min(q) < 200]\n"
+    "def correlation(pairs):\n"
+    "    if len(pairs) < 2:\n"
+    "        return 0.0\n"
+    "    n = float(len(pairs))\n"
+    "    mx = sum(p for p, _ in pairs) / n\n"
+    "    my = sum(q for _, q in pairs) / n\n"
+    "    sxy = sum((p - mx) * (q - my) for p, q in pairs)\n"
+    "    sxx = sum((p - mx) ** 2 for p, _ in pairs)\n"
+    "    syy = sum((q - my) ** 2 for _, q in pairs)\n"
+    "    return sxy / (sxx * syy) ** 0.5 if sxx > 0 and syy > 0 else 0.0\n"
+    "print('%.4f %.4f %.4f' % (sum(fan) / len(fan), sum(changed(bare, later)) / len(fan), correlation(pairs)))\n";
+
 // The material list's window on a screenshot: how many of its pixels are a category's heading and the project total
 // (the rows' colours).
 const char* const kMaterialListJudge =
@@ -1197,7 +1225,8 @@ const char* const kBlueLineJudge =
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
 // and nowhere else, is selected with its own panel, and Ctrl+Z takes it away. The plant takes a slider drag live
 // first, and the house a flatter roof from its panel's pitch slider and then a window clicked onto its front wall,
-// which Ctrl+Z takes back in turn before the house. A sprinkler line, three clicks and a right click, is listed with
+// which Ctrl+Z takes back in turn before the house. A sprinkler head's translucent fan shrinks to its quarter while
+// its angle's slider is dragged to 90. A sprinkler line, three clicks and a right click, is listed with
 // its length in Tools > Project material list and, clicked away from, lies on the ground in its blue. The entries of
 // the classes still to come stay disabled.
 TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
@@ -1815,7 +1844,8 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             steps = state.undoPosition - linePosition + 1;
         }
         if (className == "SprinklerHead") {
-            // The angle's slider in the head's panel: the fan shrinks from a full circle while the drag goes on.
+            // The angle's slider in the head's panel, dragged from the full circle to 90: the fan shrinks to its
+            // quarter while the drag goes on.
             state = WaitForState(*child, "the angle slider",
                                  [](const ToolState& s) { return s.thumb >= 0 && s.headAngle >= 0.0; });
             ASSERT_TRUE(state.complete);
@@ -1824,13 +1854,32 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             const int grip = state.slider.left + state.thumb;
             MoveTo(display, *child, grip, row);
             ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
-            for (int x = 10; x <= 110; x += 10)
-                MoveTo(display, *child, grip - x, row);
-            state = WaitForState(*child, "a smaller fan during the drag",
-                                 [](const ToolState& s) { return s.headAngle >= 0.0 && s.headAngle < 200.0; });
-            EXPECT_TRUE(state.complete) << "the angle slider did not move";
-            if (entry.drawn >= 0.0 && judge(added, picture("head-smaller"), made, inside, outside)) {
-                EXPECT_GT(inside, 0.01) << "the fan did not shrink on the screen";
+            // Leftwards in steps while the angle is far from 90, then a pixel at a time until it reads 90 or less.
+            double angle = state.headAngle;
+            for (int x = 0; angle > 90.0 && x < state.slider.right - state.slider.left;) {
+                x += angle > 130.0 ? 8 : 1;
+                const ToolState moved = MoveTo(display, *child, grip - x, row);
+                if (!moved.complete)
+                    break;
+                angle = moved.headAngle;
+            }
+            state = WaitForState(*child, "a quarter fan during the drag",
+                                 [](const ToolState& s) { return s.headAngle >= 80.0 && s.headAngle <= 90.0; });
+            EXPECT_TRUE(state.complete) << "the angle slider did not reach 90";
+            if (OutsideJudge::Has("PIL")) {
+                // Against the bare ground: the quarter covers about a quarter of what the full circle covered, and
+                // the ground shows through the full circle's slice.
+                const JudgeRun run = OutsideJudge::Run(
+                    kFanJudge, {start, added, picture("head-quarter"), std::to_string(state.ScreenX(made.left)),
+                                std::to_string(state.ScreenY(made.top)), std::to_string(state.ScreenX(made.right)),
+                                std::to_string(state.ScreenY(made.bottom))});
+                ASSERT_TRUE(run.Ok()) << run.errors;
+                double full = 0.0, quarter = 0.0, through = 0.0;
+                std::istringstream(run.output) >> full >> quarter >> through;
+                EXPECT_GT(full, 0.2) << "no fan round the click";
+                EXPECT_GT(quarter / std::max(full, 1e-6), 0.12) << "the quarter fan is not drawn";
+                EXPECT_LT(quarter / std::max(full, 1e-6), 0.4) << "the fan did not shrink to its quarter";
+                EXPECT_GT(through, 0.5) << "the slice hides the ground";
             }
             ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
             state = WaitForState(*child, "the drag recorded",
