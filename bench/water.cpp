@@ -10,22 +10,32 @@
 //   counter "frame_share" is the step's time over a frame's.
 // - a walkthrough frame at 1024 x 768 on the software device with three fountains, a waterfall and a pond, beside the
 //   same frame with the fountains and the waterfall hidden. Goal: what they add under 5 ms.
-// - a jumping jet's whole arc (up to 2,399 steps, a ray each) built again. Goal: under 5 ms.
+// - a jumping jet's whole arc (up to 2,399 steps, a ray each) built again, on the lot alone and among 1,000 placed
+//   models of the bundled set (the arc's own way kept clear, so that it is built in full), for the default jet and for
+//   the longest arc gravity lets a jet make under the height limit. Goal: under 5 ms.
 // - one walkthrough frame of a jet's water (the rings moved on, the tube displaced). Goal: under 0.1 ms.
 // - one drag step of a sprinkler head's radius (the fan built again). Goal: within one 60 Hz frame.
 // - 100 sprinkler lines of 50 points draped again after a terrain change. Goal: under 30 ms.
-// - a walkthrough frame at 1024 x 768 on the software device with 20 jets and 30 spraying heads, beside the same frame
-//   with them hidden. Goal: what they add under 5 ms.
-//   build/bench/bench/bench_water
+// - a walkthrough frame at 1024 x 768 on the software device with 20 jets and 30 spraying heads (their tubes, models,
+//   splashes and mist simulated and drawn), beside the same frame with them hidden. Goal: what they add under 5 ms.
+//   The same pair of frames on the hardware device over OpenGL (Mesa's llvmpipe under Xvfb), finished by OpenGL.
+//   xvfb-run -a build/bench/bench/bench_water
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QWindow>
 
 #include "app/base/App.h"
 #include "app/document/Scene.h"
@@ -35,6 +45,13 @@
 #include "core/math/Matrix.h"
 #include "objects/terrain/Terrain.h"
 #include "core/base/FrameClock.h"
+#include "core/text/PathUtils.h"
+#include "engine/device/FrameworkEffect.h"
+#include "engine/device/HwDevice.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/plants/models/Column.h"
+#include "platform/gfx/gl/GfxApiFactory.h"
+#include "platform/gfx/gl/GlBackend.h"
 #include "objects/water/Fountain.h"
 #include "objects/water/JumpingJet.h"
 #include "objects/water/SprinklerHead.h"
@@ -51,13 +68,27 @@ Vec3List Rectangle(float x, float z, float width, float length)
     return Vec3List{Vec3(x, 0, z), Vec3(x, 0, z + length), Vec3(x + width, 0, z + length), Vec3(x + width, 0, z)};
 }
 
-// The software device, the document's services and a landscape with two ponds and a stream running into one.
+// The window's size for the hardware device's back buffer.
+class WindowHost : public RenderHost
+{
+public:
+    bool GetWindowScreenRect(GfxWindow, GfxRect& rect) const override
+    {
+        rect = GfxRect{0, 0, static_cast<int32_t>(SceneLot::kWidth), static_cast<int32_t>(SceneLot::kHeight)};
+        return true;
+    }
+};
+
+// The software device (or the hardware device over OpenGL in a window of the same size), the document's services
+// with the effects' classes (sprays, splashes, ripples and sounds are made), and a landscape with two ponds and a
+// stream running into one.
 struct Lot : SceneLot
 {
-    Lot() : SceneLot({}, [] { return std::string(BRELLOW_SOURCE_DIR) + "/"; })
+    explicit Lot(bool hardwareDevice = false)
+        : SceneLot({.engine = true}, [] { return std::string(BRELLOW_SOURCE_DIR) + "/"; }), hardware(hardwareDevice)
     {
         groundInstall.Install(&ground);
-        if (!Open())
+        if (!(hardware ? OpenHardware() : Open()))
             return;
         Roll(16.0f * 20.0f, 0.01f, 0.008f);
         Settle();
@@ -84,8 +115,63 @@ struct Lot : SceneLot
     }
     ~Lot()
     {
+        if (scene)
+            scene->SetLiveviewRunning(false);
         Close();
+        hwDevice.reset();
+        window.reset();
+        if (hardware) {
+            FrameworkEffect::ReleasePool();
+            if (!previousHome.empty())
+                SetHomeFolder(previousHome);
+            windowInstall.Restore();
+        }
         groundInstall.Restore();
+    }
+    Lot(const Lot&) = delete;
+    Lot& operator=(const Lot&) = delete;
+    // The hardware device in a window of the lot's size (Mesa's processor renderer when the machine has no other) and
+    // a new landscape; false without a display or OpenGL 3.3.
+    bool OpenHardware()
+    {
+        ok = false;
+        if (!QCoreApplication::instance())
+            return false;
+        windowInstall.Install(&windowHost);
+        previousHome = HomeFolder();
+        SetHomeFolder(std::string(BRELLOW_SOURCE_DIR) + "/");
+        ::setenv("BRELLOW_SOFTWARE_GL", "1", 0);
+        GfxSetApiFactory([](GfxBackend) -> GfxApi* { return GlApi::Create(); });
+        window = std::make_unique<QWindow>();
+        window->resize(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        hwDevice = std::make_unique<HwDevice>();
+        ok = hwDevice->Init(reinterpret_cast<GfxWindow>(window.get()), nullptr) && hwDevice->Viewport.Width == kWidth;
+        if (!ok)
+            return false;
+        scene = Scene::Create();
+        scene->NewDocument();
+        terrain = dynamic_cast<Terrain*>(scene->GetTerrain());
+        return terrain != nullptr;
+    }
+    // One frame of the whole window on the lot's device, finished (by OpenGL on the hardware device).
+    template <class Draw>
+    void DeviceFrame(const Vec3& eye, const Vec3& at, Draw&& draw)
+    {
+        if (!hwDevice) {
+            SceneLot::Frame(eye, at, std::forward<Draw>(draw));
+            return;
+        }
+        ViewMatrix camera;
+        camera.LookAt(eye, at, Vec3(0, 1, 0));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, static_cast<float>(kWidth) / kHeight, 6.0f, 30000.0f);
+        hwDevice->BeginScene();
+        DrawContext context(camera, projection, ScreenRect(0, 0, kWidth, kHeight));
+        draw(context);
+        context.FlushRenderItems();
+        hwDevice->EndScene(context);
+        if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+            gl->functions()->glFinish();
     }
     Pond* AddPond(const Vec3List& outline)
     {
@@ -111,6 +197,12 @@ struct Lot : SceneLot
         });
     }
 
+    bool hardware = false;
+    WindowHost windowHost;
+    ScopedInstall<RenderHost> windowInstall;
+    std::string previousHome;
+    std::unique_ptr<QWindow> window;
+    std::unique_ptr<HwDevice> hwDevice;
     SceneGroundHeightHost ground;
     ScopedInstall<GroundHeightHost> groundInstall;
     Pond* big = nullptr;
@@ -227,7 +319,9 @@ void BM_WalkthroughFrameWithFountains(benchmark::State& state)
         state.SkipWithError("no software device");
         return;
     }
-    std::vector<Object*> features(lot.fountains.begin(), lot.fountains.end());
+    std::vector<Object*> features;
+    features.reserve(lot.fountains.size() + 1);
+    features.insert(features.end(), lot.fountains.begin(), lot.fountains.end());
     features.push_back(lot.waterfall);
     lot.scene->SetLiveviewRunning(true);
     for (Object* object : std::vector<Object*>{lot.big, lot.small, lot.stream})
@@ -257,7 +351,7 @@ BENCHMARK(BM_WalkthroughFrameWithFountains)->ArgName("features")->Arg(0)->Arg(1)
 // The jets and heads of the lot's far side: 20 jets in rows aimed along +z and 30 heads watering quarters and halves.
 struct SprinklerLot : Lot
 {
-    SprinklerLot()
+    explicit SprinklerLot(bool hardwareDevice = false) : Lot(hardwareDevice)
     {
         if (!ok)
             return;
@@ -284,19 +378,73 @@ struct SprinklerLot : Lot
     std::vector<SprinklerHead*> heads;
 };
 
+// The first jet's arc, aimed along +z from (700, 1400): the way the placed models keep clear of.
+constexpr float kArcX = 700.0f;
+constexpr float kArcFromZ = 1350.0f;
+constexpr float kArcToZ = 2450.0f;
+constexpr int kPlacedModels = 1000;
+
+const char* const kPlacedFiles[] = {"data\\accessory\\bench1.ism",   "data\\accessory\\birdbath1.ism",
+                                    "data\\accessory\\planter1.ism", "data\\accessory\\sundial1.ism",
+                                    "data\\accessory\\arbour1.ism",  "data\\column\\column6.ism",
+                                    "data\\column\\post1.ism",       "data\\column\\pier1.ism"};
+
+// The sprinkler lot with 1,000 placed models of the bundled set spread over it (always the same), none within 60 units
+// of the first jet's way.
+struct PlacedModelLot : SprinklerLot
+{
+    PlacedModelLot()
+    {
+        if (!ok)
+            return;
+        std::mt19937 random(44);
+        std::uniform_real_distribution<float> across(300.0f, 2400.0f);
+        std::uniform_real_distribution<float> turn(-180.0f, 180.0f);
+        for (int i = 0; i < kPlacedModels;) {
+            const Vec3 at(across(random), 0.0f, across(random));
+            if (std::fabs(at.x - kArcX) < 60.0f && at.z > kArcFromZ && at.z < kArcToZ)
+                continue;
+            const char* file = kPlacedFiles[static_cast<size_t>(i) % std::size(kPlacedFiles)];
+            const bool column = std::string(file).find("column") != std::string::npos;
+            auto* model =
+                static_cast<Accessory*>(App::Get().CreateObject(column ? ClassIds::Column : ClassIds::Accessory));
+            model->Init(file, at, Vec3(), Vec3(0, turn(random), 0), 0, i % 3 == 0, true);
+            scene->AddObject(model);
+            ++i;
+        }
+        scene->CommitChanges(false);
+        Settle();
+    }
+};
+
+// range(0): 0 the lot alone, 1 with 1,000 placed models; range(1): 0 the default jet (60 degrees, flow 50), 1 the
+// longest arc (85 degrees, flow 118: up near the height limit and down again).
 void BM_JumpingJetArc(benchmark::State& state)
 {
-    SprinklerLot lot;
-    if (!lot.ok) {
+    std::unique_ptr<SprinklerLot> lot =
+        state.range(0) != 0 ? std::make_unique<PlacedModelLot>() : std::make_unique<SprinklerLot>();
+    if (!lot->ok) {
         state.SkipWithError("no software device");
         return;
     }
-    JumpingJet* jet = lot.jets[0];
+    JumpingJet* jet = lot->jets[0];
+    if (state.range(1) != 0) {
+        jet->SetPropertyText(JumpingJet::kPropAngle, "85", nullptr);
+        jet->SetPropertyText(JumpingJet::kPropFlowRate, "118", nullptr);
+    }
+    jet->RebuildJet();
     for (auto _ : state)
         jet->RebuildJet();
     state.counters["steps"] = static_cast<double>(jet->GetArc().Size());
+    state.counters["models"] = static_cast<double>(lot->scene->GetObjects().GetCount());
 }
-BENCHMARK(BM_JumpingJetArc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JumpingJetArc)
+    ->ArgNames({"models", "longest"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_JumpingJetWaterFrame(benchmark::State& state)
 {
@@ -366,12 +514,13 @@ void BM_SprinklerLinesRedrape(benchmark::State& state)
 }
 BENCHMARK(BM_SprinklerLinesRedrape)->Unit(benchmark::kMillisecond);
 
-// 0: the jets and heads hidden (the reference); 1: drawn, the jets running and the heads spraying.
+// range(0): 0 the jets and heads hidden (the reference); 1 drawn, the jets running and the heads spraying, their
+// effects simulated and drawn. range(1): 0 the software device, 1 the hardware device.
 void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
 {
-    SprinklerLot lot;
+    SprinklerLot lot(state.range(1) != 0);
     if (!lot.ok) {
-        state.SkipWithError("no software device");
+        state.SkipWithError(state.range(1) != 0 ? "no OpenGL 3.3 hardware device" : "no software device");
         return;
     }
     std::vector<Object*> features(lot.jets.begin(), lot.jets.end());
@@ -386,25 +535,57 @@ void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
     const auto frame = [&] {
         time += 1.0f / 30.0f;
         FrameClock::SetRunningTime(time);
-        if (shown)
+        if (shown) {
             for (JumpingJet* jet : lot.jets)
                 jet->Update();
-        lot.SceneLot::Frame(Vec3(1000, 160, 1200), Vec3(1000, 0, 1900), [&](DrawContext& context) {
+            lot.scene->GetEffects().Simulate();
+        }
+        lot.DeviceFrame(Vec3(1000, 160, 1200), Vec3(1000, 0, 1900), [&](DrawContext& context) {
             lot.terrain->Draw(context);
-            if (shown)
+            if (shown) {
                 for (Object* object : features)
                     object->Draw(context);
+                lot.scene->GetEffects().Draw(context);
+            }
         });
     };
-    frame();
+    // Warm frames only: the first ones load what the frames draw and fill the air with water.
+    for (int i = 0; i < 30; ++i)
+        frame();
     for (auto _ : state)
         frame();
+    state.counters["effects"] = static_cast<double>(lot.scene->GetEffects().GetCount());
     for (Object* object : features)
         object->EndLiveview();
     lot.scene->SetLiveviewRunning(false);
 }
-BENCHMARK(BM_WalkthroughFrameWithJetsAndHeads)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkthroughFrameWithJetsAndHeads)
+    ->ArgNames({"shown", "hardware"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The GUI application before any OpenGL context; without a display the hardware device's benchmarks report an
+    // error instead of aborting the program.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::unique_ptr<QGuiApplication> gui;
+    static int guiArgc = 1;
+    static char guiName[] = "bench_water";
+    static char* guiArgv[] = {guiName, nullptr};
+    if ((display && *display) || (wayland && *wayland) || (platform && *platform))
+        gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

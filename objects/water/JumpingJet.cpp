@@ -438,6 +438,9 @@ void JumpingJet::PrepareLiveview()
 void JumpingJet::EndLiveview()
 {
     ClearPartEffects();
+    // The splash, its sound and the ripples stop with the walkthrough rather than at the jet's next update.
+    SceneHost::Get().RemoveEffectsOf(*this);
+    splash = sound = ripple = ObjectHandle();
     rebuildPending = true;
 }
 

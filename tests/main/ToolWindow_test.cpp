@@ -142,6 +142,21 @@ struct ToolState
     double panelAcres = -1.0;
     // The selected sprinkler head's angle.
     double headAngle = -1.0;
+    // The first sprinkler line's curve on the ground (x, y, z of each point in turn).
+    std::vector<double> lineCurve;
+    // The project material list while it is open (screen pixels) and its items.
+    bool matList = false;
+    Rect matListRect;
+    struct MatItem
+    {
+        std::string category;
+        std::string name;
+        double quantity = 0.0;
+        int unitKind = -1;
+        // The quantity as its cell shows it (spaces as '_').
+        std::string shown;
+    };
+    std::vector<MatItem> matItems;
     // The scene's compass on the screen (view client pixels) and its place on the plan.
     bool hasCompass = false;
     Rect compass;
@@ -288,6 +303,21 @@ struct ToolState
                 std::getline(in >> std::ws, state.panelArea);
             } else if (key == "headangle") {
                 in >> state.headAngle;
+            } else if (key == "linecurve") {
+                double value = 0.0;
+                while (in >> value)
+                    state.lineCurve.push_back(value);
+            } else if (key == "matlist") {
+                int width = 0;
+                int height = 0;
+                in >> state.matListRect.left >> state.matListRect.top >> width >> height;
+                state.matListRect.right = state.matListRect.left + width;
+                state.matListRect.bottom = state.matListRect.top + height;
+                state.matList = true;
+            } else if (key == "matitem") {
+                MatItem item;
+                in >> item.category >> item.name >> item.quantity >> item.unitKind >> item.shown;
+                state.matItems.push_back(item);
             } else if (key == "panelwidth") {
                 in >> state.panelWidth;
             } else if (key == "item") {
@@ -1196,6 +1226,58 @@ const char* const kPaleWaterJudge =
     "now, before = pale(sys.argv[1]), pale(sys.argv[2])\n"
     "print('%.4f' % (sum(1 for n, b in zip(now, before) if n and not b) / max(1, len(now))))\n";
 
+// A sprinkler head's fan against the bare ground's picture inside a screen rectangle: the share of the rectangle the
+// full circle changed and the share a later fan changed, and how closely the brightness under the full circle's
+// changed pixels follows the bare ground's there (the correlation: near 1 when the ground shows through the slice; the
+// white outline and its length label drawn over a selected fan are left out).
+const char* const kFanJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "box = tuple(int(v) for v in sys.argv[4:8])\n"
+    "def pixels(path):\n"
+    "    with Image.open(path) as im:\n"
+    "        return list(im.convert('RGB').crop(box).getdata())\n"
+    "bare, full, later = pixels(sys.argv[1]), pixels(sys.argv[2]), pixels(sys.argv[3])\n"
+    "def changed(a, b):\n"
+    "    return [sum(abs(x - y) for x, y in zip(p, q)) > 30 for p, q in zip(a, b)]\n"
+    "fan = changed(bare, full)\n"
+    "pairs = [(sum(p), sum(q)) for p, q, c in zip(bare, full, fan) if c and min(q) < 200]\n"
+    "def correlation(pairs):\n"
+    "    if len(pairs) < 2:\n"
+    "        return 0.0\n"
+    "    n = float(len(pairs))\n"
+    "    mx = sum(p for p, _ in pairs) / n\n"
+    "    my = sum(q for _, q in pairs) / n\n"
+    "    sxy = sum((p - mx) * (q - my) for p, q in pairs)\n"
+    "    sxx = sum((p - mx) ** 2 for p, _ in pairs)\n"
+    "    syy = sum((q - my) ** 2 for _, q in pairs)\n"
+    "    return sxy / (sxx * syy) ** 0.5 if sxx > 0 and syy > 0 else 0.0\n"
+    "print('%.4f %.4f %.4f' % (sum(fan) / len(fan), sum(changed(bare, later)) / len(fan), correlation(pairs)))\n";
+
+// The material list's window on a screenshot: how many of its pixels are a category's heading and the project total
+// (the rows' colours).
+const char* const kMaterialListJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "box = tuple(int(v) for v in sys.argv[2:6])\n"
+    "with Image.open(sys.argv[1]) as im:\n"
+    "    pixels = list(im.convert('RGB').crop(box).getdata())\n"
+    "print(' '.join(str(pixels.count(c)) for c in ((192, 220, 255), (255, 255, 192))))\n";
+
+// The pixels inside a screen rectangle that are a strong blue in a picture and were not in the picture before the
+// object came, in two later pictures.
+const char* const kBlueLineJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "box = tuple(int(v) for v in sys.argv[4:8])\n"
+    "def blue(path):\n"
+    "    with Image.open(path) as im:\n"
+    "        return [b >= 140 and b > r + 80 and b > g + 80 for r, g, b in im.convert('RGB').crop(box).getdata()]\n"
+    "before = blue(sys.argv[1])\n"
+    "def added(path):\n"
+    "    return sum(1 for n, b in zip(blue(path), before) if n and not b)\n"
+    "print('%d %d' % (added(sys.argv[2]), added(sys.argv[3])))\n";
+
 // Every Add entry of a class built, picked in the real frame's Add menu, makes its tool current with the class's
 // defaults in the panel and its cursor over the view; the object is added with the mouse as its tool's pattern asks (one click, an outline of four
 // clicks and a right click, a path of two clicks and a right click, two corners), appears in its place on the screen
@@ -1203,8 +1285,10 @@ const char* const kPaleWaterJudge =
 // first, and the house a flatter roof from its panel's pitch slider and then a window clicked onto its front wall,
 // which Ctrl+Z takes back in turn before the house. The fence, seen in perspective without its outline, shows the
 // wood of its posts and boards along its line and nowhere else; the picket style chosen from its panel's style
-// picture turns it into pickets at once, and Ctrl+Z brings its boards back. The entries of the classes still to come
-// stay disabled.
+// picture turns it into pickets at once, and Ctrl+Z brings its boards back. A sprinkler head's translucent fan
+// shrinks to its quarter while its angle's slider is dragged to 90. A sprinkler line, three clicks and a right click,
+// is listed with its length in Tools > Project material list and, clicked away from, lies on the ground in its blue.
+// The entries of the classes still to come stay disabled.
 TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisabled)
 {
     withObjects = true;
@@ -1398,6 +1482,13 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
                 for (const auto& [dx, dy] : {std::pair{-60, -40}, {60, -40}})
                     at(dx, dy, 1);
                 at(60, 40, 3);
+                break;
+            }
+            if (className == "SprinklerLine") {
+                // Three clicks and a right click: a pipe run along three sides of the place.
+                for (const auto& [dx, dy] : {std::pair{-60, -60}, {60, -60}, {60, 40}})
+                    at(dx, dy, 1);
+                at(-60, 40, 3);
                 break;
             }
             if (className == "LiveviewCamera") {
@@ -1851,8 +1942,76 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             ASSERT_TRUE(state.complete);
             steps = 2;
         }
+        if (className == "SprinklerLine") {
+            const int linePosition = state.undoPosition;
+            // The length the pipe runs along the ground: the segments of its draped curve.
+            ASSERT_GE(state.lineCurve.size(), 6u) << state.text;
+            double length = 0.0;
+            for (size_t i = 3; i + 2 < state.lineCurve.size(); i += 3)
+                length += std::hypot(state.lineCurve[i] - state.lineCurve[i - 3],
+                                     state.lineCurve[i + 1] - state.lineCurve[i - 2],
+                                     state.lineCurve[i + 2] - state.lineCurve[i - 1]);
+            EXPECT_GT(length, 0.0);
+            // Tools > Project material list: the line's row among the water features, priced by that length.
+            ASSERT_TRUE(choose({"Tools", "Project_material_list..."}));
+            const auto lineRow = [](const ToolState& s) {
+                return std::find_if(s.matItems.begin(), s.matItems.end(),
+                                    [](const ToolState::MatItem& item) { return item.name == "Sprinkler_Line"; });
+            };
+            state = WaitForState(*child, "the material list with the line's row",
+                                 [&](const ToolState& s) { return s.matList && lineRow(s) != s.matItems.end(); });
+            ASSERT_TRUE(state.complete);
+            const ToolState::MatItem row = *lineRow(state);
+            EXPECT_EQ(row.category, "Water_Features");
+            EXPECT_EQ(row.unitKind, 1) << "not a length";
+            EXPECT_NEAR(row.quantity, length, 0.005 * length);
+            // Its quantity cell shows that length in feet, to the foot.
+            std::string shownText = row.shown;
+            std::replace(shownText.begin(), shownText.end(), '_', ' ');
+            double shownFeet = -1.0;
+            std::string unit;
+            std::istringstream(shownText) >> shownFeet >> unit;
+            EXPECT_EQ(unit, "ft") << row.shown;
+            EXPECT_NEAR(shownFeet, length / 12.0, 0.51) << row.shown;
+            if (OutsideJudge::Has("PIL")) {
+                // The window draws the list: a category's heading and the project total.
+                const Rect& r = state.matListRect;
+                const JudgeRun run = OutsideJudge::Run(
+                    kMaterialListJudge, {picture("material-list"), std::to_string(r.left), std::to_string(r.top),
+                                         std::to_string(r.right), std::to_string(r.bottom)});
+                ASSERT_TRUE(run.Ok()) << run.errors;
+                int heading = 0, total = 0;
+                std::istringstream(run.output) >> heading >> total;
+                EXPECT_GT(heading, 100) << "no category heading in the list";
+                EXPECT_GT(total, 100) << "no total row in the list";
+            }
+            ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+            state = WaitForState(*child, "the material list closed", [](const ToolState& s) { return !s.matList; });
+            ASSERT_TRUE(state.complete);
+            // Clicked away, on the bare ground inside its bend, the line shows its own blue; selected it was white.
+            MoveTo(display, *child, state.ScreenX(groundX + 4), state.ScreenY(groundY - 8));
+            at(0, -10, 1);
+            state = WaitForState(*child, "the line no longer selected",
+                                 [&](const ToolState& s) { return s.Count(className) == 1 && !s.objects[0].selected; });
+            ASSERT_TRUE(state.complete);
+            if (OutsideJudge::Has("PIL")) {
+                const JudgeRun run = OutsideJudge::Run(
+                    kBlueLineJudge,
+                    {start, picture("line-shown"), added, std::to_string(state.ScreenX(made.left - 2)),
+                     std::to_string(state.ScreenY(made.top - 2)), std::to_string(state.ScreenX(made.right + 2)),
+                     std::to_string(state.ScreenY(made.bottom + 2))});
+                ASSERT_TRUE(run.Ok()) << run.errors;
+                int shownBlue = 0, selectedBlue = 0;
+                std::istringstream(run.output) >> shownBlue >> selectedBlue;
+                // The run is three stretches of 120, 100 and 120 pixels.
+                EXPECT_GT(shownBlue, 200) << "no blue line along the clicks";
+                EXPECT_LT(selectedBlue * 4, shownBlue) << "the selected line is drawn in its blue";
+            }
+            steps = state.undoPosition - linePosition + 1;
+        }
         if (className == "SprinklerHead") {
-            // The angle's slider in the head's panel: the fan shrinks from a full circle while the drag goes on.
+            // The angle's slider in the head's panel, dragged from the full circle to 90: the fan shrinks to its
+            // quarter while the drag goes on.
             state = WaitForState(*child, "the angle slider",
                                  [](const ToolState& s) { return s.thumb >= 0 && s.headAngle >= 0.0; });
             ASSERT_TRUE(state.complete);
@@ -1861,13 +2020,32 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             const int grip = state.slider.left + state.thumb;
             MoveTo(display, *child, grip, row);
             ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
-            for (int x = 10; x <= 110; x += 10)
-                MoveTo(display, *child, grip - x, row);
-            state = WaitForState(*child, "a smaller fan during the drag",
-                                 [](const ToolState& s) { return s.headAngle >= 0.0 && s.headAngle < 200.0; });
-            EXPECT_TRUE(state.complete) << "the angle slider did not move";
-            if (entry.drawn >= 0.0 && judge(added, picture("head-smaller"), made, inside, outside)) {
-                EXPECT_GT(inside, 0.01) << "the fan did not shrink on the screen";
+            // Leftwards in steps while the angle is far from 90, then a pixel at a time until it reads 90 or less.
+            double angle = state.headAngle;
+            for (int x = 0; angle > 90.0 && x < state.slider.right - state.slider.left;) {
+                x += angle > 130.0 ? 8 : 1;
+                const ToolState moved = MoveTo(display, *child, grip - x, row);
+                if (!moved.complete)
+                    break;
+                angle = moved.headAngle;
+            }
+            state = WaitForState(*child, "a quarter fan during the drag",
+                                 [](const ToolState& s) { return s.headAngle >= 80.0 && s.headAngle <= 90.0; });
+            EXPECT_TRUE(state.complete) << "the angle slider did not reach 90";
+            if (OutsideJudge::Has("PIL")) {
+                // Against the bare ground: the quarter covers about a quarter of what the full circle covered, and
+                // the ground shows through the full circle's slice.
+                const JudgeRun run = OutsideJudge::Run(
+                    kFanJudge, {start, added, picture("head-quarter"), std::to_string(state.ScreenX(made.left)),
+                                std::to_string(state.ScreenY(made.top)), std::to_string(state.ScreenX(made.right)),
+                                std::to_string(state.ScreenY(made.bottom))});
+                ASSERT_TRUE(run.Ok()) << run.errors;
+                double full = 0.0, quarter = 0.0, through = 0.0;
+                std::istringstream(run.output) >> full >> quarter >> through;
+                EXPECT_GT(full, 0.2) << "no fan round the click";
+                EXPECT_GT(quarter / std::max(full, 1e-6), 0.12) << "the quarter fan is not drawn";
+                EXPECT_LT(quarter / std::max(full, 1e-6), 0.4) << "the fan did not shrink to its quarter";
+                EXPECT_GT(through, 0.5) << "the slice hides the ground";
             }
             ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
             state = WaitForState(*child, "the drag recorded",

@@ -52,6 +52,9 @@
 #include "catalog/CatalogClasses.h"
 #include "catalog/chooser/ArtBrowser.h"
 #include "catalog/chooser/ArtThumbnails.h"
+#include "app/document/objects/Shape.h"
+#include "catalog/MatListDlg.h"
+#include "core/text/Units.h"
 #include "objects/plants/Plant.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/plants/models/Accessory.h"
@@ -62,6 +65,7 @@
 #include "objects/structures/decks/DeckStairs.h"
 #include "objects/structures/fences/Fence.h"
 #include "objects/water/SprinklerHead.h"
+#include "objects/water/SprinklerLine.h"
 #include "objects/ObjectClasses.h"
 #include "platform/process/Process.h"
 #include "tests/main/program/WindowTestBlock.h"
@@ -415,6 +419,36 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                 break;
             }
     }
+    // The first sprinkler line's curve as it lies on the ground: its points in order.
+    if (scene) {
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* line = dynamic_cast<SprinklerLine*>(list.GetUpdateObject(i))) {
+                const Vec3List& curve = line->GetShape()->GetCurve().points;
+                out << "linecurve";
+                for (int k = 0; k < curve.Size(); ++k)
+                    out << " " << curve[k].x << " " << curve[k].y << " " << curve[k].z;
+                out << "\n";
+                break;
+            }
+    }
+    // The project material list while it is open: its place on the screen and each item's row, with the quantity as
+    // its cell shows it ("matitem" category name quantity unit-kind shown, spaces as '_').
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<MatListDlg*>(widget); dialog && dialog->isVisible()) {
+            const QPoint at = dialog->mapToGlobal(QPoint(0, 0));
+            out << "matlist " << at.x() << " " << at.y() << " " << dialog->width() << " " << dialog->height() << "\n";
+            auto word = [](std::string text) {
+                std::replace(text.begin(), text.end(), ' ', '_');
+                return text.empty() ? std::string("-") : text;
+            };
+            for (const PriceCategory& category : dialog->MaterialList().GetCategories())
+                for (const PriceItem& entry : category.items)
+                    out << "matitem " << word(category.name) << " " << word(entry.name) << " " << entry.quantity << " "
+                        << entry.unitKind << " "
+                        << word(FormatAreaOrVolume(static_cast<UnitKind>(entry.unitKind), entry.quantity)) << "\n";
+            break;
+        }
     // The items of the menu bar and of every open menu, with their screen rectangles: "item" title x y w h
     // enabled (the title's spaces as underscores, its ampersands left out).
     auto item = [&out](const QAction* action, const QRect& local, const QWidget* owner) {
@@ -465,6 +499,7 @@ public:
         if (std::getenv("BRELLOW_TEST_OBJECTS")) {
             InstallObjectClasses();
             InstallPanels();
+            // The chooser behind the panels' style pictures, and the Tools menu's project material list.
             InstallCatalogClasses();
         }
         InstallToolClasses();

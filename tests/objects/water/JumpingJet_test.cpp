@@ -240,14 +240,20 @@ TEST_F(JumpingJetTest, TheSplashIsHeardOnTheLoopbackDeviceOnlyWhileWaterLandsInT
     EXPECT_GT(meter.Rms(1), 0.01);
     EXPECT_NEAR(meter.Rms(0) / meter.Rms(1), 1.0, 0.05);
     EXPECT_LT(meter.Peak(), 1.0);
-    // The walkthrough ends: the next frame takes the landing effects away, the sound with them at its deletions.
+    // The walkthrough ends: the landing effects go with it, before the jet's next update, and the sound falls
+    // silent from the first sample mixed after the deletions of that frame.
     EndWalkthrough({pond, jet});
-    jet->Update();
-    ObjectTable::Get().RunPendingDeletions();
     EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
-    meter.Skip(2205);
+    EXPECT_EQ(CountEffects(ClassIds::WaterRippleEmitter), 0);
+    EXPECT_EQ(Resolved<SoundEffect>(jet->GetSound()), nullptr);
+    ObjectTable::Get().RunPendingDeletions();
     meter.Render(2205);
     EXPECT_EQ(meter.Peak(), 0.0) << "the splash goes with the walkthrough";
+    // The next frame after the walkthrough brings nothing back.
+    jet->Update();
+    EXPECT_EQ(CountEffects(ClassIds::SoundEffect), 0);
+    meter.Render(2205);
+    EXPECT_EQ(meter.Peak(), 0.0);
 }
 
 TEST_F(JumpingJetTest, TheTimingLetsWaterOutAfterTheDelayAndThenOnAndOff)

@@ -1,10 +1,12 @@
 // Sprinkler heads and lines: the head's fan for its angle (from local +z towards +x) and the nozzles that spray, the
 // radius's scale of every spray value, the drag's radius, picks on the fan and nowhere else, the walkthrough switch,
 // perches, records and hostile values; the line's length in the material list, its draping over raised ground and
-// after a move, the colour a record without one loads and lines of huge or broken point lists.
+// after a move, the colour a record without one loads, the colour it is drawn in alone and inside a group, and lines of
+// huge or broken point lists.
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,54 @@ TEST_F(SprinklersTest, ALineIsDrawnInTheEditorAndNotWhileTheWalkthroughRuns)
     EXPECT_EQ(queued(), 0);
     scene->SetLiveviewRunning(false);
     EXPECT_EQ(queued(), 1);
+}
+
+// Selected or highlighted at the top level the line takes the editor's white or grey; inside a group it keeps its own
+// colour whatever its state.
+TEST_F(SprinklersTest, ALineInsideAGroupDrawsInItsColourEvenWhenSelected)
+{
+    constexpr uint32_t kGreen = 0xFF20C040u;
+    SprinklerLine* line = AddLine(Vec3List{Vec3(600, 0, 600), Vec3(1200, 0, 760), Vec3(1800, 0, 600)}, kGreen);
+    // The colours of the line strips one editor frame sends to the device.
+    const auto drawnColours = [&] {
+        RenderList::Get().Clear();
+        device->ClearCalls();
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, 800, 600));
+        line->Draw(context);
+        context.FlushRenderItems();
+        std::set<uint32_t> colours;
+        for (const DeviceCall& call : device->CallsNamed("DrawLineStrip"))
+            for (const LineVertex& vertex : call.lineVertices)
+                colours.insert(vertex.color);
+        return colours;
+    };
+    Control* group = app.CreateObject(ClassIds::Group);
+    const struct
+    {
+        const char* name;
+        bool grouped;
+        bool selected;
+        bool highlighted;
+        uint32_t colour;
+    } cases[] = {
+        {"plain", false, false, false, kGreen},
+        {"selected", false, true, false, SprinklerLine::kSelectedColor},
+        {"highlighted", false, false, true, SprinklerLine::kHighlightColor},
+        {"grouped", true, false, false, kGreen},
+        {"grouped and selected", true, true, false, kGreen},
+        {"grouped and highlighted", true, false, true, kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->SetParent(c.grouped ? group : nullptr);
+        line->SetSelected(c.selected);
+        line->SetFlag(Object::kFlagHighlighted, c.highlighted);
+        EXPECT_EQ(drawnColours(), std::set<uint32_t>{c.colour});
+    }
+    line->SetSelected(false);
+    line->SetFlag(Object::kFlagHighlighted, false);
+    line->SetParent(nullptr);
+    ObjectTable::Get().DeleteObject(group);
 }
 
 TEST_F(SprinklersTest, TheFanIsQueuedInTheEditorOnlyAndAHeadDeletedWhileQueuedLeavesNoItemBehind)
