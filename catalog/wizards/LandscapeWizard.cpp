@@ -357,6 +357,8 @@ void LotMapCtrl::LayOutFence(float w, float l)
         fenceBounds.bottom = std::max(fenceBounds.bottom, p.y());
         fencePoints.push_back(p);
     }
+    // A larger fence stays on the map as a dragged one does.
+    Keep(fencePos, fenceBounds);
     update();
 }
 
