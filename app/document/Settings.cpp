@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "app/base/App.h"
@@ -71,6 +73,28 @@ std::string FormatPair(float x, float y)
     *out++ = ',';
     out = std::to_chars(out, end, y, std::chars_format::fixed, 6).ptr;
     return std::string(text, out);
+}
+
+// The kind of the user's sample landscapes, and where the program keeps the samples it ships.
+constexpr int32_t kSampleSceneKind = 5;
+constexpr const char* kBundledSamples = "data\\sample\\";
+
+// Copies every landscape the program ships into the newly made samples folder. A file of the same name that is
+// there already (a user's own) is never written over.
+void CopyBundledSamples(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path from(NativePath(MakeAbsolutePath(kBundledSamples)));
+    const std::filesystem::path to(NativePath(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+        std::error_code fileError;
+        if (!entry.is_regular_file(fileError) || entry.path().extension() != ".qdt")
+            continue;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::skip_existing, fileError);
+        if (fileError)
+            App::Log("Cannot copy the sample %s: %s", entry.path().c_str(), fileError.message().c_str());
+    }
 }
 
 // The kind's folder under base: base, the application title and the
@@ -642,8 +666,14 @@ std::string Settings::GetFolder(int32_t kind) const
     if (base.empty())
         base = HomeFolder();
     const std::string folder = JoinUserFolder(WithSeparator(base), info);
-    if (info.create)
+    if (info.create) {
+        std::error_code error;
+        const bool existed = std::filesystem::exists(NativePath(folder), error);
         MakeDirectories(folder);
+        // The samples the program ships arrive with the folder the user opens them from.
+        if (!existed && kind == kSampleSceneKind)
+            CopyBundledSamples(folder);
+    }
     return folder;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -829,6 +831,41 @@ TEST_F(SettingsTest, FoldersAreMadeForTheKindsThatAskAndALastUsedFolderWins)
     settings.SetLastUsedFolder(0, folder->Path("textures"));
     EXPECT_EQ(settings.GetFolder(0), folder->Path("textures") + "/");
     EXPECT_EQ(settings.GetFolder(3), product + "Movies/") << "each kind remembers its own";
+}
+
+TEST_F(SettingsTest, TheShippedSamplesArriveWithTheSampleFolderAndNeverOverAUsersFile)
+{
+    folder->Write("data/sample/Garden.qdt", "shipped garden");
+    folder->Write("data/sample/Patio.qdt", "shipped patio");
+    folder->Write("data/sample/notes.txt", "not a landscape");
+    Settings settings(store);
+    const std::string samples = Settings::GetDefaultFolder(5);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // Made by the program: every shipped landscape is copied in, nothing else.
+    EXPECT_EQ(settings.GetFolder(5), samples);
+    EXPECT_EQ(read(samples + "Garden.qdt"), "shipped garden");
+    EXPECT_EQ(read(samples + "Patio.qdt"), "shipped patio");
+    EXPECT_FALSE(fs::exists(samples + "notes.txt"));
+    // The user's changes stay: asking again copies nothing over them, nor back what the user deleted.
+    {
+        std::ofstream out(samples + "Garden.qdt", std::ios::binary | std::ios::trunc);
+        out << "my garden";
+    }
+    fs::remove(samples + "Patio.qdt");
+    EXPECT_EQ(settings.GetFolder(5), samples);
+    EXPECT_EQ(read(samples + "Garden.qdt"), "my garden");
+    EXPECT_FALSE(fs::exists(samples + "Patio.qdt"));
+    // A folder the user made before keeps what the user put there under a shipped name.
+    fs::remove_all(samples);
+    folder->Write("user/Documents/Brellow Tavik/Sample Landscapes/Garden.qdt", "the user's own");
+    EXPECT_EQ(settings.GetFolder(5), samples);
+    EXPECT_EQ(read(samples + "Garden.qdt"), "the user's own");
+    // Other kinds never copy the samples.
+    EXPECT_EQ(settings.GetFolder(4), Settings::GetDefaultFolder(4));
+    EXPECT_FALSE(fs::exists(Settings::GetDefaultFolder(4) + "Garden.qdt"));
 }
 
 TEST_F(SettingsTest, WithoutUserFoldersTheHomeFolderIsTheBase)
