@@ -23,6 +23,7 @@
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneObjectList.h"
 #include "app/document/objects/Shape.h"
+#include "app/shell/AppCommands.h"
 #include "catalog/wizards/LandscapeWizard.h"
 #include "catalog/wizards/StyleObjects.h"
 #include "catalog/wizards/StyleWizards.h"
@@ -518,6 +519,59 @@ TEST_F(WizardsTest, DamagedStylesOpenQuicklyAndNeverMoveObjectsToNaN)
             EXPECT_FALSE(std::isnan(m._41) || std::isnan(m._43)) << name;
         }
     }
+}
+
+TEST_F(WizardsTest, TheBundledStylesPasteAndBuildAGarden)
+{
+    StyleWizard::PasteStyle(StyleWizard::House(), WizardStyles::kHouse);
+    Settle();
+    const auto houses = OfClass(ClassIds::Building);
+    ASSERT_EQ(houses.size(), 1u);
+    EXPECT_GT(Selected().size(), 3u);
+    const Vec3 centre = OutlineCentre(houses[0]);
+    EXPECT_NEAR(centre.x, settings->terrainSize / 2, 1.0f);
+    EXPECT_NEAR(centre.z, settings->terrainSize / 2, 1.0f);
+    StyleWizard::PasteStyle(StyleWizard::Pond(), WizardStyles::kPond);
+    Settle();
+    EXPECT_EQ(OfClass(ClassIds::Pond).size(), 1u);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+
+    WizardDlg frame(WizardDlg::kTemplateId, nullptr, LandscapeWizard::kHelpTopic);
+    LandscapeWizardPages pages;
+    pages.AddTo(frame);
+    frame.show();
+    frame.Start();
+    for (int i = 0; i < 6; ++i)
+        frame.OnNext();
+    EXPECT_FALSE(pages.positions.GetMap()->House().Empty());
+    EXPECT_FALSE(pages.positions.GetMap()->Pond().Empty());
+    frame.OnFinish();
+    Settle();
+    EXPECT_EQ(OfClass(ClassIds::Building).size(), 1u);
+    EXPECT_EQ(OfClass(ClassIds::Pond).size(), 1u);
+    EXPECT_EQ(OfClass(ClassIds::Fence).size(), 1u);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
+TEST_F(WizardsTest, CancellingTheSaveQuestionStartsNoLandscapeWizard)
+{
+    Object* kept = Add("kept");
+    scene->SetModified(true);
+    messages.answer = App::kIdCancel;
+    bool opened = false;
+    AnswerNextDialog([&opened](QWidget* dialog) {
+        opened = true;
+        static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+    });
+    EXPECT_TRUE(AppCommands::StateOf(3143, AppCommands::Gather()).enabled);
+    AppCommands::Execute(3143);
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              "The landscape has been modified.\nDo you want to save your changes before starting a new landscape?");
+    EXPECT_TRUE(scene->GetObjects().Contains(kept));
+    EXPECT_TRUE(scene->IsModified());
 }
 
 // The wizard's frame with its seven pages over the landscape, started and moved to the map.
