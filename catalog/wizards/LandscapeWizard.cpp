@@ -118,13 +118,12 @@ bool LotSizePage::BuildControls()
     const bool metric = Metric();
     const char* rows[2] = {"Width:", "Length:"};
     for (int row = 0; row < 2; ++row) {
-        const int top = content.top() + 70 + row * 60;
+        const int top = ButtonRect(row == 0 ? kFirstWidthId : kFirstLengthId).top();
         (new StaticText(true, this))->Create(this, QRect(content.left() + 16, top, 70, 20), 0, rows[row]);
         for (int i = 0; i < kCount; ++i) {
             auto* button = new RadioButton(this);
             const int id = (row == 0 ? kFirstWidthId : kFirstLengthId) + i;
-            button->Create(this, QRect(content.left() + 80 + i * 56, top, 54, 20), id,
-                           QString::fromStdString(Label(i, metric)), i == 0);
+            button->Create(this, ButtonRect(id), id, QString::fromStdString(Label(i, metric)), i == 0);
             buttons[static_cast<size_t>(row * kCount + i)] = button;
         }
     }
@@ -132,6 +131,13 @@ bool LotSizePage::BuildControls()
               "Lots up to 200 feet on each side get a 224-foot terrain; larger lots get a 496-foot terrain.");
     SetIndices(widthIndex, lengthIndex);
     return true;
+}
+
+QRect LotSizePage::ButtonRect(int id)
+{
+    const bool length = id >= kFirstLengthId;
+    const int i = id - (length ? kFirstLengthId : kFirstWidthId);
+    return QRect(7 + 80 + i * 56, 7 + 70 + (length ? 60 : 0), 54, 20);
 }
 
 RadioButton* LotSizePage::GetButton(int id) const
@@ -548,9 +554,7 @@ bool LotPositionsPage::InitPage()
     if (auto* lot = PageAt<LotSizePage>(GetOwner(), 1))
         size = lot->GetTerrainSize();
     const QRect content = ContentRect();
-    const int side = std::min(content.height() - 60, 270);
-    QRect rect(content.left() + 16, content.top() + 48, side, side);
-    rect.setHeight(rect.width());
+    const QRect rect = MapRect();
     frame = new Groupbox(false, this);
     frame->Create(this, rect.adjusted(-4, -4, 4, 4), kFrameId, QString());
     map = new LotMapCtrl(this);
@@ -559,6 +563,13 @@ bool LotPositionsPage::InitPage()
               "Drag the house, the pond and the fence to where you want them on your lot.\n\nThe fence runs around "
               "the lot and stops at the walls of the house.");
     return true;
+}
+
+QRect LotPositionsPage::MapRect()
+{
+    // Square, left in the content under the title.
+    const int side = std::min(WizardDlg::kPageHeight - 14 - 60, 270);
+    return QRect(7 + 16, 7 + 48, side, side);
 }
 
 std::pair<float, float> LotPositionsPage::FenceSizeOf(std::pair<float, float> lot, bool metric)

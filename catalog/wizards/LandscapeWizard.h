@@ -67,6 +67,8 @@ public:
     int GetWidthIndex() const { return widthIndex; }
     int GetLengthIndex() const { return lengthIndex; }
     RadioButton* GetButton(int id) const;
+    // Where a size button stands on the page.
+    static QRect ButtonRect(int id);
     void SaveData() override;
 
 protected:
@@ -206,6 +208,8 @@ public:
 
     LotPositionsPage();
     bool InitPage() override;
+    // Where the map stands on the page.
+    static QRect MapRect();
     void OnSetActive() override;
 
     // The lot size limited for the fence (and to whole metres with "Metric").

@@ -53,10 +53,15 @@ StylePage::StylePage(const std::string& titleText, int caption, Kind styleKind, 
 {
 }
 
+QRect StylePage::PictureArea()
+{
+    // Under the title line, at the left of the page's content.
+    return QRect(7 + 20, 7 + 60, 138, 138);
+}
+
 QRect StylePage::PictureRect() const
 {
-    const QRect content = ContentRect();
-    return QRect(content.left() + 20, content.top() + 60, 138, 138);
+    return PictureArea();
 }
 
 bool StylePage::BuildControls()

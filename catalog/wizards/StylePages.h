@@ -84,6 +84,8 @@ public:
     StylePicture* GetPicture() const { return picture; }
     // The picture's click: the chooser, then the new choice shown.
     virtual void ChooseStyle();
+    // Where the picture stands on the page.
+    static QRect PictureArea();
 
 protected:
     bool BuildControls() override;

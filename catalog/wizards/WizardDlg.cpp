@@ -160,30 +160,44 @@ WizardDlg::WizardDlg(int, QWidget* parent, int topic) : SkinDialog(parent), help
     setWindowTitle(QStringLiteral("Wizard"));
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
-    const int buttonsTop = kPageHeight + 10;
-    setFixedSize(kPageWidth, buttonsTop + DialogY(14) + 10);
+    setFixedSize(kPageWidth, ButtonRect(kHelpId).bottom() + 11);
     titleFont = QFont(QStringLiteral("DejaVu Sans"));
     titleFont.setPixelSize(22);
     titleFont.setBold(true);
     titleFont.setItalic(true);
+    backButton = new ::Button(false, this);
+    backButton->Create(this, ButtonRect(kBackId), kBackId, QStringLiteral("< Back"));
+    nextButton = new ::Button(false, this);
+    nextButton->Create(this, ButtonRect(kNextId), kNextId, QStringLiteral("Next >"));
+    finishButton = new ::Button(false, this);
+    finishButton->Create(this, ButtonRect(kFinishId), kFinishId, QStringLiteral("Finish"));
+    cancelButton = new ::Button(false, this);
+    cancelButton->Create(this, ButtonRect(kCancelId), kCancelId, QStringLiteral("Cancel"));
+    helpButton = new ::Button(false, this);
+    helpButton->Create(this, ButtonRect(kHelpId), kHelpId, QStringLiteral("Help"));
+    for (::Button* button : {backButton, nextButton, finishButton, cancelButton, helpButton})
+        button->setAutoDefault(false);
+}
+
+QRect WizardDlg::ButtonRect(int id)
+{
+    const int top = kPageHeight + 10;
     const int w = DialogX(50);
     const int h = DialogY(14);
     const int helpLeft = kPageWidth - 7 - w;
     const int cancelLeft = helpLeft - 8 - w;
     const int nextLeft = cancelLeft - 8 - w;
-    const int backLeft = nextLeft - w;
-    backButton = new ::Button(false, this);
-    backButton->Create(this, QRect(backLeft, buttonsTop, w, h), kBackId, QStringLiteral("< Back"));
-    nextButton = new ::Button(false, this);
-    nextButton->Create(this, QRect(nextLeft, buttonsTop, w, h), kNextId, QStringLiteral("Next >"));
-    finishButton = new ::Button(false, this);
-    finishButton->Create(this, QRect(nextLeft, buttonsTop, w, h), kFinishId, QStringLiteral("Finish"));
-    cancelButton = new ::Button(false, this);
-    cancelButton->Create(this, QRect(cancelLeft, buttonsTop, w, h), kCancelId, QStringLiteral("Cancel"));
-    helpButton = new ::Button(false, this);
-    helpButton->Create(this, QRect(helpLeft, buttonsTop, w, h), kHelpId, QStringLiteral("Help"));
-    for (::Button* button : {backButton, nextButton, finishButton, cancelButton, helpButton})
-        button->setAutoDefault(false);
+    switch (id) {
+    case kBackId:
+        return QRect(nextLeft - w, top, w, h);
+    case kNextId:
+    case kFinishId:
+        return QRect(nextLeft, top, w, h);
+    case kCancelId:
+        return QRect(cancelLeft, top, w, h);
+    default:
+        return QRect(helpLeft, top, w, h);
+    }
 }
 
 WizardDlg::~WizardDlg()

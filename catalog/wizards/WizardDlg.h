@@ -107,6 +107,9 @@ public:
     static constexpr int kPageHeight = 334;
 
     WizardDlg(int templateId, QWidget* parent, int helpTopic);
+
+    // Where a navigation button stands in the frame (client pixels).
+    static QRect ButtonRect(int id);
     ~WizardDlg() override;
 
     void AddPage(WizardPage* page, int dialogId);

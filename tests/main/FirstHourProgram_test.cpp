@@ -133,8 +133,9 @@ protected:
     }
 };
 
-// The welcome menu greys the choices that cannot run in this build (a sample to open, the Landscape Wizard, the web
-// page without an address): grey pixels, not lit under the pointer, and a click leaves the menu open. "Open a saved
+// The welcome menu greys the choices that cannot run in this build (a sample to open, the web page without an
+// address) and shows the Landscape Wizard's live: grey pixels, not lit under the pointer, and a click leaves the menu
+// open. "Open a saved
 // landscape" closes it before the Open dialog comes up: where the menu was, outside the dialog, nothing of it stays.
 TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheOpenDialog)
 {
@@ -147,9 +148,9 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
     const PrivateDisplay::ClientWindow menu = WaitForWindow(display, IntroDlg::kTitle);
     ASSERT_NE(menu.id, 0u);
     ASSERT_EQ(menu.rect.size(), QSize(IntroDlg::kWidth, IntroDlg::kHeight));
-    // The pointer over the wizard's choice: it is not lit.
-    const QPoint wizard = menu.rect.topLeft() + IntroDlg::ChoiceRect(2).center();
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(wizard.x()), std::to_string(wizard.y())}));
+    // The pointer over the sample's choice: it is not lit.
+    const QPoint sample = menu.rect.topLeft() + IntroDlg::ChoiceRect(1).center();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(sample.x()), std::to_string(sample.y())}));
     Pause(500);
     const QImage shown = display.Grab();
     ASSERT_FALSE(shown.isNull());
@@ -173,8 +174,8 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
           "            g += max(p) - min(p) <= 2\n"
           "    return g / n\n"
           "shares = [grey(i) for i in range(5)]\n"
-          "assert shares[1] > 0.85 and shares[2] > 0.85 and shares[4] > 0.85, shares\n"
-          "assert shares[0] < 0.5 and shares[3] < 0.5, shares\n",
+          "assert shares[1] > 0.85 and shares[4] > 0.85, shares\n"
+          "assert shares[0] < 0.5 and shares[2] < 0.5 and shares[3] < 0.5, shares\n",
           arguments);
     // A click on a greyed choice keeps the menu.
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));
