@@ -202,9 +202,11 @@ QRect WizardDlg::ButtonRect(int id)
 
 WizardDlg::~WizardDlg()
 {
-    // The pages are the starter's: their windows leave the frame before it goes.
-    for (WizardPage* page : pages)
-        if (page && page->parent() == this)
+    // The pages are the starter's: the windows of those still there leave the frame before it goes (a page that
+    // went first has left its children's list already).
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (auto* page = dynamic_cast<WizardPage*>(child))
             page->setParent(nullptr);
 }
 
