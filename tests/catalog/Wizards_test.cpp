@@ -270,6 +270,70 @@ TEST_F(WizardFrameTest, EnterInAPageClosesNothing)
     EXPECT_EQ(frame->result(), 0);
 }
 
+// The file page's loop over a scripted file dialog: each answer is a path (empty: the dialog cancelled).
+class ScriptedFilePage : public FilePageSteps
+{
+public:
+    std::vector<std::string> answers;
+    std::vector<bool> cancelAnswers;
+    std::vector<std::string> events;
+
+protected:
+    bool RunFileDialog(std::string& path) override
+    {
+        if (answers.empty())
+            return false;
+        path = answers.front();
+        answers.erase(answers.begin());
+        events.push_back("ask");
+        return !path.empty();
+    }
+    bool LoadFile(const std::string& path) override
+    {
+        events.push_back("load " + path);
+        return path.ends_with(".bmp");
+    }
+    void ShowFormatError(const std::string& path) override { events.push_back("bad " + path); }
+    bool ConfirmCancel() override
+    {
+        const bool yes = !cancelAnswers.empty() && cancelAnswers.front();
+        if (!cancelAnswers.empty())
+            cancelAnswers.erase(cancelAnswers.begin());
+        events.push_back(yes ? "cancel yes" : "cancel no");
+        return yes;
+    }
+};
+
+TEST(WizardFilePage, AsksUntilAPictureLoadsOrTheWizardIsGivenUp)
+{
+    ScriptedFilePage page;
+    page.answers = {"a.txt", "", "b.bmp"};
+    page.cancelAnswers = {false};
+    EXPECT_TRUE(page.AskUntilChosen());
+    EXPECT_EQ(page.GetChosen(), "b.bmp");
+    EXPECT_EQ(page.events,
+              std::vector<std::string>({"ask", "load a.txt", "bad a.txt", "ask", "cancel no", "ask", "load b.bmp"}));
+    // Chosen already: nothing is asked.
+    page.events.clear();
+    EXPECT_TRUE(page.AskUntilChosen());
+    EXPECT_TRUE(page.events.empty());
+    // A later click: a bad file keeps the choice (and its picture), a cancelled dialog changes nothing.
+    page.answers = {"c.jpg", ""};
+    EXPECT_FALSE(page.AskOnce());
+    EXPECT_FALSE(page.AskOnce());
+    EXPECT_EQ(page.GetChosen(), "b.bmp");
+    EXPECT_EQ(page.events, std::vector<std::string>({"ask", "load c.jpg", "bad c.jpg", "load b.bmp", "ask"}));
+    page.answers = {"d.bmp"};
+    EXPECT_TRUE(page.AskOnce());
+    EXPECT_EQ(page.GetChosen(), "d.bmp");
+
+    ScriptedFilePage givenUp;
+    givenUp.answers = {""};
+    givenUp.cancelAnswers = {true};
+    EXPECT_FALSE(givenUp.AskUntilChosen());
+    EXPECT_TRUE(givenUp.GetChosen().empty());
+}
+
 // ---- The Landscape Wizard's lots
 
 TEST(LandscapeLots, SidesTerrainAndFence)
