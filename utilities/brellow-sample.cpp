@@ -146,10 +146,10 @@ void GroundCover(LandscapeKit& kit)
     AddGround(kit, ClassIds::Region,
               {Vec3(260, 0, 260), Vec3(260, 0, 2100), Vec3(980, 0, 2100), Vec3(1080, 0, 1480), Vec3(1080, 0, 260)},
               0.3f, "data\\region\\grass13.jpg");
-    // The driveway-side gravel and the front walk from the patio's stairs to the gate, a stepping path to the pond.
+    // The front walk from the patio's stairs to the gate, a stepping path to the pond.
     AddPath(kit, {Vec3(1170, 0, 1440), Vec3(1180, 0, 1050), Vec3(1270, 0, 700), Vec3(1344, 0, 220)}, 54.0f,
             "data\\region\\flagstone.jpg");
-    AddPath(kit, {Vec3(1190, 0, 1000), Vec3(1450, 0, 980), Vec3(1640, 0, 880)}, 36.0f, "data\\region\\gravel.jpg");
+    AddPath(kit, {Vec3(1190, 0, 1000), Vec3(1450, 0, 980), Vec3(1640, 0, 880)}, 36.0f, "data\\region\\brick.jpg");
     // A north arrow painted on the patio's corner.
     auto* arrow = kit.Make<Overlay>(ClassIds::Overlay);
     arrow->Init("data\\overlay\\northarrow.tga", Vec3(900, 0, 420), 96.0f, 96.0f, true, true, true, 0.0f);
@@ -248,7 +248,7 @@ void Beds(LandscapeKit& kit)
         const char* file;
         Vec3 at;
     } trees[] = {
-        {"data\\tree\\Red Maple.ism", Vec3(400, 0, 420)},
+        {"data\\tree\\Red Maple.ism", Vec3(330, 0, 1250)},
         {"data\\tree\\Paper Birch.ism", Vec3(820, 0, 860)},
         {"data\\tree\\Blue Colorado Spruce.ism", Vec3(360, 0, 2300)},
         {"data\\tree\\Red Maple.ism", Vec3(2350, 0, 2350)},
@@ -262,7 +262,7 @@ void Beds(LandscapeKit& kit)
         {"data\\tree\\Paper Birch.ism", Vec3(2250, 0, 2150)},
         {"data\\tree\\Blue Colorado Spruce.ism", Vec3(2420, 0, 2000)},
         {"data\\tree\\Blue Colorado Spruce.ism", Vec3(1200, 0, 2350)},
-        {"data\\tree\\Red Maple.ism", Vec3(700, 0, 300)},
+        {"data\\tree\\Paper Birch.ism", Vec3(380, 0, 380)},
         {"data\\tree\\Paper Birch.ism", Vec3(2100, 0, 300)},
         {"data\\tree\\Paper Birch.ism", Vec3(2380, 0, 1650)},
         {"data\\shrub\\Lilac.ism", Vec3(2420, 0, 1200)},
@@ -395,8 +395,8 @@ int main(int argc, char** argv)
     // The view opens in perspective from above the street, looking over the lot to the house; its top-down camera
     // sees the whole lot.
     const std::string view = "[ViewSettings 0]=\nEye=1344.000000,3200.000000,1344.000000\nAt=1344.000000,0.000000,"
-                             "1344.000000\n[ViewSettings 1]=\nEye=1344.000000,1100.000000,-700.000000\n"
-                             "At=1344.000000,0.000000,1250.000000\nViewSetting=1\n";
+                             "1344.000000\n[ViewSettings 1]=\nEye=1344.000000,1000.000000,-300.000000\n"
+                             "At=1344.000000,0.000000,1300.000000\nViewSetting=1\n";
     {
         MemoryDataStream input;
         input.SetData(reinterpret_cast<const uint8_t*>(view.data()), static_cast<uint32_t>(view.size()));
@@ -409,7 +409,7 @@ int main(int argc, char** argv)
     if (argc == 3) {
         kit.settings->gridSnap = false;
         kit.Walkthrough(true);
-        const Image32 frame = kit.Render(Vec3(1344, 1100, -700), Vec3(1344, 0, 1250), 0.9f);
+        const Image32 frame = kit.Render(Vec3(1344, 1000, -300), Vec3(1344, 0, 1300), 0.9f);
         const Image32 walk = kit.Render(Vec3(1344, 66, 150), Vec3(1500, 40, 1000), 0.9f);
         const Image32 back = kit.Render(Vec3(2600, 500, 300), Vec3(1700, 0, 1500), 0.9f);
         WritePng(std::string(argv[2]) + ".back.png", back);

@@ -162,10 +162,13 @@ public:
     void Execute(int) override { DialogCommands::StartScreenSaverSettings(Process::ProgramFolder(), AppWin::Get()); }
 };
 
-// Whether the user's folder of sample landscapes holds one to open.
+// Whether the user's folder of sample landscapes holds one to open. Asked with the program's settings, the folder
+// is made when it is missing, and the samples the program ships arrive with it.
 bool SampleLandscapeThere()
 {
-    const std::string folder = Settings::GetDefaultFolder(kSampleFolderKind);
+    const Settings* settings = Settings::Get();
+    const std::string folder =
+        settings ? settings->GetFolder(kSampleFolderKind) : Settings::GetDefaultFolder(kSampleFolderKind);
     std::vector<DiskFiles::Entry> entries;
     if (folder.empty() || !DiskFiles::List(folder, entries))
         return false;
