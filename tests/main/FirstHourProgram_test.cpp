@@ -175,10 +175,8 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
           "            g += max(p) - min(p) <= 2\n"
           "    return g / n\n"
           "shares = [grey(i) for i in range(5)]\n"
-          "assert shares[4] > 0.85, shares
-          "
-          "assert shares[0] < 0.5 and shares[1] < 0.5 and shares[2] < 0.5 and shares[3] < 0.5, shares
-          ",
+          "assert shares[4] > 0.85, shares\n"
+          "assert shares[0] < 0.5 and shares[1] < 0.5 and shares[2] < 0.5 and shares[3] < 0.5, shares\n",
           arguments);
     // A click on a greyed choice keeps the menu.
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));
