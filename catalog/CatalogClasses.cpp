@@ -8,6 +8,7 @@
 #include "catalog/MatListDlg.h"
 #include "catalog/WalkthroughCommand.h"
 #include "catalog/chooser/ArtBrowser.h"
+#include "catalog/wizards/WizardCommands.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void InstallCatalogClasses()
     static MaterialListCommand materialList;
     AppCommands::SetHandler(CommandTable::kMaterialList, &materialList);
     WalkthroughCommand::Install();
+    WizardCommands::Install();
     static CatalogDialogs dialogs;
     static ScopedInstall<PanelDialogs> dialogsInstall(&dialogs);
 }

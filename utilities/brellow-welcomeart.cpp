@@ -12,13 +12,23 @@
 //   2142        the falling sprites: six glowing seeds of 40 x 80 side by
 //               side (240 x 80), added to the picture
 //   2143        their mask, frame for frame, multiplied into it first
+//   2122        the Landscape Wizard's picture (164 x 314): a garden seen from
+//               above the lot, house, pond and fence
+//   2125        the House Wizard's (164 x 314): a house with its deck, lit
+//               windows and house lights at dusk
+//   2126        the Pond Wizard's (164 x 314): a pond with a rock edge, water
+//               plants and a small waterfall
+//   2124        the lawn under the Landscape Wizard's lot map (64 x 64),
+//               seamless in both directions
 //
 //   brellow-welcomeart ROOT
 //
 // Everything is drawn from fixed shapes in the DejaVu Sans face, so a run gives
 // the same files again. Each file is read back before the tool reports success.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +268,349 @@ void Sprites(QImage& sheet, QImage& mask)
     }
 }
 
+// ---- The wizards' pictures
+
+constexpr int kWizardWidth = 164;
+constexpr int kWizardHeight = 314;
+
+// A small hash of the integers, for the same speckles on every run.
+uint32_t Hash(uint32_t a, uint32_t b)
+{
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+double Unit(uint32_t a, uint32_t b)
+{
+    return static_cast<double>(Hash(a, b) & 0xFFFFu) / 65535.0;
+}
+
+// The sky and the lawn every wizard picture stands on, with the wizard's name along the bottom.
+void WizardBackdrop(QPainter& p, int horizon, const char* name)
+{
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0, QColor(28, 58, 110));
+    sky.setColorAt(0.6, QColor(96, 150, 200));
+    sky.setColorAt(1, QColor(236, 210, 160));
+    p.fillRect(QRect(0, 0, kWizardWidth, horizon), sky);
+    QLinearGradient lawn(0, horizon, 0, kWizardHeight);
+    lawn.setColorAt(0, QColor(92, 150, 70));
+    lawn.setColorAt(1, QColor(34, 90, 38));
+    p.fillRect(QRect(0, horizon, kWizardWidth, kWizardHeight - horizon), lawn);
+    // Distant hills on the horizon.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 112, 80));
+    QPainterPath hills;
+    hills.moveTo(0, horizon);
+    for (int x = 0; x <= kWizardWidth; x += 4)
+        hills.lineTo(x, horizon - 8 - 6 * std::sin(x / 19.0) - 3 * std::sin(x / 7.0));
+    hills.lineTo(kWizardWidth, horizon);
+    hills.closeSubpath();
+    p.drawPath(hills);
+    // Blades of grass in the foreground.
+    for (int i = 0; i < 140; ++i) {
+        const double x = Unit(i, 1) * kWizardWidth;
+        const double y = horizon + 40 + Unit(i, 2) * (kWizardHeight - horizon - 40);
+        const double h = 4 + Unit(i, 3) * 7 * (y - horizon) / (kWizardHeight - horizon);
+        p.setPen(
+            QPen(QColor(50 + static_cast<int>(Unit(i, 4) * 60), 120 + static_cast<int>(Unit(i, 5) * 70), 40), 1.2));
+        p.drawLine(QPointF(x, y), QPointF(x + (Unit(i, 6) - 0.5) * 4, y - h));
+    }
+    // The name on a dark band.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 110));
+    p.drawRect(QRect(0, kWizardHeight - 34, kWizardWidth, 34));
+    p.setPen(QColor(250, 244, 215));
+    p.setFont(Face(15, true));
+    p.drawText(QRect(0, kWizardHeight - 34, kWizardWidth, 34), Qt::AlignCenter, QString::fromUtf8(name));
+}
+
+void Tree(QPainter& p, QPointF foot, double size)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawEllipse(QPointF(foot.x() + size * 0.3, foot.y()), size * 0.6, size * 0.18);
+    p.setBrush(QColor(96, 68, 42));
+    p.drawRect(QRectF(foot.x() - size * 0.07, foot.y() - size * 0.6, size * 0.14, size * 0.6));
+    QRadialGradient crown(foot.x() - size * 0.15, foot.y() - size * 1.05, size * 0.7);
+    crown.setColorAt(0, QColor(120, 180, 80));
+    crown.setColorAt(1, QColor(36, 96, 40));
+    p.setBrush(crown);
+    p.drawEllipse(QPointF(foot.x(), foot.y() - size * 0.95), size * 0.5, size * 0.55);
+}
+
+void House(QPainter& p, const QRectF& walls, bool lit)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRect(walls.translated(6, 4));
+    QLinearGradient wall(walls.topLeft(), walls.bottomLeft());
+    wall.setColorAt(0, QColor(246, 232, 196));
+    wall.setColorAt(1, QColor(210, 190, 150));
+    p.setBrush(wall);
+    p.drawRect(walls);
+    // The roof over the walls.
+    const double overhang = walls.width() * 0.08;
+    QPolygonF roof({QPointF(walls.left() - overhang, walls.top()),
+                    QPointF(walls.center().x(), walls.top() - walls.height() * 0.7),
+                    QPointF(walls.right() + overhang, walls.top())});
+    QLinearGradient tiles(walls.left(), 0, walls.right(), 0);
+    tiles.setColorAt(0, QColor(170, 62, 46));
+    tiles.setColorAt(1, QColor(120, 40, 34));
+    p.setBrush(tiles);
+    p.drawPolygon(roof);
+    p.setPen(QPen(QColor(90, 30, 26), 1));
+    p.drawLine(roof[0], roof[2]);
+    p.setPen(Qt::NoPen);
+    // Windows and the door.
+    const QColor glass = lit ? QColor(255, 214, 120) : QColor(150, 190, 220);
+    const double w = walls.width();
+    const double h = walls.height();
+    for (double fx : {0.12, 0.68}) {
+        const QRectF pane(walls.left() + w * fx, walls.top() + h * 0.22, w * 0.2, h * 0.3);
+        p.setBrush(QColor(250, 250, 245));
+        p.drawRect(pane.adjusted(-1.5, -1.5, 1.5, 1.5));
+        p.setBrush(glass);
+        p.drawRect(pane);
+        p.setPen(QPen(QColor(250, 250, 245), 1));
+        p.drawLine(QPointF(pane.center().x(), pane.top()), QPointF(pane.center().x(), pane.bottom()));
+        p.drawLine(QPointF(pane.left(), pane.center().y()), QPointF(pane.right(), pane.center().y()));
+        p.setPen(Qt::NoPen);
+    }
+    p.setBrush(QColor(110, 70, 44));
+    p.drawRect(QRectF(walls.left() + w * 0.42, walls.top() + h * 0.4, w * 0.16, h * 0.6));
+    p.setBrush(QColor(230, 200, 110));
+    p.drawEllipse(QPointF(walls.left() + w * 0.55, walls.top() + h * 0.72), 1.2, 1.2);
+}
+
+void Water(QPainter& p, const QRectF& oval)
+{
+    p.setPen(Qt::NoPen);
+    // The rock edge.
+    for (int i = 0; i < 28; ++i) {
+        const double a = 2 * M_PI * i / 28;
+        const QPointF at(oval.center().x() + (oval.width() / 2 + 2) * std::cos(a),
+                         oval.center().y() + (oval.height() / 2 + 1.5) * std::sin(a));
+        const int grey = 120 + static_cast<int>(Unit(i, 40) * 70);
+        p.setBrush(QColor(grey, grey - 6, grey - 16));
+        p.drawEllipse(at, 3.5 + Unit(i, 41) * 2.5, 2.4 + Unit(i, 42) * 1.6);
+    }
+    QRadialGradient deep(oval.center(), oval.width() * 0.6);
+    deep.setColorAt(0, QColor(40, 110, 170));
+    deep.setColorAt(1, QColor(110, 180, 230));
+    p.setBrush(deep);
+    p.drawEllipse(oval);
+    // Light on the water.
+    p.setPen(QPen(QColor(230, 245, 255, 170), 1.2));
+    p.drawLine(QPointF(oval.left() + oval.width() * 0.25, oval.top() + oval.height() * 0.35),
+               QPointF(oval.left() + oval.width() * 0.5, oval.top() + oval.height() * 0.35));
+    p.drawLine(QPointF(oval.left() + oval.width() * 0.45, oval.top() + oval.height() * 0.6),
+               QPointF(oval.left() + oval.width() * 0.7, oval.top() + oval.height() * 0.6));
+    p.setPen(Qt::NoPen);
+}
+
+void LilyPad(QPainter& p, QPointF at, double r, bool flower)
+{
+    p.setBrush(QColor(60, 140, 60));
+    p.drawPie(QRectF(at.x() - r, at.y() - r * 0.6, 2 * r, 1.2 * r), 30 * 16, 320 * 16);
+    if (flower) {
+        p.setBrush(QColor(250, 200, 220));
+        p.drawEllipse(QPointF(at.x(), at.y() - 1), r * 0.45, r * 0.35);
+        p.setBrush(QColor(250, 230, 120));
+        p.drawEllipse(QPointF(at.x(), at.y() - 1), r * 0.15, r * 0.12);
+    }
+}
+
+void Fence(QPainter& p, const std::vector<QPointF>& line)
+{
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i];
+        const QPointF b = line[i + 1];
+        for (double rail : {-7.0, -3.0}) {
+            p.setPen(QPen(QColor(120, 78, 42), 1.6));
+            p.drawLine(QPointF(a.x(), a.y() + rail), QPointF(b.x(), b.y() + rail));
+        }
+        const int posts = std::max(1, static_cast<int>(std::hypot(b.x() - a.x(), b.y() - a.y()) / 11));
+        for (int k = 0; k <= posts; ++k) {
+            const QPointF at = a + (b - a) * (static_cast<double>(k) / posts);
+            p.setPen(QPen(QColor(92, 58, 30), 2.2));
+            p.drawLine(QPointF(at.x(), at.y()), QPointF(at.x(), at.y() - 10));
+        }
+    }
+    p.setPen(Qt::NoPen);
+}
+
+QImage LandscapeWizardPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 96, "Landscape Wizard");
+    // The lot in perspective: a lighter lawn inside the fence.
+    const QPolygonF lot({QPointF(34, 112), QPointF(130, 112), QPointF(160, 262), QPointF(4, 262)});
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 182, 86));
+    p.drawPolygon(lot);
+    // A path from the front to the door.
+    p.setBrush(QColor(214, 196, 158));
+    p.drawPolygon(QPolygonF({QPointF(74, 150), QPointF(84, 150), QPointF(100, 262), QPointF(72, 262)}));
+    // The back of the fence stands behind the house, its sides and front before it.
+    Fence(p, {QPointF(34, 112), QPointF(130, 112)});
+    Tree(p, QPointF(26, 120), 26);
+    Tree(p, QPointF(146, 126), 22);
+    House(p, QRectF(54, 118, 52, 32), false);
+    Water(p, QRectF(104, 190, 46, 24));
+    LilyPad(p, QPointF(118, 200), 4, true);
+    LilyPad(p, QPointF(134, 206), 3.5, false);
+    // Beds of flowers along the side.
+    for (int i = 0; i < 26; ++i) {
+        const QPointF at(16 + Unit(i, 20) * 40, 190 + Unit(i, 21) * 50);
+        static const QColor petals[] = {QColor(240, 90, 110), QColor(250, 210, 90), QColor(190, 120, 230)};
+        p.setBrush(QColor(40, 110, 40));
+        p.drawEllipse(at, 4, 3);
+        p.setBrush(petals[i % 3]);
+        p.drawEllipse(at + QPointF(0, -1), 1.6, 1.6);
+    }
+    Fence(p, {QPointF(34, 112), QPointF(4, 262)});
+    Fence(p, {QPointF(130, 112), QPointF(160, 262)});
+    return image;
+}
+
+QImage HouseWizardPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 150, "House Wizard");
+    // The first stars of the evening.
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 18; ++i) {
+        p.setBrush(QColor(255, 250, 220, 120 + static_cast<int>(Unit(i, 30) * 120)));
+        p.drawEllipse(QPointF(Unit(i, 31) * kWizardWidth, Unit(i, 32) * 60), 0.8, 0.8);
+    }
+    House(p, QRectF(26, 126, 112, 62), true);
+    // The deck in front, boards and a rail.
+    p.setBrush(QColor(170, 112, 70));
+    p.drawPolygon(QPolygonF({QPointF(20, 188), QPointF(144, 188), QPointF(154, 212), QPointF(10, 212)}));
+    p.setPen(QPen(QColor(130, 82, 50), 1));
+    for (int k = 1; k < 6; ++k)
+        p.drawLine(QPointF(20 - k * 2, 188 + k * 4), QPointF(144 + k * 2, 188 + k * 4));
+    p.setPen(QPen(QColor(240, 236, 226), 1.6));
+    p.drawLine(QPointF(10, 200), QPointF(60, 200));
+    p.drawLine(QPointF(104, 200), QPointF(154, 200));
+    for (double x : {10.0, 26.0, 42.0, 58.0, 106.0, 122.0, 138.0, 154.0})
+        p.drawLine(QPointF(x, 200), QPointF(x, 212));
+    // Steps down to the lawn.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 98, 60));
+    p.drawRect(QRectF(66, 212, 32, 5));
+    p.setBrush(QColor(132, 86, 52));
+    p.drawRect(QRectF(62, 217, 40, 5));
+    // House lights: a warm glow each side of the door.
+    for (const QPointF& at : {QPointF(62, 160), QPointF(102, 160)}) {
+        QRadialGradient glow(at, 16);
+        glow.setColorAt(0, QColor(255, 236, 170, 220));
+        glow.setColorAt(1, QColor(255, 200, 100, 0));
+        p.setBrush(glow);
+        p.drawEllipse(at, 16, 16);
+        p.setBrush(QColor(255, 246, 210));
+        p.drawEllipse(at, 2, 2.5);
+    }
+    Tree(p, QPointF(150, 236), 30);
+    Tree(p, QPointF(14, 246), 24);
+    return image;
+}
+
+QImage PondWizardPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 110, "Pond Wizard");
+    Tree(p, QPointF(22, 122), 30);
+    Tree(p, QPointF(140, 118), 24);
+    // A rock outcrop with the waterfall running down into the pond.
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 14; ++i) {
+        const int grey = 110 + static_cast<int>(Unit(i, 50) * 60);
+        p.setBrush(QColor(grey, grey - 4, grey - 14));
+        p.drawEllipse(QPointF(60 + Unit(i, 51) * 48, 132 + Unit(i, 52) * 40), 9 + Unit(i, 53) * 6, 7 + Unit(i, 54) * 4);
+    }
+    QLinearGradient fall(0, 138, 0, 190);
+    fall.setColorAt(0, QColor(200, 230, 250));
+    fall.setColorAt(1, QColor(120, 180, 230));
+    p.setBrush(fall);
+    p.drawRoundedRect(QRectF(76, 140, 16, 52), 4, 4);
+    p.setPen(QPen(QColor(250, 252, 255, 200), 1));
+    for (double x : {80.0, 84.0, 88.0})
+        p.drawLine(QPointF(x, 144), QPointF(x, 188));
+    p.setPen(Qt::NoPen);
+    Water(p, QRectF(20, 184, 124, 70));
+    // Foam where the fall meets the pond.
+    p.setBrush(QColor(245, 250, 255, 200));
+    for (int i = 0; i < 7; ++i)
+        p.drawEllipse(QPointF(78 + Unit(i, 60) * 14, 190 + Unit(i, 61) * 5), 3, 1.6);
+    LilyPad(p, QPointF(48, 220), 6, true);
+    LilyPad(p, QPointF(62, 232), 5, false);
+    LilyPad(p, QPointF(112, 226), 5.5, true);
+    // Reeds and irises on the bank.
+    for (int i = 0; i < 16; ++i) {
+        const double x = 14 + Unit(i, 70) * 30 + (i % 2 ? 104 : 0);
+        const double y = 236 + Unit(i, 71) * 20;
+        p.setPen(QPen(QColor(60, 120, 50), 1.4));
+        p.drawLine(QPointF(x, y), QPointF(x + (Unit(i, 72) - 0.5) * 6, y - 16 - Unit(i, 73) * 10));
+        if (i % 4 == 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(120, 90, 210));
+            p.drawEllipse(QPointF(x, y - 22), 2.4, 2.4);
+        }
+    }
+    p.setPen(Qt::NoPen);
+    // A goldfish under the surface.
+    p.setBrush(QColor(250, 140, 40, 210));
+    p.drawEllipse(QPointF(96, 238), 5, 2.2);
+    p.drawPolygon(QPolygonF({QPointF(100, 238), QPointF(105, 235), QPointF(105, 241)}));
+    return image;
+}
+
+// The map's lawn: mown grass of two greens with short blades, every blade drawn again a tile away so the pattern
+// runs on without a seam.
+QImage LawnTile()
+{
+    constexpr int kSide = 64;
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            // Broad mowing stripes and a fine speckle, both periodic over the tile.
+            const double stripe = 0.5 + 0.5 * std::sin(2 * M_PI * (x + y) / 32.0);
+            const double speckle = Unit(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) - 0.5;
+            const int g = static_cast<int>(132 + 14 * stripe + 18 * speckle);
+            const int r = static_cast<int>(74 + 8 * stripe + 10 * speckle);
+            const int b = static_cast<int>(50 + 6 * speckle);
+            image.setPixel(x, y, qRgb(r, g, b));
+        }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 90; ++i) {
+        const double x = Unit(i, 80) * kSide;
+        const double y = Unit(i, 81) * kSide;
+        const double dx = (Unit(i, 82) - 0.5) * 3;
+        const double dy = -2 - Unit(i, 83) * 3;
+        const bool light = Hash(i, 84) & 1;
+        p.setPen(QPen(light ? QColor(112, 170, 80, 170) : QColor(48, 100, 40, 150), 1));
+        for (int ox = -kSide; ox <= kSide; ox += kSide)
+            for (int oy = -kSide; oy <= kSide; oy += kSide)
+                p.drawLine(QPointF(x + ox, y + oy), QPointF(x + ox + dx, y + oy + dy));
+    }
+    return image;
+}
+
 Image32 ToImage32(const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -333,6 +686,10 @@ int main(int argc, char** argv)
         {2158, CheckMark()},
         {2142, sheet},
         {2143, mask},
+        {2122, LandscapeWizardPicture()},
+        {2125, HouseWizardPicture()},
+        {2126, PondWizardPicture()},
+        {2124, LawnTile()},
     };
     for (const auto& file : files)
         if (!WritePng(bitmaps / (std::to_string(file.id) + ".png"), file.picture))

@@ -194,7 +194,7 @@ bool IsAddCommandReady(int id)
 }
 
 // Commands whose actions are not in this build: the add tools not built, the settings and other dialogs, the
-// wizards.
+// import wizards.
 bool IsPendingCommand(int id)
 {
     if (id >= ToolCommands::kFirstAddCommand && id <= ToolCommands::kLastAddCommand)
@@ -209,9 +209,6 @@ bool IsPendingCommand(int id)
     case CT::kScreenSaver:
     case CT::kProgramSettings:
     case CT::kBackPicture:
-    case 3141:
-    case 3142:
-    case 3143:
     case 3203:
     case 3204:
     case 3205:

@@ -133,10 +133,10 @@ protected:
     }
 };
 
-// The welcome menu greys the choices that cannot run in this build (the Landscape Wizard, the web page without an
-// address; the sample the program ships lets its choice run): grey pixels, not lit under the pointer, and a click
-// leaves the menu open. "Open a saved landscape" closes it before the Open dialog comes up: where the menu was,
-// outside the dialog, nothing of it stays.
+// The welcome menu greys the choice that cannot run in this build (the web page without an address; the sample the
+// program ships and the Landscape Wizard run): grey pixels, not lit under the pointer, and a click leaves the menu
+// open. "Open a saved landscape" closes it before the Open dialog comes up: where the menu was, outside the dialog,
+// nothing of it stays.
 TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheOpenDialog)
 {
     PrivateDisplay display(1280, 1024);
@@ -149,9 +149,9 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
     const PrivateDisplay::ClientWindow menu = WaitForWindow(display, IntroDlg::kTitle);
     ASSERT_NE(menu.id, 0u);
     ASSERT_EQ(menu.rect.size(), QSize(IntroDlg::kWidth, IntroDlg::kHeight));
-    // The pointer over the wizard's choice: it is not lit.
-    const QPoint wizard = menu.rect.topLeft() + IntroDlg::ChoiceRect(2).center();
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(wizard.x()), std::to_string(wizard.y())}));
+    // The pointer over the web page's choice: it is not lit.
+    const QPoint web = menu.rect.topLeft() + IntroDlg::ChoiceRect(IntroDlg::kWebChoice).center();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(web.x()), std::to_string(web.y())}));
     Pause(500);
     const QImage shown = display.Grab();
     ASSERT_FALSE(shown.isNull());
@@ -175,8 +175,8 @@ TEST_F(FirstHourProgramTest, TheWelcomeMenuGreysWhatCannotRunAndIsGoneBeforeTheO
           "            g += max(p) - min(p) <= 2\n"
           "    return g / n\n"
           "shares = [grey(i) for i in range(5)]\n"
-          "assert shares[2] > 0.85 and shares[4] > 0.85, shares\n"
-          "assert shares[0] < 0.5 and shares[1] < 0.5 and shares[3] < 0.5, shares\n",
+          "assert shares[4] > 0.85, shares\n"
+          "assert shares[0] < 0.5 and shares[1] < 0.5 and shares[2] < 0.5 and shares[3] < 0.5, shares\n",
           arguments);
     // A click on a greyed choice keeps the menu.
     ASSERT_TRUE(Xdotool(display, {"click", "1"}));

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/UISkin.h"
+#include "catalog/wizards/LandscapeWizard.h"
+#include "catalog/wizards/StyleWizards.h"
+#include "catalog/wizards/WizardDlg.h"
 #include "app/dialogs/BackPictureDlg.h"
 #include "app/dialogs/EnvironmentSettings.h"
 #include "app/dialogs/GrowthDlg.h"
@@ -147,6 +150,64 @@ TEST_F(LabelsFitTest, EveryDialogShowsItsTextsWhole)
         dialog->show();
         EXPECT_THAT(LabelsThatDoNotFit(*dialog), testing::IsEmpty());
     }
+}
+
+// Every page of the Landscape, House and Pond Wizards, walked with Next, in feet and in metres.
+TEST_F(LabelsFitTest, EveryWizardPageShowsItsTextsWhole)
+{
+    for (const bool metric : {false, true}) {
+        settings->SetMetric(metric);
+        SCOPED_TRACE(metric ? "metric" : "feet");
+        // Walked with Next up to shown pages; the pages after are made without being shown (the map's icons
+        // read the styles' objects, which need the graphics device).
+        auto walk = [](WizardDlg& frame, const char* name, int shown) {
+            SCOPED_TRACE(name);
+            frame.show();
+            frame.Start();
+            for (int page = 0; page < frame.GetPageCount(); ++page) {
+                SCOPED_TRACE(page);
+                WizardPage* current = frame.GetPage(page);
+                if (page < shown) {
+                    EXPECT_EQ(frame.GetActivePageIndex(), page);
+                } else {
+                    ASSERT_TRUE(current->CreatePage(&frame));
+                    ASSERT_TRUE(current->InitPage());
+                    current->show();
+                }
+                EXPECT_THAT(LabelsThatDoNotFit(*current), testing::IsEmpty());
+                if (page + 1 < shown)
+                    frame.OnNext();
+            }
+            EXPECT_THAT(LabelsThatDoNotFit(frame), testing::IsEmpty());
+        };
+        {
+            WizardDlg frame(WizardDlg::kTemplateId, nullptr, LandscapeWizard::kHelpTopic);
+            LandscapeWizardPages pages;
+            pages.AddTo(frame);
+            walk(frame, "Landscape Wizard", 5);
+        }
+        {
+            WizardDlg frame(WizardDlg::kTemplateId, nullptr, StyleWizard::House().helpTopic);
+            HouseWelcomePage welcome;
+            HouseStylePage style;
+            HouseCompletePage complete;
+            frame.AddPage(&welcome, 2081);
+            frame.AddPage(&style, 2080);
+            frame.AddPage(&complete, 2079);
+            walk(frame, "House Wizard", 3);
+        }
+        {
+            WizardDlg frame(WizardDlg::kTemplateId, nullptr, StyleWizard::Pond().helpTopic);
+            PondWelcomePage welcome;
+            PondStylePage style;
+            PondCompletePage complete;
+            frame.AddPage(&welcome, 2076);
+            frame.AddPage(&style, 2077);
+            frame.AddPage(&complete, 2078);
+            walk(frame, "Pond Wizard", 3);
+        }
+    }
+    settings->SetMetric(false);
 }
 
 // Every object class's panels: its add tool's over the class's defaults and an edit panel over a new object.

@@ -55,7 +55,7 @@ TEST(SkinArt, TheProgramMakesEveryBitmapAgainByteForByte)
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(root / "resources/brellow/bitmaps"))
         ++madeCount;
     EXPECT_EQ(madeCount, count);
-    EXPECT_EQ(count, 84u);
+    EXPECT_EQ(count, 88u);
     fs::remove_all(root);
 }
 
@@ -74,7 +74,7 @@ TEST(SkinArt, ReliefsAreGreyTilesSeamlessAndKeysExact)
         "    im = load(i)\n"
         "    bad = [p for p in im.getdata() if not (p[0] == p[1] == p[2])]\n"
         "    assert not bad, ('not grey', i, bad[:3])\n"
-        "for i in [2170, 2171, 2172, 2173, 2174, 2175, 2176, 2071]:\n"
+        "for i in [2170, 2171, 2172, 2173, 2174, 2175, 2176, 2071, 2124]:\n"
         "    im = load(i).convert('L'); w, h = im.size; p = im.load()\n"
         "    inner = sum(abs(p[x, y] - p[x + 1, y]) for y in range(h) for x in range(w - 1)) / (h * (w - 1))\n"
         "    seam = sum(abs(p[w - 1, y] - p[0, y]) for y in range(h)) / h\n"
@@ -110,7 +110,8 @@ TEST(SkinArt, TheBarsStripsAndMasksFitTheirTable)
         "folder = sys.argv[1]\n"
         "def load(i): return Image.open('%s/%d.png' % (folder, i)).convert('RGB')\n"
         "sizes = {2070: (156, 36), 2129: (156, 36), 2128: (4368, 36), 2130: (4368, 36), 2052: (84, 23),\n"
-        "         2050: (90, 23), 2049: (84, 23), 2053: (90, 24), 2055: (98, 24), 2054: (90, 24)}\n"
+        "         2050: (90, 23), 2049: (84, 23), 2053: (90, 24), 2055: (98, 24), 2054: (90, 24),\n"
+        "         2122: (164, 314), 2125: (164, 314), 2126: (164, 314), 2124: (64, 64)}\n"
         "for i, size in sizes.items():\n"
         "    assert load(i).size == size, ('size', i, load(i).size)\n"
         "for i in [2129, 2130]:\n"
