@@ -135,7 +135,7 @@ void BM_SaveLandscape(benchmark::State& state)
         benchmark::DoNotOptimize(saved.data());
     }
     state.counters["objects"] = landscape.scene->GetObjects().GetCount();
-    state.counters["kept"] = static_cast<double>(landscape.scene->GetObjects().GetKeptRecords().size());
+    state.counters["kept"] = static_cast<double>(landscape.scene->GetObjects().CountKeptRecords());
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SaveLandscape)->ArgName("kept")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -152,7 +152,7 @@ void BM_OpenLandscape(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["objects"] = landscape.scene->GetObjects().GetCount();
-    state.counters["kept"] = static_cast<double>(landscape.scene->GetObjects().GetKeptRecords().size());
+    state.counters["kept"] = static_cast<double>(landscape.scene->GetObjects().CountKeptRecords());
     state.counters["bytes"] = static_cast<double>(saved.size());
 }
 BENCHMARK(BM_OpenLandscape)->ArgName("kept")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);

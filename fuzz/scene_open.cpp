@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WalkGroups(*scene);
         scene->Update();
         const std::vector<uint8_t> saved = scene->SaveToMemory();
-        const size_t kept = scene->GetObjects().GetKeptRecords().size();
+        const size_t kept = scene->GetObjects().CountKeptRecords();
         Check(scene->OpenFromMemory(saved.data(), saved.size(), "fuzz.qdt"));
-        Check(scene->GetObjects().GetKeptRecords().size() == kept);
+        Check(scene->GetObjects().CountKeptRecords() == kept);
         WalkGroups(*scene);
     }
     if (scene->PasteFromMemory(data, size)) {

@@ -1450,7 +1450,7 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
         stream.Seek(position);
 
     const std::vector<Object*> loaded = LoadObjectBlock(stream, objects, shared);
-    const size_t keptRecords = objects.GetKeptRecords().size();
+    const size_t keptRecords = objects.CountKeptRecords();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
     for (Object* object : loaded) {
@@ -1749,7 +1749,7 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     CommitChanges(true);
     std::vector<Object*> previous;
     GetSelection(previous, true);
-    const size_t keptRecords = kept.size();
+    const size_t keptRecords = SceneObjectList::CountKeptRecords(kept);
     App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted, std::move(kept)));
     // The pasted (now selected) objects go to the top of the drawing order of the ground-covering objects and of the
     // sculpting order, unrecorded: the paste's own step puts them back out.

@@ -1,5 +1,6 @@
 #include "app/document/objects/KeptRecord.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "core/base/Control.h"
@@ -40,6 +41,19 @@ KeptRecord::KeptRecord(uint32_t recordStart, uint32_t recordSize, uint32_t ownSt
     : start(recordStart), size(recordSize), handleStart(ownStart), handleEnd(ownEnd), parentEnd(parentLinesEnd),
       handle(ownHandle), parent(parentRead), anchor(before)
 {
+}
+
+bool KeptRecord::Join(const KeptRecord& following)
+{
+    // A record with a handle is found, renumbered and copied by it alone.
+    if (text || following.text || !IsAlone() || !following.IsAlone() || following.anchor != anchor)
+        return false;
+    if (following.start != start + size || following.size > UINT32_MAX - size ||
+        following.records > UINT16_MAX - records)
+        return false;
+    size += following.size;
+    records = static_cast<uint16_t>(records + following.records);
+    return true;
 }
 
 void KeptRecord::SetText(std::shared_ptr<const std::string> shared, uint32_t newStart)

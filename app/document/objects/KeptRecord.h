@@ -39,6 +39,12 @@ public:
     // Where its bytes are in the text its load read, and how many.
     uint32_t GetStart() const { return start; }
     uint32_t GetSize() const { return size; }
+    // How many records of the file it holds: records without a handle that follow one another after the same
+    // object share one frame, since nothing refers to them and they are written together, as read.
+    uint32_t GetRecordCount() const { return records; }
+    // Takes in the record read right after its bytes when both are records without a handle after the same object;
+    // false (and unchanged) otherwise. Only before SetText.
+    bool Join(const KeptRecord& following);
     // Gives it its text: its bytes are at start in it.
     void SetText(std::shared_ptr<const std::string> shared, uint32_t newStart);
     // The record's text as it is written while its handles are those read.
@@ -66,6 +72,8 @@ public:
 
 private:
     std::string_view Bytes() const;
+    // Nothing refers to it and it is written as read.
+    bool IsAlone() const { return handle.IsNull() && !renumbered && parentKind == Parent::AsRead; }
 
     // What the parent handle is: as read (before ResolveParent, and when it names neither kind), an object this
     // build made, or a kept record that got a new handle.
@@ -76,7 +84,8 @@ private:
         Record,
     };
 
-    // A landscape may keep hundreds of thousands of records: the frame stays small (64 bytes).
+    // A landscape may keep hundreds of thousands of records: the frame stays small (64 bytes), and a run of records
+    // of a few bytes each shares one.
     std::shared_ptr<const std::string> text;
     uint32_t start;
     uint32_t size;
@@ -85,6 +94,7 @@ private:
     uint32_t parentEnd;
     Parent parentKind = Parent::AsRead;
     bool renumbered = false;
+    uint16_t records = 1;
     ObjectHandle handle;
     ObjectHandle parent;
     ObjectHandle anchor;

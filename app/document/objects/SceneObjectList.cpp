@@ -676,6 +676,14 @@ void SceneObjectList::RemoveKeptRecords(const KeptRecords& records)
         kept.end());
 }
 
+size_t SceneObjectList::CountKeptRecords(const KeptRecords& records)
+{
+    size_t count = 0;
+    for (const KeptRecord& record : records)
+        count += record.GetRecordCount();
+    return count;
+}
+
 KeptRecords SceneObjectList::TakeKeptRecords()
 {
     KeptRecords taken;
@@ -988,7 +996,10 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
                 missing.Note(name);
                 // A handle that could name something: the records of the block may refer to it.
                 const bool hasHandle = hasIndex && hasMagic && saved.Index >= 0 && saved.Magic != 0;
-                keptNow.push_back(ReadKeptRecord(stream, recordStart, handleStart, saved, hasHandle, lastAdded));
+                KeptRecord record = ReadKeptRecord(stream, recordStart, handleStart, saved, hasHandle, lastAdded);
+                // A file may hold millions of records of a few bytes: a run of them shares one frame.
+                if (keptNow.empty() || !keptNow.back().Join(record))
+                    keptNow.push_back(record);
             }
             position = stream.Tell();
         }

@@ -149,6 +149,9 @@ public:
 
     // The records of the block whose class this build cannot make (KeptRecord), in the order they were read.
     const KeptRecords& GetKeptRecords() const { return kept; }
+    // How many records of the files those are (a run of records without a handle is one KeptRecord).
+    size_t CountKeptRecords() const { return CountKeptRecords(kept); }
+    static size_t CountKeptRecords(const KeptRecords& records);
     // The kept record written under the handle, or null.
     const KeptRecord* FindKeptRecord(const ObjectHandle& handle) const;
     // Adds records (after the others) and takes them out again (the records of the same serial numbers).

@@ -154,6 +154,10 @@ const std::string kMemberPlant = "[Class]=Plant\nIndex=20\nMagic=700020\nIndex=3
 const std::string kGroup = "[Class]=Group\nIndex=30\nMagic=700030\nIndex=-1\nMagic=0\nCount=2\nIndex=1\nMagic=1\n"
                            "Index=20\nMagic=700020\n";
 const ObjectHandle kMemberHandle(20, 700020);
+// Records without a handle (one names no magic): nothing can refer to them.
+const std::string kBareTrellis = "[Class]=Trellis\nWidth=3\n";
+const std::string kHalfHandle = "[Class]=Trellis\nIndex=24\nWidth=4\n";
+const std::string kBareGazebo = "[Class]=Gazebo\n";
 
 struct KeptCase
 {
@@ -171,6 +175,10 @@ const std::string kObject = "(an object)";
 std::vector<KeptCase> KeptCases()
 {
     const std::string middle = PlacedRecord("a", 1) + kPlant + kPergola + PlacedRecord("b", 2);
+    const std::string bare =
+        PlacedRecord("a", 1) + kBareTrellis + kHalfHandle + kPergola + kBareGazebo + PlacedRecord("b", 2);
+    const std::vector<std::pair<std::string, std::string>> bareKept{
+        {kBareTrellis, kObject}, {kHalfHandle, kBareTrellis}, {kPergola, kHalfHandle}, {kBareGazebo, kPergola}};
     return {
         {"in the middle", Landscape(middle), {{kPlant, kObject}, {kPergola, kPlant}}, {"a", "b"}},
         {"at the end", Landscape(PlacedRecord("a", 1) + kTree), {{kTree, kObject}}, {"a"}},
@@ -185,6 +193,8 @@ std::vector<KeptCase> KeptCases()
          {}},
         // Written with the line ends of the file written.
         {"with CR LF", Crlf(Landscape(middle)), {{kPlant, kObject}, {kPergola, kPlant}}, {"a", "b"}},
+        {"without handles", Landscape(bare), bareKept, {"a", "b"}},
+        {"without handles, CR LF", Crlf(Landscape(bare)), bareKept, {"a", "b"}},
     };
 }
 
@@ -201,7 +211,7 @@ TEST_F(KeptRecordsTest, RecordsOfClassesNotMadeHereAreKeptInTheirPlaceAndWritten
             names.push_back(static_cast<TestPlaced*>(object)->name);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.objects);
-        ASSERT_EQ(Kept().size(), c.kept.size());
+        ASSERT_EQ(scene->GetObjects().CountKeptRecords(), c.kept.size());
         EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(static_cast<int>(c.kept.size()))}));
         EXPECT_EQ(types, (std::vector<uint32_t>{App::kMbOk | App::kMbIconInformation}));
         EXPECT_FALSE(scene->IsModified());
@@ -473,7 +483,8 @@ TEST_F(KeptRecordsTest, EachMissingClassIsLoggedOnceAndTheFurtherRecordsAreCount
         records += "[Class]=X\n";
     records += kPlant + kTree + "[Class]=Y\n" + PlacedRecord("a", 1);
     ASSERT_TRUE(Open(Landscape(records)));
-    EXPECT_EQ(Kept().size(), 5003u);
+    EXPECT_EQ(scene->GetObjects().CountKeptRecords(), 5003u);
+    EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(5003)}));
     EXPECT_EQ(log.CountLines("Control class X not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Plant not found"), 1);
     EXPECT_EQ(log.CountLines("Control class Y not found"), 1);
@@ -509,30 +520,46 @@ constexpr long kEighthsPerByte = 8;
 constexpr long kEighthsPerByte = 8;
 #endif
 
-// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them: the
-// open, and the open of its own save, hold at most twice the file's size at their peak.
+// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them and
+// in records of a line each: the open, and the open of its own save, hold at most twice the file's size at their
+// peak.
 TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
 {
-    ScratchFolder folder;
-    std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n";
-    for (int i = 1; text.size() < (50u << 20); ++i)
-        text += "[Class]=Pergola\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) +
-                "\nIndex=-1\nMagic=0\nPosts=4\nHeight=96.000000\nWidth=120.000000\nColor=4294967295\n";
-    text += "FilterCount=0\n";
-    folder.Write("kept.qdt", text);
-    const long fileKb = static_cast<long>(text.size() / 1024);
-    text = std::string();
-    for (const char* round : {"the file", "its save"}) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
-        const long before = ResidentKb("VmRSS");
-        ASSERT_TRUE(scene->Open(folder.Path("kept.qdt")));
-        const long grown = ResidentKb("VmHWM") - before;
-        EXPECT_GT(Kept().size(), 400000u);
-        std::printf("[ figure   ] opening %s of %ld kB of kept records grew the peak resident memory by %ld kB\n",
-                    round, fileKb, grown);
-        EXPECT_LE(grown, fileKb * 2 * kEighthsPerByte / 8);
-        ASSERT_TRUE(scene->WriteFile(folder.Path("kept.qdt")));
+    const struct
+    {
+        const char* name;
+        std::string (*record)(int);
+    } forms[] = {
+        {"records of a few keys",
+         [](int i) {
+             return "[Class]=Pergola\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) +
+                    "\nIndex=-1\nMagic=0\nPosts=4\nHeight=96.000000\nWidth=120.000000\nColor=4294967295\n";
+         }},
+        {"records of a line", [](int) { return std::string("[Class]=P\n"); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ScratchFolder folder;
+        std::string text = "FileVersion=202\n[Settings]=0\n[SceneObjects]=0\n";
+        int records = 0;
+        while (text.size() < (50u << 20))
+            text += form.record(++records);
+        text += "FilterCount=0\n";
+        folder.Write("kept.qdt", text);
+        const long fileKb = static_cast<long>(text.size() / 1024);
+        text = std::string();
+        for (const char* round : {"the file", "its save"}) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
+            const long before = ResidentKb("VmRSS");
+            ASSERT_TRUE(scene->Open(folder.Path("kept.qdt")));
+            const long grown = ResidentKb("VmHWM") - before;
+            EXPECT_EQ(scene->GetObjects().CountKeptRecords(), static_cast<size_t>(records));
+            std::printf("[ figure   ] opening %s of %ld kB of %s grew the peak resident memory by %ld kB\n", round,
+                        fileKb, form.name, grown);
+            EXPECT_LE(grown, fileKb * 2 * kEighthsPerByte / 8);
+            ASSERT_TRUE(scene->WriteFile(folder.Path("kept.qdt")));
+        }
     }
 }
 

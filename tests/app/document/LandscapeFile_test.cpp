@@ -557,7 +557,7 @@ TEST_F(LandscapeFileTest, RecordOfAClassNotBuiltIsLoggedOnceAndKept)
     ASSERT_TRUE(Open(text));
     EXPECT_EQ(Scene::Get(), before);
     EXPECT_EQ(ContentCount(), 2);
-    EXPECT_EQ(scene->GetObjects().GetKeptRecords().size(), 5u);
+    EXPECT_EQ(scene->GetObjects().CountKeptRecords(), 5u);
     EXPECT_EQ(messages, (std::vector<std::string>{Message(Scene::kKeptRecordsStringId, "5")}));
     // Once per class name; the "Tree" record is read as a "Plant".
     EXPECT_EQ(log.CountLines("Control class Plant not found"), 1);
