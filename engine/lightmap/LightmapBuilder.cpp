@@ -446,6 +446,7 @@ void LightmapBuilder::CountFreeCells()
 {
     rowFree.assign(static_cast<size_t>(kSheet), 0);
     freeBits.assign(static_cast<size_t>(kSheet) * (kSheet / 64), 0);
+    rowLongest.assign(static_cast<size_t>(kSheet), 0);
     if (mask.size() != static_cast<size_t>(kSheet) * kSheet)
         return;
     for (int32_t y = 0; y < kSheet; ++y) {
@@ -456,6 +457,29 @@ void LightmapBuilder::CountFreeCells()
             if (!row[x])
                 bits[x / 64] |= uint64_t{1} << (x % 64);
     }
+    for (int32_t y = 0; y < kSheet; ++y)
+        CountLongestRun(y);
+}
+
+int32_t LightmapBuilder::LongestRun(int32_t y)
+{
+    if (rowLongest[static_cast<size_t>(y)] < 0)
+        CountLongestRun(y);
+    return rowLongest[static_cast<size_t>(y)];
+}
+
+void LightmapBuilder::CountLongestRun(int32_t y)
+{
+    if (mask.size() != static_cast<size_t>(kSheet) * kSheet || rowLongest.size() != static_cast<size_t>(kSheet))
+        return;
+    const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
+    int32_t longest = 0;
+    int32_t run = 0;
+    for (int32_t x = 0; x < kSheet; ++x) {
+        run = row[x] ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    rowLongest[static_cast<size_t>(y)] = longest;
 }
 
 void LightmapBuilder::FlushSheet()
@@ -509,6 +533,9 @@ void LightmapBuilder::MarkCells(int32_t y, int32_t left, int32_t right, bool fre
         else
             row[x / 64] &= ~bit;
     }
+    // Counted again when a placement asks.
+    if (rowLongest.size() == static_cast<size_t>(kSheet))
+        rowLongest[static_cast<size_t>(y)] = -1;
 }
 
 const uint64_t* LightmapBuilder::FittingStarts(int32_t y, int32_t w)
@@ -548,7 +575,8 @@ bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
     }
     if (w < 1 || h < 1)
         return false;
-    if (rowFree.size() != static_cast<size_t>(kSheet) || freeBits.size() != static_cast<size_t>(kSheet) * kRowWords)
+    if (rowFree.size() != static_cast<size_t>(kSheet) || freeBits.size() != static_cast<size_t>(kSheet) * kRowWords ||
+        rowLongest.size() != static_cast<size_t>(kSheet))
         CountFreeCells();
     if (w >= kSheet || h >= kSheet)
         return false;
@@ -556,9 +584,16 @@ bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
     fitBits.resize(static_cast<size_t>(kSheet) * kRowWords);
     fitKnown.assign(static_cast<size_t>(kSheet), 0);
     for (int32_t y = 0; y < kSheet - h; ++y) {
-        // A row with fewer free cells than the width starts no area.
-        if (rowFree[static_cast<size_t>(y)] < w)
+        // A row without a free run of the width rules out every area over it: the next start is below the lowest
+        // such row of this one's height.
+        int32_t blockedRow = -1;
+        for (int32_t ay = y + h - 1; ay >= y && blockedRow < 0; --ay)
+            if (LongestRun(ay) < w)
+                blockedRow = ay;
+        if (blockedRow >= 0) {
+            y = blockedRow;
             continue;
+        }
         uint64_t starts[kRowWords];
         std::copy_n(FittingStarts(y, w), kRowWords, starts);
         bool any = std::any_of(starts, starts + kRowWords, [](uint64_t word) { return word != 0; });
@@ -637,10 +672,10 @@ void LightmapBuilder::ClearChartRect(const ScreenRect& rect)
             if (cell) {
                 cell = 0;
                 ++rowFree[static_cast<size_t>(y)];
-                MarkCells(y, x, x + 1, true);
             }
             sheetTexels[static_cast<size_t>(y) * kSheet + x] = kUnlitTexel;
         }
+        MarkCells(y, std::max(rect.left, 0), std::min(rect.right, kSheet), true);
     }
 }
 
