@@ -470,16 +470,28 @@ int32_t LightmapBuilder::LongestRun(int32_t y)
 
 void LightmapBuilder::CountLongestRun(int32_t y)
 {
-    if (mask.size() != static_cast<size_t>(kSheet) * kSheet || rowLongest.size() != static_cast<size_t>(kSheet))
+    if (freeBits.size() != static_cast<size_t>(kSheet) * (kSheet / 64) ||
+        rowLongest.size() != static_cast<size_t>(kSheet))
         return;
-    const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
+    // Over the row's free bits, a run of ones at a time.
+    const uint64_t* bits = freeBits.data() + static_cast<size_t>(y) * (kSheet / 64);
     int32_t longest = 0;
     int32_t run = 0;
-    for (int32_t x = 0; x < kSheet; ++x) {
-        run = row[x] ? 0 : run + 1;
-        longest = std::max(longest, run);
+    for (int32_t i = 0; i < kSheet / 64; ++i) {
+        const uint64_t word = bits[i];
+        int32_t at = 0;
+        while (at < 64) {
+            const int32_t ones = std::countr_one(word >> at);
+            run += ones;
+            at += ones;
+            if (at >= 64)
+                break;
+            longest = std::max(longest, run);
+            run = 0;
+            at += std::countr_zero(word >> at);
+        }
     }
-    rowLongest[static_cast<size_t>(y)] = longest;
+    rowLongest[static_cast<size_t>(y)] = std::max(longest, run);
 }
 
 void LightmapBuilder::FlushSheet()
