@@ -68,7 +68,11 @@ void Program::FatalText(const char* message)
         // A fatal error while one is being reported, or during the teardown:
         // the process is ending already. Returning is not possible for a
         // caller that relies on the error never coming back, and running the
-        // exit sequence a second time is not allowed, so end it here.
+        // exit sequence a second time is not allowed, so end it here. Both errors reach the log first: the first
+        // one's line may still be held there.
+        if (message && *message)
+            LogFile::Get().Write(message);
+        LogFile::Get().Flush();
         std::_Exit(1);
     }
     terminating = true;
@@ -79,6 +83,8 @@ void Program::FatalText(const char* message)
     } else {
         LogFile::Get().Write(message);
     }
+    // On the disk before the box: the process may end while the box is up.
+    LogFile::Get().Flush();
 
     try {
         FatalErrorHost::Get().ShowFatalError(message);

@@ -33,6 +33,13 @@ uint32_t DropCarriageReturns(uint8_t* data, uint32_t size)
     return out;
 }
 
+// The file a data name stands for. A relative name is the home folder's, never the current folder's: a file dialog
+// makes the folder it offers the current one while it is open, and the view it covers may load a texture meanwhile.
+std::string OnDisk(std::string_view name)
+{
+    return NativePath(MakeAbsolutePath(name));
+}
+
 // The entries of a folder that can be reached, sorted by name without case.
 std::vector<DiskFiles::Entry> ReadFolder(const std::string& native)
 {
@@ -53,7 +60,7 @@ using EnteredFolders = std::set<std::pair<uint64_t, uint64_t>>;
 
 void ListFolder(int kind, const std::string& folder, bool recurse, int depth, EnteredFolders& entered, StringList& list)
 {
-    std::string native = NativePath(folder);
+    std::string native = OnDisk(folder);
     if (!native.empty() && native.back() == '/')
         native.pop_back();
     const DiskFiles::Entry self = DiskFiles::Stat(native.empty() ? "." : native);
@@ -76,7 +83,7 @@ std::unique_ptr<MemoryDataStream> DirectorySource::Open(std::string_view name, b
 {
     if (name.empty())
         return nullptr;
-    const std::string native = NativePath(name);
+    const std::string native = OnDisk(name);
     const DiskFiles::Entry info = DiskFiles::Stat(native);
     if (info.kind != DiskFiles::Kind::File || info.size > std::numeric_limits<uint32_t>::max())
         return nullptr;
@@ -107,7 +114,7 @@ bool DirectorySource::Exists(std::string_view name)
 {
     if (name.empty())
         return false;
-    return DiskFiles::IsReadableFile(NativePath(name));
+    return DiskFiles::IsReadableFile(OnDisk(name));
 }
 
 void DirectorySource::ListFiles(int kind, std::string_view folder, StringList& list)

@@ -1,6 +1,7 @@
 #include "engine/lightmap/LightmapBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -444,12 +445,53 @@ void LightmapBuilder::NewSheet()
 void LightmapBuilder::CountFreeCells()
 {
     rowFree.assign(static_cast<size_t>(kSheet), 0);
+    freeBits.assign(static_cast<size_t>(kSheet) * (kSheet / 64), 0);
+    rowLongest.assign(static_cast<size_t>(kSheet), 0);
     if (mask.size() != static_cast<size_t>(kSheet) * kSheet)
         return;
     for (int32_t y = 0; y < kSheet; ++y) {
         const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
         rowFree[static_cast<size_t>(y)] = static_cast<int32_t>(std::count(row, row + kSheet, uint8_t{0}));
+        uint64_t* bits = freeBits.data() + static_cast<size_t>(y) * (kSheet / 64);
+        for (int32_t x = 0; x < kSheet; ++x)
+            if (!row[x])
+                bits[x / 64] |= uint64_t{1} << (x % 64);
     }
+    for (int32_t y = 0; y < kSheet; ++y)
+        CountLongestRun(y);
+}
+
+int32_t LightmapBuilder::LongestRun(int32_t y)
+{
+    if (rowLongest[static_cast<size_t>(y)] < 0)
+        CountLongestRun(y);
+    return rowLongest[static_cast<size_t>(y)];
+}
+
+void LightmapBuilder::CountLongestRun(int32_t y)
+{
+    if (freeBits.size() != static_cast<size_t>(kSheet) * (kSheet / 64) ||
+        rowLongest.size() != static_cast<size_t>(kSheet))
+        return;
+    // Over the row's free bits, a run of ones at a time.
+    const uint64_t* bits = freeBits.data() + static_cast<size_t>(y) * (kSheet / 64);
+    int32_t longest = 0;
+    int32_t run = 0;
+    for (int32_t i = 0; i < kSheet / 64; ++i) {
+        const uint64_t word = bits[i];
+        int32_t at = 0;
+        while (at < 64) {
+            const int32_t ones = std::countr_one(word >> at);
+            run += ones;
+            at += ones;
+            if (at >= 64)
+                break;
+            longest = std::max(longest, run);
+            run = 0;
+            at += std::countr_zero(word >> at);
+        }
+    }
+    rowLongest[static_cast<size_t>(y)] = std::max(longest, run);
 }
 
 void LightmapBuilder::FlushSheet()
@@ -466,6 +508,77 @@ void LightmapBuilder::FlushSheet()
                     kSheet * 4);
 }
 
+namespace {
+
+// Words of a row of the placement's bits.
+constexpr int32_t kRowWords = LightmapBuilder::kSheetSize / 64;
+static_assert(LightmapBuilder::kSheetSize % 64 == 0);
+
+// row &= row shifted down by k bits (bit x takes bit x + k; bits past the row's end are zero).
+void AndShiftedDown(uint64_t* row, int32_t k)
+{
+    const int32_t words = k / 64;
+    const int32_t bits = k % 64;
+    for (int32_t i = 0; i < kRowWords; ++i) {
+        const int32_t from = i + words;
+        uint64_t shifted = 0;
+        if (from < kRowWords) {
+            shifted = row[from] >> bits;
+            if (bits != 0 && from + 1 < kRowWords)
+                shifted |= row[from + 1] << (64 - bits);
+        }
+        row[i] &= shifted;
+    }
+}
+
+} // namespace
+
+void LightmapBuilder::MarkCells(int32_t y, int32_t left, int32_t right, bool free)
+{
+    if (freeBits.size() != static_cast<size_t>(kSheet) * kRowWords)
+        return;
+    uint64_t* row = freeBits.data() + static_cast<size_t>(y) * kRowWords;
+    for (int32_t x = left; x < right; ++x) {
+        const uint64_t bit = uint64_t{1} << (x % 64);
+        if (free)
+            row[x / 64] |= bit;
+        else
+            row[x / 64] &= ~bit;
+    }
+    // Counted again when a placement asks.
+    if (rowLongest.size() == static_cast<size_t>(kSheet))
+        rowLongest[static_cast<size_t>(y)] = -1;
+}
+
+const uint64_t* LightmapBuilder::FittingStarts(int32_t y, int32_t w)
+{
+    uint64_t* fits = fitBits.data() + static_cast<size_t>(y) * kRowWords;
+    if (fitKnown[static_cast<size_t>(y)])
+        return fits;
+    fitKnown[static_cast<size_t>(y)] = 1;
+    if (rowFree[static_cast<size_t>(y)] < w) {
+        std::fill_n(fits, kRowWords, uint64_t{0});
+        return fits;
+    }
+    std::copy_n(freeBits.data() + static_cast<size_t>(y) * kRowWords, kRowWords, fits);
+    // Runs of free cells doubled until they are w long: bit x then says the cells [x, x + w) are free.
+    for (int32_t covered = 1; covered < w;) {
+        const int32_t step = std::min(covered, w - covered);
+        AndShiftedDown(fits, step);
+        covered += step;
+    }
+    // An area never starts at kSheet - w or later.
+    const int32_t limit = kSheet - w;
+    for (int32_t i = 0; i < kRowWords; ++i) {
+        const int32_t first = i * 64;
+        if (first >= limit)
+            fits[i] = 0;
+        else if (limit - first < 64)
+            fits[i] &= (uint64_t{1} << (limit - first)) - 1;
+    }
+    return fits;
+}
+
 bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
 {
     if (mask.size() != static_cast<size_t>(kSheet) * kSheet) {
@@ -474,42 +587,53 @@ bool LightmapBuilder::PlaceRect(int32_t w, int32_t h, ScreenRect& rect)
     }
     if (w < 1 || h < 1)
         return false;
-    if (rowFree.size() != static_cast<size_t>(kSheet))
+    if (rowFree.size() != static_cast<size_t>(kSheet) || freeBits.size() != static_cast<size_t>(kSheet) * kRowWords ||
+        rowLongest.size() != static_cast<size_t>(kSheet))
         CountFreeCells();
+    if (w >= kSheet || h >= kSheet)
+        return false;
+    // The first free area in row order, then column order: the rows' fitting starts, and-ed down the area's height.
+    fitBits.resize(static_cast<size_t>(kSheet) * kRowWords);
+    fitKnown.assign(static_cast<size_t>(kSheet), 0);
     for (int32_t y = 0; y < kSheet - h; ++y) {
-        // A row with fewer free cells than the width starts no area.
-        if (rowFree[static_cast<size_t>(y)] < w)
+        // A row without a free run of the width rules out every area over it: the next start is below the lowest
+        // such row of this one's height.
+        int32_t blockedRow = -1;
+        for (int32_t ay = y + h - 1; ay >= y && blockedRow < 0; --ay)
+            if (LongestRun(ay) < w)
+                blockedRow = ay;
+        if (blockedRow >= 0) {
+            y = blockedRow;
             continue;
-        const uint8_t* row = mask.data() + static_cast<size_t>(y) * kSheet;
-        int32_t x = 0;
-        while (x < kSheet - w) {
-            if (row[x]) {
-                ++x;
-                continue;
-            }
-            // The area at (x, y): the rightmost used cell of any of its rows rules out every start up to it.
-            int32_t blocked = -1;
-            for (int32_t ay = y; ay < y + h && blocked < 0; ++ay) {
-                const uint8_t* areaRow = mask.data() + static_cast<size_t>(ay) * kSheet;
-                for (int32_t ax = x + w - 1; ax >= x; --ax) {
-                    if (areaRow[ax]) {
-                        blocked = ax;
-                        break;
-                    }
-                }
-            }
-            if (blocked >= 0) {
-                x = blocked + 1;
-                continue;
-            }
-            placementValue = static_cast<uint8_t>(placementValue % 26 + 1);
-            for (int32_t ay = y; ay < y + h; ++ay) {
-                std::memset(mask.data() + static_cast<size_t>(ay) * kSheet + x, placementValue, static_cast<size_t>(w));
-                rowFree[static_cast<size_t>(ay)] -= w;
-            }
-            rect = ScreenRect(x, y, x + w, y + h);
-            return true;
         }
+        uint64_t starts[kRowWords];
+        std::copy_n(FittingStarts(y, w), kRowWords, starts);
+        bool any = std::any_of(starts, starts + kRowWords, [](uint64_t word) { return word != 0; });
+        for (int32_t ay = y + 1; ay < y + h && any; ++ay) {
+            const uint64_t* below = FittingStarts(ay, w);
+            any = false;
+            for (int32_t i = 0; i < kRowWords; ++i) {
+                starts[i] &= below[i];
+                any = any || starts[i] != 0;
+            }
+        }
+        if (!any)
+            continue;
+        int32_t x = 0;
+        for (int32_t i = 0; i < kRowWords; ++i) {
+            if (starts[i] != 0) {
+                x = i * 64 + std::countr_zero(starts[i]);
+                break;
+            }
+        }
+        placementValue = static_cast<uint8_t>(placementValue % 26 + 1);
+        for (int32_t ay = y; ay < y + h; ++ay) {
+            std::memset(mask.data() + static_cast<size_t>(ay) * kSheet + x, placementValue, static_cast<size_t>(w));
+            rowFree[static_cast<size_t>(ay)] -= w;
+            MarkCells(ay, x, x + w, false);
+        }
+        rect = ScreenRect(x, y, x + w, y + h);
+        return true;
     }
     return false;
 }
@@ -563,6 +687,7 @@ void LightmapBuilder::ClearChartRect(const ScreenRect& rect)
             }
             sheetTexels[static_cast<size_t>(y) * kSheet + x] = kUnlitTexel;
         }
+        MarkCells(y, std::max(rect.left, 0), std::min(rect.right, kSheet), true);
     }
 }
 
@@ -794,6 +919,7 @@ void LightmapBuilder::Unplace(PendingMesh& waiting)
             std::memset(mask.data() + static_cast<size_t>(y) * kSheet + rect.left, 0,
                         static_cast<size_t>(rect.right - rect.left));
             rowFree[static_cast<size_t>(y)] += rect.right - rect.left;
+            MarkCells(y, rect.left, rect.right, true);
         }
         chart->marked = false;
     }

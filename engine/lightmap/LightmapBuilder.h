@@ -180,8 +180,15 @@ private:
     // Marks the rectangle free and makes its texels unlit.
     void ClearChartRect(const ScreenRect& rect);
     void FillRect32(const ScreenRect& rect, uint32_t color);
-    // Counts the free cells of every row of the mask.
+    // Counts the free cells of every row of the mask and sets their bits.
     void CountFreeCells();
+    // Sets the bits of the cells [left, right) of row y as free or used (the mask itself is the caller's).
+    void MarkCells(int32_t y, int32_t left, int32_t right, bool free);
+    // The longest run of free cells of row y of the mask, counted again after the row changed.
+    int32_t LongestRun(int32_t y);
+    void CountLongestRun(int32_t y);
+    // The starts x of row y whose w cells are all free, x < kSheet - w, as bits; computed once a placement.
+    const uint64_t* FittingStarts(int32_t y, int32_t w);
     // Writes the current sheet's texels into its texture.
     void FlushSheet();
     LightmapWorkers& Workers();
@@ -196,6 +203,13 @@ private:
     std::vector<uint8_t> mask;
     // Free cells per row of the mask.
     std::vector<int32_t> rowFree;
+    // The mask's free cells as bits, row by row (bit x % 64 of word x / 64): a placement tests 64 starts at once.
+    std::vector<uint64_t> freeBits;
+    // The longest run of free cells of each row; -1 while a change has not been counted.
+    std::vector<int32_t> rowLongest;
+    // A placement's fitting starts of the rows it looked at, and which rows those are.
+    std::vector<uint64_t> fitBits;
+    std::vector<uint8_t> fitKnown;
     std::vector<uint32_t> sheetTexels;
     std::vector<uint32_t> filterScratch;
     std::vector<UniformTile> uniformTiles;

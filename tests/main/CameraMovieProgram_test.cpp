@@ -142,11 +142,15 @@ protected:
         return "";
     }
 
-    // The title of the first window that shows among the titles, empty when none does in time.
-    std::string WaitForOneOf(const PrivateDisplay& display, const std::vector<std::string>& titles, int ms)
+    // The title of the first window that shows among the titles, empty when none does in time or the program
+    // ended first.
+    std::string WaitForOneOf(const PrivateDisplay& display, const std::vector<std::string>& titles, int ms,
+                             ChildProcess* child = nullptr)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
+            if (child && !child->Running())
+                return "";
             for (const std::string& shown : Titles(display))
                 for (const std::string& title : titles)
                     if (shown == title)
@@ -161,9 +165,6 @@ protected:
 
 TEST_P(CameraMovieProgramTest, CreateMovieRecordsOnePassOfTheCameraPathAt25FramesASecond)
 {
-    if (Hardware())
-        GTEST_SKIP() << "the OpenGL device's movie ends its pass in only some runs on the private display: in the "
-                        "others every window leaves the window manager's list";
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
     fs::path landscape;
@@ -193,8 +194,9 @@ TEST_P(CameraMovieProgramTest, CreateMovieRecordsOnePassOfTheCameraPathAt25Frame
 
     // The pass plays, the movie is put in place and the movie-done dialog says so.
     // The processor's OpenGL renders and reads back the frames slowly: the pass is given minutes.
-    ASSERT_EQ(WaitForOneOf(display, {"Finished Creating Movie"}, 300000), "Finished Creating Movie")
-        << testing::PrintToString(Titles(display));
+    ASSERT_EQ(WaitForOneOf(display, {"Finished Creating Movie"}, 300000, child.get()), "Finished Creating Movie")
+        << testing::PrintToString(Titles(display)) << " exit code " << child->ExitCode() << "\n"
+        << child->Output() << ReadFile(root / "home/ERRORLOG.TXT") << ReadFile(root / "home/log.txt");
     ASSERT_TRUE(fs::exists(movie));
     ChildProcess probe("ffprobe",
                        {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,20 +102,50 @@ protected:
         ASSERT_TRUE(Xdotool(display, {"click", "1"}));
     }
 
+    // The window with that title once the window manager has given it the keyboard (keys typed before then go to
+    // the window that had it) and its rectangle reads the same twice in a row; id 0 when that does not come in time.
+    PrivateDisplay::ClientWindow WaitForKeyboard(const PrivateDisplay& display, const std::string& title)
+    {
+        PrivateDisplay::ClientWindow window = WaitForWindow(display, title);
+        if (window.id == 0 || !WaitForActive(display, window.id))
+            return {};
+        for (int look = 0; look < 200; ++look) {
+            Pause(50);
+            const PrivateDisplay::ClientWindow again = WaitForWindow(display, title);
+            if (again.id == window.id && again.rect == window.rect)
+                return again;
+            window = again;
+        }
+        return {};
+    }
+
+    // Whether the file is a whole PDF: its writer puts the end-of-file mark last.
+    static bool WholePdf(const fs::path& pdf)
+    {
+        std::ifstream in(pdf, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        const size_t mark = text.rfind("%%EOF");
+        return text.rfind("%PDF", 0) == 0 && mark != std::string::npos &&
+               text.find_first_not_of("\r\n ", mark + 5) == std::string::npos;
+    }
+
     // The print dialog over the page setup's printer: its output file is the path, and Print writes it.
     void PrintToPdf(const PrivateDisplay& display, const fs::path& pdf)
     {
-        ASSERT_NE(WaitForWindow(display, "Print").id, 0u) << testing::PrintToString(Titles(display));
-        Pause(500);
+        // The output file's row takes the typed path only once the dialog has the keyboard.
+        ASSERT_NE(WaitForKeyboard(display, "Print").id, 0u) << testing::PrintToString(Titles(display));
         ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
         ASSERT_TRUE(Xdotool(display, {"key", "ctrl+a"}));
         ASSERT_TRUE(Xdotool(display, {"type", "--delay", "10", pdf.string()}));
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
         ASSERT_TRUE(WaitForNoWindow(display, "Print"));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until && (!fs::exists(pdf) || fs::file_size(pdf) == 0))
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (std::chrono::steady_clock::now() < until && !WholePdf(pdf))
             Pause(100);
-        ASSERT_TRUE(fs::exists(pdf)) << pdf;
+        ASSERT_TRUE(WholePdf(pdf)) << pdf << (fs::exists(pdf) ? " is not a whole PDF" : " is missing") << "\n"
+                                   << testing::PrintToString(Log());
     }
 
     // A picture of the screen's rectangle saved for the judge.
@@ -292,31 +323,36 @@ TEST_F(FirstHourProgramTest, TheMaterialListAndTheViewPrintToAPdfFileOnThePaperO
             GTEST_SKIP() << "no OpenGL 3.3 on this display";
         }
 
-        // File > Print Setup, by the letters of the menu and its item.
+        // File > Print Setup, by the letters of the menu and its item, typed into the frame once it has the
+        // keyboard.
+        ASSERT_NE(WaitForKeyboard(display, kUntitledFrameTitle).id, 0u);
         ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
         Pause(500);
         ASSERT_TRUE(Xdotool(display, {"key", "r"}));
-        const PrivateDisplay::ClientWindow setup = WaitForWindow(display, "Page Setup");
+        // Clicked where it stays, once placed.
+        const PrivateDisplay::ClientWindow setup = WaitForKeyboard(display, "Page Setup");
         ASSERT_NE(setup.id, 0u) << testing::PrintToString(Titles(display));
-        Pause(800);
         // The orientation's "Landscape" button of the page setup dialog.
         ClickAt(display, setup.rect.topLeft() + QPoint(60, 198));
         Pause(300);
         ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
         ASSERT_TRUE(WaitForNoWindow(display, "Page Setup"));
 
+        ASSERT_NE(WaitForKeyboard(display, kUntitledFrameTitle).id, 0u);
         ChooseFromMenu(display, kToolsMenu, 1);
-        const PrivateDisplay::ClientWindow list = WaitForWindow(display, "Project Material List");
+        const PrivateDisplay::ClientWindow list = WaitForKeyboard(display, "Project Material List");
         ASSERT_NE(list.id, 0u) << testing::PrintToString(Titles(display));
-        Pause(800);
         // Print... is the fifth button of the list's column.
         const MatListDlg::Placement placement = MatListDlg::LayoutFor(list.rect.size());
         ClickAt(display, list.rect.topLeft() + placement.buttons[4].center());
         const fs::path listPdf = root / (device + "-list.pdf");
         PrintToPdf(display, listPdf);
+        // ESC closes the list once it has the keyboard back from the print dialog.
+        ASSERT_NE(WaitForKeyboard(display, "Project Material List").id, 0u);
         ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
         ASSERT_TRUE(WaitForNoWindow(display, "Project Material List"));
 
+        ASSERT_NE(WaitForKeyboard(display, kUntitledFrameTitle).id, 0u);
         ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
         Pause(500);
         ASSERT_TRUE(Xdotool(display, {"key", "p"}));

@@ -133,7 +133,7 @@ TEST_F(DataFileSystemTest, LooseFilesComeFirstAndReadAsText)
     EXPECT_EQ(ReadAll(files, "data\\effect\\spray.txt", false), "Rate=1\nSize=2\n");
     EXPECT_EQ(ReadAll(files, "data\\effect\\spray.txt", true), "Rate=1\r\nSize=2\r\n");
     EXPECT_EQ(ReadAll(files, "data\\effect\\mist.txt", false), "Rate=3\r\n");
-    // Loose names are taken relative to the current folder; packages resolve them.
+    // Loose names are taken relative to the home folder; packages resolve them.
     EXPECT_EQ(ReadAll(files, ".\\data\\effect\\mist.txt", false), "Rate=3\r\n");
     EXPECT_TRUE(files.Exists("DATA\\EFFECT\\MIST.TXT"));
     EXPECT_FALSE(files.Exists(".\\data\\effect\\mist.txt"));
@@ -141,6 +141,32 @@ TEST_F(DataFileSystemTest, LooseFilesComeFirstAndReadAsText)
     // A folder is no file.
     EXPECT_FALSE(files.Open("data\\effect", true));
     EXPECT_FALSE(files.Exists("data\\effect"));
+}
+
+// A file dialog makes the folder it offers the current one while it is open, and the view under it may load a
+// texture meanwhile: the loose data is still the home folder's, whatever the current folder holds.
+TEST_F(DataFileSystemTest, LooseNamesAreTheHomeFoldersWhereverTheCurrentFolderIs)
+{
+    ScratchFolder folder;
+    folder.Write("data/default/default.jpg", "home");
+    DataFileSystem files(&NoInstallFolder);
+    ScratchFolder offered;
+    offered.Write("data/default/default.jpg", "offered");
+    offered.Write("data/default/other.jpg", "offered");
+    SetHomeFolder(Canonical(folder.root));
+    ASSERT_NE(Canonical(std::filesystem::current_path()), Canonical(folder.root));
+    for (const char* name :
+         {"data\\default\\default.jpg", ".\\data\\default\\default.jpg", "DATA\\Default\\Default.JPG"}) {
+        EXPECT_EQ(ReadAll(files, name, true), "home") << name;
+        EXPECT_TRUE(files.Exists(name)) << name;
+    }
+    EXPECT_FALSE(files.Open("data\\default\\other.jpg", true));
+    EXPECT_FALSE(files.Exists("data\\default\\other.jpg"));
+    StringList pictures;
+    files.ListFiles(FileKindPicture, "data\\default", pictures);
+    EXPECT_EQ(pictures, StringList({"data\\default\\default.jpg"}));
+    // An absolute name is read where it names.
+    EXPECT_EQ(ReadAll(files, (offered.root / "data/default/other.jpg").string(), true), "offered");
 }
 
 TEST_F(DataFileSystemTest, ListFilesAsksEverySource)

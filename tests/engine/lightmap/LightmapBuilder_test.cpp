@@ -316,6 +316,65 @@ TEST_F(LightmapBuilderTest, PlacementIsFirstFitAndNeverReachesTheLastRowOrColumn
     EXPECT_FALSE(fresh.PlaceRect(0, 5, rect));
 }
 
+// The placement skips used cells in bulk; it still takes the first free area in row order, as a cell-by-cell search
+// over the whole sheet does: a long run of mixed sizes, placed until the sheet turns them down, lands where that
+// search puts each, and each refusal is that search's too.
+TEST_F(LightmapBuilderTest, PlacementLandsWhereACellByCellSearchPutsEveryArea)
+{
+    constexpr int32_t kSide = LightmapBuilder::kSheetSize;
+    std::vector<uint8_t> used(static_cast<size_t>(kSide) * kSide, 0);
+    const auto free = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        for (int32_t ay = y; ay < y + h; ++ay)
+            for (int32_t ax = x; ax < x + w; ++ax)
+                if (used[static_cast<size_t>(ay) * kSide + ax])
+                    return false;
+        return true;
+    };
+    const auto firstFit = [&](int32_t w, int32_t h, ScreenRect& rect) {
+        for (int32_t y = 0; y < kSide - h; ++y)
+            for (int32_t x = 0; x < kSide - w; ++x)
+                if (free(x, y, w, h)) {
+                    for (int32_t ay = y; ay < y + h; ++ay)
+                        std::fill_n(used.begin() + static_cast<ptrdiff_t>(ay) * kSide + x, w, uint8_t{1});
+                    rect = ScreenRect(x, y, x + w, y + h);
+                    return true;
+                }
+        return false;
+    };
+    LightmapBuilder builder(3, kSunDown, Vec3(), Vec3());
+    uint32_t seed = 12345u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    int32_t placed = 0;
+    int32_t refused = 0;
+    for (int32_t i = 0; i < 3000 && refused < 200; ++i) {
+        // Mostly small charts, now and then a wide strip or a tall one.
+        int32_t w = 1 + next(24);
+        int32_t h = 1 + next(24);
+        if (next(10) == 0)
+            w = 30 + next(120);
+        if (next(10) == 0)
+            h = 30 + next(90);
+        ScreenRect got;
+        ScreenRect expected;
+        const bool fits = firstFit(w, h, expected);
+        ASSERT_EQ(builder.PlaceRect(w, h, got), fits) << i << ": " << w << " x " << h;
+        if (!fits) {
+            ++refused;
+            continue;
+        }
+        ++placed;
+        ASSERT_EQ(got.left, expected.left) << i;
+        ASSERT_EQ(got.top, expected.top) << i;
+        ASSERT_EQ(got.right, expected.right) << i;
+        ASSERT_EQ(got.bottom, expected.bottom) << i;
+    }
+    EXPECT_GT(placed, 500);
+    EXPECT_GT(refused, 20);
+}
+
 TEST_F(LightmapBuilderTest, AreasThatDoNotFitShrinkDownToTheOrigin)
 {
     LightmapBuilder builder(3, kSunDown, Vec3(), Vec3());
