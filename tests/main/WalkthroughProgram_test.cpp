@@ -79,6 +79,44 @@ std::string PondLandscape()
            "At=1300.000000,40.000000,700.000000\nViewSetting=1\n[PriceList]=Category\tItem\tDescription\tPrice\n";
 }
 
+// The pond landscape with the wildlife at its most, in the morning, and the perspective camera at the pond's south
+// shore at the walker's height, looking down at the middle of the pond (600..900 by 300..500, its water dug 36 deep).
+std::string KoiPondLandscape()
+{
+    std::string text = PondLandscape();
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    if (!replace("WildlifeAmt=2\n", "WildlifeAmt=3\n") || !replace("TimeOfDay=1\n", "TimeOfDay=0\n") ||
+        !replace("Eye=1300.000000,90.000000,120.000000\nAt=1300.000000,40.000000,700.000000\n",
+                 "Eye=750.000000,60.000000,280.000000\nAt=750.000000,-10.000000,400.000000\n"))
+        return std::string();
+    return text;
+}
+
+// Between two grabs of one still view (left, top, right, bottom the box): the pixels that are of a koi's colours
+// (saturated orange, red or gold) in the second and not in the first, and those that are of the pellets' colour (a
+// dark brown) in the second and not in the first. What stands still (the pond's own ground, the rocks) counts in
+// neither; what swims or lands does.
+const char* const kKoiJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "a = Image.open(sys.argv[1]).convert('RGB').load()\n"
+    "b = Image.open(sys.argv[2]).convert('RGB').load()\n"
+    "l, t, r, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "koi = lambda p: p[0] > 150 and p[0] - p[2] > 90 and p[0] - p[1] > 40\n"
+    "food = lambda p: p[0] < 120 and p[0] > p[1] + 8 and p[1] > p[2] + 4 and p[0] - p[2] > 25\n"
+    "k = f = 0\n"
+    "for y in range(t, bottom):\n"
+    "    for x in range(l, r):\n"
+    "        k += koi(b[x, y]) and not koi(a[x, y])\n"
+    "        f += food(b[x, y]) and not food(a[x, y])\n"
+    "print(k, f)\n";
+
 // The share of the pixels inside the box (left, top, right, bottom) that differ between two pictures by more than
 // 24 in a channel.
 const char* const kChangeJudge = "import sys\n"
@@ -284,6 +322,18 @@ protected:
             << "the trees are not drawn after the walk: " << back;
     }
 
+    // The koi-coloured and the pellet-coloured pixels that came in the box from the first grab to the second.
+    static bool CountKoi(const std::string& first, const std::string& second, const QRect& box, int& koi, int& food)
+    {
+        const JudgeRun run =
+            OutsideJudge::Run(kKoiJudge, {first, second, std::to_string(box.left()), std::to_string(box.top()),
+                                          std::to_string(box.right()), std::to_string(box.bottom())});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        koi = food = -1;
+        std::istringstream(run.output) >> koi >> food;
+        return run.Ok() && koi >= 0 && food >= 0;
+    }
+
     std::string landscape;
     QRect placed;
 };
@@ -387,6 +437,89 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     ASSERT_FALSE(second.empty());
     ExpectFullScreenWalk(display, second);
     LeaveAndCompare(display, *brellow, 3, editor, view);
+
+    EXPECT_TRUE(brellow->Running()) << brellow->Output();
+    EXPECT_EQ(CountLog("Fatal error"), 0);
+    CloseNormally(display, *brellow, Frame(display).title);
+}
+
+// A pond in the morning with the wildlife at its most: while the user walks, koi swim in the pond; a left click
+// throws fish food that floats on the water; ESC ends the walk and leaves neither fish nor pellet in the editor.
+// Off until its judging is sound: on the software device the whole pond changes colour between two still grabs
+// (thousands of "pellet" pixels with no click), and on the hardware device no moving koi colour was found at all.
+TEST_P(WalkthroughProgramTest, DISABLED_KoiSwimInThePondTheLeftClickFeedsThemAndEscLeavesNoneBehind)
+{
+    const std::string text = KoiPondLandscape();
+    ASSERT_FALSE(text.empty());
+    std::ofstream(landscape, std::ios::trunc) << text;
+    PrivateDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    std::vector<std::string> arguments{landscape};
+    if (!Hardware())
+        arguments.insert(arguments.begin(), "-software");
+    std::unique_ptr<ChildProcess> brellow =
+        Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
+    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
+    PrivateDisplay::ClientWindow frame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        Pause(100);
+    ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
+    if (Hardware() && !HardwareDeviceMade()) {
+        CloseNormally(display, *brellow, frame.title);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    placed = frame.rect;
+    const QRect view = ViewArea(frame.rect);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+    const std::string editor = Shot(display, "editor");
+    // The editor's pond is still: no koi come and go in it.
+    int editorKoi = 0, editorFood = 0;
+    ASSERT_TRUE(CountKoi(editor, Shot(display, "editor-again"), view, editorKoi, editorFood));
+    EXPECT_LT(editorKoi, 20) << "koi colours come and go in the editor's pond: " << editor;
+
+    // View > "Liveview Walkthrough...": the walker stands at the shore looking down at the pond.
+    Key(display, "alt+v");
+    Pause(500);
+    Key(display, "l");
+    const std::string walk = AcceptAndWalk(display, *brellow, 1);
+    ASSERT_FALSE(walk.empty());
+    const QRect pond(kScreenWidth / 10, kScreenHeight * 3 / 10, kScreenWidth * 8 / 10, kScreenHeight * 65 / 100);
+    int koi = 0, food = 0;
+    std::string shot = walk;
+    // The fish swim in and out of sight: the grabs go on until two in a row show them moving.
+    const auto seen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    for (int tries = 0; koi < 40 && brellow->Running() && std::chrono::steady_clock::now() < seen; ++tries) {
+        const std::string next = Shot(display, "koi-" + std::to_string(tries % 4));
+        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
+        shot = next;
+    }
+    EXPECT_GE(koi, 40) << "no koi in the pond: " << shot;
+    // What the fish alone bring of the pellets' colour between two grabs.
+    const std::string unfed = Shot(display, "unfed");
+    int unfedKoi = 0, unfedFood = 0;
+    ASSERT_TRUE(CountKoi(shot, unfed, pond, unfedKoi, unfedFood));
+
+    // A left click throws five pellets; they land and float on the water as small dark dots.
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    const auto fed = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    int tries = 0;
+    do {
+        shot = Shot(display, "fed-" + std::to_string(tries++ % 4));
+        ASSERT_TRUE(CountKoi(unfed, shot, pond, koi, food));
+    } while (food < unfedFood + 6 && brellow->Running() && std::chrono::steady_clock::now() < fed);
+    EXPECT_GE(food, unfedFood + 6) << "no pellets on the water: " << shot << " (the fish alone " << unfedFood << ")";
+
+    // ESC: the editor is back and its pond holds neither fish nor pellet.
+    Key(display, "Escape");
+    ASSERT_TRUE(WaitForLogCount(*brellow, kStoppingLog, 1)) << brellow->Output();
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (Frame(display).rect != placed && std::chrono::steady_clock::now() < back)
+        Pause(100);
+    EXPECT_EQ(Frame(display).rect, placed);
+    const std::string after = Shot(display, "after");
+    EXPECT_LT(Changed(editor, after, view), 0.02) << "the editor's pond does not look as it did: " << after;
 
     EXPECT_TRUE(brellow->Running()) << brellow->Output();
     EXPECT_EQ(CountLog("Fatal error"), 0);
