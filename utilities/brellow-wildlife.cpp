@@ -466,13 +466,15 @@ void BuildBird(Model& model, const BirdLook& look)
     model.SetRootNode(std::move(root));
 }
 
-// Folded wings lie along the back: turned about y so the tips point back, tips tucked.
+// Folded wings lie against the sides: rolled about their length so they stand up beside the body with the leading
+// edge on top, turned about y so they point back to the tail, the tips a little further in so they cross over the
+// tail's root.
 Pose FoldedWing(const std::string& part)
 {
     const float s = part.find("_l") != std::string::npos ? 1.0f : -1.0f;
     if (part == "wing_l" || part == "wing_r")
-        return {{0.0f, -s * 1.25f, s * 0.15f}, {}};
-    return {{0.0f, -s * 1.6f, 0.0f}, {}};
+        return {{0.0f, s * 1.4f, -s * 1.2f}, {}};
+    return {{0.0f, s * 0.2f, 0.0f}, {}};
 }
 
 // A flap: the wing swings up and down about the body's axis, the tip lagging behind.

@@ -148,6 +148,13 @@ void Fish::HitTest(RayQuery& query)
         query.SetCurrentObject(this);
 }
 
+void Fish::Draw(DrawContext&) {}
+
+void Fish::DrawUnderWater(DrawContext& context)
+{
+    Actor::Draw(context);
+}
+
 void Fish::Update()
 {
     if (leaving)

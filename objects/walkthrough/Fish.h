@@ -54,6 +54,10 @@ public:
     bool Init(Pond& pond, int accepted);
 
     void Update() override;
+    // Nothing in the scene's own pass: the fish live under the water's surface, so their pond draws them before its
+    // water (DrawUnderWater), which then lies over them on every device.
+    void Draw(DrawContext& context) override;
+    void DrawUnderWater(DrawContext& context);
     // Only the fish's own look-ahead rays (kPurposeFish) meet it, on its "BoundBox" part; a model without that part
     // meets none.
     void HitTest(RayQuery& query) override;

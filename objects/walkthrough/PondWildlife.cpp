@@ -92,7 +92,7 @@ void PondWildlife::DrawFish(DrawContext& context)
 {
     for (const ObjectHandle& handle : fish)
         if (Fish* one = Resolve<Fish>(handle, ClassIds::Fish))
-            one->Draw(context);
+            one->DrawUnderWater(context);
 }
 
 FishFood* PondWildlife::FindNearestFood(const Vec3& position, const Vec3& forward, float& distance, float& angle)

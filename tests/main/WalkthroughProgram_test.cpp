@@ -79,6 +79,44 @@ std::string PondLandscape()
            "At=1300.000000,40.000000,700.000000\nViewSetting=1\n[PriceList]=Category\tItem\tDescription\tPrice\n";
 }
 
+// The pond landscape (in the morning) with the wildlife at its most, and the perspective camera at the pond's south
+// shore at the walker's height, looking down at the middle of the pond (600..900 by 300..500, its water dug 36 deep).
+std::string KoiPondLandscape()
+{
+    std::string text = PondLandscape();
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    if (!replace("WildlifeAmt=2\n", "WildlifeAmt=3\n") || text.find("TimeOfDay=1\n") == std::string::npos ||
+        !replace("Eye=1300.000000,90.000000,120.000000\nAt=1300.000000,40.000000,700.000000\n",
+                 "Eye=750.000000,60.000000,280.000000\nAt=750.000000,-10.000000,400.000000\n"))
+        return std::string();
+    return text;
+}
+
+// Inside the box (left, top, right, bottom) of two grabs: the pixels of a koi's colours seen through the water (red
+// above green and well above blue, where the water, the pond's floor and the grass are greener or greyer) in the
+// second grab that were not of them in the first (what swims), and the pixels of the pellets' dark brown in the
+// second grab (a dark red-brown with hardly any blue, which neither the koi under the water nor the pond show).
+const char* const kKoiJudge =
+    "import sys\n"
+    "from PIL import Image\n"
+    "a = Image.open(sys.argv[1]).convert('RGB').load()\n"
+    "b = Image.open(sys.argv[2]).convert('RGB').load()\n"
+    "l, t, r, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "koi = lambda p: p[0] > p[1] + 5 and p[0] > p[2] + 30\n"
+    "food = lambda p: p[0] + p[1] + p[2] < 240 and p[2] < 0.45 * p[0] and 1.8 * p[2] + 5 < p[1] < 0.75 * p[0]\n"
+    "k = f = 0\n"
+    "for y in range(t, bottom):\n"
+    "    for x in range(l, r):\n"
+    "        k += koi(b[x, y]) and not koi(a[x, y])\n"
+    "        f += food(b[x, y])\n"
+    "print(k, f)\n";
+
 // The share of the pixels inside the box (left, top, right, bottom) that differ between two pictures by more than
 // 24 in a channel.
 const char* const kChangeJudge = "import sys\n"
@@ -150,6 +188,13 @@ protected:
         const QImage screen = GrabStill(display, 30, 100, 2);
         const std::string path = (root / (name + ".png")).string();
         EXPECT_TRUE(screen.save(QString::fromStdString(path)));
+        return path;
+    }
+    // One grab of the screen as it is: the walk never stands still, so no wait for a still picture.
+    std::string Snap(const PrivateDisplay& display, const std::string& name)
+    {
+        const std::string path = (root / (name + ".png")).string();
+        EXPECT_TRUE(display.Grab().save(QString::fromStdString(path)));
         return path;
     }
     double Changed(const std::string& a, const std::string& b, const QRect& box)
@@ -284,6 +329,18 @@ protected:
             << "the trees are not drawn after the walk: " << back;
     }
 
+    // The koi-coloured and the pellet-coloured pixels that came in the box from the first grab to the second.
+    static bool CountKoi(const std::string& first, const std::string& second, const QRect& box, int& koi, int& food)
+    {
+        const JudgeRun run =
+            OutsideJudge::Run(kKoiJudge, {first, second, std::to_string(box.left()), std::to_string(box.top()),
+                                          std::to_string(box.right()), std::to_string(box.bottom())});
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        koi = food = -1;
+        std::istringstream(run.output) >> koi >> food;
+        return run.Ok() && koi >= 0 && food >= 0;
+    }
+
     std::string landscape;
     QRect placed;
 };
@@ -387,6 +444,98 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     ASSERT_FALSE(second.empty());
     ExpectFullScreenWalk(display, second);
     LeaveAndCompare(display, *brellow, 3, editor, view);
+
+    EXPECT_TRUE(brellow->Running()) << brellow->Output();
+    EXPECT_EQ(CountLog("Fatal error"), 0);
+    CloseNormally(display, *brellow, Frame(display).title);
+}
+
+// A pond in the morning with the wildlife at its most: while the user walks, koi swim in the pond; a left click
+// throws fish food that floats on the water; ESC ends the walk and leaves neither fish nor pellet in the editor.
+TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeavesNoneBehind)
+{
+    const std::string text = KoiPondLandscape();
+    ASSERT_FALSE(text.empty());
+    std::ofstream(landscape, std::ios::trunc) << text;
+    PrivateDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.IsReady()) << display.Why();
+    std::vector<std::string> arguments{landscape};
+    if (!Hardware())
+        arguments.insert(arguments.begin(), "-software");
+    std::unique_ptr<ChildProcess> brellow =
+        Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
+    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
+    PrivateDisplay::ClientWindow frame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        Pause(100);
+    ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
+    if (Hardware() && !HardwareDeviceMade()) {
+        CloseNormally(display, *brellow, frame.title);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    placed = frame.rect;
+    const QRect view = ViewArea(frame.rect);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+    const std::string editor = Shot(display, "editor");
+
+    // View > "Liveview Walkthrough...": the walker stands at the pond's south shore looking down at its water, which
+    // fills the picture's lower part.
+    Key(display, "alt+v");
+    Pause(500);
+    Key(display, "l");
+    const std::string walk = AcceptAndWalk(display, *brellow, 1);
+    ASSERT_FALSE(walk.empty());
+    const QRect pond(QPoint(kScreenWidth / 10, kScreenHeight * 30 / 100),
+                     QPoint(kScreenWidth * 9 / 10, kScreenHeight * 95 / 100));
+    // The koi swim: grabs go on until one shows koi colours where the one before had none. Meanwhile the most pellet
+    // colour any grab shows before the throw.
+    int koi = 0, food = 0, unfed = 0;
+    std::string shot = walk;
+    int tries = 0;
+    const auto seen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (koi < 30 && brellow->Running() && std::chrono::steady_clock::now() < seen) {
+        Pause(200);
+        const std::string next = Snap(display, "koi-" + std::to_string(tries++));
+        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
+        unfed = std::max(unfed, food);
+        shot = next;
+    }
+    EXPECT_GE(koi, 30) << "no koi swim in the pond: " << shot;
+    for (int i = 0; i < 4; ++i) {
+        Pause(200);
+        const std::string next = Snap(display, "unfed-" + std::to_string(i));
+        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
+        unfed = std::max(unfed, food);
+        shot = next;
+    }
+
+    // Three left clicks throw fifteen pellets. They fly for well under a second; from then on those the hungry koi
+    // have not eaten yet float on the water as small dark brown dots.
+    ASSERT_TRUE(Xdotool(display, {"click", "--repeat", "3", "--delay", "150", "1"}));
+    const auto thrown = std::chrono::steady_clock::now();
+    bool floating = false;
+    tries = 0;
+    while (!floating && brellow->Running() && std::chrono::steady_clock::now() < thrown + std::chrono::seconds(10)) {
+        const auto at = std::chrono::steady_clock::now();
+        const std::string next = Snap(display, "fed-" + std::to_string(tries++));
+        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
+        floating = at >= thrown + std::chrono::milliseconds(1200) && food >= unfed + 4;
+        shot = next;
+    }
+    EXPECT_TRUE(floating) << "no pellets float on the water: " << shot << " (" << food
+                          << " pellet pixels, before the throw at most " << unfed << ")";
+
+    // ESC: the editor is back and its pond holds neither fish nor pellet.
+    Key(display, "Escape");
+    ASSERT_TRUE(WaitForLogCount(*brellow, kStoppingLog, 1)) << brellow->Output();
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (Frame(display).rect != placed && std::chrono::steady_clock::now() < back)
+        Pause(100);
+    EXPECT_EQ(Frame(display).rect, placed);
+    const std::string after = Shot(display, "after");
+    EXPECT_LT(Changed(editor, after, view), 0.02) << "the editor's pond does not look as it did: " << after;
 
     EXPECT_TRUE(brellow->Running()) << brellow->Output();
     EXPECT_EQ(CountLog("Fatal error"), 0);

@@ -583,6 +583,35 @@ TEST_F(WildlifeTest, WaterShallowerThanAFishHoldsNone)
     EndWalkthrough({pond});
 }
 
+TEST_F(WildlifeTest, AFishTriesAHundredPlacesAtMostAlsoInAPondOf65536Points)
+{
+    // Water too shallow for a fish in both ponds: every place a fish tries is refused. A try draws two random
+    // numbers, so the draws a fish makes count its tries: the model's choice and a hundred tries, the same for a
+    // four-point pond and for a 65,536-point one.
+    Pond* square = SquarePond(600, 600, 200, 2.0f);
+    Vec3List ring;
+    for (int i = 0; i < 65536; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 65536.0f;
+        ring.Add(Vec3(2000.0f + 100.0f * std::cos(angle), 0.0f, 2000.0f + 100.0f * std::sin(angle)));
+    }
+    Pond* round = AddPond(ring, 2.0f);
+    Settle();
+    StartWalkthrough({square, round});
+    RandomSeed = 1234u;
+    RandomInt(0, 6);
+    for (int i = 0; i < 2 * Fish::kPlaceTries; ++i)
+        RandomFloat(0.0f, 1.0f);
+    const uint32_t hundredTries = RandomSeed;
+    for (Pond* pond : {square, round}) {
+        RandomSeed = 1234u;
+        auto* fish = CreateObjectOf<Fish>(ClassIds::Fish);
+        EXPECT_FALSE(fish->Init(*pond, 0)) << pond->GetOutline().Size();
+        EXPECT_EQ(RandomSeed, hundredTries) << pond->GetOutline().Size();
+        ObjectTable::Get().DeleteObject(fish);
+    }
+    EndWalkthrough({square, round});
+}
+
 TEST_F(WildlifeTest, AHungryFishTurnsToFoodOnTheSpotSwimsToItAndEatsUntilFull)
 {
     Pond* pond = SquarePond(1500, 1500, 400, 36.0f);
