@@ -256,7 +256,7 @@ std::vector<uint8_t> CubeDds(const Palette& palette, uint32_t side)
 
 // How much of the sky a water surface mirrors, by the height (the sine of the angle above the horizon) of the
 // mirrored ray: a little when one looks straight down into the water, all of it at a grazing glance.
-constexpr float kMirrorAbove = 0.25f;
+constexpr float kMirrorAbove = 0.3f;
 
 // The plain environment picture, as the water surfaces read it: a texel stands for the ray that the water mirrors
 // towards the eye, with the ray's x across and its z down the picture, each from -1 to 1 (the middle is the ray
@@ -280,7 +280,7 @@ Image32 EnvironmentPicture(const Palette& palette)
             }
             const float up = std::sqrt(std::max(0.0f, 1.0f - across * across));
             const float glance = 1.0f - up;
-            const float mirrored = kMirrorAbove + (1.0f - kMirrorAbove) * glance * glance * glance;
+            const float mirrored = kMirrorAbove + (1.0f - kMirrorAbove) * glance * glance;
             const Rgb rgb = Lerp(palette.water, SkyRgb(palette, x, std::max(up, 1e-4f), flatZ), mirrored);
             auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
             image.At(px, py) = Image32::Argb(255, channel(rgb.r), channel(rgb.g), channel(rgb.b));
