@@ -19,16 +19,18 @@ class WildlifeScenesTest : public WaterFeatureScenesTest
 {
 };
 
-// The pixels inside the rectangle that are koi colours seen through the water: red above green and well above blue
-// (the water, the pond's floor, its rock border and the grass are greener or greyer).
-size_t KoiPixels(const Image32& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+// The pixels inside the rectangle that turned to koi colours seen through the water: redder against blue than the
+// same pixel of the walk without fish by a margin that the water's own ripples never reach.
+size_t KoiPixels(const Image32& picture, const Image32& without, uint32_t left, uint32_t top, uint32_t right,
+                 uint32_t bottom)
 {
     size_t koi = 0;
     for (uint32_t y = top; y < bottom; ++y)
         for (uint32_t x = left; x < right; ++x) {
-            const uint32_t p = picture.At(x, y);
-            const int r = Image32::RedOf(p), g = Image32::GreenOf(p), b = Image32::BlueOf(p);
-            koi += r > g + 5 && r > b + 30 ? 1 : 0;
+            const uint32_t p = picture.At(x, y), q = without.At(x, y);
+            const int warmth = Image32::RedOf(p) - Image32::BlueOf(p);
+            const int before = Image32::RedOf(q) - Image32::BlueOf(q);
+            koi += warmth > before + 25 ? 1 : 0;
         }
     return koi;
 }
@@ -51,8 +53,7 @@ TEST_P(WildlifeScenesTest, KoiSwimmingInAPondMatchTheirGoldenPicture)
     const Image32 picture = Frame(eye, at);
     // Inside the pond: the fish change the water's picture in small patches, some of them in their own colours.
     const uint32_t left = 20, top = 45, right = 180, bottom = 140;
-    EXPECT_LT(KoiPixels(empty, left, top, right, bottom), 2u) << DeviceName();
-    EXPECT_GE(KoiPixels(picture, left, top, right, bottom), 6u) << DeviceName();
+    EXPECT_GE(KoiPixels(picture, empty, left, top, right, bottom), 6u) << DeviceName();
     const double changed = ChangedShare(picture, empty, left, top, right, bottom, 24);
     EXPECT_GT(changed, 0.002) << DeviceName();
     EXPECT_LT(changed, 0.03) << DeviceName();
