@@ -68,10 +68,8 @@ void Program::FatalText(const char* message)
         // A fatal error while one is being reported, or during the teardown:
         // the process is ending already. Returning is not possible for a
         // caller that relies on the error never coming back, and running the
-        // exit sequence a second time is not allowed, so end it here. Both errors reach the log first: the first
-        // one's line may still be held there.
-        if (message && *message)
-            LogFile::Get().Write(message);
+        // exit sequence a second time is not allowed, so end it here, without another report; the first error's
+        // line may still be held in the log, so it reaches the disk first.
         LogFile::Get().Flush();
         std::_Exit(1);
     }
