@@ -18,6 +18,12 @@
 //               windows and house lights at dusk
 //   2126        the Pond Wizard's (164 x 314): a pond with a rock edge, water
 //               plants and a small waterfall
+//   2187        the Picture Import Wizard's (164 x 314): a photograph of a
+//               house front with a measured line, and the camera
+//   2188        the Model Import Wizard's (164 x 314): a garden bench half
+//               wire frame, half solid, turning between its size marks
+//   2189        the Material Import Wizard's (164 x 314): photographs of
+//               paving, boards, pebbles and brick before a brick wall
 //   2124        the lawn under the Landscape Wizard's lot map (64 x 64),
 //               seamless in both directions
 //
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -579,6 +586,295 @@ QImage PondWizardPicture()
     return image;
 }
 
+// A square of material as a photograph lying on the lawn: a white border, a soft shadow, turned by the angle.
+void Swatch(QPainter& p, QPointF centre, double side, double angle, const std::function<void(QPainter&, QRectF)>& fill)
+{
+    p.save();
+    p.translate(centre);
+    p.rotate(angle);
+    const QRectF outer(-side / 2, -side / 2, side, side);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 70));
+    p.drawRect(outer.translated(3, 3));
+    p.setBrush(QColor(252, 250, 244));
+    p.drawRect(outer);
+    const QRectF inner = outer.adjusted(4, 4, -4, -4);
+    p.setClipRect(inner);
+    fill(p, inner);
+    p.restore();
+}
+
+void Bricks(QPainter& p, const QRectF& area, double course, QColor brick)
+{
+    p.fillRect(area, QColor(214, 206, 190));
+    p.setPen(Qt::NoPen);
+    int row = 0;
+    for (double y = area.top(); y < area.bottom(); y += course, ++row) {
+        const double length = course * 2.2;
+        for (double x = area.left() - (row % 2) * length / 2; x < area.right(); x += length) {
+            const int shade =
+                static_cast<int>(Unit(static_cast<uint32_t>(x * 7 + 1000), static_cast<uint32_t>(y * 3)) * 36) - 18;
+            p.setBrush(QColor(std::clamp(brick.red() + shade, 0, 255), std::clamp(brick.green() + shade / 2, 0, 255),
+                              std::clamp(brick.blue() + shade / 3, 0, 255)));
+            p.drawRect(QRectF(x + 0.8, y + 0.8, length - 1.6, course - 1.6));
+        }
+    }
+}
+
+void Flagstones(QPainter& p, const QRectF& area)
+{
+    p.fillRect(area, QColor(120, 116, 104));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        const QPointF at(area.left() + (i % 3 + 0.5) * area.width() / 3 + (Unit(i, 90) - 0.5) * 4,
+                         area.top() + (i / 3 + 0.5) * area.height() / 4 + (Unit(i, 91) - 0.5) * 3);
+        const int grey = 170 + static_cast<int>(Unit(i, 92) * 50);
+        p.setBrush(QColor(grey, grey - 8, grey - 24));
+        QPolygonF stone;
+        for (int k = 0; k < 6; ++k) {
+            const double a = 2 * M_PI * k / 6 + Unit(i, 93);
+            const double r = area.width() / 7.5 * (0.8 + 0.3 * Unit(i, 94 + k));
+            stone << at + QPointF(r * std::cos(a), r * 0.8 * std::sin(a));
+        }
+        p.drawPolygon(stone);
+    }
+}
+
+void Boards(QPainter& p, const QRectF& area)
+{
+    const double board = area.height() / 5;
+    for (int k = 0; k < 5; ++k) {
+        const QRectF plank(area.left(), area.top() + k * board, area.width(), board);
+        QLinearGradient wood(plank.topLeft(), plank.bottomLeft());
+        wood.setColorAt(0, QColor(196, 140, 88 + k * 4));
+        wood.setColorAt(1, QColor(160, 104, 62));
+        p.fillRect(plank, wood);
+        p.setPen(QPen(QColor(120, 76, 44, 150), 0.8));
+        for (int g = 0; g < 3; ++g) {
+            const double y = plank.top() + board * (0.25 + 0.25 * g);
+            p.drawLine(QPointF(plank.left(), y), QPointF(plank.right(), y + (Unit(k, 100 + g) - 0.5) * 2));
+        }
+        p.setPen(QPen(QColor(92, 58, 34), 1));
+        p.drawLine(plank.bottomLeft(), plank.bottomRight());
+        const double joint = plank.left() + plank.width() * (0.3 + 0.4 * Unit(k, 104));
+        p.drawLine(QPointF(joint, plank.top()), QPointF(joint, plank.bottom()));
+    }
+    p.setPen(Qt::NoPen);
+}
+
+void Pebbles(QPainter& p, const QRectF& area)
+{
+    p.fillRect(area, QColor(150, 140, 120));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        const QPointF at(area.left() + Unit(i, 110) * area.width(), area.top() + Unit(i, 111) * area.height());
+        const int tone = 150 + static_cast<int>(Unit(i, 112) * 90);
+        p.setBrush(QColor(tone, tone - 10 - static_cast<int>(Unit(i, 113) * 20), tone - 30));
+        p.drawEllipse(at, 2.2 + Unit(i, 114) * 1.8, 1.6 + Unit(i, 115) * 1.2);
+    }
+}
+
+// The Material Import Wizard's picture: photographs of materials fanned out on the lawn before the brick garden
+// wall one of them became.
+QImage MaterialImportPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 118, "Material Import");
+    Tree(p, QPointF(24, 124), 30);
+    Tree(p, QPointF(144, 120), 24);
+    // The garden wall of the new brick, with its coping and shadow.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRect(QRectF(10, 168, 148, 6));
+    Bricks(p, QRectF(8, 128, 148, 40), 6.5, QColor(176, 74, 50));
+    p.setBrush(QColor(200, 192, 178));
+    p.drawRect(QRectF(6, 124, 152, 5));
+    // The photographs.
+    Swatch(p, QPointF(46, 196), 54, -12, [](QPainter& q, QRectF r) { Flagstones(q, r); });
+    Swatch(p, QPointF(118, 198), 52, 9, [](QPainter& q, QRectF r) { Boards(q, r); });
+    Swatch(p, QPointF(54, 246), 50, 6, [](QPainter& q, QRectF r) { Pebbles(q, r); });
+    Swatch(p, QPointF(112, 244), 58, -5, [](QPainter& q, QRectF r) { Bricks(q, r, 7, QColor(176, 74, 50)); });
+    // An arrow from the brick photograph up to the wall.
+    p.setPen(QPen(QColor(255, 250, 230), 2.2, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath arrow;
+    arrow.moveTo(140, 222);
+    arrow.cubicTo(156, 206, 156, 186, 146, 176);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arrow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 250, 230));
+    p.drawPolygon(QPolygonF({QPointF(141, 171), QPointF(152, 175), QPointF(143, 181)}));
+    return image;
+}
+
+// A garden bench in three-quarter view: its seat and back boards, arms and legs as polygons.
+std::vector<QPolygonF> BenchParts()
+{
+    std::vector<QPolygonF> parts;
+    const QPointF d(18, -10); // depth of the bench, back to front
+    auto box = [&parts](QPointF a, QPointF b, QPointF c, QPointF e) { parts.push_back(QPolygonF({a, b, c, e})); };
+    // Legs.
+    for (double x : {36.0, 122.0}) {
+        box(QPointF(x, 190), QPointF(x + 5, 190), QPointF(x + 5, 214), QPointF(x, 214));
+        box(QPointF(x + d.x(), 190 + d.y()), QPointF(x + 5 + d.x(), 190 + d.y()), QPointF(x + 5 + d.x(), 204),
+            QPointF(x + d.x(), 204));
+    }
+    // The back's posts, from the ground behind the seat to above the top board.
+    for (double x : {34.0, 120.0})
+        box(QPointF(x + d.x(), 136 + d.y()), QPointF(x + 6 + d.x(), 136 + d.y()), QPointF(x + 6 + d.x(), 204),
+            QPointF(x + d.x(), 204));
+    // The back's boards.
+    for (int k = 0; k < 3; ++k) {
+        const double y = 142 + k * 12;
+        box(QPointF(30 + d.x(), y + d.y()), QPointF(130 + d.x(), y + d.y()), QPointF(130 + d.x(), y + 8 + d.y()),
+            QPointF(30 + d.x(), y + 8 + d.y()));
+    }
+    // The seat's top and front.
+    box(QPointF(30, 184), QPointF(130, 184), QPointF(130 + d.x(), 184 + d.y()), QPointF(30 + d.x(), 184 + d.y()));
+    box(QPointF(30, 184), QPointF(130, 184), QPointF(130, 191), QPointF(30, 191));
+    // Arms.
+    for (double x : {28.0, 126.0})
+        box(QPointF(x, 168), QPointF(x + 6, 168), QPointF(x + 6 + d.x(), 168 + d.y()), QPointF(x + d.x(), 168 + d.y()));
+    return parts;
+}
+
+// The Model Import Wizard's picture: a garden bench coming in as a model: its left half still the wire frame of the
+// file, its right half solid and lit, turning on the lawn (the arrow) between its size marks.
+QImage ModelImportPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 120, "Model Import");
+    Tree(p, QPointF(20, 126), 26);
+    Tree(p, QPointF(148, 124), 22);
+    // The bench's shadow.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawEllipse(QPointF(90, 210), 72, 11);
+    const std::vector<QPolygonF> parts = BenchParts();
+    // The solid half.
+    p.save();
+    p.setClipRect(QRectF(82, 0, kWizardWidth, kWizardHeight));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QLinearGradient wood(parts[i].boundingRect().topLeft(), parts[i].boundingRect().bottomRight());
+        wood.setColorAt(0, QColor(188, 126, 74));
+        wood.setColorAt(1, QColor(132, 82, 46));
+        p.setBrush(wood);
+        p.setPen(QPen(QColor(96, 58, 32), 0.8));
+        p.drawPolygon(parts[i]);
+    }
+    p.restore();
+    // The wire frame half: every face's edges and a diagonal, in the model's blue.
+    p.save();
+    p.setClipRect(QRectF(0, 0, 82, kWizardHeight));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(150, 220, 255), 1));
+    for (const QPolygonF& part : parts) {
+        p.drawPolygon(part);
+        p.drawLine(part[0], part[2]);
+    }
+    p.restore();
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DashLine));
+    p.drawLine(QPointF(82, 128), QPointF(82, 218));
+    // The turning arrow around the bench.
+    p.setPen(QPen(QColor(255, 214, 90), 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 204, 150, 36), 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 214, 90));
+    const QPointF tip(150, 232);
+    p.drawPolygon(QPolygonF({tip + QPointF(6, -7), tip + QPointF(4, 5), tip + QPointF(-6, 0)}));
+    // The size marks: the width under the bench and the height beside it.
+    p.setPen(QPen(QColor(250, 244, 215), 1.2));
+    p.drawLine(QPointF(30, 252), QPointF(148, 252));
+    for (double x : {30.0, 148.0})
+        p.drawLine(QPointF(x, 247), QPointF(x, 257));
+    p.drawLine(QPointF(158, 132), QPointF(158, 204));
+    for (double y : {132.0, 204.0})
+        p.drawLine(QPointF(154, y), QPointF(162, y));
+    p.setFont(Face(10, true));
+    p.drawText(QRectF(60, 256, 60, 14), Qt::AlignCenter, QStringLiteral("5' 0\""));
+    return image;
+}
+
+// The Picture Import Wizard's picture: a photograph of a house front laid on the lawn with a measured line across
+// it, and the camera that took it.
+QImage PictureImportPicture()
+{
+    QImage image(kWizardWidth, kWizardHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    WizardBackdrop(p, 104, "Picture Import");
+    Tree(p, QPointF(140, 112), 24);
+    // The photograph, turned a little, with its shadow and white border.
+    p.save();
+    p.translate(80, 176);
+    p.rotate(-7);
+    const QRectF print(-66, -58, 132, 112);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 80));
+    p.drawRect(print.translated(4, 5));
+    p.setBrush(QColor(252, 250, 244));
+    p.drawRect(print);
+    const QRectF photo = print.adjusted(6, 6, -6, -18);
+    p.setClipRect(photo);
+    QLinearGradient sky(photo.topLeft(), QPointF(photo.left(), photo.top() + photo.height() * 0.7));
+    sky.setColorAt(0, QColor(110, 170, 226));
+    sky.setColorAt(1, QColor(220, 236, 246));
+    p.fillRect(photo, sky);
+    p.fillRect(QRectF(photo.left(), photo.top() + photo.height() * 0.72, photo.width(), photo.height()),
+               QColor(96, 156, 72));
+    House(p, QRectF(photo.left() + 24, photo.top() + 34, 72, 32), false);
+    Tree(p, QPointF(photo.left() + 12, photo.top() + 70), 20);
+    Tree(p, QPointF(photo.right() - 8, photo.top() + 72), 16);
+    // The measured line along the front wall, with its end marks.
+    p.setClipping(false);
+    p.setPen(QPen(QColor(230, 60, 40), 1.6));
+    const double y = photo.top() + 70;
+    p.drawLine(QPointF(photo.left() + 24, y), QPointF(photo.left() + 96, y));
+    for (double x : {photo.left() + 24, photo.left() + 96}) {
+        p.setBrush(QColor(255, 240, 120));
+        p.drawEllipse(QPointF(x, y), 2.6, 2.6);
+    }
+    p.setPen(QColor(70, 70, 70));
+    p.setFont(Face(9, false));
+    p.drawText(QRectF(print.left(), print.bottom() - 14, print.width(), 12), Qt::AlignCenter,
+               QStringLiteral("20' 0\""));
+    p.restore();
+    // The camera in front.
+    p.save();
+    p.translate(112, 262);
+    p.rotate(8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 70));
+    p.drawRoundedRect(QRectF(-24, -12, 52, 32), 5, 5);
+    QLinearGradient body(0, -16, 0, 16);
+    body.setColorAt(0, QColor(90, 94, 104));
+    body.setColorAt(1, QColor(36, 38, 44));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(-26, -16, 52, 32), 5, 5);
+    p.drawRect(QRectF(-10, -21, 16, 6));
+    p.setBrush(QColor(200, 200, 206));
+    p.drawEllipse(QPointF(0, 0), 12, 12);
+    QRadialGradient lens(QPointF(-3, -3), 11);
+    lens.setColorAt(0, QColor(120, 160, 220));
+    lens.setColorAt(1, QColor(16, 22, 40));
+    p.setBrush(lens);
+    p.drawEllipse(QPointF(0, 0), 9, 9);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(-3, -3), 2, 2);
+    p.setBrush(QColor(250, 236, 170));
+    p.drawRect(QRectF(14, -12, 7, 4));
+    p.restore();
+    return image;
+}
+
 // The map's lawn: mown grass of two greens with short blades, every blade drawn again a tile away so the pattern
 // runs on without a seam.
 QImage LawnTile()
@@ -689,6 +985,9 @@ int main(int argc, char** argv)
         {2122, LandscapeWizardPicture()},
         {2125, HouseWizardPicture()},
         {2126, PondWizardPicture()},
+        {2187, PictureImportPicture()},
+        {2188, ModelImportPicture()},
+        {2189, MaterialImportPicture()},
         {2124, LawnTile()},
     };
     for (const auto& file : files)

@@ -55,7 +55,7 @@ TEST(SkinArt, TheProgramMakesEveryBitmapAgainByteForByte)
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(root / "resources/brellow/bitmaps"))
         ++madeCount;
     EXPECT_EQ(madeCount, count);
-    EXPECT_EQ(count, 88u);
+    EXPECT_EQ(count, 91u);
     fs::remove_all(root);
 }
 
@@ -111,7 +111,8 @@ TEST(SkinArt, TheBarsStripsAndMasksFitTheirTable)
         "def load(i): return Image.open('%s/%d.png' % (folder, i)).convert('RGB')\n"
         "sizes = {2070: (156, 36), 2129: (156, 36), 2128: (4368, 36), 2130: (4368, 36), 2052: (84, 23),\n"
         "         2050: (90, 23), 2049: (84, 23), 2053: (90, 24), 2055: (98, 24), 2054: (90, 24),\n"
-        "         2122: (164, 314), 2125: (164, 314), 2126: (164, 314), 2124: (64, 64)}\n"
+        "         2122: (164, 314), 2125: (164, 314), 2126: (164, 314), 2124: (64, 64), 2187: (164, 314),\n"
+        "         2188: (164, 314), 2189: (164, 314)}\n"
         "for i, size in sizes.items():\n"
         "    assert load(i).size == size, ('size', i, load(i).size)\n"
         "for i in [2129, 2130]:\n"
