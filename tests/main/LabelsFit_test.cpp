@@ -20,6 +20,7 @@
 #include "catalog/wizards/LandscapeWizard.h"
 #include "catalog/wizards/StyleWizards.h"
 #include "catalog/wizards/WizardDlg.h"
+#include "catalog/wizards/import/MaterialImportWizard.h"
 #include "app/dialogs/BackPictureDlg.h"
 #include "app/dialogs/EnvironmentSettings.h"
 #include "app/dialogs/GrowthDlg.h"
@@ -208,6 +209,33 @@ TEST_F(LabelsFitTest, EveryWizardPageShowsItsTextsWhole)
         }
     }
     settings->SetMetric(false);
+}
+
+// Every page of the Material Import Wizard: the welcome and kind pages walked with Next, the file and completion
+// pages made without being shown (the file page asks for a file as it is shown).
+TEST_F(LabelsFitTest, EveryMaterialImportPageShowsItsTextsWhole)
+{
+    WizardDlg frame(WizardDlg::kTemplateId, nullptr, MaterialImportWizard::kHelpTopic);
+    MaterialImportPages pages;
+    pages.AddTo(frame);
+    frame.show();
+    frame.Start();
+    for (int page = 0; page < frame.GetPageCount(); ++page) {
+        SCOPED_TRACE(page);
+        WizardPage* current = frame.GetPage(page);
+        if (page < 2) {
+            EXPECT_EQ(frame.GetActivePageIndex(), page);
+        } else {
+            ASSERT_TRUE(current->CreatePage(&frame));
+            ASSERT_TRUE(current->InitPage());
+            current->show();
+        }
+        if (page == 3)
+            current->OnSetActive();
+        EXPECT_THAT(LabelsThatDoNotFit(*current), testing::IsEmpty());
+        if (page == 0)
+            frame.OnNext();
+    }
 }
 
 // Every object class's panels: its add tool's over the class's defaults and an edit panel over a new object.
