@@ -56,6 +56,16 @@ StaticText* Paragraph(QWidget* page, const QRect& rect, int id, const QString& t
     return label;
 }
 
+// The welcome and completion titles are too long for one line beside the picture: the title line takes two lines
+// and the content starts under it.
+int TwoLineTitle(WizardPage* page)
+{
+    const QRect content = page->ContentRect();
+    if (QLabel* title = page->GetTitleLine())
+        title->setGeometry(content.left() + 8, content.top() + 6, content.width() - 16, 58);
+    return content.top() + 72;
+}
+
 } // namespace
 
 const char* MaterialImportWizard::ImportFolder(int typeIndex)
@@ -79,11 +89,12 @@ MaterialWelcomePage::MaterialWelcomePage()
 bool MaterialWelcomePage::BuildControls()
 {
     const QRect content = ContentRect();
-    Paragraph(this, QRect(content.left() + 8, content.top() + 48, content.width() - 16, 200), 0,
-              QStringLiteral("This wizard turns a picture of yours into a new material: a photograph of paving "
-                             "stones, bricks, bark or a lawn becomes a surface you can give to your objects.\n\n"
-                             "You choose the kind of surface the material is for and the picture file (JPG, TGA, "
-                             "BMP or PNG).\n\nClick Next to choose the kind of surface."));
+    const int top = TwoLineTitle(this);
+    Paragraph(this, QRect(content.left() + 8, top, content.width() - 16, 200), 0,
+              QStringLiteral("This wizard turns a picture of yours into a new material: a photograph of paving stones, "
+                             "bricks or bark becomes a surface for your objects.\n\nChoose the kind of surface "
+                             "and the picture file (JPG, TGA, BMP or PNG).\n\nClick Next to choose the kind of "
+                             "surface."));
     return true;
 }
 
@@ -216,9 +227,9 @@ MaterialCompletePage::MaterialCompletePage()
 bool MaterialCompletePage::BuildControls()
 {
     const QRect content = ContentRect();
-    summary = Paragraph(this, QRect(content.left() + 8, content.top() + 48, content.width() - 16, 130), kSummaryId,
-                        QString());
-    Paragraph(this, QRect(content.left() + 8, content.top() + 186, content.width() - 16, 100), 0,
+    const int top = TwoLineTitle(this);
+    summary = Paragraph(this, QRect(content.left() + 8, top, content.width() - 16, 130), kSummaryId, QString());
+    Paragraph(this, QRect(content.left() + 8, top + 140, content.width() - 16, 80), 0,
               QStringLiteral("The wizard keeps a copy of the picture with your materials. When you change the "
                              "picture file later, import it again to bring the change into the program."));
     return true;
