@@ -1,7 +1,7 @@
 // The Material Import Wizard over a scratch home folder: the remembered kind of surface, the summary, the picture
-// copied into the kind's import folder and listed by a new chooser under "Imported", a second import replacing the
-// copy and the loaded texture reading it again, the copy chosen itself left alone, a copy that cannot be written, and
-// files that are no pictures or pictures of no size.
+// copied into the kind's import folder and listed by a new chooser under "Imported", a changed picture imported again
+// taking a new name beside the first copy, the copy chosen itself left alone, a copy that cannot be written, and files
+// that are no pictures or pictures of no size.
 
 #include "catalog/wizards/import/MaterialImportWizard.h"
 
@@ -272,7 +272,7 @@ TEST_F(MaterialImportTest, TheSummaryNamesTheKindInLowerCase)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(MaterialImportTest, ABrickPictureBecomesAnImportedSidingThatReimportsAndReloads)
+TEST_F(MaterialImportTest, ABrickPictureBecomesAnImportedSidingAndAChangedOneNeverWritesOverIt)
 {
     const std::vector<uint8_t> red = BrickPng(0xB0442Cu);
     folder->WriteBytes("photos/brick.png", red);
@@ -295,8 +295,9 @@ TEST_F(MaterialImportTest, ABrickPictureBecomesAnImportedSidingThatReimportsAndR
         EXPECT_EQ(FileTitle(items[0]), "brick");
     }
 
-    // The texture of the copy is in use; a changed picture imported again replaces the copy and the texture reads
-    // it again.
+    // The texture of the copy is in use. A changed picture of the same name imported again leaves that copy and its
+    // texture as they are (landscapes saved with it keep their look): it becomes "brick (2)"; the same bytes once
+    // more make no third copy.
     Texture* texture = Resources::GetTexture("data\\building\\wall\\imported\\brick.png");
     ASSERT_NE(texture, nullptr);
     texture->Use();
@@ -305,23 +306,30 @@ TEST_F(MaterialImportTest, ABrickPictureBecomesAnImportedSidingThatReimportsAndR
     const std::vector<uint8_t> blue = BrickPng(0x3050A0u);
     folder->WriteBytes("photos/brick.png", blue);
     ASSERT_TRUE(ImportAsSiding(folder->Path("photos/brick.png")));
-    EXPECT_EQ(folder->Read(copy), std::string(blue.begin(), blue.end()));
-    EXPECT_FALSE(texture->IsLoaded()) << "the old picture is dropped";
+    EXPECT_EQ(folder->Read(copy), std::string(red.begin(), red.end()));
+    const std::string second = "data/building/wall/imported/brick (2).png";
+    EXPECT_EQ(folder->Read(second), std::string(blue.begin(), blue.end()));
     texture->Use();
-    EXPECT_EQ(BrickColour(texture), 0x3050A0u);
+    EXPECT_EQ(BrickColour(texture), 0xB0442Cu);
+    ASSERT_TRUE(ImportAsSiding(folder->Path("photos/brick.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder->Path("data/building/wall/imported/brick (3).png")));
+    Texture* secondTexture = Resources::GetTexture("data\\building\\wall\\imported\\brick (2).png");
+    ASSERT_NE(secondTexture, nullptr);
+    secondTexture->Use();
+    EXPECT_EQ(BrickColour(secondTexture), 0x3050A0u);
     EXPECT_TRUE(messages.texts.empty());
 
     // Choosing the imported copy itself leaves it byte for byte, and no temporary file stays.
     const auto before = std::filesystem::last_write_time(folder->Path(copy));
     ASSERT_TRUE(ImportAsSiding(folder->Path(copy)));
-    EXPECT_EQ(folder->Read(copy), std::string(blue.begin(), blue.end()));
+    EXPECT_EQ(folder->Read(copy), std::string(red.begin(), red.end()));
     EXPECT_EQ(std::filesystem::last_write_time(folder->Path(copy)), before);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder->Path("data/building/wall/imported")))
         if (entry.is_regular_file())
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<std::string>{"brick.png"});
+    EXPECT_EQ(names, (std::vector<std::string>{"brick (2).png", "brick.png"}));
     EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -333,18 +341,19 @@ TEST_F(MaterialImportTest, ACopyThatCannotBeWrittenShowsTheErrorAndFinishStays)
     const struct
     {
         const char* what;
-        bool lock; // the folder read-only, else a folder stands where the copy goes
-    } cases[] = {{"a folder in the copy's place", false}, {"a read-only folder", true}};
+        bool lock; // the folder read-only, else a file stands where the folder goes
+    } cases[] = {{"a file in the folder's place", false}, {"a read-only folder", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.lock && ::geteuid() == 0)
             continue; // the superuser writes every folder
         std::filesystem::remove_all(imported);
-        folder->WriteBytes("data/building/wall/imported/old.png", old);
-        if (c.lock)
+        if (c.lock) {
+            folder->WriteBytes("data/building/wall/imported/old.png", old);
             ::chmod(imported.c_str(), 0555);
-        else
-            folder->MakeFolder("data/building/wall/imported/brick.png/kept");
+        } else {
+            folder->Write("data/building/wall/imported", "a file where the folder goes");
+        }
         messages.texts.clear();
         Wizard wizard;
         ToCompletion(wizard, kSiding, {folder->Path("photos/brick.png")});
@@ -354,21 +363,22 @@ TEST_F(MaterialImportTest, ACopyThatCannotBeWrittenShowsTheErrorAndFinishStays)
         EXPECT_EQ(wizard.frame.GetActivePageIndex(), 3);
         EXPECT_TRUE(wizard.frame.isVisible());
         EXPECT_TRUE(wizard.pages.complete.GetImported().empty());
-        EXPECT_EQ(std::filesystem::is_directory(imported + "/brick.png/kept"), !c.lock);
+        EXPECT_EQ(std::filesystem::is_regular_file(imported), !c.lock);
         EXPECT_FALSE(std::filesystem::is_regular_file(imported + "/brick.png"));
 
         // Once the folder takes the copy, the same Finish goes through.
         if (c.lock)
             ::chmod(imported.c_str(), 0755);
         else
-            std::filesystem::remove_all(imported + "/brick.png");
+            std::filesystem::remove(imported);
         messages.texts.clear();
         wizard.frame.OnFinish();
         EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(wizard.frame.result(), WizardDlg::kFinishId);
         EXPECT_EQ(wizard.pages.complete.GetImported(), "data\\building\\wall\\imported\\brick.png");
         EXPECT_EQ(folder->Read("data/building/wall/imported/brick.png"), folder->Read("photos/brick.png"));
-        EXPECT_EQ(folder->Read("data/building/wall/imported/old.png"), std::string(old.begin(), old.end()));
+        if (c.lock)
+            EXPECT_EQ(folder->Read("data/building/wall/imported/old.png"), std::string(old.begin(), old.end()));
     }
 }
 

@@ -238,13 +238,23 @@ TEST_F(BackPictureDlgTest, BadPicturesAndFailedCopiesChangeNothing)
     EXPECT_EQ(folder->Read("data/picture/imported/old.png"), oldBytes);
     EXPECT_EQ(settings->GetBackPicture().picture, "data\\picture\\imported\\old.png");
 
-    // A copy that cannot be written (a folder stands where it goes): 1101, and what stood there stays.
+    // Another picture of a name taken: a copy beside it, and what stood there stays.
     folder->MakeFolder("data/picture/imported/site.png/kept");
+    EXPECT_TRUE(dialog.ImportPicture(folder->Path("photos/site.png")));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder->Path("data/picture/imported/site.png/kept")));
+    EXPECT_EQ(folder->Read("data/picture/imported/site (2).png"), folder->Read("photos/site.png"));
+    EXPECT_EQ(settings->GetBackPicture().picture, "data\\picture\\imported\\site (2).png");
+
+    // A copy that cannot be written (a file stands where the folder goes): 1101, and the settings stay.
+    const BackPictureSettings kept = settings->GetBackPicture();
+    std::filesystem::remove_all(folder->Path("data/picture/imported"));
+    folder->Write("data/picture/imported", "a file where the folder goes");
     EXPECT_FALSE(dialog.ImportPicture(folder->Path("photos/site.png")));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(0, 13), LoadString(1101).substr(0, 13));
-    EXPECT_TRUE(std::filesystem::is_directory(folder->Path("data/picture/imported/site.png/kept")));
-    EXPECT_EQ(settings->GetBackPicture().picture, "data\\picture\\imported\\old.png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder->Path("data/picture/imported")));
+    EXPECT_EQ(settings->GetBackPicture(), kept);
 }
 
 } // namespace
