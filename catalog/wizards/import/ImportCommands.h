@@ -1,11 +1,11 @@
 #pragma once
 
-// The Tools menu's import wizards: Material Import (3203), Model Import (3204) and Picture Import (3205), each run
+// The Tools menu's import wizards: Picture Import (3203), Model Import (3204) and Material Import (3205), each run
 // modally over the main frame.
 namespace ImportCommands {
-constexpr int kMaterialImport = 3203;
+constexpr int kMaterialImport = 3205;
 constexpr int kModelImport = 3204;
-constexpr int kPictureImport = 3205;
+constexpr int kPictureImport = 3203;
 
 void Install();
 // The wizards (the commands' actions).
