@@ -299,8 +299,8 @@ LengthPage::LengthPage(const std::string& pageTitle, int id, float initial)
 
 void LengthPage::BuildField(const QRect& rect, const char* label)
 {
-    (new StaticText(true, this))->Create(this, QRect(rect.left(), rect.top() - 20, rect.width() + 60, 18), 0,
-                                         QString::fromUtf8(label));
+    (new StaticText(true, this))
+        ->Create(this, QRect(rect.left(), rect.top() - 20, rect.width() + 60, 18), 0, QString::fromUtf8(label));
     field = new Edit(this);
     field->Create(this, rect, fieldId, LengthText(length));
     field->installEventFilter(this);
@@ -538,7 +538,7 @@ bool PictureCompletePage::FinishBackground(const std::string& name)
         const QPointF p = page->GetRelativePoint(i);
         return Vec2(static_cast<float>(p.x()), static_cast<float>(p.y()));
     };
-    const BackPicture::Marks marks = {mark(first, 0),    mark(first, 1),    mark(second, 0), mark(second, 1),
+    const BackPicture::Marks marks = {mark(first, 0),    mark(first, 1),    mark(second, 0),  mark(second, 1),
                                       mark(vertical, 0), mark(vertical, 1), mark(distance, 1)};
     BackPictureSettings copy = settings->GetBackPicture();
     copy.enabled = true;
@@ -626,7 +626,7 @@ bool PictureCompletePage::FinishPicture(const std::string& name, bool house)
         if (View* view = View::Current())
             view->SetViewpoint(1, eye, target);
         billboard->SetPropertyText(Picture::kPropTilt,
-                                 Prop::FormatFloat(DirectionPitch(target - eye) * kDegreesPerRadian), nullptr);
+                                   Prop::FormatFloat(DirectionPitch(target - eye) * kDegreesPerRadian), nullptr);
         billboard->Rebuild();
         if (Settings* settings = Settings::Get())
             settings->lvViewWalkHeight = h * 0.5f + e;
