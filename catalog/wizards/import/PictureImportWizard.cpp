@@ -14,6 +14,7 @@
 #include "app/controls/TextureImage.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/ImportPictureFile.h"
+#include "app/dialogs/ProgressBar.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "app/document/BackPictureSettings.h"
 #include "app/document/Scene.h"
@@ -126,6 +127,9 @@ void CameraSearchProgress::Finish()
 void CameraSearchProgress::Pump()
 {
     ++pumps;
+    // The bar shows its latest picture now, whatever the window system's own pace of paints.
+    if (dialog && dialog->isVisible())
+        dialog->Bar()->repaint();
     PumpPendingMessages();
     sincePump.restart();
 }
@@ -520,6 +524,8 @@ float PictureCompletePage::SearchCamera(const BackPicture::Marks& marks, float a
     BackPicture* background = scene ? scene->GetBackPicture() : nullptr;
     if (!background)
         return 0.0f;
+    // The picture is read before the dialog opens, so that the dialog never waits for it.
+    background->Update();
     CameraSearchProgress progress;
     return background->CalculatePictureCamera(marks, a, b, c, d, settings, &progress);
 }
