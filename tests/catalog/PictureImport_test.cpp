@@ -21,6 +21,8 @@
 #include "app/controls/TextureImage.h"
 #include "app/controls/UISkin.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/ProgressBar.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/Settings.h"
@@ -415,6 +417,38 @@ TEST_F(PictureImportTest, TheBackgroundsCameraMatchIsReportedAndAPoorOneExplaine
         EXPECT_FALSE(settings->angleSnap);
         EXPECT_FALSE(settings->GetAutoDimensions());
     }
+}
+
+TEST_F(PictureImportTest, TheRealCameraSearchRunsBehindItsProgressDialog)
+{
+    CameraSearchProgress progress;
+    progress.Start(BackPicture::kSearchCaption, 1000);
+    ASSERT_NE(progress.Dialog(), nullptr);
+    EXPECT_TRUE(progress.Dialog()->isVisible());
+    EXPECT_EQ(progress.Dialog()->windowTitle().toStdString(), BackPicture::kSearchCaption);
+    EXPECT_EQ(progress.Dialog()->Bar()->GetHigh(), 1000);
+    progress.SetPosition(500);
+    EXPECT_EQ(progress.Dialog()->Bar()->GetPos(), 500);
+    EXPECT_GE(progress.Pumps(), 1);
+    progress.Finish();
+    EXPECT_EQ(progress.Dialog(), nullptr);
+
+    // The wizard's own search: the marks of the pages as they come, the accuracy logged, and no dialog left.
+    pages->complete.cameraSearch = nullptr;
+    ToFilePage(kBackground);
+    for (int i = 0; i < 7; ++i)
+        frame->OnNext();
+    ASSERT_EQ(ActiveId(), kCompleteId);
+    frame->OnFinish();
+    EXPECT_EQ(frame->result(), WizardDlg::kFinishId);
+    EXPECT_EQ(log->CountLinesWith("Picture import accuracy: "), 1) << log->Text();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<ProgressDlg*>(widget) && widget->isVisible());
+    const BackPictureSettings& shown = settings->GetBackPicture();
+    EXPECT_TRUE(shown.enabled);
+    EXPECT_GE(shown.fieldOfView, 36.0f);
+    EXPECT_LT(shown.fieldOfView, 45.0f);
+    EXPECT_TRUE(std::isfinite(shown.angle) && std::isfinite(shown.cameraHeight));
 }
 
 TEST_F(PictureImportTest, TheNewLandscapeQuestionKeepsOrReplacesTheLandscape)
