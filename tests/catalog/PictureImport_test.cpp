@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -575,6 +576,16 @@ TEST_F(PictureImportTest, TypedDistancesAreHeldWhenTheFieldIsLeft)
         EXPECT_LE(distance, kMaxLength) << text;
         EXPECT_EQ(pages->size.GetField()->text().toStdString(), FormatValue(UnitKind::Length, distance, 0)) << text;
     }
+    // Enter and Tab commit what was typed before they act, and Enter never ends the wizard.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Tab)}) {
+        pages->size.GetField()->setText(QStringLiteral("25'"));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(pages->size.GetField(), &press);
+        EXPECT_EQ(pages->size.GetDistance(), 300.0f) << key;
+        pages->size.TypeLength("1'");
+    }
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(ActiveId(), kSizeId);
     pages->size.TypeLength("1e39");
     frame->OnNext();
     frame->OnFinish();
