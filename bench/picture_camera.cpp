@@ -1,19 +1,31 @@
 // The picture camera search at the default settings (height 69, so heights 45 to 92): every candidate camera of
 // the range, 129,600 of them, measured against seven marks of an 800 x 600 picture. Goal: under 5 s (it runs on
-// the interface thread behind a progress dialog).
+// the interface thread behind a progress dialog). The second benchmark runs it as the picture import wizard does,
+// behind its progress dialog on an offscreen display, and reports the longest time between two paints of the
+// dialog's bar (goal: at most 100 ms) beside the time the search takes.
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QEvent>
+
 #include <benchmark/benchmark.h>
 
 #include "app/base/App.h"
+#include "app/controls/UISkin.h"
+#include "app/dialogs/ProgressBar.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "app/document/BackPicture.h"
 #include "app/document/BackPictureSettings.h"
 #include "app/document/Settings.h"
+#include "catalog/wizards/import/PictureImportWizard.h"
 #include "core/io/DataFileSystem.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
@@ -130,6 +142,89 @@ void BM_PictureCameraSearch(benchmark::State& state)
 }
 BENCHMARK(BM_PictureCameraSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The times at which the progress dialog's bar was painted.
+class PaintClock : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(std::chrono::steady_clock::now());
+        return QObject::eventFilter(watched, event);
+    }
+    std::vector<std::chrono::steady_clock::time_point> paints;
+};
+
+// The progress that installs the paint clock on the dialog's bar once the dialog is open.
+class ClockedProgress : public CameraSearchProgress
+{
+public:
+    void Start(const std::string& caption, int range) override
+    {
+        CameraSearchProgress::Start(caption, range);
+        if (Dialog())
+            Dialog()->Bar()->installEventFilter(&clock);
+        started = std::chrono::steady_clock::now();
+    }
+    void Finish() override
+    {
+        ended = std::chrono::steady_clock::now();
+        CameraSearchProgress::Finish();
+    }
+    // The longest stretch without a paint from the start to the end, in milliseconds.
+    double LongestGapMs() const
+    {
+        double longest = 0.0;
+        auto last = started;
+        for (const auto& at : clock.paints) {
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(at - last).count());
+            last = at;
+        }
+        return std::max(longest, std::chrono::duration<double, std::milli>(ended - last).count());
+    }
+    PaintClock clock;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point ended;
+};
+
+void BM_PictureCameraSearchBehindItsDialog(benchmark::State& state)
+{
+    PictureSite site;
+    UISkin skin;
+    // The wizard reads the picture before the dialog opens.
+    site.picture->Update();
+    float accuracy = 0.0f;
+    double longestGap = 0.0;
+    double paints = 0.0;
+    double pumps = 0.0;
+    BackPictureSettings found;
+    for (auto _ : state) {
+        found = site.settings->GetBackPicture();
+        ClockedProgress progress;
+        accuracy = site.picture->CalculatePictureCamera(site.marks, site.a, site.b, site.c, site.d, found, &progress);
+        longestGap = std::max(longestGap, progress.LongestGapMs());
+        paints = static_cast<double>(progress.clock.paints.size());
+        pumps = progress.Pumps();
+    }
+    if (accuracy < 0.95f || found.cameraHeight != 69.0f || found.fieldOfView != 40.0f)
+        state.SkipWithError("the search did not find the camera");
+    state.counters["accuracy"] = accuracy;
+    state.counters["longest_paint_gap_ms"] = longestGap;
+    state.counters["paints"] = paints;
+    state.counters["pumps"] = pumps;
+}
+BENCHMARK(BM_PictureCameraSearchBehindItsDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The dialog needs a display; without one the offscreen platform stands in.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
