@@ -600,9 +600,10 @@ void ModelRotationSizePage::ValidateSizeEdit(int id, const std::string& previous
         return;
     const float value = ParseSize(edit->text().toStdString());
     const std::string formatted = FormatSize(value);
+    // The edit always shows what the value reads as, also when that is what it held before ("abc" after 1").
+    edit->setText(QString::fromStdString(formatted));
     if (formatted == previousText)
         return;
-    edit->setText(QString::fromStdString(formatted));
     TextOf(id) = formatted;
     if (scaleEvenly) {
         const float ratio = id == kHeightId  ? value / modelSize.y
