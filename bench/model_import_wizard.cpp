@@ -20,6 +20,7 @@
 #include <QApplication>
 
 #include "app/base/App.h"
+#include "app/base/MessageBoxHost.h"
 #include "app/controls/CameraView.h"
 #include "app/controls/Edit.h"
 #include "app/controls/UISkin.h"
@@ -46,11 +47,11 @@ namespace fs = std::filesystem;
 constexpr int kSide = 113;
 constexpr int kObjects = 4;
 
-std::vector<uint8_t> TerraceFile()
+std::vector<uint8_t> TerraceFile(int objects = kObjects)
 {
     File3ds file;
     file.materials = {{"Stone", 0x808078, true, ""}, {"Moss", 0x406030, true, ""}, {"Soil", 0x604020, true, ""}};
-    for (int o = 0; o < kObjects; ++o) {
+    for (int o = 0; o < objects; ++o) {
         File3dsObject object;
         object.name = "Terrace" + std::to_string(o);
         for (int r = 0; r < kSide; ++r) {
@@ -220,6 +221,39 @@ void BM_ModelPreviewRenderAlone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ModelPreviewRenderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file page's answer to a file of about 10 MB (22 grids, 551,936 faces): the import shown in the preview; and
+// the same file cut in half, refused (the message answered at once).
+void BM_FilePage10MB(benchmark::State& state)
+{
+    Bench& bench = Get();
+    if (!bench.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    std::vector<uint8_t> bytes = TerraceFile(22);
+    if (state.range(0) == 1)
+        bytes.resize(bytes.size() / 2);
+    const std::string big = (bench.scratch / (state.range(0) == 1 ? "cut.3ds" : "big.3ds")).string();
+    std::FILE* out = std::fopen(big.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        std::abort();
+    struct Answer : MessageBoxHost
+    {
+        int ShowMessage(const std::string&, uint32_t, QWidget*) override { return App::kIdOk; }
+    } answer;
+    ScopedInstall<MessageBoxHost> install;
+    install.Install(&answer);
+    ModelFilePage& page = bench.pages.file;
+    for (auto _ : state) {
+        const bool loaded = page.LoadFile(big);
+        benchmark::DoNotOptimize(page.GetPreview()->Picture());
+        state.counters["loaded"] = loaded;
+    }
+    state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+    page.LoadFile(bench.path);
+}
+BENCHMARK(BM_FilePage10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: the same file imported alone (the wizard's Finish imports it once more).
 void BM_Import3dsAlone(benchmark::State& state)
