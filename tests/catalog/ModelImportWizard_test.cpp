@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include "app/base/App.h"
 #include "app/base/MessageBoxHost.h"
+#include "app/controls/CameraView.h"
 #include "app/controls/Checkbox.h"
 #include "app/controls/ComboBox.h"
 #include "app/controls/Edit.h"
@@ -122,8 +125,13 @@ protected:
         previousRunner = SetFileDialogRunner([this](const FileDialogRequest& request) {
             asked.push_back(request);
             FileDialogAnswer answer;
-            answer.accepted = !choice.empty();
-            answer.path = choice;
+            std::string next = choice;
+            if (!queue.empty()) {
+                next = queue.front();
+                queue.erase(queue.begin());
+            }
+            answer.accepted = !next.empty();
+            answer.path = next;
             return answer;
         });
         ClassTable::Install("AddAccessoryTool", MakeTestTool<ClassIds::AddAccessoryTool>);
@@ -228,6 +236,8 @@ protected:
     FileDialogRunner previousRunner;
     std::vector<FileDialogRequest> asked;
     std::string choice;
+    // Answers given before choice, first to last (empty: the dialog cancelled).
+    std::vector<std::string> queue;
     std::unique_ptr<WizardDlg> frame;
     std::unique_ptr<ModelImportWizardPages> pages;
 };
@@ -496,6 +506,68 @@ TEST_F(ModelImportTest, PictureNamesLandOnlyInTheImportFolderByTheirLastPart)
     for (const std::string& file : added)
         EXPECT_TRUE(file.rfind("data/", 0) == 0) << file;
     EXPECT_EQ(folder->Read("data/accessory/imported/chair_evil.jpg"), folder->Read("user/models/evil.jpg"));
+}
+
+TEST_F(ModelImportTest, TheFilePageAsksUntilAFileLoadsOrTheWizardIsGivenUp)
+{
+    const std::string chair = WriteFile("chair.3ds", BoxFile(Vec3(20, 18, 36)));
+    const std::string junk = WriteFile("junk.3ds", {1, 2, 3});
+    // Cancelled and kept going, a damaged file, then the chair.
+    messages.answer = App::kIdNo;
+    queue = {"", junk, chair};
+    Open(2);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(pages->file.GetFilePath(), chair);
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[0], "Are you sure you want to cancel the wizard?");
+    EXPECT_EQ(messages.texts[1], "File " + junk + " is not a valid 3DS format.");
+    EXPECT_EQ(pages->file.GetPathText()->text().toStdString(), chair);
+    EXPECT_TRUE(pages->file.GetPreview()->HasViewpoint());
+    // Entering the page again asks nothing; a click on the preview asks once, and a cancel keeps the chair.
+    frame->OnBack();
+    frame->OnNext();
+    EXPECT_EQ(asked.size(), 3u);
+    choice.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(pages->file.GetPreview(), &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(pages->file.GetFilePath(), chair);
+    EXPECT_NE(pages->file.GetModel(), nullptr);
+
+    // Cancelled and given up: the wizard ends on the file page without a model.
+    messages.answer = App::kIdYes;
+    queue = {""};
+    Open(1);
+    frame->OnNext();
+    EXPECT_EQ(pages->file.GetModel(), nullptr);
+    EXPECT_EQ(frame->result(), QDialog::Rejected);
+}
+
+TEST_F(ModelImportTest, AFinishThatCannotWriteOrImportKeepsTheWizardAndTheScene)
+{
+    const std::string chair = WriteFile("chair.3ds", BoxFile(Vec3(20, 18, 36)));
+    Open(4, 0, chair);
+    // A folder where the model file would go.
+    folder->MakeFolder("data/accessory/imported/chair.ism");
+    messages.texts.clear();
+    EXPECT_FALSE(pages->complete.OnWizardFinish());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("Error writing "), std::string::npos) << messages.texts[0];
+    EXPECT_NE(messages.texts[0].find("chair.ism. Is disk full?"), std::string::npos) << messages.texts[0];
+    EXPECT_EQ(Accessory::DefaultProps().GetString(Accessory::kPropModel, ""), Accessory::kDefaultModel);
+    EXPECT_NE(scene->GetToolClassId(), ClassIds::AddAccessoryTool);
+    fs::remove_all(folder->Path("data/accessory/imported/chair.ism"));
+
+    // The file gone since it was chosen.
+    fs::remove(chair);
+    messages.texts.clear();
+    EXPECT_FALSE(pages->complete.OnWizardFinish());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "File " + chair + " is not a valid 3DS format.");
+    EXPECT_FALSE(fs::exists(folder->Path("data/accessory/imported/chair.ism")));
+    EXPECT_NE(scene->GetToolClassId(), ClassIds::AddAccessoryTool);
 }
 
 } // namespace
