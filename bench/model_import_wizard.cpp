@@ -102,8 +102,13 @@ struct Bench
             std::abort();
 
         App::Get().ResetForTests();
-        SetHomeFolder(scratch.string() + "/");
+        // The data file system takes the current folder as the home folder: the scratch folder, so that nothing the
+        // wizard writes reaches the build's data.
+        previousFolder = fs::current_path();
+        fs::current_path(scratch);
         files = std::make_unique<DataFileSystem>();
+        if (HomeFolder() != CurrentFolder())
+            std::abort();
         Resources::Get().CreateRegistries();
         storeInstall.Install(&store);
         settings = std::make_unique<Settings>(store);
@@ -141,10 +146,12 @@ struct Bench
         hostInstall.Restore();
         storeInstall.Restore();
         std::error_code ignored;
+        fs::current_path(previousFolder, ignored);
         fs::remove_all(scratch, ignored);
     }
 
     fs::path scratch;
+    fs::path previousFolder;
     std::string path;
     std::unique_ptr<DataFileSystem> files;
     MemorySettingsStore store;
