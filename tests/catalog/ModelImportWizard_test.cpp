@@ -1,8 +1,8 @@
 // The Model Import Wizard over a scratch home folder: the remembered kind, the rotation and size edits held to their
 // ranges, "Scale evenly", a door standing behind the wall plane, a chair written as a catalog model and made the
-// Accessory tool's default with that tool current, a second import that moves the placed accessories to the new
-// file, and damaged 3DS files and picture names that try to leave the import folder. The 3DS files are written by
-// the importer tests' chunk writer, their pictures by Qt.
+// Accessory tool's default with that tool current, another chair of that name taking a new name beside the first,
+// and damaged 3DS files and picture names that try to leave the import folder. The 3DS files are written by the
+// importer tests' chunk writer, their pictures by Qt.
 
 #include <cmath>
 #include <filesystem>
@@ -162,6 +162,12 @@ protected:
     {
         folder->WriteBytes("user/models/" + name, bytes);
         return folder->Path("user/models/" + name);
+    }
+    // The bytes of a file in the data folder, by its absolute data path.
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(NativePath(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void WritePicture(const std::string& name, QRgb color)
     {
@@ -403,12 +409,13 @@ TEST_F(ModelImportTest, AChairBecomesTheAccessoryToolsModelAsPreviewed)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(ModelImportTest, ASecondImportMovesThePlacedAccessoriesToTheNewFile)
+TEST_F(ModelImportTest, ASecondImportOfAnotherModelNeverWritesOverTheFirst)
 {
     const std::string chair = WriteFile("chair.3ds", BoxFile(Vec3(20, 18, 36)));
     Open(4, 0, chair);
     ASSERT_TRUE(pages->complete.OnWizardFinish());
     const std::string path = pages->complete.GetWrittenPath();
+    const std::string firstBytes = ReadAll(path);
     std::vector<Accessory*> placed;
     for (float x : {100.0f, 300.0f}) {
         auto* accessory = static_cast<Accessory*>(app.CreateObject(ClassIds::Accessory));
@@ -421,23 +428,27 @@ TEST_F(ModelImportTest, ASecondImportMovesThePlacedAccessoriesToTheNewFile)
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR(placed[0]->GetSizeValue().x, 20.0f, 1e-3f);
 
-    // The same file name again, now a wider chair.
+    // The same file name again, now a wider chair: it becomes "chair (2).ism", and the placed chairs (and a
+    // landscape saved with them) keep the first.
     WriteFile("chair.3ds", BoxFile(Vec3(50, 18, 36)));
     Open(4, 0, chair);
     ASSERT_TRUE(pages->complete.OnWizardFinish());
-    EXPECT_EQ(first->GetName(), "$$$RenamedDueToImport1");
-    ResourceRegistry* models = Resources::Get().GetRegistry(Resources::RegistryKind::Models);
-    EXPECT_EQ(models->Find("$$$RenamedDueToImport1"), first);
+    const std::string second = MakeAbsolutePath("data\\accessory\\imported\\chair (2).ism");
+    EXPECT_EQ(pages->complete.GetWrittenPath(), second);
+    EXPECT_EQ(ReadAll(path), firstBytes);
+    EXPECT_EQ(Accessory::DefaultProps().GetString(Accessory::kPropModel, ""), second);
     for (Accessory* accessory : placed) {
         ASSERT_NE(accessory->GetModel(), nullptr);
-        EXPECT_NE(accessory->GetModel()->source, first);
-        EXPECT_EQ(accessory->GetModel()->GetName(), ResolveDataPath(path));
-        EXPECT_NEAR(accessory->GetSizeValue().x, 50.0f, 1e-3f);
+        EXPECT_EQ(accessory->GetModel()->source, first);
+        EXPECT_NEAR(accessory->GetSizeValue().x, 20.0f, 1e-3f);
     }
 
+    // The wider chair once more: its copy is there already, and no third file is made.
     Open(4, 0, chair);
     ASSERT_TRUE(pages->complete.OnWizardFinish());
-    EXPECT_NE(models->Find("$$$RenamedDueToImport2"), nullptr);
+    EXPECT_EQ(pages->complete.GetWrittenPath(), second);
+    EXPECT_FALSE(std::filesystem::exists(NativePath(MakeAbsolutePath("data\\accessory\\imported\\chair (3).ism"))));
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(ModelImportTest, DamagedFilesShowTheFormatMessageAndLeaveNoModel)
@@ -549,8 +560,9 @@ TEST_F(ModelImportTest, AFinishThatCannotWriteOrImportKeepsTheWizardAndTheScene)
 {
     const std::string chair = WriteFile("chair.3ds", BoxFile(Vec3(20, 18, 36)));
     Open(4, 0, chair);
-    // A folder where the model file would go.
-    folder->MakeFolder("data/accessory/imported/chair.ism");
+    // A file where the import folder would go.
+    fs::remove_all(folder->Path("data/accessory/imported"));
+    folder->Write("data/accessory/imported", "a file where the folder goes");
     messages.texts.clear();
     EXPECT_FALSE(pages->complete.OnWizardFinish());
     ASSERT_EQ(messages.texts.size(), 1u);
@@ -558,7 +570,7 @@ TEST_F(ModelImportTest, AFinishThatCannotWriteOrImportKeepsTheWizardAndTheScene)
     EXPECT_NE(messages.texts[0].find("chair.ism. Is disk full?"), std::string::npos) << messages.texts[0];
     EXPECT_EQ(Accessory::DefaultProps().GetString(Accessory::kPropModel, ""), Accessory::kDefaultModel);
     EXPECT_NE(scene->GetToolClassId(), ClassIds::AddAccessoryTool);
-    fs::remove_all(folder->Path("data/accessory/imported/chair.ism"));
+    fs::remove(folder->Path("data/accessory/imported"));
 
     // The file gone since it was chosen.
     fs::remove(chair);

@@ -528,8 +528,9 @@ TEST_F(PictureImportTest, PicturesThatAreNoPicturesAreRefusedAndAFailedCopyKeeps
     EXPECT_GE(area.height(), 1);
     frame->OnNext();
 
-    // The copy cannot be written (a folder stands where it goes): 1101 with the path, the wizard stays.
-    folder->MakeFolder("data/picture/imported/thin.png/kept");
+    // The copy cannot be written (a file stands where its folder goes): 1101 with the path, the wizard stays.
+    std::filesystem::remove_all(folder->Path("data/picture/imported"));
+    folder->Write("data/picture/imported", "a file where the folder goes");
     messages.texts.clear();
     frame->OnFinish();
     EXPECT_NE(frame->result(), WizardDlg::kFinishId);
@@ -541,7 +542,7 @@ TEST_F(PictureImportTest, PicturesThatAreNoPicturesAreRefusedAndAFailedCopyKeeps
     EXPECT_TRUE(OfClass(ClassIds::Picture).empty());
 
     // Once it can be written, Finish brings a picture with sides of at least 1.
-    std::filesystem::remove_all(folder->Path("data/picture/imported/thin.png"));
+    std::filesystem::remove(folder->Path("data/picture/imported"));
     frame->OnFinish();
     Settle();
     const auto pictures = OfClass<Picture>(ClassIds::Picture);

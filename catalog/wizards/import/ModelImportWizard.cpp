@@ -4,6 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <QEvent>
@@ -27,6 +31,7 @@
 #include "catalog/wizards/import/ImportCommands.h"
 #include "core/base/ClassTable.h"
 #include "core/geometry/GeometricQueries.h"
+#include "core/io/ByteSink.h"
 #include "core/io/ResourceRegistry.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
@@ -42,12 +47,26 @@
 #include "objects/plants/models/Accessory.h"
 #include "objects/structures/buildings/WallObject.h"
 #include "objects/structures/fences/FenceGate.h"
+#include "platform/fs/SafeSave.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
 
 constexpr float kDegree = 0.017453292f;
 constexpr int kPrecision = 1;
+// Beyond this many models of one name the folder is not one a user keeps by hand.
+constexpr int kMostCopies = 10000;
+
+// Whether the file holds exactly these bytes.
+bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != bytes.size() || error)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return held == bytes;
+}
 
 struct TypeRow
 {
@@ -700,18 +719,45 @@ bool ModelCompletePage::OnWizardFinish()
     rotation->ApplyTransform(imported);
     imported->BakeTransforms();
 
-    // 4. Written beside its pictures.
-    const std::string path = MakeAbsolutePath(folder + FileTitle(file->GetFilePath()) + ".ism");
-    if (!imported->Save(NativePath(path).c_str())) {
+    // 4. Written beside its pictures. An earlier model of that name is never written over (landscapes saved with it
+    // would change): the new one takes the first free name of "name (2).ism", "name (3).ism", ...; a file holding
+    // these very bytes is used as it is.
+    ByteSink written;
+    if (!imported->Write(written)) {
+        imported->Unload();
+        ShowNotA3ds(file->GetFilePath(), this);
+        return false;
+    }
+    const std::string modelTitle = FileTitle(file->GetFilePath());
+    std::string path = MakeAbsolutePath(folder + modelTitle + ".ism");
+    bool kept = false;
+    for (int copy = 2;; ++copy) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(NativePath(path), error);
+        if (!std::filesystem::exists(status))
+            break;
+        if (std::filesystem::is_regular_file(status) && SameBytes(NativePath(path), written.bytes)) {
+            kept = true;
+            break;
+        }
+        if (copy > kMostCopies) {
+            imported->Unload();
+            App::ErrorBox(ModelImportWizard::kWriteErrorStringId, path.c_str(), this);
+            return false;
+        }
+        path = MakeAbsolutePath(folder + modelTitle + " (" + std::to_string(copy) + ").ism");
+    }
+    std::string why;
+    if (!kept && !SafeSave::WriteFile(NativePath(path), written.bytes, &why)) {
         imported->Unload();
         App::ErrorBox(ModelImportWizard::kWriteErrorStringId, path.c_str(), this);
         return false;
     }
 
-    // 5. A model loaded from an earlier file of that name keeps showing under another name until its objects move
-    // to the new one; the new file then loads fresh.
+    // 5. A model still loaded under the new file's name (its file gone from the folder meanwhile) keeps showing
+    // under another name until its objects move to the new one; the new file then loads fresh.
     ResourceRegistry* models = Resources::Get().GetRegistry(Resources::RegistryKind::Models);
-    Model* old = models ? dynamic_cast<Model*>(models->Find(path)) : nullptr;
+    Model* old = models && !kept ? dynamic_cast<Model*>(models->Find(path)) : nullptr;
     if (old) {
         int& counter = ModelImportWizard::RenameCounter();
         ++counter;
