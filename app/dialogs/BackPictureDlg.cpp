@@ -22,18 +22,13 @@
 #include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/DialogUnits.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/ImportPictureFile.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
-#include "core/io/Resource.h"
-#include "core/io/ResourceRegistry.h"
 #include "core/text/PathUtils.h"
 #include "core/text/Units.h"
-#include "engine/preview/PreviewCache.h"
 #include "engine/resources/Resources.h"
-#include "platform/fs/SafeSave.h"
-#include "platform/gfx/GfxResult.h"
-#include "platform/gfx/codecs/ImageCodec.h"
 
 namespace {
 
@@ -93,19 +88,6 @@ float& Member(BackPictureSettings& settings, const Range& range)
     if (range.edit == BackPictureDlg::kFovId)
         return settings.fieldOfView;
     return settings.angle;
-}
-
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::streamoff size = static_cast<std::streamoff>(file.tellg());
-    if (size <= 0)
-        return false;
-    bytes.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 } // namespace
@@ -230,38 +212,9 @@ std::string BackPictureDlg::ImportedPath(const std::string& path)
 
 bool BackPictureDlg::ImportPicture(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    ImageInfo info;
-    if (!ReadBytes(path, bytes) || bytes.empty() || GfxFailed(ImageCodec::GetInfo(bytes.data(), bytes.size(), info)) ||
-        info.Width == 0 || info.Height == 0) {
-        App::MessageBox(kNotAPictureMessage, path.c_str(), kErrorBox, this);
+    const std::string name = ImportPictureFile(path, kImportFolder, this);
+    if (name.empty())
         return false;
-    }
-    const std::string target = ImportedPath(path);
-    const std::string name = ImportedName(path);
-    {
-        SceneShellWaitCursor wait;
-        std::error_code error;
-        const bool same =
-            std::filesystem::exists(target, error) &&
-            std::filesystem::equivalent(std::filesystem::path(path), std::filesystem::path(target), error);
-        // The copy that already is the file is left as it is; any other copy goes under a temporary name and
-        // replaces the old one only once it is whole.
-        if (!same) {
-            MakeDirectories(HomeFolder() + "data/picture/imported/");
-            std::string why;
-            if (!SafeSave::WriteFile(target, bytes, &why, SafeSave::Target::OwnFile)) {
-                App::Log("Background picture: cannot write %s: %s", target.c_str(), why.c_str());
-                App::MessageBox(kWriteErrorMessage, target.c_str(), kErrorBox, this);
-                return false;
-            }
-        }
-        if (ResourceRegistry* textures = Resources::Get().GetRegistry(Resources::RegistryKind::Textures))
-            if (Resource* loaded = textures->Find(name))
-                loaded->ForceUnload();
-        if (ResourceRegistry* previews = Resources::Get().GetRegistry(Resources::RegistryKind::Previews))
-            static_cast<PreviewCache*>(previews)->Refresh(name);
-    }
     if (auto* well = dynamic_cast<TextureImage*>(Control(kPictureId)))
         well->LoadImageFile(name);
     working.picture = name;

@@ -7,6 +7,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QAbstractFileIconProvider>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -970,6 +972,29 @@ bool View::PrintPicture(QPrinter& printer, const QImage& picture)
 
 namespace {
 
+// The names the output file's completer offers need neither pictures nor kinds: finding those runs on the main
+// thread, for every file of every folder the typed path passes, again whenever a folder changes, and reads icon
+// themes and file contents to do it.
+class PlainFileIcons : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType) const override { return {}; }
+    QIcon icon(const QFileInfo&) const override { return {}; }
+    QString type(const QFileInfo&) const override { return {}; }
+};
+
+// The print dialog's output-file completer lists folders as the user types. A busy folder on its way (a shared
+// temporary folder, a download folder being filled) made it refresh without end and kept the dialog from
+// answering the keyboard: the list is read once and left plain.
+void QuietFileCompleters(QWidget& dialog)
+{
+    static PlainFileIcons icons;
+    for (QFileSystemModel* model : dialog.findChildren<QFileSystemModel*>()) {
+        model->setOption(QFileSystemModel::DontWatchForChanges, true);
+        model->setIconProvider(&icons);
+    }
+}
+
 bool RunPrintDialog(QPrinter& printer, QWidget* parent)
 {
     printer.setFromTo(1, 1);
@@ -977,6 +1002,7 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent)
         return g_printDialogRunner(printer, parent);
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, 1);
+    QuietFileCompleters(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

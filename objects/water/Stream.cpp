@@ -255,8 +255,15 @@ void Stream::HitTest(RayQuery& query)
         return;
     const float reach = (query.HasHit() ? query.hitDistance : length) + 2.0f;
     Vec3 point;
-    if (IntersectRayMesh(query.start, dir, reach, pickPoints, pickIndices, &point))
-        query.RecordHit(this, point, Vec3(0.0f, 1.0f, 0.0f), (point - query.start).Length(), -1, 1);
+    if (IntersectRayMesh(query.start, dir, reach, pickPoints, pickIndices, &point)) {
+        // The ribbon lies on its banks, level with the ground around it or just under it: water met within the
+        // reach wins over the ground met first, which would otherwise keep every tie.
+        const float distance = (point - query.start).Length();
+        if (!(distance < query.length))
+            return;
+        query.hitDistance = RayQuery::kNoHit;
+        query.RecordHit(this, point, Vec3(0.0f, 1.0f, 0.0f), distance, -1, 1);
+    }
 }
 
 // ---- Walkthrough

@@ -511,13 +511,16 @@ TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeaves
         shot = next;
     }
 
-    // Three left clicks throw fifteen pellets. They fly for well under a second; from then on those the hungry koi
-    // have not eaten yet float on the water as small dark brown dots.
+    // Three left clicks throw fifteen pellets. They fly for well under a second of the walk's own time; from then on
+    // those the hungry koi have not eaten yet float on the water as small dark brown dots. The walk's clock runs at
+    // most a tenth of a second a frame, so on a loaded machine its second can take many of the wall clock's: the
+    // grabs go on for as long as any other wait of the program's, and end on the first that shows the pellets.
     ASSERT_TRUE(Xdotool(display, {"click", "--repeat", "3", "--delay", "150", "1"}));
     const auto thrown = std::chrono::steady_clock::now();
     bool floating = false;
     tries = 0;
-    while (!floating && brellow->Running() && std::chrono::steady_clock::now() < thrown + std::chrono::seconds(10)) {
+    while (!floating && brellow->Running() &&
+           std::chrono::steady_clock::now() < thrown + std::chrono::milliseconds(kProgramWaitMs)) {
         const auto at = std::chrono::steady_clock::now();
         const std::string next = Snap(display, "fed-" + std::to_string(tries++));
         ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));

@@ -800,3 +800,27 @@ TEST_F(WildlifeTest, PelletsFlyOnThroughAFountainsBasinWater)
     EXPECT_LT(through->GetPosition().y, 3.5f);
     EndWalkthrough({fountain});
 }
+
+TEST_F(WildlifeTest, APelletLandingInAStreamGoesAtItsWater)
+{
+    Stream* stream = AddStream(Vec3List{Vec3(2300, 0, 2400), Vec3(2700, 0, 2400)}, 48.0f);
+    Settle();
+    StartWalkthrough({stream});
+    scene->CommitChanges(true);
+    // Two pellets falling side by side, one onto the stream's water and one onto the bank beside it.
+    auto* into = CreateObjectOf<FishFood>(ClassIds::FishFood);
+    into->Drop(Vec3(2500, 20, 2410), Vec3(0, -100, 0));
+    scene->AddObject(into, true);
+    auto* beside = CreateObjectOf<FishFood>(ClassIds::FishFood);
+    beside->Drop(Vec3(2500, 20, 2460), Vec3(0, -100, 0));
+    scene->AddObject(beside, true);
+    for (int step = 0; step < 20 && !into->IsEaten(); ++step) {
+        into->Update();
+        beside->Update();
+    }
+    // The water took it: the one beside, at the same height, still flies.
+    EXPECT_TRUE(into->IsEaten());
+    EXPECT_FALSE(beside->IsEaten());
+    EXPECT_TRUE(beside->IsFlying());
+    EndWalkthrough({stream});
+}
