@@ -9,6 +9,7 @@
 #include "catalog/WalkthroughCommand.h"
 #include "catalog/chooser/ArtBrowser.h"
 #include "catalog/wizards/WizardCommands.h"
+#include "catalog/wizards/import/ImportCommands.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void InstallCatalogClasses()
     AppCommands::SetHandler(CommandTable::kMaterialList, &materialList);
     WalkthroughCommand::Install();
     WizardCommands::Install();
+    ImportCommands::Install();
     static CatalogDialogs dialogs;
     static ScopedInstall<PanelDialogs> dialogsInstall(&dialogs);
 }

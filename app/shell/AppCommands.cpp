@@ -193,8 +193,7 @@ bool IsAddCommandReady(int id)
     return false;
 }
 
-// Commands whose actions are not in this build: the add tools not built, the settings and other dialogs, the
-// import wizards.
+// Commands whose actions are not in this build: the add tools not built, the settings and other dialogs.
 bool IsPendingCommand(int id)
 {
     if (id >= ToolCommands::kFirstAddCommand && id <= ToolCommands::kLastAddCommand)
@@ -209,9 +208,6 @@ bool IsPendingCommand(int id)
     case CT::kScreenSaver:
     case CT::kProgramSettings:
     case CT::kBackPicture:
-    case 3203:
-    case 3204:
-    case 3205:
     case CT::kPlantZones:
     case CT::kMaterialList:
         return true;

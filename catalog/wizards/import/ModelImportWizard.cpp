@@ -1,0 +1,3 @@
+#include "catalog/wizards/import/ImportCommands.h"
+
+void ImportCommands::RunModelImportWizard() {}
