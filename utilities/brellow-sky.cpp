@@ -7,7 +7,8 @@
 //   skybox/<preset>.jpg               each time of day's preview for the environment settings (112 x 112)
 //   skybox/sun.bmp, skybox/moon.tga   the sun's glow and the moon (with its alpha)
 //   ui/corona_garden_point.bmp        the lamps' glow
-//   envmap/<preset>_env.dds, .jpg     each time of day's environment: a cube map and a plain picture
+//   envmap/<preset>_env.dds, .jpg     each time of day's environment: a cube map, and the picture that the
+//                                     water surfaces mirror
 //   effect/garden_light_point.txt, effect/fountain_spray_sm.txt, effect/drop00.tga .. drop03.tga
 //                                     a lamp and a spray with the four frames of its drop
 //
@@ -44,22 +45,24 @@ struct Rgb
     float r, g, b;
 };
 
-// The colours of one time of day: straight up, at the horizon, and the ground below it.
+// The colours of one time of day: straight up, at the horizon, the ground below it, and deep water seen from above
+// in that light.
 struct Palette
 {
     const char* name;
     Rgb zenith;
     Rgb horizon;
     Rgb ground;
+    Rgb water;
 };
 
 constexpr Palette kPalettes[6] = {
-    {"sunrise", {70, 90, 160}, {250, 170, 120}, {90, 80, 70}},
-    {"morning", {70, 130, 220}, {190, 215, 240}, {110, 130, 90}},
-    {"noon", {40, 110, 230}, {170, 205, 245}, {110, 135, 85}},
-    {"afternoon", {60, 120, 210}, {215, 210, 215}, {115, 125, 85}},
-    {"sunset", {60, 50, 120}, {250, 130, 80}, {80, 60, 50}},
-    {"evening", {10, 15, 45}, {40, 50, 95}, {20, 25, 25}},
+    {"sunrise", {70, 90, 160}, {250, 170, 120}, {90, 80, 70}, {40, 62, 92}},
+    {"morning", {70, 130, 220}, {190, 215, 240}, {110, 130, 90}, {24, 80, 120}},
+    {"noon", {40, 110, 230}, {170, 205, 245}, {110, 135, 85}, {18, 80, 132}},
+    {"afternoon", {60, 120, 210}, {215, 210, 215}, {115, 125, 85}, {28, 80, 116}},
+    {"sunset", {60, 50, 120}, {250, 130, 80}, {80, 60, 50}, {40, 42, 78}},
+    {"evening", {10, 15, 45}, {40, 50, 95}, {20, 25, 25}, {6, 12, 28}},
 };
 
 // The faces as seen from inside: the name, the direction to the face's centre, the face's right and up.
@@ -113,14 +116,6 @@ Rgb SkyRgb(const Palette& palette, float x, float y, float z)
     const float cloud = 0.12f * std::max(0.0f, std::sin(heading * 5.0f + up * 9.0f)) * (1.0f - t) * Smooth(up / 0.15f);
     const Rgb white{245, 245, 250};
     return Lerp(Lerp(palette.horizon, palette.zenith, t), white, cloud);
-}
-
-// The colour of a direction, rounded.
-uint32_t SkyColor(const Palette& palette, float x, float y, float z)
-{
-    const Rgb rgb = SkyRgb(palette, x, y, z);
-    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    return Image32::Argb(255, channel(rgb.r), channel(rgb.g), channel(rgb.b));
 }
 
 // The sky's pictures are shown many times enlarged (in a view 1920 pixels wide a wall is wider than the view, a
@@ -259,16 +254,36 @@ std::vector<uint8_t> CubeDds(const Palette& palette, uint32_t side)
     return out;
 }
 
-// The plain environment picture: the sky all round, heading across, height down.
+// How much of the sky a water surface mirrors, by the height (the sine of the angle above the horizon) of the
+// mirrored ray: a little when one looks straight down into the water, all of it at a grazing glance.
+constexpr float kMirrorAbove = 0.3f;
+
+// The plain environment picture, as the water surfaces read it: a texel stands for the ray that the water mirrors
+// towards the eye, with the ray's x across and its z down the picture, each from -1 to 1 (the middle is the ray
+// straight up, the circle touching the edges the horizon). The water shows its own deep colour where one looks down
+// into it and more of the sky the flatter one looks across it; outside the circle the horizon goes on, so that the
+// texture's wrap meets the same colour on either side.
 Image32 EnvironmentPicture(const Palette& palette)
 {
-    Image32 image(64, 32);
-    for (uint32_t y = 0; y < 32; ++y) {
-        const float elevation = 1.5707964f * (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / 32.0f);
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float heading = 6.2831855f * (static_cast<float>(x) + 0.5f) / 64.0f;
-            image.At(x, y) = SkyColor(palette, std::cos(elevation) * std::sin(heading), std::sin(elevation),
-                                      std::cos(elevation) * std::cos(heading));
+    constexpr uint32_t kSize = 64;
+    Image32 image(kSize, kSize);
+    for (uint32_t py = 0; py < kSize; ++py) {
+        const float z = 2.0f * (static_cast<float>(py) + 0.5f) / static_cast<float>(kSize) - 1.0f;
+        for (uint32_t px = 0; px < kSize; ++px) {
+            float x = 2.0f * (static_cast<float>(px) + 0.5f) / static_cast<float>(kSize) - 1.0f;
+            float across = std::sqrt(x * x + z * z);
+            float flatZ = z;
+            if (across > 1.0f) {
+                x /= across;
+                flatZ /= across;
+                across = 1.0f;
+            }
+            const float up = std::sqrt(std::max(0.0f, 1.0f - across * across));
+            const float glance = 1.0f - up;
+            const float mirrored = kMirrorAbove + (1.0f - kMirrorAbove) * glance * glance;
+            const Rgb rgb = Lerp(palette.water, SkyRgb(palette, x, std::max(up, 1e-4f), flatZ), mirrored);
+            auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+            image.At(px, py) = Image32::Argb(255, channel(rgb.r), channel(rgb.g), channel(rgb.b));
         }
     }
     return image;

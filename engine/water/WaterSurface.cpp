@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/FrameClock.h"
+#include "core/io/Resource.h"
 #include "core/geometry/GridStrips.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
@@ -15,6 +16,7 @@
 #include "engine/mesh/MeshVertex.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/Texture.h"
 #include "engine/water/WaterRenderItem.h"
 
 namespace {
@@ -283,6 +285,12 @@ void WaterSurface::Draw(DrawContext& context)
         return;
     if (!EffectHost::Get().IsWaterAnimationStopped())
         Step();
+    // The sky's picture of the moment: a time of day chosen after the water was built shows on it at once.
+    CubeTexture* cube = nullptr;
+    Texture* environment = nullptr;
+    RenderHost::Get().GetEnvironmentMap(cube, environment);
+    if (Material.Texture != environment)
+        AssignResource(Material.Texture, environment);
     // The surface's own item; a second draw before the flush queues one of its own.
     if (!renderItem.IsLent()) {
         renderItem.sortKey = SortKey;

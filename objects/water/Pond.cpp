@@ -416,9 +416,11 @@ void Pond::PrepareLiveview()
 
 void Pond::EndLiveview()
 {
-    if (water)
-        water->ClearRipples();
+    // The fish go before the water they swim in; then the editor's coarse grid comes back, so the pond looks in the
+    // editor as it looked before the walk (the walk's fine grid holds the water's edge fade in a narrower band).
     wildlife.reset();
+    water.reset();
+    BuildWater();
 }
 
 // ---- Lighting

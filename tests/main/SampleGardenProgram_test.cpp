@@ -29,9 +29,9 @@ constexpr const char* kFramePrefix = "Brellow Tavik by Quillmoor - ";
 constexpr const char* kSampleTitle = "Sample Garden.qdt";
 
 // Shares of pixels by what they show, in boxes of the view where the sample's camera shows its pond and its house
-// (fractions of the view): the house's slate roof and blue-grey boards (cool greys, bluer than red by a little,
-// neither sky-bright nor dark), the pond's water over its pebbles (grey-green, its green a little above red and blue,
-// far paler a green than the lawn), and in the whole view the plants' colours that no lawn, path or wall has (the
+// (fractions of the view): the house's slate roof and blue-grey boards (cool greys, bluer than red by a little but by
+// less than 25, neither sky-bright nor dark), the pond's water (a clear blue: blue above green above red, blue at least
+// 30 above red, which the boards and the roof never reach), and in the whole view the plants' colours that no lawn, path or wall has (the
 // maples' red leaves, the lilacs' purple flowers, the marigolds' and irises' yellows and oranges) and the lawn. Printed:
 // water and house in the pond's box, house and water in the house's box, plants, lawn.
 const char* const kGardenJudge =
@@ -43,14 +43,14 @@ const char* const kGardenJudge =
     "def kinds(p):\n"
     "    r, g, b = p\n"
     "    k = set()\n"
-    "    if b >= r + 8 and abs(g - b) <= 24 and 60 <= b <= 165 and max(r, g, b) - min(r, g, b) <= 45:\n"
+    "    if r + 8 <= b < r + 25 and abs(g - b) <= 24 and 60 <= b <= 165 and max(r, g, b) - min(r, g, b) <= 45:\n"
     "        k.add('house')\n"
     "    if g > r + 25 and g > b + 25:\n"
     "        k.add('lawn')\n"
     "    if (r > 140 and r > g + 70 and r > b + 70) or (r > 110 and b > 140 and g + 40 < b) or (r > 190 and g > 140 "
     "and b < 80):\n"
     "        k.add('plants')\n"
-    "    if 90 <= r <= 140 and 100 <= g <= 145 and 80 <= b <= 125 and g >= r + 3 and g >= b + 8 and g - r <= 20:\n"
+    "    if 60 <= r <= 200 and g >= r + 12 and b >= g + 4 and b >= r + 30:\n"
     "        k.add('water')\n"
     "    return k\n"
     "def share(box, kind):\n"

@@ -1212,18 +1212,18 @@ const char* const kHedgeJudge =
     "moved = sum(1 for p, q in beside if sum(abs(x - y) for x, y in zip(p, q)) > 30)\n"
     "print('%.4f %.4f' % (green / max(1, len(band)), moved / max(1, len(beside))))\n";
 
-// The share of the pixels inside a screen rectangle that are pale water (near white, blue at least as strong as
-// red) in the picture and were not in an earlier picture of the same place: the snap grid's pale lines were there
-// before.
-const char* const kPaleWaterJudge =
+// The share of the pixels inside a screen rectangle that are the basin's water (a clear blue, well above red and
+// above green) in the picture and were not in an earlier picture of the same place: the snap grid's pale blue lines
+// were there before.
+const char* const kBasinWaterJudge =
     "import sys\n"
     "from PIL import Image\n"
     "left, top, right, bottom = (int(v) for v in sys.argv[3:7])\n"
-    "def pale(path):\n"
+    "def blue(path):\n"
     "    with Image.open(path) as im:\n"
     "        pixels = list(im.convert('RGB').crop((left, top, right, bottom)).getdata())\n"
-    "    return [min(r, g, b) >= 150 and b >= r for r, g, b in pixels]\n"
-    "now, before = pale(sys.argv[1]), pale(sys.argv[2])\n"
+    "    return [b >= r + 40 and b >= g + 10 for r, g, b in pixels]\n"
+    "now, before = blue(sys.argv[1]), blue(sys.argv[2])\n"
     "print('%.4f' % (sum(1 for n, b in zip(now, before) if n and not b) / max(1, len(now))))\n";
 
 // A sprinkler head's fan against the bare ground's picture inside a screen rectangle: the share of the rectangle the
@@ -1581,16 +1581,16 @@ TEST_P(ToolWindowTest, EveryBuiltAddEntryAddsItsObjectAndTheLaterOnesStayDisable
             EXPECT_LT(beside, 0.05) << "the ground beside the hedge changed";
         }
         if (className == "Fountain" && OutsideJudge::Has("PIL")) {
-            // Seen from above, the editor's water at rest is the trumpet's pale column over the blue of the basin.
+            // Seen from above, the editor's water at rest fills the basin with blue around the trumpet's spray.
             const JudgeRun run =
-                OutsideJudge::Run(kPaleWaterJudge, {added, start, std::to_string(state.ScreenX(made.left + 4)),
-                                                    std::to_string(state.ScreenY(made.top + 4)),
-                                                    std::to_string(state.ScreenX(made.right - 4)),
-                                                    std::to_string(state.ScreenY(made.bottom - 4))});
+                OutsideJudge::Run(kBasinWaterJudge, {added, start, std::to_string(state.ScreenX(made.left + 4)),
+                                                     std::to_string(state.ScreenY(made.top + 4)),
+                                                     std::to_string(state.ScreenX(made.right - 4)),
+                                                     std::to_string(state.ScreenY(made.bottom - 4))});
             ASSERT_TRUE(run.Ok()) << run.errors;
-            double paleWater = 0.0;
-            std::istringstream(run.output) >> paleWater;
-            EXPECT_GT(paleWater, 0.08) << "no pale water over the basin in " << made;
+            double basinWater = 0.0;
+            std::istringstream(run.output) >> basinWater;
+            EXPECT_GT(basinWater, 0.5) << "no water fills the basin in " << made;
         }
         state = WaitForState(*child, "the object's own panel",
                              [&](const ToolState& s) { return s.panel == className && !s.panelDefaults; });

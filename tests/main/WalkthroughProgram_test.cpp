@@ -98,17 +98,18 @@ std::string KoiPondLandscape()
     return text;
 }
 
-// Inside the box (left, top, right, bottom) of two grabs: the pixels of a koi's colours seen through the water (red
-// above green and well above blue, where the water, the pond's floor and the grass are greener or greyer) in the
-// second grab that were not of them in the first (what swims), and the pixels of the pellets' dark brown in the
-// second grab (a dark red-brown with hardly any blue, which neither the koi under the water nor the pond show).
+// Inside the box (left, top, right, bottom) of two grabs: the pixels of a koi's warm colours seen through the water
+// (red, orange or yellow scales come out with red up to blue's level, where the blue water over the pond's floor keeps
+// blue well above red; the rocks and the grass, as warm, stand still) in the second grab that were not of them in the
+// first (what swims), and the pixels of the pellets' dark brown in the second grab (a dark red-brown with
+// hardly any blue, which neither the koi under the water nor the pond show).
 const char* const kKoiJudge =
     "import sys\n"
     "from PIL import Image\n"
     "a = Image.open(sys.argv[1]).convert('RGB').load()\n"
     "b = Image.open(sys.argv[2]).convert('RGB').load()\n"
     "l, t, r, bottom = (int(v) for v in sys.argv[3:7])\n"
-    "koi = lambda p: p[0] > p[1] + 5 and p[0] > p[2] + 30\n"
+    "koi = lambda p: p[0] + 10 >= p[2]\n"
     "food = lambda p: p[0] + p[1] + p[2] < 240 and p[2] < 0.45 * p[0] and 1.8 * p[2] + 5 < p[1] < 0.75 * p[0]\n"
     "k = f = 0\n"
     "for y in range(t, bottom):\n"

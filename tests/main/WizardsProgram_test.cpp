@@ -37,9 +37,9 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The view's pixels of each kind: the share of water (the pond's grey-blue from above), the share of roof (the default
-// house roof's dark brown-grey), and the longest row or column of fence wood (light tan) in pixels, printed in that
-// order. The light blue grid lines and the green ground are neither.
+// The view's pixels of each kind: the share of water (the pond's blue from above: blue over green over red, never as
+// pale as the grid), the share of roof (the default house roof's dark brown-grey), and the longest row or column of
+// fence wood (light tan) in pixels, printed in that order. The light blue grid lines and the green ground are neither.
 const char* const kKindsJudge =
     "import sys\n"
     "from PIL import Image\n"
@@ -47,7 +47,7 @@ const char* const kKindsJudge =
     "px = im.load()\n"
     "l, t, r, b = (int(v) for v in sys.argv[2:6])\n"
     "def water(p):\n"
-    "    return 110 <= p[0] <= 200 and 3 <= p[1] - p[0] <= 25 and -4 <= p[2] - p[0] <= 30\n"
+    "    return 50 <= p[0] <= 150 and 10 <= p[1] - p[0] <= 40 and 4 <= p[2] - p[1] <= 36\n"
     "def roof(p):\n"
     "    return 50 < p[0] < 120 and p[0] >= p[1] + 4 and p[1] >= p[2] + 2 and p[0] - p[2] < 30\n"
     "def wood(p):\n"

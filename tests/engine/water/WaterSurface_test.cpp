@@ -16,6 +16,7 @@
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
+#include "engine/resources/Texture.h"
 #include "support/OutsideJudge.h"
 #include "tests/core/DataTestSupport.h"
 #include "tests/engine/MeshFixture.h"
@@ -387,6 +388,33 @@ TEST_F(WaterSurfaceTest, DrawStepsUnlessTheAnimationIsStoppedAndQueuesItsItem)
     EXPECT_EQ(RenderList::Get().items.GetCount(), 2);
     context.FlushRenderItems();
     EXPECT_EQ(RenderList::Get().items.GetCount(), 0);
+}
+
+// The water mirrors the sky's picture of the moment: a time of day chosen after the water was built shows on it at
+// the next frame, and the picture it let go is released.
+TEST_F(WaterSurfaceTest, EachDrawTakesTheEnvironmentPictureOfTheMoment)
+{
+    auto morning = std::make_unique<Texture>("morning");
+    auto evening = std::make_unique<Texture>("evening");
+    host.environment = morning.get();
+    WaterSurface water;
+    water.Build(9, 9, 2.0f, 0.0f, 13);
+    EXPECT_EQ(water.Material.Texture, morning.get());
+    const int64_t held = morning->refCount;
+    DrawContext context(ViewMatrix(), Matrix::Identity(), ScreenRect{0, 0, 640, 480});
+    host.environment = evening.get();
+    NextFrame(0.1f);
+    water.Draw(context);
+    EXPECT_EQ(water.Material.Texture, evening.get());
+    EXPECT_EQ(morning->refCount, held - 1);
+    NextFrame(0.1f);
+    water.Draw(context);
+    EXPECT_EQ(water.Material.Texture, evening.get());
+    host.environment = nullptr;
+    NextFrame(0.1f);
+    water.Draw(context);
+    EXPECT_EQ(water.Material.Texture, nullptr);
+    context.FlushRenderItems();
 }
 
 // A frame allocates nothing for the queue: the surface lends the same item of its own every frame, and a

@@ -41,12 +41,21 @@ TEST_F(PondTest, TheWaterGridFollowsTheModeAndTheDevice)
     ASSERT_NE(pond->GetWater(), nullptr);
     EXPECT_EQ(pond->GetWater()->GetCols(), 16);
     EXPECT_EQ(pond->GetWater()->GetRows(), 16);
+    const std::vector<uint8_t> editorAlphas = WaterAlphas(*pond->GetWater());
+    const std::vector<Vec3> editorPositions = WaterPositions(*pond->GetWater());
     scene->SetLiveviewRunning(true);
     pond->BeginLiveview();
     ASSERT_NE(pond->GetWater(), nullptr);
     EXPECT_EQ(pond->GetWater()->GetCols(), 30);
     EXPECT_EQ(pond->GetWater()->GetRows(), 180);
+    // The walk ends: the editor's water is its own again, grid, edge fade and level as before the walk.
     scene->SetLiveviewRunning(false);
+    pond->EndLiveview();
+    ASSERT_NE(pond->GetWater(), nullptr);
+    EXPECT_EQ(pond->GetWater()->GetCols(), 16);
+    EXPECT_EQ(pond->GetWater()->GetRows(), 16);
+    EXPECT_EQ(WaterAlphas(*pond->GetWater()), editorAlphas);
+    EXPECT_EQ(WaterPositions(*pond->GetWater()), editorPositions);
 }
 
 TEST_F(PondTest, TheSoftwareDeviceHalvesTheWalkthroughGrid)

@@ -3,6 +3,8 @@
 // into a pond, then a jumping jet arcing into a pond and a sprinkler head's quarter fan, each against a golden
 // picture (the software device's own; the hardware's block means near it).
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,57 @@ TEST_P(WaterFeatureScenesTest, AJumpingJetArcingIntoAPondMatchesItsGoldenPicture
               0.015)
         << DeviceName();
     ExpectGolden(picture, "jumping-jet-pond");
+}
+
+// The mean colour of the pixels inside the rectangle, as red, green and blue.
+std::array<double, 3> MeanColor(const Image32& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    std::array<double, 3> sum{};
+    double all = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            const uint32_t p = picture.At(x, y);
+            sum[0] += Image32::RedOf(p);
+            sum[1] += Image32::GreenOf(p);
+            sum[2] += Image32::BlueOf(p);
+            ++all;
+        }
+    for (double& channel : sum)
+        channel = all > 0 ? channel / all : 0.0;
+    return sum;
+}
+
+TEST_P(WaterFeatureScenesTest, APondsWaterLooksBlueOverItsFloorWhicheverWayOneFaces)
+{
+    Pond* pond = AddPond(1100, 1100, 240, 240);
+    Settle();
+    ASSERT_NE(pond->GetWater(), nullptr);
+    // Standing outside the rim on each of the four sides, looking at the pond's middle: the water mirrors a different
+    // part of the environment each way, and must read as water every time.
+    const Vec3 middle(1220, 0, 1220);
+    const Vec3 eyes[] = {Vec3(1220, 60, 1040), Vec3(1220, 60, 1400), Vec3(1040, 60, 1220), Vec3(1400, 60, 1220)};
+    std::vector<Image32> water;
+    for (const Vec3& eye : eyes)
+        water.push_back(Frame(eye, middle));
+    // The same views of the bare floor: while its outline is being edited the pond holds no water.
+    pond->BeginEdit(0);
+    pond->Rebuild(3);
+    ASSERT_EQ(pond->GetWater(), nullptr);
+    // The middle of the picture, from just above the pond's middle down to the near rim: water in every view.
+    const uint32_t left = kWidth * 3 / 8, right = kWidth * 5 / 8, top = kHeight / 2 - 10, bottom = kHeight - 4;
+    for (size_t i = 0; i < std::size(eyes); ++i) {
+        const std::array<double, 3> wet = MeanColor(water[i], left, top, right, bottom);
+        const std::array<double, 3> dry = MeanColor(Frame(eyes[i], middle), left, top, right, bottom);
+        const std::string seen = DeviceName() + " view " + std::to_string(i) + ": water " + std::to_string(wet[0]) +
+                                 " " + std::to_string(wet[1]) + " " + std::to_string(wet[2]) + ", floor " +
+                                 std::to_string(dry[0]) + " " + std::to_string(dry[1]) + " " + std::to_string(dry[2]);
+        // Blue clearly above red and above green: water, not grey paving under a grey-green tint.
+        EXPECT_GT(wet[2] - wet[0], 25.0) << seen;
+        EXPECT_GT(wet[2] - wet[1], 10.0) << seen;
+        // The floor alone is not blue, and the water changes its colour plainly.
+        EXPECT_LT(dry[2] - dry[0], 20.0) << seen;
+        EXPECT_GT((wet[2] - wet[0]) - (dry[2] - dry[0]), 30.0) << seen;
+    }
 }
 
 TEST_P(WaterFeatureScenesTest, ASprinklerHeadsQuarterFanMatchesItsGoldenPicture)
