@@ -51,8 +51,8 @@ void CasterColumns(const ShadowCaster& caster, double left, double top, int32_t 
         const double a = edge[0];
         const double b = edge[1];
         const double c = edge[2];
-        const double room = kEdgeRoom + kEdgeRounding * ((std::fabs(a) + std::fabs(b)) * (ShadowGrid::kCells + 1) +
-                                                         std::fabs(c));
+        const double room =
+            kEdgeRoom + kEdgeRounding * ((std::fabs(a) + std::fabs(b)) * (ShadowGrid::kCells + 1) + std::fabs(c));
         // Passes where a x < bound for the square's best x.
         const double bound = ShadowCaster::kEdgeTolerance + room - c - std::min(b * y0, b * y1);
         if (a == 0.0) {
@@ -264,8 +264,7 @@ void ShadowGrid::SplitCells(int32_t firstRow, int32_t endRow, BandSplits& band) 
             const uint32_t count = cellStart[cell + 1] - begin;
             if (count < kSplitFrom)
                 continue;
-            const int32_t side =
-                std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(count / 2.0))), 2, kMostSquares);
+            const int32_t side = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(count / 2.0))), 2, kMostSquares);
             const double left = x - 0.5;
             const double top = y - 0.5;
             // Counted first: a cell whose squares would hold too much stays whole.
