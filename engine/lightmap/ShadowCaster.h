@@ -19,6 +19,8 @@ public:
     // The plane's depth at (x, y).
     float DepthAt(float x, float y) const { return -(planeA * x + planeB * y + planeD) * planeInvC; }
     float GetNearestDepth() const { return nearestDepth; }
+    // Edge i's a, b and c.
+    const float* GetEdge(int i) const { return edges[i]; }
 
 private:
     // a x + b y + c per edge; inside when below the tolerance.

@@ -16,6 +16,10 @@ class LightmapWorkers;
 // cells its x-y bounds touch, sorted by nearest depth. A point is shadowed when a caster of its cell covers it
 // at a smaller depth; shadow rays are not traced.
 //
+// A crowded cell (a detailed model under a few cells) is split into finer squares: each square keeps, in the
+// cell's order, only the casters that may cover some point of it (every edge test is tried at the square's
+// corners with room for rounding), so a point tests fewer casters and gets the answer its whole cell gives.
+//
 // After Finalize the grid is only read. Each thread that tests points keeps its own HitCache (the caster that
 // shadowed the last point of each cell, tried first); the answers do not depend on it.
 class ShadowGrid
@@ -76,6 +80,8 @@ public:
     int32_t GetCasterCount() const { return static_cast<int32_t>(allCasters.size()); }
     // Casters filed in the cell (after Finalize).
     int32_t GetCellCasterCount(int32_t x, int32_t y) const;
+    // The side of the cell's squares: 1 when it is not split (after Finalize).
+    int32_t GetCellSplit(int32_t x, int32_t y) const;
 
 private:
     // The cells a caster is filed in: x from left to right, y from top to bottom.
@@ -91,12 +97,40 @@ private:
     // casters exist) or files it at cells[cell], moving that on.
     void FileRows(int32_t firstRow, int32_t endRow, uint32_t* cells);
 
+    // A crowded cell's squares: square k's casters are casters[starts[k] .. starts[k + 1]), k = row * side + column.
+    struct Split
+    {
+        const uint32_t* starts;
+        const ShadowCaster* const* casters;
+        int32_t side;
+    };
+    // What one band of rows splits: per split cell its number, side and first entries in the two lists.
+    struct BandSplits
+    {
+        struct Cell
+        {
+            uint32_t cell;
+            int32_t side;
+            size_t start;
+            size_t caster;
+        };
+        std::vector<Cell> cells;
+        std::vector<uint32_t> starts;
+        std::vector<const ShadowCaster*> casters;
+    };
+    // Splits the band's crowded cells when that pays.
+    void SplitCells(int32_t firstRow, int32_t endRow, BandSplits& band) const;
+
     Matrix matrix;
     std::vector<ShadowCaster> allCasters;
     std::vector<CellBounds> casterCells;
     // Per cell: its casters are cellCasters[cellStart[cell] .. cellStart[cell + 1]).
     std::vector<uint32_t> cellStart;
     std::unique_ptr<const ShadowCaster*[]> cellCasters;
+    // Per cell: the index of its split, or -1.
+    std::vector<int32_t> splitOf;
+    std::vector<Split> splits;
+    std::vector<BandSplits> bandSplits;
     bool finalized = false;
     HitCache ownCache;
 };

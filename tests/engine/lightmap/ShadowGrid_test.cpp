@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -157,6 +159,98 @@ TEST(ShadowGridTest, AnswersMatchASearchOverEveryCasterWithAnyCache)
     }
     EXPECT_GT(shadowed, 300);
     EXPECT_LT(shadowed, 2700);
+}
+
+// A detailed model under a few cells (tiny triangles, slivers whose tolerant edges reach past their corners, a
+// ground under all of it): its cells are split, and every point gets the answer of a plain search over the casters
+// filed in its cell (the cells a caster's bounds touch, grown by half a cell), with or without a cache. The points
+// include the triangles' corners and edge midpoints and the borders of the squares.
+TEST(ShadowGridTest, SplitCellsAnswerAsTheirWholeCell)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-0.15f, 0.15f);
+    std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    std::uniform_real_distribution<float> size(0.002f, 0.015f);
+    ShadowGrid grid(kSunDown, kArea);
+    std::vector<Vec3> world = Square(-1, -20, -20, 20, 20);
+    for (int i = 0; i < 1500; ++i) {
+        const float x = coordinate(random), z = coordinate(random), y = height(random);
+        const float s = size(random);
+        if (i % 10 == 0) {
+            // A sliver: its third corner almost on the line of the other two.
+            world.insert(world.end(), {Vec3(x, y, z), Vec3(x - 0.00001f * s, y, z + s), Vec3(x + 8 * s, y, z)});
+        } else {
+            world.insert(world.end(), {Vec3(x, y, z), Vec3(x, y + 0.3f * s, z + s), Vec3(x + s, y - 0.2f * s, z)});
+        }
+    }
+    AddAll(grid, world);
+    grid.Finalize();
+
+    const Matrix& m = grid.GetMatrix();
+    auto cellOf = [](float value) {
+        return std::clamp(static_cast<int32_t>(std::lround(std::clamp(value, -1.0f, 512.0f))), 0, 511);
+    };
+    std::vector<ShadowCaster> casters;
+    std::vector<std::array<int32_t, 4>> filed;
+    for (size_t i = 0; i < world.size(); i += 3) {
+        const Vec3 a = world[i].TransformCoord(m), b = world[i + 1].TransformCoord(m),
+                   c = world[i + 2].TransformCoord(m);
+        Vec3 n = (c - a).Cross(a - b);
+        n.NormalizeVec3();
+        if (!(n.z <= -0.000001f))
+            continue;
+        casters.emplace_back(a, b, c, n, -a.Dot(n));
+        filed.push_back({cellOf(std::min({a.x, b.x, c.x}) - 0.5f), cellOf(std::max({a.x, b.x, c.x}) + 0.5f),
+                         cellOf(std::min({a.y, b.y, c.y}) - 0.5f), cellOf(std::max({a.y, b.y, c.y}) + 0.5f)});
+    }
+    ASSERT_EQ(static_cast<int32_t>(casters.size()), grid.GetCasterCount());
+    auto searched = [&](const Vec3& p) {
+        const int32_t x = static_cast<int32_t>(std::lround(p.x)), y = static_cast<int32_t>(std::lround(p.y));
+        for (size_t i = 0; i < casters.size(); ++i) {
+            if (x >= filed[i][0] && x <= filed[i][1] && y >= filed[i][2] && y <= filed[i][3] &&
+                casters[i].GetNearestDepth() <= p.z && casters[i].Covers(p))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<Vec3> points;
+    for (size_t i = 3 * 2; i < world.size(); i += 3) {
+        const Vec3 a = world[i].TransformCoord(m), b = world[i + 1].TransformCoord(m),
+                   c = world[i + 2].TransformCoord(m);
+        for (const Vec3& q : {a, b, c, (a + b) * 0.5f, (b + c) * 0.5f, (c + a) * 0.5f, (a + b + c) / 3.0f})
+            // Just under the surface and just above it (depth grows along the light).
+            points.push_back(q + Vec3(0, 0, points.size() % 2 ? 0.05f : -0.05f));
+    }
+    const Vec3 centre = Vec3().TransformCoord(m);
+    int32_t split = 0;
+    for (int32_t y = static_cast<int32_t>(centre.y) - 4; y <= static_cast<int32_t>(centre.y) + 4; ++y) {
+        for (int32_t x = static_cast<int32_t>(centre.x) - 4; x <= static_cast<int32_t>(centre.x) + 4; ++x) {
+            const int32_t side = grid.GetCellSplit(x, y);
+            split = std::max(split, side);
+            // The borders of the cell's squares.
+            for (int32_t k = 0; k <= side; ++k) {
+                const float at = static_cast<float>(k) / static_cast<float>(side) - 0.5f;
+                points.push_back(Vec3(x + at, y + 0.25f * at, centre.z + 1.0f));
+                points.push_back(Vec3(x - 0.3f * at, y + at, centre.z + 2.0f));
+            }
+        }
+    }
+    EXPECT_GT(split, 1);
+    std::uniform_real_distribution<float> near(-3.0f, 3.0f);
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(centre + Vec3(near(random), near(random), 3.0f + near(random)));
+
+    ShadowGrid::HitCache cache;
+    int shadowed = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const bool expected = searched(points[i]);
+        shadowed += expected;
+        ASSERT_EQ(grid.IsShadowed(points[i]), expected) << i;
+        ASSERT_EQ(grid.IsShadowed(points[points.size() - 1 - i], cache), searched(points[points.size() - 1 - i])) << i;
+    }
+    EXPECT_GT(shadowed, static_cast<int>(points.size() / 10));
+    EXPECT_LT(shadowed, static_cast<int>(points.size() * 9 / 10));
 }
 
 } // namespace
