@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/geometry/GroundHeightHost.h"
 #include "core/math/MathUtil.h"
@@ -93,6 +94,13 @@ void SplinePolyline(const Vec3List& points, const float* tensions, Vec3List& out
     }
 }
 
+int StepsWithinBudget(int segments, int steps, int budget)
+{
+    if (segments <= 0 || static_cast<int64_t>(segments) * steps <= budget)
+        return steps;
+    return std::min(steps, std::max(2, budget / segments));
+}
+
 void SplineArc(const Vec3& centre, Vec3List& out, float startAngle, float endAngle, float radius, int groundMode,
                int steps, bool shortestTurn)
 {
@@ -114,7 +122,7 @@ void SplineArc(const Vec3& centre, Vec3List& out, float startAngle, float endAng
 
 void SplineBandEdges(Vec3List& outFirst, Vec3List& outSecond, const Vec3List& centreLine,
                      const std::vector<float>& tensions, const std::vector<float>& widths, bool closed,
-                     const Matrix* transform, int groundMode)
+                     const Matrix* transform, int groundMode, int steps)
 {
     outFirst = Vec3List();
     outSecond = Vec3List();
@@ -157,6 +165,6 @@ void SplineBandEdges(Vec3List& outFirst, Vec3List& outSecond, const Vec3List& ce
         previousPerp = perp;
     }
     const float* bandTensions = tensions.size() >= static_cast<size_t>(n) ? tensions.data() : nullptr;
-    SplinePolyline(first, bandTensions, outFirst, closed, nullptr, groundMode, 32);
-    SplinePolyline(second, bandTensions, outSecond, closed, nullptr, groundMode, 32);
+    SplinePolyline(first, bandTensions, outFirst, closed, nullptr, groundMode, steps);
+    SplinePolyline(second, bandTensions, outSecond, closed, nullptr, groundMode, steps);
 }

@@ -29,6 +29,11 @@ void CardinalSplinePoint(Vec3& out, const Vec3& p0, const Vec3& p1, const Vec3& 
 void SplinePolyline(const Vec3List& points, const float* tensions, Vec3List& out, bool closed, const Matrix* transform,
                     int groundMode, int steps);
 
+// The points per segment for a curve of `segments` segments: `steps`, unless that would give more than `budget`
+// points, when a segment gets as many as fit (never fewer than 2, its ends). Outlines of thousands of points have
+// segments far shorter than the steps would show; ordinary ones keep every step.
+int StepsWithinBudget(int segments, int steps, int budget);
+
 // A horizontal circular arc smoothed like SplinePolyline: sixteen control points from startAngle
 // on, angle 0 along +x turning towards -z. A sweep of a full turn (within 0.000001) makes a closed
 // circle of 16 evenly spaced points; any other sweep an open arc that ends exactly at endAngle.
@@ -37,9 +42,9 @@ void SplineArc(const Vec3& centre, Vec3List& out, float startAngle, float endAng
                int steps, bool shortestTurn);
 
 // The two edges of a band of varying full width around the centre line, with mitred joints (a
-// mitre reaches at most four half-widths), each smoothed with 32 points per segment. With the
+// mitre reaches at most four half-widths), each smoothed with `steps` points per segment. With the
 // centre line running along +x, the first edge lies on its +z side. tensions are used when they
 // hold one value per point (an empty list means none); a missing width counts as 0.
 void SplineBandEdges(Vec3List& outFirst, Vec3List& outSecond, const Vec3List& centreLine,
                      const std::vector<float>& tensions, const std::vector<float>& widths, bool closed,
-                     const Matrix* transform, int groundMode);
+                     const Matrix* transform, int groundMode, int steps = 32);

@@ -36,6 +36,9 @@ int32_t SideFor(float extent)
 
 // A span end limited to 0..width (an edge far outside, or one whose steps overflowed, stops at the
 // texture's side).
+// Rows crossed by at least this many edges are filled by counting crossings rather than sorting them.
+constexpr size_t kManyCrossings = 64;
+
 int32_t TexelLimit(double x, int32_t width)
 {
     if (!(x > 0.0))
@@ -209,6 +212,8 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
     std::vector<ActiveEdge> active, sorted;
     std::vector<int32_t> leaving, sortedLeaving;
     std::vector<int> order;
+    std::vector<int32_t> limits;
+    std::vector<uint8_t> flips;
     for (int32_t y = y0; y <= y1; ++y) {
         const float centre = static_cast<float>(y) + 0.5f;
         for (size_t e = 0; e < active.size();) {
@@ -230,6 +235,32 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
             active.push_back(ActiveEdge{dx * (centre - lower.y) + lower.x, dx, i});
             leaving.push_back(join.leaves);
         }
+        auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(pitch) * static_cast<size_t>(y));
+        // Many edges on one row (an outline of many points that crosses the texture again and again): a texel is
+        // inside when an odd number of the crossings' first texels lie at or left of it, which is what the pairs of
+        // the sorted crossings fill, found without sorting them.
+        if (active.size() >= kManyCrossings && active.size() % 2 == 0) {
+            limits.clear();
+            bool numbers = true;
+            for (const ActiveEdge& edge : active) {
+                numbers = numbers && !std::isnan(edge.x);
+                limits.push_back(TexelLimit(std::ceil(static_cast<double>(edge.x) - 0.5), width));
+            }
+            if (numbers) {
+                flips.assign(static_cast<size_t>(width) + 1, 0);
+                for (const int32_t limit : limits)
+                    flips[static_cast<size_t>(limit)] ^= 1;
+                uint8_t inside = 0;
+                for (int32_t x = 0; x < width; ++x) {
+                    inside ^= flips[static_cast<size_t>(x)];
+                    if (inside)
+                        row[x] = kInside;
+                }
+                for (ActiveEdge& edge : active)
+                    edge.x += edge.dx;
+                continue;
+            }
+        }
         // Sorted by x with the rows they leave at kept beside them.
         order.resize(active.size());
         for (size_t e = 0; e < active.size(); ++e)
@@ -243,7 +274,6 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
         }
         active.swap(sorted);
         leaving.swap(sortedLeaving);
-        auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(pitch) * static_cast<size_t>(y));
         for (size_t e = 0; e + 1 < active.size(); e += 2) {
             // Texels whose centres lie in [left, right): the left edge counts, the right one does not.
             const int32_t left = TexelLimit(std::ceil(static_cast<double>(active[e].x) - 0.5), width);

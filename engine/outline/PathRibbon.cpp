@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kSamples = 32;
+// The most points the band takes before its spans take fewer than kSamples (a path of more than 4,096 points).
+constexpr int kPointBudget = 1 << 18;
 
 float ValueAt(const std::vector<float>& values, int i)
 {
@@ -58,20 +60,21 @@ void BuildPathRibbon(Vec3List& outline, const Vec3List& path, const std::vector<
         controlSharpness[static_cast<size_t>(2 * n - 1 - i)] = ValueAt(sharpness, i);
         previous = side;
     }
-    SplinePolyline(control, controlSharpness.data(), outline, true, nullptr, groundMode, kSamples);
+    const int steps = StepsWithinBudget(2 * n, kSamples, kPointBudget);
+    SplinePolyline(control, controlSharpness.data(), outline, true, nullptr, groundMode, steps);
 
     if (left && right) {
-        const int edge = (n - 1) * kSamples;
+        const int edge = (n - 1) * steps;
         const int count = outline.Size();
         left->Resize(0);
         right->Resize(0);
-        if (count < edge + kSamples)
+        if (count < edge + steps)
             return; // a broken outline gave no samples
         left->Resize(edge);
         right->Resize(edge);
         for (int j = 0; j < edge; ++j) {
             (*left)[j] = outline[j];
-            (*right)[j] = outline[count - kSamples - 1 - j];
+            (*right)[j] = outline[count - steps - 1 - j];
         }
     }
 }

@@ -34,7 +34,7 @@ int Polyline::SegmentCount() const
 
 int Polyline::InsertIndexOf(int segment) const
 {
-    return std::min(segment / kSamplesPerSegment + 1, points.Size());
+    return std::min(segment / std::max(samplesPerSegment, 1) + 1, points.Size());
 }
 
 void Polyline::UpdateLength()

@@ -61,6 +61,9 @@ public:
     Vec3List points;
     bool closed = true;
     float length = 0.0f;
+    // The samples each control segment took, which map a segment back to its control point (an outline of thousands
+    // of points takes fewer than kSamplesPerSegment).
+    int samplesPerSegment = kSamplesPerSegment;
 
 private:
     int SegmentCount() const;

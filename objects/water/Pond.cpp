@@ -205,7 +205,7 @@ void Pond::LayRockBorder()
     const std::vector<float>& marks = shape.GetChannel(0).values;
     const Vec3List& curve = shape.GetCurve().points;
     const int n = shape.GetNumPoints();
-    const int samples = Shape::kSamplesPerSpan;
+    const int samples = shape.GetCurve().samplesPerSegment;
     auto marked = [&](int i) { return static_cast<size_t>(i) < marks.size() && marks[static_cast<size_t>(i)] > 0.0f; };
     int i = 0;
     while (i < n) {

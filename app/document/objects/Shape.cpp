@@ -566,8 +566,10 @@ void Shape::Rebuild(int groundMode, float height, int channel)
             world[i].y += values[static_cast<size_t>(i)];
     }
 
+    const int steps = StepsWithinBudget(closed ? n : n - 1, kSamplesPerSpan, kCurvePointBudget);
     SplinePolyline(world, sharpness.empty() ? nullptr : sharpness.data(), curve.points, closed, nullptr, groundMode,
-                   kSamplesPerSpan);
+                   steps);
+    curve.samplesPerSegment = steps;
     curve.closed = closed;
     curve.UpdateLength();
 

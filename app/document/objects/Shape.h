@@ -48,8 +48,10 @@ public:
     // The program's "no value": the edited points differ, and its negative: there is no edited point.
     static constexpr float kMixedValue = 9999999.0f;
     static constexpr float kNoEditedPoint = -9999999.0f;
-    // Curve points per span.
+    // Curve points per span, and the most points a curve takes before its spans take fewer (an outline of more than
+    // 4,096 points: its spans are short).
     static constexpr int kSamplesPerSpan = Polyline::kSamplesPerSegment;
+    static constexpr int kCurvePointBudget = 1 << 17;
     // Ground heights that the outline takes are limited to this range.
     static constexpr float kGroundLimit = 1080.0f;
     // Handles are 8 x 8 pixels.

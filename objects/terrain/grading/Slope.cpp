@@ -65,10 +65,10 @@ bool TerrainClipPlanes(Plane planes[4])
     return true;
 }
 
-// A curve through the points with 32 samples a span that keeps their heights.
-void BuildCurve(Polyline& out, const Vec3List& points, const std::vector<float>* sharpness, bool closed)
+// A curve through the points with `steps` samples a span that keeps their heights.
+void BuildCurve(Polyline& out, const Vec3List& points, const std::vector<float>* sharpness, bool closed, int steps)
 {
-    SplinePolyline(points, sharpness ? sharpness->data() : nullptr, out.points, closed, nullptr, 0, Slope::kCurveSteps);
+    SplinePolyline(points, sharpness ? sharpness->data() : nullptr, out.points, closed, nullptr, 0, steps);
     out.closed = closed;
     out.UpdateLength();
 }
@@ -185,14 +185,17 @@ void Slope::BuildGeometry()
         far.y = 0.0f;
         outline.Add(far);
     }
-    BuildCurve(footprint, outline, &corners, true);
+    // One count of samples a span for all five, so that the lines' samples pair up for the grade; a line of
+    // thousands of points takes fewer (its spans are short), as many as the longest outline's budget allows.
+    const int steps = StepsWithinBudget(2 * n, kCurveSteps, kCurvePointBudget);
+    BuildCurve(footprint, outline, &corners, true, steps);
     outline = base;
     for (int i = n - 1; i >= 0; --i)
         outline.Add(toes[i]);
-    BuildCurve(bandOutline, outline, &corners, true);
-    BuildCurve(baseLine, base, nullptr, false);
-    BuildCurve(toeLine, toes, nullptr, false);
-    BuildCurve(farLine, fars, nullptr, false);
+    BuildCurve(bandOutline, outline, &corners, true, steps);
+    BuildCurve(baseLine, base, nullptr, false, steps);
+    BuildCurve(toeLine, toes, nullptr, false, steps);
+    BuildCurve(farLine, fars, nullptr, false, steps);
 
     // The band is what picks meet, wherever the footprint's bounds are (they stay while the slope is edited).
     GetPointsBounds(bandOutline.points, bandBounds);

@@ -27,6 +27,8 @@ public:
     static constexpr int kSmoothPasses = 8;
     // Samples per span of the generated lines.
     static constexpr int kCurveSteps = 32;
+    // The most samples one of the generated outlines takes before its spans take fewer than kCurveSteps.
+    static constexpr int kCurvePointBudget = 1 << 18;
     // A line that cannot be clipped to the terrain reaches this far either side of the first click.
     static constexpr float kFallbackReach = 120.0f;
     // Channel ranges: 0 the rise, 1 the run.

@@ -115,8 +115,13 @@ struct ProfileScratch
     std::vector<float> distance;
     // The farthest distance each row keeps.
     std::vector<float> rowFarthest;
+    // Where each cell's count of crossings changes, for rows crossed many times.
+    std::vector<uint8_t> flips;
     NearestPointField field;
 };
+
+// Rows crossed at least this many times are filled by counting crossings rather than sorting them.
+constexpr size_t kManyCrossings = 64;
 
 // Rows of the profile a worker takes at a time.
 constexpr size_t kProfileRows = 16;
@@ -553,8 +558,33 @@ void Region::BuildTerrainDeltas()
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint8_t>& inside = scratch.inside;
     inside.assign(cells, 0);
+    const auto cellX = [&rect, cell](int i) { return static_cast<float>(rect.left + i) * cell; };
+    std::vector<uint8_t>& flips = scratch.flips;
     for (int j = 0; j < h; ++j) {
         std::vector<float>& row = crossings[static_cast<size_t>(j)];
+        uint8_t* insideRow = inside.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+        // A row crossed many times (an outline of many points going to and fro): a cell is inside when an odd number
+        // of crossings lie left of its centre, each crossing found the first centre right of it instead of being
+        // sorted. The centres climb with i, so that centre is where the count of a crossing starts.
+        if (row.size() >= kManyCrossings && cell > 0.0f && std::isfinite(cell) &&
+            std::none_of(row.begin(), row.end(), [](float c) { return std::isnan(c); })) {
+            flips.assign(static_cast<size_t>(w) + 1, 0);
+            for (const float c : row) {
+                const double guess = std::floor(static_cast<double>(c) / cell) - rect.left + 1.0;
+                int k = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(w)));
+                while (k > 0 && cellX(k - 1) > c)
+                    --k;
+                while (k < w && !(cellX(k) > c))
+                    ++k;
+                flips[static_cast<size_t>(k)] ^= 1;
+            }
+            uint8_t odd = 0;
+            for (int i = 0; i < w; ++i) {
+                odd ^= flips[static_cast<size_t>(i)];
+                insideRow[i] = odd;
+            }
+            continue;
+        }
         std::sort(row.begin(), row.end());
         size_t passed = 0;
         for (int i = 0; i < w; ++i) {

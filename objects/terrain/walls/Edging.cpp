@@ -151,11 +151,13 @@ void Edging::BuildMesh()
         raised.PushBack(Vec3(p.x, heights[static_cast<size_t>(i)], p.z));
     }
     Vec3List centre;
-    Tessellate(raised, sharpness, loop, centre);
+    // The centre and the two edges take the same samples a span, so that they pair up.
+    const int steps = StepsFor(n, loop);
+    Tessellate(raised, sharpness, loop, centre, 0, steps);
     for (Vec3& c : centre)
         c.y += WalkwayHeight(c);
     Vec3List topLeft, topRight;
-    SplineBandEdges(topLeft, topRight, points, sharpness, widths, loop, nullptr, GroundHeightHost::kKeepHeight);
+    SplineBandEdges(topLeft, topRight, points, sharpness, widths, loop, nullptr, GroundHeightHost::kKeepHeight, steps);
     const int count = std::min({centre.Size(), topLeft.Size(), topRight.Size()});
     if (count < 2)
         return;

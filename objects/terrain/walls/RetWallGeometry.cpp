@@ -24,10 +24,16 @@
 
 namespace WallGeometry {
 
-void Tessellate(const Vec3List& points, const std::vector<float>& sharpness, bool closed, Vec3List& out, int groundMode)
+void Tessellate(const Vec3List& points, const std::vector<float>& sharpness, bool closed, Vec3List& out, int groundMode,
+                int steps)
 {
     const bool haveSharpness = static_cast<int>(sharpness.size()) == points.Size();
-    SplinePolyline(points, haveSharpness ? sharpness.data() : nullptr, out, closed, nullptr, groundMode, kSamples);
+    SplinePolyline(points, haveSharpness ? sharpness.data() : nullptr, out, closed, nullptr, groundMode, steps);
+}
+
+int StepsFor(int points, bool closed)
+{
+    return StepsWithinBudget(closed ? points : points - 1, kSamples, kCurvePointBudget);
 }
 
 void StraightLine(const Vec3& a, const Vec3& b, Vec3List& out, int groundMode)
@@ -203,7 +209,7 @@ void RetWall::PrepareWallPath(Vec3List& points, Vec3List& curve, std::vector<flo
             sharpness.back() = 1.0f;
         }
     }
-    Tessellate(points, sharpness, shape.IsClosed(), curve);
+    Tessellate(points, sharpness, shape.IsClosed(), curve, 0, StepsFor(points.Size(), shape.IsClosed()));
 }
 
 void RetWall::BuildCutOutline()
@@ -326,8 +332,9 @@ void RetWall::BuildMesh()
         nearRail.PushBack(m);
     }
     Vec3List topFar, topNear;
-    Tessellate(far, sharpness, loop, topFar);
-    Tessellate(nearRail, sharpness, loop, topNear);
+    const int steps = StepsFor(far.Size(), loop);
+    Tessellate(far, sharpness, loop, topFar, 0, steps);
+    Tessellate(nearRail, sharpness, loop, topNear, 0, steps);
     const int count = std::min(topFar.Size(), topNear.Size());
     if (count < 2)
         return;

@@ -22,10 +22,16 @@ constexpr int kMaxCapGrid = 20;
 // Widths and heights a damaged file may hold are used within this magnitude, so the geometry stays finite.
 constexpr float kLargestValue = 1.0e6f;
 
-// The smooth curve through the points with their sharpness, 32 points per segment; on the ground in the ground
+// The most points a wall's curve takes before its segments take fewer than kSamples.
+constexpr int kCurvePointBudget = 1 << 18;
+
+// The smooth curve through the points with their sharpness, `steps` points per segment; on the ground in the ground
 // mode (0 keeps the heights). Empty when a point is not finite.
 void Tessellate(const Vec3List& points, const std::vector<float>& sharpness, bool closed, Vec3List& out,
-                int groundMode = 0);
+                int groundMode = 0, int steps = kSamples);
+// The points per segment of a wall's curves through `points` points: kSamples, fewer for a path of thousands of
+// points (its segments are short) so that a curve stays within kCurvePointBudget.
+int StepsFor(int points, bool closed);
 // The straight line from a to b as 32 points; with a ground mode each point takes the ground's height.
 void StraightLine(const Vec3& a, const Vec3& b, Vec3List& out, int groundMode = 0);
 // x to the nearest integer (halves away from zero), lo when that is lo or less (or x is not finite), hi when it

@@ -110,6 +110,25 @@ TEST(SplinePolylineTest, StepsOfOneGiveTheSegmentStartsAndNoneGiveNothing)
     EXPECT_TRUE(out.Empty());
 }
 
+TEST(SplinePolylineTest, LongCurvesTakeTheStepsThatFitTheirBudgetAndShortOnesKeepThemAll)
+{
+    struct Case
+    {
+        int segments, steps, budget, expected;
+    };
+    const Case cases[] = {
+        {3, 32, 1 << 18, 32},      // an ordinary outline
+        {8192, 32, 1 << 18, 32},   // exactly the budget
+        {8193, 32, 1 << 18, 31},   // one segment over
+        {131072, 32, 1 << 18, 2},  // the closed band of a 65,536-point line
+        {1 << 30, 32, 1 << 18, 2}, // never fewer than a segment's ends, and no overflow
+        {0, 32, 16, 32},           // nothing to sample
+        {10, 1, 4, 1},             // never more than asked
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepsWithinBudget(c.segments, c.steps, c.budget), c.expected) << c.segments;
+}
+
 TEST(SplinePolylineTest, TooFewOrBrokenControlPointsGiveNothing)
 {
     Vec3List out{{1, 2, 3}};

@@ -268,4 +268,68 @@ TEST_F(RegionMaskTest, FilledTexelsAreThoseWhoseCentresShapelyFindsInside)
     EXPECT_EQ(std::system(command.c_str()), 0) << judge.Read("judge.out");
 }
 
+// Rows that many edges cross (outlines of thousands of points going to and fro, a comb of many teeth): every texel
+// whose centre is clear of the edges is filled exactly when an odd number of edges cross its row at or left of it.
+TEST_F(RegionMaskTest, RowsCrossedByManyEdgesFillTheEvenOddInside)
+{
+    Texture* mask = Resources::CreateTexture("crossed", 128, 96, 1, D3DFMT_A4R4G4B4);
+    std::mt19937 random(62);
+    std::uniform_real_distribution<float> across(-20.0f, 148.0f), down(-20.0f, 116.0f);
+    std::vector<std::vector<Vec2>> polygons(3);
+    for (int i = 0; i < 600; ++i)
+        polygons[0].emplace_back(across(random), down(random));
+    for (int tooth = 0; tooth < 60; ++tooth) {
+        const float x = 2.0f + static_cast<float>(tooth) * 2.1f;
+        polygons[1].emplace_back(x, 90.3f);
+        polygons[1].emplace_back(x, 4.7f + static_cast<float>(tooth % 7));
+        polygons[1].emplace_back(x + 1.3f, 4.7f + static_cast<float>(tooth % 7));
+        polygons[1].emplace_back(x + 1.3f, 90.3f);
+    }
+    polygons[1].emplace_back(127.0f, 94.2f);
+    polygons[1].emplace_back(1.0f, 94.2f);
+    for (int i = 0; i < 4000; ++i) {
+        const float a = static_cast<float>(i) * kTwoPi / 4000.0f;
+        const float r = 20.0f + 25.0f * (i % 2 ? 1.0f : 0.0f) + static_cast<float>(i % 13);
+        polygons[2].emplace_back(64.0f + r * std::cos(a), 48.0f + r * std::sin(a));
+    }
+    int judged = 0;
+    for (size_t c = 0; c < polygons.size(); ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<Vec2>& p = polygons[c];
+        const size_t n = p.size();
+        ScanConvertPolygon(*mask, p.data(), static_cast<int>(n), 0);
+        const auto texels = Texels(*mask);
+        for (size_t y = 0; y < texels.size(); ++y) {
+            const double cy = static_cast<double>(y) + 0.5;
+            std::vector<double> crossings;
+            bool nearCorner = false;
+            for (size_t i = 0; i < n; ++i) {
+                const Vec2& a = p[i];
+                const Vec2& b = p[(i + 1) % n];
+                nearCorner = nearCorner || std::fabs(a.y - cy) < 1e-3;
+                const double low = std::min(a.y, b.y), high = std::max(a.y, b.y);
+                if (low <= cy && cy < high)
+                    crossings.push_back(a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+            if (nearCorner)
+                continue;
+            for (size_t x = 0; x < texels[y].size(); ++x) {
+                const double cx = static_cast<double>(x) + 0.5;
+                int passed = 0;
+                bool nearEdge = false;
+                for (const double crossing : crossings) {
+                    nearEdge = nearEdge || std::fabs(crossing - cx) < 1e-2;
+                    passed += crossing <= cx ? 1 : 0;
+                }
+                if (nearEdge)
+                    continue;
+                ++judged;
+                ASSERT_EQ(texels[y][x], passed % 2 ? 0xFFFF : 0) << "texel " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(judged, 3 * 128 * 96 * 3 / 4);
+    AssignResource(mask, static_cast<Texture*>(nullptr));
+}
+
 } // namespace

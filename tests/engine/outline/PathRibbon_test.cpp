@@ -44,6 +44,43 @@ TEST(PathRibbonTest, StraightPathsGiveSidesOneHalfWidthAway)
     EXPECT_NEAR(right[63].x, 20.0f, 1e-4f);
 }
 
+// A straight path of thousands of points: its band takes fewer samples a span (within 2^18 in all; a path of 4,096
+// points keeps 32), and its two edges still pair up across the path from its start to its end.
+TEST(PathRibbonTest, APathOfThousandsOfPointsSamplesItsBandWithinABudgetAndItsEdgesPairUp)
+{
+    struct Case
+    {
+        int points, perSpan;
+    };
+    for (const Case& c : {Case{4096, 32}, Case{4097, 31}, Case{65536, 2}}) {
+        SCOPED_TRACE(c.points);
+        Vec3List path;
+        for (int i = 0; i < c.points; ++i)
+            path.PushBack(Vec3(0.5f * static_cast<float>(i), 0.0f, 0.0f));
+        const std::vector<float> widths(static_cast<size_t>(c.points), 2.0f), sharpness(static_cast<size_t>(c.points));
+        Vec3List outline, left, right;
+        BuildPathRibbon(outline, path, sharpness, widths, nullptr, &left, &right, 0, nullptr);
+        ASSERT_EQ(outline.Size(), 2 * c.points * c.perSpan);
+        const int edge = (c.points - 1) * c.perSpan;
+        ASSERT_EQ(left.Size(), edge);
+        ASSERT_EQ(right.Size(), edge);
+        EXPECT_NEAR(left[0].x, 0.0f, 1e-4f);
+        EXPECT_NEAR(right[0].x, 0.0f, 1e-4f);
+        EXPECT_NEAR(left[edge - 1].x, path.Back().x, 1e-2f);
+        EXPECT_NEAR(right[edge - 1].x, path.Back().x, 1e-2f);
+        for (int j = 0; j < edge; j += 37) {
+            ASSERT_LT(left[j].z, 0.0f) << j;
+            ASSERT_GT(right[j].z, 0.0f) << j;
+            ASSERT_NEAR(left[j].x, right[j].x, 1e-3f) << j;
+            // Away from the ends (where the band turns across the path) the sides lie one half-width out.
+            if (j > 4 * c.perSpan && j < edge - 4 * c.perSpan) {
+                ASSERT_NEAR(left[j].z, -1.0f, 1e-3f) << j;
+                ASSERT_NEAR(right[j].z, 1.0f, 1e-3f) << j;
+            }
+        }
+    }
+}
+
 TEST(PathRibbonTest, CornersMitreAndHairpinsStopAtFourHalfWidths)
 {
     Vec3List outline;

@@ -126,6 +126,66 @@ TEST(ShapeTest, CurveHasThirtyTwoPointsPerSpan)
     }
 }
 
+TEST(ShapeTest, AnOutlineOfThousandsOfPointsTakesFewerSamplesASpanWithinTheBudget)
+{
+    struct Case
+    {
+        bool closed;
+        int points;
+        int perSpan;
+    };
+    // Up to 4,096 spans keep 32 samples each; beyond, as many as the budget allows, never fewer than the ends.
+    const Case cases[] = {{true, 4096, 32}, {true, 4097, 31}, {false, 4097, 32},
+                          {true, 16384, 8}, {true, 65536, 2}, {false, 65536, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "closed " << c.closed << ", " << c.points << " points");
+        Vec3List points;
+        for (int i = 0; i < c.points; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(c.points);
+            points.PushBack(Vec3(1000.0f * std::cos(a), 0.0f, 1000.0f * std::sin(a)));
+        }
+        Shape shape;
+        shape.SetPoints(Matrix(), points, {}, c.closed, nullptr);
+        shape.Rebuild(0, 0.0f, -1);
+        const int spans = c.closed ? c.points : c.points - 1;
+        EXPECT_EQ(shape.GetCurve().samplesPerSegment, c.perSpan);
+        ASSERT_EQ(shape.GetCurve().points.Size(), spans * c.perSpan);
+        EXPECT_LE(shape.GetCurve().points.Size(), Shape::kCurvePointBudget);
+        // Each span starts at its control point.
+        for (int i = 0; i < spans; i += 101) {
+            ASSERT_EQ(shape.GetCurve().points[i * c.perSpan].x, points[i].x) << i;
+            ASSERT_EQ(shape.GetCurve().points[i * c.perSpan].z, points[i].z) << i;
+        }
+    }
+}
+
+TEST(ShapeTest, APointInsertedIntoAnOutlineOfThousandsOfPointsGoesIntoTheSpanUnderTheCursor)
+{
+    TopDownView view;
+    // 8,192 points along the parabola z = x^2 / 400: 16 samples a span.
+    Vec3List points;
+    const int n = 8192;
+    for (int i = 0; i < n; ++i) {
+        const float x = -120.0f + 240.0f * static_cast<float>(i) / static_cast<float>(n - 1);
+        points.PushBack(Vec3(x, 0.0f, x * x / 400.0f));
+    }
+    Shape shape;
+    shape.SetPoints(Matrix(), points, {}, false, nullptr);
+    shape.Rebuild(0, 0.0f, -1);
+    ASSERT_EQ(shape.GetCurve().samplesPerSegment, 16);
+    for (const float x : {-90.013f, -0.017f, 30.011f, 110.003f}) {
+        SCOPED_TRACE(x);
+        const int index = shape.InsertPointAt(RayDownAt(x, x * x / 400.0f + 1.0f));
+        ASSERT_GT(index, 0);
+        ASSERT_LT(index, shape.GetNumPoints() - 1);
+        const float inserted = shape.GetPoint(index).x;
+        EXPECT_NEAR(inserted, x, 0.5f);
+        EXPECT_LT(shape.GetPoint(index - 1).x, inserted);
+        EXPECT_GT(shape.GetPoint(index + 1).x, inserted);
+        shape.Rebuild(0, 0.0f, -1);
+    }
+}
+
 TEST(ShapeTest, SharpPointsFollowTheControlPolygonAndSmoothOnesACatmullRomCurve)
 {
     const Vec3List square = Square(100.0f);

@@ -11,6 +11,7 @@
 #include "core/geometry/RayQuery.h"
 #include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/Slope.h"
+#include "testkit/HostileLandscapes.h"
 #include "tests/objects/terrain/grading/GradingFixture.h"
 
 namespace {
@@ -182,5 +183,37 @@ TEST_F(SlopeTest, OnlyScreenPicksOnTheBankHit)
                        c.purpose);
         slope->HitTest(query);
         EXPECT_EQ(query.hitObject == slope, c.hit);
+    }
+}
+
+TEST_F(SlopeTest, ALineOfThousandsOfPointsSamplesItsSpansWithinABudgetAndAnOrdinaryLineKeepsThirtyTwo)
+{
+    // An ordinary line: 32 samples a span on every outline.
+    Slope* ordinary = Bank(120);
+    const int three = ordinary->GetShape()->GetNumPoints();
+    ASSERT_EQ(three, 3);
+    EXPECT_EQ(ordinary->GetBandOutline().points.Size(), 2 * three * Slope::kCurveSteps);
+    EXPECT_EQ(ordinary->GetToeLine().points.Size(), (three - 1) * Slope::kCurveSteps);
+
+    // 65,536 points on a circle: two samples a span (its ends), through every point of the line, and the points
+    // kept as listed.
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::OutlineRecord(
+        HostileLandscapes::OutlineClass::Slope, HostileLandscapes::OutlineCase::Circle));
+    ASSERT_TRUE(OpenText(text));
+    Slope* dense = nullptr;
+    const SceneObjectList& list = scene->GetObjects();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (auto* slope = dynamic_cast<Slope*>(list.GetUpdateObject(i)))
+            dense = slope;
+    ASSERT_NE(dense, nullptr);
+    const int n = dense->GetShape()->GetNumPoints();
+    ASSERT_EQ(n, 65536);
+    const Vec3List& band = dense->GetBandOutline().points;
+    ASSERT_EQ(band.Size(), 2 * n * 2);
+    EXPECT_LE(band.Size(), Slope::kCurvePointBudget);
+    EXPECT_EQ(dense->GetToeLine().points.Size(), (n - 1) * 2);
+    for (int i = 0; i < n; i += 97) {
+        ASSERT_EQ(band[2 * i].x, dense->GetShape()->GetPoint(i).x) << i;
+        ASSERT_EQ(band[2 * i].z, dense->GetShape()->GetPoint(i).z) << i;
     }
 }

@@ -92,6 +92,30 @@ TEST_F(EdgingTest, OpenEdgingsHaveEndsAndClosedOnesOfThreePointsDoNot)
     }
 }
 
+// An edging of thousands of points around a circle (its centre and edges sampled with fewer steps a span, in step
+// with each other) builds the band of an edging of a few: out to the circle plus half its width, to its height.
+TEST_F(EdgingTest, AnEdgingOfThousandsOfPointsBuildsTheBandOfOneOfAFew)
+{
+    for (const int count : {24, 16384}) {
+        SCOPED_TRACE(count);
+        std::vector<Vec3> circle;
+        for (int i = 0; i < count; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+            circle.push_back({1200.0f + 150.0f * std::cos(a), 0, 1200.0f + 150.0f * std::sin(a)});
+        }
+        Edging* edging = MakeEdging(circle, true);
+        EXPECT_EQ(MeshesOf(edging->GetModel()).size(), 3u);
+        const Box box = edging->GetModel()->GetBounds();
+        EXPECT_NEAR(box.min.x, 1200.0f - 152.0f, 1.0f);
+        EXPECT_NEAR(box.max.x, 1200.0f + 152.0f, 1.0f);
+        EXPECT_NEAR(box.min.z, 1200.0f - 152.0f, 1.0f);
+        EXPECT_NEAR(box.max.z, 1200.0f + 152.0f, 1.0f);
+        EXPECT_NEAR(box.min.y, 0.0f, 0.01f);
+        EXPECT_NEAR(box.max.y, 6.0f, 0.01f);
+        scene->DeleteObject(edging, true);
+    }
+}
+
 TEST_F(EdgingTest, TheBandFollowsAWalkwayUnderItNotTheTerrain)
 {
     Plateau(Box(Vec3(300, 0, 300), Vec3(2100, 0, 2100)), 5.0f);

@@ -14,6 +14,7 @@
 #include "app/document/PriceList.h"
 #include "app/document/properties/PropList.h"
 #include "core/math/Matrix.h"
+#include "objects/terrain/walls/RetWallGeometry.h"
 #include "tests/objects/terrain/walls/WallsFixture.h"
 
 namespace {
@@ -223,6 +224,34 @@ TEST_F(WallTest, AClosedWallCutsThePlateauInsideItsOutlineAndNeverRaisesTheGroun
     wall->SetPropertyText(RetWall::kPropCutTerrain, "0", nullptr);
     Settle();
     EXPECT_EQ(Ground().Heights(), before);
+}
+
+// A closed wall of thousands of points (its curve samples its short spans within a budget of points) cuts the ground
+// inside its circle and leaves the ground outside, as a wall of a few points does.
+TEST_F(WallTest, AClosedWallOfThousandsOfPointsCutsInsideItsCircleWithinABudgetOfCurvePoints)
+{
+    Plateau(Box(Vec3(300, 0, 300), Vec3(2100, 0, 2100)), 48.0f);
+    for (const int count : {24, 16384}) {
+        SCOPED_TRACE(count);
+        WallSpec spec;
+        spec.closed = true;
+        spec.cut = true;
+        spec.sharpness = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+            spec.points.push_back({kCentre + 120.0f * std::cos(a), 0, kCentre + 120.0f * std::sin(a)});
+        }
+        RetWall* wall = Wall(spec);
+        const int samples = wall->GetCutOutline().points.Size();
+        EXPECT_LE(samples, WallGeometry::kCurvePointBudget + 1);
+        EXPECT_GE(samples, count == 24 ? count * WallGeometry::kSamples - count : count);
+        EXPECT_EQ(SampleAt(kCentre, kCentre), 0);
+        EXPECT_EQ(SampleAt(kCentre + 60, kCentre - 60), 0);
+        EXPECT_EQ(SampleAt(kCentre + 200, kCentre), 768);
+        EXPECT_EQ(SampleAt(kCentre, kCentre - 200), 768);
+        scene->DeleteObject(wall, true);
+        Settle();
+    }
 }
 
 TEST_F(WallTest, AnOpenWallCutsItsSideFullyWithinNineTenthsOfItsLengthAndLessTowardsItsReach)
