@@ -2497,7 +2497,8 @@ const char* const kArcWaterJudge = "import sys\n"
 
 // Add > Water Features > Jumping Jet in the perspective view across the lot: a click on the ground adds the jet, and
 // its arc's water shows along the arc the program built (judged on the screen against the bare ground's picture);
-// Ctrl+Z takes the jet away, its model and its arc with it.
+// dragged with the Move tool the jet throws its arc from its new place; Ctrl+Z, step by step, takes the move, the
+// selections and the jet away, its model and both arcs with it.
 TEST_P(ToolWindowTest, AJumpingJetAddedOnTheLotShowsItsArcAndCtrlZTakesItAway)
 {
     withObjects = true;
@@ -2607,6 +2608,33 @@ TEST_P(ToolWindowTest, AJumpingJetAddedOnTheLotShowsItsArcAndCtrlZTakesItAway)
         EXPECT_GT(share, 0.8) << "no water along the arc (" << points << " points judged, last picture " << shot << ")";
     }
 
+    // Clicked, the jet is selected again; dragged along the ground with the Move tool, it takes its arc with it.
+    click(state.ScreenX(placeX), state.ScreenY(placeY - 2), 1);
+    state = WaitForState(*child, "the jet selected by a click on it", [](const ToolState& s) {
+        return s.Count("JumpingJet") == 1 && s.objects[0].selected && s.undoName == "Select";
+    });
+    ASSERT_TRUE(state.complete);
+    const int selected = state.undoPosition;
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    WaitForState(*child, "the press on the jet", [](const ToolState& s) { return s.captured; });
+    for (int step = 1; step <= 6; ++step)
+        MoveTo(display, *child, state.ScreenX(placeX - 10 * step), state.ScreenY(placeY - 2 + 3 * step));
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    state = WaitForState(*child, "the jet moved with its arc", [&](const ToolState& s) {
+        return !s.captured && s.undoPosition == selected + 1 && s.undoName == "Move" && s.Count("JumpingJet") == 1 &&
+               s.jetArc.size() >= 3 * 20 && s.jetArc[0] < arc[0] - 20;
+    });
+    ASSERT_TRUE(state.complete);
+    const Rect moved = state.objects[0].rect;
+    const std::vector<int> movedArc = state.jetArc;
+    if (OutsideJudge::Has("PIL")) {
+        int points = 0;
+        double share = 0.0;
+        for (int attempt = 0; attempt < 20 && share <= 0.8; ++attempt)
+            share = arcWater(bare, Picture(display, "moved-" + std::to_string(attempt)), movedArc, points);
+        EXPECT_GT(share, 0.8) << "no water along the moved arc (" << points << " points judged)";
+    }
+
     // The view takes the keys from the pointer over it; Ctrl+Z takes back every step since the bare ground.
     MoveTo(display, *child, state.ScreenX(awayX + 20), state.ScreenY(awayY));
     ASSERT_TRUE(WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; }).complete);
@@ -2624,11 +2652,14 @@ TEST_P(ToolWindowTest, AJumpingJetAddedOnTheLotShowsItsArcAndCtrlZTakesItAway)
         const std::string undone = Picture(display, "undone");
         int points = 0;
         EXPECT_LT(arcWater(bare, undone, arc, points), 0.05) << "the arc's water is still drawn";
-        const double left =
-            Changed(bare, undone, state.ScreenX(std::min(span.left, jet.left) - 4),
-                    state.ScreenY(std::min(span.top, jet.top) - 4), state.ScreenX(std::max(span.right, jet.right) + 4),
-                    state.ScreenY(std::max(span.bottom, jet.bottom) + 4));
-        EXPECT_LT(left, 0.002) << "the jet is still drawn about " << jet;
+        EXPECT_LT(arcWater(bare, undone, movedArc, points), 0.05) << "the moved arc's water is still drawn";
+        for (const Rect& r : {jet, moved}) {
+            const double left =
+                Changed(bare, undone, state.ScreenX(std::min(span.left, r.left) - 4),
+                        state.ScreenY(std::min(span.top, r.top) - 4), state.ScreenX(std::max(span.right, r.right) + 4),
+                        state.ScreenY(std::max(span.bottom, r.bottom) + 4));
+            EXPECT_LT(left, 0.002) << "the jet is still drawn about " << r;
+        }
     }
     CloseNormally(display, *child);
 }
