@@ -515,7 +515,8 @@ void BM_SprinklerLinesRedrape(benchmark::State& state)
 BENCHMARK(BM_SprinklerLinesRedrape)->Unit(benchmark::kMillisecond);
 
 // range(0): 0 the jets and heads hidden (the reference); 1 drawn, the jets running and the heads spraying, their
-// effects simulated and drawn. range(1): 0 the software device, 1 the hardware device.
+// effects simulated and drawn. range(1): 0 the software device, 1 the hardware device. range(2): 1 the walker turned
+// round, the jets and heads behind (still running and spraying), against the same view without them.
 void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
 {
     SprinklerLot lot(state.range(1) != 0);
@@ -540,7 +541,9 @@ void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
                 jet->Update();
             lot.scene->GetEffects().Simulate();
         }
-        lot.DeviceFrame(Vec3(1000, 160, 1200), Vec3(1000, 0, 1900), [&](DrawContext& context) {
+        const Vec3 eye(1000, 160, 1200);
+        const Vec3 at = state.range(2) != 0 ? Vec3(1000, 0, 500) : Vec3(1000, 0, 1900);
+        lot.DeviceFrame(eye, at, [&](DrawContext& context) {
             lot.terrain->Draw(context);
             if (shown) {
                 for (Object* object : features)
@@ -560,11 +563,13 @@ void BM_WalkthroughFrameWithJetsAndHeads(benchmark::State& state)
     lot.scene->SetLiveviewRunning(false);
 }
 BENCHMARK(BM_WalkthroughFrameWithJetsAndHeads)
-    ->ArgNames({"shown", "hardware"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"shown", "hardware", "behind"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

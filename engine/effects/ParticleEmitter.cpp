@@ -1,11 +1,13 @@
 #include "engine/effects/ParticleEmitter.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/base/FrameClock.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/io/PropertyBag.h"
 #include "core/io/Resource.h"
+#include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/Random.h"
 #include "engine/device/Device.h"
@@ -146,6 +148,20 @@ bool ParticleEmitter::Simulate()
 void ParticleEmitter::Draw(DrawContext& context)
 {
     if (live.empty())
+        return;
+    // A spray wholly outside the view queues nothing: every sprite turns within half its diagonal of its particle.
+    Box reach;
+    bool first = true;
+    for (const std::unique_ptr<Particle>& particle : live) {
+        const float half = std::fabs(particle->size) * 0.5f * 1.4142136f;
+        const Box sprite(particle->pos - Vec3(half, half, half), particle->pos + Vec3(half, half, half));
+        if (first)
+            reach = sprite;
+        else
+            reach.Extend(sprite);
+        first = false;
+    }
+    if (!context.IsBoxVisible(reach))
         return;
     const float distance = (Pos - context.eye).Length();
     if (!renderItem.IsLent()) {

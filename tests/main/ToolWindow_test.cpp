@@ -144,6 +144,11 @@ struct ToolState
     double headAngle = -1.0;
     // The first sprinkler line's curve on the ground (x, y, z of each point in turn).
     std::vector<double> lineCurve;
+    // The first jumping jet's arc: each point on the screen (view client pixels) and its height over the jet (x, y,
+    // height in turn); and where the lot's place for a jet lies on the screen (-1: not told).
+    std::vector<int> jetArc;
+    int lotPlaceX = -1;
+    int lotPlaceY = -1;
     // The project material list while it is open (screen pixels) and its items.
     bool matList = false;
     Rect matListRect;
@@ -303,6 +308,12 @@ struct ToolState
                 std::getline(in >> std::ws, state.panelArea);
             } else if (key == "headangle") {
                 in >> state.headAngle;
+            } else if (key == "jetarc") {
+                int value = 0;
+                while (in >> value)
+                    state.jetArc.push_back(value);
+            } else if (key == "lotplace") {
+                in >> state.lotPlaceX >> state.lotPlaceY;
             } else if (key == "linecurve") {
                 double value = 0.0;
                 while (in >> value)
@@ -392,6 +403,8 @@ protected:
             environment.push_back("BRELLOW_TEST_BRIDGE=1");
         if (withCompass)
             environment.push_back("BRELLOW_TEST_COMPASS=1");
+        if (withLot)
+            environment.push_back("BRELLOW_TEST_LOT=1");
         if (command != 0)
             environment.push_back("BRELLOW_TEST_COMMAND=" + std::to_string(command));
         if (!Hardware())
@@ -496,6 +509,8 @@ protected:
     bool withBridge = false;
     // The landscape's compass stands beside the blocks.
     bool withCompass = false;
+    // The perspective camera looks across the middle of the lot.
+    bool withLot = false;
     // A command the program runs once it has started (0: none).
     int command = 0;
 };
@@ -2454,6 +2469,198 @@ TEST_P(ToolWindowTest, ALabelClickedOnTheGroundTakesAWordTypedIntoItsTextRow)
         return s.labelText == "Text" && s.undoPosition == added && s.Count("Text") == 1 && labelRect(s) == placed;
     });
     EXPECT_TRUE(state.complete) << "the label is back to " << placed << ": " << labelRect(state);
+    CloseNormally(display, *child);
+}
+
+// A jumping jet's arc on the screen: of the arc's points well above the jet (height over the jet at least the third
+// argument) and inside the picture, how many there are and the share of them near which (within 2 pixels) the picture
+// differs from the bare ground's picture by more than 60 over the three channels.
+const char* const kArcWaterJudge = "import sys\n"
+                                   "from PIL import Image\n"
+                                   "def load(path):\n"
+                                   "    with Image.open(path) as im:\n"
+                                   "        return im.size, im.convert('RGB').load()\n"
+                                   "(w, h), bare = load(sys.argv[1])\n"
+                                   "shot = load(sys.argv[2])[1]\n"
+                                   "above, dx, dy = (int(v) for v in sys.argv[3:6])\n"
+                                   "v = [int(a) for a in sys.argv[6:]]\n"
+                                   "points = [(v[i] + dx, v[i + 1] + dy) for i in range(0, len(v) - 2, 3)\n"
+                                   "          if v[i + 2] >= above]\n"
+                                   "points = [(x, y) for x, y in points if 2 <= x < w - 2 and 2 <= y < h - 2]\n"
+                                   "def apart(a, b):\n"
+                                   "    return sum(abs(a[c] - b[c]) for c in range(3)) > 60\n"
+                                   "def water(x, y):\n"
+                                   "    return any(apart(shot[i, j], bare[i, j]) for i in range(x - 2, x + 3)\n"
+                                   "               for j in range(y - 2, y + 3))\n"
+                                   "shown = sum(1 for x, y in points if water(x, y))\n"
+                                   "print('%d %.4f' % (len(points), shown / max(1, len(points))))\n";
+
+// Add > Water Features > Jumping Jet in the perspective view across the lot: a click on the ground adds the jet, and
+// its arc's water shows along the arc the program built (judged on the screen against the bare ground's picture);
+// dragged with the Move tool the jet throws its arc from its new place; Ctrl+Z, step by step, takes the move, the
+// selections and the jet away, its model and both arcs with it.
+TEST_P(ToolWindowTest, AJumpingJetAddedOnTheLotShowsItsArcAndCtrlZTakesItAway)
+{
+    withObjects = true;
+    withLot = true;
+    PrivateDisplay display(1024, 768);
+    std::unique_ptr<ChildProcess> child;
+    ToolState state;
+    StartShown(
+        display, child, state, "the view",
+        [](const ToolState& s) { return s.tool == "MoveTool" && s.viewWidth > 0 && s.FindItem("Add"); },
+        [](const ToolState& before, const ToolState& again) {
+            return again.FindItem("Add") && before.FindItem("Add") &&
+                   again.FindItem("Add")->rect == before.FindItem("Add")->rect;
+        });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    auto click = [&](int x, int y, int button) {
+        MoveTo(display, *child, x, y);
+        EXPECT_TRUE(Xdotool(display, {"click", std::to_string(button)}));
+    };
+    auto choose = [&](const std::vector<std::string>& path) {
+        for (const std::string& title : path) {
+            const ToolState shown = WaitForState(*child, "the menu item " + title,
+                                                 [&](const ToolState& s) { return s.FindItem(title) != nullptr; });
+            const ToolState::Item* item = shown.FindItem(title);
+            if (!item)
+                return false;
+            EXPECT_TRUE(item->enabled) << title;
+            click(item->rect.CentreX(), item->rect.CentreY(), 1);
+        }
+        return true;
+    };
+    // The arc's points a jet's height above it, against the bare ground: how many, and the share with water.
+    const std::string aboveJet = "25";
+    auto arcWater = [&](const std::string& bare, const std::string& shot, const std::vector<int>& arc, int& points) {
+        points = 0;
+        std::vector<std::string> args = {bare, shot, aboveJet, std::to_string(state.ScreenX(0)),
+                                         std::to_string(state.ScreenY(0))};
+        for (const int value : arc)
+            args.push_back(std::to_string(value));
+        const JudgeRun run = OutsideJudge::Run(kArcWaterJudge, args);
+        EXPECT_TRUE(run.Ok()) << run.errors;
+        double share = -1.0;
+        std::istringstream(run.output) >> points >> share;
+        return share;
+    };
+
+    ASSERT_TRUE(choose({"View", "Perspective"}));
+    state = WaitForState(*child, "the perspective view across the lot", [](const ToolState& s) {
+        return s.viewMode == 1 && !s.FindItem("Perspective") && s.lotPlaceX > 0;
+    });
+    ASSERT_TRUE(state.complete);
+    ASSERT_TRUE(state.lotPlaceX > 40 && state.lotPlaceX < state.viewWidth - 40 && state.lotPlaceY > 40 &&
+                state.lotPlaceY < state.viewHeight - 40)
+        << "the lot's place is off the view: " << state.lotPlaceX << "," << state.lotPlaceY;
+    const int placeX = state.lotPlaceX;
+    const int placeY = state.lotPlaceY;
+    // Bare ground near the camera, away from where the jet goes, for a click that clears the selection.
+    const int awayX = 40;
+    const int awayY = state.viewHeight - 30;
+    const std::string bare = Picture(display, "bare");
+    const int before = state.undoPosition;
+
+    ASSERT_TRUE(choose({"Add", "Water_Features", "Jumping_Jet"}));
+    state = WaitForState(*child, "the jet's add tool with its defaults in the panel", [](const ToolState& s) {
+        return s.tool == "AddJumpingJetTool" && s.panel == "JumpingJet" && s.panelDefaults;
+    });
+    ASSERT_TRUE(state.complete);
+    MoveTo(display, *child, state.ScreenX(placeX - 10), state.ScreenY(placeY));
+    click(state.ScreenX(placeX), state.ScreenY(placeY), 1);
+    state = WaitForState(*child, "the jet added and selected, its arc built", [](const ToolState& s) {
+        return s.tool == "MoveTool" && s.Count("JumpingJet") == 1 && s.objects[0].selected &&
+               s.undoName == "Jumping Jet" && s.jetArc.size() >= 3 * 20;
+    });
+    ASSERT_TRUE(state.complete);
+    const int added = state.undoPosition;
+    EXPECT_EQ(added, before + 1);
+    // Clicked away on the bare ground, the selection goes and leaves the jet and its water alone on the picture.
+    click(state.ScreenX(awayX), state.ScreenY(awayY), 1);
+    state = WaitForState(*child, "the jet no longer selected", [](const ToolState& s) {
+        return s.Count("JumpingJet") == 1 && !s.objects[0].selected && s.jetArc.size() >= 3 * 20;
+    });
+    ASSERT_TRUE(state.complete);
+    const std::vector<int> arc = state.jetArc;
+    const Rect jet = state.objects[0].rect;
+    // The arc on the screen, from the jet's root to where it lands.
+    Rect span{arc[0], arc[1], arc[0] + 1, arc[1] + 1};
+    for (size_t i = 0; i + 2 < arc.size(); i += 3) {
+        span.left = std::min(span.left, arc[i]);
+        span.top = std::min(span.top, arc[i + 1]);
+        span.right = std::max(span.right, arc[i] + 1);
+        span.bottom = std::max(span.bottom, arc[i + 1] + 1);
+    }
+    EXPECT_GT(span.right - span.left, 150) << "the arc is short on the screen: " << span;
+    EXPECT_GT(span.bottom - span.top, 40) << "the arc is low on the screen: " << span;
+
+    if (OutsideJudge::Has("PIL")) {
+        // The water shows once the jet is drawn with its arc: a picture at a time until it does.
+        int points = 0;
+        double share = 0.0;
+        std::string shot;
+        for (int attempt = 0; attempt < 20 && share <= 0.8; ++attempt) {
+            shot = Picture(display, "arc-" + std::to_string(attempt));
+            share = arcWater(bare, shot, arc, points);
+        }
+        EXPECT_GE(points, 15) << "few of the arc's points lie above the jet on the screen";
+        EXPECT_GT(share, 0.8) << "no water along the arc (" << points << " points judged, last picture " << shot << ")";
+    }
+
+    // Clicked, the jet is selected again; dragged along the ground with the Move tool, it takes its arc with it.
+    click(state.ScreenX(placeX), state.ScreenY(placeY - 2), 1);
+    state = WaitForState(*child, "the jet selected by a click on it", [](const ToolState& s) {
+        return s.Count("JumpingJet") == 1 && s.objects[0].selected && s.undoName == "Select";
+    });
+    ASSERT_TRUE(state.complete);
+    const int selected = state.undoPosition;
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    WaitForState(*child, "the press on the jet", [](const ToolState& s) { return s.captured; });
+    for (int step = 1; step <= 6; ++step)
+        MoveTo(display, *child, state.ScreenX(placeX - 10 * step), state.ScreenY(placeY - 2 + 3 * step));
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    state = WaitForState(*child, "the jet moved with its arc", [&](const ToolState& s) {
+        return !s.captured && s.undoPosition == selected + 1 && s.undoName == "Move" && s.Count("JumpingJet") == 1 &&
+               s.jetArc.size() >= 3 * 20 && s.jetArc[0] < arc[0] - 20;
+    });
+    ASSERT_TRUE(state.complete);
+    const Rect moved = state.objects[0].rect;
+    const std::vector<int> movedArc = state.jetArc;
+    if (OutsideJudge::Has("PIL")) {
+        int points = 0;
+        double share = 0.0;
+        for (int attempt = 0; attempt < 20 && share <= 0.8; ++attempt)
+            share = arcWater(bare, Picture(display, "moved-" + std::to_string(attempt)), movedArc, points);
+        EXPECT_GT(share, 0.8) << "no water along the moved arc (" << points << " points judged)";
+    }
+
+    // The view takes the keys from the pointer over it; Ctrl+Z takes back every step since the bare ground.
+    MoveTo(display, *child, state.ScreenX(awayX + 20), state.ScreenY(awayY));
+    ASSERT_TRUE(WaitForState(*child, "the view with the keys", [](const ToolState& s) { return s.viewKeys; }).complete);
+    for (int step = state.undoPosition; step > before; --step) {
+        ASSERT_TRUE(Xdotool(display, {"key", "ctrl+z"}));
+        state =
+            WaitForState(*child, "a step taken back", [&](const ToolState& s) { return s.undoPosition == step - 1; });
+        ASSERT_TRUE(state.complete);
+    }
+    state = WaitForState(*child, "the jet taken away", [](const ToolState& s) {
+        return s.Count("JumpingJet") == 0 && s.jetArc.empty() && s.tool == "MoveTool";
+    });
+    ASSERT_TRUE(state.complete);
+    if (OutsideJudge::Has("PIL")) {
+        const std::string undone = Picture(display, "undone");
+        int points = 0;
+        EXPECT_LT(arcWater(bare, undone, arc, points), 0.05) << "the arc's water is still drawn";
+        EXPECT_LT(arcWater(bare, undone, movedArc, points), 0.05) << "the moved arc's water is still drawn";
+        for (const Rect& r : {jet, moved}) {
+            const double left =
+                Changed(bare, undone, state.ScreenX(std::min(span.left, r.left) - 4),
+                        state.ScreenY(std::min(span.top, r.top) - 4), state.ScreenX(std::max(span.right, r.right) + 4),
+                        state.ScreenY(std::max(span.bottom, r.bottom) + 4));
+            EXPECT_LT(left, 0.002) << "the jet is still drawn about " << r;
+        }
+    }
     CloseNormally(display, *child);
 }
 

@@ -259,6 +259,48 @@ TEST_F(ParticleEmitterTest, TheEmitterLendsItsOwnRenderItemEveryFrame)
     EXPECT_EQ(device->CountOf("DrawFanColorUV"), 0);
 }
 
+// A camera at the origin looking along +z (90 degrees across, square): a spray wholly outside the view queues nothing
+// and draws nothing; one in front, or reaching into the view only with its sprites' half diagonals, is drawn whole.
+TEST_F(ParticleEmitterTest, ASprayWhollyOutsideTheViewIsNotQueued)
+{
+    Matrix look;
+    Matrix::SetLookAt(look, Vec3(), Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 90.0f * kDegree, 1.0f, 1.0f, 1000.0f);
+    const struct
+    {
+        const char* where;
+        Vec3 at;
+        bool drawn;
+    } cases[] = {
+        {"in front", Vec3(0.0f, 0.0f, 50.0f), true},
+        {"behind", Vec3(0.0f, 0.0f, -50.0f), false},
+        {"far to the left", Vec3(-200.0f, 0.0f, 50.0f), false},
+        {"beyond the far plane", Vec3(0.0f, 0.0f, 1100.0f), false},
+        // Its particle just outside the left edge (x = -z), its sprite's corner inside.
+        {"a sprite across the edge", Vec3(-51.2f, 0.0f, 50.0f), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        PropertyBag bag = Spray("4", "5", "0,0,0");
+        bag.Add("Accel", "0,0,0");
+        bag.Add("MinSize", "4");
+        bag.Add("MaxSize", "4");
+        ParticleEmitter* emitter = Make(bag, c.at);
+        emitter->lastEmitTime = 9.0f;
+        FrameClock::SetTimeStep(0.0f);
+        emitter->Simulate();
+        ASSERT_EQ(emitter->GetLiveCount(), 1);
+        DrawContext context{ViewMatrix(look), projection, ScreenRect{0, 0, 480, 480}};
+        emitter->Draw(context);
+        EXPECT_EQ(RenderList::Get().items.GetCount(), c.drawn ? 1 : 0);
+        device->ClearCalls();
+        context.FlushRenderItems();
+        EXPECT_EQ(device->CountOf("DrawFanColorUV"), c.drawn ? 1 : 0);
+        ObjectTable::Get().DeleteObject(emitter);
+    }
+}
+
 TEST_F(ParticleEmitterTest, SizeNeverFallsBelowZeroAndAlphaStaysWithinRange)
 {
     PropertyBag bag = Spray("10", "3");

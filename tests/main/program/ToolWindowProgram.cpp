@@ -10,11 +10,13 @@
 // selected accessory it also tells a point inside its screen rectangle whose pick ray misses its box. With
 // BRELLOW_TEST_COMMAND set to a command id, the frame runs that command once it has started. With BRELLOW_TEST_COMPASS
 // set, the landscape's compass stands small beside the blocks. The perspective view looks obliquely at the ground where
-// the add tools are used; with the objects built, the catalogue's chooser opens from the panels' pictures, and the test
-// is told the first fence's style and its bounds on the screen, the fence panel's style picture and the open chooser's
-// items and OK button.
+// the add tools are used, or with BRELLOW_TEST_LOT set across the middle of the lot (the test is then told where a
+// jumping jet belongs there on the screen, and the first jet's arc); with the objects built, the catalogue's chooser
+// opens from the panels' pictures, and the test is told the first fence's style and its bounds on the screen, the
+// fence panel's style picture and the open chooser's items and OK button.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -64,6 +66,7 @@
 #include "objects/structures/decks/Deck.h"
 #include "objects/structures/decks/DeckStairs.h"
 #include "objects/structures/fences/Fence.h"
+#include "objects/water/JumpingJet.h"
 #include "objects/water/SprinklerHead.h"
 #include "objects/water/SprinklerLine.h"
 #include "objects/ObjectClasses.h"
@@ -102,6 +105,11 @@ const Vec3 kObliqueEye(2140.0f, 230.0f, 2070.0f);
 // and the perspective camera's eye before it (towards the top-down view's bottom edge), above a fence's height.
 const Vec3 kWorkPlace(2600.0f, 0.0f, 2670.0f);
 const Vec3 kWorkEye(2600.0f, 170.0f, 2330.0f);
+// With the lot asked for, the perspective camera looks across the middle of the lot from its west: a jumping jet added
+// on kLotPlace throws its arc (along +z) across the view, seen from the side, the arc's middle where the camera looks.
+const Vec3 kLotPlace(1344.0f, 0.0f, 1200.0f);
+const Vec3 kLotAt(1344.0f, 80.0f, 1385.0f);
+const Vec3 kLotEye(924.0f, 140.0f, 1325.0f);
 
 // The last mouse move any window of the program was given, in screen pixels, and how many there were.
 class MoveRecorder : public QObject
@@ -432,6 +440,26 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
                 break;
             }
     }
+    // The first jumping jet's arc as last built: each point on the screen (the view's client pixels) with its height
+    // over the jet's root; and where the lot's place for a jet lies on the screen.
+    if (scene && view) {
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* jet = dynamic_cast<JumpingJet*>(list.GetUpdateObject(i))) {
+                const Vec3List& arc = jet->GetArc();
+                out << "jetarc";
+                for (int k = 0; k < arc.Size(); ++k) {
+                    const ScreenPoint at = view->ProjectToScreen(arc[k]);
+                    out << " " << at.x << " " << at.y << " " << std::lround(arc[k].y - jet->GetPosition().y);
+                }
+                out << "\n";
+                break;
+            }
+        if (std::getenv("BRELLOW_TEST_LOT")) {
+            const ScreenPoint at = view->ProjectToScreen(kLotPlace);
+            out << "lotplace " << at.x << " " << at.y << "\n";
+        }
+    }
     // The project material list while it is open: its place on the screen and each item's row, with the quantity as
     // its cell shows it ("matitem" category name quantity unit-kind shown, spaces as '_').
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -547,7 +575,10 @@ public:
         if (View* view = View::Current()) {
             if (bridge)
                 view->SetViewpoint(View::kPerspective, kObliqueEye, kBridgeAt);
-            else {
+            else if (std::getenv("BRELLOW_TEST_LOT")) {
+                view->SetViewpoint(View::kPerspective, kLotEye, kLotAt);
+                view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
+            } else {
                 view->SetViewpoint(View::kPerspective, kWorkEye, kWorkPlace);
                 view->SetViewpoint(View::kTopDown, kTarget + Vec3(0.0f, kEyeHeight, 0.0f), kTarget);
             }
