@@ -342,8 +342,11 @@ void BM_IdleProcessorTime(benchmark::State& state)
     if (thousand)
         arguments.push_back("garden.qdt");
     for (auto _ : state) {
-        Program brellow(arguments, std::string(), landscape);
+        // The bare program's window comes first, so that the program's own window, shown after it, is the active
+        // one: the figures are of the active program idling.
         Program bare({"--bare-qt-timer"}, SelfPath());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Program brellow(arguments, std::string(), landscape);
         if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
             state.SkipWithError("the program presented no frame");
             return;
@@ -364,6 +367,7 @@ void BM_IdleProcessorTime(benchmark::State& state)
         state.counters["percent_of_a_core"] = used * 100.0 / idleSeconds;
         state.counters["bare_qt_percent_of_a_core"] = bareUsed * 100.0 / idleSeconds;
         state.counters["beyond_bare_percent"] = (used - bareUsed) * 100.0 / idleSeconds;
+        state.counters["times_bare"] = bareUsed > 0 ? used / bareUsed : 0.0;
     }
     if (!garden.empty())
         std::filesystem::remove(garden);

@@ -4,7 +4,12 @@
 #include <thread>
 #include <utility>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include "app/base/DocumentOpener.h"
 #include "app/base/FrameViewHost.h"
@@ -237,13 +242,31 @@ bool App::IsActive() const
     return activationForTests ? *activationForTests : activeFlag;
 }
 
+bool App::TicksNow() const
+{
+    const bool ownWindowActive = activationForTests ? *activationForTests : mainFrame && mainFrame->OwnsActiveWindow();
+    return mainFrame && !Program::IsTerminating() && ownWindowActive && !mainFrame->IsMinimized() && IsActive();
+}
+
 void App::Sleep(uint32_t milliseconds)
 {
     if (sleepForTests) {
         sleepForTests(milliseconds);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    QAbstractEventDispatcher* dispatcher = QCoreApplication::instance() ? QCoreApplication::eventDispatcher() : nullptr;
+    if (!dispatcher || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    // The wait is one for events: the window being shown, exposed or activated
+    // meanwhile is handled at once (a sleep would leave it for up to the whole
+    // wait), and the next tick comes as soon as there is work for it.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(milliseconds));
+    while (wake.isActive() && !quitPosted && !TicksNow())
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // ---- Device, cursors and the shell's parts ----

@@ -333,8 +333,13 @@ public:
     // and the active window) with a fixed answer; empty: the real state again.
     void SetActivationForTests(std::optional<bool> active) { activationForTests = active; }
     std::optional<bool> GetActivationForTests() const { return activationForTests; }
+    // Whether a frame tick does its work now: the main frame exists, is not
+    // minimised and holds the active window, the program is active and not
+    // ending. Otherwise the tick only waits.
+    bool TicksNow() const;
     // How the frame tick sleeps while the program is inactive (tests count the
-    // sleeps instead); empty: the real sleep.
+    // sleeps instead); empty: the real sleep, which handles the events that come
+    // meanwhile and ends early once the program ticks again (or is told to quit).
     void SetSleepForTests(std::function<void(uint32_t milliseconds)> sleeper) { sleepForTests = std::move(sleeper); }
     void Sleep(uint32_t milliseconds);
 

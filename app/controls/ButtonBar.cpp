@@ -150,7 +150,12 @@ void ButtonBar::UpdateHover(QPoint point)
 
 void ButtonBar::OnHoverTimer()
 {
-    if (!isVisible() || pressed >= 0 || QWidget::mouseGrabber())
+    // A hidden bar has nothing hot; showing it starts the checks again.
+    if (!isVisible()) {
+        timer.stop();
+        return;
+    }
+    if (pressed >= 0 || QWidget::mouseGrabber())
         return;
     const QPoint point = mapFromGlobal(QCursor::pos());
     UpdateHover(point);
@@ -224,6 +229,12 @@ void ButtonBar::mouseReleaseEvent(QMouseEvent* e)
 }
 
 void ButtonBar::enterEvent(QEnterEvent*)
+{
+    if (!timer.isActive())
+        timer.start();
+}
+
+void ButtonBar::showEvent(QShowEvent*)
 {
     if (!timer.isActive())
         timer.start();

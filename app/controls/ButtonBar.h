@@ -56,6 +56,8 @@ public:
     // The picture a button shows now (0 to 3).
     int ShownPicture(int index) const;
     int GetHover() const { return hover; }
+    // Whether the hover checks run: from the bar's showing or the cursor's entry until the cursor is found away.
+    bool IsCheckingHover() const { return timer.isActive(); }
     int GetPressed() const { return pressed; }
     bool IsPressedInside() const { return pressedInside; }
     // The enabled button at the point (the bar's coordinates), -1 for none.
@@ -70,6 +72,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

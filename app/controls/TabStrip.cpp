@@ -98,7 +98,12 @@ void TabStrip::UpdateHover(QPoint point)
 
 void TabStrip::OnHoverTimer()
 {
-    if (!isVisible() || QWidget::mouseGrabber())
+    // A hidden strip has nothing hot; showing it starts the checks again.
+    if (!isVisible()) {
+        timer.stop();
+        return;
+    }
+    if (QWidget::mouseGrabber())
         return;
     const QPoint point = mapFromGlobal(QCursor::pos());
     UpdateHover(point);
@@ -143,6 +148,12 @@ void TabStrip::mouseMoveEvent(QMouseEvent* e)
 }
 
 void TabStrip::enterEvent(QEnterEvent*)
+{
+    if (!timer.isActive())
+        timer.start();
+}
+
+void TabStrip::showEvent(QShowEvent*)
 {
     if (!timer.isActive())
         timer.start();

@@ -46,6 +46,8 @@ public:
 
     int GetSelected() const { return selected; }
     int GetHover() const { return hover; }
+    // Whether the hover checks run: from the strip's showing or the cursor's entry until the cursor is found away.
+    bool IsCheckingHover() const { return timer.isActive(); }
     int ItemCount() const { return static_cast<int>(tabs.size()); }
     QRect TabRect(int index) const { return tabs[static_cast<size_t>(index)].rect; }
     std::string TabLabel(int index) const { return tabs[static_cast<size_t>(index)].label; }
@@ -61,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -39,22 +39,28 @@ int App::Run()
     for (;;) {
         const uint32_t t0 = TimeMs();
         for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // Until the tick is due the loop sleeps in the wait for events: one wake-up a tick when nothing
+            // happens, instead of a look for events before the wait and another after it.
+            const uint32_t elapsed = TimeMs() - t0;
+            const bool wait = elapsed < kTickMs && !quitPosted;
+            if (wait)
+                tick.start(static_cast<int>(kTickMs - elapsed));
+            if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+                dispatcher->processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
+                                               : QEventLoop::AllEvents);
+            else
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
             // Objects given to deleteLater go between events, as in an event loop.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (quitPosted) {
                 // The default property sets are freed here once they exist.
                 return exitCode;
             }
-            const uint32_t elapsed = TimeMs() - t0;
-            if (elapsed >= kTickMs)
+            if (TimeMs() - t0 >= kTickMs)
                 break;
-            // Nothing to do before the tick: wait for an event or the tick.
-            tick.start(static_cast<int>(kTickMs - elapsed));
-            if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
-                dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            tick.stop();
         }
+        if (tick.isActive())
+            tick.stop();
         FrameTick();
     }
 }
@@ -68,8 +74,7 @@ void App::FrameTick()
         if (SoundSystem* sound = SoundSystem::GetActive())
             sound->PauseWhenSilent();
     }
-    const bool ownWindowActive = activationForTests ? *activationForTests : mainFrame && mainFrame->OwnsActiveWindow();
-    if (!mainFrame || Program::IsTerminating() || !ownWindowActive || mainFrame->IsMinimized() || !IsActive()) {
+    if (!TicksNow()) {
         Sleep(kInactiveSleepMs);
         return;
     }

@@ -252,6 +252,8 @@ void SwDevice::CaptureFrame()
     captureState = CaptureCapturing;
     RenderHost::Get().RenderFrame();
     WaitForFrame();
+    if (colorTexture)
+        AllocateCapture();
     if (colorTexture && capturedColor) {
         const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
         if (depthBuffer.size() >= kDepthLead + values && capturedDepth.size() >= kDepthLead + values)
@@ -906,7 +908,9 @@ void SwDevice::AllocateTargets()
     const uint32_t height = Viewport.Height;
     const size_t values = static_cast<size_t>(width) * height + kDepthLead;
     depthBuffer.assign(values, 0xFFFFFFFFu);
-    capturedDepth.assign(values, 0xFFFFFFFFu);
+    // The captured background is made for the new size by the next capture: most sizes (the first frame's among
+    // them) never see one, and the first frame waits on every block the window's size makes.
+    std::vector<uint32_t>().swap(capturedDepth);
     if (colorTexture)
         colorTexture->Release();
     if (capturedColor)
@@ -917,7 +921,20 @@ void SwDevice::AllocateTargets()
     const uint32_t w = std::max(width, 1u);
     const uint32_t h = std::max(height, 1u);
     Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &colorTexture));
-    Check(D3DDevice->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &capturedColor));
+}
+
+void SwDevice::AllocateCapture()
+{
+    if (capturedColor && capturedDepth.size() == depthBuffer.size())
+        return;
+    GfxSurfaceDesc desc;
+    if (!colorTexture || !GfxSucceeded(colorTexture->GetLevelDesc(0, &desc)))
+        return;
+    capturedDepth.assign(depthBuffer.size(), 0xFFFFFFFFu);
+    if (capturedColor)
+        capturedColor->Release();
+    capturedColor = nullptr;
+    Check(D3DDevice->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &capturedColor));
 }
 
 void SwDevice::DeviceReset()

@@ -151,8 +151,10 @@ private:
     // Presentation parameters for the current window mode; the viewport takes
     // the back buffer's size when it is known before creation.
     GfxPresentParameters BuildPresentParameters();
-    // Depth blocks and scratch textures for the viewport's size.
+    // The depth block and the picture drawn into, for the viewport's size; the captured background's go.
     void AllocateTargets();
+    // The captured background's depth block and picture, the size of those drawn into, when it has none of them.
+    void AllocateCapture();
     void SetTextureUnit(int unit, Texture* texture);
     void PrepareTextures();
     void ReleaseTextures();

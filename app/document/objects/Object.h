@@ -305,6 +305,14 @@ public:
 
     // ---- State ----
 
+    // Asks the processor's caches for what every frame's passes read of the object (its class's table and its
+    // flags), a few objects before the pass reaches it: the objects lie apart in memory, and an idle frame would
+    // otherwise wait on memory once or twice for each of them.
+    void FetchAhead() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&flags);
+    }
     uint32_t GetFlags() const { return flags; }
     void SetFlags(uint32_t value) { flags = value; }
     bool HasFlag(uint32_t mask) const { return (flags & mask) != 0; }

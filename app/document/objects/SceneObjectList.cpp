@@ -334,9 +334,18 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
 
 // ---- Passes
 
+void SceneObjectList::FetchAhead(size_t i) const
+{
+    if (i + kFetchAhead < updateList.size()) {
+        if (const Object* ahead = updateList[i + kFetchAhead].object)
+            ahead->FetchAhead();
+    }
+}
+
 void SceneObjectList::UpdateAll()
 {
     for (size_t i = 0; i < Updates().size(); ++i) {
+        FetchAhead(i);
         if (Object* object = updateList[i].object)
             object->Update();
     }
@@ -345,6 +354,7 @@ void SceneObjectList::UpdateAll()
 void SceneObjectList::UpdateIfDirtyAll()
 {
     for (size_t i = 0; i < Updates().size(); ++i) {
+        FetchAhead(i);
         if (Object* object = updateList[i].object)
             object->UpdateIfDirty();
     }

@@ -236,6 +236,11 @@ private:
     // index, so that such a change before every pick costs no rebuilds.
     bool PreparePickIndex();
 
+    // How many objects ahead of the one it reaches a pass over the update order asks the caches for.
+    static constexpr size_t kFetchAhead = 8;
+    // Asks the caches for the object kFetchAhead places after the update order's entry i (Object::FetchAhead).
+    void FetchAhead(size_t i) const;
+
     // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
     // objects go in with one merge instead of one move of the order's tail each.
     mutable std::vector<Entry> updateList;

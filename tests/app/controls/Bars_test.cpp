@@ -2,6 +2,8 @@
 // hover, and the status line's text.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QDialog>
 #include <QMouseEvent>
@@ -356,6 +358,29 @@ TEST_F(BarsTest, NoHoverWhileTheProgramIsInactiveOrAModalDialogIsOpen)
         EXPECT_EQ(bar->GetHover(), -1);
         EXPECT_EQ(strip.GetHover(), -1);
     }
+}
+
+// A hidden bar or strip stops asking the window system where the cursor is (an idle program would otherwise wake
+// for it ten times a second, each time a round trip); shown again, it looks once more.
+TEST_F(BarsTest, HiddenBarsStopTheirHoverChecksAndStartThemWhenShown)
+{
+    auto bar = MakeBar({{1300, 3}}, true);
+    TabStrip strip(&parent, {2200, 2201, 2202}, 2053, 2055, 2054, true);
+    strip.show();
+    bar->hide();
+    strip.hide();
+    // The checks' next round finds them hidden (the limit only bounds a failure).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((bar->IsCheckingHover() || strip.IsCheckingHover()) && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(bar->IsCheckingHover());
+    EXPECT_FALSE(strip.IsCheckingHover());
+    bar->show();
+    strip.show();
+    EXPECT_TRUE(bar->IsCheckingHover());
+    EXPECT_TRUE(strip.IsCheckingHover());
 }
 
 TEST_F(BarsTest, TheStatusLineReadsReadyWithoutAToolAndCentresItsLine)
