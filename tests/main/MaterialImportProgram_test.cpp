@@ -21,11 +21,9 @@
 
 #include "catalog/wizards/WizardDlg.h"
 #include "catalog/wizards/import/MaterialImportWizard.h"
-#include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
-#include "support/ProgramFixture.h"
-#include "support/WidgetsApplication.h"
+#include "support/WizardProgramFixture.h"
 
 namespace {
 
@@ -66,41 +64,10 @@ const char* const kBrickJudge = "import sys\n"
                                 "        red += p[0] > 140 and p[1] < 100 and p[2] < 90\n"
                                 "print('%.4f' % (red / n))\n";
 
-class MaterialImportProgramTest : public ProgramFixture, public testing::WithParamInterface<const char*>
+class MaterialImportProgramTest : public WizardProgramFixture
 {
-public:
-    static void SetUpTestSuite() { WidgetsApplication::Start("main_tests"); }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    MaterialImportProgramTest() : ProgramFixture("brellow", {"xdotool"}, "brellow-material-import") {}
-
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        BRELLOW_REQUIRE_GUI();
-        if (!OutsideJudge::Has("PIL"))
-            GTEST_SKIP() << "PIL is missing";
-    }
-
-    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
-
-    void ClickAt(const PrivateDisplay& display, QPoint at)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
-        Pause(400);
-    }
-
-    std::string Shot(const PrivateDisplay& display, const std::string& name)
-    {
-        const std::string path = (root / (name + ".png")).string();
-        EXPECT_TRUE(GrabStill(display, 40, 150, 2).save(QString::fromStdString(path)));
-        return path;
-    }
+    MaterialImportProgramTest() : WizardProgramFixture("brellow-material-import") {}
 
     double Judge(const char* judge, const std::vector<std::string>& arguments)
     {
@@ -109,25 +76,6 @@ protected:
         double value = -1.0;
         std::istringstream(run.output) >> value;
         return value;
-    }
-
-    // The home's data folder made of links to the bundled data's files and folders, with real folders down to the
-    // siding's, so that what the wizard writes stays in the scratch folder and never reaches the bundled data.
-    void ShadowDataDownTo(const fs::path& relative)
-    {
-        fs::path bundled = fs::path(BRELLOW_SOURCE_DIR) / "data";
-        fs::path home = root / "home/data";
-        fs::remove(home);
-        for (auto part = relative.begin();; ++part) {
-            fs::create_directories(home);
-            for (const fs::directory_entry& entry : fs::directory_iterator(bundled))
-                if (part == relative.end() || entry.path().filename() != *part)
-                    fs::create_symlink(entry.path(), home / entry.path().filename());
-            if (part == relative.end())
-                break;
-            bundled /= *part;
-            home /= *part;
-        }
     }
 
     bool WindowGoneWithin(const PrivateDisplay& display, const std::string& title, int milliseconds) const
@@ -146,9 +94,8 @@ protected:
 TEST_P(MaterialImportProgramTest, ToolsMaterialImportCopiesABrickPictureIntoTheSidingFolder)
 {
     // Siding is the kind remembered from an earlier run.
-    fs::create_directories(root / "config/Quillmoor");
-    std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\nMatWizardType=8\n";
-    ShadowDataDownTo("building/wall");
+    WriteSettings("MatWizardType=8\n");
+    OwnDataFolder("building/wall");
     ASSERT_FALSE(fs::is_symlink(root / "home/data/building/wall"));
     ASSERT_TRUE(fs::exists(root / "home/data/default"));
     const fs::path brick = root / "photos/brick.png";
@@ -165,27 +112,13 @@ TEST_P(MaterialImportProgramTest, ToolsMaterialImportCopiesABrickPictureIntoTheS
     }
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = Hardware() ? Start(display, {}, HardwareEnvironment()) : Start(display, {"-software"});
-    ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    ASSERT_TRUE(WaitForActive(display, frame.id));
+    std::unique_ptr<ChildProcess> child;
+    PrivateDisplay::ClientWindow frame;
+    StartOnFrame(display, child, frame);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     // Tools is two menus left of File; the material import is its sixth item.
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
-    Pause(500);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
-        Pause(200);
-    }
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Down"}));
-        Pause(150);
-    }
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    OpenToolsItem(display, 5);
     const PrivateDisplay::ClientWindow wizard = WaitForWindow(display, "Material Import Wizard");
     ASSERT_NE(wizard.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);

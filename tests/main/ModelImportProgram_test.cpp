@@ -17,11 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "catalog/wizards/WizardDlg.h"
-#include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
-#include "support/ProgramFixture.h"
-#include "support/WidgetsApplication.h"
+#include "support/WizardProgramFixture.h"
 #include "testkit/Chunk3dsWriter.h"
 
 namespace {
@@ -54,67 +52,23 @@ std::vector<uint8_t> RedChair()
     return Write3ds(file);
 }
 
-class ModelImportProgramTest : public ProgramFixture, public testing::WithParamInterface<const char*>
+class ModelImportProgramTest : public WizardProgramFixture
 {
-public:
-    static void SetUpTestSuite() { WidgetsApplication::Start("main_tests"); }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    ModelImportProgramTest() : ProgramFixture("brellow", {"xdotool"}, "brellow-modelimport") {}
+    ModelImportProgramTest() : WizardProgramFixture("brellow-modelimport") {}
 
     void SetUp() override
     {
-        ProgramFixture::SetUp();
+        WizardProgramFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        BRELLOW_REQUIRE_GUI();
-        if (!OutsideJudge::Has("PIL"))
-            GTEST_SKIP() << "PIL is missing";
-        // The bundled data stays read-only: the home's data folder and its accessories folder become folders of
-        // links, so the wizard's import folder is made in the test's own home.
-        const fs::path data = root / "home/data";
-        const fs::path bundled = fs::read_symlink(data);
-        fs::remove(data);
-        LinkEntries(bundled, data, "accessory");
-        LinkEntries(bundled / "accessory", data / "accessory", "");
-        fs::create_directories(root / "config/Quillmoor");
-        std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
+        // The bundled data stays read-only: the wizard's import folder is made in the test's own home.
+        OwnDataFolder("accessory");
+        WriteSettings();
         const std::vector<uint8_t> bytes = RedChair();
         fs::create_directories(root / "models");
         std::ofstream(root / "models/chair.3ds", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    // A folder at to whose entries link to those of from, but the one named except, which is left out.
-    static void LinkEntries(const fs::path& from, const fs::path& to, const std::string& except)
-    {
-        fs::create_directories(to);
-        for (const auto& entry : fs::directory_iterator(from)) {
-            if (entry.path().filename() == except)
-                continue;
-            if (entry.is_directory())
-                fs::create_directory_symlink(entry.path(), to / entry.path().filename());
-            else
-                fs::create_symlink(entry.path(), to / entry.path().filename());
-        }
-    }
-
-    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
-
-    void ClickAt(const PrivateDisplay& display, QPoint at)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
-        Pause(400);
-    }
-
-    std::string Shot(const PrivateDisplay& display, const std::string& name)
-    {
-        const std::string path = (root / (name + ".png")).string();
-        EXPECT_TRUE(GrabStill(display, 40, 150, 2).save(QString::fromStdString(path)));
-        return path;
     }
 
     // The share of the chair's red in the square of the side around the point.
@@ -138,58 +92,23 @@ protected:
         std::istringstream(run.output) >> share;
         return share;
     }
-
-    // The frame's close box; the question whether to save the changed landscape is answered No.
-    void CloseWithoutSaving(const PrivateDisplay& display, ChildProcess& child,
-                            const PrivateDisplay::ClientWindow& frame)
-    {
-        ASSERT_TRUE(Xdotool(display, {"windowactivate", std::to_string(frame.id)}));
-        Pause(300);
-        ASSERT_TRUE(Xdotool(display, {"key", "alt+F4"}));
-        if (WaitForWindow(display, "Brellow Tavik").id != 0) {
-            Pause(500);
-            ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-        while (child.Running() && std::chrono::steady_clock::now() < until)
-            Pause(100);
-        EXPECT_FALSE(child.Running()) << testing::PrintToString(Titles(display));
-        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
-    }
-
-    // The view: the frame's client area right of the tool bar and left of the side panel, above the status line.
-    static QRect ViewOf(const QRect& client) { return client.adjusted(60, 110, -300, -60); }
 };
 
 TEST_P(ModelImportProgramTest, TheImportedChairStandsWhereTheNextClickIs)
 {
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = Hardware() ? Start(display, {}, HardwareEnvironment()) : Start(display, {"-software"});
-    ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    ASSERT_TRUE(WaitForActive(display, frame.id));
+    std::unique_ptr<ChildProcess> child;
+    PrivateDisplay::ClientWindow frame;
+    StartOnFrame(display, child, frame);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     const QRect view = ViewOf(frame.rect);
     const QPoint spot = view.center() + QPoint(-view.width() / 6, view.height() / 8);
     const std::string empty = Shot(display, "1-empty");
 
     // Tools is two menus left of File; its fifth item is the Model Import Wizard.
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
-    Pause(500);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
-        Pause(200);
-    }
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Down"}));
-        Pause(150);
-    }
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    OpenToolsItem(display, 4);
     const PrivateDisplay::ClientWindow wizard = WaitForWindow(display, "Model Import Wizard");
     ASSERT_NE(wizard.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);

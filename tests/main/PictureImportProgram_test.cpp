@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,11 +18,9 @@
 
 #include "catalog/wizards/WizardDlg.h"
 #include "catalog/wizards/import/PictureImportWizard.h"
-#include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
-#include "support/ProgramFixture.h"
-#include "support/WidgetsApplication.h"
+#include "support/WizardProgramFixture.h"
 
 namespace {
 
@@ -61,77 +58,10 @@ const char* const kHouseShareJudge = "import sys\n"
                                      "        hits += wall(px[x, y]) or roof(px[x, y])\n"
                                      "print('%.5f' % (hits / n))\n";
 
-class PictureImportProgramTest : public ProgramFixture, public testing::WithParamInterface<const char*>
+class PictureImportProgramTest : public WizardProgramFixture
 {
-public:
-    static void SetUpTestSuite() { WidgetsApplication::Start("main_tests"); }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    PictureImportProgramTest() : ProgramFixture("brellow", {"xdotool"}, "brellow-picture-import") {}
-
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        BRELLOW_REQUIRE_GUI();
-        if (!OutsideJudge::Has("PIL"))
-            GTEST_SKIP() << "PIL is missing";
-    }
-
-    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
-
-    std::unique_ptr<ChildProcess> StartOnDevice(const PrivateDisplay& display)
-    {
-        if (Hardware())
-            return Start(display, {}, HardwareEnvironment());
-        return Start(display, {"-software"});
-    }
-
-    // The home's data folder becomes a folder of its own that links every bundled folder but the pictures', whose
-    // files are linked one by one: the wizard's copy lands in this home, never among the bundled data.
-    void OwnPictureFolder()
-    {
-        const fs::path data = root / "home/data";
-        const fs::path bundled = fs::read_symlink(data);
-        fs::remove(data);
-        fs::create_directories(data / "picture");
-        for (const fs::directory_entry& entry : fs::directory_iterator(bundled))
-            if (entry.path().filename() != "picture")
-                fs::create_symlink(entry.path(), data / entry.path().filename());
-        for (const fs::directory_entry& entry : fs::directory_iterator(bundled / "picture"))
-            fs::create_symlink(entry.path(), data / "picture" / entry.path().filename());
-    }
-
-    void ClickAt(const PrivateDisplay& display, QPoint at)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
-        Pause(400);
-    }
-
-    void Drag(const PrivateDisplay& display, QPoint from, QPoint to)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(from.x()), std::to_string(from.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
-        for (int step = 1; step <= 6; ++step) {
-            const QPoint at = from + (to - from) * step / 6;
-            ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-            Pause(60);
-        }
-        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
-        Pause(300);
-    }
-
-    std::string Shot(const PrivateDisplay& display, const std::string& name)
-    {
-        const std::string path = (root / (name + ".png")).string();
-        EXPECT_TRUE(GrabStill(display, 40, 150, 2).save(QString::fromStdString(path)));
-        return path;
-    }
+    PictureImportProgramTest() : WizardProgramFixture("brellow-picture-import") {}
 
     double HouseShare(const std::string& picture, const QRect& r)
     {
@@ -143,63 +73,27 @@ protected:
         std::istringstream(run.output) >> share;
         return share;
     }
-
-    // The frame's close box; the question whether to save the changed landscape is answered No.
-    void CloseWithoutSaving(const PrivateDisplay& display, ChildProcess& child,
-                            const PrivateDisplay::ClientWindow& frame)
-    {
-        ASSERT_TRUE(Xdotool(display, {"windowactivate", std::to_string(frame.id)}));
-        Pause(300);
-        ASSERT_TRUE(Xdotool(display, {"key", "alt+F4"}));
-        if (WaitForWindow(display, "Brellow Tavik").id != 0) {
-            Pause(500);
-            ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-        while (child.Running() && std::chrono::steady_clock::now() < until)
-            Pause(100);
-        EXPECT_FALSE(child.Running()) << testing::PrintToString(Titles(display));
-        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
-    }
-
-    // The view: the frame's client area right of the tool bar and left of the side panel, above the status line.
-    static QRect ViewOf(const QRect& client) { return client.adjusted(60, 110, -300, -60); }
 };
 
 TEST_P(PictureImportProgramTest, TheHousePictureStandsInFrontOfTheCamera)
 {
-    OwnPictureFolder();
+    OwnDataFolder("picture");
     const fs::path house = root / "house front.png";
     const JudgeRun drawn = OutsideJudge::Run(kDrawHouse, {house.string()});
     ASSERT_TRUE(drawn.Ok()) << drawn.errors;
-    fs::create_directories(root / "config/Quillmoor");
-    std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
+    WriteSettings();
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = StartOnDevice(display);
-    ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    ASSERT_TRUE(WaitForActive(display, frame.id));
+    std::unique_ptr<ChildProcess> child;
+    PrivateDisplay::ClientWindow frame;
+    StartOnFrame(display, child, frame);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     const QRect view = ViewOf(frame.rect);
     const QRect middle(view.center() - QPoint(view.width() / 6, view.height() / 6), view.size() / 3);
     const std::string empty = Shot(display, "1-empty");
     // Tools is two menus left of File; its fourth item is the picture import wizard.
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
-    Pause(500);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
-        Pause(200);
-    }
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Down"}));
-        Pause(150);
-    }
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    OpenToolsItem(display, 3);
     const PrivateDisplay::ClientWindow wizard = WaitForWindow(display, "Picture Import Wizard");
     ASSERT_NE(wizard.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);
@@ -220,7 +114,7 @@ TEST_P(PictureImportProgramTest, TheHousePictureStandsInFrontOfTheCamera)
     // The measured line: its right end goes a little further right (the line stays about half the picture).
     const QRect measure = PictureFilePage::PictureRect().translated(origin);
     const QPoint rightEnd(measure.right() + 1 - measure.width() / 4, measure.top() + measure.height() / 2);
-    Drag(display, rightEnd, rightEnd + QPoint(20, 0));
+    Drag(display, rightEnd, rightEnd + QPoint(20, 0), 6);
     const std::string measured = Shot(display, "2-measured");
     ClickAt(display, next);
     ClickAt(display, origin + WizardDlg::ButtonRect(WizardDlg::kFinishId).center());

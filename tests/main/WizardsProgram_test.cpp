@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,11 +21,9 @@
 #include "catalog/wizards/LandscapeWizard.h"
 #include "catalog/wizards/StylePages.h"
 #include "catalog/wizards/WizardDlg.h"
-#include "support/GuiApplication.h"
 #include "support/OutsideJudge.h"
 #include "support/PrivateDisplay.h"
-#include "support/ProgramFixture.h"
-#include "support/WidgetsApplication.h"
+#include "support/WizardProgramFixture.h"
 
 namespace {
 
@@ -62,63 +59,10 @@ const char* const kKindsJudge =
     "rows = max(sum(wood(px[x, y]) for x in range(l, r)) for y in range(t, b))\n"
     "print('%.5f %.5f %d' % (wet / n, roofs / n, max(cols, rows)))\n";
 
-class WizardsProgramTest : public ProgramFixture, public testing::WithParamInterface<const char*>
+class WizardsProgramTest : public WizardProgramFixture
 {
-public:
-    static void SetUpTestSuite() { WidgetsApplication::Start("main_tests"); }
-    static void TearDownTestSuite() { WidgetsApplication::Stop(); }
-
 protected:
-    WizardsProgramTest() : ProgramFixture("brellow", {"xdotool"}, "brellow-wizards") {}
-
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        BRELLOW_REQUIRE_GUI();
-        if (!OutsideJudge::Has("PIL"))
-            GTEST_SKIP() << "PIL is missing";
-    }
-
-    bool Hardware() const { return std::string(GetParam()) == "hardware"; }
-
-    std::unique_ptr<ChildProcess> StartOnDevice(const PrivateDisplay& display)
-    {
-        if (Hardware())
-            return Start(display, {}, HardwareEnvironment());
-        return Start(display, {"-software"});
-    }
-
-    void ClickAt(const PrivateDisplay& display, QPoint at)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
-        Pause(400);
-    }
-
-    // A press at from, the pointer moved to to in steps, and the release.
-    void Drag(const PrivateDisplay& display, QPoint from, QPoint to)
-    {
-        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(from.x()), std::to_string(from.y())}));
-        Pause(250);
-        ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
-        for (int step = 1; step <= 8; ++step) {
-            const QPoint at = from + (to - from) * step / 8;
-            ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
-            Pause(60);
-        }
-        ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
-        Pause(300);
-    }
-
-    std::string Shot(const PrivateDisplay& display, const std::string& name)
-    {
-        const std::string path = (root / (name + ".png")).string();
-        EXPECT_TRUE(GrabStill(display, 40, 150, 2).save(QString::fromStdString(path)));
-        return path;
-    }
+    WizardsProgramTest() : WizardProgramFixture("brellow-wizards") {}
 
     // The water and roof shares and the longest fence run of the rectangle of the picture.
     std::vector<double> Kinds(const std::string& picture, const QRect& r)
@@ -148,27 +92,6 @@ protected:
         std::istringstream(run.output) >> count;
         return count;
     }
-
-    // The frame's close box; the question whether to save the changed landscape is answered No.
-    void CloseWithoutSaving(const PrivateDisplay& display, ChildProcess& child,
-                            const PrivateDisplay::ClientWindow& frame)
-    {
-        ASSERT_TRUE(Xdotool(display, {"windowactivate", std::to_string(frame.id)}));
-        Pause(300);
-        ASSERT_TRUE(Xdotool(display, {"key", "alt+F4"}));
-        if (WaitForWindow(display, "Brellow Tavik").id != 0) {
-            Pause(500);
-            ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-        while (child.Running() && std::chrono::steady_clock::now() < until)
-            Pause(100);
-        EXPECT_FALSE(child.Running()) << testing::PrintToString(Titles(display));
-        EXPECT_EQ(child.ExitCode(), 0) << child.Output();
-    }
-
-    // The view: the frame's client area right of the tool bar and left of the side panel, above the status line.
-    static QRect ViewOf(const QRect& client) { return client.adjusted(60, 110, -300, -60); }
 };
 
 TEST_P(WizardsProgramTest, TheWelcomeMenusWizardBuildsAGardenWithHousePondAndFence)
@@ -200,7 +123,7 @@ TEST_P(WizardsProgramTest, TheWelcomeMenusWizardBuildsAGardenWithHousePondAndFen
     const QRect map = LotPositionsPage::MapRect().translated(origin);
     const QPoint house(map.left() + map.width() / 2, map.top() + 3 * map.height() / 4);
     const std::string before = Shot(display, "1-map");
-    Drag(display, house, house + QPoint(-40, 0));
+    Drag(display, house, house + QPoint(-40, 0), 8);
     const std::string after = Shot(display, "2-dragged");
     // The house's pale yellow is where the icon went and no longer where it was.
     const JudgeRun moved = OutsideJudge::Run("import sys\n"
@@ -244,28 +167,17 @@ TEST_P(WizardsProgramTest, TheWelcomeMenusWizardBuildsAGardenWithHousePondAndFen
 
 TEST_P(WizardsProgramTest, ThePondWizardPutsTheChosenPondInTheMiddleAndCtrlZTakesItAway)
 {
-    fs::create_directories(root / "config/Quillmoor");
-    std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n";
+    WriteSettings();
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
-    auto child = StartOnDevice(display);
-    ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
-    ASSERT_NE(frame.id, 0u);
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *child);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    ASSERT_TRUE(WaitForActive(display, frame.id));
+    std::unique_ptr<ChildProcess> child;
+    PrivateDisplay::ClientWindow frame;
+    StartOnFrame(display, child, frame);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     const std::string empty = Shot(display, "1-empty");
     // Tools is two menus left of File; its first item is the Pond Wizard.
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
-    Pause(500);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
-        Pause(200);
-    }
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+    OpenToolsItem(display, 0);
     const PrivateDisplay::ClientWindow wizard = WaitForWindow(display, "Pond Wizard");
     ASSERT_NE(wizard.id, 0u) << testing::PrintToString(Titles(display));
     Pause(800);

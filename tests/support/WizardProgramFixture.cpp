@@ -1,0 +1,157 @@
+#include "support/WizardProgramFixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/GuiApplication.h"
+#include "support/OutsideJudge.h"
+#include "support/WidgetsApplication.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+void WizardProgramFixture::SetUpTestSuite()
+{
+    WidgetsApplication::Start("main_tests");
+}
+
+void WizardProgramFixture::TearDownTestSuite()
+{
+    WidgetsApplication::Stop();
+}
+
+WizardProgramFixture::WizardProgramFixture(std::string folderStem)
+    : ProgramFixture("brellow", {"xdotool"}, std::move(folderStem))
+{
+}
+
+void WizardProgramFixture::SetUp()
+{
+    ProgramFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    BRELLOW_REQUIRE_GUI();
+    if (!OutsideJudge::Has("PIL"))
+        GTEST_SKIP() << "PIL is missing";
+}
+
+bool WizardProgramFixture::Hardware() const
+{
+    return std::string(GetParam()) == "hardware";
+}
+
+std::unique_ptr<ChildProcess> WizardProgramFixture::StartOnDevice(const PrivateDisplay& display)
+{
+    if (Hardware())
+        return Start(display, {}, HardwareEnvironment());
+    return Start(display, {"-software"});
+}
+
+void WizardProgramFixture::StartOnFrame(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& child,
+                                        PrivateDisplay::ClientWindow& frame)
+{
+    child = StartOnDevice(display);
+    ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
+    frame = WaitForWindow(display, kUntitledFrameTitle);
+    ASSERT_NE(frame.id, 0u);
+    if (Hardware() && !HardwareDeviceMade()) {
+        CloseNormally(display, *child);
+        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    }
+    ASSERT_TRUE(WaitForActive(display, frame.id));
+}
+
+void WizardProgramFixture::WriteSettings(const std::string& extra)
+{
+    fs::create_directories(root / "config/Quillmoor");
+    std::ofstream(root / "config/Quillmoor/Brellow Tavik.ini") << "[Settings]\nShowIntro=0\n" << extra;
+}
+
+void WizardProgramFixture::OwnDataFolder(const fs::path& relative)
+{
+    fs::path home = root / "home/data";
+    fs::path bundled = fs::read_symlink(home);
+    fs::remove(home);
+    for (auto part = relative.begin();; ++part) {
+        fs::create_directories(home);
+        for (const fs::directory_entry& entry : fs::directory_iterator(bundled))
+            if (part == relative.end() || entry.path().filename() != *part)
+                fs::create_symlink(entry.path(), home / entry.path().filename());
+        if (part == relative.end())
+            break;
+        bundled /= *part;
+        home /= *part;
+    }
+}
+
+void WizardProgramFixture::ClickAt(const PrivateDisplay& display, QPoint at)
+{
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
+    Pause(250);
+    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    Pause(400);
+}
+
+void WizardProgramFixture::Drag(const PrivateDisplay& display, QPoint from, QPoint to, int steps)
+{
+    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(from.x()), std::to_string(from.y())}));
+    Pause(250);
+    ASSERT_TRUE(Xdotool(display, {"mousedown", "1"}));
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
+        Pause(60);
+    }
+    ASSERT_TRUE(Xdotool(display, {"mouseup", "1"}));
+    Pause(300);
+}
+
+std::string WizardProgramFixture::Shot(const PrivateDisplay& display, const std::string& name)
+{
+    const std::string path = (root / (name + ".png")).string();
+    EXPECT_TRUE(GrabStill(display, 40, 150, 2).save(QString::fromStdString(path)));
+    return path;
+}
+
+void WizardProgramFixture::OpenToolsItem(const PrivateDisplay& display, int below)
+{
+    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
+    Pause(500);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
+        Pause(200);
+    }
+    for (int i = 0; i < below; ++i) {
+        ASSERT_TRUE(Xdotool(display, {"key", "Down"}));
+        Pause(150);
+    }
+    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+}
+
+void WizardProgramFixture::CloseWithoutSaving(const PrivateDisplay& display, ChildProcess& child,
+                                              const PrivateDisplay::ClientWindow& frame)
+{
+    ASSERT_TRUE(Xdotool(display, {"windowactivate", std::to_string(frame.id)}));
+    Pause(300);
+    ASSERT_TRUE(Xdotool(display, {"key", "alt+F4"}));
+    if (WaitForWindow(display, "Brellow Tavik").id != 0) {
+        Pause(500);
+        ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    while (child.Running() && std::chrono::steady_clock::now() < until)
+        Pause(100);
+    EXPECT_FALSE(child.Running()) << testing::PrintToString(Titles(display));
+    EXPECT_EQ(child.ExitCode(), 0) << child.Output();
+}
