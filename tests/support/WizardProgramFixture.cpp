@@ -1,5 +1,6 @@
 #include "support/WizardProgramFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -142,16 +143,30 @@ void WizardProgramFixture::OpenToolsItem(const PrivateDisplay& display, int belo
 void WizardProgramFixture::CloseWithoutSaving(const PrivateDisplay& display, ChildProcess& child,
                                               const PrivateDisplay::ClientWindow& frame)
 {
-    ASSERT_TRUE(Xdotool(display, {"windowactivate", std::to_string(frame.id)}));
-    Pause(300);
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+F4"}));
-    if (WaitForWindow(display, "Brellow Tavik").id != 0) {
-        Pause(500);
-        ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-    while (child.Running() && std::chrono::steady_clock::now() < until)
+    // The close box's request, as the window manager sends it (keys typed before the frame has the keyboard would
+    // go elsewhere). A request that brings neither the question nor the end within a while is sent again, as a user
+    // clicks the close box again; the question is answered No once it has the keyboard, and again if it is still
+    // there a while after.
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    auto nextClose = Clock::now();
+    auto nextAnswer = Clock::now();
+    while (child.Running() && Clock::now() < until) {
+        const std::vector<std::string> titles = Titles(display);
+        const bool asked = std::find(titles.begin(), titles.end(), "Brellow Tavik") != titles.end();
+        if (asked) {
+            const PrivateDisplay::ClientWindow question = WaitForWindow(display, "Brellow Tavik");
+            if (question.id != 0 && Clock::now() >= nextAnswer && WaitForActive(display, question.id)) {
+                ASSERT_TRUE(Xdotool(display, {"key", "alt+n"}));
+                nextAnswer = Clock::now() + std::chrono::seconds(5);
+            }
+            nextClose = Clock::now() + std::chrono::seconds(10);
+        } else if (Clock::now() >= nextClose) {
+            display.Close(frame.id);
+            nextClose = Clock::now() + std::chrono::seconds(10);
+        }
         Pause(100);
+    }
     EXPECT_FALSE(child.Running()) << testing::PrintToString(Titles(display));
     EXPECT_EQ(child.ExitCode(), 0) << child.Output();
 }
