@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kSide = 113;
 constexpr int kObjects = 4;
 
 struct BenchImport
@@ -39,35 +38,7 @@ struct BenchImport
         scratch = pattern + "/";
         path = scratch + "terrace.3ds";
 
-        File3ds file;
-        file.materials = {{"Stone", 0x808078, true, ""}, {"Moss", 0x406030, true, ""}, {"Soil", 0x604020, true, ""}};
-        for (int o = 0; o < kObjects; ++o) {
-            File3dsObject object;
-            object.name = "Terrace" + std::to_string(o);
-            for (int r = 0; r < kSide; ++r) {
-                for (int c = 0; c < kSide; ++c) {
-                    const float x = static_cast<float>(c);
-                    const float y = static_cast<float>(r) + 120.0f * static_cast<float>(o);
-                    object.vertices.push_back(Vec3(x, y, std::sin(x * 0.21f) * std::cos(y * 0.13f) * 3.0f));
-                    object.uvs.push_back({x / (kSide - 1), y / (kSide - 1)});
-                }
-            }
-            File3dsGroup groups[3] = {{"Stone", {}}, {"Moss", {}}, {"Soil", {}}};
-            for (int r = 0; r + 1 < kSide; ++r) {
-                for (int c = 0; c + 1 < kSide; ++c) {
-                    const auto i = static_cast<uint16_t>(r * kSide + c);
-                    const auto below = static_cast<uint16_t>(i + kSide);
-                    File3dsGroup& group = groups[(r / 16) % 3];
-                    group.faces.push_back(static_cast<uint16_t>(object.faces.size()));
-                    object.faces.push_back({i, static_cast<uint16_t>(i + 1), below});
-                    group.faces.push_back(static_cast<uint16_t>(object.faces.size()));
-                    object.faces.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(below + 1), below});
-                }
-            }
-            object.groups.assign(std::begin(groups), std::end(groups));
-            file.objects.push_back(std::move(object));
-        }
-        const std::vector<uint8_t> bytes = Write3ds(file);
+        const std::vector<uint8_t> bytes = TerraceFile3ds(kObjects);
         fileSize = bytes.size();
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)

@@ -1,6 +1,9 @@
 #include "testkit/Chunk3dsWriter.h"
 
 #include <bit>
+#include <cmath>
+#include <iterator>
+#include <string>
 
 void Chunk3dsWriter::Begin(uint16_t id)
 {
@@ -129,4 +132,37 @@ std::vector<uint8_t> Write3ds(const File3ds& file)
     w.End(); // editor
     w.End(); // main
     return w.bytes;
+}
+
+std::vector<uint8_t> TerraceFile3ds(int objects)
+{
+    File3ds file;
+    file.materials = {{"Stone", 0x808078, true, ""}, {"Moss", 0x406030, true, ""}, {"Soil", 0x604020, true, ""}};
+    for (int o = 0; o < objects; ++o) {
+        File3dsObject object;
+        object.name = "Terrace" + std::to_string(o);
+        for (int r = 0; r < kTerraceSide; ++r) {
+            for (int c = 0; c < kTerraceSide; ++c) {
+                const float x = static_cast<float>(c);
+                const float y = static_cast<float>(r) + 120.0f * static_cast<float>(o);
+                object.vertices.push_back(Vec3(x, y, std::sin(x * 0.21f) * std::cos(y * 0.13f) * 3.0f));
+                object.uvs.push_back({x / (kTerraceSide - 1), y / (kTerraceSide - 1)});
+            }
+        }
+        File3dsGroup groups[3] = {{"Stone", {}}, {"Moss", {}}, {"Soil", {}}};
+        for (int r = 0; r + 1 < kTerraceSide; ++r) {
+            for (int c = 0; c + 1 < kTerraceSide; ++c) {
+                const auto i = static_cast<uint16_t>(r * kTerraceSide + c);
+                const auto below = static_cast<uint16_t>(i + kTerraceSide);
+                File3dsGroup& group = groups[(r / 16) % 3];
+                group.faces.push_back(static_cast<uint16_t>(object.faces.size()));
+                object.faces.push_back({i, static_cast<uint16_t>(i + 1), below});
+                group.faces.push_back(static_cast<uint16_t>(object.faces.size()));
+                object.faces.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(below + 1), below});
+            }
+        }
+        object.groups.assign(std::begin(groups), std::end(groups));
+        file.objects.push_back(std::move(object));
+    }
+    return Write3ds(file);
 }

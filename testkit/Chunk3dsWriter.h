@@ -70,3 +70,8 @@ struct File3ds
 // The file: a main chunk with the editor chunk, the materials, then the
 // objects.
 std::vector<uint8_t> Write3ds(const File3ds& file);
+
+// A terraced field of kTerraceSide x kTerraceSide points an object, that many objects side by side, over three
+// coloured materials in bands: about 25,000 faces an object, a large file for the importer's benchmarks.
+constexpr int kTerraceSide = 113;
+std::vector<uint8_t> TerraceFile3ds(int objects);
