@@ -342,43 +342,70 @@ protected:
         return run.Ok() && koi >= 0 && food >= 0;
     }
 
+    // Starts the program on the landscape, in the walk's default full screen, and waits for its editor with the
+    // pointer over the view (which gives it the keyboard): the editor's picture and the view's place. False when the
+    // program did not come, or when the display has no OpenGL 3.3 for the hardware device (noOpenGl).
+    bool StartEditor(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow, std::string& editor,
+                     QRect& view)
+    {
+        EXPECT_TRUE(display.IsReady()) << display.Why();
+        if (!display.IsReady())
+            return false;
+        std::vector<std::string> arguments{landscape};
+        if (!Hardware())
+            arguments.insert(arguments.begin(), "-software");
+        brellow = Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
+        if (!WaitForLog(*brellow, kFirstFramePresented)) {
+            ADD_FAILURE() << brellow->Output();
+            return false;
+        }
+        PrivateDisplay::ClientWindow frame;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            Pause(100);
+        if (frame.title.find("pond") == std::string::npos) {
+            ADD_FAILURE() << testing::PrintToString(Titles(display));
+            return false;
+        }
+        if (Hardware() && !HardwareDeviceMade()) {
+            CloseNormally(display, *brellow, frame.title);
+            noOpenGl = true;
+            return false;
+        }
+        placed = frame.rect;
+        view = ViewArea(frame.rect);
+        const bool moved =
+            Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}) &&
+            Xdotool(display,
+                    {"mousemove", std::to_string(view.center().x() + 5), std::to_string(view.center().y() + 3)});
+        EXPECT_TRUE(moved);
+        editor = Shot(display, "editor");
+        return moved;
+    }
+
     std::string landscape;
     QRect placed;
+    bool noOpenGl = false;
 };
 
 } // namespace
 
-TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpAndLeavesTheEditorAsItWas)
+// The walk starts from the view's Walkthrough tab and, a second time, from Ctrl+Enter over the view: each fills the
+// screen, and ESC leaves the editor as it was.
+TEST_P(WalkthroughProgramTest, TheTabAndCtrlEnterStartTheWalkAndEscLeavesTheEditorAsItWas)
 {
     PrivateDisplay display(kScreenWidth, kScreenHeight);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    // The walk as the program starts it by default: the device switched to full screen.
-    std::vector<std::string> arguments{landscape};
-    if (!Hardware())
-        arguments.insert(arguments.begin(), "-software");
-    std::unique_ptr<ChildProcess> brellow =
-        Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
-    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
-    PrivateDisplay::ClientWindow frame;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-    while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        Pause(100);
-    ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *brellow, frame.title);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    std::unique_ptr<ChildProcess> brellow;
+    std::string editor;
+    QRect view;
+    if (!StartEditor(display, brellow, editor, view)) {
+        if (noOpenGl)
+            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+        return;
     }
-    placed = frame.rect;
-    const QRect view = ViewArea(frame.rect);
-    // The pointer over the view, which gives it the keyboard.
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
-    ASSERT_TRUE(
-        Xdotool(display, {"mousemove", std::to_string(view.center().x() + 5), std::to_string(view.center().y() + 3)}));
-    const std::string editor = Shot(display, "editor");
-    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
 
-    // 1. The view's Walkthrough tab, at the bottom left of the view past the tool bar.
+    // The view's Walkthrough tab, at the bottom left of the view past the tool bar.
     const QImage tab(QStringLiteral(":/brellow/bitmaps/2053.png"));
     const int tabWidth = tab.isNull() ? 60 : tab.width();
     const int tabHeight = tab.isNull() ? 20 : tab.height();
@@ -394,11 +421,41 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
     ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
     LeaveAndCompare(display, *brellow, 1, editor, view);
 
-    // 2. View > "Liveview Walkthrough...".
+    // Ctrl+Enter over the view (where the frame now is).
+    const QRect viewNow = ViewArea(Frame(display).rect);
+    ASSERT_TRUE(
+        Xdotool(display, {"mousemove", std::to_string(viewNow.center().x()), std::to_string(viewNow.center().y())}));
+    Key(display, "ctrl+Return");
+    const std::string second = AcceptAndWalk(display, *brellow, 2);
+    ASSERT_FALSE(second.empty());
+    ExpectFullScreenWalk(display, second);
+    LeaveAndCompare(display, *brellow, 2, editor, view);
+
+    EXPECT_TRUE(brellow->Running()) << brellow->Output();
+    EXPECT_EQ(CountLog("Fatal error"), 0);
+    CloseNormally(display, *brellow, Frame(display).title);
+}
+
+// The walk started from View > "Liveview Walkthrough...": the Up arrow walks, the pointer turns and tilts the look,
+// F1 shows the help panel, and ESC leaves the editor as it was.
+TEST_P(WalkthroughProgramTest, TheMenusWalkMovesWithTheKeysLooksWithTheMouseAndShowsItsHelp)
+{
+    PrivateDisplay display(kScreenWidth, kScreenHeight);
+    std::unique_ptr<ChildProcess> brellow;
+    std::string editor;
+    QRect view;
+    if (!StartEditor(display, brellow, editor, view)) {
+        if (noOpenGl)
+            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+        return;
+    }
+    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+
+    // View > "Liveview Walkthrough...".
     Key(display, "alt+v");
     Pause(500);
     Key(display, "l");
-    const std::string first = AcceptAndWalk(display, *brellow, 2);
+    const std::string first = AcceptAndWalk(display, *brellow, 1);
     ASSERT_FALSE(first.empty());
     ExpectFullScreenWalk(display, first);
 
@@ -434,17 +491,7 @@ TEST_P(WalkthroughProgramTest, TheWalkFillsTheFrameMovesWithTheKeysShowsItsHelpA
                       QRect(kScreenWidth / 2, kScreenHeight / 2, kScreenWidth / 2 - 4, kScreenHeight / 2 - 4)),
               0.02);
 
-    LeaveAndCompare(display, *brellow, 2, editor, view);
-
-    // 3. Ctrl+Enter over the view (where the frame now is).
-    const QRect viewNow = ViewArea(Frame(display).rect);
-    ASSERT_TRUE(
-        Xdotool(display, {"mousemove", std::to_string(viewNow.center().x()), std::to_string(viewNow.center().y())}));
-    Key(display, "ctrl+Return");
-    const std::string second = AcceptAndWalk(display, *brellow, 3);
-    ASSERT_FALSE(second.empty());
-    ExpectFullScreenWalk(display, second);
-    LeaveAndCompare(display, *brellow, 3, editor, view);
+    LeaveAndCompare(display, *brellow, 1, editor, view);
 
     EXPECT_TRUE(brellow->Running()) << brellow->Output();
     EXPECT_EQ(CountLog("Fatal error"), 0);
