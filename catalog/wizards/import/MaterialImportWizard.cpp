@@ -212,8 +212,9 @@ void MaterialFilePage::ShowFormatError(const std::string& path)
 
 bool MaterialFilePage::ConfirmCancel()
 {
+    // A page outside a wizard has no one to ask: its cancel stands rather than asking for a file again and again.
     WizardDlg* frame = GetOwner();
-    return frame && frame->ConfirmCancel();
+    return !frame || frame->ConfirmCancel();
 }
 
 // ---- Completion

@@ -291,7 +291,8 @@ void PictureFilePage::ShowFormatError(const std::string& path)
 
 bool PictureFilePage::ConfirmCancel()
 {
-    return GetOwner() && GetOwner()->ConfirmCancel();
+    // A page outside a wizard has no one to ask: its cancel stands rather than asking for a file again and again.
+    return !GetOwner() || GetOwner()->ConfirmCancel();
 }
 
 // ---- Typed lengths
