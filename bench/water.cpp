@@ -13,6 +13,8 @@
 // - a jumping jet's whole arc (up to 2,399 steps, a ray each) built again, on the lot alone and among 1,000 placed
 //   models of the bundled set (the arc's own way kept clear, so that it is built in full), for the default jet and for
 //   the longest arc gravity lets a jet make under the height limit. Goal: under 5 ms.
+// - a stream's water built again over six bridges spanning its course, beside the same stream over bare ground: what
+//   the bridges' triangles add to the water's ground probes (counter: triangles tested a build).
 // - one walkthrough frame of a jet's water (the rings moved on, the tube displaced). Goal: under 0.1 ms.
 // - one drag step of a sprinkler head's radius (the fan built again). Goal: within one 60 Hz frame.
 // - 100 sprinkler lines of 50 points draped again after a terrain change. Goal: under 30 ms.
@@ -48,6 +50,7 @@
 #include "core/text/PathUtils.h"
 #include "engine/device/FrameworkEffect.h"
 #include "engine/device/HwDevice.h"
+#include "engine/mesh/Mesh.h"
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
@@ -241,6 +244,50 @@ void BM_StreamWaterAfterTerrainChange(benchmark::State& state)
         lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->Cells.size()) : 0;
 }
 BENCHMARK(BM_StreamWaterAfterTerrainChange)->Unit(benchmark::kMillisecond);
+
+// The lot's stream over bridges of the bundled set, made long and wide so that each spans the stream's course: the
+// water's ground probes meet the bridges' triangles.
+struct StreamOverModelsLot : Lot
+{
+    explicit StreamOverModelsLot(int bridges)
+    {
+        if (!ok)
+            return;
+        for (int i = 0; i < bridges; ++i) {
+            const float x = 520.0f + 420.0f * static_cast<float>(i) / static_cast<float>(std::max(bridges - 1, 1));
+            const float z =
+                x < 700.0f ? 1050.0f + 30.0f * (x - 500.0f) / 200.0f : 1080.0f - 30.0f * (x - 700.0f) / 260.0f;
+            auto* bridge = static_cast<Accessory*>(App::Get().CreateObject(ClassIds::Accessory));
+            bridge->Init("data\\accessory\\bridge1.ism", Vec3(x, 0, z), Vec3(90, 24, 120), Vec3(), 0, false, false);
+            scene->AddObject(bridge);
+            models.push_back(bridge);
+        }
+        scene->CommitChanges(false);
+        Settle();
+    }
+    std::vector<Accessory*> models;
+};
+
+// A stream's water built again over 0 or 6 bridges (the probes that meet a model's box test its triangles).
+void BM_StreamWaterOverModels(benchmark::State& state)
+{
+    StreamOverModelsLot lot(static_cast<int>(state.range(0)));
+    if (!lot.ok) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    const uint32_t tested = Mesh::TrianglesTested;
+    int64_t builds = 0;
+    for (auto _ : state) {
+        lot.stream->Rebuild(Region::kRebuildGround);
+        ++builds;
+    }
+    state.counters["triangles_tested_per_build"] =
+        static_cast<double>(Mesh::TrianglesTested - tested) / static_cast<double>(std::max<int64_t>(builds, 1));
+    state.counters["water_cells"] =
+        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->Cells.size()) : 0;
+}
+BENCHMARK(BM_StreamWaterOverModels)->ArgName("bridges")->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 
 // 0: the water features hidden (the reference); 1: drawn, rippling.
 void BM_WalkthroughFrameWithWater(benchmark::State& state)

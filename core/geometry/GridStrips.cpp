@@ -34,6 +34,7 @@ uint16_t* LockIndices(GfxIndexBuffer* buffer, int count)
     const GfxResult result = buffer ? buffer->Lock(0, static_cast<uint32_t>(count) * 2u, &data, 0) : D3DERR_INVALIDCALL;
     if (result != D3D_OK || !data)
         LogDirectXError(result != D3D_OK ? result : D3DERR_INVALIDCALL);
+    ++buffer->Writes;
     return static_cast<uint16_t*>(data);
 }
 

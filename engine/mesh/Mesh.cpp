@@ -14,6 +14,7 @@
 #include "engine/draw/DrawHost.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/mesh/MeshBuffers.h"
+#include "engine/mesh/MeshRayGrid.h"
 #include "engine/model/Model.h"
 
 namespace {
@@ -51,7 +52,7 @@ Mesh::Mesh(const Mesh& other)
     : VertexBuffer(other.VertexBuffer), IndexBuffer(other.IndexBuffer), Parts(other.Parts),
       SkinWeights(other.SkinWeights), BindPose(other.BindPose), VertexCount(other.VertexCount),
       IndexCount(other.IndexCount), Material(other.Material), SortMode(other.SortMode), Bounds(other.Bounds),
-      sharesBuffers(true)
+      sharesBuffers(true), rayGrid(other.rayGrid)
 {
 }
 
@@ -97,6 +98,7 @@ void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& 
     BindPose.reset();
     Colors.Reset();
     LightmapUVs.Reset();
+    rayGrid.reset();
     sharesBuffers = false;
     VertexCount = std::max(vertexCount, 0);
     IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
@@ -139,6 +141,7 @@ void Mesh::SetIndexBuffer(GfxRef<GfxIndexBuffer> buffer)
 {
     IndexBuffer = std::move(buffer);
     IndexCount = 0;
+    rayGrid.reset();
     if (!IndexBuffer)
         return;
     GfxIndexBufferDesc desc;
@@ -177,6 +180,7 @@ void Mesh::TransformVertices(const Matrix& matrix)
 {
     if (VertexCount <= 0 || sharesBuffers)
         return;
+    rayGrid.reset();
     // Normals turn with the matrix without its translation (not the inverse
     // transpose): the program only transforms by rotations and uniform scales.
     MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
@@ -249,12 +253,13 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
     const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
     const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
 
-    for (uint32_t t = 0; t < indexCount; t += 3) {
+    // Tests one triangle; true when the test is over (the query takes the first hit).
+    const auto test = [&](uint32_t t) {
         const uint16_t i0 = indices[t];
         const uint16_t i1 = indices[t + 1];
         const uint16_t i2 = indices[t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
-            continue;
+            return false;
         const MeshVertex& v0 = vertices[i0];
         const MeshVertex& v1 = vertices[i1];
         const MeshVertex& v2 = vertices[i2];
@@ -262,13 +267,13 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
         Vec2 weights;
         ++TrianglesTested;
         if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
-            continue;
+            return false;
         ++TrianglesHit;
 
         const Vec3 hitPoint = h.TransformCoord(world);
         const float distance = (hitPoint - query.start).Length();
         if (!(distance < query.hitDistance))
-            continue;
+            return false;
         Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
         normal = normal.TransformNormal(world);
         normal.NormalizeVec3();
@@ -280,10 +285,26 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
         if (Model::DebugFlags & kDebugRayHitNormals)
             DrawHost::Get().AddLine(hitPoint, hitPoint + normal * 20.0f, kHitNormalColor);
         if (query.flags & RayQuery::kFirstHit)
-            return;
+            return true;
         // Only nearer triangles can still hit.
         limit = (h - start).Length();
+        return false;
+    };
+
+    if (!rayGrid || !rayGrid->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount))
+        rayGrid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount);
+    // The triangles a ray can meet are those near its line, taken in the order of the buffer: the tests run as
+    // over every triangle, less those that cannot hit.
+    thread_local std::vector<uint32_t> candidates;
+    if (rayGrid && rayGrid->Candidates(start, dir, rayGrid->MarginFor(start), candidates)) {
+        for (const uint32_t t : candidates)
+            if (test(t))
+                return;
+        return;
     }
+    for (uint32_t t = 0; t < indexCount; t += 3)
+        if (test(t))
+            return;
 }
 
 bool Mesh::RectOfPoints(const Matrix& view, const Matrix& projection, const ScreenRect& viewport, const Matrix& world,

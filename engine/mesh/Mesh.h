@@ -15,6 +15,7 @@
 class DataStream;
 class DrawContext;
 class LightmapBuilder;
+class MeshRayGrid;
 class ModelNode;
 struct Matrix;
 struct Plane;
@@ -97,7 +98,9 @@ public:
     void ComputeNormals(bool normalise);
     // Tests the triangles against the query's segment and records a nearer hit
     // (point, normal, distance, water flag, node). A singular world matrix
-    // gives no hit.
+    // gives no hit. The first test after the buffers were written builds a grid
+    // of the triangles, so that a test then tries only those near the ray (in
+    // triangle order: the same hits as trying them all).
     void RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const;
     // Grows rect (when given) by the screen rectangle of the vertices under
     // the world matrix, projected through the context (null: the current
@@ -188,6 +191,8 @@ private:
 
     // Set on copies: the buffers are the source's as well.
     bool sharesBuffers = false;
+    // The ray tests' grid of the triangles, built by the first test after the buffers changed.
+    mutable std::shared_ptr<const MeshRayGrid> rayGrid;
 };
 
 // The plane through a, b and c: normal (c - a) x (a - b), unit length when it

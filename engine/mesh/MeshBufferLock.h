@@ -28,6 +28,8 @@ public:
         result = buffer->Lock(0, 0, &data, flags);
         if (GfxFailed(result))
             LogDirectXError(result);
+        if (!(flags & D3DLOCK_READONLY))
+            ++buffer->Writes;
         size = data ? desc.Size : 0;
     }
     MeshBufferLock(const GfxRef<Buffer>& lockedBuffer, uint32_t flags) : MeshBufferLock(lockedBuffer.Get(), flags) {}

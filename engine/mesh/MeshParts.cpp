@@ -69,6 +69,8 @@ void Mesh::SortByParts()
         return;
     auto parts = std::make_shared<std::vector<MeshPart>>();
     Parts = parts;
+    // The triangles and vertices move.
+    rayGrid.reset();
 
     MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, 0);
     MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, 0);

@@ -96,6 +96,10 @@ public:
     virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual GfxResult Unlock() = 0;
     virtual GfxResult GetDesc(GfxVertexBufferDesc* desc) = 0;
+
+    // Counts the locks that may have written the buffer (the callers that write count theirs): what is built from
+    // its contents, such as a mesh's triangle grid, knows when to build again.
+    uint32_t Writes = 0;
 };
 
 class GfxIndexBuffer : public GfxResource
@@ -104,6 +108,9 @@ public:
     virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual GfxResult Unlock() = 0;
     virtual GfxResult GetDesc(GfxIndexBufferDesc* desc) = 0;
+
+    // As the vertex buffer's.
+    uint32_t Writes = 0;
 };
 
 class GfxVertexDeclaration : public GfxObject

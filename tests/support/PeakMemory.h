@@ -4,6 +4,10 @@
 #include <fstream>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 // The kernel's account of this process's resident memory, for tests and benchmarks that bound what an operation
 // holds at its peak: reset the peak, note the resident size, run the operation, and read the peak.
 
@@ -19,9 +23,13 @@ inline long ResidentKb(const std::string& field)
 }
 
 // Sets the peak back to the present resident size, so the next peak tells what came after; false when the
-// kernel does not allow it.
+// kernel does not allow it. The heap's free pages go back to the kernel first: memory an earlier operation freed
+// but the allocator kept resident would otherwise be reused unseen, and the next peak would read low.
 inline bool ResetPeakResident()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
     if (!file)
         return false;

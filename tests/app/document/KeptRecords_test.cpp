@@ -522,20 +522,26 @@ constexpr long kEighthsPerByte = 8;
 
 // 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them and
 // in records of a line each: the open, and the open of its own save, hold at most twice the file's size at their
-// peak.
+// peak. Records of a class line and a handle (about 37 bytes) each keep a frame of their own (64 bytes), since other
+// records may name them, and a place in the load's table of handles (16 bytes): about 3.3 times the file, held to 4.
 TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
 {
     const struct
     {
         const char* name;
         std::string (*record)(int);
+        long eighthsOfTheFile;
     } forms[] = {
         {"records of a few keys",
          [](int i) {
              return "[Class]=Pergola\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) +
                     "\nIndex=-1\nMagic=0\nPosts=4\nHeight=96.000000\nWidth=120.000000\nColor=4294967295\n";
-         }},
-        {"records of a line", [](int) { return std::string("[Class]=P\n"); }},
+         },
+         16},
+        {"records of a line", [](int) { return std::string("[Class]=P\n"); }, 16},
+        {"records of a handle",
+         [](int i) { return "[Class]=P\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) + "\n"; },
+         32},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -550,6 +556,8 @@ TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
         text = std::string();
         for (const char* round : {"the file", "its save"}) {
             SCOPED_TRACE(round);
+            // What the last open holds goes first, so that the peak is this open's alone.
+            scene->NewDocument();
             ASSERT_TRUE(ResetPeakResident()) << "the peak resident size cannot be reset here";
             const long before = ResidentKb("VmRSS");
             ASSERT_TRUE(scene->Open(folder.Path("kept.qdt")));
@@ -557,7 +565,7 @@ TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
             EXPECT_EQ(scene->GetObjects().CountKeptRecords(), static_cast<size_t>(records));
             std::printf("[ figure   ] opening %s of %ld kB of %s grew the peak resident memory by %ld kB\n", round,
                         fileKb, form.name, grown);
-            EXPECT_LE(grown, fileKb * 2 * kEighthsPerByte / 8);
+            EXPECT_LE(grown, fileKb * form.eighthsOfTheFile * kEighthsPerByte / 64);
             ASSERT_TRUE(scene->WriteFile(folder.Path("kept.qdt")));
         }
     }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math/Vec3.h"
+#include "engine/mesh/MeshVertex.h"
+#include "platform/gfx/Gfx.h"
+
+// A grid of a mesh's triangles by their boxes in the mesh's own space, so that a ray test visits only the triangles
+// filed in the cells the ray passes near instead of every triangle of the mesh. It answers a superset: every
+// triangle that comes within the asked margin of the ray's line, in triangle order, each once; the caller tests them
+// as it would test every triangle, so the hits are the same.
+//
+// It is built from the buffers' contents and remembers which buffers and which of their writes it was built from
+// (it holds the buffers, so neither can be another buffer at the same address): Matches tells when to build again.
+class MeshRayGrid
+{
+public:
+    // Meshes with fewer triangles are tested whole: a grid would not pay for itself.
+    static constexpr uint32_t kMinTriangles = 64;
+
+    // The grid of the indexCount / 3 triangles (indices naming no vertex are left out, as the test passes them
+    // over); null when there are too few triangles, or none with finite corners.
+    static std::shared_ptr<const MeshRayGrid> Build(const GfxRef<GfxVertexBuffer>& vertexBuffer,
+                                                    const GfxRef<GfxIndexBuffer>& indexBuffer,
+                                                    const MeshVertex* vertices, uint32_t vertexCount,
+                                                    const uint16_t* indices, uint32_t indexCount);
+
+    // Built from these buffers as they are now, with these counts.
+    bool Matches(const GfxRef<GfxVertexBuffer>& vertexBuffer, const GfxRef<GfxIndexBuffer>& indexBuffer,
+                 uint32_t vertexCount, uint32_t indexCount) const;
+
+    // The first index (3 x the triangle's number) of every triangle filed in a cell that comes within margin of the
+    // line through start along dir, ascending, once each, into out (cleared first). False when the line or margin
+    // is not a number or infinite: the caller then tests every triangle.
+    bool Candidates(const Vec3& start, const Vec3& dir, float margin, std::vector<uint32_t>& out) const;
+
+    // The margin a ray from start needs: the float ray-triangle test can accept a triangle the exact line misses by
+    // a few units in the last place of the distances involved (the start's distance from the triangles, their size).
+    // A thousand times that is left.
+    float MarginFor(const Vec3& start) const;
+
+    // The cells along each axis and the triangles filed (for the tests).
+    int32_t Cells(int axis) const { return dims[axis]; }
+    size_t FiledCount() const { return cellTriangles.size() + always.size(); }
+
+private:
+    MeshRayGrid() = default;
+
+    // The cell along an axis that holds v: floor of its distance from the low side in cells, kept inside the grid
+    // (a monotone map, so a box's corners give the cells of everything inside it).
+    int32_t CellOf(int axis, double v) const;
+    size_t Index(int32_t x, int32_t y, int32_t z) const
+    {
+        return (size_t(z) * size_t(dims[1]) + size_t(y)) * size_t(dims[0]) + size_t(x);
+    }
+
+    GfxRef<GfxVertexBuffer> vertexBuffer;
+    GfxRef<GfxIndexBuffer> indexBuffer;
+    uint32_t vertexWrites = 0;
+    uint32_t indexWrites = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+
+    double lo[3] = {0, 0, 0};
+    double hi[3] = {0, 0, 0};
+    // The size of a cell along each axis (0 for an axis of one cell over a flat box).
+    double cell[3] = {0, 0, 0};
+    int32_t dims[3] = {1, 1, 1};
+    // Cell c holds cellTriangles[cellStart[c] .. cellStart[c + 1]); cells run x fastest, then y, then z.
+    std::vector<uint32_t> cellStart;
+    std::vector<uint32_t> cellTriangles;
+    // Triangles asked by every ray: corners that are not finite, or a box over very many cells.
+    std::vector<uint32_t> always;
+};

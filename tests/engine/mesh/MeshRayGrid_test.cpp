@@ -1,0 +1,331 @@
+#include "engine/mesh/MeshRayGrid.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/GeometricQueries.h"
+#include "core/geometry/RayQuery.h"
+#include "core/math/Box.h"
+#include "core/math/Matrix.h"
+#include "tests/engine/MeshFixture.h"
+
+namespace {
+
+// What a ray test over every triangle in index order records: the nearest hit (the first of equally near ones), or
+// the first hit when the query takes the first. The triangle is told by its normal: every triangle's is its own.
+struct Expected
+{
+    bool hit = false;
+    Vec3 point;
+    Vec3 normal;
+    float distance = RayQuery::kNoHit;
+};
+
+Expected EveryTriangle(const std::vector<MeshVertex>& vertices, const std::vector<uint16_t>& indices,
+                       const Matrix& world, const Vec3& from, const Vec3& to, uint32_t flags)
+{
+    Expected out;
+    Matrix toMesh = world;
+    if (!toMesh.TryInvert())
+        return out;
+    Box bounds;
+    for (const MeshVertex& v : vertices)
+        bounds.Extend(v.position);
+    const Vec3 start = from.TransformCoord(toMesh);
+    const Vec3 end = to.TransformCoord(toMesh);
+    const Vec3 dir = (end - start).Normalized();
+    float limit = (end - start).Length();
+    if (!IntersectRayBox(bounds, start, dir, limit))
+        return out;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const MeshVertex& v0 = vertices[indices[t]];
+        const MeshVertex& v1 = vertices[indices[t + 1]];
+        const MeshVertex& v2 = vertices[indices[t + 2]];
+        Vec3 h;
+        Vec2 weights;
+        if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
+            continue;
+        const Vec3 point = h.TransformCoord(world);
+        const float distance = (point - from).Length();
+        if (!(distance < out.distance))
+            continue;
+        Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
+        normal = normal.TransformNormal(world);
+        normal.NormalizeVec3();
+        out = {true, point, normal, distance};
+        if (flags & RayQuery::kFirstHit)
+            break;
+        limit = (h - start).Length();
+    }
+    return out;
+}
+
+bool Same(const Vec3& a, const Vec3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Triangles of their own vertices, each with a normal of its own (for telling which one was hit), facing up.
+void AddTriangle(std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices, const Vec3& a, const Vec3& b,
+                 const Vec3& c)
+{
+    const float id = static_cast<float>(indices.size() / 3 + 1);
+    const Vec3 normal = Vec3(std::sin(id), 3.0f + std::cos(id * 1.7f), std::sin(id * 0.3f)).Normalized();
+    for (const Vec3& p : {a, b, c}) {
+        indices.push_back(static_cast<uint16_t>(vertices.size()));
+        vertices.push_back(MeshVertex(p, normal, 0.0f, 0.0f));
+    }
+}
+
+class MeshRayGridTest : public MeshFixture
+{
+protected:
+    struct Shape
+    {
+        std::string name;
+        std::vector<MeshVertex> vertices;
+        std::vector<uint16_t> indices;
+    };
+
+    // Ground of 24 x 24 unit cells with hills, its two triangles a cell facing up (one way and the other, so that
+    // rays from above and below both meet some), and a roof of the same cells four units above.
+    static Shape Terrain()
+    {
+        Shape shape{"terrain", {}, {}};
+        const auto height = [](int x, int z) { return 0.5f * std::sin(x * 0.7f) * std::cos(z * 0.45f); };
+        for (int z = 0; z < 24; ++z)
+            for (int x = 0; x < 24; ++x) {
+                const Vec3 a(float(x), height(x, z), float(z)), b(float(x), height(x, z + 1), float(z + 1));
+                const Vec3 c(float(x + 1), height(x + 1, z), float(z)),
+                    d(float(x + 1), height(x + 1, z + 1), float(z + 1));
+                AddTriangle(shape.vertices, shape.indices, a, b, c);
+                AddTriangle(shape.vertices, shape.indices, c, b, d);
+                const Vec3 up(0, 4, 0);
+                AddTriangle(shape.vertices, shape.indices, a + up, c + up, b + up);
+                AddTriangle(shape.vertices, shape.indices, c + up, d + up, b + up);
+            }
+        return shape;
+    }
+
+    // Triangles strewn over a cube: small ones facing either way, slivers, and a few that span it (filed for every
+    // ray), overlapping each other.
+    static Shape Strewn()
+    {
+        Shape shape{"strewn", {}, {}};
+        std::mt19937 random(62);
+        std::uniform_real_distribution<float> in(-10.0f, 10.0f);
+        std::uniform_real_distribution<float> small(-1.5f, 1.5f);
+        for (int i = 0; i < 1500; ++i) {
+            const Vec3 a(in(random), in(random), in(random));
+            const Vec3 b = a + Vec3(small(random), small(random), small(random));
+            const Vec3 c = i % 7 == 0 ? a + (b - a) * 1.5f + Vec3(0.001f, 0, 0) // a sliver
+                                      : a + Vec3(small(random), small(random), small(random));
+            AddTriangle(shape.vertices, shape.indices, a, b, c);
+        }
+        for (int i = 0; i < 6; ++i)
+            AddTriangle(shape.vertices, shape.indices, Vec3(-10, in(random), -10), Vec3(10, in(random), 10),
+                        Vec3(10, in(random), -10));
+        return shape;
+    }
+
+    // A flat mesh (every corner at y = 2): a grid of one cell in y.
+    static Shape Flat()
+    {
+        Shape shape{"flat", {}, {}};
+        for (int z = 0; z < 10; ++z)
+            for (int x = 0; x < 10; ++x) {
+                const Vec3 a(float(x), 2, float(z)), b(float(x), 2, float(z + 1)), c(float(x + 1), 2, float(z));
+                const Vec3 d(float(x + 1), 2, float(z + 1));
+                AddTriangle(shape.vertices, shape.indices, a, b, c);
+                AddTriangle(shape.vertices, shape.indices, c, b, d);
+            }
+        return shape;
+    }
+
+    struct Ray
+    {
+        const char* name;
+        Vec3 from;
+        Vec3 to;
+    };
+
+    // Rays over the shapes' boxes (about 0..24, -10..10 and 0..10): along cell borders and edges, through corners,
+    // parallel to the grid's axes, starting inside, grazing, missing.
+    static std::vector<Ray> Rays()
+    {
+        std::vector<Ray> rays = {
+            {"down the middle of a cell", {5.5f, 50, 5.5f}, {5.5f, -50, 5.5f}},
+            {"down a cell border", {6, 50, 5.5f}, {6, -50, 5.5f}},
+            {"down a cell corner (a vertex)", {6, 50, 6}, {6, -50, 6}},
+            {"up through a corner", {3, -50, 3}, {3, 50, 3}},
+            {"down the low edge of the box", {0, 50, 0}, {0, -50, 0}},
+            {"down the high edge of the box", {24, 50, 24}, {24, -50, 24}},
+            {"along an edge of the grid, level", {-5, 4, 7}, {30, 4, 7}},
+            {"level along a cell border", {-5, 1, 6}, {30, 1, 6}},
+            {"level and diagonal", {-5, 0.1f, -5}, {30, 0.1f, 30}},
+            {"parallel to the flat mesh, in its plane", {-5, 2, 3.5f}, {30, 2, 3.5f}},
+            {"starting inside, down", {7.25f, 2, 9.75f}, {7.25f, -20, 9.75f}},
+            {"starting inside, slanting", {12, 1, 12}, {-3, -6, 20}},
+            {"starting inside, short", {12.3f, 0.9f, 12.6f}, {12.3f, -0.2f, 12.6f}},
+            {"ending inside", {8.5f, 60, 8.5f}, {8.5f, 1, 8.5f}},
+            {"grazing a hill", {-3, 0.45f, 4.1f}, {30, 0.43f, 4.3f}},
+            {"from far above", {11.1f, 1e5f, 13.2f}, {11.1f, -1e5f, 13.2f}},
+            {"missing beside the box", {40, 50, 40}, {40, -50, 40}},
+            {"missing above the box", {-20, 30, -20}, {60, 30, 60}},
+            {"ending before the box", {5, 50, 5}, {5, 20, 5}},
+            {"of no length", {5, 0, 5}, {5, 0, 5}},
+        };
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> in(-12.0f, 26.0f);
+        std::uniform_real_distribution<float> steep(-0.3f, 0.3f);
+        for (int i = 0; i < 300; ++i) {
+            const Vec3 from(in(random), in(random), in(random));
+            if (i % 3 == 0) // nearly vertical, as the ground probes are
+                rays.push_back({"random, steep", from, from + Vec3(steep(random), -40.0f, steep(random))});
+            else
+                rays.push_back({"random", from, Vec3(in(random), in(random), in(random))});
+        }
+        return rays;
+    }
+};
+
+// A mesh's ray test through its grid records exactly what a test of every triangle records: the same triangle, the
+// same point and distance to the bit, for the nearest hit and for the first, under a world matrix or none.
+TEST_F(MeshRayGridTest, ARayTestThroughTheGridRecordsWhatTestingEveryTriangleRecords)
+{
+    Matrix world;
+    world.TranslateXYZ(3.0f, -2.0f, 1.0f);
+    world.RotateY(0.7f);
+    world.RotateX(0.2f);
+    world.ScaleXYZ(1.5f, 1.5f, 1.5f);
+    const Matrix worlds[] = {Matrix(), world};
+    for (const Shape& shape : {Terrain(), Strewn(), Flat()}) {
+        auto mesh = RawMesh(shape.vertices, shape.indices);
+        const uint32_t triangles = static_cast<uint32_t>(shape.indices.size() / 3);
+        uint32_t tested = 0;
+        uint32_t asked = 0;
+        for (const Matrix& w : worlds)
+            for (const Ray& ray : Rays())
+                for (const uint32_t flags : {0u, RayQuery::kFirstHit}) {
+                    SCOPED_TRACE(shape.name + ", " + ray.name + (flags ? ", first hit" : ", nearest"));
+                    const Expected expected = EveryTriangle(shape.vertices, shape.indices, w, ray.from, ray.to, flags);
+                    RayQuery query(ray.from, ray.to, flags);
+                    const uint32_t before = Mesh::TrianglesTested;
+                    mesh->RayTest(w, query, nullptr);
+                    tested += Mesh::TrianglesTested - before;
+                    ++asked;
+                    ASSERT_EQ(query.HasHit(), expected.hit);
+                    if (!expected.hit)
+                        continue;
+                    EXPECT_EQ(query.hitDistance, expected.distance);
+                    EXPECT_TRUE(Same(query.hitPoint, expected.point));
+                    EXPECT_TRUE(Same(query.hitNormal, expected.normal)) << "another triangle was hit";
+                }
+        // The grid is what answered: far fewer triangles were tried than all of them each time.
+        EXPECT_LT(tested, asked * triangles / 4) << shape.name;
+    }
+}
+
+// Rays near the slabs' borders and at every corner of a cell: where a float answer and the grid's cells could
+// disagree, the grid's margin still lets the hit through.
+TEST_F(MeshRayGridTest, RaysAlongEveryCellBorderAndThroughEveryVertexHitAsEveryTriangleDoes)
+{
+    const Shape shape = Terrain();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    for (int x = 0; x <= 24; ++x)
+        for (int z = 0; z <= 24; z += 3)
+            for (const float nudge : {0.0f, 1e-6f, -1e-6f}) {
+                const Vec3 from(float(x) + nudge, 30, float(z) - nudge);
+                const Vec3 to(float(x) + nudge, -30, float(z) - nudge);
+                const Expected expected = EveryTriangle(shape.vertices, shape.indices, Matrix(), from, to, 0);
+                RayQuery query(from, to, 0);
+                mesh->RayTest(Matrix(), query, nullptr);
+                ASSERT_EQ(query.HasHit(), expected.hit) << x << ", " << z << " + " << nudge;
+                if (expected.hit) {
+                    EXPECT_EQ(query.hitDistance, expected.distance) << x << ", " << z << " + " << nudge;
+                    EXPECT_TRUE(Same(query.hitNormal, expected.normal)) << x << ", " << z << " + " << nudge;
+                }
+            }
+}
+
+// The grid follows the mesh: moved vertices, written vertices, a new index buffer and a copy that shares the
+// buffers of a mesh that changed are tested as they are now, not as the grid was built.
+TEST_F(MeshRayGridTest, TheGridIsBuiltAgainWhenTheMeshChanges)
+{
+    Shape shape = Flat();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    Mesh copy(*mesh);
+    const auto height = [](Mesh& m, float x, float z) {
+        RayQuery query(Vec3(x, 50, z), Vec3(x, -50, z), 0);
+        m.RayTest(Matrix(), query, nullptr);
+        return query.HasHit() ? query.hitPoint.y : -1000.0f;
+    };
+    EXPECT_FLOAT_EQ(height(*mesh, 4.5f, 4.5f), 2.0f);
+    EXPECT_FLOAT_EQ(height(copy, 4.5f, 4.5f), 2.0f);
+
+    Matrix lift;
+    lift.TranslateXYZ(20, 3, 0);
+    mesh->TransformVertices(lift);
+    mesh->ComputeBounds();
+    copy.ComputeBounds();
+    EXPECT_FLOAT_EQ(height(*mesh, 4.5f, 4.5f), -1000.0f);
+    EXPECT_FLOAT_EQ(height(*mesh, 24.5f, 4.5f), 5.0f);
+    EXPECT_FLOAT_EQ(height(copy, 24.5f, 4.5f), 5.0f) << "the copy shares the moved vertices";
+
+    for (MeshVertex& v : shape.vertices)
+        v.position.y = 7.0f;
+    WriteVertices(*mesh, shape.vertices);
+    mesh->ComputeBounds();
+    EXPECT_FLOAT_EQ(height(*mesh, 4.5f, 4.5f), 7.0f);
+
+    // Only the first ten triangles from now on: a row of cells at z 0..1.
+    Mesh fewer(*mesh);
+    fewer.IndexCount = 30;
+    EXPECT_FLOAT_EQ(height(fewer, 4.5f, 0.5f), 7.0f);
+    EXPECT_FLOAT_EQ(height(fewer, 4.5f, 4.5f), -1000.0f);
+    WriteIndices(*mesh, std::vector<uint16_t>(shape.indices.rbegin(), shape.indices.rend()));
+    // Reversed triangles face down: a ray from above meets none of them now.
+    EXPECT_FLOAT_EQ(height(*mesh, 4.5f, 4.5f), -1000.0f);
+}
+
+// A grid answers every triangle that the ray's line comes near, in order, each once; a line that is not a number
+// asks for every triangle instead; a ray far off asks only those filed for every ray.
+TEST_F(MeshRayGridTest, CandidatesAreOrderedOnceEachAndALineThatIsNotANumberAsksForAll)
+{
+    const Shape shape = Strewn();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    MeshBufferLock<GfxVertexBuffer> vertices(mesh->VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indices(mesh->IndexBuffer, D3DLOCK_READONLY);
+    const auto grid = MeshRayGrid::Build(mesh->VertexBuffer, mesh->IndexBuffer, vertices.As<MeshVertex>(),
+                                         vertices.CountOf<MeshVertex>(), indices.As<uint16_t>(),
+                                         static_cast<uint32_t>(shape.indices.size()));
+    ASSERT_TRUE(grid);
+    EXPECT_GT(grid->Cells(0) * grid->Cells(1) * grid->Cells(2), 100);
+    std::vector<uint32_t> out;
+    ASSERT_TRUE(grid->Candidates(Vec3(0, 20, 0), Vec3(0, -1, 0), 0.01f, out));
+    EXPECT_FALSE(out.empty());
+    EXPECT_LT(out.size(), shape.indices.size() / 3 / 4);
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i] % 3, 0u);
+        if (i > 0)
+            EXPECT_LT(out[i - 1], out[i]);
+    }
+    const size_t spanning = out.size();
+    ASSERT_TRUE(grid->Candidates(Vec3(100, 100, 100), Vec3(0, 1, 0), 0.01f, out));
+    EXPECT_EQ(out.size(), 6u) << "the six that span the cube";
+    EXPECT_LE(out.size(), spanning);
+    EXPECT_FALSE(grid->Candidates(Vec3(NAN, 0, 0), Vec3(0, -1, 0), 0.01f, out));
+    EXPECT_FALSE(grid->Candidates(Vec3(0, 0, 0), Vec3(0, -1, 0), INFINITY, out));
+
+    // Too few triangles for a grid.
+    EXPECT_FALSE(MeshRayGrid::Build(mesh->VertexBuffer, mesh->IndexBuffer, vertices.As<MeshVertex>(),
+                                    vertices.CountOf<MeshVertex>(), indices.As<uint16_t>(),
+                                    3 * (MeshRayGrid::kMinTriangles - 1)));
+}
+
+} // namespace
