@@ -118,8 +118,9 @@ struct ProfileScratch
     // Where each cell's count of crossings changes, for rows crossed many times: w + 1 flags a row, by the row's
     // place among those rows.
     std::vector<uint8_t> flips;
-    // Per row: how many edges cross it, and its place among the rows crossed many times (or none).
-    std::vector<uint32_t> rowCrossings;
+    // Per row: the edges whose crossings start and end there, and its place among the rows crossed many times (or
+    // none).
+    std::vector<int32_t> rowCrossings;
     std::vector<int32_t> manyRow;
     NearestPointField field;
 };
@@ -545,8 +546,9 @@ void Region::BuildTerrainDeltas()
     for (int j = 0; j < h; ++j)
         crossings[static_cast<size_t>(j)].clear();
     const int n = outline.Size();
-    // Every crossing of an edge with a row of cell centres, edge by edge: the row and where along it.
-    const auto eachCrossing = [&](auto&& take) {
+    const auto rowZ = [&rect, cell](int j) { return static_cast<float>(rect.top + j) * cell; };
+    // Every edge that may cross rows: its ends, its lowest and highest z and the rows between them, give or take one.
+    const auto eachEdge = [&](auto&& take) {
         for (int k = 0; k < n; ++k) {
             const Vec3& p = outline[k];
             const Vec3& q = outline[(k + 1) % n];
@@ -555,12 +557,18 @@ void Region::BuildTerrainDeltas()
             const float zlo = std::min(p.z, q.z), zhi = std::max(p.z, q.z);
             const int first = std::max(0, SaturateToInt32(std::floor(zlo / cell)) - rect.top);
             const int last = std::min(h - 1, SaturateToInt32(std::ceil(zhi / cell)) - rect.top);
+            take(p, q, zlo, zhi, first, last);
+        }
+    };
+    // Every crossing of an edge with a row of cell centres, edge by edge: the row and where along it.
+    const auto eachCrossing = [&](auto&& take) {
+        eachEdge([&](const Vec3& p, const Vec3& q, float zlo, float zhi, int first, int last) {
             for (int j = first; j <= last; ++j) {
-                const float zj = static_cast<float>(rect.top + j) * cell;
+                const float zj = rowZ(j);
                 if (zlo <= zj && zj < zhi)
                     take(j, [&] { return p.x + (zj - p.z) * (q.x - p.x) / (q.z - p.z); });
             }
-        }
+        });
     };
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint8_t>& inside = scratch.inside;
@@ -585,13 +593,26 @@ void Region::BuildTerrainDeltas()
     std::vector<int32_t>& manyRow = scratch.manyRow;
     manyRow.assign(static_cast<size_t>(h), -1);
     if (n >= static_cast<int>(kManyCrossings) && cell > 0.0f && std::isfinite(cell)) {
-        std::vector<uint32_t>& rowCrossings = scratch.rowCrossings;
-        rowCrossings.assign(static_cast<size_t>(h), 0);
-        eachCrossing([&](int j, auto&&) { ++rowCrossings[static_cast<size_t>(j)]; });
+        // The rows' heights climb with j, so the rows an edge crosses are one run: counted at its two ends.
+        std::vector<int32_t>& rowCrossings = scratch.rowCrossings;
+        rowCrossings.assign(static_cast<size_t>(h) + 1, 0);
+        eachEdge([&](const Vec3&, const Vec3&, float zlo, float zhi, int lo, int hi) {
+            while (lo <= hi && !(zlo <= rowZ(lo)))
+                ++lo;
+            while (hi >= lo && !(rowZ(hi) < zhi))
+                --hi;
+            if (lo <= hi) {
+                ++rowCrossings[static_cast<size_t>(lo)];
+                --rowCrossings[static_cast<size_t>(hi) + 1];
+            }
+        });
         int32_t many = 0;
-        for (int j = 0; j < h; ++j)
-            if (rowCrossings[static_cast<size_t>(j)] >= kManyCrossings)
+        int64_t crossed = 0;
+        for (int j = 0; j < h; ++j) {
+            crossed += rowCrossings[static_cast<size_t>(j)];
+            if (crossed >= static_cast<int64_t>(kManyCrossings))
                 manyRow[static_cast<size_t>(j)] = many++;
+        }
         flips.assign(static_cast<size_t>(many) * (static_cast<size_t>(w) + 1), 0);
     }
     // A crossing that is not a number sends its row back to a sorted list of every crossing.
