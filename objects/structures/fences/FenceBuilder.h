@@ -47,7 +47,7 @@ public:
     // A fence's model holds at most this many vertices of posts, caps, rails and boards: the spans that would pass it
     // are not built (the fence ends there, with its end post), so an outline that runs to and fro over the lot
     // thousands of times, or hair-thin boards, cost a bounded build. A fence round the whole lot in the default style
-    // takes about a tenth of it.
+    // takes about a sixth of it (some 80,000).
     static constexpr int64_t kMaxVertices = int64_t{1} << 19;
 
     // The style values of one build.
