@@ -11,6 +11,19 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 
+namespace {
+
+// Makes room for more elements, at least doubling the room when it must grow.
+template <typename List>
+void GrowFor(List& list, size_t more)
+{
+    const size_t wanted = list.size() + more;
+    if (wanted > list.capacity())
+        list.reserve(std::max(wanted, 2 * list.capacity()));
+}
+
+} // namespace
+
 MeshBuilder::MeshBuilder(bool weld) : Weld(weld ? 1 : 0) {}
 
 MeshBuilder::~MeshBuilder() = default;
@@ -123,10 +136,12 @@ void MeshBuilder::AddMesh(const Mesh& mesh, const Matrix* matrix)
 
     if (!Weld) {
         const uint16_t base = static_cast<uint16_t>(Vertices.size());
-        Vertices.reserve(Vertices.size() + vertexCount);
+        // Room grows by doubling: a builder fed thousands of small meshes (rocks, boards) would otherwise move its
+        // whole list once a mesh.
+        GrowFor(Vertices, vertexCount);
         for (uint32_t i = 0; i < vertexCount; ++i)
             Vertices.push_back(transformed(vertices[i]));
-        Indices.reserve(Indices.size() + indexCount);
+        GrowFor(Indices, indexCount);
         for (uint32_t i = 0; i < indexCount; ++i)
             Indices.push_back(static_cast<uint16_t>(indices[i] + base));
         return;

@@ -207,6 +207,10 @@ void Pond::LayRockBorder()
     const int n = shape.GetNumPoints();
     const int samples = shape.GetCurve().samplesPerSegment;
     auto marked = [&](int i) { return static_cast<size_t>(i) < marks.size() && marks[static_cast<size_t>(i)] > 0.0f; };
+    // The runs share one budget of rock vertices, so an outline marked on every other point lays no more than one
+    // marked all along.
+    int64_t vertices = 0;
+    bool spent = false;
     int i = 0;
     while (i < n) {
         if (!marked(i)) {
@@ -218,10 +222,14 @@ void Pond::LayRockBorder()
         for (; j < n && marked(j); ++j)
             for (int k = 0; k < samples && (j * samples + k) < curve.Size(); ++k)
                 path.PushBack(curve[j * samples + k]);
-        const RockBorder::Layout laid =
-            RockBorder::LayRocks(*rockModel, rockTexture, path, rockSize, rockSmooth, false);
-        rockVolume += laid.volume;
-        rockCount += laid.rocks;
+        if (!spent) {
+            const RockBorder::Layout laid = RockBorder::LayRocks(*rockModel, rockTexture, path, rockSize, rockSmooth,
+                                                                 false, RockBorder::kMaxVertices - vertices);
+            spent = laid.budgetSpent;
+            vertices += laid.vertices;
+            rockVolume += laid.volume;
+            rockCount += laid.rocks;
+        }
         rockLength += PolylineLength(path, false);
         ++rockRuns;
         i = j;

@@ -69,6 +69,7 @@ struct RockPiece
     Matrix matrix;
     float centre = 0.0f;
     float fraction = 0.0f;
+    int64_t vertices = 0;
 };
 
 bool BoxHasVolume(const Box& box)
@@ -137,7 +138,7 @@ private:
 // ---- The layout
 
 RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, const Vec3List& path, float size,
-                                        bool smooth, bool clearFirst)
+                                        bool smooth, bool clearFirst, int64_t vertexBudget)
 {
     Layout out;
     ModelNode* root = target.GetRootNode();
@@ -176,6 +177,7 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
         for (int m = 0; m < node->meshes.GetCount(); ++m) {
             node->meshes[m]->ExtendBounds(piece.matrix, box);
             piece.meshes.push_back(node->meshes[m]);
+            piece.vertices += std::max(node->meshes[m]->VertexCount, 0);
         }
         if (!BoxHasVolume(box))
             continue;
@@ -238,6 +240,10 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
             }
         }
         if (lays) {
+            if (out.vertices + piece.vertices > vertexBudget) {
+                out.budgetSpent = true;
+                break;
+            }
             Matrix m = piece.matrix;
             m.TranslateXYZ(-piece.centre, 0.0f, 0.0f);
             m.ScaleXYZ(s, s, s);
@@ -248,6 +254,7 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
                 flush();
             ++out.rocks;
             out.volume += volumeEach;
+            out.vertices += piece.vertices;
         }
         const size_t next = (i + 1) % count;
         const float step = next == 0 ? (1.0f - piece.fraction + pieces[0].fraction) * cycle

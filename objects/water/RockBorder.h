@@ -42,6 +42,10 @@ public:
     static constexpr int32_t kMeshVertexLimit = 1024;
     // A layout never lays more rocks than this (a tiny size from a file would otherwise fill the memory).
     static constexpr int32_t kMaxRocks = 20000;
+    // Nor rocks of more vertices than this: an outline that runs to and fro over the lot thousands of times is laid
+    // until the budget is spent, so its build stays bounded. A border of the smallest rocks round the whole lot takes
+    // less.
+    static constexpr int64_t kMaxVertices = int64_t{1} << 19;
     static constexpr int kNameStringId = 6066; // "Rock Border"
 
     // What one layout laid.
@@ -50,6 +54,9 @@ public:
         int32_t rocks = 0;
         float volume = 0.0f;
         int32_t meshes = 0;
+        // The vertices of the rocks laid, and whether the budget ended the layout.
+        int64_t vertices = 0;
+        bool budgetSpent = false;
     };
 
     explicit RockBorder(const ObjectHandle& handle);
@@ -64,9 +71,11 @@ public:
     // Repeats the rock pieces of the strip model (the smoother one when smooth) end to end along the path (at least
     // two points), each piece scaled by size / 12 and turned along the chord from the rock before, and adds their
     // meshes, merged, with the rock texture to the target's root (emptied first when clearFirst). The walk ends as
-    // soon as a step would not advance, so a size of 0, below 0 or not a number lays no rock and never loops.
+    // soon as a step would not advance, so a size of 0, below 0 or not a number lays no rock and never loops; it
+    // ends too before a rock would take the vertices laid past the budget (layouts that share one budget pass what
+    // is left of it).
     static Layout LayRocks(Model& target, Texture* rockTexture, const Vec3List& path, float size, bool smooth,
-                           bool clearFirst);
+                           bool clearFirst, int64_t vertexBudget = kMaxVertices);
 
     // The add tool's creation: the points (identity transform), their sharpness, the settings and the texture.
     void Init(const Vec3List& points, const std::vector<float>& sharpness, float size, bool smooth, bool closed,

@@ -229,7 +229,7 @@ void FenceBuilder::AddRails(const Vec3& a, float postHeight, int numRails, const
     }
 }
 
-int FenceBuilder::AddBoards(const Vec3& a, const Vec3& b, float yaw, const Style& style)
+int FenceBuilder::BoardCount(const Vec3& a, const Vec3& b, const Style& style)
 {
     const float bw = style.boardWidth, bs = style.boardSpacing;
     // Without a width and a spacing no board fits (and the count would divide by zero).
@@ -240,7 +240,40 @@ int FenceBuilder::AddBoards(const Vec3& a, const Vec3& b, float yaw, const Style
     const float count = (hl - bs - kPostWidth) / (bw + bs);
     if (!(count >= 1.0f))
         return 0;
-    const int n = static_cast<int>(std::min(count, static_cast<float>(kMaxBoardsPerSpan)));
+    return static_cast<int>(std::min(count, static_cast<float>(kMaxBoardsPerSpan)));
+}
+
+size_t FenceBuilder::SpansWithinBudget(const std::vector<FenceSpan>& spans, const Parts& parts, const Style& style)
+{
+    const auto verticesOf = [](const std::vector<Mesh*>& meshes) {
+        int64_t total = 0;
+        for (const Mesh* mesh : meshes)
+            total += mesh ? std::max(mesh->VertexCount, 0) : 0;
+        return total;
+    };
+    const int64_t post = verticesOf(parts.post) + verticesOf(parts.cap);
+    const int64_t rails = std::clamp(style.numRails, 0, kMaxRails) * verticesOf(parts.rail);
+    const int64_t board = style.railStyle != 1 ? verticesOf(parts.board) : 0;
+    // The end post of an open fence comes on top.
+    int64_t total = post;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        total += post;
+        if (!spans[i].gap)
+            total += rails + (board > 0 ? board * BoardCount(spans[i].start, spans[i].end, style) : 0);
+        if (total > kMaxVertices && i > 0)
+            return i;
+    }
+    return spans.size();
+}
+
+int FenceBuilder::AddBoards(const Vec3& a, const Vec3& b, float yaw, const Style& style)
+{
+    const int n = BoardCount(a, b, style);
+    if (n == 0)
+        return 0;
+    const float bw = style.boardWidth;
+    const Vec3 a0(a.x, 0.0f, a.z), b0(b.x, 0.0f, b.z);
+    const float hl = (b0 - a0).Length();
     Matrix m;
     m.SetTranslationXYZ(3.0f, 0.0f, style.switchSides ? -1.25f : 1.25f);
     m.ScaleXYZ(bw / kBoardModelWidth, (style.boardHeight - style.boardOffset) / kPartSize, 1.0f);
@@ -329,8 +362,11 @@ void FenceBuilder::Build(Model& model, const Parts& partModels, const Vec3List& 
     }
     std::vector<uint8_t> gapFlags;
     CutGateOpenings(points, pointIds, gates, gapFlags);
-    const bool closed = IsClosed(points);
-    const std::vector<FenceSpan> spans = SplitIntoSpans(points, style.postSpacing, style.stepped, closed, gapFlags);
+    std::vector<FenceSpan> spans = SplitIntoSpans(points, style.postSpacing, style.stepped, IsClosed(points), gapFlags);
+    // A fence cut short by the budget ends with a post of its own, as an open one does.
+    const size_t built = SpansWithinBudget(spans, partModels, style);
+    const bool closed = IsClosed(points) && built == spans.size();
+    spans.resize(built);
     if (layout) {
         layout->spans = spans;
         layout->closed = closed;

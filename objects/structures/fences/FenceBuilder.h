@@ -44,6 +44,11 @@ public:
     static constexpr int kMaxRails = 6;
     static constexpr int kMaxSpans = 16384;
     static constexpr int kMaxBoardsPerSpan = 2048;
+    // A fence's model holds at most this many vertices of posts, caps, rails and boards: the spans that would pass it
+    // are not built (the fence ends there, with its end post), so an outline that runs to and fro over the lot
+    // thousands of times, or hair-thin boards, cost a bounded build. A fence round the whole lot in the default style
+    // takes about a sixth of it (some 80,000).
+    static constexpr int64_t kMaxVertices = int64_t{1} << 19;
 
     // The style values of one build.
     struct Style
@@ -115,6 +120,10 @@ public:
     static float GroundAt(const Vec3& point);
     // Whether the points make a closed fence: more than 2 and the last equal to the first within 1e-6.
     static bool IsClosed(const Vec3List& points);
+    // The boards of the style between posts at a and b (their distance in the ground plane counts).
+    static int BoardCount(const Vec3& a, const Vec3& b, const Style& style);
+    // How many of the spans, from the first, the build makes within kMaxVertices (always the first).
+    static size_t SpansWithinBudget(const std::vector<FenceSpan>& spans, const Parts& parts, const Style& style);
 
 private:
     void AddPost(const Vec3& point, float height, float yaw);

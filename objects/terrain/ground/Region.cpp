@@ -115,8 +115,13 @@ struct ProfileScratch
     std::vector<float> distance;
     // The farthest distance each row keeps.
     std::vector<float> rowFarthest;
-    // Where each cell's count of crossings changes, for rows crossed many times.
+    // Where each cell's count of crossings changes, for rows crossed many times: w + 1 flags a row, by the row's
+    // place among those rows.
     std::vector<uint8_t> flips;
+    // Per row: the edges whose crossings start and end there, and its place among the rows crossed many times (or
+    // none).
+    std::vector<int32_t> rowCrossings;
+    std::vector<int32_t> manyRow;
     NearestPointField field;
 };
 
@@ -541,58 +546,121 @@ void Region::BuildTerrainDeltas()
     for (int j = 0; j < h; ++j)
         crossings[static_cast<size_t>(j)].clear();
     const int n = outline.Size();
-    for (int k = 0; k < n; ++k) {
-        const Vec3& p = outline[k];
-        const Vec3& q = outline[(k + 1) % n];
-        if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(q.x) || !std::isfinite(q.z) || p.z == q.z)
-            continue;
-        const float zlo = std::min(p.z, q.z), zhi = std::max(p.z, q.z);
-        const int first = std::max(0, SaturateToInt32(std::floor(zlo / cell)) - rect.top);
-        const int last = std::min(h - 1, SaturateToInt32(std::ceil(zhi / cell)) - rect.top);
-        for (int j = first; j <= last; ++j) {
-            const float zj = static_cast<float>(rect.top + j) * cell;
-            if (zlo <= zj && zj < zhi)
-                crossings[static_cast<size_t>(j)].push_back(p.x + (zj - p.z) * (q.x - p.x) / (q.z - p.z));
+    const auto rowZ = [&rect, cell](int j) { return static_cast<float>(rect.top + j) * cell; };
+    // Every edge that may cross rows: its ends, its lowest and highest z and the rows between them, give or take one.
+    const auto eachEdge = [&](auto&& take) {
+        for (int k = 0; k < n; ++k) {
+            const Vec3& p = outline[k];
+            const Vec3& q = outline[(k + 1) % n];
+            if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(q.x) || !std::isfinite(q.z) || p.z == q.z)
+                continue;
+            const float zlo = std::min(p.z, q.z), zhi = std::max(p.z, q.z);
+            const int first = std::max(0, SaturateToInt32(std::floor(zlo / cell)) - rect.top);
+            const int last = std::min(h - 1, SaturateToInt32(std::ceil(zhi / cell)) - rect.top);
+            take(p, q, zlo, zhi, first, last);
         }
-    }
+    };
+    // Every crossing of an edge with a row of cell centres, edge by edge: the row and where along it.
+    const auto eachCrossing = [&](auto&& take) {
+        eachEdge([&](const Vec3& p, const Vec3& q, float zlo, float zhi, int first, int last) {
+            for (int j = first; j <= last; ++j) {
+                const float zj = rowZ(j);
+                if (zlo <= zj && zj < zhi)
+                    take(j, [&] { return p.x + (zj - p.z) * (q.x - p.x) / (q.z - p.z); });
+            }
+        });
+    };
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint8_t>& inside = scratch.inside;
     inside.assign(cells, 0);
     const auto cellX = [&rect, cell](int i) { return static_cast<float>(rect.left + i) * cell; };
+    // The first cell centre right of a crossing (w when none is): where the count of that crossing starts. The
+    // centres climb with i.
+    const auto cellRightOf = [&](float c) {
+        const double guess = std::floor(static_cast<double>(c) / cell) - rect.left + 1.0;
+        int k = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(w)));
+        while (k > 0 && cellX(k - 1) > c)
+            --k;
+        while (k < w && !(cellX(k) > c))
+            ++k;
+        return k;
+    };
     std::vector<uint8_t>& flips = scratch.flips;
-    for (int j = 0; j < h; ++j) {
-        std::vector<float>& row = crossings[static_cast<size_t>(j)];
-        uint8_t* insideRow = inside.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
-        // A row crossed many times (an outline of many points going to and fro): a cell is inside when an odd number
-        // of crossings lie left of its centre, each crossing found the first centre right of it instead of being
-        // sorted. The centres climb with i, so that centre is where the count of a crossing starts.
-        if (row.size() >= kManyCrossings && cell > 0.0f && std::isfinite(cell) &&
-            std::none_of(row.begin(), row.end(), [](float c) { return std::isnan(c); })) {
-            flips.assign(static_cast<size_t>(w) + 1, 0);
-            for (const float c : row) {
-                const double guess = std::floor(static_cast<double>(c) / cell) - rect.left + 1.0;
-                int k = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(w)));
-                while (k > 0 && cellX(k - 1) > c)
-                    --k;
-                while (k < w && !(cellX(k) > c))
-                    ++k;
-                flips[static_cast<size_t>(k)] ^= 1;
+    // A row crossed many times (an outline of many points going to and fro): a cell is inside when an odd number of
+    // crossings lie left of its centre. Such a row does not keep its crossings: each flips the flag of the first
+    // centre right of it as it is found, so a long outline costs no list of every crossing and no sort. (Fewer
+    // edges than that cannot cross a row so often: short outlines only collect.)
+    std::vector<int32_t>& manyRow = scratch.manyRow;
+    manyRow.assign(static_cast<size_t>(h), -1);
+    if (n >= static_cast<int>(kManyCrossings) && cell > 0.0f && std::isfinite(cell)) {
+        // The rows' heights climb with j, so the rows an edge crosses are one run: counted at its two ends.
+        std::vector<int32_t>& rowCrossings = scratch.rowCrossings;
+        rowCrossings.assign(static_cast<size_t>(h) + 1, 0);
+        eachEdge([&](const Vec3&, const Vec3&, float zlo, float zhi, int lo, int hi) {
+            while (lo <= hi && !(zlo <= rowZ(lo)))
+                ++lo;
+            while (hi >= lo && !(rowZ(hi) < zhi))
+                --hi;
+            if (lo <= hi) {
+                ++rowCrossings[static_cast<size_t>(lo)];
+                --rowCrossings[static_cast<size_t>(hi) + 1];
             }
+        });
+        int32_t many = 0;
+        int64_t crossed = 0;
+        for (int j = 0; j < h; ++j) {
+            crossed += rowCrossings[static_cast<size_t>(j)];
+            if (crossed >= static_cast<int64_t>(kManyCrossings))
+                manyRow[static_cast<size_t>(j)] = many++;
+        }
+        flips.assign(static_cast<size_t>(many) * (static_cast<size_t>(w) + 1), 0);
+    }
+    // A crossing that is not a number sends its row back to a sorted list of every crossing.
+    bool notANumber = false;
+    eachCrossing([&](int j, auto&& at) {
+        const float c = at();
+        const int32_t m = manyRow[static_cast<size_t>(j)];
+        if (m < 0) {
+            crossings[static_cast<size_t>(j)].push_back(c);
+        } else if (std::isnan(c)) {
+            notANumber = true;
+        } else {
+            flips[static_cast<size_t>(m) * (static_cast<size_t>(w) + 1) + static_cast<size_t>(cellRightOf(c))] ^= 1;
+        }
+    });
+    if (notANumber) {
+        std::vector<uint8_t> lost(static_cast<size_t>(h), 0);
+        eachCrossing([&](int j, auto&& at) {
+            if (manyRow[static_cast<size_t>(j)] >= 0 && std::isnan(at()))
+                lost[static_cast<size_t>(j)] = 1;
+        });
+        for (int j = 0; j < h; ++j)
+            if (lost[static_cast<size_t>(j)])
+                manyRow[static_cast<size_t>(j)] = -1;
+        eachCrossing([&](int j, auto&& at) {
+            if (lost[static_cast<size_t>(j)])
+                crossings[static_cast<size_t>(j)].push_back(at());
+        });
+    }
+    for (int j = 0; j < h; ++j) {
+        uint8_t* insideRow = inside.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+        if (const int32_t m = manyRow[static_cast<size_t>(j)]; m >= 0) {
+            const uint8_t* rowFlips = flips.data() + static_cast<size_t>(m) * (static_cast<size_t>(w) + 1);
             uint8_t odd = 0;
             for (int i = 0; i < w; ++i) {
-                odd ^= flips[static_cast<size_t>(i)];
+                odd ^= rowFlips[i];
                 insideRow[i] = odd;
             }
             continue;
         }
+        std::vector<float>& row = crossings[static_cast<size_t>(j)];
         std::sort(row.begin(), row.end());
         size_t passed = 0;
         for (int i = 0; i < w; ++i) {
             const float x = static_cast<float>(rect.left + i) * cell;
             while (passed < row.size() && row[passed] < x)
                 ++passed;
-            inside[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] =
-                static_cast<uint8_t>(passed % 2);
+            insideRow[i] = static_cast<uint8_t>(passed % 2);
         }
     }
     std::vector<float>& distance = scratch.distance;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/SceneQueries.h"
+#include "app/document/properties/PropBlob.h"
 #include "core/geometry/GeometricQueries.h"
 #include "objects/terrain/grading/Slope.h"
 #include "objects/water/WaterOutline.h"
@@ -186,6 +187,32 @@ TEST_F(PondTest, TheRockEdgeFollowsTheMarkedSegments)
     EXPECT_TRUE(pond->IsRockSmooth());
     EXPECT_EQ(pond->GetWater(), water);
     EXPECT_EQ(pond->GetWaterBuilds(), builds);
+}
+
+// An outline of thousands of points jumping about the lot with rocks on every other point: each marked point starts a
+// run of its own, and the runs share one budget of rock vertices, so the pond lays no more than a border marked all
+// along would.
+TEST_F(PondTest, TheRockRunsOfThousandsOfPointsShareOneBudgetOfVertices)
+{
+    constexpr int kPoints = 4096;
+    Vec3List points;
+    for (int i = 0; i < kPoints; ++i) {
+        const uint32_t hash = static_cast<uint32_t>(i + 1) * 2654435761u;
+        points.PushBack(Vec3(100.0f + static_cast<float>(hash & 0xFFFFu) / 65536.0f * 2488.0f, 0.0f,
+                             100.0f + static_cast<float>(hash >> 16) / 65536.0f * 2488.0f));
+    }
+    Pond* pond = AddPond(points, 24.0f, true);
+    std::vector<float> marks(kPoints, 0.0f);
+    for (int i = 0; i < kPoints; i += 2)
+        marks[static_cast<size_t>(i)] = 1.0f;
+    const PropBlob blob(marks.data(), marks.size() * sizeof(float));
+    pond->SetPropertyText(Pond::kPropRockEdge, "", &blob);
+    EXPECT_EQ(pond->GetRockRuns(), kPoints / 2);
+    const size_t vertices = RootPoints(*pond->GetRockModel()).size();
+    EXPECT_LE(vertices, static_cast<size_t>(RockBorder::kMaxVertices));
+    EXPECT_GT(vertices, static_cast<size_t>(RockBorder::kMaxVertices) - 24) << "the runs lay until the budget is spent";
+    EXPECT_FLOAT_EQ(pond->GetRockVolume(), static_cast<float>(pond->GetRockCount()) * 1728.0f);
+    EXPECT_GT(pond->GetRockLength(), 1e6f) << "the length counts every marked run";
 }
 
 TEST_F(PondTest, TheDepthIsLimitedAndDefaultsTo24)

@@ -148,3 +148,33 @@ TEST_F(RockBorderTest, TheRecordSavesAndOpensToTheSameRecord)
     EXPECT_EQ(again->GetLastLayout().rocks, border->GetLastLayout().rocks);
     app.DeleteObject(again);
 }
+
+// A budget of vertices ends the walk before the rock that would pass it and changes nothing before: the rocks laid
+// are the first rocks of the whole layout, and the layout says the budget ended it.
+TEST_F(RockBorderTest, ABudgetOfVerticesEndsTheLayoutAfterTheRocksThatFit)
+{
+    const Vec3List path = Line(2000.0f);
+    RockBorder* whole = AddRockBorder(path, 12.0f, false);
+    RockBorder* cut = AddRockBorder(path, 12.0f, false);
+    const RockBorder::Layout all = RockBorder::LayRocks(*whole->GetModel(), nullptr, path, 12.0f, false, true);
+    EXPECT_FALSE(all.budgetSpent);
+    EXPECT_EQ(all.vertices, static_cast<int64_t>(RootPoints(*whole->GetModel()).size()));
+    ASSERT_EQ(all.rocks, 500);
+    for (const int64_t budget : {int64_t{0}, int64_t{7}, int64_t{1000}, all.vertices - 1, all.vertices}) {
+        SCOPED_TRACE(budget);
+        const RockBorder::Layout laid =
+            RockBorder::LayRocks(*cut->GetModel(), nullptr, path, 12.0f, false, true, budget);
+        const std::vector<Vec3> points = RootPoints(*cut->GetModel());
+        EXPECT_EQ(laid.vertices, static_cast<int64_t>(points.size()));
+        EXPECT_LE(laid.vertices, budget);
+        EXPECT_EQ(laid.budgetSpent, budget < all.vertices);
+        // No rock of the strip has more than 24 vertices: what is left of the budget holds none.
+        if (laid.budgetSpent) {
+            EXPECT_GT(laid.vertices + 24, budget);
+        }
+        const std::vector<Vec3> first = RootPoints(*whole->GetModel());
+        ASSERT_LE(points.size(), first.size());
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), first.begin(),
+                               [](const Vec3& a, const Vec3& b) { return (a - b).Length() <= 1e-4f; }));
+    }
+}

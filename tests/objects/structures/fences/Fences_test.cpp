@@ -17,7 +17,9 @@
 #include "app/document/properties/PropList.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PropertyStream.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
 #include "tests/app/base/AnsweringMessageBoxes.h"
 #include "tests/objects/structures/FencesFixture.h"
 
@@ -41,6 +43,15 @@ protected:
         for (const FenceSpan& span : fence.GetLayout().spans)
             lengths.push_back(GroundLength(span.start, span.end));
         return lengths;
+    }
+    // The vertices of the fence's model.
+    static int64_t ModelVertices(const Fence& fence)
+    {
+        int64_t total = 0;
+        ModelNode* root = fence.GetModel()->GetRootNode();
+        for (int m = 0; root && m < root->meshes.GetCount(); ++m)
+            total += root->meshes[m]->VertexCount;
+        return total;
     }
     static bool HasPostNear(const Fence& fence, const Vec3& at, float within)
     {
@@ -402,4 +413,55 @@ TEST_F(FencesTest, HostileStyleValuesBuildBoundedFences)
     EXPECT_LE(far->GetLayout().spans.size(), 2u);
     Fence* same = MakeFence({{900, 0, 900}, {900, 0, 900}, {900, 0, 900}});
     EXPECT_LE(same->GetLayout().spans.size(), 1u);
+}
+
+// A fence of thousands of points jumping about the lot, and one round the lot with hair-thin boards, build their spans
+// while the parts stay within the budget of vertices and end there with an end post; a fence round the lot in the
+// default style builds every span, closed, as it did.
+TEST_F(FencesTest, LongFencesAndThinBoardsBuildWithinABudgetOfVertices)
+{
+    std::vector<Vec3> scattered;
+    for (int i = 0; i < 4096; ++i) {
+        const uint32_t hash = static_cast<uint32_t>(i + 1) * 2654435761u;
+        scattered.push_back(Vec3(100.0f + static_cast<float>(hash & 0xFFFFu) / 65536.0f * 2488.0f, 0.0f,
+                                 100.0f + static_cast<float>(hash >> 16) / 65536.0f * 2488.0f));
+    }
+    const std::vector<Vec3> round = {{100, 0, 100}, {2588, 0, 100}, {2588, 0, 2588}, {100, 0, 2588}, {100, 0, 100}};
+    const struct
+    {
+        const char* name;
+        const std::vector<Vec3>& points;
+        bool thinBoards;
+        bool cut;
+    } cases[] = {
+        {"scattered", scattered, false, true},
+        {"round the lot, thin boards", round, true, true},
+        {"round the lot", round, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fence* fence = MakeFence(c.points);
+        if (c.thinBoards) {
+            Set(fence, Fence::kPropBoardWidth, "0.001");
+            Set(fence, Fence::kPropBoardSpacing, "0.001");
+        }
+        const FenceBuilder::Layout& layout = fence->GetLayout();
+        const Vec3List points = ListOf(c.points);
+        const size_t every =
+            FenceBuilder::SplitIntoSpans(points, 96.0f, false, FenceBuilder::IsClosed(points), {}).size();
+        const int64_t vertices = ModelVertices(*fence);
+        EXPECT_LE(vertices, FenceBuilder::kMaxVertices);
+        if (c.cut) {
+            EXPECT_LT(layout.spans.size(), every);
+            EXPECT_GT(vertices, FenceBuilder::kMaxVertices / 2) << "the spans are built until the budget is spent";
+            EXPECT_FALSE(layout.closed);
+            EXPECT_EQ(layout.posts.size(), layout.spans.size() + 1) << "the end post stands";
+        } else {
+            EXPECT_EQ(layout.spans.size(), every);
+            EXPECT_TRUE(layout.closed);
+            EXPECT_EQ(layout.posts.size(), layout.spans.size());
+        }
+        scene->DeleteObject(fence, true);
+        Settle();
+    }
 }

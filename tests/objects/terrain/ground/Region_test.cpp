@@ -505,3 +505,61 @@ TEST_F(RegionTest, TheProfileIsTheSameOnAnyNumberOfThreads)
     Region::SetProfileThreads(0);
     EXPECT_GE(compared, 40);
 }
+
+// An outline of hundreds of points jumping about the lot crosses each row of cells a hundred times and more: its
+// raised cells are those an even-odd count of every edge (in double) puts inside, and every inside cell away from the
+// outline's points is raised. Cells within a hair of a crossing are not judged.
+TEST_F(RegionTest, AnOutlineCrossingEachRowManyTimesRaisesTheEvenOddInside)
+{
+    Vec3List outline;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t hash = static_cast<uint32_t>(i + 1) * 2654435761u;
+        outline.PushBack(Vec3(100.0f + static_cast<float>(hash & 0xFFFFu) / 65536.0f * 2488.0f, 0.0f,
+                              100.0f + static_cast<float>(hash >> 16) / 65536.0f * 2488.0f));
+    }
+    Region* region = AddRegion(outline, 20.0f, 30.0f);
+    Settle();
+    const std::vector<int16_t>& raw = region->GetUnsmoothedDeltas();
+    const GridRect rect = region->GetDeltaRect();
+    ASSERT_FALSE(raw.empty());
+    const Vec3List& curve = region->GetOutline();
+    const int n = curve.Size();
+    int manyRows = 0;
+    int judged = 0, raised = 0, wrong = 0, missing = 0;
+    for (int z = rect.top; z < rect.bottom; ++z) {
+        const double cz = 6.0 * z;
+        std::vector<double> crossings;
+        for (int k = 0; k < n; ++k) {
+            const Vec3& p = curve[k];
+            const Vec3& q = curve[(k + 1) % n];
+            if (std::min(p.z, q.z) <= cz && cz < std::max(p.z, q.z))
+                crossings.push_back(p.x + (cz - p.z) * (q.x - p.x) / (static_cast<double>(q.z) - p.z));
+        }
+        manyRows += crossings.size() >= 64 ? 1 : 0;
+        std::sort(crossings.begin(), crossings.end());
+        for (int x = rect.left; x < rect.right; ++x) {
+            const double cx = 6.0 * x;
+            const auto right = std::lower_bound(crossings.begin(), crossings.end(), cx);
+            if ((right != crossings.end() && *right - cx < 0.01) ||
+                (right != crossings.begin() && cx - *(right - 1) < 0.01))
+                continue;
+            const bool inside = (right - crossings.begin()) % 2 == 1;
+            const bool up = Delta(raw, rect, x, z) != 0;
+            ++judged;
+            raised += up ? 1 : 0;
+            wrong += up && !inside ? 1 : 0;
+            // Every third cell each way is searched for its nearest outline point.
+            if (inside && !up && x % 3 == 0 && z % 3 == 0) {
+                float best = std::numeric_limits<float>::infinity();
+                for (const Vec3& p : curve)
+                    best = std::min(best, std::hypot(p.x - static_cast<float>(cx), p.z - static_cast<float>(cz)));
+                missing += best >= 13.0f ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(manyRows, static_cast<int>(rect.Height()) / 2) << "most rows are crossed many times";
+    EXPECT_GT(judged, 100000);
+    EXPECT_GT(raised, 10000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(missing, 0);
+}
