@@ -1481,6 +1481,65 @@ Image32 CoronaWalk(SceneRun& run)
     return strip;
 }
 
+// A soft round drop of the colour, its alpha falling off from the middle to nothing at the edge, 16 x 16.
+Texture* MakeDrop(SceneRun& run, const char* name, uint32_t r, uint32_t g, uint32_t b)
+{
+    return run.MakeTexture(name, 16, 16, 1, D3DFMT_A8R8G8B8, [=](uint32_t, uint32_t x, uint32_t y) {
+        const float dx = static_cast<float>(x) - 7.5f;
+        const float dy = static_cast<float>(y) - 7.5f;
+        const float k = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
+        return Argb(static_cast<uint32_t>(255.0f * k), r, g, b);
+    });
+}
+
+// Overlapping translucent billboards, turned and faded, in runs of two textures; a wall in front of the lower ones.
+// Frame 0 draws them one by one, frame 1 through a batch, frame 2 leaves them out; the frames lie one under the
+// other.
+Image32 BillboardBatchFrames(SceneRun& run)
+{
+    Texture* back = MakeChecker(run, "scene_back", Argb(255, 40, 40, 60), Argb(255, 55, 55, 80));
+    Texture* blue = MakeDrop(run, "scene_drop_blue", 120, 170, 255);
+    Texture* white = MakeDrop(run, "scene_drop_white", 250, 250, 250);
+    Texture* bricks = MakeChecker(run, "scene_wall", Argb(255, 150, 90, 70), Argb(255, 120, 70, 55), 16);
+    const CubeMesh wallBox = MakeBox(Vec3(0.0f, -2.2f, -1.0f), Vec3(3.0f, 1.0f, 0.2f));
+    GfxVertexBuffer* vertices = run.MakeVertexBuffer(
+        wallBox.vertices.data(), static_cast<uint32_t>(wallBox.vertices.size() * sizeof(MeshVertex)));
+    GfxIndexBuffer* indices = run.MakeIndexBuffer(wallBox.indices);
+    Material wallMaterial(Color4(1, 1, 1, 1), bricks, RenderModeModel, 0, 0);
+    const Camera camera = PerspectiveCamera(run, Vec3(0, 1, -10), Vec3(0, 0, 0));
+    Image32 strip(run.width, run.height * 3);
+    BillboardBatch batch;
+    for (uint32_t index = 0; index < 3; ++index) {
+        const Image32 picture = run.Frame(camera.view, camera.projection, [&](DrawContext& context) {
+            DrawBackground(run, context, back);
+            DrawCube(context, wallMaterial, vertices, indices, Matrix());
+            if (index == 2)
+                return;
+            run.device.SetRenderMode(RenderModeSprite3D);
+            if (index == 1)
+                batch.Begin(context);
+            for (int i = 0; i < 60; ++i) {
+                const float t = static_cast<float>(i);
+                const Vec3 at(std::sin(t * 1.7f) * 3.2f, std::cos(t * 0.9f) * 2.6f, std::sin(t * 0.37f) * 1.5f);
+                const float half = 0.4f + 0.05f * static_cast<float>(i % 9);
+                const float alpha = 0.35f + 0.01f * static_cast<float>(i);
+                Texture* texture = (i / 7) % 2 ? white : blue;
+                if (index == 1)
+                    batch.Add(at, texture, half, t * 0.4f, alpha);
+                else
+                    DrawBillboard(context, at, texture, half, t * 0.4f, alpha);
+            }
+            batch.Flush();
+        });
+        if (picture.Width() != run.width || picture.Height() != run.height)
+            continue;
+        for (uint32_t y = 0; y < run.height; ++y)
+            for (uint32_t x = 0; x < run.width; ++x)
+                strip.At(x, index * run.height + y) = picture.At(x, y);
+    }
+    return strip;
+}
+
 } // namespace
 
 // A photograph of a site behind the design, as the scene draws its background picture: a unit quad in the
@@ -1545,6 +1604,12 @@ Image32 BackPictureScene(SceneRun& run)
 const DeviceScene& CoronaWalkScene()
 {
     static const DeviceScene scene = {"corona-walk", 128, 96, CoronaWalk};
+    return scene;
+}
+
+const DeviceScene& BillboardBatchScene()
+{
+    static const DeviceScene scene = {"billboard-batch", 128, 96, BillboardBatchFrames};
     return scene;
 }
 

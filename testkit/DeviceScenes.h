@@ -142,5 +142,10 @@ const DeviceScene& CoronaWalkScene();
 // without it).
 const std::vector<float>& CoronaWalkAlphas();
 
+// Translucent billboards that overlap, turned and faded, in runs of two textures, behind and in front of a wall:
+// drawn one by one (the top frame), then through a BillboardBatch (the frame under it), then left out (the bottom
+// frame). Not among the scenes with goldens: the frames are compared with each other on each device.
+const DeviceScene& BillboardBatchScene();
+
 // The golden picture's file name for a device: "software-textured-mesh.png".
 std::string GoldenFileName(const std::string& device, const DeviceScene& scene);

@@ -314,6 +314,12 @@ public:
     virtual void DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount) = 0;
     virtual void DrawFan(const MeshVertex* vertices, uint32_t count) = 0;
     virtual void DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count) = 0;
+    // A list of triangles (three indices each, a count not a multiple of 3 leaving the rest out) over the caller's
+    // vertices, drawn as one draw in their order, each blended over the ones before it: many small quads of one
+    // texture (a spray's particles) cost one draw instead of one each. A list with an index past the vertices
+    // draws nothing.
+    virtual void DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                      uint32_t indexCount) = 0;
     virtual void DrawFanScreen(const ScreenVertex* vertices, uint32_t count) = 0;
     virtual void DrawLineList(const LineVertex* vertices, uint32_t count) = 0;
     virtual void DrawLineStrip(const LineVertex* vertices, uint32_t count) = 0;

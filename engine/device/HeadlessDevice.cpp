@@ -334,6 +334,17 @@ void HeadlessDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t coun
         calls.back().colorUVVertices.assign(vertices, vertices + count);
 }
 
+void HeadlessDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                          uint32_t indexCount)
+{
+    RecordObjects("DrawTrianglesColorUV", {vertices, indices}, {vertexCount, indexCount});
+    // Without a journal the call was recorded into scratch: there is no last call to add the vertices to.
+    if (vertices && indices && keepJournal) {
+        calls.back().colorUVVertices.assign(vertices, vertices + vertexCount);
+        calls.back().indices.assign(indices, indices + indexCount);
+    }
+}
+
 void HeadlessDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
 {
     RecordObjects("DrawFanScreen", {vertices}, {count});

@@ -24,6 +24,8 @@ struct DeviceCall
     std::vector<LineVertex> lineVertices;
     std::vector<ScreenVertex> screenVertices;
     std::vector<ColorUVVertex> colorUVVertices;
+    // The indices of a triangle-list draw.
+    std::vector<uint16_t> indices;
 };
 
 // The Device of everything that runs without a window or a rasterizer: the programs that build
@@ -112,6 +114,8 @@ public:
     void DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount) override;
     void DrawFan(const MeshVertex* vertices, uint32_t count) override;
     void DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count) override;
+    void DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                              uint32_t indexCount) override;
     void DrawFanScreen(const ScreenVertex* vertices, uint32_t count) override;
     void DrawLineList(const LineVertex* vertices, uint32_t count) override;
     void DrawLineStrip(const LineVertex* vertices, uint32_t count) override;

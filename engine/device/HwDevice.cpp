@@ -881,6 +881,22 @@ void HwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
     DrawInPasses([&] { return D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, FanTriangles(count), vertices, 24); });
 }
 
+void HwDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                    uint32_t indexCount)
+{
+    const uint32_t used = indexCount - indexCount % 3;
+    if (!vertices || !indices || used == 0)
+        return;
+    listed.clear();
+    listed.reserve(used);
+    for (uint32_t i = 0; i < used; ++i) {
+        if (indices[i] >= vertexCount)
+            return;
+        listed.push_back(vertices[indices[i]]);
+    }
+    DrawInPasses([&] { return D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, used / 3, listed.data(), 24); });
+}
+
 void HwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
 {
     DrawInPasses([&] { return D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, FanTriangles(count), vertices, 28); });

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/device/Device.h"
 #include "engine/device/Shader.h"
@@ -71,6 +72,8 @@ public:
     void DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount) override;
     void DrawFan(const MeshVertex* vertices, uint32_t count) override;
     void DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count) override;
+    void DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                              uint32_t indexCount) override;
     void DrawFanScreen(const ScreenVertex* vertices, uint32_t count) override;
     void DrawLineList(const LineVertex* vertices, uint32_t count) override;
     void DrawLineStrip(const LineVertex* vertices, uint32_t count) override;
@@ -139,4 +142,8 @@ private:
     // Lines: always their own begin, pass 0 and end.
     void DrawLines(GfxPrimitiveType type, uint32_t primitives, const LineVertex* vertices);
     Shader* ModeShader();
+
+    // A triangle list's vertices laid out one after another (the graphics layer draws the caller's vertices
+    // without indices); kept from draw to draw.
+    std::vector<ColorUVVertex> listed;
 };

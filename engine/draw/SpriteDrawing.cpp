@@ -48,6 +48,27 @@ void TurnCorner(float& px, float& py, float angle, float c, float s)
     px = rx;
 }
 
+// The corners of a billboard around the centre (in the camera's space), turned by the angle, back in the world,
+// white with the alpha; u and v run over the texture from the top-left corner.
+void BillboardCorners(ColorUVVertex quad[4], const Matrix& toWorld, const Vec3& centre, float halfSize, float angle,
+                      float alpha)
+{
+    const float dx[4] = {-halfSize, halfSize, halfSize, -halfSize};
+    const float dy[4] = {halfSize, halfSize, -halfSize, -halfSize};
+    const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const uint32_t color = Color4(1.0f, 1.0f, 1.0f, alpha).Float4ToColor();
+    for (int i = 0; i < 4; ++i) {
+        float px = dx[i];
+        float py = dy[i];
+        TurnCorner(px, py, angle, c, s);
+        const Vec3 world = Vec3(centre.x + px, centre.y + py, centre.z).TransformCoord(toWorld);
+        quad[i] = ColorUVVertex{world.x, world.y, world.z, color, u[i], v[i]};
+    }
+}
+
 void ScreenQuad(ScreenVertex quad[4], float x, float y, float halfWidth, float halfHeight, uint32_t color, float u1,
                 float v1, float angle)
 {
@@ -120,24 +141,48 @@ void DrawBillboard(DrawContext& context, const Vec3& position, Texture* texture,
     Matrix toWorld;
     if (!InvertCamera(context.view, toWorld))
         return;
-    const Vec3 centre = position.TransformCoord(context.view);
-    const float dx[4] = {-halfSize, halfSize, halfSize, -halfSize};
-    const float dy[4] = {halfSize, halfSize, -halfSize, -halfSize};
-    const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    const uint32_t color = Color4(1.0f, 1.0f, 1.0f, alpha).Float4ToColor();
     ColorUVVertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        float px = dx[i];
-        float py = dy[i];
-        TurnCorner(px, py, angle, c, s);
-        const Vec3 world = Vec3(centre.x + px, centre.y + py, centre.z).TransformCoord(toWorld);
-        quad[i] = ColorUVVertex{world.x, world.y, world.z, color, u[i], v[i]};
-    }
+    BillboardCorners(quad, toWorld, position.TransformCoord(context.view), halfSize, angle, alpha);
     device->SetTexture0(texture);
     device->DrawFanColorUV(quad, 4);
+}
+
+bool BillboardBatch::Begin(const DrawContext& context)
+{
+    vertices.clear();
+    indices.clear();
+    texture = nullptr;
+    view = context.view;
+    ready = InvertCamera(view, toWorld);
+    return ready;
+}
+
+void BillboardBatch::Add(const Vec3& position, Texture* quadTexture, float halfSize, float angle, float alpha)
+{
+    if (!ready || !IsFinite(position))
+        return;
+    if (!vertices.empty() && (quadTexture != texture || vertices.size() + 4 > kMaxVertices))
+        Flush();
+    texture = quadTexture;
+    const auto first = static_cast<uint16_t>(vertices.size());
+    vertices.resize(vertices.size() + 4);
+    BillboardCorners(&vertices[first], toWorld, position.TransformCoord(view), halfSize, angle, alpha);
+    // The fan's two triangles as DrawFanColorUV makes them.
+    const uint16_t quad[6] = {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                              first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)};
+    indices.insert(indices.end(), quad, quad + 6);
+}
+
+void BillboardBatch::Flush()
+{
+    Device* device = CurrentDevice;
+    if (device && !vertices.empty()) {
+        device->SetTexture0(texture);
+        device->DrawTrianglesColorUV(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
+                                     static_cast<uint32_t>(indices.size()));
+    }
+    vertices.clear();
+    indices.clear();
 }
 
 void DrawScreenImage(Texture* texture, const ScreenRect& source, const ScreenRect& destination, int32_t renderMode,

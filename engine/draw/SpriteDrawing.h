@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/math/ScreenRect.h"
+#include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
+#include "engine/device/Device.h"
 
 class DrawContext;
 class Texture;
@@ -25,6 +28,33 @@ void DrawSprite(DrawContext& context, const Vec3& position, Texture* texture, fl
 // about the view axis, white with the alpha. The caller sets the render mode.
 void DrawBillboard(DrawContext& context, const Vec3& position, Texture* texture, float halfSize, float angle,
                    float alpha);
+
+// Billboards as DrawBillboard draws them, gathered so that a run of them with one texture is one draw: the same
+// corners, in the order they were added, so the picture is the one they give drawn one by one. A change of texture
+// (or a full batch) draws what was gathered before the billboard that brings it. The caller sets the render mode
+// and draws the rest with Flush before the mode changes.
+class BillboardBatch
+{
+public:
+    // Takes the context's camera for the billboards to come; false (and nothing is gathered until the next
+    // Begin) when it cannot be inverted.
+    bool Begin(const DrawContext& context);
+    // A billboard of DrawBillboard's arguments; nothing for a position that is not finite.
+    void Add(const Vec3& position, Texture* texture, float halfSize, float angle, float alpha);
+    // Draws what is gathered (one draw) and empties the batch.
+    void Flush();
+
+private:
+    // A draw's indices are 16 bits wide.
+    static constexpr size_t kMaxVertices = 65532;
+
+    Matrix view;
+    Matrix toWorld;
+    bool ready = false;
+    Texture* texture = nullptr;
+    std::vector<ColorUVVertex> vertices;
+    std::vector<uint16_t> indices;
+};
 // Copies the source rectangle of the texture (texels) to the destination rectangle of the screen
 // (pixels).
 void DrawScreenImage(Texture* texture, const ScreenRect& source, const ScreenRect& destination, int32_t renderMode,

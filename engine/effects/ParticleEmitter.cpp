@@ -177,12 +177,14 @@ void ParticleEmitter::DrawParticles(DrawContext& context)
     Device* device = CurrentDevice;
     if (!device || textures.empty())
         return;
+    if (!batch.Begin(context))
+        return;
     device->SetRenderMode(RenderModeSprite3D);
     device->BeginPass(0);
     for (const std::unique_ptr<Particle>& particle : live) {
         const size_t frame = static_cast<size_t>(particle->frame) < textures.size() ? particle->frame : 0;
-        DrawBillboard(context, particle->pos, textures[frame], particle->size * 0.5f, particle->angle,
-                      Alpha * particle->alpha);
+        batch.Add(particle->pos, textures[frame], particle->size * 0.5f, particle->angle, Alpha * particle->alpha);
     }
+    batch.Flush();
     device->EndPass();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/math/Vec3.h"
+#include "engine/draw/SpriteDrawing.h"
 #include "engine/effects/Effect.h"
 #include "engine/effects/Particle.h"
 #include "engine/effects/ParticleRenderItem.h"
@@ -41,7 +42,7 @@ public:
     // direction; the first emission comes up to a second early; the shader and the texture frames load.
     void Init(const PropertyBag& properties, const Vec3& position, const Vec3& direction);
     // Draws every live particle, oldest first, in the sprite render mode in one pass (the render item's
-    // drawing).
+    // drawing): one draw for each run of particles showing the same animation frame.
     void DrawParticles(DrawContext& context);
 
     int GetLiveCount() const { return static_cast<int>(live.size()); }
@@ -74,6 +75,8 @@ public:
 private:
     // Lent to the render list by Draw; taken back out when the emitter goes.
     ParticleRenderItem renderItem{0.0f, this};
+    // Gathers the particles' quads; its memory is kept from frame to frame.
+    BillboardBatch batch;
 
     // A record for the next particle (from the pool, new, or the oldest live one), now at the end of the
     // live list; null when the emitter has no room for any particle.

@@ -625,7 +625,6 @@ void SwDevice::DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount)
 
 void SwDevice::DrawCallerFan(uint32_t count)
 {
-    RasterState& s = TheRasterState;
     uint16_t fan[3 * (kMaxFanVertices - 2)];
     uint32_t used = 0;
     for (uint32_t i = 1; i + 1 < count; ++i) {
@@ -633,9 +632,15 @@ void SwDevice::DrawCallerFan(uint32_t count)
         fan[used++] = static_cast<uint16_t>(i);
         fan[used++] = static_cast<uint16_t>(i + 1);
     }
-    s.indices = {reinterpret_cast<const uint16_t*>(KeptForFrame(fan, sizeof(uint16_t) * used)), used};
+    DrawCallerTriangles(fan, used, count);
+}
+
+void SwDevice::DrawCallerTriangles(const uint16_t* indices, uint32_t indexCount, uint32_t count)
+{
+    RasterState& s = TheRasterState;
+    s.indices = {reinterpret_cast<const uint16_t*>(KeptForFrame(indices, sizeof(uint16_t) * indexCount)), indexCount};
     s.vertexCount = count;
-    s.indexCount = used;
+    s.indexCount = indexCount;
     const bool prepare = !s.inPass;
     if (prepare)
         PrepareTextures();
@@ -661,6 +666,22 @@ void SwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
     ClearRasterSources();
     TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * count), count};
     DrawCallerFan(count);
+}
+
+void SwDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                    uint32_t indexCount)
+{
+    const uint32_t used = indexCount - indexCount % 3;
+    if (!vertices || !indices || vertexCount == 0 || used == 0 || !TheRasterState.colorBits)
+        return;
+    for (uint32_t i = 0; i < used; ++i) {
+        if (indices[i] >= vertexCount)
+            return;
+    }
+    ClearRasterSources();
+    ReserveCache(vertexCount);
+    TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * vertexCount), vertexCount};
+    DrawCallerTriangles(indices, used, vertexCount);
 }
 
 void SwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)

@@ -89,6 +89,8 @@ public:
     void DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount) override;
     void DrawFan(const MeshVertex* vertices, uint32_t count) override;
     void DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count) override;
+    void DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                              uint32_t indexCount) override;
     void DrawFanScreen(const ScreenVertex* vertices, uint32_t count) override;
     void DrawLineList(const LineVertex* vertices, uint32_t count) override;
     void DrawLineStrip(const LineVertex* vertices, uint32_t count) override;
@@ -162,6 +164,8 @@ private:
     void ReserveCache(uint32_t count);
     // A fan of count vertices as a triangle list from the caller's array.
     void DrawCallerFan(uint32_t count);
+    // The triangle list of the indices (kept for the frame here) over count vertices of the caller's array.
+    void DrawCallerTriangles(const uint16_t* indices, uint32_t indexCount, uint32_t count);
     // The triangle pipelines over the device's buffers.
     void DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip);
     // Plain copies between X8R8G8B8 pictures of the same size.

@@ -381,6 +381,9 @@ void Fountain::Draw(DrawContext& context)
         if (SceneHost::Get().IsWalkthroughRunning())
             AnimateWater();
     }
+    // The water mirrors the sky of the moment, not the one it was built under.
+    if (Model* placed = GetModel())
+        TakeSkyPicture(*placed, ObjectHandle(this));
     Accessory::Draw(context);
 }
 

@@ -397,6 +397,9 @@ void JumpingJet::Draw(DrawContext& context)
     const bool boxesOnly = settings && (settings->drawingFlags & Settings::kDrawBoxesOnly) && !IsSelected();
     if (!boxesOnly && !context.IsBoxVisible(GetBounds()))
         return;
+    // The water mirrors the sky of the moment, not the one it was built under.
+    if (Model* placed = GetModel())
+        TakeSkyPicture(*placed, ObjectHandle(this));
     Accessory::Draw(context);
 }
 

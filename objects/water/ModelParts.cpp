@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/base/App.h"
+#include "app/document/Settings.h"
+#include "core/io/Resource.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vec3.h"
@@ -11,6 +13,7 @@
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelNode.h"
+#include "engine/resources/Texture.h"
 
 void DeleteModelPart(Model& model, ModelNode* part, std::unordered_set<const ModelNode*>& gone)
 {
@@ -58,4 +61,29 @@ bool ModelPartCentre(ModelNode& node, const Matrix& parent, const Mesh& mesh, Ve
     if (indices && count >= 3 && indices[0] < points.size() && indices[1] < points.size() && indices[2] < points.size())
         TriangleNormal(normal, points[indices[0]], points[indices[1]], points[indices[2]]);
     return true;
+}
+
+namespace {
+
+void TakeSkyPictureUnder(ModelNode& node, const ObjectHandle& owner, Texture* environment)
+{
+    for (int i = 0; i < node.meshes.GetCount(); ++i) {
+        Mesh* mesh = node.meshes[i];
+        if (mesh && mesh->Material.SetupObject == owner && mesh->Material.Texture != environment)
+            AssignResource(mesh->Material.Texture, environment);
+    }
+    for (int i = 0; i < node.children.GetCount(); ++i)
+        if (node.children[i])
+            TakeSkyPictureUnder(*node.children[i], owner, environment);
+}
+
+} // namespace
+
+void TakeSkyPicture(Model& model, const ObjectHandle& owner)
+{
+    ModelNode* root = model.GetRootNode();
+    if (!root || owner.IsNull())
+        return;
+    const Settings* settings = Settings::Get();
+    TakeSkyPictureUnder(*root, owner, settings ? settings->GetEnvironmentTexture() : nullptr);
 }

@@ -18,3 +18,10 @@ struct Vec3;
 // world: the node's own matrix under parent, the accumulated matrix of its parent. The normal is straight up when the
 // mesh has no readable triangle; false (nothing set) when the mesh's vertices cannot be read or it has none.
 bool ModelPartCentre(ModelNode& node, const Matrix& parent, const Mesh& mesh, Vec3& centre, Vec3& normal);
+
+class ObjectHandle;
+
+// Every mesh of the model that the owner sets up (the water it built into it) takes the sky's environment picture of
+// the moment: a sky chosen after the water was built shows on it at the next draw, and the picture it let go is
+// released.
+void TakeSkyPicture(Model& model, const ObjectHandle& owner);

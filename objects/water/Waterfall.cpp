@@ -286,6 +286,9 @@ void Waterfall::Draw(DrawContext& context)
         if (CurrentDevice)
             CurrentDevice->SetWaterAlpha(1.0f - transparency * 0.01f);
     }
+    // The water mirrors the sky of the moment, not the one it was built under.
+    if (Model* placed = GetModel())
+        TakeSkyPicture(*placed, ObjectHandle(this));
     Accessory::Draw(context);
 }
 

@@ -1,7 +1,9 @@
 #include "engine/effects/ParticleEmitter.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +210,7 @@ TEST_F(ParticleEmitterTest, AParticleDyingNowIsDrawnThisFrameAndRecycledTheNext)
     EXPECT_EQ(RenderList::Get().items.GetCount(), 1);
     device->ClearCalls();
     context.FlushRenderItems();
-    EXPECT_EQ(device->CountOf("DrawFanColorUV"), 1);
+    EXPECT_EQ(device->CountOf("DrawTrianglesColorUV"), 1);
     FrameClock::SetRunningTime(death + 0.001f);
     emitter->Simulate();
     EXPECT_EQ(emitter->GetLiveCount(), 0);
@@ -239,7 +241,7 @@ TEST_F(ParticleEmitterTest, TheEmitterLendsItsOwnRenderItemEveryFrame)
         EXPECT_EQ(list.items[0], first) << frame;
         device->ClearCalls();
         context.FlushRenderItems();
-        EXPECT_EQ(device->CountOf("DrawFanColorUV"), 1) << frame;
+        EXPECT_EQ(device->CountOf("DrawTrianglesColorUV"), 1) << frame;
     }
 
     emitter->Draw(context);
@@ -248,7 +250,7 @@ TEST_F(ParticleEmitterTest, TheEmitterLendsItsOwnRenderItemEveryFrame)
     EXPECT_NE(list.items[0]->IsLent(), list.items[1]->IsLent());
     device->ClearCalls();
     context.FlushRenderItems();
-    EXPECT_EQ(device->CountOf("DrawFanColorUV"), 2);
+    EXPECT_EQ(device->CountOf("DrawTrianglesColorUV"), 2);
 
     emitter->Draw(context);
     ASSERT_EQ(list.items.GetCount(), 1);
@@ -256,7 +258,7 @@ TEST_F(ParticleEmitterTest, TheEmitterLendsItsOwnRenderItemEveryFrame)
     EXPECT_EQ(list.items.GetCount(), 0);
     device->ClearCalls();
     context.FlushRenderItems();
-    EXPECT_EQ(device->CountOf("DrawFanColorUV"), 0);
+    EXPECT_EQ(device->CountOf("DrawTrianglesColorUV"), 0);
 }
 
 // A camera at the origin looking along +z (90 degrees across, square): a spray wholly outside the view queues nothing
@@ -296,7 +298,7 @@ TEST_F(ParticleEmitterTest, ASprayWhollyOutsideTheViewIsNotQueued)
         EXPECT_EQ(RenderList::Get().items.GetCount(), c.drawn ? 1 : 0);
         device->ClearCalls();
         context.FlushRenderItems();
-        EXPECT_EQ(device->CountOf("DrawFanColorUV"), c.drawn ? 1 : 0);
+        EXPECT_EQ(device->CountOf("DrawTrianglesColorUV"), c.drawn ? 1 : 0);
         ObjectTable::Get().DeleteObject(emitter);
     }
 }
@@ -349,6 +351,92 @@ TEST_F(ParticleEmitterTest, NumberedTexturesGiveOneFramePerFileCycledAtTheirRate
         frames.push_back(p.frame);
     }
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 0, 0, 1}));
+}
+
+// The spray is one draw for each run of particles showing the same frame, oldest first: the quads DrawBillboard gives
+// each particle, as a list of the fans' two triangles, after that run's texture. A frame past the pictures shows the
+// first.
+TEST_F(ParticleEmitterTest, EachRunOfParticlesShowingOneFrameIsOneDrawOfTheirBillboards)
+{
+    for (int i = 0; i < 4; ++i)
+        WriteTga("data/effect/drop0" + std::to_string(i) + ".tga", Image32(4, 4, 0xFF000000u | (i * 40)));
+    PropertyBag bag = Spray("9", "100");
+    bag.Add("Texture", "data\\effect\\drop%02d.tga");
+    bag.Add("MinAngleVel", "10");
+    bag.Add("MaxAngleVel", "90");
+    ParticleEmitter* emitter = Make(bag, Vec3(0.0f, 0.0f, 20.0f));
+    ASSERT_EQ(emitter->textures.size(), 4u);
+    FrameClock::SetTimeStep(0.0f);
+    for (int i = 0; i < 9; ++i) {
+        emitter->lastEmitTime = 0.0f;
+        emitter->Simulate();
+    }
+    ASSERT_EQ(emitter->GetLiveCount(), 9);
+    const int frames[9] = {0, 0, 1, 1, 1, 3, 0, 0, 9};
+    for (int i = 0; i < 9; ++i)
+        emitter->GetLive()[static_cast<size_t>(i)]->frame = frames[i];
+    const struct
+    {
+        int first;
+        int count;
+        int texture;
+    } runs[] = {{0, 2, 0}, {2, 3, 1}, {5, 1, 3}, {6, 3, 0}};
+
+    Matrix look;
+    Matrix::SetLookAt(look, Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, 0.0f, 20.0f), Vec3(0.0f, 1.0f, 0.0f));
+    Matrix projection;
+    Matrix::SetPerspective(projection, 90.0f * kDegree, 1.0f, 1.0f, 1000.0f);
+    DrawContext context(ViewMatrix(look), projection, ScreenRect{0, 0, 640, 480});
+    emitter->Draw(context);
+    device->ClearCalls();
+    context.FlushRenderItems();
+    std::vector<DeviceCall> draws;
+    std::vector<const void*> textures;
+    for (const DeviceCall& call : device->Calls()) {
+        EXPECT_NE(call.name, "DrawFanColorUV");
+        if (call.name == "SetTexture0")
+            textures.push_back(call.objects[0]);
+        if (call.name == "DrawTrianglesColorUV") {
+            draws.push_back(call);
+            ASSERT_FALSE(textures.empty());
+        }
+        if (call.name == "DrawTrianglesColorUV" && draws.size() <= std::size(runs))
+            EXPECT_EQ(textures.back(), emitter->textures[static_cast<size_t>(runs[draws.size() - 1].texture)]);
+    }
+    ASSERT_EQ(draws.size(), std::size(runs));
+
+    // What each particle alone gives.
+    std::vector<std::vector<ColorUVVertex>> alone;
+    for (const auto& particle : emitter->GetLive()) {
+        device->ClearCalls();
+        DrawBillboard(context, particle->pos, nullptr, particle->size * 0.5f, particle->angle,
+                      emitter->Alpha * particle->alpha);
+        ASSERT_EQ(device->CountOf("DrawFanColorUV"), 1);
+        alone.push_back(device->CallsNamed("DrawFanColorUV")[0].colorUVVertices);
+    }
+    for (size_t r = 0; r < std::size(runs); ++r) {
+        SCOPED_TRACE(r);
+        const DeviceCall& draw = draws[r];
+        const auto count = static_cast<size_t>(runs[r].count);
+        ASSERT_EQ(draw.ints, (std::vector<int64_t>{static_cast<int64_t>(4 * count), static_cast<int64_t>(6 * count)}));
+        ASSERT_EQ(draw.colorUVVertices.size(), 4 * count);
+        ASSERT_EQ(draw.indices.size(), 6 * count);
+        for (size_t k = 0; k < count; ++k) {
+            const std::vector<ColorUVVertex>& quad = alone[static_cast<size_t>(runs[r].first) + k];
+            ASSERT_EQ(quad.size(), 4u);
+            for (size_t c = 0; c < 4; ++c) {
+                const ColorUVVertex& a = draw.colorUVVertices[4 * k + c];
+                const ColorUVVertex& b = quad[c];
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.color == b.color && a.u == b.u && a.v == b.v)
+                    << "particle " << runs[r].first + static_cast<int>(k) << " corner " << c;
+            }
+            const auto f = static_cast<uint16_t>(4 * k);
+            const std::vector<uint16_t> fan(draw.indices.begin() + static_cast<std::ptrdiff_t>(6 * k),
+                                            draw.indices.begin() + static_cast<std::ptrdiff_t>(6 * k + 6));
+            EXPECT_EQ(fan, (std::vector<uint16_t>{f, static_cast<uint16_t>(f + 1), static_cast<uint16_t>(f + 2), f,
+                                                  static_cast<uint16_t>(f + 2), static_cast<uint16_t>(f + 3)}));
+        }
+    }
 }
 
 TEST_F(ParticleEmitterTest, AMissingPictureLoadsTheDefaultTextureWithItsLogLine)

@@ -18,6 +18,7 @@
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SceneRunHost.h"
+#include "tests/engine/scenes/BillboardBatchChecks.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
 
 namespace {
@@ -348,6 +349,28 @@ TEST_F(HwCoronaWalkTest, ACoronaBehindAWallFadesOut)
     const uint32_t wall = hiddenWithout.At(centreX, centreY);
     EXPECT_GT(Image32::RedOf(wall), Image32::BlueOf(wall) + 30);
     EXPECT_GT(Image32::GreenOf(FrameOf(strip, CoronaWalkHidden1).At(centreX, centreY)), Image32::GreenOf(wall) + 20);
+}
+
+class HwBillboardBatchTest : public HwDeviceSceneTest
+{
+};
+
+// Translucent billboards gathered into one triangle list per run of a texture give the picture they give drawn as
+// fans one by one: the same triangles, blended in the same order, hidden by the same wall.
+TEST_F(HwBillboardBatchTest, ABatchDrawsThePictureOfItsBillboardsDrawnOneByOne)
+{
+    using namespace BillboardBatchChecks;
+    const DeviceScene& scene = BillboardBatchScene();
+    const HwSceneResult result = RenderScene(scene);
+    ASSERT_TRUE(result.deviceMade) << "the hardware device could not be made";
+    for (const std::string& error : result.glErrors)
+        ADD_FAILURE() << error;
+    const Image32& strip = result.picture;
+    ASSERT_EQ(strip.Width(), scene.width);
+    ASSERT_EQ(strip.Height(), scene.height * kFrameCount);
+    const Image32 oneByOne = FrameOf(strip, OneByOne);
+    EXPECT_EQ(Differing(FrameOf(strip, Batched), oneByOne), 0u);
+    EXPECT_GT(Differing(oneByOne, FrameOf(strip, Without)), oneByOne.PixelCount() / 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, HwScenesTest, testing::ValuesIn(DeviceScenes()),

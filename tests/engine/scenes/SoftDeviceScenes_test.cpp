@@ -7,6 +7,7 @@
 #include "testkit/DeviceScenes.h"
 #include "testkit/GoldenImages.h"
 #include "testkit/SoftSceneRunner.h"
+#include "tests/engine/scenes/BillboardBatchChecks.h"
 #include "tests/engine/scenes/CoronaWalkChecks.h"
 #include "support/engine/EngineFixture.h"
 
@@ -100,6 +101,23 @@ TEST_F(SoftCoronaWalkTest, ACoronaBehindAWallFadesOut)
     const uint32_t wall = hiddenWithout.At(scene.width / 2, scene.height / 2);
     EXPECT_LT(Image32::RedOf(open), Image32::BlueOf(open));
     EXPECT_GT(Image32::RedOf(wall), Image32::BlueOf(wall) + 30);
+}
+
+using SoftBillboardBatchTest = EngineFixture;
+
+// Translucent billboards gathered into one draw per run of a texture give the picture they give drawn one by one,
+// byte for byte: the same corners, blended in the same order, hidden by the same wall.
+TEST_F(SoftBillboardBatchTest, ABatchDrawsThePictureOfItsBillboardsDrawnOneByOne)
+{
+    using namespace BillboardBatchChecks;
+    const DeviceScene& scene = BillboardBatchScene();
+    const Image32 strip = RenderSceneOnSoftwareDevice(scene);
+    ASSERT_EQ(strip.Width(), scene.width);
+    ASSERT_EQ(strip.Height(), scene.height * kFrameCount);
+    const Image32 oneByOne = FrameOf(strip, OneByOne);
+    EXPECT_EQ(Differing(FrameOf(strip, Batched), oneByOne), 0u);
+    // The billboards show over a good part of the picture.
+    EXPECT_GT(Differing(oneByOne, FrameOf(strip, Without)), oneByOne.PixelCount() / 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, SoftDeviceScenesTest, testing::ValuesIn(DeviceScenes()),

@@ -169,6 +169,22 @@ TEST_F(FountainTest, TheEditorShowsWholeWaterFromEachNozzleToTheBottomOfTheBox)
     }
 }
 
+// The fountain's water mirrors the sky of the moment: a time of day chosen after the water was built shows on it at
+// the next draw.
+TEST_F(FountainTest, ItsWaterMirrorsTheSkyChosenAfterItWasBuilt)
+{
+    Texture* morning = ChooseSky(1);
+    ASSERT_NE(morning, nullptr);
+    Fountain* fountain = AddFountain(Basin("fx_trump", 30.0f), Vec3(400, 0, 400));
+    Settle();
+    EXPECT_EQ(WaterPictures(*fountain), std::vector<Texture*>{morning});
+    Texture* noon = ChooseSky(2);
+    ASSERT_NE(noon, nullptr);
+    ASSERT_NE(noon, morning);
+    DrawInView(*fountain);
+    EXPECT_EQ(WaterPictures(*fountain), std::vector<Texture*>{noon});
+}
+
 TEST_F(FountainTest, SheetsWaitForTheWalkthroughUnlessANozzleThrowsWater)
 {
     MakeModel("data\\fountain\\lips.ism", {{"bowl", Solid(Vec3(-20, 0, -20), Vec3(20, 20, 20))},

@@ -303,6 +303,23 @@ TEST_F(JumpingJetTest, TheTimingLetsWaterOutAfterTheDelayAndThenOnAndOff)
     EXPECT_FALSE(jet->IsWaterOn());
 }
 
+// The jet's water mirrors the sky of the moment: a time of day chosen after the jet was built shows on its water at
+// the next draw.
+TEST_F(JumpingJetTest, ItsWaterMirrorsTheSkyChosenAfterItWasBuilt)
+{
+    NozzleAt(50.0f);
+    Texture* morning = ChooseSky(1);
+    ASSERT_NE(morning, nullptr);
+    JumpingJet* jet = AddJet(Vec3(1300, 0, 2000), 0.0f, 50.0f);
+    ASSERT_GE(jet->GetArc().Size(), 3);
+    EXPECT_EQ(WaterPictures(*jet), std::vector<Texture*>{morning});
+    Texture* evening = ChooseSky(5);
+    ASSERT_NE(evening, nullptr);
+    ASSERT_NE(evening, morning);
+    DrawInView(*jet);
+    EXPECT_EQ(WaterPictures(*jet), std::vector<Texture*>{evening});
+}
+
 TEST_F(JumpingJetTest, OnlyPicksMeetTheJetAndScalingMovesItWithoutResizing)
 {
     NozzleAt(10.0f);

@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "app/document/Scene.h"
+#include "app/document/Settings.h"
 #include "core/base/LogFile.h"
 #include "core/io/MemoryDataStream.h"
 #include "core/io/PropertyStream.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/effects/EffectList.h"
+#include "engine/render/DrawContext.h"
 #include "engine/render/RenderList.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
@@ -186,6 +188,41 @@ protected:
         for (const MeshVertex& v : VerticesOf(*node.meshes[0]))
             out.push_back(v.position.TransformCoord(world));
         return out;
+    }
+    // Chooses the time of day, whose sky picture (one of its own in the scratch folder) the water should mirror.
+    Texture* ChooseSky(int32_t preset)
+    {
+        Settings* current = Settings::Get();
+        if (!current)
+            return nullptr;
+        const std::string name = current->GetPreset(preset).name;
+        WritePicture("data/envmap/" + name + "_env.jpg", 8 + static_cast<uint32_t>(preset), 8);
+        current->SetTimeOfDay(preset);
+        return current->GetEnvironmentTexture();
+    }
+    // The main textures of the object's water meshes, in the model's order.
+    static std::vector<Texture*> WaterPictures(Accessory& object)
+    {
+        std::vector<Mesh*> meshes;
+        if (object.GetModel() && object.GetModel()->GetRootNode())
+            object.GetModel()->GetRootNode()->CollectMeshes(meshes);
+        std::vector<Texture*> out;
+        for (const Mesh* mesh : meshes)
+            if (mesh->Material.IsWater)
+                out.push_back(mesh->Material.Texture);
+        return out;
+    }
+    // Draws the object as a frame of a camera looking at it from 300 units south and above does.
+    static void DrawInView(Object& object)
+    {
+        const Vec3 at = object.GetBounds().Center();
+        Matrix look;
+        Matrix::SetLookAt(look, at + Vec3(0.0f, 150.0f, -300.0f), at, Vec3(0.0f, 1.0f, 0.0f));
+        Matrix projection;
+        Matrix::SetPerspective(projection, 1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
+        DrawContext context(ViewMatrix(look), projection, ScreenRect{0, 0, 640, 480});
+        object.Draw(context);
+        context.FlushRenderItems();
     }
     int CountEffects(int classId)
     {

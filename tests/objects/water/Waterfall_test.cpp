@@ -180,6 +180,24 @@ TEST_F(WaterfallTest, TheEditorShowsThePlainModelAndTheWalkthroughBuildsEachShee
     EXPECT_EQ(waterfall->GetSheetCount(), 0);
 }
 
+// The sheets mirror the sky of the moment: a time of day chosen in the walkthrough shows on them at the next draw.
+TEST_F(WaterfallTest, ItsSheetsMirrorTheSkyChosenAfterTheyWereBuilt)
+{
+    Texture* morning = ChooseSky(1);
+    ASSERT_NE(morning, nullptr);
+    Waterfall* waterfall = AddWaterfall(Ledge("two"), Vec3(400, 0, 400));
+    Settle();
+    StartWalkthrough({waterfall});
+    ASSERT_EQ(waterfall->GetSheetCount(), 2);
+    EXPECT_EQ(WaterPictures(*waterfall), (std::vector<Texture*>{morning, morning}));
+    Texture* sunset = ChooseSky(4);
+    ASSERT_NE(sunset, nullptr);
+    ASSERT_NE(sunset, morning);
+    DrawInView(*waterfall);
+    EXPECT_EQ(WaterPictures(*waterfall), (std::vector<Texture*>{sunset, sunset}));
+    EndWalkthrough({waterfall});
+}
+
 TEST_F(WaterfallTest, AnIncompleteSheetIsLoggedAndTheOthersAreBuilt)
 {
     const std::string model = Ledge("incomplete", 2);
