@@ -257,6 +257,18 @@ protected:
         } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
+    // Return in a file dialog whose field holds a whole path, again while the dialog stays: the field's completer
+    // may list the file under the typed path at any moment, even late on a busy machine, and a Return that finds
+    // the list open only takes the completion and closes the list; the dialog opens the file at the next one. Once
+    // the dialog has gone, a further Return reaches the view, which does nothing with it.
+    void ReturnUntilGone(const PrivateDisplay& display, const std::string& title)
+    {
+        for (int press = 0; press < 6; ++press) {
+            ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+            if (DialogGoneWithin(display, title, 5000))
+                return;
+        }
+    }
     // The pointer over the view (which takes the keyboard from it), then the keys.
     void KeysOverView(const PrivateDisplay& display, const QRect& view, const std::string& keys)
     {
@@ -340,13 +352,7 @@ TEST_P(LandscapesTest, NewNewOpenOpenAndNewEachShowTheirLandscapeAndTheProgramGo
         ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", typed.parent_path().string() + "/"}));
         // Return once the dialog has taken the path in: the screen holds still with it.
         GrabStill(display, 30, 100, 2);
-        ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-        // The field's completer may have listed the file under the typed path by then: that Return only takes the
-        // completion and closes the list, and the dialog opens the file at the next one. Once the dialog has gone,
-        // a second Return reaches the view, which does nothing with it.
-        if (!DialogGoneWithin(display, "Open", 5000)) {
-            ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-        }
+        ReturnUntilGone(display, "Open");
         ASSERT_TRUE(WaitForNoWindow(display, "Open"));
         ASSERT_TRUE(WaitForLogCount(*brellow, "Opening ", time)) << brellow->Output();
         ASSERT_NE(WaitForFrameTitle(display, false).id, 0u) << testing::PrintToString(Titles(display));
@@ -537,10 +543,7 @@ TEST_P(LandscapesTest, ATreeDesignerGrowsFromItsBranchSliderSavesItsModelAndCtrl
     ASSERT_TRUE(Xdotool(display, {"key", "Home"}));
     ASSERT_TRUE(Xdotool(display, {"type", "--delay", "5", model.parent_path().string() + "/"}));
     GrabStill(display, 30, 100, 2);
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-    if (!DialogGoneWithin(display, "Save As", 5000)) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-    }
+    ReturnUntilGone(display, "Save As");
     ASSERT_TRUE(WaitForNoWindow(display, "Save As"));
     const auto written = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
     while (!std::filesystem::exists(model) && std::chrono::steady_clock::now() < written)
