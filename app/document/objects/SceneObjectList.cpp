@@ -103,9 +103,11 @@ void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>
 
 const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
 {
-    if (!pendingUpdates.empty())
+    // Read at every step of every pass: the usual case, nothing pending, costs no call.
+    if (!pendingUpdates.empty()) {
         ++orderVersion;
-    MergePending(updateList, pendingUpdates);
+        MergePending(updateList, pendingUpdates);
+    }
     return updateList;
 }
 
@@ -351,10 +353,10 @@ void SceneObjectList::UpdateAll()
     const SceneHost& host = SceneHost::Get();
     bool terrainChanged = host.IsTerrainChanged();
     for (size_t i = 0; i < Updates().size(); ++i) {
-        FetchAhead(i, !terrainChanged);
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && !terrainChanged))
             continue;
+        FetchAhead(i, !terrainChanged);
         entry.object->Update();
         terrainChanged = host.IsTerrainChanged();
     }
@@ -371,10 +373,10 @@ void SceneObjectList::UpdateIfDirtyAll()
     cleanPassOrderVersion = orderVersion;
     cleanPassDone = true;
     for (size_t i = 0; i < Updates().size(); ++i) {
-        FetchAhead(i, quietAreClean);
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && quietAreClean))
             continue;
+        FetchAhead(i, quietAreClean);
         entry.object->UpdateIfDirty();
     }
 }
