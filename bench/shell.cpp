@@ -131,7 +131,7 @@ void BM_PresentEmptyFrame(benchmark::State& state, bool hardware)
 class Program
 {
 public:
-    // program: the built `brellow` when empty; landscape: a landscape file's bytes to put in the home as
+    // program: the built `brellow` (or BRELLOW_BENCH_PROGRAM's) when empty; landscape: a landscape file's bytes to put in the home as
     // "garden.qdt" (none when empty).
     explicit Program(const std::vector<std::string>& arguments, const std::string& path = std::string(),
                      const std::vector<uint8_t>& landscape = {})
@@ -160,7 +160,10 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
         env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
         env.push_back("ALSOFT_DRIVERS=null");
-        const std::string program = path.empty() ? std::string(BRELLOW_BINARY_DIR) + "/brellow" : path;
+        // BRELLOW_BENCH_PROGRAM names another build of the program, so that runs of two builds can take turns.
+        const char* other = std::getenv("BRELLOW_BENCH_PROGRAM");
+        const std::string built = other && *other ? other : std::string(BRELLOW_BINARY_DIR) + "/brellow";
+        const std::string program = path.empty() ? built : path;
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -2,6 +2,8 @@
 
 #include "core/base/ClassDescriptor.h"
 
+#include <type_traits>
+
 class ClassRegistry;
 class Control;
 
@@ -134,10 +136,45 @@ struct ClassIds
     static inline int FishFood = 0;
 };
 
+// The class that declares the member a pointer to member names.
+template <class M>
+struct MemberOwner;
+template <class R, class C, class... A>
+struct MemberOwner<R (C::*)(A...)>
+{
+    using type = C;
+};
+template <class R, class C, class... A>
+struct MemberOwner<R (C::*)(A...) const>
+{
+    using type = C;
+};
+template <class M>
+using MemberOwnerOf = typename MemberOwner<M>::type;
+
+// Whether a class whose objects tell the frame passes on which ticks their Update and UpdateIfDirty have work
+// (GetUpdateNeed) tells it again in every class that writes either of them: a class that animates on every tick,
+// below one that works only when the ground changes, would otherwise be left out of the ticks it needs. The class
+// that first answers (UpdateNeedRoot) answers "every tick", which is right for any Update.
+template <class T>
+constexpr bool UpdateNeedFollowsUpdates()
+{
+    if constexpr (requires { typename T::UpdateNeedRoot; }) {
+        using Need = MemberOwnerOf<decltype(&T::GetUpdateNeed)>;
+        if constexpr (std::is_same_v<Need, typename T::UpdateNeedRoot>)
+            return true;
+        else
+            return std::is_base_of_v<MemberOwnerOf<decltype(&T::Update)>, Need> &&
+                   std::is_base_of_v<MemberOwnerOf<decltype(&T::UpdateIfDirty)>, Need>;
+    }
+    return true;
+}
+
 // A new instance of T that takes handle as its own handle.
 template <class T>
 Control* CreateInstance(const ObjectHandle& handle)
 {
+    static_assert(UpdateNeedFollowsUpdates<T>(), "a class that writes Update or UpdateIfDirty answers GetUpdateNeed");
     return new T(handle);
 }
 

@@ -70,6 +70,7 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kEveryTick; }
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     // Picks only: where the ray crosses the fan's plane inside the fan.

@@ -48,6 +48,7 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     // Picks only: within 8 pixels of the drawn curve.

@@ -64,6 +64,7 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kEveryTick; }
     void SetupDraw(DrawContext& context, Material& material) override;
     void Load(PropertyStream& stream) override;
     void OnAddedToScene() override;

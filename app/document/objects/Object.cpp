@@ -249,6 +249,11 @@ void Object::UpdateIfDirty()
     SceneHost::Get().ObjectChanged(*this);
 }
 
+Object::UpdateNeed Object::GetUpdateNeed() const
+{
+    return UpdateNeed::kEveryTick;
+}
+
 uint32_t Object::GetUpdatePriority() const
 {
     return kDefaultUpdatePriority;

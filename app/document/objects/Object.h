@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,6 +156,25 @@ public:
 
     // When the object is dirty: clears the mark and tells the scene the object changed.
     virtual void UpdateIfDirty();
+    // On which frame ticks the object's Update and UpdateIfDirty may have work, so that the scene's passes need not
+    // reach the thousands of objects that have nothing to do on an idle tick.
+    enum class UpdateNeed : uint8_t
+    {
+        // Both are called on every tick (what a class gets unless it says otherwise).
+        kEveryTick,
+        // Update works only on a tick on which the ground has changed (the scene host's IsTerrainChanged), and
+        // UpdateIfDirty is Object's own: the passes may leave the object out on other ticks while no object has
+        // been marked dirty since the last pass.
+        kWhenTerrainChanged,
+    };
+    // The class's need: the same for every object of a class. A class that answers anything but kEveryTick answers
+    // again in every class below it that writes its own Update or UpdateIfDirty (the class table checks it).
+    virtual UpdateNeed GetUpdateNeed() const;
+    // The class whose GetUpdateNeed is the default (CreateInstance checks the classes below it).
+    using UpdateNeedRoot = Object;
+    // How many times an object has been marked dirty in this run: a pass that finds the count where its last pass
+    // left it knows no object has been marked since.
+    static uint64_t GetDirtyMarks() { return dirtyMarks.load(std::memory_order_relaxed); }
     // Order keys, compared unsigned; the top byte is the band.
     virtual uint32_t GetUpdatePriority() const;
     virtual uint32_t GetRenderPriority() const;
@@ -314,9 +334,19 @@ public:
         __builtin_prefetch(&flags);
     }
     uint32_t GetFlags() const { return flags; }
-    void SetFlags(uint32_t value) { flags = value; }
+    void SetFlags(uint32_t value)
+    {
+        if (value & kFlagDirty)
+            dirtyMarks.fetch_add(1, std::memory_order_relaxed);
+        flags = value;
+    }
     bool HasFlag(uint32_t mask) const { return (flags & mask) != 0; }
-    void SetFlag(uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+    void SetFlag(uint32_t mask, bool on)
+    {
+        if (on && (mask & kFlagDirty))
+            dirtyMarks.fetch_add(1, std::memory_order_relaxed);
+        flags = on ? (flags | mask) : (flags & ~mask);
+    }
     int32_t GetEditCounter() const { return editCounter; }
     // The group or other container the object belongs to; {-1, 0} for none.
     const ObjectHandle& GetParent() const { return parent; }
@@ -356,6 +386,8 @@ private:
     // Keeps a copy of the list just built (FindDesignedDefaults).
     static void KeepDesignedDefaults(const PropList& list);
 
+    // Every object's dirty marks so far (GetDirtyMarks); objects made on a worker mark themselves too.
+    static inline std::atomic<uint64_t> dirtyMarks = 0;
     uint32_t flags = kDefaultFlags;
     int32_t editCounter = 0;
     ObjectHandle parent;

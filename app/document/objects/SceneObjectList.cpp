@@ -2,6 +2,7 @@
 
 #include "app/document/objects/Group.h"
 #include "app/document/objects/Object.h"
+#include "app/document/objects/SceneHost.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/Program.h"
 #include "core/io/DataStream.h"
@@ -102,9 +103,11 @@ void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>
 
 const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
 {
-    if (!pendingUpdates.empty())
+    // Read at every step of every pass: the usual case, nothing pending, costs no call.
+    if (!pendingUpdates.empty()) {
         ++orderVersion;
-    MergePending(updateList, pendingUpdates);
+        MergePending(updateList, pendingUpdates);
+    }
     return updateList;
 }
 
@@ -132,7 +135,8 @@ void SceneObjectList::Add(Object* object)
 void SceneObjectList::InsertByUpdatePriority(Object* object)
 {
     if (object) {
-        pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object});
+        const bool quiet = object->GetUpdateNeed() == Object::UpdateNeed::kWhenTerrainChanged;
+        pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object, quiet});
         ++memberCounts[object];
     }
 }
@@ -334,29 +338,46 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
 
 // ---- Passes
 
-void SceneObjectList::FetchAhead(size_t i) const
+void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
 {
     if (i + kFetchAhead < updateList.size()) {
-        if (const Object* ahead = updateList[i + kFetchAhead].object)
-            ahead->FetchAhead();
+        const Entry& ahead = updateList[i + kFetchAhead];
+        if (ahead.object && !(everyTickOnly && ahead.quietWhenIdle))
+            ahead.object->FetchAhead();
     }
 }
 
 void SceneObjectList::UpdateAll()
 {
+    // Only an Update can tell the host the ground changed, so the flag is read again after each one.
+    const SceneHost& host = SceneHost::Get();
+    bool terrainChanged = host.IsTerrainChanged();
     for (size_t i = 0; i < Updates().size(); ++i) {
-        FetchAhead(i);
-        if (Object* object = updateList[i].object)
-            object->Update();
+        const Entry& entry = updateList[i];
+        if (!entry.object || (entry.quietWhenIdle && !terrainChanged))
+            continue;
+        FetchAhead(i, !terrainChanged);
+        entry.object->Update();
+        terrainChanged = host.IsTerrainChanged();
     }
 }
 
 void SceneObjectList::UpdateIfDirtyAll()
 {
+    Updates();
+    // The quiet objects were all clean when the last pass began or were cleared by it (Object's own UpdateIfDirty);
+    // none can be dirty again without a mark, nor a dirty one join without a change of the order.
+    const uint64_t marks = Object::GetDirtyMarks();
+    const bool quietAreClean = cleanPassDone && marks == cleanPassMarks && orderVersion == cleanPassOrderVersion;
+    cleanPassMarks = marks;
+    cleanPassOrderVersion = orderVersion;
+    cleanPassDone = true;
     for (size_t i = 0; i < Updates().size(); ++i) {
-        FetchAhead(i);
-        if (Object* object = updateList[i].object)
-            object->UpdateIfDirty();
+        const Entry& entry = updateList[i];
+        if (!entry.object || (entry.quietWhenIdle && quietAreClean))
+            continue;
+        FetchAhead(i, quietAreClean);
+        entry.object->UpdateIfDirty();
     }
 }
 

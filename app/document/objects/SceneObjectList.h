@@ -91,7 +91,9 @@ public:
 
     // ---- Passes ----
 
-    // Update order, every object.
+    // Update order, every object; except that objects whose class says they have nothing to do on such a tick
+    // (Object::GetUpdateNeed) are left out of UpdateAll while the ground has not changed, and out of
+    // UpdateIfDirtyAll while no object has been marked dirty and the order has not changed since its last pass.
     void UpdateAll();
     void UpdateIfDirtyAll();
     void DeselectAll();
@@ -208,6 +210,9 @@ public:
     {
         uint32_t priority;
         Object* object;
+        // In the update order: the object's class needs its Update only when the ground changed, and
+        // UpdateIfDirty only when it is dirty (Object::UpdateNeed::kWhenTerrainChanged).
+        bool quietWhenIdle = false;
     };
 
 private:
@@ -238,8 +243,9 @@ private:
 
     // How many objects ahead of the one it reaches a pass over the update order asks the caches for.
     static constexpr size_t kFetchAhead = 8;
-    // Asks the caches for the object kFetchAhead places after the update order's entry i (Object::FetchAhead).
-    void FetchAhead(size_t i) const;
+    // Asks the caches for the object kFetchAhead places after the update order's entry i (Object::FetchAhead),
+    // unless the pass leaves that object out (everyTickOnly: only the objects whose class needs every tick).
+    void FetchAhead(size_t i, bool everyTickOnly) const;
 
     // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
     // objects go in with one merge instead of one move of the order's tail each.
@@ -253,6 +259,11 @@ private:
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).
     mutable uint64_t orderVersion = 0;
+    // The dirty marks (Object::GetDirtyMarks) and the order version the last UpdateIfDirtyAll began at: when both
+    // are still the same, every object it cleared is still clean, and no object joined since.
+    uint64_t cleanPassMarks = 0;
+    uint64_t cleanPassOrderVersion = 0;
+    bool cleanPassDone = false;
     // GetUpdateObjectsOfKind's lists by class id, each with the order version it was found at.
     struct KindList
     {

@@ -99,6 +99,8 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    // Rebuilds on the ground only when it changed: nothing to do on any other tick.
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     void OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c) override;
     void OnAddedToScene() override;
     void BeginLiveview() override;

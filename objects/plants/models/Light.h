@@ -37,6 +37,7 @@ public:
     // ---- Object ----
 
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kEveryTick; }
     void OnAddedToScene() override;
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;

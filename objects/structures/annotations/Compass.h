@@ -62,6 +62,7 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     void HitTest(RayQuery& query) override;
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;

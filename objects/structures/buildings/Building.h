@@ -78,6 +78,8 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    // Rebuilds only when the ground changed.
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     uint32_t GetUpdatePriority() const override { return kUpdatePriority; }

@@ -86,6 +86,7 @@ public:
 
     void Draw(DrawContext& context) override;
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kEveryTick; }
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     uint32_t GetUpdatePriority() const override { return kUpdatePriority; }

@@ -54,6 +54,7 @@ public:
 
     // Follows the walkable ground: rebuilds whenever the terrain changed.
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     // The texture's and the outline's properties; any other id is left alone (a class's own ids come first).
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;

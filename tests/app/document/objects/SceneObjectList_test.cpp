@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/objects/SceneObjectList.h"
+#include "core/base/ClassTable.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/LightingJob.h"
@@ -232,6 +233,87 @@ TEST_F(SceneObjectListTest, UpdateIfDirtyAllTellsTheSceneOfEachChangedObject)
     EXPECT_EQ(host.changed, (std::vector<Object*>{a, c}));
     EXPECT_FALSE(a->IsDirty());
 }
+
+// An object whose Update works only when the ground changed and whose dirty check is Object's own (recorded).
+class QuietObject : public TestObject
+{
+public:
+    explicit QuietObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+    TEST_CLASS(QuietObject, TestObject);
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
+};
+
+// Quiet objects are left out of the idle ticks, and reached on every tick on which they might have work.
+TEST_F(SceneObjectListTest, QuietObjectsAreLeftOutOnlyOfTicksOnWhichTheyHaveNothingToDo)
+{
+    QuietObject::Register();
+    TestObject* a = Add("a", 1);
+    QuietObject* quiet = Make<QuietObject>("q");
+    quiet->updatePriority = 2;
+    list.Add(quiet);
+    Add("b", 3);
+    QuietObject* joining = Make<QuietObject>("j");
+    joining->updatePriority = 4;
+    const auto tick = [this] {
+        TestObject::journal.clear();
+        list.UpdateAll();
+        list.UpdateIfDirtyAll();
+        host.terrainChanged = false;
+        return Journal();
+    };
+    const Names idle{"a:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
+    const Names dirtyPass{"a:Update", "b:Update", "a:UpdateIfDirty", "q:UpdateIfDirty", "b:UpdateIfDirty"};
+    const Names groundPass{"a:Update", "q:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
+
+    EXPECT_EQ(tick(), dirtyPass) << "the first pass knows nothing of the objects' marks";
+    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(tick(), idle);
+
+    host.changed.clear();
+    quiet->SetDirty();
+    EXPECT_EQ(tick(), dirtyPass) << "marked itself";
+    EXPECT_EQ(host.changed, (std::vector<Object*>{quiet}));
+    EXPECT_FALSE(quiet->IsDirty());
+    EXPECT_EQ(tick(), idle);
+    a->SetFlag(Object::kFlagDirty, true);
+    EXPECT_EQ(tick(), dirtyPass) << "another object marked";
+    EXPECT_EQ(tick(), idle);
+
+    host.terrainChanged = true;
+    EXPECT_EQ(tick(), groundPass) << "the ground changed before the tick";
+    a->onUpdate = [this] { host.terrainChanged = true; };
+    EXPECT_EQ(tick(), groundPass) << "an earlier object's Update changed the ground";
+    a->onUpdate = nullptr;
+    EXPECT_EQ(tick(), idle);
+
+    // Marked while outside the list: it joins dirty after passes that could not reach it.
+    joining->SetDirty();
+    tick();
+    EXPECT_EQ(tick(), idle);
+    host.changed.clear();
+    list.Add(joining);
+    tick();
+    EXPECT_EQ(host.changed, (std::vector<Object*>{joining}));
+    EXPECT_EQ(tick(), idle);
+}
+
+// A class that says its objects are quiet must say it again in any class below it that writes its own Update or
+// UpdateIfDirty; the class table makes no instance of one that does not.
+struct UpdatingBelowQuiet : QuietObject
+{
+    void Update() override {}
+};
+struct CheckingBelowQuiet : QuietObject
+{
+    void UpdateIfDirty() override {}
+};
+struct SayingItAgain : UpdatingBelowQuiet
+{
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kEveryTick; }
+};
+static_assert(UpdateNeedFollowsUpdates<TestObject>() && UpdateNeedFollowsUpdates<QuietObject>());
+static_assert(!UpdateNeedFollowsUpdates<UpdatingBelowQuiet>() && !UpdateNeedFollowsUpdates<CheckingBelowQuiet>());
+static_assert(UpdateNeedFollowsUpdates<SayingItAgain>());
 
 TEST_F(SceneObjectListTest, LightingPassesReachTheirFlagAndStopOnCancel)
 {

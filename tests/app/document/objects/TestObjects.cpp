@@ -19,6 +19,8 @@ void TestObject::Record(const char* event) const
 void TestObject::Update()
 {
     Record("Update");
+    if (onUpdate)
+        onUpdate();
 }
 
 void TestObject::Draw(DrawContext&)

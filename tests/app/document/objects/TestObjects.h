@@ -98,6 +98,8 @@ public:
     std::vector<ScreenRect> pointRects;
     // CollectDependents appends these.
     std::vector<Object*> dependents;
+    // Update runs it after recording.
+    std::function<void()> onUpdate;
 
 private:
     void Record(const char* event) const;
@@ -128,7 +130,9 @@ class RecordingSceneHost : public SceneHost
 public:
     void SelectionChanged() override { ++selectionChanges; }
     void ObjectChanged(Object& object) override { changed.push_back(&object); }
+    bool IsTerrainChanged() const override { return terrainChanged; }
 
+    bool terrainChanged = false;
     int selectionChanges = 0;
     std::vector<Object*> changed;
 };
