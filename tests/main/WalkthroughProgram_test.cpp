@@ -343,50 +343,38 @@ protected:
     }
 
     // Starts the program on the landscape, in the walk's default full screen, and waits for its editor with the
-    // pointer over the view (which gives it the keyboard): the editor's picture and the view's place. False when the
-    // program did not come, or when the display has no OpenGL 3.3 for the hardware device (noOpenGl).
-    bool StartEditor(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow, std::string& editor,
+    // pointer over the view (which gives it the keyboard): the editor's picture and the view's place. A fatal failure
+    // when the program did not come; skipped when the display has no OpenGL 3.3 for the hardware device.
+    void StartEditor(const PrivateDisplay& display, std::unique_ptr<ChildProcess>& brellow, std::string& editor,
                      QRect& view)
     {
-        EXPECT_TRUE(display.IsReady()) << display.Why();
-        if (!display.IsReady())
-            return false;
+        ASSERT_TRUE(display.IsReady()) << display.Why();
         std::vector<std::string> arguments{landscape};
         if (!Hardware())
             arguments.insert(arguments.begin(), "-software");
         brellow = Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
-        if (!WaitForLog(*brellow, kFirstFramePresented)) {
-            ADD_FAILURE() << brellow->Output();
-            return false;
-        }
+        ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
         PrivateDisplay::ClientWindow frame;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
         while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             Pause(100);
-        if (frame.title.find("pond") == std::string::npos) {
-            ADD_FAILURE() << testing::PrintToString(Titles(display));
-            return false;
-        }
+        ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
         if (Hardware() && !HardwareDeviceMade()) {
             CloseNormally(display, *brellow, frame.title);
-            noOpenGl = true;
-            return false;
+            GTEST_SKIP() << "no OpenGL 3.3 on this display";
         }
         placed = frame.rect;
         view = ViewArea(frame.rect);
-        const bool moved =
-            Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}) &&
-            Xdotool(display,
-                    {"mousemove", std::to_string(view.center().x() + 5), std::to_string(view.center().y() + 3)});
-        EXPECT_TRUE(moved);
+        ASSERT_TRUE(
+            Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
+        ASSERT_TRUE(Xdotool(
+            display, {"mousemove", std::to_string(view.center().x() + 5), std::to_string(view.center().y() + 3)}));
         editor = Shot(display, "editor");
-        return moved;
     }
 
     std::string landscape;
     QRect placed;
-    bool noOpenGl = false;
 };
 
 } // namespace
@@ -399,11 +387,9 @@ TEST_P(WalkthroughProgramTest, TheTabAndCtrlEnterStartTheWalkAndEscLeavesTheEdit
     std::unique_ptr<ChildProcess> brellow;
     std::string editor;
     QRect view;
-    if (!StartEditor(display, brellow, editor, view)) {
-        if (noOpenGl)
-            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    StartEditor(display, brellow, editor, view);
+    if (HasFatalFailure() || IsSkipped())
         return;
-    }
 
     // The view's Walkthrough tab, at the bottom left of the view past the tool bar.
     const QImage tab(QStringLiteral(":/brellow/bitmaps/2053.png"));
@@ -444,11 +430,9 @@ TEST_P(WalkthroughProgramTest, TheMenusWalkMovesWithTheKeysLooksWithTheMouseAndS
     std::unique_ptr<ChildProcess> brellow;
     std::string editor;
     QRect view;
-    if (!StartEditor(display, brellow, editor, view)) {
-        if (noOpenGl)
-            GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    StartEditor(display, brellow, editor, view);
+    if (HasFatalFailure() || IsSkipped())
         return;
-    }
     const QRect screen(0, 0, kScreenWidth, kScreenHeight);
 
     // View > "Liveview Walkthrough...".
