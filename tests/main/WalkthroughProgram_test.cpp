@@ -490,27 +490,12 @@ TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeaves
     ASSERT_FALSE(text.empty());
     std::ofstream(landscape, std::ios::trunc) << text;
     PrivateDisplay display(kScreenWidth, kScreenHeight);
-    ASSERT_TRUE(display.IsReady()) << display.Why();
-    std::vector<std::string> arguments{landscape};
-    if (!Hardware())
-        arguments.insert(arguments.begin(), "-software");
-    std::unique_ptr<ChildProcess> brellow =
-        Start(display, arguments, Hardware() ? HardwareEnvironment() : std::vector<std::string>{});
-    ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
-    PrivateDisplay::ClientWindow frame;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-    while ((frame = Frame(display)).title.find("pond") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        Pause(100);
-    ASSERT_NE(frame.title.find("pond"), std::string::npos) << testing::PrintToString(Titles(display));
-    if (Hardware() && !HardwareDeviceMade()) {
-        CloseNormally(display, *brellow, frame.title);
-        GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    }
-    placed = frame.rect;
-    const QRect view = ViewArea(frame.rect);
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(view.center().x()), std::to_string(view.center().y())}));
-    const std::string editor = Shot(display, "editor");
+    std::unique_ptr<ChildProcess> brellow;
+    std::string editor;
+    QRect view;
+    StartEditor(display, brellow, editor, view);
+    if (HasFatalFailure() || IsSkipped())
+        return;
 
     // View > "Liveview Walkthrough...": the walker stands at the pond's south shore looking down at its water, which
     // fills the picture's lower part.
