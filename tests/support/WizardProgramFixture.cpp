@@ -127,16 +127,28 @@ std::string WizardProgramFixture::Shot(const PrivateDisplay& display, const std:
 
 void WizardProgramFixture::OpenToolsItem(const PrivateDisplay& display, int below)
 {
-    ASSERT_TRUE(Xdotool(display, {"key", "alt+f"}));
-    Pause(500);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Left"}));
-        Pause(200);
-    }
-    for (int i = 0; i < below; ++i) {
-        ASSERT_TRUE(Xdotool(display, {"key", "Down"}));
-        Pause(150);
-    }
+    // Each key waits for the screen to show what the one before did (the File menu open, the Tools menu open, the
+    // next item lit): a key typed before its menu is up goes to the frame instead, and on a busy machine a menu can
+    // take seconds to come.
+    auto press = [&](const char* key) {
+        const QImage before = display.Grab();
+        if (!Xdotool(display, {"key", key}))
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (display.Grab() == before) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            Pause(50);
+        }
+        return true;
+    };
+    ASSERT_TRUE(press("alt+f")) << "the File menu did not open";
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(press("Left")) << "the menu to the left did not open";
+    for (int i = 0; i < below; ++i)
+        ASSERT_TRUE(press("Down")) << "the next item was not lit";
+    // The screen holds still with the last item lit, then Return picks it.
+    GrabStill(display, 30, 100, 2);
     ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
 }
 
