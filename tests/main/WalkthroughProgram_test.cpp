@@ -101,21 +101,24 @@ std::string KoiPondLandscape()
 // Inside the box (left, top, right, bottom) of two grabs: the pixels of a koi's warm colours seen through the water
 // (red, orange or yellow scales come out with red up to blue's level, where the blue water over the pond's floor keeps
 // blue well above red; the rocks and the grass, as warm, stand still) in the second grab that were not of them in the
-// first (what swims), and the pixels of the pellets' dark brown in the second grab (a dark red-brown with
-// hardly any blue, which neither the koi under the water nor the pond show).
+// first (what swims), and the pixels of the pellets' dark brown in the second grab (a dark red-brown with hardly any
+// blue, which neither the koi under the water nor the pond show) that were not of it in a third, earlier grab when one
+// is named: a bird of the walk, as brown, may fly or perch in the box before the throw, and a thrown pellet startles
+// it away.
 const char* const kKoiJudge =
     "import sys\n"
     "from PIL import Image\n"
     "a = Image.open(sys.argv[1]).convert('RGB').load()\n"
     "b = Image.open(sys.argv[2]).convert('RGB').load()\n"
     "l, t, r, bottom = (int(v) for v in sys.argv[3:7])\n"
+    "before = Image.open(sys.argv[7]).convert('RGB').load() if len(sys.argv) > 7 else None\n"
     "koi = lambda p: p[0] + 10 >= p[2]\n"
     "food = lambda p: p[0] + p[1] + p[2] < 240 and p[2] < 0.45 * p[0] and 1.8 * p[2] + 5 < p[1] < 0.75 * p[0]\n"
     "k = f = 0\n"
     "for y in range(t, bottom):\n"
     "    for x in range(l, r):\n"
     "        k += koi(b[x, y]) and not koi(a[x, y])\n"
-    "        f += food(b[x, y])\n"
+    "        f += food(b[x, y]) and not (before and food(before[x, y]))\n"
     "print(k, f)\n";
 
 // The share of the pixels inside the box (left, top, right, bottom) that differ between two pictures by more than
@@ -330,12 +333,20 @@ protected:
             << "the trees are not drawn after the walk: " << back;
     }
 
-    // The koi-coloured and the pellet-coloured pixels that came in the box from the first grab to the second.
-    static bool CountKoi(const std::string& first, const std::string& second, const QRect& box, int& koi, int& food)
+    // The koi-coloured pixels that came in the box from the first grab to the second, and the pellet-coloured ones of
+    // the second (those that were not so in the grab before, when one is named).
+    static bool CountKoi(const std::string& first, const std::string& second, const QRect& box, int& koi, int& food,
+                         const std::string& before = std::string())
     {
-        const JudgeRun run =
-            OutsideJudge::Run(kKoiJudge, {first, second, std::to_string(box.left()), std::to_string(box.top()),
-                                          std::to_string(box.right()), std::to_string(box.bottom())});
+        std::vector<std::string> arguments{first,
+                                           second,
+                                           std::to_string(box.left()),
+                                           std::to_string(box.top()),
+                                           std::to_string(box.right()),
+                                           std::to_string(box.bottom())};
+        if (!before.empty())
+            arguments.push_back(before);
+        const JudgeRun run = OutsideJudge::Run(kKoiJudge, arguments);
         EXPECT_TRUE(run.Ok()) << run.errors;
         koi = food = -1;
         std::istringstream(run.output) >> koi >> food;
@@ -506,9 +517,8 @@ TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeaves
     ASSERT_FALSE(walk.empty());
     const QRect pond(QPoint(kScreenWidth / 10, kScreenHeight * 30 / 100),
                      QPoint(kScreenWidth * 9 / 10, kScreenHeight * 95 / 100));
-    // The koi swim: grabs go on until one shows koi colours where the one before had none. Meanwhile the most pellet
-    // colour any grab shows before the throw.
-    int koi = 0, food = 0, unfed = 0;
+    // The koi swim: grabs go on until one shows koi colours where the one before had none.
+    int koi = 0, food = 0;
     std::string shot = walk;
     int tries = 0;
     const auto seen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
@@ -516,22 +526,18 @@ TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeaves
         Pause(200);
         const std::string next = Snap(display, "koi-" + std::to_string(tries++));
         ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
-        unfed = std::max(unfed, food);
         shot = next;
     }
     EXPECT_GE(koi, 30) << "no koi swim in the pond: " << shot;
-    for (int i = 0; i < 4; ++i) {
-        Pause(200);
-        const std::string next = Snap(display, "unfed-" + std::to_string(i));
-        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
-        unfed = std::max(unfed, food);
-        shot = next;
-    }
+    // The pond as it is just before the throw: the pellets are what is dark brown after it and was not in this grab.
+    Pause(200);
+    const std::string unfed = Snap(display, "unfed");
 
     // Three left clicks throw fifteen pellets. They fly for well under a second of the walk's own time; from then on
     // those the hungry koi have not eaten yet float on the water as small dark brown dots. The walk's clock runs at
     // most a tenth of a second a frame, so on a loaded machine its second can take many of the wall clock's: the
-    // grabs go on for as long as any other wait of the program's, and end on the first that shows the pellets.
+    // grabs go on for as long as any other wait of the program's, and end on the first that shows the pellets. (A bird
+    // flying in after the throw would pass for pellets too; one startled away by it leaves water, which does not.)
     ASSERT_TRUE(Xdotool(display, {"click", "--repeat", "3", "--delay", "150", "1"}));
     const auto thrown = std::chrono::steady_clock::now();
     bool floating = false;
@@ -540,12 +546,12 @@ TEST_P(WalkthroughProgramTest, KoiSwimInThePondTheLeftClickFeedsThemAndEscLeaves
            std::chrono::steady_clock::now() < thrown + std::chrono::milliseconds(kProgramWaitMs)) {
         const auto at = std::chrono::steady_clock::now();
         const std::string next = Snap(display, "fed-" + std::to_string(tries++));
-        ASSERT_TRUE(CountKoi(shot, next, pond, koi, food));
-        floating = at >= thrown + std::chrono::milliseconds(1200) && food >= unfed + 4;
+        ASSERT_TRUE(CountKoi(unfed, next, pond, koi, food, unfed));
+        floating = at >= thrown + std::chrono::milliseconds(1200) && food >= 4;
         shot = next;
     }
     EXPECT_TRUE(floating) << "no pellets float on the water: " << shot << " (" << food
-                          << " pellet pixels, before the throw at most " << unfed << ")";
+                          << " pellet pixels that were not so before the throw: " << unfed << ")";
 
     // ESC: the editor is back and its pond holds neither fish nor pellet.
     Key(display, "Escape");
