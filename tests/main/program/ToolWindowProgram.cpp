@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/base/App.h"
 #include "app/shell/AppEntry.h"
@@ -314,9 +315,14 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
             if (UIElement* group = panel->FindGroup(Text::kPropText))
                 place("textrow", group->GetWnd(), 0);
     }
-    // The text dialog while it is open: its OK button (the first of its buttons).
+    // The text dialog while it is open: its OK button (the first of its buttons). Only once the dialog is exposed:
+    // the window manager places a new window as it maps it, so before that Qt's own first guess of where the button
+    // is may be far from where it will be.
+    const auto placed = [](const QWidget* window) {
+        return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    };
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = dynamic_cast<TextDlg*>(widget); dialog && dialog->isVisible()) {
+        if (auto* dialog = dynamic_cast<TextDlg*>(widget); dialog && placed(dialog)) {
             for (QWidget* child : dialog->findChildren<QWidget*>())
                 if (auto* button = dynamic_cast<::Button*>(child); button && button->isVisible()) {
                     const QPoint at = button->mapToGlobal(QPoint(0, 0));
@@ -329,7 +335,7 @@ std::string DescribeState(const MoveRecorder& recorder, const std::vector<Window
     // The catalogue's chooser while it is open: the items its grid shows (the file names' spaces as underscores) and
     // its OK button.
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* chooser = dynamic_cast<ArtBrowser*>(widget); chooser && chooser->isVisible()) {
+        if (auto* chooser = dynamic_cast<ArtBrowser*>(widget); chooser && placed(chooser)) {
             const ArtThumbnails* grid = chooser->GetThumbnails();
             const ArtThumbnails::Metrics metrics = grid->GetGridMetrics();
             const int first = grid->GetScrollPosition() * metrics.columns;
