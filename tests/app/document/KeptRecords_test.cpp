@@ -384,13 +384,13 @@ TEST_F(KeptRecordsTest, NoHandleOfANewObjectEverEqualsAKeptRecordsHandle)
     ASSERT_TRUE(Open(Landscape(ahead + taken + PlacedRecord("a", 1, 30) + group)));
     ASSERT_EQ(Kept().size(), 2u);
     // The one a live object has gets a new magic at its index; the group's member follows it.
-    const ObjectHandle renumbered = Kept()[1].GetHandle();
+    const ObjectHandle renumbered = Kept().GetHandle(1);
     EXPECT_EQ(renumbered.Index, holder->handle.Index);
     EXPECT_NE(renumbered.Magic, holder->handle.Magic);
     ASSERT_EQ(Groups().size(), 1u);
     EXPECT_EQ(Groups()[0]->GetMembers()[0], renumbered);
     // The one ahead of the serial numbers stays, and no object made from now on gets its magic.
-    EXPECT_EQ(Kept()[0].GetHandle(), ObjectHandle(2, 1000000));
+    EXPECT_EQ(Kept().GetHandle(0), ObjectHandle(2, 1000000));
     for (int i = 0; i < 8; ++i) {
         Control* made = app.CreateObject(TestPlaced::classId);
         EXPECT_GT(made->handle.Magic, 1000000u);
@@ -435,8 +435,8 @@ TEST_F(KeptRecordsTest, APasteKeepsTheRecordsAndUndoTakesThemOutAgain)
     scene->Paste();
     scene->Paste();
     ASSERT_EQ(Kept().size(), 4u);
-    EXPECT_NE(Kept()[2].GetHandle(), Kept()[3].GetHandle());
-    EXPECT_NE(Kept()[0].GetHandle(), Kept()[2].GetHandle());
+    EXPECT_NE(Kept().GetHandle(2), Kept().GetHandle(3));
+    EXPECT_NE(Kept().GetHandle(0), Kept().GetHandle(2));
     app.Undo();
     EXPECT_EQ(Kept().size(), 3u);
 }
@@ -459,7 +459,7 @@ TEST_F(KeptRecordsTest, ACopiedGroupCarriesItsKeptMembers)
     EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(1)}));
     ASSERT_EQ(Groups().size(), 2u);
     ASSERT_EQ(Kept().size(), 3u);
-    const ObjectHandle pasted = Kept()[2].GetHandle();
+    const ObjectHandle pasted = Kept().GetHandle(2);
     EXPECT_NE(pasted, kMemberHandle);
     Group* copy = Groups()[0] == original ? Groups()[1] : Groups()[0];
     ASSERT_EQ(copy->GetMembers().size(), 2u);
@@ -520,10 +520,10 @@ constexpr long kEighthsPerByte = 8;
 constexpr long kEighthsPerByte = 8;
 #endif
 
-// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them and
-// in records of a line each: the open, and the open of its own save, hold at most twice the file's size at their
-// peak. Records of a class line and a handle (about 37 bytes) each keep a frame of their own (64 bytes), since other
-// records may name them, and a place in the load's table of handles (16 bytes): about 3.3 times the file, held to 4.
+// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them, in
+// records of a line each and in records of a class line and a handle (about 37 bytes, each with a frame of its own
+// since other records may name it, and a place in the load's index of handles): the open, and the open of its own
+// save, hold at most twice the file's size at their peak.
 TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
 {
     const struct
@@ -541,7 +541,7 @@ TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
         {"records of a line", [](int) { return std::string("[Class]=P\n"); }, 16},
         {"records of a handle",
          [](int i) { return "[Class]=P\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) + "\n"; },
-         32},
+         16},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
