@@ -1684,8 +1684,8 @@ bool Scene::Copy()
     for (Object* object : copied)
         if (const Group* group = Group::Cast(object))
             for (const ObjectHandle& member : group->GetKeptMembers())
-                if (const KeptRecord* record = objects.FindKeptRecord(member))
-                    keptMembers.push_back(*record);
+                if (const size_t record = objects.FindKeptRecord(member); record != KeptRecords::npos)
+                    keptMembers.Append(objects.GetKeptRecords(), record);
     block.AddKeptRecords(keptMembers);
     ByteSink sink;
     PropertyStream stream(&sink);
@@ -1749,7 +1749,7 @@ bool Scene::PasteFromMemory(const uint8_t* data, size_t size)
     CommitChanges(true);
     std::vector<Object*> previous;
     GetSelection(previous, true);
-    const size_t keptRecords = SceneObjectList::CountKeptRecords(kept);
+    const size_t keptRecords = kept.CountRecords();
     App::Get().AddUndoAction(std::make_unique<PasteAction>(previous, pasted, std::move(kept)));
     // The pasted (now selected) objects go to the top of the drawing order of the ground-covering objects and of the
     // sculpting order, unrecorded: the paste's own step puts them back out.

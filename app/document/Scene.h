@@ -165,7 +165,7 @@ public:
     // the path and leaves the document as it was). Then the document is cleared and the blocks are read in the
     // file's order: settings, objects, default properties (version 202 only), the view's block, the price list.
     // Damage after an accepted version is tolerated: what is missing keeps its default. Records of classes this build
-    // cannot make are kept as text and saved again (KeptRecord); their count is told once, in message 3532. An
+    // cannot make are kept as text and saved again (KeptRecords); their count is told once, in message 3532. An
     // open leaves the document unmodified under the path as its title, added to the recent files; an import shows
     // its message and leaves an "Untitled", modified document without a path. The bytes are read where they are
     // (no copy is made). True when the landscape was read.
@@ -202,7 +202,7 @@ public:
     // ---- Clipboard ----
 
     // Copies the selected objects (without the excluded ones) with their dependents to the clipboard, as
-    // "FileVersion" 202 and one "[SceneObjects]" block, with the kept records (KeptRecord) that copied groups list;
+    // "FileVersion" 202 and one "[SceneObjects]" block, with the kept records (KeptRecords) that copied groups list;
     // false with nothing selected, in sub-object mode or when the clipboard cannot be had (the clipboard is then as
     // it was).
     bool Copy();

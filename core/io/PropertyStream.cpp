@@ -538,24 +538,20 @@ void PropertyStream::AddRemap(const ObjectHandle& saved, Control* object)
 
 bool PropertyStream::FindKeptHandle(const ObjectHandle& saved, ObjectHandle& handle) const
 {
-    // Sorted on the first question after additions; a stable sort keeps the first one recorded in front.
-    const auto bySaved = [](const KeptEntry& a, const KeptEntry& b) { return a.first < b.first; };
-    if (!keptSorted) {
-        std::stable_sort(kept.begin(), kept.end(), bySaved);
-        keptSorted = true;
-    }
-    const KeptEntry wanted{{saved.Index, saved.Magic}, {}};
-    const auto found = std::lower_bound(kept.begin(), kept.end(), wanted, bySaved);
-    if (found == kept.end() || found->first != wanted.first)
-        return false;
-    handle = ObjectHandle(found->second.first, found->second.second);
-    return true;
+    for (const KeptHandles* handles : kept)
+        if (handles->Find(saved, handle))
+            return true;
+    return false;
 }
 
-void PropertyStream::AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& handle)
+void PropertyStream::AddKeptHandles(const KeptHandles* handles)
 {
-    kept.push_back({{saved.Index, saved.Magic}, {handle.Index, handle.Magic}});
-    keptSorted = false;
+    kept.push_back(handles);
+}
+
+void PropertyStream::RemoveKeptHandles(const KeptHandles* handles)
+{
+    kept.erase(std::remove(kept.begin(), kept.end(), handles), kept.end());
 }
 
 // ---------------------------------------------------------------- conversions

@@ -106,13 +106,24 @@ public:
     // records every object it creates), null when there is none.
     Control* RemapHandle(const ObjectHandle& saved) const;
     void AddRemap(const ObjectHandle& saved, Control* object);
-    // The handle a record kept as text (no object: its class cannot be made)
-    // is written under now, for the handle it was saved under; the first one
-    // recorded for a saved handle stays. False when no record was kept under it.
+    // What the loader of records kept as text (no object: their class cannot
+    // be made) answers about them: the handle the record saved under a handle
+    // is written under now (the first record saved under it, when several
+    // were). False when no record was kept under it.
+    class KeptHandles
+    {
+    public:
+        virtual bool Find(const ObjectHandle& saved, ObjectHandle& kept) const = 0;
+
+    protected:
+        ~KeptHandles() = default;
+    };
+    // Asks the answerers added, in the order added: the first that knows one
+    // answers. False when none does.
     bool FindKeptHandle(const ObjectHandle& saved, ObjectHandle& kept) const;
-    void AddKeptHandle(const ObjectHandle& saved, const ObjectHandle& kept);
-    // Room for that many more kept handles at once.
-    void ReserveKeptHandles(size_t count) { kept.reserve(kept.size() + count); }
+    // The answerer stays the loader's; it is removed before it goes.
+    void AddKeptHandles(const KeptHandles* handles);
+    void RemoveKeptHandles(const KeptHandles* handles);
 
     // The conversions of the value text, shared with PropertyBag. They follow
     // the C runtime's text-to-number rules with "C" conventions: leading
@@ -137,9 +148,5 @@ private:
     DataStream* stream;
     // Saved handle (Index signed, then Magic unsigned) -> object loaded for it.
     std::map<std::pair<int32_t, uint32_t>, Control*> remap;
-    // Saved handle -> handle of the record kept for it, in the order recorded until the first question sorts them
-    // (a landscape may keep hundreds of thousands: a flat list costs a fraction of a tree's nodes).
-    using KeptEntry = std::pair<std::pair<int32_t, uint32_t>, std::pair<int32_t, uint32_t>>;
-    mutable std::vector<KeptEntry> kept;
-    mutable bool keptSorted = true;
+    std::vector<const KeptHandles*> kept;
 };

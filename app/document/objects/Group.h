@@ -12,7 +12,7 @@
 // A scene object that binds other objects so that they are selected, highlighted, copied and moved as one. It holds
 // its members by handle, in the order they were grouped; each member's parent is the group. Groups nest: a group
 // can be a member of another group. A member may also be a record of its file that this build keeps as text
-// (KeptRecord): its handle stays in the list, though it names no object.
+// (KeptRecords): its handle stays in the list, though it names no object.
 //
 // Member handles come from files and the clipboard too: the groups of a loaded block keep each object in one group
 // at most and drop the members that would close a cycle of groups (SettleMembers), so the groups form trees; a walk

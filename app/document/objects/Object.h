@@ -105,7 +105,7 @@ public:
     // ---- Loading ----
 
     // After a block of objects was loaded: the parent becomes the object the stream's remap table gives for the
-    // saved parent handle, or the handle of the record kept as text for it (KeptRecord), or none ({-1, 0}).
+    // saved parent handle, or the handle of the record kept as text for it (KeptRecords), or none ({-1, 0}).
     virtual void ResolveReferences(PropertyStream& stream);
 
     // ---- Picking and the screen ----

@@ -679,46 +679,25 @@ void SceneObjectList::GetBounds(Box& out, bool includeExcluded, bool includeTerr
 
 // ---- Records kept as text
 
-const KeptRecord* SceneObjectList::FindKeptRecord(const ObjectHandle& handle) const
+size_t SceneObjectList::FindKeptRecord(const ObjectHandle& handle) const
 {
-    if (handle.IsNull())
-        return nullptr;
-    for (const KeptRecord& record : kept)
-        if (record.GetHandle() == handle)
-            return &record;
-    return nullptr;
+    return kept.Find(handle);
 }
 
 void SceneObjectList::AddKeptRecords(const KeptRecords& records)
 {
-    kept.insert(kept.end(), records.begin(), records.end());
+    kept.Append(records);
 }
 
 void SceneObjectList::RemoveKeptRecords(const KeptRecords& records)
 {
-    if (records.empty())
-        return;
-    std::set<std::pair<const void*, uint32_t>> identities;
-    for (const KeptRecord& record : records)
-        identities.insert(record.GetIdentity());
-    kept.erase(
-        std::remove_if(kept.begin(), kept.end(),
-                       [&identities](const KeptRecord& record) { return identities.count(record.GetIdentity()) > 0; }),
-        kept.end());
-}
-
-size_t SceneObjectList::CountKeptRecords(const KeptRecords& records)
-{
-    size_t count = 0;
-    for (const KeptRecord& record : records)
-        count += record.GetRecordCount();
-    return count;
+    kept.Remove(records);
 }
 
 KeptRecords SceneObjectList::TakeKeptRecords()
 {
     KeptRecords taken;
-    taken.swap(kept);
+    std::swap(taken, kept);
     return taken;
 }
 
@@ -770,10 +749,10 @@ void SceneObjectList::Save(PropertyStream& stream) const
         placed[i] = true;
     };
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i].GetAnchor().IsNull())
+        if (const ObjectHandle anchor = kept.GetAnchor(i); anchor.IsNull())
             placeKept(i);
         else
-            keptAfter[HandleKey(kept[i].GetAnchor())].push_back(i);
+            keptAfter[HandleKey(anchor)].push_back(i);
     }
     for (const Entry& entry : Updates()) {
         Object* object = entry.object;
@@ -808,13 +787,12 @@ void SceneObjectList::Save(PropertyStream& stream) const
             object->Save(stream);
             continue;
         }
-        const KeptRecord& record = kept[i];
         ObjectHandle parent;
-        if (!record.GetParentObject().IsNull())
-            if (Object* parentObject = Object::ResolveObject(record.GetParentObject());
-                parentObject && Contains(parentObject) && parentObject->HasFlag(Object::kFlagPersistent))
-                parent = parentObject->handle;
-        record.Write(stream, parent);
+        if (const ObjectHandle parentObject = kept.GetParentObject(i); !parentObject.IsNull())
+            if (Object* resolved = Object::ResolveObject(parentObject);
+                resolved && Contains(resolved) && resolved->HasFlag(Object::kFlagPersistent))
+                parent = resolved->handle;
+        kept.Write(i, stream, parent);
     }
     stream.WriteInt("FilterCount", static_cast<int32_t>(hiddenClasses.size()));
     for (size_t i = 0; i < hiddenClasses.size(); ++i) {
@@ -824,12 +802,13 @@ void SceneObjectList::Save(PropertyStream& stream) const
     }
 }
 
-KeptRecord SceneObjectList::ReadKeptRecord(PropertyStream& stream, uint32_t start, uint32_t handleStart,
-                                           const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor)
+KeptRecords::Lines SceneObjectList::ReadParentLines(PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                                                    bool hasHandle, ObjectHandle& parent)
 {
+    KeptRecords::Lines lines;
     const uint32_t handleEnd = stream.Tell();
     // The handle of the object it belongs to follows its own, as in every record.
-    ObjectHandle parent;
+    parent = ObjectHandle();
     uint32_t parentEnd = handleEnd;
     if (hasHandle) {
         const bool hasIndex = stream.ReadInt("Index", parent.Index, -1);
@@ -840,6 +819,34 @@ KeptRecord SceneObjectList::ReadKeptRecord(PropertyStream& stream, uint32_t star
             parent = ObjectHandle();
         stream.Seek(parentEnd);
     }
+    lines.handleStart = handleStart - start;
+    lines.handleEnd = handleEnd - start;
+    lines.parentEnd = parentEnd - start;
+    return lines;
+}
+
+KeptRecords::Lines SceneObjectList::ReadKeptLinesAgain(PropertyStream& stream, uint32_t start)
+{
+    // The reads of the load, from the record's "[Class]" line on: they find the same lines in the same bytes.
+    const uint32_t position = stream.Tell();
+    stream.Seek(start);
+    char value[PropertyStream::kLineSize];
+    stream.ReadValue("[Class]", value, sizeof value);
+    const uint32_t handleStart = stream.Tell();
+    ObjectHandle saved;
+    stream.ReadInt("Index", saved.Index, 0);
+    stream.ReadUInt("Magic", saved.Magic, 0);
+    ObjectHandle parent;
+    const KeptRecords::Lines lines = ReadParentLines(stream, start, handleStart, true, parent);
+    stream.Seek(position);
+    return lines;
+}
+
+void SceneObjectList::ReadKeptRecord(KeptRecords& records, PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                                     const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor)
+{
+    ObjectHandle parent;
+    const KeptRecords::Lines lines = ReadParentLines(stream, start, handleStart, hasHandle, parent);
     // Its lines run to the next record's line. The block's last record runs to the block's "FilterCount" line (the
     // last one before the next block's line, an empty line or the end of the data, where every reader stops), or
     // else to that line: a record of its own "FilterCount" key stays whole wherever a save puts it.
@@ -868,74 +875,27 @@ KeptRecord SceneObjectList::ReadKeptRecord(PropertyStream& stream, uint32_t star
         }
     }
     data->Seek(end);
-    return KeptRecord(start, end - start, handleStart - start, handleEnd - start, parentEnd - start,
-                      hasHandle ? saved : ObjectHandle(), parent, anchor);
+    // A file may hold millions of records of a few bytes: a run of them without a handle shares one frame.
+    records.AddRead(start, end - start, lines, hasHandle ? saved : ObjectHandle(), parent, anchor);
 }
 
-void SceneObjectList::GiveKeptRecordsText(KeptRecords& records, PropertyStream& stream,
-                                          const std::shared_ptr<const std::string>& read)
+void SceneObjectList::SettleKeptHandles(KeptRecords& records, const KeptHandleIndex& index, const LoadTarget& target,
+                                        PropertyStream& stream) const
 {
-    uint64_t total = 0;
-    for (const KeptRecord& record : records)
-        total += record.GetSize();
-    // Records that are much of what was read keep it (its other bytes cost less than a copy of theirs would at the
-    // load's peak); a few records among many objects get one copy of their bytes, and what was read goes.
-    if (read && total * 2 >= read->size()) {
-        for (KeptRecord& record : records)
-            record.SetText(read, record.GetStart());
-        return;
-    }
-    DataStream* data = stream.GetStream();
-    const uint32_t position = data->Tell();
-    auto text = std::make_shared<std::string>(total, '\0');
-    uint32_t at = 0;
-    for (KeptRecord& record : records) {
-        data->Seek(record.GetStart());
-        const uint32_t count = data->Read(text->data() + at, record.GetSize());
-        // The bytes were read once already: they are there.
-        std::fill(text->data() + at + count, text->data() + at + record.GetSize(), '\n');
-        record.SetText(text, at);
-        at += record.GetSize();
-    }
-    data->Seek(position);
-}
-
-void SceneObjectList::SettleKeptHandles(KeptRecords& records, const LoadTarget& target, PropertyStream& stream) const
-{
-    // The handles of the records kept before (the list's and the scene's), and those of this load by handle, each
-    // with its place: flat lists, since a landscape may keep hundreds of thousands.
+    // The handles of the records kept before (the list's and the scene's): a flat list, since a landscape may keep
+    // hundreds of thousands.
     std::vector<uint64_t> before;
     const auto takeAll = [&before](const KeptRecords& from) {
-        for (const KeptRecord& record : from)
-            if (!record.GetHandle().IsNull())
-                before.push_back(HandleKey(record.GetHandle()));
+        for (size_t i = 0; i < from.size(); ++i)
+            if (const ObjectHandle handle = from.GetHandle(i); !handle.IsNull())
+                before.push_back(HandleKey(handle));
     };
     takeAll(kept);
     if (target.sceneObjects && target.sceneObjects != this)
         takeAll(target.sceneObjects->kept);
     std::sort(before.begin(), before.end());
-    // The handles that more than one record of this load has: all but the first of those records take new ones.
-    std::vector<uint64_t> repeated;
-    repeated.reserve(records.size());
-    for (const KeptRecord& record : records)
-        if (!record.GetHandle().IsNull())
-            repeated.push_back(HandleKey(record.GetHandle()));
-    std::sort(repeated.begin(), repeated.end());
-    size_t count = 0;
-    for (size_t i = 1; i < repeated.size(); ++i)
-        if (repeated[i] == repeated[i - 1] && (count == 0 || repeated[count - 1] != repeated[i]))
-            repeated[count++] = repeated[i];
-    repeated.resize(count);
-    repeated.shrink_to_fit();
-    std::vector<bool> later(records.size(), false);
-    if (!repeated.empty()) {
-        std::set<uint64_t> seen;
-        for (size_t i = 0; i < records.size(); ++i) {
-            const uint64_t key = HandleKey(records[i].GetHandle());
-            if (!records[i].GetHandle().IsNull() && std::binary_search(repeated.begin(), repeated.end(), key))
-                later[i] = !seen.insert(key).second;
-        }
-    }
+    // All but the first of the records of this load saved under one handle take new ones.
+    const std::vector<bool> later = index.Repeated();
 
     // Kept as it was read unless an object has it now, a record kept before or an earlier one of this load has it,
     // or a new object could get it. The new magics are taken once every handle kept is reserved, so none of them is
@@ -943,22 +903,17 @@ void SceneObjectList::SettleKeptHandles(KeptRecords& records, const LoadTarget& 
     ObjectTable& table = ObjectTable::Get();
     std::vector<bool> renumber(records.size(), false);
     for (size_t i = 0; i < records.size(); ++i) {
-        const ObjectHandle saved = records[i].GetHandle();
+        const ObjectHandle saved = records.GetSavedHandle(i);
         if (saved.IsNull())
             continue;
         renumber[i] = table.FindObject(saved) || later[i] ||
                       std::binary_search(before.begin(), before.end(), HandleKey(saved)) ||
                       !table.ReserveMagicsThrough(saved.Magic);
     }
-    stream.ReserveKeptHandles(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        const ObjectHandle saved = records[i].GetHandle();
-        if (saved.IsNull())
-            continue;
+    for (size_t i = 0; i < records.size(); ++i)
         if (renumber[i])
-            records[i].Renumber(ObjectHandle(saved.Index, table.TakeMagic()));
-        stream.AddKeptHandle(saved, records[i].GetHandle());
-    }
+            records.Renumber(i, ObjectHandle(records.GetSavedHandle(i).Index, table.TakeMagic()),
+                             ReadKeptLinesAgain(stream, records.GetStart(i)));
 }
 
 std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTarget& target)
@@ -1027,10 +982,7 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
                 missing.Note(name);
                 // A handle that could name something: the records of the block may refer to it.
                 const bool hasHandle = hasIndex && hasMagic && saved.Index >= 0 && saved.Magic != 0;
-                KeptRecord record = ReadKeptRecord(stream, recordStart, handleStart, saved, hasHandle, lastAdded);
-                // A file may hold millions of records of a few bytes: a run of them shares one frame.
-                if (keptNow.empty() || !keptNow.back().Join(record))
-                    keptNow.push_back(record);
+                ReadKeptRecord(keptNow, stream, recordStart, handleStart, saved, hasHandle, lastAdded);
             }
             position = stream.Tell();
         }
@@ -1041,12 +993,15 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
     for (auto object = loaded.rbegin(); object != loaded.rend(); ++object)
         Add(*object);
 
-    GiveKeptRecordsText(keptNow, stream, target.text);
-    SettleKeptHandles(keptNow, target, stream);
+    // The stream answers for the kept handles of this load while its objects and records resolve their references.
+    const KeptHandleIndex keptHandles(keptNow);
+    SettleKeptHandles(keptNow, keptHandles, target, stream);
+    keptNow.GiveText(stream, target.text);
+    stream.AddKeptHandles(&keptHandles);
     for (Object* object : loaded)
         object->ResolveReferences(stream);
-    for (KeptRecord& record : keptNow)
-        record.ResolveParent(stream);
+    keptNow.ResolveParents(stream);
+    stream.RemoveKeptHandles(&keptHandles);
     // Member lists come from outside: one parent per object, and no group that contains itself.
     Group::SettleMembers(loaded);
 
@@ -1066,6 +1021,6 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
     if (kept.empty())
         kept = std::move(keptNow);
     else
-        kept.insert(kept.end(), std::make_move_iterator(keptNow.begin()), std::make_move_iterator(keptNow.end()));
+        kept.Append(keptNow);
     return loaded;
 }

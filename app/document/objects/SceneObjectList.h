@@ -149,14 +149,13 @@ public:
 
     // ---- Records kept as text ----
 
-    // The records of the block whose class this build cannot make (KeptRecord), in the order they were read.
+    // The records of the block whose class this build cannot make (KeptRecords), in the order they were read.
     const KeptRecords& GetKeptRecords() const { return kept; }
-    // How many records of the files those are (a run of records without a handle is one KeptRecord).
-    size_t CountKeptRecords() const { return CountKeptRecords(kept); }
-    static size_t CountKeptRecords(const KeptRecords& records);
-    // The kept record written under the handle, or null.
-    const KeptRecord* FindKeptRecord(const ObjectHandle& handle) const;
-    // Adds records (after the others) and takes them out again (the records of the same serial numbers).
+    // How many records of the files those are (a run of records without a handle shares one frame).
+    size_t CountKeptRecords() const { return kept.CountRecords(); }
+    // The place of the kept record written under the handle, or KeptRecords::npos.
+    size_t FindKeptRecord(const ObjectHandle& handle) const;
+    // Adds records (after the others) and takes them out again (the same texts at the same places).
     void AddKeptRecords(const KeptRecords& records);
     void RemoveKeptRecords(const KeptRecords& records);
     // The kept records, handed over; the list keeps none.
@@ -195,7 +194,7 @@ public:
     // in it) and in front of the list's objects of their priority. Skipped, with the records
     // after them read as usual: a "Terrain" or "Skybox" record the scene has already; a one-per-scene object the
     // scene has. The record of a class that is not registered, not built yet or no scene object is kept as text
-    // (KeptRecord): its lines up to the next record's, or for the block's last up to the block's "FilterCount" line
+    // (KeptRecords): its lines up to the next record's, or for the block's last up to the block's "FilterCount" line
     // (else the next block's line, an empty line or the end); "Control class %s not found" is logged once per class
     // name (at most kMaxLoggedClassNames names), and the further records in one line at the end. A kept record's
     // handle that an object or another kept record has, or that a new object could get, is given a new magic.
@@ -225,16 +224,19 @@ private:
     bool IsVisible(const Object* object) const;
     // The plain pass from a position of the update order on.
     void PickFrom(RayQuery& query, size_t first);
-    // Reads the rest of a record whose class cannot be made, from its "[Class]" line at start on.
-    static KeptRecord ReadKeptRecord(PropertyStream& stream, uint32_t start, uint32_t handleStart,
-                                     const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor);
-    // Gives the records of a load their text: the bytes read, when shared and mostly theirs, else one copy of
-    // their own bytes.
-    static void GiveKeptRecordsText(KeptRecords& records, PropertyStream& stream,
-                                    const std::shared_ptr<const std::string>& read);
+    // Reads the rest of a record whose class cannot be made, from its "[Class]" line at start on, into records.
+    static void ReadKeptRecord(KeptRecords& records, PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                               const ObjectHandle& saved, bool hasHandle, const ObjectHandle& anchor);
+    // Reads a kept record's parent lines (only after a handle of its own) from where its own handle's lines end;
+    // answers where its handle lines are from start, and the parent read (null: none).
+    static KeptRecords::Lines ReadParentLines(PropertyStream& stream, uint32_t start, uint32_t handleStart,
+                                              bool hasHandle, ObjectHandle& parent);
+    // Where the handle lines of the record with a handle at start are, read again; the stream stays where it was.
+    static KeptRecords::Lines ReadKeptLinesAgain(PropertyStream& stream, uint32_t start);
     // Gives every record of records a handle no object of the table and no other kept record has (the scene's,
-    // the list's and those before it), and records it in the stream's table.
-    void SettleKeptHandles(KeptRecords& records, const LoadTarget& target, PropertyStream& stream) const;
+    // the list's and those before it); index is the load's index of their saved handles.
+    void SettleKeptHandles(KeptRecords& records, const KeptHandleIndex& index, const LoadTarget& target,
+                           PropertyStream& stream) const;
     // Whether the pick index may answer: built over the current order, its entries moved for the boxes their
     // objects told changed (Object::NoteBoundsChanged) since. The first pick after another change (of the order, or
     // a box change that named no object) asks every object; a second one with no such change in between builds the

@@ -8,7 +8,7 @@
 
 class Object;
 
-// The objects of a paste ("Paste"), with the records of it kept as text (KeptRecord). Construction shows their
+// The objects of a paste ("Paste"), with the records of it kept as text (KeptRecords). Construction shows their
 // classes when hidden and selects them; Redo makes the Move tool current, deselects everything and adds them and
 // the kept records; Undo takes them out again, makes the Move tool current and selects the previous selection. An
 // action destroyed while its objects are out of the scene (also one never pushed) gives them to the deferred

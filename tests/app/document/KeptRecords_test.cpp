@@ -384,13 +384,13 @@ TEST_F(KeptRecordsTest, NoHandleOfANewObjectEverEqualsAKeptRecordsHandle)
     ASSERT_TRUE(Open(Landscape(ahead + taken + PlacedRecord("a", 1, 30) + group)));
     ASSERT_EQ(Kept().size(), 2u);
     // The one a live object has gets a new magic at its index; the group's member follows it.
-    const ObjectHandle renumbered = Kept()[1].GetHandle();
+    const ObjectHandle renumbered = Kept().GetHandle(1);
     EXPECT_EQ(renumbered.Index, holder->handle.Index);
     EXPECT_NE(renumbered.Magic, holder->handle.Magic);
     ASSERT_EQ(Groups().size(), 1u);
     EXPECT_EQ(Groups()[0]->GetMembers()[0], renumbered);
     // The one ahead of the serial numbers stays, and no object made from now on gets its magic.
-    EXPECT_EQ(Kept()[0].GetHandle(), ObjectHandle(2, 1000000));
+    EXPECT_EQ(Kept().GetHandle(0), ObjectHandle(2, 1000000));
     for (int i = 0; i < 8; ++i) {
         Control* made = app.CreateObject(TestPlaced::classId);
         EXPECT_GT(made->handle.Magic, 1000000u);
@@ -404,6 +404,75 @@ TEST_F(KeptRecordsTest, NoHandleOfANewObjectEverEqualsAKeptRecordsHandle)
                          "\nIndex=-1\nMagic=0\nPlantName=Elm\n"),
               std::string::npos)
         << saved;
+}
+
+// Records of one load saved under one handle, and records whose handle a live object has: the first record of a
+// handle keeps it and every later one takes a new magic; the records and groups that name a handle follow the
+// record that keeps it, and each record is written where it was, byte for byte but for the handles that changed.
+TEST_F(KeptRecordsTest, RepeatedHandlesAreRenumberedAfterTheFirstAndWhatNamesThemFollows)
+{
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        auto* holder = static_cast<TestPlaced*>(app.CreateObject(TestPlaced::classId));
+        const std::string index = std::to_string(holder->handle.Index);
+        const std::string magic = std::to_string(holder->handle.Magic);
+        const auto record = [](const std::string& head, const std::string& own, const std::string& parent,
+                               const std::string& rest) { return head + own + parent + rest; };
+        const auto handle = [](const std::string& i, const std::string& m) {
+            return "Index=" + i + "\nMagic=" + m + "\n";
+        };
+        const std::string none = "Index=-1\nMagic=0\n";
+        // taken: the live object's handle; first and repeat: one handle twice; the children name taken and the
+        // repeated handle; a run of two records without a handle in between.
+        const std::string taken = record("[Class]=Plant\n", handle(index, magic), none, "PlantName=Elm\n");
+        const std::string first = record("[Class]=Pergola\n", handle("20", "700020"), none, "Posts=4\n");
+        const std::string bare = "[Class]=Gazebo\n[Class]=Gazebo\nRoof=2\n";
+        const std::string repeat = record("[Class]=Trellis\n", handle("20", "700020"), none, "Width=3\n");
+        const std::string childOfTaken =
+            record("[Class]=Arbor\n", handle("42", "700042"), handle(index, magic), "Planted=1\n");
+        const std::string childOfRepeated =
+            record("[Class]=Arbor\n", handle("43", "700043"), handle("20", "700020"), "Planted=2\n");
+        const std::string group = "[Class]=Group\nIndex=30\nMagic=700030\nIndex=-1\nMagic=0\nCount=3\n" +
+                                  handle("20", "700020") + handle(index, magic) + "Index=1\nMagic=1\n";
+        const std::string records = taken + first + bare + repeat + childOfTaken + childOfRepeated;
+        const std::string file = Landscape(records + PlacedRecord("a", 1, 30) + group);
+        ASSERT_TRUE(Open(crlf ? Crlf(file) : file));
+        ASSERT_EQ(Kept().size(), 6u);
+        EXPECT_EQ(scene->GetObjects().CountKeptRecords(), 7u);
+        const ObjectHandle renumberedTaken = Kept().GetHandle(0);
+        const ObjectHandle renumberedRepeat = Kept().GetHandle(3);
+        EXPECT_EQ(renumberedTaken.Index, holder->handle.Index);
+        EXPECT_NE(renumberedTaken.Magic, holder->handle.Magic);
+        EXPECT_EQ(Kept().GetHandle(1), ObjectHandle(20, 700020));
+        EXPECT_TRUE(Kept().GetHandle(2).IsNull());
+        EXPECT_EQ(renumberedRepeat.Index, 20);
+        EXPECT_NE(renumberedRepeat.Magic, 700020u);
+        EXPECT_NE(renumberedRepeat, renumberedTaken);
+        EXPECT_EQ(Kept().GetHandle(4), ObjectHandle(42, 700042));
+        EXPECT_EQ(Kept().GetHandle(5), ObjectHandle(43, 700043));
+        ASSERT_EQ(Groups().size(), 1u);
+        EXPECT_EQ(Groups()[0]->GetMembers(),
+                  (std::vector<ObjectHandle>{ObjectHandle(20, 700020), renumberedTaken, PlacedNamed("a")[0]->handle}));
+
+        const std::string takenIndex = std::to_string(renumberedTaken.Index);
+        const std::string takenMagic = std::to_string(renumberedTaken.Magic);
+        const std::string written =
+            record("[Class]=Plant\n", handle(takenIndex, takenMagic), none, "PlantName=Elm\n") + first + bare +
+            record("[Class]=Trellis\n", handle("20", std::to_string(renumberedRepeat.Magic)), none, "Width=3\n") +
+            record("[Class]=Arbor\n", handle("42", "700042"), handle(takenIndex, takenMagic), "Planted=1\n") +
+            childOfRepeated;
+        ObjectTable::Get().DeleteObject(holder);
+        // Written so, and so again after an open of the save (no handle is taken then).
+        for (int round = 0; round < 2; ++round) {
+            const std::string saved = Saved();
+            EXPECT_NE(saved.find("[SceneObjects]=0\n" + written), std::string::npos) << saved;
+            EXPECT_EQ(saved.find('\r'), std::string::npos);
+            ASSERT_TRUE(Open(saved));
+            ASSERT_EQ(Kept().size(), 6u);
+            EXPECT_EQ(Kept().GetHandle(0), renumberedTaken);
+            EXPECT_EQ(Kept().GetHandle(3), renumberedRepeat);
+        }
+    }
 }
 
 // ---- The clipboard
@@ -435,8 +504,8 @@ TEST_F(KeptRecordsTest, APasteKeepsTheRecordsAndUndoTakesThemOutAgain)
     scene->Paste();
     scene->Paste();
     ASSERT_EQ(Kept().size(), 4u);
-    EXPECT_NE(Kept()[2].GetHandle(), Kept()[3].GetHandle());
-    EXPECT_NE(Kept()[0].GetHandle(), Kept()[2].GetHandle());
+    EXPECT_NE(Kept().GetHandle(2), Kept().GetHandle(3));
+    EXPECT_NE(Kept().GetHandle(0), Kept().GetHandle(2));
     app.Undo();
     EXPECT_EQ(Kept().size(), 3u);
 }
@@ -459,7 +528,7 @@ TEST_F(KeptRecordsTest, ACopiedGroupCarriesItsKeptMembers)
     EXPECT_EQ(messages, (std::vector<std::string>{KeptMessage(1)}));
     ASSERT_EQ(Groups().size(), 2u);
     ASSERT_EQ(Kept().size(), 3u);
-    const ObjectHandle pasted = Kept()[2].GetHandle();
+    const ObjectHandle pasted = Kept().GetHandle(2);
     EXPECT_NE(pasted, kMemberHandle);
     Group* copy = Groups()[0] == original ? Groups()[1] : Groups()[0];
     ASSERT_EQ(copy->GetMembers().size(), 2u);
@@ -520,10 +589,10 @@ constexpr long kEighthsPerByte = 8;
 constexpr long kEighthsPerByte = 8;
 #endif
 
-// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them and
-// in records of a line each: the open, and the open of its own save, hold at most twice the file's size at their
-// peak. Records of a class line and a handle (about 37 bytes) each keep a frame of their own (64 bytes), since other
-// records may name them, and a place in the load's table of handles (16 bytes): about 3.3 times the file, held to 4.
+// 50 MB of records of a class this build cannot make, in records of a few keys as a later edition writes them, in
+// records of a line each and in records of a class line and a handle (about 37 bytes, each with a frame of its own
+// since other records may name it, and a place in the load's index of handles): the open, and the open of its own
+// save, hold at most twice the file's size at their peak.
 TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
 {
     const struct
@@ -541,7 +610,7 @@ TEST_F(KeptRecordsTest, AFileOfKeptRecordsCostsAtMostTwiceItsSize)
         {"records of a line", [](int) { return std::string("[Class]=P\n"); }, 16},
         {"records of a handle",
          [](int i) { return "[Class]=P\nIndex=" + std::to_string(i) + "\nMagic=" + std::to_string(700000 + i) + "\n"; },
-         32},
+         16},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
