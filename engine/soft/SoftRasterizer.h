@@ -453,6 +453,13 @@ bool SetFastRasterVertices(bool on);
 // compare the two). Returns the previous setting.
 bool SetEmptyTriangleCheck(bool on);
 
+// Small triangles (those of a few rows, and the short rows of the vector
+// form) are filed and set up with quicker forms that give exactly the values
+// of the general ones: their covered rows looked for eight rows at once;
+// false makes them take the general forms (the tests compare the two).
+// Returns the previous setting.
+bool SetQuickSmallTriangles(bool on);
+
 // The clip outcode of a working vertex, with the not-finite bit.
 uint8_t RasterOutcode(const RasterVertex& v);
 
