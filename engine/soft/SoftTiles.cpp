@@ -647,14 +647,19 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
     if (item.kind == KindSetUp) {
+        // The head and the sides of the first two tiles.
         const auto* bytes = static_cast<const char*>(item.first);
-        for (int line = 0; line < 5; ++line)
+        for (int line = 0; line < 6; ++line)
             __builtin_prefetch(bytes + 64 * line);
     } else {
-        __builtin_prefetch(item.first);
-        __builtin_prefetch(item.b);
-        if (item.c)
-            __builtin_prefetch(item.c);
+        // A working vertex is most often in two lines.
+        const void* vertices[3] = {item.first, item.b, item.c};
+        for (const void* vertex : vertices) {
+            if (vertex) {
+                __builtin_prefetch(vertex);
+                __builtin_prefetch(static_cast<const char*>(vertex) + sizeof(RasterVertex) - 1);
+            }
+        }
     }
     if (item.state != drawnIn)
         __builtin_prefetch(item.state);
