@@ -2688,13 +2688,18 @@ RasterSharedRoutine ChooseSharedRoutine(const RasterState& s)
 
 // A triangle accepted and covering pixel centres in rows.top .. rows.end,
 // filed with the tiles.
+template <bool Quick>
 inline void FileCovered(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area,
                         const CoveredRows& rows)
 {
     const int level = ChooseMipLevel(s, a, b, c);
     const RasterTileState& state = *s.tileState;
-    if (rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
-        // One tile: it sets the triangle up itself.
+    // A triangle of a few rows is set up by each tile it touches even when
+    // it crosses tiles: for so few rows two set-ups cost no more than one
+    // made on this thread and read from the tiles' (and take no memory).
+    if ((Quick && rows.end - rows.top <= kCheckedRows) ||
+        rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
+        // Each tile sets the triangle up itself.
         s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
         return;
     }
@@ -2721,7 +2726,7 @@ void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, 
         ++s.counters.empty;
         return;
     }
-    FileCovered(s, a, b, c, area, rows);
+    FileCovered<false>(s, a, b, c, area, rows);
 }
 
 #ifdef BRELLOW_FAST_ROWS
@@ -2736,7 +2741,7 @@ BRELLOW_AVX2 void FileTriangleQuick(RasterState& s, const RasterVertex& a, const
         ++s.counters.empty;
         return;
     }
-    FileCovered(s, a, b, c, area, rows);
+    FileCovered<true>(s, a, b, c, area, rows);
 }
 #endif
 

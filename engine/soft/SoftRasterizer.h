@@ -453,9 +453,10 @@ bool SetFastRasterVertices(bool on);
 // compare the two). Returns the previous setting.
 bool SetEmptyTriangleCheck(bool on);
 
-// Small triangles (those of a few rows, and the short rows of the vector
-// form) are filed and set up with quicker forms that give exactly the values
-// of the general ones: their covered rows looked for eight rows at once;
+// Small triangles (those of at most eight rows, in the vector form) are
+// filed with quicker forms that give exactly the pixels of the general ones:
+// the rows they cover are looked for eight rows at once, and one that
+// crosses tiles is set up by each tile instead of once for all of them;
 // false makes them take the general forms (the tests compare the two).
 // Returns the previous setting.
 bool SetQuickSmallTriangles(bool on);
