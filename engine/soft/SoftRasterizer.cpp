@@ -579,6 +579,8 @@ struct QueuedDraw
     RasterTileState tile;
     // The mode's row; none for lines.
     const SoftwareMode* mode = nullptr;
+    // What files the draw's triangles, chosen where it was handed over.
+    TriangleRoutine filing = nullptr;
     int32_t renderMode = -1;
     // Triangles or segments.
     uint32_t count = 0;
@@ -758,7 +760,7 @@ void RunTriangleDraw(void* job, uint32_t, uint32_t, RasterState& own)
         own.counters.rejected += d.count;
         return;
     }
-    DrawTriangleRange(own, *d.mode, FilingRoutineFor(d.tile), d.strip, 0, d.count, orCodes);
+    DrawTriangleRange(own, *d.mode, d.filing, d.strip, 0, d.count, orCodes);
 }
 
 // Vertices begin .. end of a large draw, and the highest index of the part's
@@ -809,7 +811,7 @@ void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
         own.counters.rejected += end - begin;
         return;
     }
-    DrawTriangleRange(own, *d.mode, FilingRoutineFor(d.tile), d.strip, begin, end, orCodes);
+    DrawTriangleRange(own, *d.mode, d.filing, d.strip, begin, end, orCodes);
 }
 
 // Hands a draw of triangles over to the tiles: a large one in parts, the
@@ -817,6 +819,7 @@ void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
 void QueueTriangles(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
 {
     QueuedDraw& d = Queue(s, tiles, &mode, ChooseTileTriangleRoutine(s), ChooseSharedRoutine(s));
+    d.filing = FilingRoutineFor(d.tile);
     d.count = triangles;
     d.strip = strip;
     if (triangles < kWorkerTriangles || tiles.GetWorkerCount() <= 1) {
