@@ -132,6 +132,8 @@ SoftTiles* activeTiles = nullptr;
 // geometry work): counted, passed over when its rows cover no pixel centre,
 // given its unit-0 level, and set up once when it crosses tiles.
 void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+// The filing routine of a draw drawn in state.
+TriangleRoutine FilingRoutineFor(const RasterTileState& state);
 
 // The buffers LockBuffers locked, for UnlockBuffers.
 struct LockedBuffers
@@ -577,6 +579,8 @@ struct QueuedDraw
     RasterTileState tile;
     // The mode's row; none for lines.
     const SoftwareMode* mode = nullptr;
+    // What files the draw's triangles, chosen where it was handed over.
+    TriangleRoutine filing = nullptr;
     int32_t renderMode = -1;
     // Triangles or segments.
     uint32_t count = 0;
@@ -756,7 +760,7 @@ void RunTriangleDraw(void* job, uint32_t, uint32_t, RasterState& own)
         own.counters.rejected += d.count;
         return;
     }
-    DrawTriangleRange(own, *d.mode, FileTriangle, d.strip, 0, d.count, orCodes);
+    DrawTriangleRange(own, *d.mode, d.filing, d.strip, 0, d.count, orCodes);
 }
 
 // Vertices begin .. end of a large draw, and the highest index of the part's
@@ -807,7 +811,7 @@ void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
         own.counters.rejected += end - begin;
         return;
     }
-    DrawTriangleRange(own, *d.mode, FileTriangle, d.strip, begin, end, orCodes);
+    DrawTriangleRange(own, *d.mode, d.filing, d.strip, begin, end, orCodes);
 }
 
 // Hands a draw of triangles over to the tiles: a large one in parts, the
@@ -815,6 +819,7 @@ void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
 void QueueTriangles(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
 {
     QueuedDraw& d = Queue(s, tiles, &mode, ChooseTileTriangleRoutine(s), ChooseSharedRoutine(s));
+    d.filing = FilingRoutineFor(d.tile);
     d.count = triangles;
     d.strip = strip;
     if (triangles < kWorkerTriangles || tiles.GetWorkerCount() <= 1) {
@@ -1403,6 +1408,87 @@ inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const R
     rows = {firstCovered, lastCovered + 1};
     return true;
 }
+
+#ifdef BRELLOW_FAST_ROWS
+// Small triangles take the quicker forms of their filing and set-up (the
+// tests switch this off to compare both forms).
+bool quickSmall = true;
+
+// FindCoveredRows in the vector form: the sides' x of every row stepped as
+// there, then the first and last pixel of up to eight rows at once, each lane
+// by the operations RowSpan does for its row (a side that is not a number
+// stays one: max and min give their second operand for it).
+BRELLOW_AVX2 inline __attribute__((always_inline)) bool FindCoveredRowsQuick(const RasterState& s,
+                                                                             const RasterVertex& a,
+                                                                             const RasterVertex& b,
+                                                                             const RasterVertex& c, CoveredRows& rows)
+{
+    static_assert(kCheckedRows == 8, "one lane a row");
+    const RasterVertex* v[3] = {&a, &b, &c};
+    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
+    const RasterVertex& p0 = *v[i0];
+    const RasterVertex& p1 = *v[i1];
+    const RasterVertex& p2 = *v[i2];
+    const int32_t r0 = RowOf(p0.y);
+    const int32_t r1 = RowOf(p1.y);
+    const int32_t r2 = RowOf(p2.y);
+    TriangleSides<RightSide> sides;
+    if (!SideRows(sides, p1, p2, r0, r1, r2))
+        return false;
+    const int32_t count = sides.end - sides.top;
+    if (count > kCheckedRows || !emptyCheck) {
+        rows = {sides.top, sides.end};
+        return true;
+    }
+    RightSide left;
+    RightSide right;
+    if (!sides.newLeft) {
+        left = SetupRight(p0, p2, r0);
+        if (r1 > r0)
+            right = SetupRight(p0, p1, r0);
+        if (r2 > r1)
+            sides.nextRight = SetupRight(p1, p2, r1);
+    } else {
+        right = SetupRight(p0, p1, r0);
+        if (r2 > r0)
+            left = SetupRight(p0, p2, r0);
+        if (r1 > r2)
+            sides.nextLeft = SetupRight(p2, p1, r2);
+    }
+    // Every lane's row is stepped to (those past the triangle's last row are
+    // left out below), so that the lanes stay in registers.
+    float lefts[kCheckedRows];
+    float rights[kCheckedRows];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < kCheckedRows; ++i) {
+        if (sides.top + i == sides.split)
+            SecondPart(sides, left, right);
+        lefts[i] = left.x;
+        rights[i] = right.x;
+        left.x += left.step;
+        right.x += right.step;
+    }
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 leftX = _mm256_setr_ps(lefts[0], lefts[1], lefts[2], lefts[3], lefts[4], lefts[5], lefts[6], lefts[7]);
+    const __m256 rightX =
+        _mm256_setr_ps(rights[0], rights[1], rights[2], rights[3], rights[4], rights[5], rights[6], rights[7]);
+    const __m256 leftLimit = _mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_sub_ps(leftX, half));
+    const __m256 rightLimit = _mm256_min_ps(_mm256_set1_ps(s.widthF), _mm256_sub_ps(rightX, half));
+    const __m256i first =
+        _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_round_ps(leftLimit, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)),
+                         _mm256_setzero_si256());
+    const __m256i last =
+        _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_round_ps(rightLimit, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)),
+                         _mm256_set1_epi32(s.width - 1));
+    const uint32_t empty =
+        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(first, last))));
+    const uint32_t covered = ~empty & ((1u << count) - 1u);
+    if (covered == 0)
+        return false;
+    rows = {sides.top + std::countr_zero(covered), sides.top + 32 - std::countl_zero(covered)};
+    return true;
+}
+#endif
 
 // Where a tile a triangle crosses starts: the left side (x and attributes) at
 // the tile's first row of the triangle and the right side's x, stepped there
@@ -2003,7 +2089,7 @@ BRELLOW_AVX2 void FastTriangle(RasterState& s, const RasterVertex& a, const Rast
     if (!CountTriangle(s, area))
         return;
     CoveredRows rows;
-    if (!FindCoveredRows(s, a, b, c, rows)) {
+    if (!(quickSmall ? FindCoveredRowsQuick(s, a, b, c, rows) : FindCoveredRows(s, a, b, c, rows))) {
         ++s.counters.empty;
         return;
     }
@@ -2603,20 +2689,20 @@ RasterSharedRoutine ChooseSharedRoutine(const RasterState& s)
     return kPlainSharedWalkers[s.flags & kRowFlags];
 }
 
-void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+// A triangle accepted and covering pixel centres in rows.top .. rows.end,
+// filed with the tiles.
+template <bool Quick>
+inline void FileCovered(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, float area,
+                        const CoveredRows& rows)
 {
-    const float area = TriangleArea(a, b, c);
-    if (!CountTriangle(s, area))
-        return;
-    CoveredRows rows;
-    if (!FindCoveredRows(s, a, b, c, rows)) {
-        ++s.counters.empty;
-        return;
-    }
     const int level = ChooseMipLevel(s, a, b, c);
     const RasterTileState& state = *s.tileState;
-    if (rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
-        // One tile: it sets the triangle up itself.
+    // A triangle of a few rows is set up by each tile it touches even when
+    // it crosses tiles: for so few rows two set-ups cost no more than one
+    // made on this thread and read from the tiles' (and take no memory).
+    if ((Quick && rows.end - rows.top <= kCheckedRows) ||
+        rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
+        // Each tile sets the triangle up itself.
         s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
         return;
     }
@@ -2631,6 +2717,46 @@ void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, 
         setUp = BuildPlainShared(s, a, b, c, area, rows);
     if (setUp)
         s.tiles->FileSetUp(state, setUp, level, rows.top, rows.end);
+}
+
+void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (!CountTriangle(s, area))
+        return;
+    CoveredRows rows;
+    if (!FindCoveredRows(s, a, b, c, rows)) {
+        ++s.counters.empty;
+        return;
+    }
+    FileCovered<false>(s, a, b, c, area, rows);
+}
+
+#ifdef BRELLOW_FAST_ROWS
+// FileTriangle of a draw whose rows take the vector form.
+BRELLOW_AVX2 void FileTriangleQuick(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const float area = TriangleArea(a, b, c);
+    if (!CountTriangle(s, area))
+        return;
+    CoveredRows rows;
+    if (!FindCoveredRowsQuick(s, a, b, c, rows)) {
+        ++s.counters.empty;
+        return;
+    }
+    FileCovered<true>(s, a, b, c, area, rows);
+}
+#endif
+
+TriangleRoutine FilingRoutineFor(const RasterTileState& state)
+{
+#ifdef BRELLOW_FAST_ROWS
+    if (quickSmall && (state.shared == DrawFastShared<kRasterColor> || state.shared == DrawFastShared<0>))
+        return FileTriangleQuick;
+#else
+    (void)state;
+#endif
+    return FileTriangle;
 }
 
 } // namespace
@@ -2803,6 +2929,18 @@ bool SetEmptyTriangleCheck(bool on)
     const bool previous = emptyCheck;
     emptyCheck = on;
     return previous;
+}
+
+bool SetQuickSmallTriangles(bool on)
+{
+#ifdef BRELLOW_FAST_ROWS
+    const bool previous = quickSmall;
+    quickSmall = on;
+    return previous;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 bool SetFastRasterRows(bool on)

@@ -453,6 +453,14 @@ bool SetFastRasterVertices(bool on);
 // compare the two). Returns the previous setting.
 bool SetEmptyTriangleCheck(bool on);
 
+// Small triangles (those of at most eight rows, in the vector form) are
+// filed with quicker forms that give exactly the pixels of the general ones:
+// the rows they cover are looked for eight rows at once, and one that
+// crosses tiles is set up by each tile instead of once for all of them;
+// false makes them take the general forms (the tests compare the two).
+// Returns the previous setting.
+bool SetQuickSmallTriangles(bool on);
+
 // The clip outcode of a working vertex, with the not-finite bit.
 uint8_t RasterOutcode(const RasterVertex& v);
 

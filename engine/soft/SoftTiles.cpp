@@ -642,33 +642,45 @@ bool SoftTiles::DrawsInto(const void* bits) const
 
 // ---- Drawing
 
-void SoftTiles::FetchAhead(const Tile& tile, const Item& current)
+void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
 {
-    // The item after the current one (published, as the current one is), in
-    // the next block when this one was sealed after the current item.
-    const ItemBlock* block = tile.readBlock;
-    uint32_t at = tile.readIndex;
-    if (const ItemBlock* next = block->next.load(std::memory_order_acquire);
-        next && at == block->sealed.load(std::memory_order_relaxed)) {
-        block = next;
-        at = 0;
-    }
-    const Item& item = block->items[at];
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
     if (item.kind == KindSetUp) {
+        // The head and the sides of the first two tiles.
         const auto* bytes = static_cast<const char*>(item.first);
-        for (int line = 0; line < 5; ++line)
+        for (int line = 0; line < 6; ++line)
             __builtin_prefetch(bytes + 64 * line);
     } else {
-        __builtin_prefetch(item.first);
-        __builtin_prefetch(item.b);
-        if (item.c)
-            __builtin_prefetch(item.c);
+        // A working vertex is most often in two lines.
+        const void* vertices[3] = {item.first, item.b, item.c};
+        for (const void* vertex : vertices) {
+            if (vertex) {
+                __builtin_prefetch(vertex);
+                __builtin_prefetch(static_cast<const char*>(vertex) + sizeof(RasterVertex) - 1);
+            }
+        }
     }
-    if (item.state != current.state)
+    if (item.state != drawnIn)
         __builtin_prefetch(item.state);
 }
+
+namespace {
+
+// A place in a tile's list, stepped as the list is read: a sealed block goes
+// on in the next one.
+template <class Block>
+const auto& NextItem(Block*& block, uint32_t& index)
+{
+    Block* next = block->next.load(std::memory_order_acquire);
+    if (next && index == block->sealed.load(std::memory_order_relaxed)) {
+        block = next;
+        index = 0;
+    }
+    return block->items[index++];
+}
+
+} // namespace
 
 void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to)
 {
@@ -677,17 +689,26 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
         tile.readBlock = tile.first;
         tile.readIndex = 0;
     }
+    // The memory of the items a few places ahead of the one drawn is asked
+    // for while it is drawn: a small triangle is drawn in less time than its
+    // vertices take to come from another core's cache.
+    ItemBlock* aheadBlock = tile.readBlock;
+    uint32_t aheadIndex = tile.readIndex;
+    uint32_t ahead = from;
+    const RasterTileState* aheadState = nullptr;
+    auto fetchNext = [&] {
+        const Item& item = NextItem(aheadBlock, aheadIndex);
+        FetchAhead(item, aheadState);
+        aheadState = item.state;
+        ++ahead;
+    };
+    while (ahead < to && ahead < from + kFetchAhead)
+        fetchNext();
     const RasterTileState* applied = nullptr;
     for (uint32_t i = from; i < to; ++i) {
-        // A sealed block goes on in the next one.
-        ItemBlock* next = tile.readBlock->next.load(std::memory_order_acquire);
-        if (next && tile.readIndex == tile.readBlock->sealed.load(std::memory_order_relaxed)) {
-            tile.readBlock = next;
-            tile.readIndex = 0;
-        }
-        const Item& item = tile.readBlock->items[tile.readIndex++];
-        if (i + 1 < to)
-            FetchAhead(tile, item);
+        const Item& item = NextItem(tile.readBlock, tile.readIndex);
+        if (ahead < to)
+            fetchNext();
         const RasterTileState& state = *item.state;
         if (&state != applied) {
             applied = &state;

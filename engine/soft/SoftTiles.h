@@ -139,8 +139,11 @@ private:
     // false when it found none.
     bool DrawAvailable(RasterState& state, int32_t start);
     void DrawItems(RasterState& state, Tile& tile, uint32_t from, uint32_t to);
-    // Asks the caches for what the tile's next item reads.
-    static void FetchAhead(const Tile& tile, const Item& current);
+    // Asks the caches for what an item reads (its state too unless it is
+    // drawnIn).
+    static void FetchAhead(const Item& item, const RasterTileState* drawnIn);
+    // Items ahead of the one drawn whose memory is asked for.
+    static constexpr uint32_t kFetchAhead = 4;
     // count: the workers there are.
     void WorkerLoop(int32_t worker, int32_t count);
     // Publishes the tiles joined since the last publishing and wakes the

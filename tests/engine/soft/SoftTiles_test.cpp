@@ -974,6 +974,168 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
     }
 }
 
+// Many small translucent textured quads, as a spray draws them (two triangles
+// each, in lists of many, textures of several levels changed between lists),
+// of 0.2 to 14 pixels, screen-aligned and turned, on and about the rows where
+// tiles begin, across the picture's edges and at every sub-pixel offset, in
+// coloured clip-space lists (depth-tested alpha blending) and in uncoloured
+// screen fans: the quick forms of small triangles give the picture, the depth
+// buffer and the counts of the general forms, on one thread and on several,
+// with the vector rows and with the plain ones.
+TEST_F(SoftTilesTest, SmallQuadsDrawTheSameThroughTheQuickAndTheGeneralForms)
+{
+    constexpr float kTile = static_cast<float>(SoftTiles::kTileRows);
+    struct Result
+    {
+        std::vector<uint32_t> picture;
+        std::vector<uint32_t> depth;
+        uint64_t drawn = 0;
+        uint64_t empty = 0;
+    };
+    auto frame = [&](int32_t threads, bool fast, bool quick) {
+        DrawingThreads drawing(threads);
+        SoftDeviceRun scene;
+        EXPECT_TRUE(scene.ok);
+        SwDevice& device = *scene.device;
+        const bool previousRows = SetFastRasterRows(fast);
+        const bool previousQuick = SetQuickSmallTriangles(quick);
+        std::vector<Texture*> textures;
+        for (uint32_t t = 0; t < 3; ++t)
+            textures.push_back(scene.run->MakeTexture(
+                ("quads_" + std::to_string(t)).c_str(), 16u << t, 16u << t, 0, D3DFMT_A8R8G8B8,
+                [t](uint32_t level, uint32_t x, uint32_t y) {
+                    // Alpha from clear at the corners to solid in the middle.
+                    const uint32_t alpha = (x * 37u + y * 53u + level * 71u + t * 19u) & 0xFFu;
+                    return (alpha << 24) | ((x * 0x0D0703u) ^ (y * 0x03070Du) ^ (level << 4)) & 0xFFFFFFu;
+                }));
+        std::mt19937 random(73);
+        auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+        auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+        // A coordinate on an eighth of a pixel now and then (corners on pixel
+        // centres and edges), else anywhere.
+        auto snapped = [&](float value) { return pick(3) == 0 ? std::round(value * 8.0f) / 8.0f : value; };
+        // The top of a quad: about a row where a tile begins, or anywhere.
+        auto top = [&](float size) {
+            if (pick(2) == 0)
+                return between(-size - 2.0f, static_cast<float>(kHeight) + 2.0f);
+            const float offsets[] = {0.0f, 0.5f, -0.5f, 0.25f, -0.49f, 1.0f, -1.0f};
+            const float row = kTile * static_cast<float>(pick(static_cast<int>(kHeight / kTile) + 1));
+            return row + offsets[pick(7)] - between(0.0f, size);
+        };
+        auto left = [&](float size) {
+            // A fifth across the left or right edge.
+            const int where = pick(10);
+            if (where == 0)
+                return between(-size, 0.5f);
+            if (where == 1)
+                return between(static_cast<float>(kWidth) - size, static_cast<float>(kWidth) + 0.5f);
+            return between(0.0f, static_cast<float>(kWidth) - size);
+        };
+        // A quad's corners on the screen, clockwise from its top left.
+        auto corners = [&](float(&x)[4], float(&y)[4]) {
+            const float size = pick(4) == 0 ? between(0.2f, 2.0f) : between(2.0f, 14.0f);
+            const float height = size * between(0.6f, 1.4f);
+            const float x0 = snapped(left(size));
+            const float y0 = snapped(top(height));
+            if (pick(3) == 0) {
+                // Turned about its centre.
+                const float angle = between(0.0f, 6.2832f);
+                const float cx = x0 + size * 0.5f;
+                const float cy = y0 + height * 0.5f;
+                const float dx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+                const float dy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+                for (int i = 0; i < 4; ++i) {
+                    x[i] = cx + (dx[i] * size) * std::cos(angle) - (dy[i] * height) * std::sin(angle);
+                    y[i] = cy + (dx[i] * size) * std::sin(angle) + (dy[i] * height) * std::cos(angle);
+                }
+                return;
+            }
+            const float x1 = snapped(x0 + size);
+            const float y1 = snapped(y0 + height);
+            x[0] = x0, y[0] = y0, x[1] = x1, y[1] = y0, x[2] = x1, y[2] = y1, x[3] = x0, y[3] = y1;
+        };
+        const float halfWidth = static_cast<float>(kWidth) * 0.5f;
+        const float halfHeight = static_cast<float>(kHeight) * 0.5f;
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        const RasterCounters before = TheRasterState.counters;
+        EXPECT_TRUE(device.BeginScene());
+        const Matrix identity;
+        device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        // Kept until the frame is drawn: the device reads the caller's lists in place.
+        std::vector<std::vector<ColorUVVertex>> lists;
+        std::vector<std::vector<uint16_t>> indexLists;
+        for (int list = 0; list < 24; ++list) {
+            device.SetTexture0(textures[static_cast<size_t>(list % 3)]);
+            if (list % 4 == 3) {
+                // Screen fans without colour (the vector rows' other form).
+                device.SetRenderMode(RenderModeSprite2D);
+                for (int quad = 0; quad < 40; ++quad) {
+                    float x[4];
+                    float y[4];
+                    corners(x, y);
+                    const float z = between(0.1f, 0.9f);
+                    ScreenVertex fan[4];
+                    for (int i = 0; i < 4; ++i)
+                        fan[i] = {
+                            x[i], y[i], z, 1.0f, 0x80FFFFFFu, (i == 1 || i == 2) ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f};
+                    device.DrawFanScreen(fan, 4);
+                }
+                continue;
+            }
+            device.SetRenderMode(RenderModeSprite3D);
+            std::vector<ColorUVVertex>& vertices = lists.emplace_back();
+            std::vector<uint16_t>& indices = indexLists.emplace_back();
+            for (int quad = 0; quad < 150; ++quad) {
+                float x[4];
+                float y[4];
+                corners(x, y);
+                const float z = between(0.05f, 0.95f);
+                // Translucent, faded to clear now and then.
+                const uint32_t alpha = pick(5) == 0 ? static_cast<uint32_t>(pick(8)) : 40u + pick(200);
+                const uint32_t color = (alpha << 24) | (static_cast<uint32_t>(random()) & 0xFFFFFFu);
+                const auto first = static_cast<uint16_t>(vertices.size());
+                for (int i = 0; i < 4; ++i)
+                    vertices.push_back({x[i] / halfWidth - 1.0f, 1.0f - y[i] / halfHeight, z, color,
+                                        (i == 1 || i == 2) ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f});
+                for (int i : {0, 1, 2, 0, 2, 3})
+                    indices.push_back(static_cast<uint16_t>(first + i));
+            }
+            device.DrawTrianglesColorUV(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
+                                        static_cast<uint32_t>(indices.size()));
+        }
+        device.EndScene(context);
+        device.WaitForFrame();
+        Result result;
+        result.drawn = TheRasterState.counters.drawn - before.drawn;
+        result.empty = TheRasterState.counters.empty - before.empty;
+        result.depth = device.depthBuffer;
+        SetQuickSmallTriangles(previousQuick);
+        SetFastRasterRows(previousRows);
+        const Image32 picture = scene.run->ReadBackBuffer();
+        result.picture.assign(picture.Bits(), picture.Bits() + picture.PixelCount());
+        return result;
+    };
+    for (bool fast : {true, false}) {
+        const Result general = frame(1, fast, false);
+        // The quads drew, some of them too small to cover a pixel centre.
+        EXPECT_LT(std::count(general.picture.begin(), general.picture.end(), general.picture.front()),
+                  static_cast<std::ptrdiff_t>(general.picture.size() / 4));
+        EXPECT_GT(general.drawn, 2000u);
+        EXPECT_GT(general.empty, 50u);
+        for (int32_t threads : {1, 3, 8}) {
+            for (bool quick : {true, false}) {
+                const Result other = frame(threads, fast, quick);
+                const std::string label = std::to_string(threads) + " threads, " + (fast ? "vector" : "plain") +
+                                          " rows, " + (quick ? "quick" : "general") + " forms";
+                EXPECT_TRUE(other.picture == general.picture) << label;
+                EXPECT_TRUE(other.depth == general.depth) << label;
+                EXPECT_EQ(other.drawn, general.drawn) << label;
+                EXPECT_EQ(other.empty, general.empty) << label;
+            }
+        }
+    }
+}
+
 // Many short frames of a few batches each, one piece of work a batch: every
 // piece runs once in its frame, and a worker that joined the last batches of
 // a frame while the frame ends reads nothing of the next (a frame of tiny
