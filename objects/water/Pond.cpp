@@ -185,9 +185,6 @@ void Pond::Rebuild(int mode)
         return;
     Region::Rebuild(mode);
     water.reset();
-    // In a landscape being opened the rocks and the water stand on the finished ground at the first update.
-    if (SceneHost::Get().IsOpening())
-        return;
     LayRockBorder();
     const Object* terrain = SceneHost::Get().GetTerrain();
     if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))

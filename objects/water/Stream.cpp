@@ -135,8 +135,7 @@ void Stream::Rebuild(int mode)
     }
     Region::Rebuild(mode);
     const Object* terrain = SceneHost::Get().GetTerrain();
-    // In a landscape being opened the water runs on the finished ground, from the first update.
-    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()) && !SceneHost::Get().IsOpening())
+    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))
         BuildWater();
 }
 
