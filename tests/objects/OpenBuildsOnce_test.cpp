@@ -1,6 +1,6 @@
-// Opening a landscape builds each edging, rock border, hedge and fence once: not from its record on a ground that is
-// not made yet and again when the first update makes it. The one build stands on the finished ground: building the
-// object again there gives what the open gave.
+// Opening a landscape builds each edging, rock border, hedge and fence, and each stream's water, once: not from its
+// record on a ground that is not made yet and again when the first update makes it. The one build of an outline object
+// stands on the finished ground: building it again there gives what the open gave.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "objects/structures/fences/Fence.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/water/RockBorder.h"
+#include "objects/water/Stream.h"
 #include "tests/objects/water/WaterTestSupport.h"
 
 namespace {
@@ -46,6 +47,13 @@ Built BuiltOf(Object& object)
         return {fence->GetBuildCount(), BoxText(fence->GetModel()->GetBounds())};
     if (auto* border = dynamic_cast<RockBorder*>(&object))
         return {border->GetBuildCount(), BoxText(border->GetModel()->GetBounds())};
+    if (auto* stream = dynamic_cast<Stream*>(&object)) {
+        std::ostringstream made;
+        made << stream->GetBankA().Size() << ' ' << stream->GetBankB().Size();
+        for (const uint8_t alpha : stream->GetUnsmoothedAlpha())
+            made << ' ' << static_cast<int>(alpha);
+        return {stream->GetWaterBuilds(), made.str()};
+    }
     return {};
 }
 
@@ -71,12 +79,21 @@ TEST_P(OpenBuildsOnceTest, EachObjectFollowingTheGroundIsBuiltOnceOnTheFinishedG
         if (built.builds < 0)
             continue;
         followers.push_back(object);
-        EXPECT_EQ(built.builds, 1) << object->GetClassName() << " " << i;
+        // A stream whose banks are no numbers (a hostile record) builds no water at all.
+        if (dynamic_cast<Stream*>(object))
+            EXPECT_LE(built.builds, 1) << object->GetClassName() << " " << i;
+        else
+            EXPECT_EQ(built.builds, 1) << object->GetClassName() << " " << i;
     }
     EXPECT_FALSE(followers.empty());
     for (Object* object : followers) {
+        // A stream's water reads the ponds after it in the update order, which a change of the ground, the open's
+        // among them, builds after it: a stream is not compared with a build on the settled landscape.
+        auto* outline = dynamic_cast<OutlineObject*>(object);
+        if (!outline)
+            continue;
         const Built opened = BuiltOf(*object);
-        dynamic_cast<OutlineObject*>(object)->Rebuild();
+        outline->Rebuild();
         const Built again = BuiltOf(*object);
         EXPECT_EQ(again.builds, 2) << object->GetClassName();
         EXPECT_EQ(again.made, opened.made) << object->GetClassName() << ": the open built it on the finished ground";
