@@ -1449,7 +1449,11 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
     if (settings && !settings->Load(stream))
         stream.Seek(position);
 
+    // The objects that follow the ground build once, in the first update below, on the ground built from every
+    // record, rather than once on the ground of no record and again there.
+    opening = true;
     const std::vector<Object*> loaded = LoadObjectBlock(stream, objects, shared);
+    opening = false;
     const size_t keptRecords = objects.CountKeptRecords();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
@@ -1500,7 +1504,9 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
     CommitChanges(true);
     // The first update builds the ground from the modifiers and puts every object on it; as at the end of a frame,
     // its changes are told and the ground counts as settled, so that the next frame does not find it changed again
-    // and build everything a second time.
+    // and build everything a second time. The whole ground is new: every object that follows it builds, those that
+    // left their build to this update among them.
+    terrainChanged = true;
     objects.UpdateAll();
     objects.UpdateIfDirtyAll();
     terrainChanged = false;

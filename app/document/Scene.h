@@ -529,6 +529,8 @@ private:
     bool changed = true;
     bool subObjectMode = false;
     bool liveviewRunning = false;
+    // The records of a landscape being opened are being read (the scene host's IsOpening).
+    bool opening = false;
     uint32_t liveviewStartFrame = 0;
     // The camera path chosen at the start.
     ObjectHandle activeCamera;

@@ -118,6 +118,11 @@ bool Scene::Host::IsTerrainChanged() const
     return scene.terrainChanged;
 }
 
+bool Scene::Host::IsOpening() const
+{
+    return scene.opening;
+}
+
 void Scene::Host::AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                                   int32_t unitKind)
 {

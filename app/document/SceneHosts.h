@@ -46,6 +46,7 @@ public:
     void GetObjectsOfKindInUpdateOrder(int classId, std::vector<Object*>& out) const override;
     void DrawBackPicture(DrawContext& context) override;
     bool IsTerrainChanged() const override;
+    bool IsOpening() const override;
     void AddMaterialItem(const std::string& category, const std::string& item, float quantity,
                          int32_t unitKind) override;
     Effect* CreateEffect(const std::string& name, const Vec3& position, const Vec3& direction, Object& owner) override;

@@ -53,6 +53,19 @@ bool AllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below,
     return differs == 0;
 }
 
+// The lists a smoothing works in. A landscape's open smooths the mask of every region it holds, each up to 512 x 512
+// texels: the lists of a thread are kept from one smoothing to the next up to that size, so that each mask does not
+// allocate, clear and page in a megabyte of lists of its own.
+struct SmoothLists
+{
+    std::vector<uint16_t> alphas;
+    std::vector<uint16_t> made;
+    std::vector<uint8_t> looks;
+    std::vector<uint8_t> changed;
+};
+
+constexpr size_t kKeptSmoothTexels = size_t{512} * 512;
+
 // Passes of the 1 2 1 / 2 4 2 / 1 2 1 kernel over the alphas that alphaOf reads, each result divided by 16 and
 // truncated, written with withAlpha into every inner pixel whose alpha is at least threshold. A pixel whose nine
 // alphas are all the same one keeps it (16 times an alpha, divided by 16, is that alpha), so a run of a row where
@@ -66,19 +79,26 @@ void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int 
     if (!pixels || !HasInnerPixels(width, height) || passes <= 0)
         return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    thread_local SmoothLists kept;
+    SmoothLists own;
+    SmoothLists& lists = count <= kKeptSmoothTexels ? kept : own;
     // The alphas before the pass, and those it makes (the same but in the runs it changed, until it ends).
-    std::vector<uint16_t> alphas(count);
+    std::vector<uint16_t>& alphas = lists.alphas;
+    alphas.resize(count);
     for (size_t i = 0; i < count; ++i)
         alphas[i] = static_cast<uint16_t>(alphaOf(pixels[i]));
-    std::vector<uint16_t> made = alphas;
+    std::vector<uint16_t>& made = lists.made;
+    made.assign(alphas.begin(), alphas.end());
     // Runs of kSmoothRun inner texels of each row (row 0 and the last row have none): whether a pass looks at the
     // run, and whether it changed an alpha of it.
     const int32_t runs = (width - 2 + kSmoothRun - 1) / kSmoothRun;
     const auto runAt = [runs](int32_t y, int32_t run) {
         return static_cast<size_t>(y) * static_cast<size_t>(runs) + static_cast<size_t>(run);
     };
-    std::vector<uint8_t> looks(static_cast<size_t>(height) * static_cast<size_t>(runs), 0);
-    std::vector<uint8_t> changed(looks.size(), 0);
+    std::vector<uint8_t>& looks = lists.looks;
+    std::vector<uint8_t>& changed = lists.changed;
+    looks.assign(static_cast<size_t>(height) * static_cast<size_t>(runs), 0);
+    changed.assign(looks.size(), 0);
     for (int32_t y = 1; y < height - 1; ++y)
         std::fill_n(looks.begin() + static_cast<std::ptrdiff_t>(runAt(y, 0)), runs, uint8_t{1});
     for (int pass = 0; pass < passes; ++pass) {

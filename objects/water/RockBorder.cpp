@@ -302,6 +302,7 @@ void RockBorder::Rebuild()
     if (shape.IsClosed() && path.Size() > 0)
         path.PushBack(path[0]);
     layout = LayRocks(*model, texture, path, size, smooth, true);
+    ++buildCount;
     NoteBoundsChanged();
     SceneHost::Get().ObjectChanged(*this);
 }
@@ -394,5 +395,5 @@ void RockBorder::Load(PropertyStream& stream)
     stream.ReadBool("Smooth", smooth, false);
     shape.Load(stream, false);
     SetTexture(storedTexture);
-    Rebuild();
+    BuildAfterLoad();
 }

@@ -96,9 +96,12 @@ public:
     float GetRockSize() const { return size; }
     bool IsSmooth() const { return smooth; }
     const Layout& GetLastLayout() const { return layout; }
+    // How many times the rocks were laid.
+    int64_t GetBuildCount() const { return buildCount; }
 
 private:
     float size = kDefaultSize;
+    int64_t buildCount = 0;
     bool smooth = false;
     Layout layout;
 };

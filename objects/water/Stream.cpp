@@ -135,7 +135,8 @@ void Stream::Rebuild(int mode)
     }
     Region::Rebuild(mode);
     const Object* terrain = SceneHost::Get().GetTerrain();
-    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))
+    // In a landscape being opened the water runs on the finished ground, from the first update.
+    if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()) && !SceneHost::Get().IsOpening())
         BuildWater();
 }
 

@@ -78,6 +78,11 @@ bool SceneHost::IsTerrainChanged() const
     return false;
 }
 
+bool SceneHost::IsOpening() const
+{
+    return false;
+}
+
 void SceneHost::AddMaterialItem(const std::string&, const std::string&, float, int32_t) {}
 
 Effect* SceneHost::CreateEffect(const std::string&, const Vec3&, const Vec3&, Object&)

@@ -68,6 +68,10 @@ public:
     // The terrain changed in this frame (the scene's flag, read in the objects' update and cleared at the end of
     // the scene's update). Default: false.
     virtual bool IsTerrainChanged() const;
+    // The records being read belong to a landscape being opened: its first update builds the whole ground and then
+    // every object that follows it, so such an object need not build from its record on a ground not yet made.
+    // Default: false.
+    virtual bool IsOpening() const;
     // While the scene builds its material list: adds the quantity of the item (unit kind 0 count, 1 length,
     // 5 area). Default: nothing.
     virtual void AddMaterialItem(const std::string& category, const std::string& item, float quantity,

@@ -380,5 +380,5 @@ void Hedge::Load(PropertyStream& stream)
     shape.Load(stream, false);
     shape.SetClosed(false);
     ApplyBandChannelRanges(kChannels);
-    Rebuild();
+    BuildAfterLoad();
 }

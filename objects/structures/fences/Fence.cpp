@@ -775,5 +775,5 @@ void Fence::Load(PropertyStream& stream)
     else
         LoadStyle();
     needsRebuild = true;
-    Rebuild();
+    BuildAfterLoad();
 }

@@ -239,5 +239,5 @@ void Edging::Load(PropertyStream& stream)
     SetTexture(storedTexture);
     shape.Load(stream, false);
     ApplyBandChannelRanges(kChannels);
-    Rebuild();
+    BuildAfterLoad();
 }

@@ -89,6 +89,12 @@ void OutlineObject::Update()
         Rebuild();
 }
 
+void OutlineObject::BuildAfterLoad()
+{
+    if (!SceneHost::Get().IsOpening())
+        Rebuild();
+}
+
 float OutlineObject::CurveLength() const
 {
     return PolylineLength(shape.GetCurve().points, false);

@@ -78,6 +78,10 @@ protected:
 
     void RebuildChanged() override { Rebuild(); }
 
+    // Builds the object after its record was read, except in a landscape being opened: there the open's first
+    // update builds it on the finished ground (the terrain changed), and it is built once.
+    void BuildAfterLoad();
+
     // The generated model, named after the prefix and the application's next generated name number.
     void CreateModel(const char* namePrefix);
     void SetTexture(const std::string& name);
