@@ -1451,9 +1451,15 @@ bool Scene::OpenBytes(const uint8_t* data, size_t size, const std::shared_ptr<co
 
     // The objects that follow the ground build once, in the first update below, on the ground built from every
     // record, rather than once on the ground of no record and again there.
-    opening = true;
+    struct OpeningMark
+    {
+        explicit OpeningMark(bool& flag) : mark(flag) { mark = true; }
+        ~OpeningMark() { mark = false; }
+        bool& mark;
+    };
+    std::optional<OpeningMark> reading(std::in_place, opening);
     const std::vector<Object*> loaded = LoadObjectBlock(stream, objects, shared);
-    opening = false;
+    reading.reset();
     const size_t keptRecords = objects.CountKeptRecords();
     const std::vector<int32_t> hiddenClasses = objects.GetHiddenClasses();
     // The landscape's own objects of the file are the scene's; Init makes those the file lacks.
