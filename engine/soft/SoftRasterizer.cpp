@@ -1354,8 +1354,21 @@ bool emptyCheck = true;
 // and stepped from row to row, the row's first and last pixel as the rows take
 // them); false when it covers none. A triangle of more than kCheckedRows rows
 // keeps all its rows.
-inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                            CoveredRows& rows)
+// What a triangle's rows need before they are looked at: none covered, all
+// kept (rows set), or a walk of its sides from their first row.
+enum class RowCheck
+{
+    kNone,
+    kAll,
+    kWalk,
+};
+
+// The sides of the triangle for the walk of FindCoveredRows and its vector
+// form: only their x, each as its edge's set-up makes it (the same operations
+// for a left and a right side).
+inline __attribute__((always_inline)) RowCheck SetUpRowCheck(const RasterVertex& a, const RasterVertex& b,
+                                                             const RasterVertex& c, TriangleSides<RightSide>& sides,
+                                                             RightSide& left, RightSide& right, CoveredRows& rows)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
     const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
@@ -1365,17 +1378,12 @@ inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const R
     const int32_t r0 = RowOf(p0.y);
     const int32_t r1 = RowOf(p1.y);
     const int32_t r2 = RowOf(p2.y);
-    TriangleSides<RightSide> sides;
     if (!SideRows(sides, p1, p2, r0, r1, r2))
-        return false;
+        return RowCheck::kNone;
     if (sides.end - sides.top > kCheckedRows || !emptyCheck) {
         rows = {sides.top, sides.end};
-        return true;
+        return RowCheck::kAll;
     }
-    // Only the sides' x: each as its edge's set-up makes it (the same
-    // operations for a left and a right side).
-    RightSide left;
-    RightSide right;
     if (!sides.newLeft) {
         left = SetupRight(p0, p2, r0);
         if (r1 > r0)
@@ -1389,6 +1397,18 @@ inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const R
         if (r1 > r2)
             sides.nextLeft = SetupRight(p2, p1, r2);
     }
+    return RowCheck::kWalk;
+}
+
+inline bool FindCoveredRows(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                            CoveredRows& rows)
+{
+    TriangleSides<RightSide> sides;
+    RightSide left;
+    RightSide right;
+    const RowCheck check = SetUpRowCheck(a, b, c, sides, left, right, rows);
+    if (check != RowCheck::kWalk)
+        return check == RowCheck::kAll;
     int32_t firstCovered = sides.end;
     int32_t lastCovered = sides.top - 1;
     for (int32_t y = sides.top; y < sides.end; ++y) {
@@ -1424,37 +1444,13 @@ BRELLOW_AVX2 inline __attribute__((always_inline)) bool FindCoveredRowsQuick(con
                                                                              const RasterVertex& c, CoveredRows& rows)
 {
     static_assert(kCheckedRows == 8, "one lane a row");
-    const RasterVertex* v[3] = {&a, &b, &c};
-    const auto [i0, i1, i2] = UpperFirstOf(a.y, b.y, c.y);
-    const RasterVertex& p0 = *v[i0];
-    const RasterVertex& p1 = *v[i1];
-    const RasterVertex& p2 = *v[i2];
-    const int32_t r0 = RowOf(p0.y);
-    const int32_t r1 = RowOf(p1.y);
-    const int32_t r2 = RowOf(p2.y);
     TriangleSides<RightSide> sides;
-    if (!SideRows(sides, p1, p2, r0, r1, r2))
-        return false;
-    const int32_t count = sides.end - sides.top;
-    if (count > kCheckedRows || !emptyCheck) {
-        rows = {sides.top, sides.end};
-        return true;
-    }
     RightSide left;
     RightSide right;
-    if (!sides.newLeft) {
-        left = SetupRight(p0, p2, r0);
-        if (r1 > r0)
-            right = SetupRight(p0, p1, r0);
-        if (r2 > r1)
-            sides.nextRight = SetupRight(p1, p2, r1);
-    } else {
-        right = SetupRight(p0, p1, r0);
-        if (r2 > r0)
-            left = SetupRight(p0, p2, r0);
-        if (r1 > r2)
-            sides.nextLeft = SetupRight(p2, p1, r2);
-    }
+    const RowCheck check = SetUpRowCheck(a, b, c, sides, left, right, rows);
+    if (check != RowCheck::kWalk)
+        return check == RowCheck::kAll;
+    const int32_t count = sides.end - sides.top;
     // Every lane's row is stepped to (those past the triangle's last row are
     // left out below), so that the lanes stay in registers.
     float lefts[kCheckedRows];
