@@ -301,20 +301,43 @@ TEST_P(LandscapesTest, NewNewOpenOpenAndNewEachShowTheirLandscapeAndTheProgramGo
     const bool skip = Hardware() && !HardwareDeviceMade();
     PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
+    // The menu and the frame as they are now (a null window when it is not there).
+    const auto shown = [&display](const std::string& title) {
+        for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
+            if (window.title == title)
+                return window;
+        return PrivateDisplay::ClientWindow();
+    };
+    const auto centred = [](const PrivateDisplay::ClientWindow& menu, const PrivateDisplay::ClientWindow& on) {
+        return std::abs(menu.rect.center().x() - on.rect.center().x()) <= 2 &&
+               std::abs(menu.rect.center().y() - on.rect.center().y()) <= 2;
+    };
     const auto placed = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-    while ((std::abs(welcome.rect.center().x() - frame.rect.center().x()) > 2 ||
-            std::abs(welcome.rect.center().y() - frame.rect.center().y()) > 2) &&
-           std::chrono::steady_clock::now() < placed) {
+    while (!centred(welcome, frame) && std::chrono::steady_clock::now() < placed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         welcome = WaitForWindow(display, kWelcomeTitle);
+        frame = WaitForWindow(display, kUntitledFrameTitle);
     }
     const int started = CountLog("New document");
     ASSERT_EQ(started, 1) << "the start-up makes one new landscape";
 
-    // 1. New from the welcome menu.
-    ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(welcome.rect.left() + kFromScratchX),
-                                  std::to_string(welcome.rect.top() + kFromScratchY)}));
-    ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+    // 1. New from the welcome menu. The window manager may still place the frame after the menu first centred on
+    // it, and the menu follows at its next tick: a click the menu did not take (no new landscape begun, the menu
+    // still there) is made again where the menu is then.
+    bool taken = false;
+    for (int click = 0; click < 6 && !taken; ++click) {
+        welcome = shown(kWelcomeTitle);
+        if (welcome.id == 0)
+            break;
+        ASSERT_TRUE(Xdotool(display, {"mousemove", std::to_string(welcome.rect.left() + kFromScratchX),
+                                      std::to_string(welcome.rect.top() + kFromScratchY)}));
+        ASSERT_TRUE(Xdotool(display, {"click", "1"}));
+        const auto answered = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs / 6);
+        while (!taken && std::chrono::steady_clock::now() < answered) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            taken = shown(kWelcomeTitle).id == 0 || CountLog("New document") > started;
+        }
+    }
     ASSERT_TRUE(WaitForNoWindow(display, kWelcomeTitle));
     ASSERT_TRUE(WaitForLogCount(*brellow, "New document", 2)) << brellow->Output();
     ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
