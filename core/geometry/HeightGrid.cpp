@@ -124,6 +124,35 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
     ZeroRing(grid, w, h);
 }
 
+// A triangle whose corners all lie this far or more beyond one side of a grid (in cells) covers no cell of it.
+constexpr float kBeyondGrid = 4.0f;
+// Corners within this many cells of the origin: the clipper's crossings of any plane then stay within a small part of
+// a cell of the segments they lie on (a few roundings of numbers below 2^21), so they stay beyond that side too.
+constexpr float kNearGrid = 1048576.0f;
+
+bool Near(float v)
+{
+    return v >= -kNearGrid && v <= kNearGrid;
+}
+
+// Whether the triangle lies wholly beyond one side of the grid, far enough that clipping it to the grid's planes
+// (a margin of one cell) leaves nothing: every point the clipper makes from its corners then lies outside that
+// side's plane. Corners far off or not numbers are left to the clipper.
+bool WhollyBeyondGrid(const Vec3* corners, float right, float bottom)
+{
+    bool left = true, past = true, top = true, below = true;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3& p = corners[i];
+        if (!Near(p.x) || !Near(p.z))
+            return false;
+        left = left && p.x <= -kBeyondGrid;
+        past = past && p.x >= right;
+        top = top && p.z <= -kBeyondGrid;
+        below = below && p.z >= bottom;
+    }
+    return left || past || top || below;
+}
+
 } // namespace
 
 int16_t AddHeightsSaturated(int16_t a, int16_t b)
@@ -211,12 +240,21 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
     ClipPlanesOfRect(GridRect(0, 0, w, h), -1.0f, planes);
     constexpr int kCapacity = 32;
     const size_t count = mesh.vertices.size();
+    // The clipper's room, set up once: it reads only the points it is given (a grade mesh has thousands of
+    // triangles, and clearing 64 points for each cost more than clipping it).
+    Vec3 in[kCapacity];
+    Vec3 out[kCapacity];
+    const float right = static_cast<float>(w) + kBeyondGrid;
+    const float bottom = static_cast<float>(h) + kBeyondGrid;
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
         if (a >= count || b >= count || c >= count)
             continue;
-        Vec3 in[kCapacity] = {mesh.vertices[a], mesh.vertices[b], mesh.vertices[c]};
-        Vec3 out[kCapacity];
+        in[0] = mesh.vertices[a];
+        in[1] = mesh.vertices[b];
+        in[2] = mesh.vertices[c];
+        if (WhollyBeyondGrid(in, right, bottom))
+            continue;
         const int n = ClipPolygonSequence(in, 3, out, kCapacity, planes, 4);
         if (n < 3)
             continue;

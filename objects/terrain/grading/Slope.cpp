@@ -29,6 +29,9 @@
 
 namespace {
 
+// The most vertices a grade mesh's lists keep for the next slope.
+constexpr size_t kKeptMeshVertices = size_t{1} << 15;
+
 class SlopeItem : public RenderItem
 {
 public:
@@ -235,13 +238,15 @@ void Slope::BuildDeltaGrid(const GridRect& rect)
     const Vec3 origin(static_cast<float>(rect.left), 0.0f, static_cast<float>(rect.top));
     Terrain* terrain = SceneTerrain();
     const float cellSize = terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
+    // The two meshes share one list, and the slopes of an open the lists of the last: a plateau's mesh reaches out
+    // to the far line (thousands of vertices), and fresh lists for each cost more than filling them.
+    thread_local HeightMesh mesh;
     const auto rasterise = [&](const Polyline& a, const Polyline& b, int64_t& vertices) {
         float gap = 0.0f;
         for (int32_t i = 0; i < std::min(a.points.Size(), b.points.Size()); ++i)
             gap = std::max(gap, (a.points[i] - b.points[i]).Length());
         if (Grading::GradeMeshVertexCount(gap, toeLine.length, kMeshSpacing) > Grading::kMaxMeshVertices)
             return;
-        HeightMesh mesh;
         BuildGradeMesh(a.points, b.points, mesh, origin, a.length, b.length, toeLine.length, kMeshSpacing, cellSize);
         vertices = static_cast<int64_t>(mesh.vertices.size());
         ApplyMeshToHeightGrid(deltaGrid.data(), deltaWidth, deltaHeight, mesh);
@@ -249,6 +254,11 @@ void Slope::BuildDeltaGrid(const GridRect& rect)
     // The ramp from 0 at the line to the rise at the toe, then the raised ground from the toe to the far line.
     rasterise(baseLine, toeLine, lastRampVertices);
     rasterise(toeLine, farLine, lastPlateauVertices);
+    // A mesh of a slope of thousands of points is not kept beyond its use.
+    if (mesh.vertices.capacity() > kKeptMeshVertices) {
+        mesh.vertices = {};
+        mesh.indices = {};
+    }
     SmoothHeightGrid(deltaGrid.data(), deltaWidth, deltaHeight, kSmoothPasses);
 }
 

@@ -1,14 +1,20 @@
 // The operations on grids of 16-bit heights: adding deltas, the smoothing filters, mask dilation, rasterising
 // meshes and the grading mesh between two polylines.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/geometry/HeightGrid.h"
+#include "core/geometry/PolygonClipping.h"
+#include "core/geometry/GeometricQueries.h"
+#include "core/math/Plane.h"
 #include "core/math/Vec3List.h"
 
 namespace {
@@ -26,6 +32,73 @@ int CountMarked(const std::vector<uint16_t>& mask)
     for (uint16_t m : mask)
         n += m == kHeightMaskMarked;
     return n;
+}
+
+// Every triangle clipped to the grid's planes (a margin of one cell) and its rows filled, one by one, with nothing
+// passed over: what a rasterised mesh must equal whichever triangles are left out early.
+void RasteriseEachTriangle(int16_t* grid, int w, int h, const HeightMesh& mesh)
+{
+    Plane planes[4];
+    ClipPlanesOfRect(GridRect(0, 0, w, h), -1.0f, planes);
+    const size_t count = mesh.vertices.size();
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+        if (a >= count || b >= count || c >= count)
+            continue;
+        Vec3 in[32] = {mesh.vertices[a], mesh.vertices[b], mesh.vertices[c]};
+        Vec3 out[32];
+        const int n = ClipPolygonSequence(in, 3, out, 32, planes, 4);
+        if (n < 3)
+            continue;
+        float zMin = out[0].z, zMax = out[0].z;
+        for (int i = 1; i < n; ++i) {
+            zMin = std::min(zMin, out[i].z);
+            zMax = std::max(zMax, out[i].z);
+        }
+        if (!std::isfinite(zMin) || !std::isfinite(zMax))
+            continue;
+        for (int row = std::max(0, static_cast<int>(std::floor(zMin)));
+             row <= std::min(h - 1, static_cast<int>(std::floor(zMax))); ++row) {
+            const float zc = static_cast<float>(row) + 0.5f;
+            if (zc < zMin || zc > zMax)
+                continue;
+            float xL = 0.0f, vL = 0.0f, xR = 0.0f, vR = 0.0f;
+            bool any = false;
+            for (int i = 0; i < n; ++i) {
+                const Vec3& p = out[i];
+                const Vec3& q = out[(i + 1) % n];
+                if (zc < std::min(p.z, q.z) || zc > std::max(p.z, q.z))
+                    continue;
+                float dz = q.z - p.z;
+                if (std::fabs(dz) < 1e-6f)
+                    dz = 1.0f;
+                const float s = std::clamp((zc - p.z) / dz, 0.0f, 1.0f);
+                const float x = p.x + (q.x - p.x) * s;
+                const float v = p.y + (q.y - p.y) * s;
+                if (!any) {
+                    xL = xR = x;
+                    vL = vR = v;
+                    any = true;
+                } else if (x < xL) {
+                    xL = x;
+                    vL = v;
+                } else if (x > xR) {
+                    xR = x;
+                    vR = v;
+                }
+            }
+            if (!any)
+                continue;
+            const int x0 = std::clamp(static_cast<int>(std::ceil(xL - 0.5f)), 0, w - 1);
+            const int x1 = std::clamp(static_cast<int>(std::floor(xR - 0.5f)), 0, w - 1);
+            const float width = xR - xL < 1e-6f ? 1.0f : xR - xL;
+            for (int x = x0; x <= x1; ++x) {
+                int16_t sample = 0;
+                if (HeightToSample(vL + (vR - vL) * ((static_cast<float>(x) + 0.5f - xL) / width), sample))
+                    grid[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(x)] = sample;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -284,4 +357,100 @@ TEST(HeightGridTest, AGradeMeshAbove65535VerticesRasterisesRight)
             const float expected = 10.0f * (static_cast<float>(x) + 0.5f) / 600.0f;
             EXPECT_NEAR(grid[static_cast<size_t>(z * w + x)], 16.0f * expected, 1.0f) << x << " " << z;
         }
+}
+
+TEST(HeightGridTest, RasterisingAMeshGivesWhatClippingEachOfItsTrianglesGives)
+{
+    // Triangles over, across, beside and far beyond a 37 x 23 grid, at the distances where a triangle beyond one
+    // side could be passed over and just short of them: every cell must be what clipping each triangle gives.
+    constexpr int w = 37, h = 23;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float edges[] = {-1e30f, -1048577.0f, -1048576.0f, -4096.0f, -5.0f, -4.0f, -3.999f,    -2.0f, -1.0f,
+                           -0.5f,  0.0f,        0.5f,        3.0f,     11.5f, 22.5f, 23.0f,      24.0f, 27.0f,
+                           27.01f, 36.5f,       37.0f,       41.0f,    41.5f, 1e6f,  1048576.0f, 3e30f};
+    struct Case
+    {
+        std::string what;
+        HeightMesh mesh;
+        bool draws = true;
+    };
+    std::vector<Case> cases;
+    std::mt19937 random(62);
+    const auto pick = [&random](const auto& list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+    };
+    {
+        // Corners drawn from the edges' values: most triangles lie beyond a side, at every distance above.
+        Case c{"corners at the thresholds", {}};
+        for (int i = 0; i < 30000; ++i) {
+            c.mesh.vertices.emplace_back(pick(edges), std::uniform_real_distribution<float>(-40.0f, 40.0f)(random),
+                                         pick(edges));
+            c.mesh.indices.push_back(static_cast<uint32_t>(i));
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Small triangles scattered around and over the grid, a few cells across.
+        Case c{"scattered near the grid", {}};
+        std::uniform_real_distribution<float> place(-30.0f, 70.0f), size(-6.0f, 6.0f), height(-100.0f, 100.0f);
+        for (int i = 0; i < 20000; ++i) {
+            const float x = place(random), z = place(random);
+            for (int k = 0; k < 3; ++k) {
+                c.mesh.vertices.emplace_back(x + size(random), height(random), z + size(random));
+                c.mesh.indices.push_back(static_cast<uint32_t>(c.mesh.vertices.size() - 1));
+            }
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Hostile corners: far out, not numbers, infinite heights, coincident corners, the largest floats.
+        const float wild[] = {1e30f, -1e30f, inf, -inf, nan, 0.0f, 5.0f, -4.0f, 3.4e38f, -3.4e38f};
+        Case c{"hostile corners", {}, false};
+        for (int i = 0; i < 6000; ++i) {
+            c.mesh.vertices.emplace_back(pick(wild), pick(wild), pick(wild));
+            c.mesh.indices.push_back(static_cast<uint32_t>(i));
+        }
+        c.mesh.vertices.emplace_back(-6.0f, 3.0f, 10.0f);
+        for (int k = 0; k < 3; ++k)
+            c.mesh.indices.push_back(static_cast<uint32_t>(c.mesh.vertices.size() - 1));
+        cases.push_back(std::move(c));
+    }
+    {
+        // Grade meshes of 65,536-point circles: a band over the grid, a band far around it (every triangle beyond
+        // a side or across the grid), and one between coincident points.
+        const auto circle = [](float radius, float height) {
+            Vec3List points;
+            for (int i = 0; i < 65536; ++i) {
+                const float turn = static_cast<float>(i) * 6.2831853f / 65536.0f;
+                points.PushBack(Vec3(18.0f + radius * std::cos(turn), height, 11.0f + radius * std::sin(turn)));
+            }
+            return points;
+        };
+        const auto grade = [&cases](const char* what, const Vec3List& a, const Vec3List& b, float spacing, bool draws) {
+            Case c{what, {}, draws};
+            BuildGradeMesh(a, b, c.mesh, Vec3(0, 0, 0), PolylineLength(a, false), PolylineLength(b, false),
+                           PolylineLength(a, false), spacing, 1.0f);
+            cases.push_back(std::move(c));
+        };
+        grade("a grade mesh over the grid", circle(8.0f, 0.0f), circle(40.0f, 9.0f), 0.25f, true);
+        grade("a grade mesh around the grid", circle(300.0f, 0.0f), circle(330.0f, 9.0f), 1.0f, false);
+        Vec3List same, other;
+        for (int i = 0; i < 65536; ++i) {
+            same.PushBack(Vec3(-50.0f, 1.0f, 7.0f));
+            other.PushBack(Vec3(60.0f, 5.0f, 7.0f));
+        }
+        grade("a grade mesh between coincident points", same, other, 1.0f, false);
+    }
+    for (const Case& c : cases) {
+        std::vector<int16_t> expected(static_cast<size_t>(w * h), -7);
+        RasteriseEachTriangle(expected.data(), w, h, c.mesh);
+        std::vector<int16_t> grid(static_cast<size_t>(w * h), -7);
+        ApplyMeshToHeightGrid(grid.data(), w, h, c.mesh);
+        EXPECT_EQ(grid, expected) << c.what;
+        if (c.draws) {
+            EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int16_t v) { return v != -7; }), w * h / 4)
+                << c.what;
+        }
+    }
 }
