@@ -25,6 +25,19 @@ int16_t Binomial(const int16_t* g, size_t i, size_t stride)
     return static_cast<int16_t>((corners + 2 * edges + 4 * g[i]) / 16);
 }
 
+// Binomial of count cells of a row from g on.
+template <int count>
+void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
+{
+    const int16_t* above = g - stride;
+    const int16_t* below = g + stride;
+    for (int x = 0; x < count; ++x) {
+        const int32_t corners = above[x - 1] + above[x + 1] + below[x - 1] + below[x + 1];
+        const int32_t edges = above[x] + below[x] + g[x - 1] + g[x + 1];
+        values[x] = static_cast<int16_t>((corners + 2 * edges + 4 * g[x]) / 16);
+    }
+}
+
 bool AnyMarked(const uint16_t* mask, size_t i, size_t stride)
 {
     for (size_t row : {i - stride, i, i + stride})
@@ -48,6 +61,17 @@ void ZeroRing(int16_t* grid, int w, int h)
 // Cells of a row looked at together.
 constexpr int kSmoothRun = 16;
 
+// The lists a smoothing works in. An open smooths the grid of every slope, path and grader it holds: a thread keeps
+// its lists from one grid to the next up to this size, so that each does not allocate and page in lists of its own.
+struct SmoothGridLists
+{
+    std::vector<int16_t> made;
+    std::vector<uint8_t> looks;
+    std::vector<uint8_t> changed;
+};
+
+constexpr size_t kKeptSmoothCells = size_t{512} * 512;
+
 // Whether the count heights from each of the three rows all equal value.
 bool AllEqual(const int16_t* above, const int16_t* row, const int16_t* below, int count, int16_t value)
 {
@@ -66,14 +90,21 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
     if (!grid || w <= 0 || h <= 0)
         return;
     const size_t width = static_cast<size_t>(w);
+    const size_t count = width * static_cast<size_t>(h);
+    thread_local SmoothGridLists kept;
+    SmoothGridLists own;
+    SmoothGridLists& lists = count <= kKeptSmoothCells ? kept : own;
     // The heights a pass makes: the same as the grid's but in the runs it changed, until it ends.
-    std::vector<int16_t> made(grid, grid + width * static_cast<size_t>(h));
+    std::vector<int16_t>& made = lists.made;
+    made.assign(grid, grid + count);
     const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
     const auto runAt = [runs](int z, int run) {
         return static_cast<size_t>(z) * static_cast<size_t>(runs) + static_cast<size_t>(run);
     };
-    std::vector<uint8_t> looks(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
-    std::vector<uint8_t> changed(looks.size(), 0);
+    std::vector<uint8_t>& looks = lists.looks;
+    looks.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
+    std::vector<uint8_t>& changed = lists.changed;
+    changed.assign(looks.size(), 0);
     for (int pass = 0; pass < passes; ++pass) {
         bool any = false;
         for (int z = 1; z < h - 1; ++z) {
@@ -88,14 +119,27 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                              grid[first]))
                     continue;
                 bool changes = false;
-                for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
-                    if (mask && !AnyMarked(mask, i, width))
-                        continue;
-                    const int16_t value = Binomial(grid, i, width);
-                    if (value == grid[i])
-                        continue;
-                    made[i] = value;
-                    changes = true;
+                if (!mask && to - from == kSmoothRun) {
+                    // A whole run without a mask: its sums in one loop of a length known when compiled, which takes
+                    // several cells at once, then the cells they change.
+                    int16_t values[kSmoothRun];
+                    BinomialRun<kSmoothRun>(grid + first, width, values);
+                    for (int k = 0; k < kSmoothRun; ++k) {
+                        if (values[k] == grid[first + static_cast<size_t>(k)])
+                            continue;
+                        made[first + static_cast<size_t>(k)] = values[k];
+                        changes = true;
+                    }
+                } else {
+                    for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
+                        if (mask && !AnyMarked(mask, i, width))
+                            continue;
+                        const int16_t value = Binomial(grid, i, width);
+                        if (value == grid[i])
+                            continue;
+                        made[i] = value;
+                        changes = true;
+                    }
                 }
                 changed[runAt(z, run)] = changes;
                 any = any || changes;
@@ -306,6 +350,15 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
             if (width < 1e-6f)
                 width = 1.0f;
             int16_t* target = grid + static_cast<size_t>(row) * static_cast<size_t>(w);
+            // A row at one height (a plateau) gets that height's sample in every cell: with equal ends and a finite
+            // step, each cell's value is the left end's exactly.
+            int16_t level = 0;
+            if (vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
+                HeightToSample(vL, level)) {
+                if (x0 <= x1)
+                    std::fill(target + x0, target + x1 + 1, level);
+                continue;
+            }
             for (int x = x0; x <= x1; ++x) {
                 const float s = (static_cast<float>(x) + 0.5f - xL) / width;
                 int16_t sample = 0;

@@ -53,6 +53,23 @@ bool AllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below,
     return differs == 0;
 }
 
+// The 1 2 1 / 2 4 2 / 1 2 1 sums of count alphas of a row (from its second texel on), between the rows above and
+// below. A whole run has a count known when compiled, which lets the loop take several texels at once.
+template <int32_t count>
+void NineTermSums(const uint16_t* above, const uint16_t* row, const uint16_t* below, uint32_t* sums)
+{
+    for (int32_t x = 0; x < count; ++x)
+        sums[x] = 4u * row[x] + 2u * (row[x - 1] + row[x + 1] + above[x] + below[x]) + above[x - 1] + above[x + 1] +
+                  below[x - 1] + below[x + 1];
+}
+
+void NineTermSums(const uint16_t* above, const uint16_t* row, const uint16_t* below, uint32_t* sums, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x)
+        sums[x] = 4u * row[x] + 2u * (row[x - 1] + row[x + 1] + above[x] + below[x]) + above[x - 1] + above[x + 1] +
+                  below[x - 1] + below[x + 1];
+}
+
 // The lists a smoothing works in. A landscape's open smooths the mask of every region it holds, each up to 512 x 512
 // texels: the lists of a thread are kept from one smoothing to the next up to that size, so that each mask does not
 // allocate, clear and page in a megabyte of lists of its own.
@@ -119,11 +136,10 @@ void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int 
                 // The run's sums first, in one loop over whole rows of alphas, then the pixels they change.
                 uint32_t sums[kSmoothRun];
                 const int32_t length = to - from;
-                for (int32_t i = 0; i < length; ++i) {
-                    const int32_t x = from + i;
-                    sums[i] = 4u * a[x] + 2u * (a[x - 1] + a[x + 1] + above[x] + below[x]) + above[x - 1] +
-                              above[x + 1] + below[x - 1] + below[x + 1];
-                }
+                if (length == kSmoothRun)
+                    NineTermSums<kSmoothRun>(above + from, a + from, below + from, sums);
+                else
+                    NineTermSums(above + from, a + from, below + from, sums, length);
                 bool changes = false;
                 for (int32_t i = 0; i < length; ++i) {
                     const int32_t x = from + i;

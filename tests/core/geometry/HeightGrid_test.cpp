@@ -404,6 +404,21 @@ TEST(HeightGridTest, RasterisingAMeshGivesWhatClippingEachOfItsTrianglesGives)
         cases.push_back(std::move(c));
     }
     {
+        // Flat triangles (a plateau's rows are at one height) at heights that sample, saturate, are signed zeros,
+        // are infinite or are not numbers.
+        const float levels[] = {0.0f, -0.0f, 1.5f, -3.0f, 2048.0f, -5000.0f, 1e30f, inf, -inf, nan};
+        Case c{"flat triangles", {}};
+        std::uniform_real_distribution<float> place(-20.0f, 60.0f), size(-9.0f, 9.0f);
+        for (int i = 0; i < 20000; ++i) {
+            const float x = place(random), z = place(random), level = pick(levels);
+            for (int k = 0; k < 3; ++k) {
+                c.mesh.vertices.emplace_back(x + size(random), level, z + size(random));
+                c.mesh.indices.push_back(static_cast<uint32_t>(c.mesh.vertices.size() - 1));
+            }
+        }
+        cases.push_back(std::move(c));
+    }
+    {
         // Hostile corners: far out, not numbers, infinite heights, coincident corners, the largest floats.
         const float wild[] = {1e30f, -1e30f, inf, -inf, nan, 0.0f, 5.0f, -4.0f, 3.4e38f, -3.4e38f};
         Case c{"hostile corners", {}, false};
