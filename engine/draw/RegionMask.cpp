@@ -199,14 +199,30 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
         int edge;
         int32_t leaves;
     };
-    std::vector<std::vector<Joining>> joins(static_cast<size_t>(y1 - y0 + 1));
+    // The lists of the rows are one list in row order, each row's edges in the outline's order, found by counting
+    // first (a list per row cost an allocation for each row an edge joins at).
+    std::vector<Joining> joining;
+    std::vector<int32_t> joinRows;
     for (int i = 0; i < n; ++i) {
         const int j = i == n - 1 ? 0 : i + 1;
         const float low = std::min(p[i].y, p[j].y), high = std::max(p[i].y, p[j].y);
         const int32_t joinsAt = firstRowAtOrAbove(low);
         const int32_t leavesAt = firstRowAtOrAbove(high);
-        if (joinsAt < leavesAt && joinsAt <= y1)
-            joins[static_cast<size_t>(joinsAt - y0)].push_back(Joining{i, leavesAt});
+        if (joinsAt < leavesAt && joinsAt <= y1) {
+            joining.push_back(Joining{i, leavesAt});
+            joinRows.push_back(joinsAt - y0);
+        }
+    }
+    std::vector<size_t> firstJoin(static_cast<size_t>(y1 - y0) + 2, 0);
+    for (const int32_t row : joinRows)
+        ++firstJoin[static_cast<size_t>(row) + 1];
+    for (size_t row = 1; row < firstJoin.size(); ++row)
+        firstJoin[row] += firstJoin[row - 1];
+    std::vector<Joining> joins(joining.size());
+    {
+        std::vector<size_t> next(firstJoin.begin(), firstJoin.end() - 1);
+        for (size_t e = 0; e < joining.size(); ++e)
+            joins[next[static_cast<size_t>(joinRows[e])]++] = joining[e];
     }
 
     std::vector<ActiveEdge> active, sorted;
@@ -226,7 +242,8 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
                 ++e;
             }
         }
-        for (const Joining& join : joins[static_cast<size_t>(y - y0)]) {
+        for (size_t k = firstJoin[static_cast<size_t>(y - y0)]; k < firstJoin[static_cast<size_t>(y - y0) + 1]; ++k) {
+            const Joining& join = joins[k];
             const int i = join.edge;
             const int j = i == n - 1 ? 0 : i + 1;
             const Vec2& lower = p[i].y < p[j].y ? p[i] : p[j];
