@@ -206,7 +206,10 @@ RockBorder::Layout RockBorder::LayRocks(Model& target, Texture* rockTexture, con
     float segmentStart = 0.0f;
     const float volumeEach = size * size * size;
     const size_t count = pieces.size();
-    MeshBuilder builder(false);
+    // The builder's lists stay with the thread from one border to the next (they hold at most a mesh of rocks): an
+    // open lays thousands of borders, and each grew lists of its own from nothing.
+    thread_local MeshBuilder builder(false);
+    builder.Clear();
     auto flush = [&]() {
         if (builder.GetVertexCount() == 0)
             return;
