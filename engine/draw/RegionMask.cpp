@@ -29,6 +29,30 @@ struct ActiveEdge
     int first; // the edge runs from point `first` to the next point
 };
 
+// An edge that joins the walk at a row, and the row it leaves at.
+struct Joining
+{
+    int edge;
+    int32_t leaves;
+};
+
+// The lists a scan conversion works in. An open draws the mask of every region, path, pond and stream it holds: a
+// thread keeps these from one mask to the next for outlines up to kKeptScanPoints points, so that each mask does not
+// allocate its dozen lists again.
+struct ScanLists
+{
+    std::vector<Joining> joining, joins;
+    std::vector<int32_t> joinRows;
+    std::vector<size_t> firstJoin, next;
+    std::vector<ActiveEdge> active, sorted;
+    std::vector<int32_t> leaving, sortedLeaving;
+    std::vector<int> order;
+    std::vector<int32_t> limits;
+    std::vector<uint8_t> flips;
+};
+
+constexpr int kKeptScanPoints = 4096;
+
 int32_t SideFor(float extent)
 {
     return NextPowerOfTwo(SaturateToInt32(static_cast<double>(kTexelsPerUnit) * extent), kMinSide, kMaxSide);
@@ -194,15 +218,15 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
         const double row = std::ceil(static_cast<double>(y) - 0.5);
         return static_cast<int32_t>(std::clamp(row, static_cast<double>(y0), static_cast<double>(y1) + 1.0));
     };
-    struct Joining
-    {
-        int edge;
-        int32_t leaves;
-    };
     // The lists of the rows are one list in row order, each row's edges in the outline's order, found by counting
     // first (a list per row cost an allocation for each row an edge joins at).
-    std::vector<Joining> joining;
-    std::vector<int32_t> joinRows;
+    thread_local ScanLists kept;
+    ScanLists own;
+    ScanLists& lists = n <= kKeptScanPoints ? kept : own;
+    std::vector<Joining>& joining = lists.joining;
+    std::vector<int32_t>& joinRows = lists.joinRows;
+    joining.clear();
+    joinRows.clear();
     for (int i = 0; i < n; ++i) {
         const int j = i == n - 1 ? 0 : i + 1;
         const float low = std::min(p[i].y, p[j].y), high = std::max(p[i].y, p[j].y);
@@ -213,23 +237,28 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
             joinRows.push_back(joinsAt - y0);
         }
     }
-    std::vector<size_t> firstJoin(static_cast<size_t>(y1 - y0) + 2, 0);
+    std::vector<size_t>& firstJoin = lists.firstJoin;
+    firstJoin.assign(static_cast<size_t>(y1 - y0) + 2, 0);
     for (const int32_t row : joinRows)
         ++firstJoin[static_cast<size_t>(row) + 1];
     for (size_t row = 1; row < firstJoin.size(); ++row)
         firstJoin[row] += firstJoin[row - 1];
-    std::vector<Joining> joins(joining.size());
-    {
-        std::vector<size_t> next(firstJoin.begin(), firstJoin.end() - 1);
-        for (size_t e = 0; e < joining.size(); ++e)
-            joins[next[static_cast<size_t>(joinRows[e])]++] = joining[e];
-    }
+    std::vector<Joining>& joins = lists.joins;
+    joins.resize(joining.size());
+    std::vector<size_t>& next = lists.next;
+    next.assign(firstJoin.begin(), firstJoin.end() - 1);
+    for (size_t e = 0; e < joining.size(); ++e)
+        joins[next[static_cast<size_t>(joinRows[e])]++] = joining[e];
 
-    std::vector<ActiveEdge> active, sorted;
-    std::vector<int32_t> leaving, sortedLeaving;
-    std::vector<int> order;
-    std::vector<int32_t> limits;
-    std::vector<uint8_t> flips;
+    std::vector<ActiveEdge>& active = lists.active;
+    std::vector<ActiveEdge>& sorted = lists.sorted;
+    std::vector<int32_t>& leaving = lists.leaving;
+    std::vector<int32_t>& sortedLeaving = lists.sortedLeaving;
+    std::vector<int>& order = lists.order;
+    std::vector<int32_t>& limits = lists.limits;
+    std::vector<uint8_t>& flips = lists.flips;
+    active.clear();
+    leaving.clear();
     for (int32_t y = y0; y <= y1; ++y) {
         const float centre = static_cast<float>(y) + 0.5f;
         for (size_t e = 0; e < active.size();) {
