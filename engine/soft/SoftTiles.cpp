@@ -51,6 +51,9 @@ int32_t LineRowOf(float y, int32_t height)
     return std::clamp(static_cast<int32_t>(std::clamp(y + 0.5f, 0.0f, 1.0e9f)), 0, height - 1);
 }
 
+// The frames of every tiles are numbered from one count.
+std::atomic<uint64_t> frameStamps{0};
+
 // Memory of a pointer's own hash in the table of read buffers.
 size_t SlotOf(const void* bytes, size_t mask)
 {
@@ -256,6 +259,7 @@ SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMax
 {
     const int32_t count = std::max(workersAsked, 1);
     workerCount = count;
+    frameStamp = frameStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     touched.reserve(kMaxTiles);
     // The blocks of batches are found by index while the calling thread adds
     // more: the vector never grows past its first size.
@@ -297,12 +301,16 @@ RasterVertex* SoftTiles::FrameVertices(uint32_t count)
     return frameArena->Vertices(count);
 }
 
-void SoftTiles::NoteDraw(const RasterTileState& s)
+void SoftTiles::MakeRoom()
 {
     if (frameItems.load(std::memory_order_relaxed) > kMaxFrameItems ||
         frameVertices.load(std::memory_order_relaxed) > kMaxFrameVertices ||
         unitsBegun - frameBase + 2 >= uint64_t{kMaxUnitBlocks} * kUnitsPerBlock)
         Finish();
+}
+
+void SoftTiles::NoteDraw(const RasterState& s)
+{
     pending = true;
     if (s.colorBits && s.height > 0) {
         const auto* begin = reinterpret_cast<const uint8_t*>(s.colorBits);
@@ -731,11 +739,11 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
         }
         switch (item.kind) {
         case KindTriangle:
-            s.current = state.unit0.levels[item.level];
+            s.current = state.unit0[item.level];
             state.triangle(s, *static_cast<const RasterVertex*>(item.first), *item.b, *item.c);
             break;
         case KindSetUp:
-            s.current = state.unit0.levels[item.level];
+            s.current = state.unit0[item.level];
             state.shared(s, item.first);
             break;
         default:
@@ -843,6 +851,7 @@ void SoftTiles::Recycle()
     }
     usedTiles.store(0, std::memory_order_release);
     frameArena->Recycle();
+    frameStamp = frameStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     // Every batch begun was handed over, taken and joined.
     open = nullptr;
     frameBase = unitsBegun;

@@ -61,9 +61,15 @@ public:
     // to 64, and working vertices.
     void* FrameBytes(size_t bytes);
     RasterVertex* FrameVertices(uint32_t count);
-    // A draw will draw into the colour target of state (for DrawsInto); a
-    // frame grown past its limits is finished first.
-    void NoteDraw(const RasterTileState& state);
+    // Finishes a frame grown past its limits. Asked before a draw takes any
+    // of the frame's memory (its kept vertices too), so that nothing the draw
+    // took is taken back under it.
+    void MakeRoom();
+    // A draw will draw into the colour target of state (for DrawsInto).
+    void NoteDraw(const RasterState& state);
+    // A number that no other frame of any tiles has had: what was taken from
+    // the frame's memory under one number stays until the number changes.
+    uint64_t GetFrameStamp() const { return frameStamp; }
     // Work on the job's range. Pieces of work are gathered into batches run
     // one after the other by one thread, until a batch weighs kBatchWeight;
     // alone: the piece is a batch of its own. after: the piece waits until
@@ -209,6 +215,7 @@ private:
     const uint8_t* targetBegin = nullptr;
     const uint8_t* targetEnd = nullptr;
     bool pending = false;
+    uint64_t frameStamp = 0;
     // Items and vertices filed since the last Finish (by the joining thread):
     // past a limit the frame is finished early, so that a scene that never
     // ends keeps its memory.
