@@ -2217,8 +2217,8 @@ struct FastSnapshot
 };
 
 // A triangle of the vector form set up once for the tiles it crosses (see
-// PlainShared).
-struct FastShared
+// PlainShared). Whole cache lines: each tile's snapshot is then one line.
+struct alignas(64) FastShared
 {
     __m256 gradient;
     __m256 leftStep[2];
@@ -2817,17 +2817,22 @@ inline void FileCovered(RasterState& s, const RasterVertex& a, const RasterVerte
         s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
         return;
     }
+    // The set-up, and where its first tile's sides are and how far apart
+    // the tiles' are (so that a tile's may be asked for ahead of time).
     const void* setUp = nullptr;
+    size_t head = sizeof(PlainShared);
+    size_t sides = sizeof(PlainSnapshot);
 #ifdef BRELLOW_FAST_ROWS
-    if (state.shared == DrawFastShared<kRasterColor>)
-        setUp = BuildFastShared<kRasterColor>(s, a, b, c, area, rows);
-    else if (state.shared == DrawFastShared<0>)
-        setUp = BuildFastShared<0>(s, a, b, c, area, rows);
-    else
+    if (state.shared == DrawFastShared<kRasterColor> || state.shared == DrawFastShared<0>) {
+        setUp = state.shared == DrawFastShared<kRasterColor> ? BuildFastShared<kRasterColor>(s, a, b, c, area, rows)
+                                                             : BuildFastShared<0>(s, a, b, c, area, rows);
+        head = sizeof(FastShared);
+        sides = sizeof(FastSnapshot);
+    } else
 #endif
         setUp = BuildPlainShared(s, a, b, c, area, rows);
     if (setUp)
-        s.tiles->FileSetUp(state, setUp, level, rows.top, rows.end);
+        s.tiles->FileSetUp(state, setUp, static_cast<const char*>(setUp) + head, sides, level, rows.top, rows.end);
 }
 
 void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)

@@ -97,8 +97,11 @@ public:
     // unit-0 level `level`; its vertices stay where they are.
     void FileTriangle(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       int level, int32_t top, int32_t end);
-    // A triangle set up once (setUp, drawn by state.shared), rows top .. end.
-    void FileSetUp(const RasterTileState& state, const void* setUp, int level, int32_t top, int32_t end);
+    // A triangle set up once (setUp, drawn by state.shared), rows top .. end;
+    // the sides of its first tile at firstSides, the next tile's sidesBytes
+    // on (asked for ahead of the drawing of each tile).
+    void FileSetUp(const RasterTileState& state, const void* setUp, const void* firstSides, size_t sidesBytes,
+                   int level, int32_t top, int32_t end);
     // A projected segment whose vertices stay where they are.
     void FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
@@ -155,8 +158,10 @@ private:
     // Publishes the tiles joined since the last publishing and wakes the
     // workers.
     void PublishTiles();
-    // Wakes sleeping workers.
-    void Wake();
+    // Wakes as many sleeping workers as there are new pieces of work (a
+    // batch, or tiles to draw); a woken worker that leaves batches behind
+    // wakes another.
+    void Wake(size_t wanted);
     // A batch was joined or a tile drawn: wakes the calling thread when it
     // waits for the frame.
     void Progress();
@@ -167,7 +172,9 @@ private:
     void WaitUntil(Done done, Help help);
     // Files the item in every tile of rows top .. end, into the lists of the
     // running piece of work.
-    void File(const Item& item, int32_t top, int32_t end);
+    // A set-up's item gets in second the sides of each tile, sidesBytes
+    // apart from second's.
+    void File(const Item& item, int32_t top, int32_t end, size_t sidesBytes = 0);
     // Takes the blocks of the frame back (nothing pending, nobody drawing).
     void Recycle();
 
