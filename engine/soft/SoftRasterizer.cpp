@@ -771,6 +771,10 @@ QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mo
     d->colorStream = s.colorStream;
     d->lightmapStream = s.lightmapStream;
     d->indices = s.indices;
+    // Only buffers are written while the frame is drawn (the caller's arrays
+    // are the device's copies).
+    if (!s.sourcesInBuffers)
+        return *d;
     for (const void* source :
          {static_cast<const void*>(s.modelVertices.data), static_cast<const void*>(s.lineVertices.data),
           static_cast<const void*>(s.colorUVVertices.data), static_cast<const void*>(s.screenVertices.data),
@@ -2447,6 +2451,7 @@ void LockBuffers(GfxVertexBuffer* vertices, GfxVertexBuffer* lines, GfxVertexBuf
                  GfxVertexBuffer* lightmapUVs, GfxIndexBuffer* indices)
 {
     RasterState& s = S();
+    s.sourcesInBuffers = true;
     LockVertexBuffer(vertices, 32, s.modelVertices, locked.vertex[0]);
     LockVertexBuffer(lines, 16, s.lineVertices, locked.vertex[1]);
     LockVertexBuffer(colors, 4, s.colorStream, locked.vertex[2]);
@@ -2502,6 +2507,7 @@ void ClearRasterSources()
     s.indices = {};
     s.vertexCount = 0;
     s.indexCount = 0;
+    s.sourcesInBuffers = false;
 }
 
 void DrawTriangleList()

@@ -271,6 +271,10 @@ struct RasterState
     RasterSource<uint16_t> indices;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
+    // The sources are buffers' memory (LockBuffers), which a write may
+    // change under the work handed over; otherwise the caller's arrays,
+    // which the device keeps as they were for the frame.
+    bool sourcesInBuffers = false;
 
     // ---- Vertex cache ----
     // The device's cache of transformed vertices and their outcodes; both
