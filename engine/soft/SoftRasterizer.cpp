@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -570,25 +572,14 @@ constexpr uint32_t kWorkerTriangles = 8192;
 constexpr uint32_t kPartVertices = 4096;
 constexpr uint32_t kPartTriangles = 4096;
 
-// A draw handed over to the tiles: everything its vertex stage, clipping,
-// set-up and filing read, copied from the state block when it was handed
-// over (the vertices and indices are read where they are), and the state its
-// primitives are drawn in.
-struct QueuedDraw
+// What the vertex stage of draws handed over one after the other reads and
+// the device seldom changes between them: the transforms, the lights and the
+// viewport's halves. Kept for the frame and shared by the draws that follow
+// while none of it changes.
+struct DrawSetting
 {
-    RasterTileState tile;
-    // The mode's row; none for lines.
-    const SoftwareMode* mode = nullptr;
-    // What files the draw's triangles, chosen where it was handed over.
-    TriangleRoutine filing = nullptr;
-    int32_t renderMode = -1;
-    // Triangles or segments.
-    uint32_t count = 0;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
-    bool strip = false;
-    bool depthTested = false;
-    bool clampUnit0 = false;
+    // Numbered on over the process's life with the tiles' states, never 0.
+    uint64_t number = 0;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     Matrix worldView;
@@ -603,6 +594,28 @@ struct QueuedDraw
     Vec3 lightTowards;
     std::array<float, 3> ambient{};
     std::array<float, 3> lightDiffuse{};
+};
+
+// A draw handed over to the tiles: what its vertex stage, clipping, set-up
+// and filing read, taken from the state block when it was handed over (the
+// vertices and indices are read where they are; the setting and the state
+// its primitives are drawn in may be the draw before's).
+struct QueuedDraw
+{
+    const DrawSetting* setting = nullptr;
+    const RasterTileState* tile = nullptr;
+    // The mode's row; none for lines.
+    const SoftwareMode* mode = nullptr;
+    // What files the draw's triangles, chosen where it was handed over.
+    TriangleRoutine filing = nullptr;
+    int32_t renderMode = -1;
+    // Triangles or segments.
+    uint32_t count = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    bool strip = false;
+    bool depthTested = false;
+    bool clampUnit0 = false;
     RasterSource<uint8_t> modelVertices;
     RasterSource<uint8_t> lineVertices;
     RasterSource<uint8_t> colorUVVertices;
@@ -623,12 +636,101 @@ struct QueuedDraw
     std::atomic<uint32_t> vertexPartsLeft{0};
 };
 
+// The numbers of the shared parts of draws.
+uint64_t sharedNumbers = 0;
+
+// The shared parts of the draw handed over last, while the frame of stamp
+// lasts (its memory is the frame's).
+struct LastQueued
+{
+    const SoftTiles* tiles = nullptr;
+    uint64_t stamp = 0;
+    const DrawSetting* setting = nullptr;
+    const RasterTileState* tile = nullptr;
+};
+LastQueued lastQueued;
+
+// The same bits (what a copy keeps; a value that is not a number is the same as itself).
+template <class T>
+bool SameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+static_assert(sizeof(Matrix) == 16 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float));
+
+bool SameSetting(const DrawSetting& d, const RasterState& s)
+{
+    return SameBits(d.worldViewProj, s.worldViewProj) && SameBits(d.worldView, s.worldView) &&
+           SameBits(d.halfWidth, s.halfWidth) && SameBits(d.halfHeight, s.halfHeight) &&
+           SameBits(d.diffuse, s.diffuse) && SameBits(d.worldToUV, s.worldToUV) &&
+           SameBits(d.worldToMaskUV, s.worldToMaskUV) && SameBits(d.worldToLMapUV, s.worldToLMapUV) &&
+           SameBits(d.worldToDetailUV, s.worldToDetailUV) && SameBits(d.eye, s.eye) &&
+           SameBits(d.waterAlpha, s.waterAlpha) && SameBits(d.lightTowards, s.lightTowards) &&
+           SameBits(d.ambient, s.ambient) && SameBits(d.lightDiffuse, s.lightDiffuse);
+}
+
+// A state with the levels of unit 0 already kept: everything but its number.
+bool SameTileState(const RasterTileState& a, const RasterTileState& b)
+{
+    return a.triangle == b.triangle && a.shared == b.shared && a.span == b.span && a.shortSpan == b.shortSpan &&
+           a.shortSpanOf == b.shortSpanOf && a.flags == b.flags && a.width == b.width && a.height == b.height &&
+           SameBits(a.widthF, b.widthF) && SameBits(a.heightF, b.heightF) && a.colorBits == b.colorBits &&
+           a.colorPitch == b.colorPitch && a.depthBits == b.depthBits && a.depthPitch == b.depthPitch &&
+           a.unit0 == b.unit0 && a.unit0Count == b.unit0Count && a.unit0ColorKey == b.unit0ColorKey &&
+           SameBits(a.unit1, b.unit1) && SameBits(a.unit2, b.unit2);
+}
+
+// The level a unit without levels reads.
+const RasterTextureLevel kNoLevel{};
+
+// Unit 0's levels kept for the frame: those the last state kept when they are
+// the same, else a copy of the levels the unit has.
+const RasterTextureLevel* KeepUnit0(const RasterState& s, SoftTiles& tiles, const RasterTileState* last)
+{
+    const int count = s.unit0.levelCount;
+    if (count <= 0)
+        return &kNoLevel;
+    const size_t bytes = sizeof(RasterTextureLevel) * static_cast<size_t>(count);
+    if (last && last->unit0Count == count && std::memcmp(last->unit0, s.unit0.levels.data(), bytes) == 0)
+        return last->unit0;
+    auto* kept = static_cast<RasterTextureLevel*>(tiles.FrameBytes(bytes));
+    std::memcpy(kept, s.unit0.levels.data(), bytes);
+    return kept;
+}
+
 // The state block's values a draw reads, and the state it is drawn in.
 QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mode, RasterTriangleRoutine triangle,
                   RasterSharedRoutine shared)
 {
-    auto* d = new (tiles.FrameBytes(sizeof(QueuedDraw))) QueuedDraw;
-    RasterTileState& t = d->tile;
+    // First: a frame grown past its limits is finished here, and its memory
+    // taken back.
+    tiles.NoteDraw(s);
+    LastQueued& last = lastQueued;
+    if (last.tiles != &tiles || last.stamp != tiles.GetFrameStamp())
+        last = LastQueued{&tiles, tiles.GetFrameStamp(), nullptr, nullptr};
+
+    if (!last.setting || !SameSetting(*last.setting, s)) {
+        auto* setting = new (tiles.FrameBytes(sizeof(DrawSetting))) DrawSetting;
+        setting->number = ++sharedNumbers;
+        setting->halfWidth = s.halfWidth;
+        setting->halfHeight = s.halfHeight;
+        setting->worldView = s.worldView;
+        setting->worldViewProj = s.worldViewProj;
+        setting->worldToUV = s.worldToUV;
+        setting->worldToMaskUV = s.worldToMaskUV;
+        setting->worldToLMapUV = s.worldToLMapUV;
+        setting->worldToDetailUV = s.worldToDetailUV;
+        setting->eye = s.eye;
+        setting->diffuse = s.diffuse;
+        setting->waterAlpha = s.waterAlpha;
+        setting->lightTowards = s.lightTowards;
+        setting->ambient = s.ambient;
+        setting->lightDiffuse = s.lightDiffuse;
+        last.setting = setting;
+    }
+
+    RasterTileState t;
     t.triangle = triangle;
     t.shared = shared;
     t.span = s.span;
@@ -643,28 +745,24 @@ QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mo
     t.colorPitch = s.colorPitch;
     t.depthBits = s.depthBits;
     t.depthPitch = s.depthPitch;
-    t.unit0 = s.unit0;
+    t.unit0 = KeepUnit0(s, tiles, last.tile);
+    t.unit0Count = s.unit0.levelCount;
+    t.unit0ColorKey = s.unit0.colorKey;
     t.unit1 = s.unit1.levels[0];
     t.unit2 = s.unit2.levels[0];
+    if (!last.tile || !SameTileState(*last.tile, t)) {
+        t.number = ++sharedNumbers;
+        last.tile = new (tiles.FrameBytes(sizeof(RasterTileState))) RasterTileState(t);
+    }
+
+    auto* d = new (tiles.FrameBytes(sizeof(QueuedDraw))) QueuedDraw;
+    d->setting = last.setting;
+    d->tile = last.tile;
     d->mode = mode;
     d->renderMode = s.mode;
     d->vertexCount = s.vertexCount;
     d->indexCount = s.indexCount;
     d->clampUnit0 = s.clampUnit0;
-    d->halfWidth = s.halfWidth;
-    d->halfHeight = s.halfHeight;
-    d->worldView = s.worldView;
-    d->worldViewProj = s.worldViewProj;
-    d->worldToUV = s.worldToUV;
-    d->worldToMaskUV = s.worldToMaskUV;
-    d->worldToLMapUV = s.worldToLMapUV;
-    d->worldToDetailUV = s.worldToDetailUV;
-    d->eye = s.eye;
-    d->diffuse = s.diffuse;
-    d->waterAlpha = s.waterAlpha;
-    d->lightTowards = s.lightTowards;
-    d->ambient = s.ambient;
-    d->lightDiffuse = s.lightDiffuse;
     d->modelVertices = s.modelVertices;
     d->lineVertices = s.lineVertices;
     d->colorUVVertices = s.colorUVVertices;
@@ -673,7 +771,10 @@ QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mo
     d->colorStream = s.colorStream;
     d->lightmapStream = s.lightmapStream;
     d->indices = s.indices;
-    tiles.NoteDraw(t);
+    // Only buffers are written while the frame is drawn (the caller's arrays
+    // are the device's copies).
+    if (!s.sourcesInBuffers)
+        return *d;
     for (const void* source :
          {static_cast<const void*>(s.modelVertices.data), static_cast<const void*>(s.lineVertices.data),
           static_cast<const void*>(s.colorUVVertices.data), static_cast<const void*>(s.screenVertices.data),
@@ -684,44 +785,55 @@ QueuedDraw& Queue(const RasterState& s, SoftTiles& tiles, const SoftwareMode* mo
 }
 
 // The running thread's state block as the draw's was when it was handed
-// over, filing with the tiles.
+// over, filing with the tiles. The shared parts the block applied last are
+// not copied again.
 void Apply(const QueuedDraw& d, RasterState& s)
 {
-    const RasterTileState& t = d.tile;
-    s.mode = d.renderMode;
-    s.flags = t.flags;
-    s.span = t.span;
-    s.shortSpan = t.shortSpan;
-    s.shortSpanOf = t.shortSpanOf;
-    s.width = t.width;
-    s.height = t.height;
-    s.widthF = t.widthF;
-    s.heightF = t.heightF;
-    s.halfWidth = d.halfWidth;
-    s.halfHeight = d.halfHeight;
+    const DrawSetting& setting = *d.setting;
+    if (s.appliedSetting != setting.number) {
+        s.appliedSetting = setting.number;
+        s.halfWidth = setting.halfWidth;
+        s.halfHeight = setting.halfHeight;
+        s.worldView = setting.worldView;
+        s.worldViewProj = setting.worldViewProj;
+        s.worldToUV = setting.worldToUV;
+        s.worldToMaskUV = setting.worldToMaskUV;
+        s.worldToLMapUV = setting.worldToLMapUV;
+        s.worldToDetailUV = setting.worldToDetailUV;
+        s.eye = setting.eye;
+        s.diffuse = setting.diffuse;
+        s.waterAlpha = setting.waterAlpha;
+        s.lightTowards = setting.lightTowards;
+        s.ambient = setting.ambient;
+        s.lightDiffuse = setting.lightDiffuse;
+    }
+    const RasterTileState& t = *d.tile;
+    if (s.appliedTileState != t.number) {
+        s.appliedTileState = t.number;
+        s.flags = t.flags;
+        s.span = t.span;
+        s.shortSpan = t.shortSpan;
+        s.shortSpanOf = t.shortSpanOf;
+        s.width = t.width;
+        s.height = t.height;
+        s.widthF = t.widthF;
+        s.heightF = t.heightF;
+        s.colorBits = t.colorBits;
+        s.colorPitch = t.colorPitch;
+        s.depthBits = t.depthBits;
+        s.depthPitch = t.depthPitch;
+        // Only the levels the unit has: no level past them is read.
+        std::copy(t.unit0, t.unit0 + std::max(t.unit0Count, 0), s.unit0.levels.begin());
+        s.unit0.levelCount = t.unit0Count;
+        s.unit0.colorKey = t.unit0ColorKey;
+        s.unit1.levels[0] = t.unit1;
+        s.unit1.levelCount = t.unit1.bits ? 1 : 0;
+        s.unit2.levels[0] = t.unit2;
+        s.unit2.levelCount = t.unit2.bits ? 1 : 0;
+    }
     s.firstRow = 0;
     s.endRow = t.height;
-    s.worldView = d.worldView;
-    s.worldViewProj = d.worldViewProj;
-    s.worldToUV = d.worldToUV;
-    s.worldToMaskUV = d.worldToMaskUV;
-    s.worldToLMapUV = d.worldToLMapUV;
-    s.worldToDetailUV = d.worldToDetailUV;
-    s.eye = d.eye;
-    s.diffuse = d.diffuse;
-    s.waterAlpha = d.waterAlpha;
-    s.lightTowards = d.lightTowards;
-    s.ambient = d.ambient;
-    s.lightDiffuse = d.lightDiffuse;
-    s.colorBits = t.colorBits;
-    s.colorPitch = t.colorPitch;
-    s.depthBits = t.depthBits;
-    s.depthPitch = t.depthPitch;
-    s.unit0 = t.unit0;
-    s.unit1.levels[0] = t.unit1;
-    s.unit1.levelCount = t.unit1.bits ? 1 : 0;
-    s.unit2.levels[0] = t.unit2;
-    s.unit2.levelCount = t.unit2.bits ? 1 : 0;
+    s.mode = d.renderMode;
     s.clampUnit0 = d.clampUnit0;
     s.modelVertices = d.modelVertices;
     s.lineVertices = d.lineVertices;
@@ -819,7 +931,7 @@ void RunTrianglePart(void* job, uint32_t begin, uint32_t end, RasterState& own)
 void QueueTriangles(RasterState& s, SoftTiles& tiles, const SoftwareMode& mode, bool strip, uint32_t triangles)
 {
     QueuedDraw& d = Queue(s, tiles, &mode, ChooseTileTriangleRoutine(s), ChooseSharedRoutine(s));
-    d.filing = FilingRoutineFor(d.tile);
+    d.filing = FilingRoutineFor(*d.tile);
     d.count = triangles;
     d.strip = strip;
     if (triangles < kWorkerTriangles || tiles.GetWorkerCount() <= 1) {
@@ -2109,8 +2221,8 @@ struct FastSnapshot
 };
 
 // A triangle of the vector form set up once for the tiles it crosses (see
-// PlainShared).
-struct FastShared
+// PlainShared). Whole cache lines: each tile's snapshot is then one line.
+struct alignas(64) FastShared
 {
     __m256 gradient;
     __m256 leftStep[2];
@@ -2292,19 +2404,21 @@ void SetRasterTexture(int unit, const RasterLevelSource* levels, int levelCount,
     RasterTextureUnit* target = unit == 0 ? &s.unit0 : unit == 1 ? &s.unit1 : unit == 2 ? &s.unit2 : nullptr;
     if (!target)
         return;
-    *target = RasterTextureUnit{};
     const uint32_t texelSize = unit == 2 ? 2 : 4;
     const int maxLevels = unit == 0 ? kRasterMaxLevels : 1;
-    const int count = std::clamp(levelCount, 0, maxLevels);
+    int count = std::clamp(levelCount, 0, maxLevels);
     for (int i = 0; i < count; ++i) {
         const RasterLevelSource& from = levels[i];
         // Levels the routines could not address inside their memory leave the
         // unit empty.
         if (!from.bits || from.width == 0 || from.height == 0 || from.width > (1u << 19) || from.height > (1u << 19) ||
             from.pitch / texelSize < from.width || from.pitch > (1u << 24)) {
-            *target = RasterTextureUnit{};
-            return;
+            count = 0;
+            break;
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        const RasterLevelSource& from = levels[i];
         RasterTextureLevel& level = target->levels[static_cast<size_t>(i)];
         level.bits = static_cast<const uint8_t*>(from.bits);
         level.width = static_cast<float>(from.width);
@@ -2319,6 +2433,11 @@ void SetRasterTexture(int unit, const RasterLevelSource* levels, int levelCount,
             ++shift;
         level.rowShift = shift;
     }
+    // The levels past the count stay empty (an empty unit reads an empty
+    // level 0): only those the unit had are cleared.
+    const int had = std::clamp(target->levelCount, 0, kRasterMaxLevels);
+    for (int i = count; i < std::max(had, 1); ++i)
+        target->levels[static_cast<size_t>(i)] = RasterTextureLevel{};
     target->levelCount = count;
     target->colorKey = count > 0 && colorKey;
 }
@@ -2332,6 +2451,7 @@ void LockBuffers(GfxVertexBuffer* vertices, GfxVertexBuffer* lines, GfxVertexBuf
                  GfxVertexBuffer* lightmapUVs, GfxIndexBuffer* indices)
 {
     RasterState& s = S();
+    s.sourcesInBuffers = true;
     LockVertexBuffer(vertices, 32, s.modelVertices, locked.vertex[0]);
     LockVertexBuffer(lines, 16, s.lineVertices, locked.vertex[1]);
     LockVertexBuffer(colors, 4, s.colorStream, locked.vertex[2]);
@@ -2387,6 +2507,7 @@ void ClearRasterSources()
     s.indices = {};
     s.vertexCount = 0;
     s.indexCount = 0;
+    s.sourcesInBuffers = false;
 }
 
 void DrawTriangleList()
@@ -2702,17 +2823,22 @@ inline void FileCovered(RasterState& s, const RasterVertex& a, const RasterVerte
         s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
         return;
     }
+    // The set-up, and where its first tile's sides are and how far apart
+    // the tiles' are (so that a tile's may be asked for ahead of time).
     const void* setUp = nullptr;
+    size_t head = sizeof(PlainShared);
+    size_t sides = sizeof(PlainSnapshot);
 #ifdef BRELLOW_FAST_ROWS
-    if (state.shared == DrawFastShared<kRasterColor>)
-        setUp = BuildFastShared<kRasterColor>(s, a, b, c, area, rows);
-    else if (state.shared == DrawFastShared<0>)
-        setUp = BuildFastShared<0>(s, a, b, c, area, rows);
-    else
+    if (state.shared == DrawFastShared<kRasterColor> || state.shared == DrawFastShared<0>) {
+        setUp = state.shared == DrawFastShared<kRasterColor> ? BuildFastShared<kRasterColor>(s, a, b, c, area, rows)
+                                                             : BuildFastShared<0>(s, a, b, c, area, rows);
+        head = sizeof(FastShared);
+        sides = sizeof(FastSnapshot);
+    } else
 #endif
         setUp = BuildPlainShared(s, a, b, c, area, rows);
     if (setUp)
-        s.tiles->FileSetUp(state, setUp, level, rows.top, rows.end);
+        s.tiles->FileSetUp(state, setUp, static_cast<const char*>(setUp) + head, sides, level, rows.top, rows.end);
 }
 
 void FileTriangle(RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)

@@ -95,6 +95,8 @@ struct RasterTextureLevel
     // log2 of the row length in texels.
     uint32_t rowShift = 0;
 };
+// Compared as bytes: no padding.
+static_assert(sizeof(RasterTextureLevel) == 32);
 
 constexpr int kRasterMaxLevels = 12;
 
@@ -269,6 +271,10 @@ struct RasterState
     RasterSource<uint16_t> indices;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
+    // The sources are buffers' memory (LockBuffers), which a write may
+    // change under the work handed over; otherwise the caller's arrays,
+    // which the device keeps as they were for the frame.
+    bool sourcesInBuffers = false;
 
     // ---- Vertex cache ----
     // The device's cache of transformed vertices and their outcodes; both
@@ -295,6 +301,10 @@ struct RasterState
     // draw being filed is drawn in; none: drawn at once.
     SoftTiles* tiles = nullptr;
     const RasterTileState* tileState = nullptr;
+    // The numbers of the shared parts of the draw last applied to this
+    // block (0: none): a draw that shares them finds them here already.
+    uint64_t appliedSetting = 0;
+    uint64_t appliedTileState = 0;
 };
 
 // The one state block of the process.
@@ -322,9 +332,13 @@ using RasterSharedRoutine = void (*)(RasterState& state, const void* setUp);
 void DrawRasterLine(RasterState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
 // What the tiles draw a draw's primitives with: its routines, targets and
-// texture levels as they stood when it was handed over.
+// texture levels as they stood when it was handed over. Draws handed over one
+// after the other share one while none of it changes between them.
 struct RasterTileState
 {
+    // Numbered on over the process's life, never 0: a state block that
+    // applied this number holds these values still.
+    uint64_t number = 0;
     RasterTriangleRoutine triangle = nullptr;
     RasterSharedRoutine shared = nullptr;
     SpanRoutine span = nullptr;
@@ -339,7 +353,11 @@ struct RasterTileState
     uint32_t colorPitch = 0;
     uint32_t* depthBits = nullptr;
     uint32_t depthPitch = 0;
-    RasterTextureUnit unit0;
+    // Unit 0's levels, unit0Count of them (with none, one empty level): kept
+    // for the frame and shared by the states of consecutive draws.
+    const RasterTextureLevel* unit0 = nullptr;
+    int32_t unit0Count = 0;
+    bool unit0ColorKey = false;
     RasterTextureLevel unit1;
     RasterTextureLevel unit2;
 };

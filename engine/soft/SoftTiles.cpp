@@ -51,6 +51,9 @@ int32_t LineRowOf(float y, int32_t height)
     return std::clamp(static_cast<int32_t>(std::clamp(y + 0.5f, 0.0f, 1.0e9f)), 0, height - 1);
 }
 
+// The frames of every tiles are numbered from one count.
+std::atomic<uint64_t> frameStamps{0};
+
 // Memory of a pointer's own hash in the table of read buffers.
 size_t SlotOf(const void* bytes, size_t mask)
 {
@@ -64,12 +67,13 @@ size_t SlotOf(const void* bytes, size_t mask)
 } // namespace
 
 // One primitive in a tile's list: a triangle's three vertices, a shared
-// set-up (in first), or a line's two vertices.
+// set-up (in first; in second the sides of the tile), or a line's two
+// vertices.
 struct SoftTiles::Item
 {
     const void* first;
-    const RasterVertex* b;
-    const RasterVertex* c;
+    const void* second;
+    const void* third;
     const RasterTileState* state;
     uint8_t kind;
     uint8_t level;
@@ -256,6 +260,7 @@ SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMax
 {
     const int32_t count = std::max(workersAsked, 1);
     workerCount = count;
+    frameStamp = frameStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     touched.reserve(kMaxTiles);
     // The blocks of batches are found by index while the calling thread adds
     // more: the vector never grows past its first size.
@@ -297,12 +302,16 @@ RasterVertex* SoftTiles::FrameVertices(uint32_t count)
     return frameArena->Vertices(count);
 }
 
-void SoftTiles::NoteDraw(const RasterTileState& s)
+void SoftTiles::MakeRoom()
 {
     if (frameItems.load(std::memory_order_relaxed) > kMaxFrameItems ||
         frameVertices.load(std::memory_order_relaxed) > kMaxFrameVertices ||
         unitsBegun - frameBase + 2 >= uint64_t{kMaxUnitBlocks} * kUnitsPerBlock)
         Finish();
+}
+
+void SoftTiles::NoteDraw(const RasterState& s)
+{
     pending = true;
     if (s.colorBits && s.height > 0) {
         const auto* begin = reinterpret_cast<const uint8_t*>(s.colorBits);
@@ -342,7 +351,7 @@ void SoftTiles::CloseUnit()
     open = nullptr;
     unitsPublished.store(unitsBegun, std::memory_order_seq_cst);
     epoch.fetch_add(1, std::memory_order_release);
-    Wake();
+    Wake(1);
 }
 
 void SoftTiles::AddWork(Work work, void* job, uint32_t begin, uint32_t end, uint32_t weight, bool alone,
@@ -432,6 +441,9 @@ bool SoftTiles::RunUnit(int32_t worker)
         if (nextUnit.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
             break;
     }
+    // More batches waiting: another sleeping worker takes the next.
+    if (index + 1 < unitsPublished.load(std::memory_order_relaxed))
+        Wake(1);
     Unit& unit = UnitAt(index);
     Lookup& lookup = *lookups[static_cast<size_t>(worker)];
     unit.part.lookup = &lookup;
@@ -520,15 +532,25 @@ void SoftTiles::PublishTiles()
         tile.published.store(tile.filed, std::memory_order_release);
         isTouched[static_cast<size_t>(index)] = 0;
     }
+    const size_t published = touched.size();
     touched.clear();
     epoch.fetch_add(1, std::memory_order_release);
-    Wake();
+    Wake(published);
 }
 
-void SoftTiles::Wake()
+void SoftTiles::Wake(size_t wanted)
 {
-    if (sleepers.load() > 0)
+    // Each worker woken for nothing costs a wake-up and a spin: only as many
+    // as there is work for.
+    const int32_t asleep = sleepers.load();
+    if (asleep <= 0)
+        return;
+    if (wanted >= static_cast<size_t>(asleep)) {
         epoch.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < wanted; ++i)
+        epoch.notify_one();
 }
 
 void SoftTiles::Progress()
@@ -581,7 +603,7 @@ void* SoftTiles::MoreBytes(size_t bytes)
     return FrameBytes(bytes);
 }
 
-void SoftTiles::File(const Item& item, int32_t top, int32_t end)
+void SoftTiles::File(const Item& filed, int32_t top, int32_t end, size_t sidesBytes)
 {
     auto* part = static_cast<Part*>(filingPart);
     if (!part)
@@ -589,7 +611,10 @@ void SoftTiles::File(const Item& item, int32_t top, int32_t end)
     const int32_t firstTile = top / kTileRows;
     const int32_t lastTile = (end - 1) / kTileRows;
     Lookup& lookup = *part->lookup;
+    Item item = filed;
     for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
+        if (sidesBytes != 0)
+            item.second = static_cast<const char*>(filed.second) + sidesBytes * static_cast<size_t>(tile - firstTile);
         const auto at = static_cast<size_t>(tile);
         if (lookup.chainStamp[at] != lookup.stamp) {
             lookup.chainStamp[at] = lookup.stamp;
@@ -613,13 +638,17 @@ void SoftTiles::FileTriangle(const RasterTileState& state, const RasterVertex& a
     File(Item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)}, top, end);
 }
 
-void SoftTiles::FileSetUp(const RasterTileState& state, const void* setUp, int level, int32_t top, int32_t end)
+void SoftTiles::FileSetUp(const RasterTileState& state, const void* setUp, const void* firstSides, size_t sidesBytes,
+                          int level, int32_t top, int32_t end)
 {
+    // The sides are counted from the set-up's first tile, that of top (its
+    // rows lie in the picture; were they not, only the fetching ahead would
+    // miss).
     top = std::max(top, 0);
     end = std::min(end, state.height);
     if (top >= end || !state.span)
         return;
-    File(Item{setUp, nullptr, nullptr, &state, KindSetUp, static_cast<uint8_t>(level)}, top, end);
+    File(Item{setUp, firstSides, nullptr, &state, KindSetUp, static_cast<uint8_t>(level)}, top, end, sidesBytes);
 }
 
 void SoftTiles::FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested)
@@ -647,13 +676,15 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
     if (item.kind == KindSetUp) {
-        // The head and the sides of the first two tiles.
+        // The head and the sides of the tile drawn.
         const auto* bytes = static_cast<const char*>(item.first);
-        for (int line = 0; line < 6; ++line)
+        for (int line = 0; line < 4; ++line)
             __builtin_prefetch(bytes + 64 * line);
+        __builtin_prefetch(item.second);
+        __builtin_prefetch(static_cast<const char*>(item.second) + 63);
     } else {
         // A working vertex is most often in two lines.
-        const void* vertices[3] = {item.first, item.b, item.c};
+        const void* vertices[3] = {item.first, item.second, item.third};
         for (const void* vertex : vertices) {
             if (vertex) {
                 __builtin_prefetch(vertex);
@@ -731,15 +762,18 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
         }
         switch (item.kind) {
         case KindTriangle:
-            s.current = state.unit0.levels[item.level];
-            state.triangle(s, *static_cast<const RasterVertex*>(item.first), *item.b, *item.c);
+            s.current = state.unit0[item.level];
+            state.triangle(s, *static_cast<const RasterVertex*>(item.first),
+                           *static_cast<const RasterVertex*>(item.second),
+                           *static_cast<const RasterVertex*>(item.third));
             break;
         case KindSetUp:
-            s.current = state.unit0.levels[item.level];
+            s.current = state.unit0[item.level];
             state.shared(s, item.first);
             break;
         default:
-            DrawRasterLine(s, *static_cast<const RasterVertex*>(item.first), *item.b, item.kind == KindDepthLine);
+            DrawRasterLine(s, *static_cast<const RasterVertex*>(item.first),
+                           *static_cast<const RasterVertex*>(item.second), item.kind == KindDepthLine);
             break;
         }
     }
@@ -843,6 +877,7 @@ void SoftTiles::Recycle()
     }
     usedTiles.store(0, std::memory_order_release);
     frameArena->Recycle();
+    frameStamp = frameStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     // Every batch begun was handed over, taken and joined.
     open = nullptr;
     frameBase = unitsBegun;

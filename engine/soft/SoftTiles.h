@@ -61,9 +61,15 @@ public:
     // to 64, and working vertices.
     void* FrameBytes(size_t bytes);
     RasterVertex* FrameVertices(uint32_t count);
-    // A draw will draw into the colour target of state (for DrawsInto); a
-    // frame grown past its limits is finished first.
-    void NoteDraw(const RasterTileState& state);
+    // Finishes a frame grown past its limits. Asked before a draw takes any
+    // of the frame's memory (its kept vertices too), so that nothing the draw
+    // took is taken back under it.
+    void MakeRoom();
+    // A draw will draw into the colour target of state (for DrawsInto).
+    void NoteDraw(const RasterState& state);
+    // A number that no other frame of any tiles has had: what was taken from
+    // the frame's memory under one number stays until the number changes.
+    uint64_t GetFrameStamp() const { return frameStamp; }
     // Work on the job's range. Pieces of work are gathered into batches run
     // one after the other by one thread, until a batch weighs kBatchWeight;
     // alone: the piece is a batch of its own. after: the piece waits until
@@ -91,8 +97,11 @@ public:
     // unit-0 level `level`; its vertices stay where they are.
     void FileTriangle(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       int level, int32_t top, int32_t end);
-    // A triangle set up once (setUp, drawn by state.shared), rows top .. end.
-    void FileSetUp(const RasterTileState& state, const void* setUp, int level, int32_t top, int32_t end);
+    // A triangle set up once (setUp, drawn by state.shared), rows top .. end;
+    // the sides of its first tile at firstSides, the next tile's sidesBytes
+    // on (asked for ahead of the drawing of each tile).
+    void FileSetUp(const RasterTileState& state, const void* setUp, const void* firstSides, size_t sidesBytes,
+                   int level, int32_t top, int32_t end);
     // A projected segment whose vertices stay where they are.
     void FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
@@ -149,8 +158,10 @@ private:
     // Publishes the tiles joined since the last publishing and wakes the
     // workers.
     void PublishTiles();
-    // Wakes sleeping workers.
-    void Wake();
+    // Wakes as many sleeping workers as there are new pieces of work (a
+    // batch, or tiles to draw); a woken worker that leaves batches behind
+    // wakes another.
+    void Wake(size_t wanted);
     // A batch was joined or a tile drawn: wakes the calling thread when it
     // waits for the frame.
     void Progress();
@@ -161,7 +172,9 @@ private:
     void WaitUntil(Done done, Help help);
     // Files the item in every tile of rows top .. end, into the lists of the
     // running piece of work.
-    void File(const Item& item, int32_t top, int32_t end);
+    // A set-up's item gets in second the sides of each tile, sidesBytes
+    // apart from second's.
+    void File(const Item& item, int32_t top, int32_t end, size_t sidesBytes = 0);
     // Takes the blocks of the frame back (nothing pending, nobody drawing).
     void Recycle();
 
@@ -209,6 +222,7 @@ private:
     const uint8_t* targetBegin = nullptr;
     const uint8_t* targetEnd = nullptr;
     bool pending = false;
+    uint64_t frameStamp = 0;
     // Items and vertices filed since the last Finish (by the joining thread):
     // past a limit the frame is finished early, so that a scene that never
     // ends keeps its memory.

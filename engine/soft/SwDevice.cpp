@@ -177,6 +177,14 @@ void SwDevice::BeforeBufferWrite(const uint8_t* bytes)
         tiles->FinishGeometry();
 }
 
+void SwDevice::MakeRoomForDraw()
+{
+    // A frame past its limits is finished before the draw keeps anything in
+    // the frame's memory.
+    if (tiles && GetRasterTiles() == tiles.get())
+        tiles->MakeRoom();
+}
+
 const uint8_t* SwDevice::KeptForFrame(const void* data, size_t bytes)
 {
     // Drawn later, by the frame's workers: the caller's array is copied.
@@ -591,6 +599,7 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
     RasterState& s = TheRasterState;
     if (!s.colorBits || !s.depthBits || indexCount == 0)
         return;
+    MakeRoomForDraw();
     LockBuffers(vertexBuffer.Get(), lineBuffer.Get(), colorBuffer.Get(), lightmapBuffer.Get(), indexBuffer.Get());
     // A draw beyond its indices or beyond every vertex buffer is refused by
     // the rasterizer; the cache only grows for vertices that exist.
@@ -654,6 +663,7 @@ void SwDevice::DrawFan(const MeshVertex* vertices, uint32_t count)
 {
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
+    MakeRoomForDraw();
     ClearRasterSources();
     TheRasterState.modelVertices = {KeptForFrame(vertices, sizeof(MeshVertex) * count), count};
     DrawCallerFan(count);
@@ -663,6 +673,7 @@ void SwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
 {
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
+    MakeRoomForDraw();
     ClearRasterSources();
     TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * count), count};
     DrawCallerFan(count);
@@ -678,6 +689,7 @@ void SwDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vert
         if (indices[i] >= vertexCount)
             return;
     }
+    MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(vertexCount);
     TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * vertexCount), vertexCount};
@@ -688,6 +700,7 @@ void SwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
 {
     if (!vertices || count < 3 || count > kMaxFanVertices || !TheRasterState.colorBits)
         return;
+    MakeRoomForDraw();
     ClearRasterSources();
     TheRasterState.screenVertices = {KeptForFrame(vertices, sizeof(ScreenVertex) * count), count};
     DrawCallerFan(count);
@@ -698,6 +711,7 @@ void SwDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
     RasterState& s = TheRasterState;
     if (!vertices || count < 2 || !s.colorBits)
         return;
+    MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(count);
     s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
@@ -711,6 +725,7 @@ void SwDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
     RasterState& s = TheRasterState;
     if (!vertices || count < 2 || !s.colorBits)
         return;
+    MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(count);
     s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};

@@ -179,6 +179,9 @@ private:
     // A write or release of a buffer's bytes on this thread: the draws handed
     // over that read them are done first.
     void BeforeBufferWrite(const uint8_t* bytes);
+    // A frame drawn by the tiles and grown past their limits is finished:
+    // asked by each draw before it keeps anything for the frame.
+    void MakeRoomForDraw();
     // The caller's array of a draw as the draw reads it: itself when the
     // frame is drawn at once, else a copy that stays until the frame is drawn.
     const uint8_t* KeptForFrame(const void* data, size_t bytes);

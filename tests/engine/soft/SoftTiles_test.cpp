@@ -31,6 +31,7 @@
 #include "platform/gfx/memory/MemoryBackend.h"
 #include "testkit/DeviceScenes.h"
 #include "testkit/SoftSceneRunner.h"
+#include "tests/engine/SoftRasterFixture.h"
 #include "tests/support/engine/EngineFixture.h"
 
 // ---- Allocations counted while a test asks (every thread of the program)
@@ -1182,6 +1183,253 @@ TEST_F(SoftTilesTest, TheEnvironmentVariableAndTheSettingChooseTheDrawingThreads
     ::unsetenv("BRELLOW_SOFTWARE_THREADS");
     drawing.threads = 0;
     EXPECT_EQ(SwDevice::WantedDrawingThreads(), std::min(cores, 64));
+}
+
+// ---- Draws handed over one after the other with little changed between them
+
+// What changes between two draws (the draws handed over share what did not).
+enum class StateChange
+{
+    Nothing,
+    OneLevelOfUnit0,
+    LevelCountOfUnit0,
+    NoUnit0,
+    Unit1,
+    Transform,
+    Diffuse,
+    Light,
+    Mode,
+    Target,
+    Clamp,
+    Count,
+};
+
+// The rasterizer over the test's own buffers, its draws drawn at once or
+// handed to tiles of some workers.
+class SoftTilesSharedStateTest : public SoftRasterFixture
+{
+protected:
+    static constexpr uint32_t kSide = 96;
+    static constexpr uint32_t kRows = 80;
+
+    struct Draw
+    {
+        std::vector<ModelVertex> vertices;
+        std::vector<uint16_t> indices;
+        std::vector<float> lightmapUVs;
+        std::vector<uint32_t> colors;
+    };
+
+    struct Result
+    {
+        std::vector<uint32_t> first;
+        std::vector<uint32_t> second;
+        std::vector<uint32_t> depth;
+    };
+
+    // A level of solid colour per level, with a mark that tells its texels
+    // apart.
+    static std::vector<uint32_t> Level(uint32_t side, uint32_t colour)
+    {
+        std::vector<uint32_t> texels(static_cast<size_t>(side) * side);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x)
+                texels[static_cast<size_t>(y) * side + x] = colour ^ ((x * 0x050301u) + (y * 0x010305u));
+        return texels;
+    }
+
+    void MakeTextures()
+    {
+        // Unit 0: A of four levels, B the same but for its level 1, C only
+        // A's first two levels.
+        const uint32_t colours[4] = {0xFFE0E0E0u, 0xFFE03020u, 0xFF2040E0u, 0xFFE0E020u};
+        for (uint32_t level = 0; level < 4; ++level)
+            levelsA[level] = Level(16u >> level, colours[level]);
+        levelB1 = Level(8, 0xFF20E040u);
+        for (uint32_t level = 0; level < 4; ++level) {
+            const uint32_t side = 16u >> level;
+            sourcesA[level] = {levelsA[level].data(), side, side, side * 4};
+        }
+        sourcesB = sourcesA;
+        sourcesB[1].bits = levelB1.data();
+        lightA = Level(8, 0xFF808080u);
+        lightB = Level(8, 0xFFF0A060u);
+    }
+
+    void SetUnit0(const std::array<RasterLevelSource, 4>& levels, int count)
+    {
+        SetRasterTexture(0, levels.data(), count, false);
+    }
+
+    void SetUnit1(std::vector<uint32_t>& texels)
+    {
+        const RasterLevelSource level{texels.data(), 8, 8, 32};
+        SetRasterTexture(1, &level, 1, false);
+    }
+
+    // A list of triangles of every size about the target, some across
+    // tiles, at random depths, each made and kept for the frame.
+    void DrawList(std::mt19937& random)
+    {
+        auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+        auto& draw = *draws.emplace_back(std::make_unique<Draw>());
+        const int triangles = 1 + static_cast<int>(random() % 7);
+        for (int t = 0; t < triangles; ++t) {
+            const float cx = between(-1.0f, 1.0f);
+            const float cy = between(-1.0f, 1.0f);
+            const float size = t % 3 == 0 ? between(0.3f, 1.2f) : between(0.02f, 0.2f);
+            const float uvScale = between(0.2f, 8.0f);
+            for (int corner = 0; corner < 3; ++corner) {
+                const float angle = -2.0943951f * static_cast<float>(corner) + between(-0.3f, 0.3f);
+                const float u = uvScale * std::cos(angle);
+                const float v = uvScale * std::sin(angle);
+                draw.vertices.push_back(
+                    At(cx + size * std::cos(angle), cy + size * std::sin(angle), between(0.1f, 0.9f), u, v));
+                draw.indices.push_back(static_cast<uint16_t>(draw.indices.size()));
+                draw.lightmapUVs.push_back(between(0.0f, 1.0f));
+                draw.lightmapUVs.push_back(between(0.0f, 1.0f));
+                draw.colors.push_back(static_cast<uint32_t>(random()) | 0x40000000u);
+            }
+        }
+        for (ModelVertex& vertex : draw.vertices) {
+            vertex.nx = between(-0.5f, 0.5f);
+            vertex.ny = between(-0.5f, 0.5f);
+        }
+        RasterState& s = TheRasterState;
+        s.modelVertices = {reinterpret_cast<const uint8_t*>(draw.vertices.data()),
+                           static_cast<uint32_t>(draw.vertices.size())};
+        s.lightmapStream = {reinterpret_cast<const uint8_t*>(draw.lightmapUVs.data()),
+                            static_cast<uint32_t>(draw.vertices.size())};
+        s.colorStream = {reinterpret_cast<const uint8_t*>(draw.colors.data()),
+                         static_cast<uint32_t>(draw.vertices.size())};
+        s.indices = {draw.indices.data(), static_cast<uint32_t>(draw.indices.size())};
+        s.vertexCount = static_cast<uint32_t>(draw.vertices.size());
+        s.indexCount = static_cast<uint32_t>(draw.indices.size());
+        DrawTriangleList();
+    }
+
+    // The change, made one way or the other.
+    void Make(StateChange change, std::mt19937& random, std::vector<uint32_t>& second)
+    {
+        auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+        RasterState& s = TheRasterState;
+        switch (change) {
+        case StateChange::OneLevelOfUnit0:
+            onB = !onB;
+            SetUnit0(onB ? sourcesB : sourcesA, 4);
+            break;
+        case StateChange::LevelCountOfUnit0:
+            SetUnit0(onB ? sourcesB : sourcesA, s.unit0.levelCount == 2 ? 4 : 2);
+            break;
+        case StateChange::NoUnit0:
+            if (s.unit0.levelCount == 0)
+                SetUnit0(onB ? sourcesB : sourcesA, 4);
+            else
+                ClearRasterTexture(0);
+            break;
+        case StateChange::Unit1:
+            onLightB = !onLightB;
+            SetUnit1(onLightB ? lightB : lightA);
+            break;
+        case StateChange::Transform:
+            s.worldViewProj._11 = between(0.7f, 1.3f);
+            s.worldViewProj._22 = between(0.7f, 1.3f);
+            s.worldViewProj._41 = between(-0.2f, 0.2f);
+            s.worldViewProj._42 = between(-0.2f, 0.2f);
+            break;
+        case StateChange::Diffuse:
+            s.diffuse = {between(0, 255), between(0, 255), between(0, 255), between(60, 255)};
+            break;
+        case StateChange::Light:
+            s.lightTowards = Vec3(between(-1, 1), between(-1, 1), between(-1, 1));
+            s.ambient = {between(0, 128), between(0, 128), between(0, 128)};
+            break;
+        case StateChange::Mode: {
+            // Lit, blended by alpha, lightmapped.
+            static constexpr int32_t kModes[] = {0, 6, 2};
+            SetRasterMode(kModes[random() % 3]);
+            break;
+        }
+        case StateChange::Target:
+            s.colorBits = s.colorBits == color.data() ? second.data() : color.data();
+            break;
+        case StateChange::Clamp:
+            s.clampUnit0 = !s.clampUnit0;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The frame drawn at once (workers 0) or by tiles of that many workers.
+    Result Frame(int32_t workers)
+    {
+        MakeTarget(kSide, kRows);
+        MakeTextures();
+        draws.clear();
+        onB = onLightB = false;
+        std::vector<uint32_t> second(static_cast<size_t>(kSide) * kRows, kBackground);
+        std::unique_ptr<SoftTiles> tiles;
+        if (workers > 0) {
+            tiles = std::make_unique<SoftTiles>(workers);
+            SetRasterTiles(tiles.get());
+        }
+        SetUnit0(sourcesA, 4);
+        SetUnit1(lightA);
+        SetRasterMode(0);
+        std::mt19937 random(29);
+        for (int round = 0; round < 4; ++round) {
+            // Each change alone between two draws, then changes at random.
+            for (int change = 0; change < static_cast<int>(StateChange::Count); ++change) {
+                Make(static_cast<StateChange>(change), random, second);
+                DrawList(random);
+                DrawList(random);
+            }
+            for (int i = 0; i < 40; ++i) {
+                Make(static_cast<StateChange>(random() % static_cast<uint32_t>(StateChange::Count)), random, second);
+                DrawList(random);
+            }
+        }
+        if (tiles) {
+            tiles->Finish();
+            SetRasterTiles(nullptr);
+        }
+        return {std::vector<uint32_t>(color.begin(), color.end()), second,
+                std::vector<uint32_t>(depthBlock.begin() + kGuard, depthBlock.end() - kGuard)};
+    }
+
+    std::array<std::vector<uint32_t>, 4> levelsA;
+    std::vector<uint32_t> levelB1;
+    std::array<RasterLevelSource, 4> sourcesA{};
+    std::array<RasterLevelSource, 4> sourcesB{};
+    std::vector<uint32_t> lightA;
+    std::vector<uint32_t> lightB;
+    bool onB = false;
+    bool onLightB = false;
+    std::vector<std::unique_ptr<Draw>> draws;
+};
+
+// Draws that change one thing of their state between them (one level of
+// unit 0, its level count, unit 0 emptied, unit 1, the transform, the
+// colour, the light, the mode, the target, the addressing) or nothing: handed
+// to the tiles of 1, 3 and 8 workers, they give both pictures and the depth
+// drawn at once.
+TEST_F(SoftTilesSharedStateTest, DrawsChangingOneThingBetweenThemGiveThePicturesDrawnAtOnce)
+{
+    const Result once = Frame(0);
+    // Both targets were drawn into, and the depth.
+    EXPECT_GT(std::count_if(once.first.begin(), once.first.end(), [](uint32_t c) { return c != kBackground; }),
+              static_cast<std::ptrdiff_t>(once.first.size() / 3));
+    EXPECT_GT(std::count_if(once.second.begin(), once.second.end(), [](uint32_t c) { return c != kBackground; }),
+              static_cast<std::ptrdiff_t>(once.second.size() / 3));
+    EXPECT_LT(std::count(once.depth.begin(), once.depth.end(), 0xFFFFFFFFu),
+              static_cast<std::ptrdiff_t>(once.depth.size() * 2 / 3));
+    for (const int32_t workers : {1, 3, 8}) {
+        const Result tiled = Frame(workers);
+        EXPECT_TRUE(tiled.first == once.first) << workers << " workers: the first target";
+        EXPECT_TRUE(tiled.second == once.second) << workers << " workers: the second target";
+        EXPECT_TRUE(tiled.depth == once.depth) << workers << " workers: the depth";
+    }
 }
 
 } // namespace
