@@ -296,7 +296,7 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
     };
 
     // A ray straight down (a ground probe) reads the one column of triangles under its start; other rays the cells
-    // near their line. Each kind has its grid, made once enough triangles were tried one by one.
+    // near their line. Each kind has its grid, made after a few tests of every triangle.
     const bool downward = dir.x == 0.0f && dir.z == 0.0f && dir.y < 0.0f;
     std::shared_ptr<const MeshRayGrid>& grid = downward ? downwardGrid : rayGrid;
     uint32_t& testsWithout = downward ? downwardTestsWithoutGrid : testsWithoutGrid;

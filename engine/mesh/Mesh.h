@@ -98,8 +98,8 @@ public:
     void ComputeNormals(bool normalise);
     // Tests the triangles against the query's segment and records a nearer hit
     // (point, normal, distance, water flag, node). A singular world matrix
-    // gives no hit. Once the tests since the buffers were written have tried
-    // enough triangles, a grid of the triangles is built (one for rays straight
+    // gives no hit. Once a few tests since the buffers were written have
+    // tried every triangle, a grid of the triangles is built (one for rays straight
     // down, one for the others), so that a test then tries only those the ray
     // can meet (in triangle order: the same hits as trying them all).
     void RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const;
@@ -193,7 +193,7 @@ private:
     // Set on copies: the buffers are the source's as well.
     bool sharesBuffers = false;
     // The ray tests' grids of the triangles: one for rays of any direction, one for rays straight down, each built
-    // once the tests of its rays since the buffers changed have tried enough triangles one by one.
+    // once a few tests of its rays since the buffers changed have tried every triangle one by one.
     mutable std::shared_ptr<const MeshRayGrid> rayGrid;
     mutable std::shared_ptr<const MeshRayGrid> downwardGrid;
     mutable uint32_t testsWithoutGrid = 0;

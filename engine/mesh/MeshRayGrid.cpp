@@ -25,6 +25,10 @@ double Axis(const Vec3& p, int axis)
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
+// Columns kept by a thread for the next build of a grid of rays straight down: enough for the meshes of generated
+// objects (a few thousand triangles), far less than a large model's.
+constexpr size_t kKeptFiledTriangles = 16384;
+
 // The relative rounding of one float operation.
 constexpr double kFloatUnit = 1.0 / 16777216.0;
 // Corners farther out than this could overflow the products of the float test: such a triangle is asked always.
@@ -207,8 +211,12 @@ std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuff
 void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal, const uint16_t* indices,
                                uint32_t indexTotal)
 {
-    // What a downward ray can meet of each triangle, and the box of the triangles filed in columns.
-    std::vector<std::pair<uint32_t, DownwardReach>> filed;
+    // What a downward ray can meet of each triangle, and the box of the triangles filed in columns. The list is the
+    // thread's from one build to the next (the probes of an open build thousands), unless it grew large.
+    thread_local std::vector<std::pair<uint32_t, DownwardReach>> filed;
+    filed.clear();
+    if (filed.capacity() > kKeptFiledTriangles)
+        filed.shrink_to_fit();
     filed.reserve(indexTotal / 3);
     double low[2] = {0, 0}, high[2] = {0, 0};
     for (uint32_t t = 0; t + 2 < indexTotal; t += 3) {

@@ -24,9 +24,10 @@ class MeshRayGrid
 public:
     // Meshes with fewer triangles are tested whole: a grid would not pay for itself.
     static constexpr uint32_t kMinTriangles = 16;
-    // A mesh's tests try its triangles one by one until they have tried about this many: a mesh asked only a few
-    // times never pays for a grid, one asked by thousands of probes gets one early.
-    static constexpr uint64_t kTrianglesBeforeGrid = 512;
+    // A mesh's tests of one kind of ray try its triangles one by one this many times before a grid is built: a grid
+    // costs a few times as much as a test of every triangle, so a mesh asked only a few times never pays for one
+    // and one asked by thousands of probes gets one early.
+    static constexpr uint32_t kTestsBeforeGrid = 8;
 
     // What a grid answers: rays of any direction (Candidates), or rays straight down (DownwardCandidates).
     enum class Kind
@@ -38,7 +39,7 @@ public:
     // Whether a mesh of that many triangles, asked for the tests-th time since its buffers changed, is worth a grid.
     static bool Worth(uint32_t triangles, uint32_t tests)
     {
-        return triangles >= kMinTriangles && uint64_t(tests) * triangles >= kTrianglesBeforeGrid;
+        return triangles >= kMinTriangles && tests >= kTestsBeforeGrid;
     }
 
     // The grid of the indexCount / 3 triangles (indices naming no vertex are left out, as the test passes them
