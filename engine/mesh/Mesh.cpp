@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "core/base/DirectXErrorLog.h"
@@ -52,7 +53,7 @@ Mesh::Mesh(const Mesh& other)
     : VertexBuffer(other.VertexBuffer), IndexBuffer(other.IndexBuffer), Parts(other.Parts),
       SkinWeights(other.SkinWeights), BindPose(other.BindPose), VertexCount(other.VertexCount),
       IndexCount(other.IndexCount), Material(other.Material), SortMode(other.SortMode), Bounds(other.Bounds),
-      sharesBuffers(true), rayGrid(other.rayGrid)
+      sharesBuffers(true), rayGrid(other.rayGrid), downwardGrid(other.downwardGrid)
 {
 }
 
@@ -99,6 +100,7 @@ void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& 
     Colors.Reset();
     LightmapUVs.Reset();
     rayGrid.reset();
+    downwardGrid.reset();
     sharesBuffers = false;
     VertexCount = std::max(vertexCount, 0);
     IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
@@ -142,6 +144,7 @@ void Mesh::SetIndexBuffer(GfxRef<GfxIndexBuffer> buffer)
     IndexBuffer = std::move(buffer);
     IndexCount = 0;
     rayGrid.reset();
+    downwardGrid.reset();
     if (!IndexBuffer)
         return;
     GfxIndexBufferDesc desc;
@@ -181,6 +184,7 @@ void Mesh::TransformVertices(const Matrix& matrix)
     if (VertexCount <= 0 || sharesBuffers)
         return;
     rayGrid.reset();
+    downwardGrid.reset();
     // Normals turn with the matrix without its translation (not the inverse
     // transpose): the program only transforms by rotations and uniform scales.
     MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
@@ -291,13 +295,27 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
         return false;
     };
 
-    if (!rayGrid || !rayGrid->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount))
-        rayGrid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount);
-    // The triangles a ray can meet are those near its line, taken in the order of the buffer: the tests run as
-    // over every triangle, less those that cannot hit.
+    // A ray straight down (a ground probe) reads the one column of triangles under its start; other rays the cells
+    // near their line. Each kind has its grid, made after a few tests of every triangle.
+    const bool downward = dir.x == 0.0f && dir.z == 0.0f && dir.y < 0.0f;
+    std::shared_ptr<const MeshRayGrid>& grid = downward ? downwardGrid : rayGrid;
+    uint32_t& testsWithout = downward ? downwardTestsWithoutGrid : testsWithoutGrid;
+    if (grid && !grid->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount)) {
+        grid.reset();
+        testsWithout = 0;
+    }
+    if (!grid && MeshRayGrid::Worth(indexCount / 3, ++testsWithout)) {
+        grid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount,
+                                  downward ? MeshRayGrid::Kind::kDownward : MeshRayGrid::Kind::kAnyRay);
+        testsWithout = 0;
+    }
     thread_local std::vector<uint32_t> candidates;
-    if (rayGrid && rayGrid->Candidates(start, dir, rayGrid->MarginFor(start), candidates)) {
-        for (const uint32_t t : candidates)
+    std::span<const uint32_t> asked;
+    if (grid && (downward ? grid->DownwardCandidates(start, candidates, asked)
+                          : grid->Candidates(start, dir, grid->MarginFor(start), candidates))) {
+        if (!downward)
+            asked = candidates;
+        for (const uint32_t t : asked)
             if (test(t))
                 return;
         return;

@@ -98,9 +98,10 @@ public:
     void ComputeNormals(bool normalise);
     // Tests the triangles against the query's segment and records a nearer hit
     // (point, normal, distance, water flag, node). A singular world matrix
-    // gives no hit. The first test after the buffers were written builds a grid
-    // of the triangles, so that a test then tries only those near the ray (in
-    // triangle order: the same hits as trying them all).
+    // gives no hit. Once a few tests since the buffers were written have
+    // tried every triangle, a grid of the triangles is built (one for rays straight
+    // down, one for the others), so that a test then tries only those the ray
+    // can meet (in triangle order: the same hits as trying them all).
     void RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const;
     // Grows rect (when given) by the screen rectangle of the vertices under
     // the world matrix, projected through the context (null: the current
@@ -191,8 +192,12 @@ private:
 
     // Set on copies: the buffers are the source's as well.
     bool sharesBuffers = false;
-    // The ray tests' grid of the triangles, built by the first test after the buffers changed.
+    // The ray tests' grids of the triangles: one for rays of any direction, one for rays straight down, each built
+    // once a few tests of its rays since the buffers changed have tried every triangle one by one.
     mutable std::shared_ptr<const MeshRayGrid> rayGrid;
+    mutable std::shared_ptr<const MeshRayGrid> downwardGrid;
+    mutable uint32_t testsWithoutGrid = 0;
+    mutable uint32_t downwardTestsWithoutGrid = 0;
 };
 
 // The plane through a, b and c: normal (c - a) x (a - b), unit length when it

@@ -71,6 +71,7 @@ void Mesh::SortByParts()
     Parts = parts;
     // The triangles and vertices move.
     rayGrid.reset();
+    downwardGrid.reset();
 
     MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, 0);
     MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, 0);

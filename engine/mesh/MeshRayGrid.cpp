@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
+
+#include "core/math/MathUtil.h"
 
 namespace {
 
@@ -21,12 +25,73 @@ double Axis(const Vec3& p, int axis)
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
+// Columns kept by a thread for the next build of a grid of rays straight down: enough for the meshes of generated
+// objects (a few thousand triangles), far less than a large model's.
+constexpr size_t kKeptFiledTriangles = 16384;
+
+// The relative rounding of one float operation.
+constexpr double kFloatUnit = 1.0 / 16777216.0;
+// Corners farther out than this could overflow the products of the float test: such a triangle is asked always.
+constexpr double kLargestCorner = 1e15;
+
+// What a ray straight down can meet of a triangle a, b, c in the float ray-triangle test.
+struct DownwardReach
+{
+    // False: the test can accept no ray straight down (it faces up from below, or stands on edge).
+    bool reachable = true;
+    // True: where it may be met cannot be bounded closely (corners not finite or huge, a sliver): every ray asks it.
+    bool always = true;
+    // Otherwise the box in x (0) and z (1) outside which the test accepts no ray.
+    double lo[2] = {0, 0};
+    double hi[2] = {0, 0};
+};
+
+// For a direction (0, dy, 0) with dy below 0 (down to -1 and a few roundings), the test's determinant is
+// dy (x1 z2 - z1 x2) of its float edges e1 = b - a and e2 = c - a to within a few roundings of the two products; it
+// accepts only a determinant of at least kEpsilon. Its two barycentric numerators and their sum read x and z alone
+// (the direction's zeros wipe out y), each within a few roundings of |a - start| |e|: relative to the determinant,
+// a slack of those roundings over the area, which grows the triangle by that share of its edges. A slack beyond a
+// quarter (a sliver, or a triangle seen almost edge-on) is not bounded here.
+DownwardReach ReachOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    DownwardReach out;
+    for (const Vec3* p : {&a, &b, &c})
+        if (!Finite(*p) || std::fabs(p->x) > kLargestCorner || std::fabs(p->y) > kLargestCorner ||
+            std::fabs(p->z) > kLargestCorner)
+            return out;
+    const Vec3 e1 = b - a;
+    const Vec3 e2 = c - a;
+    const double x1 = e1.x, z1 = e1.z, x2 = e2.x, z2 = e2.z;
+    const double area = x1 * z2 - z1 * x2;
+    const double products = std::fabs(x1 * z2) + std::fabs(z1 * x2);
+    const double largestDeterminant = (1.0 + 4.0 * kFloatUnit) * (-area + 8.0 * kFloatUnit * products);
+    if (!(largestDeterminant >= static_cast<double>(kEpsilon))) {
+        out.reachable = false;
+        return out;
+    }
+    const double sides = std::fabs(x1) + std::fabs(z1) + std::fabs(x2) + std::fabs(z2);
+    const double slack = 256.0 * kFloatUnit * sides * sides / std::fabs(area);
+    if (!(slack <= 0.25))
+        return out;
+    out.always = false;
+    const double corner[2] = {a.x, a.z};
+    const double edges[2][2] = {{x1, x2}, {z1, z2}};
+    for (int k = 0; k < 2; ++k) {
+        const double p0 = corner[k], p1 = corner[k] + edges[k][0], p2 = corner[k] + edges[k][1];
+        const double grow = slack * (std::fabs(edges[k][0]) + std::fabs(edges[k][1])) +
+                            4.0 * kFloatUnit * (std::fabs(corner[k]) + sides);
+        out.lo[k] = std::min({p0, p1, p2}) - grow;
+        out.hi[k] = std::max({p0, p1, p2}) + grow;
+    }
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuffer>& vertexBuffer,
                                                       const GfxRef<GfxIndexBuffer>& indexBuffer,
                                                       const MeshVertex* vertices, uint32_t vertexCount,
-                                                      const uint16_t* indices, uint32_t indexCount)
+                                                      const uint16_t* indices, uint32_t indexCount, Kind kind)
 {
     const uint32_t triangles = indexCount / 3;
     if (!vertices || !indices || triangles < kMinTriangles)
@@ -48,6 +113,11 @@ std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuff
     grid->indexWrites = indexBuffer ? indexBuffer->Writes : 0;
     grid->vertexCount = vertexCount;
     grid->indexCount = indexCount;
+    grid->kind = kind;
+    if (kind == Kind::kDownward) {
+        grid->BuildColumns(vertices, vertexCount, indices, indexCount);
+        return grid;
+    }
 
     // The box of the triangles with finite corners.
     bool any = false;
@@ -138,6 +208,133 @@ std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuff
     return grid;
 }
 
+void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal, const uint16_t* indices,
+                               uint32_t indexTotal)
+{
+    // What a downward ray can meet of each triangle, and the box of the triangles filed in columns. The list is the
+    // thread's from one build to the next (the probes of an open build thousands), unless it grew large.
+    thread_local std::vector<std::pair<uint32_t, DownwardReach>> filed;
+    filed.clear();
+    if (filed.capacity() > kKeptFiledTriangles)
+        filed.shrink_to_fit();
+    filed.reserve(indexTotal / 3);
+    double low[2] = {0, 0}, high[2] = {0, 0};
+    for (uint32_t t = 0; t + 2 < indexTotal; t += 3) {
+        const uint16_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+        if (i0 >= vertexTotal || i1 >= vertexTotal || i2 >= vertexTotal)
+            continue;
+        const DownwardReach reach =
+            ReachOfDownwardRay(vertices[i0].position, vertices[i1].position, vertices[i2].position);
+        if (!reach.reachable)
+            continue;
+        if (reach.always) {
+            columnAlways.push_back(t);
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            low[k] = filed.empty() ? reach.lo[k] : std::min(low[k], reach.lo[k]);
+            high[k] = filed.empty() ? reach.hi[k] : std::max(high[k], reach.hi[k]);
+        }
+        filed.emplace_back(t, reach);
+    }
+    if (filed.empty())
+        return;
+
+    // Columns near squares, about one a triangle; an extent of nothing gets one column.
+    const double extent[2] = {high[0] - low[0], high[1] - low[1]};
+    const double wanted =
+        std::min<double>(static_cast<double>(filed.size()), double(kMaxCellsPerAxis) * kMaxCellsPerAxis);
+    double side = 0.0;
+    if (extent[0] > 0.0 && extent[1] > 0.0)
+        side = std::sqrt(extent[0] * extent[1] / wanted);
+    else
+        side = std::max(extent[0], extent[1]) / wanted;
+    for (int k = 0; k < 2; ++k) {
+        columnLo[k] = low[k];
+        columnHi[k] = high[k];
+        columnDims[k] =
+            extent[k] > 0.0 && side > 0.0
+                ? static_cast<int32_t>(std::clamp(std::ceil(extent[k] / side), 1.0, double(kMaxCellsPerAxis)))
+                : 1;
+        columnCell[k] = columnDims[k] > 1 ? extent[k] / columnDims[k] : 0.0;
+    }
+    const size_t columns = size_t(columnDims[0]) * size_t(columnDims[1]);
+
+    // Each triangle goes into every column its box meets, in triangle order; one over very many is asked always.
+    const auto range = [&](const DownwardReach& reach, int32_t from[2], int32_t to[2]) {
+        uint64_t count = 1;
+        for (int k = 0; k < 2; ++k) {
+            from[k] = ColumnOf(k, reach.lo[k]);
+            to[k] = ColumnOf(k, reach.hi[k]);
+            count *= uint64_t(to[k] - from[k] + 1);
+        }
+        return count;
+    };
+    columnStart.assign(columns + 1, 0);
+    int32_t from[2], to[2];
+    for (const auto& [t, reach] : filed) {
+        if (range(reach, from, to) > kMaxCellsPerTriangle)
+            continue;
+        for (int32_t z = from[1]; z <= to[1]; ++z)
+            for (int32_t x = from[0]; x <= to[0]; ++x)
+                ++columnStart[size_t(z) * size_t(columnDims[0]) + size_t(x) + 1];
+    }
+    for (size_t c = 0; c < columns; ++c)
+        columnStart[c + 1] += columnStart[c];
+    columnTriangles.resize(columnStart[columns]);
+    std::vector<uint32_t> next(columnStart.begin(), columnStart.end() - 1);
+    std::vector<uint32_t> spread;
+    for (const auto& [t, reach] : filed) {
+        if (range(reach, from, to) > kMaxCellsPerTriangle) {
+            spread.push_back(t);
+            continue;
+        }
+        for (int32_t z = from[1]; z <= to[1]; ++z)
+            for (int32_t x = from[0]; x <= to[0]; ++x)
+                columnTriangles[next[size_t(z) * size_t(columnDims[0]) + size_t(x)]++] = t;
+    }
+    if (!spread.empty()) {
+        std::vector<uint32_t> merged;
+        merged.reserve(columnAlways.size() + spread.size());
+        std::merge(columnAlways.begin(), columnAlways.end(), spread.begin(), spread.end(), std::back_inserter(merged));
+        columnAlways = std::move(merged);
+    }
+}
+
+int32_t MeshRayGrid::ColumnOf(int axis, double v) const
+{
+    if (columnDims[axis] <= 1)
+        return 0;
+    const double f = std::floor((v - columnLo[axis]) / columnCell[axis]);
+    if (!(f > 0.0))
+        return 0;
+    return f >= columnDims[axis] - 1 ? columnDims[axis] - 1 : static_cast<int32_t>(f);
+}
+
+bool MeshRayGrid::DownwardCandidates(const Vec3& start, std::vector<uint32_t>& scratch,
+                                     std::span<const uint32_t>& out) const
+{
+    if (kind != Kind::kDownward || !Finite(start))
+        return false;
+    // Beyond the box of the filed triangles' reaches, none of them can be met.
+    if (columnStart.empty() ||
+        !(start.x >= columnLo[0] && start.x <= columnHi[0] && start.z >= columnLo[1] && start.z <= columnHi[1])) {
+        out = columnAlways;
+        return true;
+    }
+    const size_t c = size_t(ColumnOf(1, start.z)) * size_t(columnDims[0]) + size_t(ColumnOf(0, start.x));
+    const std::span<const uint32_t> column(columnTriangles.data() + columnStart[c],
+                                           columnStart[c + 1] - columnStart[c]);
+    if (columnAlways.empty()) {
+        out = column;
+        return true;
+    }
+    scratch.clear();
+    std::merge(column.begin(), column.end(), columnAlways.begin(), columnAlways.end(), std::back_inserter(scratch));
+    out = scratch;
+    return true;
+}
+
 int32_t MeshRayGrid::CellOf(int axis, double v) const
 {
     if (dims[axis] <= 1)
@@ -173,7 +370,7 @@ float MeshRayGrid::MarginFor(const Vec3& start) const
 bool MeshRayGrid::Candidates(const Vec3& start, const Vec3& dir, float margin, std::vector<uint32_t>& out) const
 {
     out.clear();
-    if (!Finite(start) || !Finite(dir) || !std::isfinite(margin) || margin < 0.0f)
+    if (kind != Kind::kAnyRay || !Finite(start) || !Finite(dir) || !std::isfinite(margin) || margin < 0.0f)
         return false;
     const double s[3] = {start.x, start.y, start.z};
     const double d[3] = {dir.x, dir.y, dir.z};

@@ -320,7 +320,9 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     }
     // Queries of every other purpose pass over the objects only selections meet.
     const bool selection = query.purpose == RayQuery::kPurposeSelection;
-    std::vector<uint32_t> found;
+    // The list of the index's own, kept from one query to the next: ground probes come by the million.
+    std::vector<uint32_t>& found = collected;
+    found.clear();
     for (uint32_t entry : large)
         if (selection || !entries[entry].selectionOnly)
             Visit(entry, s, e, margin, found);

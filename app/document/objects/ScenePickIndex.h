@@ -123,6 +123,8 @@ private:
     double endX = 0.0;
     double endZ = 0.0;
     std::vector<Level> levels;
+    // The entries the current query found, before the objects every query asks join them.
+    std::vector<uint32_t> collected;
     // Marks an entry found by the current query (an entry lies in several cells).
     std::vector<uint32_t> visitMarks;
     uint32_t visitStamp = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,61 +14,25 @@
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "tests/engine/MeshFixture.h"
+#include "tests/engine/mesh/EveryTriangle.h"
 
 namespace {
 
-// What a ray test over every triangle in index order records: the nearest hit (the first of equally near ones), or
-// the first hit when the query takes the first. The triangle is told by its normal: every triangle's is its own.
-struct Expected
-{
-    bool hit = false;
-    Vec3 point;
-    Vec3 normal;
-    float distance = RayQuery::kNoHit;
-};
+using Expected = EveryTriangleHit;
 
 Expected EveryTriangle(const std::vector<MeshVertex>& vertices, const std::vector<uint16_t>& indices,
                        const Matrix& world, const Vec3& from, const Vec3& to, uint32_t flags)
 {
-    Expected out;
-    Matrix toMesh = world;
-    if (!toMesh.TryInvert())
-        return out;
     Box bounds;
     for (const MeshVertex& v : vertices)
         bounds.Extend(v.position);
-    const Vec3 start = from.TransformCoord(toMesh);
-    const Vec3 end = to.TransformCoord(toMesh);
-    const Vec3 dir = (end - start).Normalized();
-    float limit = (end - start).Length();
-    if (!IntersectRayBox(bounds, start, dir, limit))
-        return out;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const MeshVertex& v0 = vertices[indices[t]];
-        const MeshVertex& v1 = vertices[indices[t + 1]];
-        const MeshVertex& v2 = vertices[indices[t + 2]];
-        Vec3 h;
-        Vec2 weights;
-        if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
-            continue;
-        const Vec3 point = h.TransformCoord(world);
-        const float distance = (point - from).Length();
-        if (!(distance < out.distance))
-            continue;
-        Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
-        normal = normal.TransformNormal(world);
-        normal.NormalizeVec3();
-        out = {true, point, normal, distance};
-        if (flags & RayQuery::kFirstHit)
-            break;
-        limit = (h - start).Length();
-    }
-    return out;
+    return ::EveryTriangle(vertices.data(), vertices.size(), indices.data(), indices.size(), bounds, world, from, to,
+                           flags);
 }
 
 bool Same(const Vec3& a, const Vec3& b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return SameBits(a, b);
 }
 
 // Triangles of their own vertices, each with a normal of its own (for telling which one was hit), facing up.
@@ -144,6 +109,47 @@ protected:
                 AddTriangle(shape.vertices, shape.indices, a, b, c);
                 AddTriangle(shape.vertices, shape.indices, c, b, d);
             }
+        return shape;
+    }
+
+    // Triangles that a column could get wrong: a lattice facing up under one facing down, walls standing on edge
+    // (two corners over one point, or three in a line), walls leaning by a hair, slivers, specks, a triangle over
+    // the whole box and corners far out.
+    static Shape Hostile()
+    {
+        Shape shape{"hostile", {}, {}};
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x) {
+                const float x0 = 2.0f * x, z0 = 2.0f * z, h = 0.1f * float((x * 7 + z * 3) % 5);
+                const Vec3 a(x0, h, z0), b(x0, h, z0 + 2), c(x0 + 2, h, z0), d(x0 + 2, h, z0 + 2);
+                AddTriangle(shape.vertices, shape.indices, a, b, c);
+                AddTriangle(shape.vertices, shape.indices, c, b, d);
+                const Vec3 up(0, 3, 0);
+                AddTriangle(shape.vertices, shape.indices, a + up, c + up, b + up);
+            }
+        AddTriangle(shape.vertices, shape.indices, Vec3(2, 0, 2), Vec3(2, 5, 2), Vec3(6, 0, 4));
+        AddTriangle(shape.vertices, shape.indices, Vec3(1, 0, 1), Vec3(5, 4, 3), Vec3(9, 0, 5));
+        AddTriangle(shape.vertices, shape.indices, Vec3(9, 0, 5), Vec3(5, 4, 3), Vec3(1, 0, 1));
+        AddTriangle(shape.vertices, shape.indices, Vec3(1, 0, 9), Vec3(5, 4, 11), Vec3(9, 0, 13.0001f));
+        AddTriangle(shape.vertices, shape.indices, Vec3(9, 0, 13.0001f), Vec3(5, 4, 11), Vec3(1, 0, 9));
+        AddTriangle(shape.vertices, shape.indices, Vec3(0, 1, 0), Vec3(16, 1, 0.001f), Vec3(16, 1, 0));
+        AddTriangle(shape.vertices, shape.indices, Vec3(0, 1.5f, 4), Vec3(0.0001f, 1.5f, 16), Vec3(0.0002f, 1.5f, 4));
+        AddTriangle(shape.vertices, shape.indices, Vec3(4, 2, 4), Vec3(4, 2, 4.001f), Vec3(4.001f, 2, 4));
+        AddTriangle(shape.vertices, shape.indices, Vec3(7, 2.5f, 7), Vec3(7, 2.5f, 7 + 1e-6f),
+                    Vec3(7 + 1e-6f, 2.5f, 7));
+        AddTriangle(shape.vertices, shape.indices, Vec3(-1, -1, -1), Vec3(-1, -1, 17), Vec3(17, -1, -1));
+        AddTriangle(shape.vertices, shape.indices, Vec3(5, -2, 5), Vec3(5, -2, 1e20f), Vec3(1e20f, -2, 5));
+        AddTriangle(shape.vertices, shape.indices, Vec3(-1e18f, 4, -1e18f), Vec3(-1e18f, 4, 1e18f),
+                    Vec3(1e18f, 4, -1e18f));
+        return shape;
+    }
+
+    // A corner that is not a number among ordinary triangles.
+    static Shape NotANumber()
+    {
+        Shape shape = Flat();
+        shape.name = "not a number";
+        AddTriangle(shape.vertices, shape.indices, Vec3(3, 1, 3), Vec3(3, NAN, 5), Vec3(5, 1, 3));
         return shape;
     }
 
@@ -326,6 +332,133 @@ TEST_F(MeshRayGridTest, CandidatesAreOrderedOnceEachAndALineThatIsNotANumberAsks
     EXPECT_FALSE(MeshRayGrid::Build(mesh->VertexBuffer, mesh->IndexBuffer, vertices.As<MeshVertex>(),
                                     vertices.CountOf<MeshVertex>(), indices.As<uint16_t>(),
                                     3 * (MeshRayGrid::kMinTriangles - 1)));
+}
+
+// Rays straight down, the ground probes, read one column of triangles: on every shape, hostile ones among them, at
+// every vertex and edge of the lattices and a float's step beside them, from inside and outside, too short to have a
+// direction of length one, they record what a test of every triangle records, bit for bit; rays up and slanting
+// rays (and downward rays that a rotation tilts) go on through the other grid.
+TEST_F(MeshRayGridTest, RaysStraightDownReadTheirColumnAndRecordWhatTestingEveryTriangleRecords)
+{
+    std::vector<Ray> rays;
+    for (int i = 0; i <= 36; ++i)
+        for (int k = 0; k <= 36; ++k) {
+            const float x = -1.0f + 0.5f * float(i), z = -1.0f + 0.5f * float(k);
+            rays.push_back({"down at a half unit", {x, 50, z}, {x, -50, z}});
+            if ((i + k) % 5 == 0) {
+                const float xs[] = {std::nextafter(x, -100.0f), std::nextafter(x, 100.0f)};
+                const float zs[] = {std::nextafter(z, 100.0f), std::nextafter(z, -100.0f)};
+                rays.push_back({"down a step beside", {xs[0], 50, zs[0]}, {xs[0], -50, zs[0]}});
+                rays.push_back({"down a step beside", {xs[1], 50, zs[1]}, {xs[1], -50, zs[1]}});
+            }
+        }
+    std::mt19937 random(62);
+    std::uniform_real_distribution<float> in(-2.0f, 18.0f);
+    std::uniform_real_distribution<float> height(-3.0f, 6.0f);
+    for (int i = 0; i < 400; ++i) {
+        const float x = in(random), z = in(random), y = height(random);
+        switch (i % 5) {
+        case 0:
+            rays.push_back({"down from inside", {x, y, z}, {x, y - 8.0f, z}});
+            break;
+        case 1:
+            rays.push_back({"down, too short for a unit direction", {x, 1e-7f, z}, {x, -4e-7f, z}});
+            break;
+        case 2:
+            rays.push_back({"up", {x, -20, z}, {x, 20, z}});
+            break;
+        case 3:
+            rays.push_back({"slanting", {x, 30, z}, {in(random), -30, in(random)}});
+            break;
+        default:
+            rays.push_back({"down from far above", {x, 1e6f, z}, {x, -1e6f, z}});
+            break;
+        }
+    }
+    Matrix moved;
+    moved.ScaleXYZ(1.5f, 1.5f, 1.5f);
+    moved.TranslateXYZ(3.0f, -2.0f, 1.0f);
+    Matrix tilted;
+    tilted.RotateX(0.2f);
+    const Matrix worlds[] = {Matrix(), moved, tilted};
+    for (const Shape& shape : {Hostile(), Terrain(), Strewn(), Flat(), NotANumber()}) {
+        auto mesh = RawMesh(shape.vertices, shape.indices);
+        const uint32_t triangles = static_cast<uint32_t>(shape.indices.size() / 3);
+        uint32_t tested = 0;
+        uint32_t downward = 0;
+        for (const Matrix& w : worlds)
+            for (const Ray& ray : rays)
+                for (const uint32_t flags : {0u, RayQuery::kFirstHit}) {
+                    SCOPED_TRACE(shape.name + ", " + ray.name + (flags ? ", first hit" : ", nearest") + " at " +
+                                 std::to_string(ray.from.x) + ", " + std::to_string(ray.from.z));
+                    const Expected expected = EveryTriangle(shape.vertices, shape.indices, w, ray.from, ray.to, flags);
+                    RayQuery query(ray.from, ray.to, flags);
+                    const uint32_t before = Mesh::TrianglesTested;
+                    mesh->RayTest(w, query, nullptr);
+                    if (&w == &worlds[0] && ray.from.y > ray.to.y && ray.from.x == ray.to.x) {
+                        tested += Mesh::TrianglesTested - before;
+                        ++downward;
+                    }
+                    ASSERT_EQ(query.HasHit(), expected.hit);
+                    if (!expected.hit)
+                        continue;
+                    EXPECT_EQ(query.hitDistance, expected.distance);
+                    EXPECT_TRUE(Same(query.hitPoint, expected.point));
+                    EXPECT_TRUE(Same(query.hitNormal, expected.normal)) << "another triangle was hit";
+                }
+        // The columns answered: far fewer triangles were tried than all of them each time.
+        if (shape.name != "not a number") {
+            EXPECT_LT(tested, downward * triangles / 8) << shape.name;
+        }
+    }
+}
+
+// The columns leave out what a ray straight down cannot hit (triangles facing down, walls over a line) and ask every
+// ray for what they cannot bound (slivers, corners far out or not numbers, a triangle over very many columns).
+TEST_F(MeshRayGridTest, TheColumnsLeaveOutWhatADownwardRayCannotHitAndAskAlwaysWhatTheyCannotBound)
+{
+    const Shape shape = Hostile();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    MeshBufferLock<GfxVertexBuffer> vertices(mesh->VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indices(mesh->IndexBuffer, D3DLOCK_READONLY);
+    const auto build = [&](MeshRayGrid::Kind kind) {
+        return MeshRayGrid::Build(mesh->VertexBuffer, mesh->IndexBuffer, vertices.As<MeshVertex>(),
+                                  vertices.CountOf<MeshVertex>(), indices.As<uint16_t>(),
+                                  static_cast<uint32_t>(shape.indices.size()), kind);
+    };
+    const auto columns = build(MeshRayGrid::Kind::kDownward);
+    ASSERT_TRUE(columns);
+    EXPECT_GT(columns->Columns(0) * columns->Columns(1), 32);
+    // The hair-leaning wall facing the ray, the two slivers, the triangle over the box and the two far ones; the wall
+    // with three corners in a line (either way round) may be met by a rounding and is asked too. The speck of a
+    // millionth has too little area for any ray to hit it.
+    EXPECT_GE(columns->DownwardAlwaysCount(), 7u);
+    EXPECT_LE(columns->DownwardAlwaysCount(), 10u);
+    std::vector<uint32_t> scratch;
+    std::span<const uint32_t> asked;
+    ASSERT_TRUE(columns->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), scratch, asked));
+    const std::vector<uint32_t> under(asked.begin(), asked.end());
+    for (size_t i = 0; i < under.size(); ++i) {
+        EXPECT_EQ(under[i] % 3, 0u);
+        if (i > 0) {
+            EXPECT_LT(under[i - 1], under[i]);
+        }
+        // None of the lattice facing down (every third triangle of the lattice's 192) nor the wall over a point.
+        if (under[i] < 3 * 192) {
+            EXPECT_NE(under[i] / 3 % 3, 2u) << "a triangle facing down";
+        }
+        EXPECT_NE(under[i], 3u * 192u) << "the wall over a point";
+    }
+    EXPECT_LT(under.size(), 24u);
+    ASSERT_TRUE(columns->DownwardCandidates(Vec3(-30.0f, 50.0f, 300.0f), scratch, asked));
+    EXPECT_EQ(asked.size(), columns->DownwardAlwaysCount()) << "far beside the box: only those asked always";
+    EXPECT_FALSE(columns->DownwardCandidates(Vec3(NAN, 0, 0), scratch, asked));
+    std::vector<uint32_t> out;
+    EXPECT_FALSE(columns->Candidates(Vec3(3.0f, 50.0f, 5.0f), Vec3(0, -1, 0), 0.01f, out)) << "a grid of one kind";
+    const auto any = build(MeshRayGrid::Kind::kAnyRay);
+    ASSERT_TRUE(any);
+    EXPECT_FALSE(any->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), scratch, asked));
+    EXPECT_TRUE(any->Candidates(Vec3(3.0f, 50.0f, 5.0f), Vec3(0, -1, 0), 0.01f, out));
 }
 
 } // namespace

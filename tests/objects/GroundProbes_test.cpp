@@ -1,0 +1,171 @@
+// The ground probes of a landscape (rays straight down, by the thousand in a stream's water or a model's placing)
+// and the other rays meet the meshes of its rock borders, edgings, hedges, fences, walls, ponds' rocks and placed
+// models exactly where a test of every triangle in order meets them: the same hit, point, distance and normal, to
+// the bit, through the meshes' grids.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshBufferLock.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelNode.h"
+#include "objects/plants/models/Accessory.h"
+#include "objects/terrain/walls/OutlineObject.h"
+#include "objects/water/Pond.h"
+#include "testkit/HostileLandscapes.h"
+#include "tests/engine/mesh/EveryTriangle.h"
+#include "tests/objects/terrain/HeadlessTerrainFixture.h"
+
+namespace {
+
+// A mesh of the landscape with the matrix its model's hit test gives it, and the class of its object.
+struct PlacedMesh
+{
+    const Mesh* mesh;
+    Matrix world;
+    std::string owner;
+};
+
+void CollectMeshes(const ModelNode& node, const Matrix& parent, const std::string& owner, std::vector<PlacedMesh>& out)
+{
+    const Matrix accumulated = node.matrix * parent;
+    for (int i = 0; i < node.meshes.GetCount(); ++i)
+        out.push_back({node.meshes[i], accumulated, owner});
+    for (int i = 0; i < node.children.GetCount(); ++i)
+        CollectMeshes(*node.children[i], accumulated, owner, out);
+}
+
+class GroundProbesTest : public HeadlessTerrainFixture
+{
+protected:
+    // Every mesh of the objects' models, at most a few of each class.
+    std::vector<PlacedMesh> Meshes()
+    {
+        std::vector<PlacedMesh> out;
+        const SceneObjectList& list = scene->GetObjects();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            Object* object = list.GetUpdateObject(i);
+            Model* model = nullptr;
+            if (auto* outline = dynamic_cast<OutlineObject*>(object))
+                model = outline->GetModel();
+            else if (auto* pond = dynamic_cast<Pond*>(object))
+                model = pond->GetRockModel();
+            else if (auto* placed = dynamic_cast<Accessory*>(object))
+                model = placed->GetModel();
+            const std::string owner = object->GetClassName();
+            const auto already =
+                std::count_if(out.begin(), out.end(), [&](const PlacedMesh& m) { return m.owner == owner; });
+            if (model && model->GetRootNode() && already < 12)
+                CollectMeshes(*model->GetRootNode(), Matrix(), owner, out);
+        }
+        return out;
+    }
+
+    // Rays over the mesh's box in the world: straight down on a lattice and through its vertices (over its edges),
+    // a float's step beside them, from within, up, and slanting.
+    static std::vector<std::pair<Vec3, Vec3>> RaysOver(const PlacedMesh& placed,
+                                                       const std::vector<MeshVertex>& vertices)
+    {
+        Box box;
+        for (const MeshVertex& v : vertices)
+            box.Extend(v.position.TransformCoord(placed.world));
+        std::vector<std::pair<Vec3, Vec3>> rays;
+        const auto down = [&](float x, float z) { rays.push_back({Vec3(x, 1200.0f, z), Vec3(x, -1200.0f, z)}); };
+        for (int i = 0; i <= 10; ++i)
+            for (int k = 0; k <= 10; ++k)
+                down(box.min.x + (box.max.x - box.min.x) * float(i) / 10.0f,
+                     box.min.z + (box.max.z - box.min.z) * float(k) / 10.0f);
+        const size_t step = std::max<size_t>(1, vertices.size() / 60);
+        for (size_t i = 0; i < vertices.size(); i += step) {
+            const Vec3 p = vertices[i].position.TransformCoord(placed.world);
+            down(p.x, p.z);
+            down(std::nextafter(p.x, 1e9f), std::nextafter(p.z, -1e9f));
+        }
+        std::mt19937 random(static_cast<uint32_t>(vertices.size()));
+        std::uniform_real_distribution<float> share(-0.1f, 1.1f);
+        const auto at = [&](float y) {
+            return Vec3(box.min.x + (box.max.x - box.min.x) * share(random), y,
+                        box.min.z + (box.max.z - box.min.z) * share(random));
+        };
+        for (int i = 0; i < 24; ++i) {
+            const Vec3 inside = at(box.min.y + (box.max.y - box.min.y) * share(random));
+            rays.push_back({inside, Vec3(inside.x, -1200.0f, inside.z)});
+            rays.push_back({Vec3(inside.x, -1200.0f, inside.z), Vec3(inside.x, 1200.0f, inside.z)});
+            rays.push_back({at(box.max.y + 40.0f), at(box.min.y - 40.0f)});
+        }
+        return rays;
+    }
+
+    void ExpectEveryRayAsEveryTriangle(const std::string& landscape)
+    {
+        const std::vector<PlacedMesh> meshes = Meshes();
+        ASSERT_FALSE(meshes.empty());
+        size_t rays = 0, hits = 0;
+        for (const PlacedMesh& placed : meshes) {
+            const Mesh& mesh = *placed.mesh;
+            if (mesh.VertexCount <= 0)
+                continue;
+            std::vector<MeshVertex> vertices;
+            std::vector<uint16_t> indices;
+            {
+                MeshBufferLock<GfxVertexBuffer> vertexLock(mesh.VertexBuffer, D3DLOCK_READONLY);
+                MeshBufferLock<GfxIndexBuffer> indexLock(mesh.IndexBuffer, D3DLOCK_READONLY);
+                const size_t vertexCount = std::min<size_t>(size_t(mesh.VertexCount), vertexLock.CountOf<MeshVertex>());
+                const size_t indexCount = std::min<size_t>(size_t(mesh.IndexCount), indexLock.CountOf<uint16_t>());
+                vertices.assign(vertexLock.As<MeshVertex>(), vertexLock.As<MeshVertex>() + vertexCount);
+                indices.assign(indexLock.As<uint16_t>(), indexLock.As<uint16_t>() + indexCount / 3 * 3);
+            }
+            for (const auto& [from, to] : RaysOver(placed, vertices))
+                for (const uint32_t flags : {RayQuery::kWater, RayQuery::kWater | RayQuery::kFirstHit}) {
+                    const EveryTriangleHit expected =
+                        EveryTriangle(vertices.data(), vertices.size(), indices.data(), indices.size(), mesh.Bounds,
+                                      placed.world, from, to, flags);
+                    RayQuery query(from, to, flags, {}, {}, nullptr, RayQuery::kPurposeGround);
+                    mesh.RayTest(placed.world, query, nullptr);
+                    ++rays;
+                    ASSERT_EQ(query.HasHit(), expected.hit)
+                        << landscape << ", " << placed.owner << ": " << from.x << ", " << from.y << ", " << from.z
+                        << " to " << to.x << ", " << to.y << ", " << to.z;
+                    if (!expected.hit)
+                        continue;
+                    ++hits;
+                    EXPECT_EQ(query.hitDistance, expected.distance) << landscape << ", " << placed.owner;
+                    EXPECT_TRUE(SameBits(query.hitPoint, expected.point)) << landscape << ", " << placed.owner;
+                    EXPECT_TRUE(SameBits(query.hitNormal, expected.normal))
+                        << landscape << ", " << placed.owner << ": another triangle was hit";
+                }
+        }
+        EXPECT_GT(hits, rays / 10) << landscape << ": the rays meet the meshes";
+    }
+};
+
+TEST_F(GroundProbesTest, RaysMeetTheMeshesOfEveryClassWhereATestOfEveryTriangleMeetsThem)
+{
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(76));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    ExpectEveryRayAsEveryTriangle("every class");
+}
+
+TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTriangleMeetsThem)
+{
+    const std::filesystem::path sample =
+        std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "sample" / "Sample Garden.qdt";
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "sample.qdt"));
+    scene->Update();
+    ExpectEveryRayAsEveryTriangle("sample garden");
+}
+
+} // namespace
