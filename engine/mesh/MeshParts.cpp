@@ -61,6 +61,31 @@ void WriteStream(DataStream& stream, GfxVertexBuffer* buffer, uint32_t count, ui
     }
 }
 
+// The working lists of sorting a mesh's triangles by parts.
+struct PartSortLists
+{
+    std::vector<uint32_t> firstUse;
+    std::vector<uint32_t> uses;
+    std::vector<uint32_t> fill;
+    std::vector<uint32_t> partOf;
+    std::vector<uint32_t> stack;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> newIndexOf;
+    std::vector<uint16_t> newIndices;
+    std::vector<MeshVertex> newVertices;
+};
+
+// A thread keeps the lists of meshes up to this many triangles from one sort to the next: an open
+// makes thousands of small meshes, and each sort needed nine lists of its own. A larger mesh's
+// lists are its own, so a thread keeps no more than some megabytes.
+constexpr uint32_t kKeptSortTriangles = 1u << 15;
+
+PartSortLists& KeptPartSortLists()
+{
+    thread_local PartSortLists kept;
+    return kept;
+}
+
 } // namespace
 
 void Mesh::SortByParts()
@@ -83,17 +108,23 @@ void Mesh::SortByParts()
         return;
     auto valid = [vertexCount](uint16_t index) { return index < vertexCount; };
 
+    PartSortLists own;
+    PartSortLists& lists = triangleCount <= kKeptSortTriangles ? KeptPartSortLists() : own;
+
     // The triangles that use each vertex, as one flat list with an offset per
     // vertex.
-    std::vector<uint32_t> firstUse(vertexCount + 1, 0);
+    std::vector<uint32_t>& firstUse = lists.firstUse;
+    firstUse.assign(vertexCount + 1, 0);
     for (uint32_t i = 0; i < triangleCount * 3; ++i) {
         if (valid(indices[i]))
             ++firstUse[indices[i] + 1];
     }
     std::partial_sum(firstUse.begin(), firstUse.end(), firstUse.begin());
-    std::vector<uint32_t> uses(firstUse.back());
+    std::vector<uint32_t>& uses = lists.uses;
+    uses.resize(firstUse.back());
     {
-        std::vector<uint32_t> fill(firstUse.begin(), firstUse.end() - 1);
+        std::vector<uint32_t>& fill = lists.fill;
+        fill.assign(firstUse.begin(), firstUse.end() - 1);
         for (uint32_t i = 0; i < triangleCount * 3; ++i) {
             if (valid(indices[i]))
                 uses[fill[indices[i]]++] = i / 3;
@@ -103,11 +134,15 @@ void Mesh::SortByParts()
     // Flood every unreached triangle's part through shared vertex indices; a
     // part's id is its lowest triangle.
     constexpr uint32_t kNone = 0xFFFFFFFFu;
-    std::vector<uint32_t> partOf(triangleCount, kNone);
-    std::vector<uint32_t> stack;
+    std::vector<uint32_t>& partOf = lists.partOf;
+    partOf.assign(triangleCount, kNone);
+    std::vector<uint32_t>& stack = lists.stack;
+    stack.clear();
+    uint32_t partCount = 0;
     for (uint32_t t = 0; t < triangleCount; ++t) {
         if (partOf[t] != kNone)
             continue;
+        ++partCount;
         partOf[t] = t;
         stack.push_back(t);
         while (!stack.empty()) {
@@ -128,17 +163,31 @@ void Mesh::SortByParts()
         }
     }
 
-    // Triangles by part, keeping their order inside a part.
-    std::vector<uint32_t> order(triangleCount);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&partOf](uint32_t a, uint32_t b) { return partOf[a] < partOf[b]; });
+    // Triangles by part, keeping their order inside a part: counted out by
+    // the part's id (its lowest triangle), so the parts follow their lowest
+    // triangles.
+    std::vector<uint32_t>& order = lists.order;
+    order.resize(triangleCount);
+    {
+        std::vector<uint32_t>& start = lists.fill;
+        start.assign(triangleCount + 1, 0);
+        for (uint32_t t = 0; t < triangleCount; ++t)
+            ++start[partOf[t] + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (uint32_t t = 0; t < triangleCount; ++t)
+            order[start[partOf[t]]++] = t;
+    }
 
     // Rewrite: each vertex moves to the end of the new array the first time a
     // triangle uses it. An index that names no vertex is kept as it is.
-    std::vector<uint16_t> newIndices(triangleCount * 3);
-    std::vector<MeshVertex> newVertices;
+    std::vector<uint16_t>& newIndices = lists.newIndices;
+    newIndices.resize(static_cast<size_t>(triangleCount) * 3);
+    std::vector<MeshVertex>& newVertices = lists.newVertices;
+    newVertices.clear();
     newVertices.reserve(vertexCount);
-    std::vector<uint32_t> newIndexOf(vertexCount, kNone);
+    std::vector<uint32_t>& newIndexOf = lists.newIndexOf;
+    newIndexOf.assign(vertexCount, kNone);
+    parts->reserve(partCount);
     uint32_t currentPart = kNone;
     for (uint32_t written = 0; written < triangleCount; ++written) {
         const uint32_t t = order[written];
