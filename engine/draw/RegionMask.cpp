@@ -124,6 +124,9 @@ bool KeepsTexture(const Texture& mask, const RegionMaskLayout& layout, bool rebu
     return levels == fullChain && (rebuildsLevels || levels == 1);
 }
 
+// ScanConvertPolygon, told whether level 0 reads as zero already (a mask just made), so that it is not cleared twice.
+void FillPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses, bool levelZeroClear);
+
 } // namespace
 
 void CreateRegionMaskTexture(Texture*& mask)
@@ -161,7 +164,8 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
     RegionMaskLayout layout;
     RegionMaskSetup(layout, outline, bounds);
     const bool rebuildsLevels = CurrentDevice && !CurrentDevice->IsSoftware();
-    if (!KeepsTexture(*mask, layout, rebuildsLevels))
+    const bool made = !KeepsTexture(*mask, layout, rebuildsLevels);
+    if (made)
         mask->Create(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 0, D3DFMT_A4R4G4B4);
 
     std::vector<Vec2> points;
@@ -173,13 +177,21 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
             points.emplace_back(t.x, t.z);
         }
     }
-    ScanConvertPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses);
+    // A texture just made reads as zero.
+    FillPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses, made);
     if (rebuildsLevels)
         mask->BuildMipmaps(ImageFilter::Linear);
     ClearFrames(*mask);
 }
 
 void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses)
+{
+    FillPolygon(mask, p, n, smoothingPasses, false);
+}
+
+namespace {
+
+void FillPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses, bool levelZeroClear)
 {
     const int32_t width = mask.GetWidth();
     const int32_t height = mask.GetHeight();
@@ -188,7 +200,8 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
     const uint32_t pitch = lock.Pitch();
     if (!bits)
         return;
-    std::memset(bits, 0, static_cast<size_t>(pitch) * static_cast<size_t>(height));
+    if (!levelZeroClear)
+        std::memset(bits, 0, static_cast<size_t>(pitch) * static_cast<size_t>(height));
     if (!p || n < 3)
         return;
     for (int i = 0; i < n; ++i)
@@ -347,3 +360,5 @@ void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses
         }
     }
 }
+
+} // namespace

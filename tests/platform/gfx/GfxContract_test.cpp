@@ -600,6 +600,46 @@ TEST_P(GfxContract, DiscardMakesContentsUndefined)
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
 }
 
+TEST_P(GfxContract, NewResourcesReadZeroAfterFreedOnesWereWritten)
+{
+    // Small pictures and buffers and ones large enough for memory of their own from the system.
+    for (uint32_t side : {4u, 64u, 1024u}) {
+        SCOPED_TRACE(testing::Message() << side << " x " << side);
+        const size_t bytes = static_cast<size_t>(side) * side * 4;
+        auto zero = [bytes](const void* p) {
+            const auto* b = static_cast<const uint8_t*>(p);
+            return std::all_of(b, b + bytes, [](uint8_t v) { return v == 0; });
+        };
+        for (int round = 0; round < 3; ++round) {
+            GfxRef<GfxTexture> texture;
+            ASSERT_EQ(device->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Put()), D3D_OK);
+            GfxLockedRect locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            ASSERT_EQ(static_cast<size_t>(locked.Pitch) * side, bytes);
+            EXPECT_TRUE(zero(locked.pBits)) << "texture, round " << round;
+            std::memset(locked.pBits, 0xAB, bytes);
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+
+            GfxRef<GfxSurface> plain;
+            ASSERT_EQ(device->CreateOffscreenPlainSurface(side, side, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, plain.Put()),
+                      D3D_OK);
+            ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), D3D_OK);
+            EXPECT_TRUE(zero(locked.pBits)) << "surface, round " << round;
+            std::memset(locked.pBits, 0xAB, bytes);
+            ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+
+            GfxRef<GfxVertexBuffer> vb;
+            ASSERT_EQ(device->CreateVertexBuffer(static_cast<uint32_t>(bytes), 0, 0, D3DPOOL_SYSTEMMEM, vb.Put()),
+                      D3D_OK);
+            void* data = nullptr;
+            ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+            EXPECT_TRUE(zero(data)) << "buffer, round " << round;
+            std::memset(data, 0xAB, bytes);
+            ASSERT_EQ(vb->Unlock(), D3D_OK);
+        }
+    }
+}
+
 TEST_P(GfxContract, BufferLocksNestAndStayInRange)
 {
     GfxRef<GfxVertexBuffer> vb;
