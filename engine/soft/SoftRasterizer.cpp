@@ -863,8 +863,7 @@ void RunTriangleDraw(void* job, uint32_t, uint32_t, RasterState& own)
     Apply(d, own);
     if (!IndicesValid(own, IndicesUsed(d.strip, d.count)))
         return;
-    own.vertexCache = own.tiles->MoreVertices(d.vertexCount);
-    own.outcodes = static_cast<uint8_t*>(own.tiles->MoreBytes(d.vertexCount));
+    own.vertexCache = own.tiles->DrawVertices(d.vertexCount, own.outcodes);
     uint32_t orCodes = 0;
     uint32_t andCodes = ~0u;
     TransformWith(own, d.mode->vertex, orCodes, andCodes);
@@ -1051,8 +1050,7 @@ void RunLineDraw(void* job, uint32_t, uint32_t, RasterState& own)
 {
     const QueuedDraw& d = *static_cast<const QueuedDraw*>(job);
     Apply(d, own);
-    own.vertexCache = own.tiles->MoreVertices(d.vertexCount);
-    own.outcodes = static_cast<uint8_t*>(own.tiles->MoreBytes(d.vertexCount));
+    own.vertexCache = own.tiles->DrawVertices(d.vertexCount, own.outcodes);
     LinesIn(own, d.strip, d.depthTested);
 }
 

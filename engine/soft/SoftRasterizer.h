@@ -333,8 +333,10 @@ void DrawRasterLine(RasterState& state, const RasterVertex& a, const RasterVerte
 
 // What the tiles draw a draw's primitives with: its routines, targets and
 // texture levels as they stood when it was handed over. Draws handed over one
-// after the other share one while none of it changes between them.
-struct RasterTileState
+// after the other share one while none of it changes between them. Aligned
+// to a cache line: the tiles' lists keep small values in the low bits of its
+// address.
+struct alignas(64) RasterTileState
 {
     // Numbered on over the process's life, never 0: a state block that
     // applied this number holds these values still.

@@ -68,15 +68,35 @@ size_t SlotOf(const void* bytes, size_t mask)
 
 // One primitive in a tile's list: a triangle's three vertices, a shared
 // set-up (in first; in second the sides of the tile), or a line's two
-// vertices.
+// vertices. Half a cache line: the lists are written by one thread and read
+// by another, and an item never straddles two lines. The state's address is
+// a multiple of 64, which leaves its low bits for the kind and the unit-0
+// level.
 struct SoftTiles::Item
 {
+    static constexpr uintptr_t kKindBits = 2;
+    static constexpr uintptr_t kKindMask = (uintptr_t{1} << kKindBits) - 1;
+    static constexpr uintptr_t kTagMask = alignof(RasterTileState) - 1;
+
+    Item(const void* itemFirst, const void* itemSecond, const void* itemThird, const RasterTileState* state,
+         ItemKind kind, int level)
+        : first(itemFirst), second(itemSecond), third(itemThird),
+          tagged(reinterpret_cast<uintptr_t>(state) | kind | (static_cast<uintptr_t>(level) << kKindBits))
+    {
+        static_assert(sizeof(Item) == 32);
+        static_assert(uintptr_t{kRasterMaxLevels - 1} << kKindBits <= kTagMask && KindDepthLine <= kKindMask,
+                      "the kind and the level fit in the state's low bits");
+    }
+    Item() = default;
+
+    const RasterTileState* State() const { return reinterpret_cast<const RasterTileState*>(tagged & ~kTagMask); }
+    uint8_t Kind() const { return static_cast<uint8_t>(tagged & kKindMask); }
+    int Level() const { return static_cast<int>((tagged & kTagMask) >> kKindBits); }
+
     const void* first;
     const void* second;
     const void* third;
-    const RasterTileState* state;
-    uint8_t kind;
-    uint8_t level;
+    uintptr_t tagged;
 };
 
 // A block of a list of items. The thread that fills it counts them; once the
@@ -85,7 +105,8 @@ struct SoftTiles::Item
 // drawing thread knows where the block ends.
 struct SoftTiles::ItemBlock
 {
-    static constexpr uint32_t kItems = 50;
+    // With the count and the links, a block fills 2,000 of its 2,048 bytes.
+    static constexpr uint32_t kItems = 62;
     Item items[kItems];
     uint32_t count = 0;
     std::atomic<uint32_t> sealed{0};
@@ -133,8 +154,8 @@ struct SoftTiles::Chain
 };
 
 // Memory handed out in order from blocks that are kept from frame to frame
-// and not cleared: a batch's (its vertices, set-ups and item blocks) or the
-// calling thread's. A batch of the same draws takes the same memory every
+// and not cleared: a batch's (its kept vertices, set-ups and item blocks) or
+// the calling thread's. A batch of the same draws takes the same memory every
 // frame, whichever thread runs it.
 struct SoftTiles::Arena
 {
@@ -222,6 +243,40 @@ struct SoftTiles::Part
     size_t vertices = 0;
 };
 
+// A thread's room for the vertices of the draw it runs, and the copies of
+// them kept for the tiles, found by vertex, stamped with the draw.
+struct SoftTiles::Scratch
+{
+    std::vector<RasterVertex> vertices;
+    std::vector<uint8_t> outcodes;
+    std::vector<const RasterVertex*> kept;
+    std::vector<uint32_t> keptStamp;
+    uint32_t stamp = 0;
+    // The running draw's vertices: 0 .. count.
+    uint32_t count = 0;
+    // Room of the running batch for copies, a cache line each (a tile that
+    // draws a triangle reads whole lines written by another thread).
+    std::byte* room = nullptr;
+    std::byte* roomEnd = nullptr;
+
+    void Grow(size_t size)
+    {
+        vertices.resize(size);
+        outcodes.resize(size);
+        kept.resize(size);
+        keptStamp.resize(size, 0);
+    }
+};
+
+namespace {
+
+// Bytes a copy of a vertex takes, and copies taken from a batch's memory at once.
+constexpr size_t kKeptBytes = 64;
+static_assert(sizeof(RasterVertex) <= kKeptBytes);
+constexpr uint32_t kKeptAtOnce = 64;
+
+} // namespace
+
 // A piece of work in a batch.
 struct SoftTiles::Entry
 {
@@ -251,8 +306,10 @@ struct SoftTiles::UnitBlock
 
 namespace {
 
-// The batch the running thread files into, if any.
+// The batch the running thread files into, if any, and its room for the
+// vertices of its draws.
 thread_local void* filingPart = nullptr;
+thread_local void* filingScratch = nullptr;
 
 } // namespace
 
@@ -269,6 +326,7 @@ SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMax
         workerStates.push_back(std::make_unique<RasterState>());
         geometryStates.push_back(std::make_unique<RasterState>());
         lookups.push_back(std::make_unique<Lookup>());
+        scratches.push_back(std::make_unique<Scratch>());
     }
     frameArena = std::make_unique<Arena>(kFrameBlock);
     // The vector of threads grows while the first ones run: they are told the count.
@@ -450,6 +508,9 @@ bool SoftTiles::RunUnit(int32_t worker)
     ++lookup.stamp;
     RasterState& own = *geometryStates[static_cast<size_t>(worker)];
     filingPart = &unit.part;
+    Scratch& scratch = *scratches[static_cast<size_t>(worker)];
+    scratch.room = scratch.roomEnd = nullptr;
+    filingScratch = &scratch;
     for (const Entry* entry = unit.first; entry; entry = entry->next) {
         if (entry->after) {
             for (int spins = 0; entry->after->load(std::memory_order_acquire) != 0; ++spins) {
@@ -462,6 +523,7 @@ bool SoftTiles::RunUnit(int32_t worker)
         entry->work(entry->job, entry->begin, entry->end, own);
     }
     filingPart = nullptr;
+    filingScratch = nullptr;
     unit.done.store(1, std::memory_order_seq_cst);
     unitsDone.fetch_add(1, std::memory_order_seq_cst);
     TryJoin();
@@ -603,6 +665,49 @@ void* SoftTiles::MoreBytes(size_t bytes)
     return FrameBytes(bytes);
 }
 
+RasterVertex* SoftTiles::DrawVertices(uint32_t count, uint8_t*& outcodes)
+{
+    auto* scratch = static_cast<Scratch*>(filingScratch);
+    if (!scratch) {
+        outcodes = static_cast<uint8_t*>(MoreBytes(count));
+        return MoreVertices(count);
+    }
+    if (scratch->vertices.size() < count)
+        scratch->Grow(count);
+    if (++scratch->stamp == 0) {
+        std::fill(scratch->keptStamp.begin(), scratch->keptStamp.end(), 0);
+        scratch->stamp = 1;
+    }
+    scratch->count = count;
+    outcodes = scratch->outcodes.data();
+    return scratch->vertices.data();
+}
+
+const RasterVertex& SoftTiles::Keep(const RasterVertex& vertex)
+{
+    auto* scratch = static_cast<Scratch*>(filingScratch);
+    if (!scratch || scratch->count == 0)
+        return vertex;
+    const auto at = reinterpret_cast<uintptr_t>(&vertex);
+    const auto begin = reinterpret_cast<uintptr_t>(scratch->vertices.data());
+    if (at < begin || at >= begin + sizeof(RasterVertex) * scratch->count)
+        return vertex;
+    const size_t index = (at - begin) / sizeof(RasterVertex);
+    if (scratch->keptStamp[index] != scratch->stamp) {
+        if (scratch->room == scratch->roomEnd) {
+            auto* part = static_cast<Part*>(filingPart);
+            part->vertices += kKeptAtOnce;
+            scratch->room = static_cast<std::byte*>(part->arena.Take(kKeptBytes * kKeptAtOnce));
+            scratch->roomEnd = scratch->room + kKeptBytes * kKeptAtOnce;
+        }
+        auto* copy = new (scratch->room) RasterVertex(vertex);
+        scratch->room += kKeptBytes;
+        scratch->kept[index] = copy;
+        scratch->keptStamp[index] = scratch->stamp;
+    }
+    return *scratch->kept[index];
+}
+
 void SoftTiles::File(const Item& filed, int32_t top, int32_t end, size_t sidesBytes)
 {
     auto* part = static_cast<Part*>(filingPart);
@@ -635,7 +740,7 @@ void SoftTiles::FileTriangle(const RasterTileState& state, const RasterVertex& a
     end = std::min(end, state.height);
     if (top >= end || !state.span)
         return;
-    File(Item{&a, &b, &c, &state, KindTriangle, static_cast<uint8_t>(level)}, top, end);
+    File(Item{&Keep(a), &Keep(b), &Keep(c), &state, KindTriangle, level}, top, end);
 }
 
 void SoftTiles::FileSetUp(const RasterTileState& state, const void* setUp, const void* firstSides, size_t sidesBytes,
@@ -648,7 +753,7 @@ void SoftTiles::FileSetUp(const RasterTileState& state, const void* setUp, const
     end = std::min(end, state.height);
     if (top >= end || !state.span)
         return;
-    File(Item{setUp, firstSides, nullptr, &state, KindSetUp, static_cast<uint8_t>(level)}, top, end, sidesBytes);
+    File(Item{setUp, firstSides, nullptr, &state, KindSetUp, level}, top, end, sidesBytes);
 }
 
 void SoftTiles::FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested)
@@ -659,7 +764,7 @@ void SoftTiles::FileLine(const RasterTileState& state, const RasterVertex& a, co
         return;
     const int32_t rowA = LineRowOf(a.y, state.height);
     const int32_t rowB = LineRowOf(b.y, state.height);
-    File(Item{&a, &b, nullptr, &state, depthTested ? KindDepthLine : KindLine, 0}, std::min(rowA, rowB),
+    File(Item{&Keep(a), &Keep(b), nullptr, &state, depthTested ? KindDepthLine : KindLine, 0}, std::min(rowA, rowB),
          std::max(rowA, rowB) + 1);
 }
 
@@ -675,7 +780,7 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
 {
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
-    if (item.kind == KindSetUp) {
+    if (item.Kind() == KindSetUp) {
         // The head and the sides of the tile drawn.
         const auto* bytes = static_cast<const char*>(item.first);
         for (int line = 0; line < 4; ++line)
@@ -692,8 +797,8 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
             }
         }
     }
-    if (item.state != drawnIn)
-        __builtin_prefetch(item.state);
+    if (item.State() != drawnIn)
+        __builtin_prefetch(item.State());
 }
 
 namespace {
@@ -730,7 +835,7 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
     auto fetchNext = [&] {
         const Item& item = NextItem(aheadBlock, aheadIndex);
         FetchAhead(item, aheadState);
-        aheadState = item.state;
+        aheadState = item.State();
         ++ahead;
     };
     while (ahead < to && ahead < from + kFetchAhead)
@@ -740,7 +845,7 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
         const Item& item = NextItem(tile.readBlock, tile.readIndex);
         if (ahead < to)
             fetchNext();
-        const RasterTileState& state = *item.state;
+        const RasterTileState& state = *item.State();
         if (&state != applied) {
             applied = &state;
             s.span = state.span;
@@ -760,20 +865,20 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
             s.firstRow = std::min(index * kTileRows, state.height);
             s.endRow = std::min(s.firstRow + kTileRows, state.height);
         }
-        switch (item.kind) {
+        switch (item.Kind()) {
         case KindTriangle:
-            s.current = state.unit0[item.level];
+            s.current = state.unit0[item.Level()];
             state.triangle(s, *static_cast<const RasterVertex*>(item.first),
                            *static_cast<const RasterVertex*>(item.second),
                            *static_cast<const RasterVertex*>(item.third));
             break;
         case KindSetUp:
-            s.current = state.unit0[item.level];
+            s.current = state.unit0[item.Level()];
             state.shared(s, item.first);
             break;
         default:
             DrawRasterLine(s, *static_cast<const RasterVertex*>(item.first),
-                           *static_cast<const RasterVertex*>(item.second), item.kind == KindDepthLine);
+                           *static_cast<const RasterVertex*>(item.second), item.Kind() == KindDepthLine);
             break;
         }
     }
@@ -877,6 +982,15 @@ void SoftTiles::Recycle()
     }
     usedTiles.store(0, std::memory_order_release);
     frameArena->Recycle();
+    // Every thread's room as large as the largest draw's so far: which
+    // thread runs a draw changes from frame to frame, and a frame like the
+    // last then allocates nothing.
+    size_t largest = 0;
+    for (const std::unique_ptr<Scratch>& scratch : scratches)
+        largest = std::max(largest, scratch->vertices.size());
+    for (const std::unique_ptr<Scratch>& scratch : scratches)
+        if (scratch->vertices.size() < largest)
+            scratch->Grow(largest);
     frameStamp = frameStamps.fetch_add(1, std::memory_order_relaxed) + 1;
     // Every batch begun was handed over, taken and joined.
     open = nullptr;

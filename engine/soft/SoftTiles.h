@@ -33,8 +33,10 @@
 // will read: WillRead, FinishGeometry).
 //
 // Vertices, set-ups, states and the tiles' lists live in blocks that are kept
-// from frame to frame and are not cleared, a batch's in blocks of its own:
-// after the first frames filing allocates nothing.
+// from frame to frame and are not cleared, a batch's in blocks of its own
+// (a draw's vertices in room of the thread that runs it, the ones its filed
+// primitives name copied to its batch's): after the first frames filing
+// allocates nothing.
 class SoftTiles
 {
 public:
@@ -93,8 +95,15 @@ public:
     // is drawn.
     RasterVertex* MoreVertices(uint32_t count);
     void* MoreBytes(size_t bytes);
+    // Room for a draw's working vertices and their outcodes (count each):
+    // the running thread's own, kept from frame to frame and taken again by
+    // its next draw, so that the vertex stage writes into memory its cache
+    // still holds. What is filed keeps the vertices it names (a copy made
+    // once a draw): they stay until the frame is drawn.
+    RasterVertex* DrawVertices(uint32_t count, uint8_t*& outcodes);
     // A triangle set up by each tile it touches, rows top .. end, drawn with
-    // unit-0 level `level`; its vertices stay where they are.
+    // unit-0 level `level`; its vertices stay where they are, or are kept
+    // when they are a draw's own (DrawVertices).
     void FileTriangle(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       int level, int32_t top, int32_t end);
     // A triangle set up once (setUp, drawn by state.shared), rows top .. end;
@@ -102,7 +111,7 @@ public:
     // on (asked for ahead of the drawing of each tile).
     void FileSetUp(const RasterTileState& state, const void* setUp, const void* firstSides, size_t sidesBytes,
                    int level, int32_t top, int32_t end);
-    // A projected segment whose vertices stay where they are.
+    // A projected segment; its vertices as a triangle's.
     void FileLine(const RasterTileState& state, const RasterVertex& a, const RasterVertex& b, bool depthTested);
 
     // ---- The frame ----
@@ -132,6 +141,11 @@ private:
     struct Entry;
     struct Unit;
     struct UnitBlock;
+    struct Scratch;
+
+    // A vertex that stays until the frame is drawn: one of the running
+    // draw's own vertices (DrawVertices) is copied once, any other is itself.
+    const RasterVertex& Keep(const RasterVertex& vertex);
 
     // The batch of a number (batches are numbered on from frame to frame).
     Unit& UnitAt(uint64_t number) const;
@@ -186,6 +200,8 @@ private:
     std::vector<std::unique_ptr<RasterState>> geometryStates;
     // The chains' lookup per worker and the calling thread's last.
     std::vector<std::unique_ptr<Lookup>> lookups;
+    // The draws' own vertices per worker and the calling thread's last.
+    std::vector<std::unique_ptr<Scratch>> scratches;
     // The calling thread's memory of the frame.
     std::unique_ptr<Arena> frameArena;
     std::unique_ptr<Tile[]> tiles;
