@@ -155,6 +155,9 @@ bool App::InitInstance()
         return false;
     // 2. The busy cursor until the end of the start-up.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // 16. The sound system, its output opening meanwhile (the sound library's mixer takes a while to set up);
+    // it is set up on the main frame's window once that exists (24.).
+    GetSoundSystem().BeginOpen();
 
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
@@ -209,9 +212,6 @@ bool App::InitInstance()
     // 15. The descriptions of the content folders.
     SetResourceInfo(std::make_unique<ResourceInfo>());
     resourceInfo->LoadAll();
-
-    // 16. The sound system (started once the main frame exists).
-    GetSoundSystem();
 
     // 17. Every class's initialisation.
     ClassRegistry::Get().InitClasses();

@@ -558,16 +558,24 @@ bool AppWin::ReadPlacement(std::vector<uint8_t>& bytes) const
 
 void AppWin::BeginSizing()
 {
-    sizing = true;
+    // A frame the window system does not show yet is being placed: shown where it was left, maximised, put in its
+    // border by the window manager. Nobody can be dragging its edge, so its first frame does not wait for a settle
+    // meant for the user's drags, only for its view's window to take its size.
+    const QWindow* window = windowHandle();
+    if (window && window->isExposed())
+        sizing = true;
+    else
+        placing = true;
     sizingTimer.start();
 }
 
 void AppWin::EndSizing()
 {
     sizingTimer.stop();
-    if (!sizing)
+    if (!sizing && !placing)
         return;
     sizing = false;
+    placing = false;
     if (View* view = View::Current()) {
         if (Viewport* viewport = view->GetViewport())
             viewport->SetDirty();
@@ -722,6 +730,17 @@ void AppWin::closeEvent(QCloseEvent* e)
 }
 
 // ---- MainFrame ----
+
+bool AppWin::IsSizing() const
+{
+    if (sizing)
+        return true;
+    if (!placing)
+        return false;
+    const View* view = View::Current();
+    const Viewport* viewport = view ? view->GetViewport() : nullptr;
+    return viewport && viewport->AwaitsItsSize();
+}
 
 bool AppWin::IsMinimized() const
 {

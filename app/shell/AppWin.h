@@ -38,7 +38,7 @@ public:
     // The smallest size the user can give the frame.
     static constexpr int kMinWidth = 660;
     static constexpr int kMinHeight = 600;
-    // A size or move ends this long after its last event.
+    // A size or move of the frame on the screen ends this long after its last event.
     static constexpr int kSizingSettleMs = 250;
     // Deactivated sooner than this after going full screen, the walkthrough
     // takes the focus back instead of leaving full screen.
@@ -167,7 +167,8 @@ public:
     // ---- MainFrame ----
 
     QWidget* GetWidget() override { return this; }
-    bool IsSizing() const override { return sizing; }
+    // Sizing, or being placed while the view's window waits for the size the frame's layout gave it.
+    bool IsSizing() const override;
     bool IsMinimized() const override;
     bool OwnsActiveWindow() const override;
     void SelectViewTab(int command) override;
@@ -186,7 +187,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // A size or move event: sizing until the settle timer ends it.
+    // A size or move event of the frame on the screen: sizing until the settle timer ends it. The sizes and moves
+    // of a frame not on the screen yet are its placement: it is placing until then, and draws as soon as its view's
+    // window has its size (the settle timer still ends the placing when that size never comes).
     void BeginSizing();
     // The menu bar and the context menu from the command table.
     void BuildMenus();
@@ -215,6 +218,7 @@ private:
     QWidget* client = nullptr;
     QTimer sizingTimer;
     bool sizing = false;
+    bool placing = false;
     bool layoutChanged = true;
     int viewTab = 2201;
     std::vector<ToolCommands::ButtonRow> buttonTable;

@@ -1,6 +1,7 @@
 #include "app/shell/DialogCommands.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QPageSetupDialog>
@@ -115,45 +116,50 @@ public:
     }
 };
 
+// The printer of the run, the one every print starts from. It is made when a command first needs it: making it asks
+// the print system for its printers, which can take long, and most runs print nothing.
+class RunPageSetup : public PageSetup
+{
+public:
+    QPrinter& Printer() override
+    {
+        if (!printer)
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *printer;
+    }
+
+private:
+    std::unique_ptr<QPrinter> printer;
+};
+
 // Print to scale: the view's, on the printer of the run.
 class PrintToScaleCommand : public DialogCommand
 {
 public:
-    explicit PrintToScaleCommand(QPrinter& printerIn) : printer(printerIn) {}
+    explicit PrintToScaleCommand(RunPageSetup& setupIn) : setup(setupIn) {}
     void Execute(int) override
     {
         if (View* view = View::Current())
-            view->PrintToScale(printer);
+            view->PrintToScale(setup.Printer());
     }
 
 private:
-    QPrinter& printer;
-};
-
-// The printer of the run, the one every print starts from.
-class RunPageSetup : public PageSetup
-{
-public:
-    explicit RunPageSetup(QPrinter& printerIn) : printer(printerIn) {}
-    QPrinter& Printer() override { return printer; }
-
-private:
-    QPrinter& printer;
+    RunPageSetup& setup;
 };
 
 // Page setup: the paper and margins of the printer of the run.
 class PrintSetupCommand : public AppCommands::Handler
 {
 public:
-    explicit PrintSetupCommand(QPrinter& printerIn) : printer(printerIn) {}
+    explicit PrintSetupCommand(RunPageSetup& setupIn) : setup(setupIn) {}
     void Execute(int) override
     {
-        QPageSetupDialog dialog(&printer, AppWin::Get());
+        QPageSetupDialog dialog(&setup.Printer(), AppWin::Get());
         dialog.exec();
     }
 
 private:
-    QPrinter& printer;
+    RunPageSetup& setup;
 };
 
 class ScreenSaverCommand : public AppCommands::Handler
@@ -238,8 +244,7 @@ constexpr int kOpenErrorMessage = 1100;
 
 struct DialogCommands::Handlers
 {
-    QPrinter printer{QPrinter::HighResolution};
-    RunPageSetup pageSetup{printer};
+    RunPageSetup pageSetup;
     ScopedInstall<PageSetup> pageSetupInstall{&pageSetup};
     ProgramSettingsCommand programSettings;
     AppCommands::ScopedHandler programSettingsInstall{{CT::kProgramSettings}, &programSettings};
@@ -251,9 +256,9 @@ struct DialogCommands::Handlers
     AppCommands::ScopedHandler plantZonesInstall{{CT::kPlantZones}, &plantZones};
     BackPictureCommand backPicture;
     AppCommands::ScopedHandler backPictureInstall{{CT::kBackPicture}, &backPicture};
-    PrintToScaleCommand printToScale{printer};
+    PrintToScaleCommand printToScale{pageSetup};
     AppCommands::ScopedHandler printToScaleInstall{{CT::kPrintToScale}, &printToScale};
-    PrintSetupCommand printSetup{printer};
+    PrintSetupCommand printSetup{pageSetup};
     AppCommands::ScopedHandler printSetupInstall{{CT::kPrintSetup}, &printSetup};
     ScreenSaverCommand screenSaver;
     WelcomeMenuCommand welcomeMenu;
@@ -267,7 +272,7 @@ DialogCommands::~DialogCommands() = default;
 
 QPrinter& DialogCommands::GetPrinter()
 {
-    return handlers->printer;
+    return handlers->pageSetup.Printer();
 }
 
 void DialogCommands::RunWelcomeChoice(int choice)

@@ -45,6 +45,7 @@ ScreenPoint ClientPoint(const QPointF& position)
 Viewport::Viewport(const QSize& size)
 {
     resize(size.isEmpty() ? QSize(kMinClientSide, kMinClientSide) : size);
+    reportedSize = this->size();
     CreateDevice();
     if (const QCursor* arrow = App::Get().GetCursor(0))
         SetCursor(arrow);
@@ -321,6 +322,7 @@ void Viewport::resizeEvent(QResizeEvent* e)
 {
     App::Log("Viewport resized");
     QWindow::resizeEvent(e);
+    reportedSize = e->size();
     dirty = true;
     // The device takes the new size with its next reset (after the frame's
     // sizing ends): its back buffer matches the window again.

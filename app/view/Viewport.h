@@ -55,6 +55,9 @@ public:
 
     void SetDirty() { dirty = true; }
     bool IsDirty() const { return dirty; }
+    // A size was asked of the window (its container was laid out anew) that the window system has not given it yet:
+    // a frame drawn now would be drawn at the size before.
+    bool AwaitsItsSize() const { return size() != reportedSize; }
     uint32_t GetLastRenderedFrame() const { return lastRenderedFrame; }
 
     // The client rectangle (of the back buffer while full screen), at least 8 x 8.
@@ -111,6 +114,8 @@ private:
 
     const QCursor* cursor = nullptr;
     bool dirty = true;
+    // The size of the last resize event: the size the window system has given the window.
+    QSize reportedSize;
     // Shown again (or for the first time) since the last render.
     bool exposed = false;
     bool firstFramePresented = false;

@@ -2,12 +2,30 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/base/Program.h"
 #include "platform/sound/SoundDevice.h"
 
 SoundSystem* SoundSystem::active = nullptr;
+
+// The default output device as it opened, with the sound libraries' complaints (a dozen lines without a sound card)
+// as one line.
+struct SoundSystem::Opening
+{
+    std::unique_ptr<SoundDevice> device;
+    SoundOpenError error = SoundOpenError::None;
+    std::string messages;
+    std::thread thread;
+
+    void Open() { device = SoundDevice::Open(nullptr, kPrimaryFrequency, &error, &messages); }
+    ~Opening()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
 
 int32_t VolumeToAttenuation(int32_t percent)
 {
@@ -27,6 +45,8 @@ SoundSystem::SoundSystem() = default;
 SoundSystem::~SoundSystem()
 {
     Shutdown();
+    // A device opened for an Init that never came closes here.
+    opening.reset();
 }
 
 SoundSystem* SoundSystem::GetActive()
@@ -39,20 +59,31 @@ SoundDevice* SoundSystem::GetDevice()
     return active ? active->device.get() : nullptr;
 }
 
+void SoundSystem::BeginOpen()
+{
+    if (opening)
+        return;
+    opening = std::make_unique<Opening>();
+    opening->thread = std::thread([run = opening.get()] { run->Open(); });
+}
+
 void SoundSystem::Init()
 {
-    SoundOpenError error = SoundOpenError::None;
-    // The sound libraries' own complaints (a dozen lines without a sound card) go to the log as one line.
-    std::string messages;
-    std::unique_ptr<SoundDevice> opened = SoundDevice::Open(nullptr, kPrimaryFrequency, &error, &messages);
-    if (!messages.empty())
-        Program::Log("Sound library: %s", messages.c_str());
-    if (!opened && error == SoundOpenError::NoContext) {
+    std::unique_ptr<Opening> opened = std::move(opening);
+    if (!opened) {
+        opened = std::make_unique<Opening>();
+        opened->Open();
+    } else if (opened->thread.joinable()) {
+        opened->thread.join();
+    }
+    if (!opened->messages.empty())
+        Program::Log("Sound library: %s", opened->messages.c_str());
+    if (!opened->device && opened->error == SoundOpenError::NoContext) {
         Shutdown();
         Program::Log("Failed to create primary sound buffer");
         return;
     }
-    Init(std::move(opened));
+    Init(std::move(opened->device));
 }
 
 void SoundSystem::Init(std::unique_ptr<SoundDevice> opened)

@@ -38,8 +38,13 @@ public:
 
     // Opens the system's default output device and sets the sound up on it; logs "Failed to
     // create DirectSound object" when none opens, "Failed to create primary sound buffer" when it
-    // opens but cannot mix. Called once at start-up, after the main frame exists.
+    // opens but cannot mix. Called once at start-up, after the main frame exists. After BeginOpen
+    // it takes the device opened there, waiting for it when it is not open yet.
     void Init();
+    // Begins opening the default output device on a thread of its own: the sound library sets up
+    // its mixer meanwhile, while the start-up goes on. Only Init (or the end of the system) ends
+    // the opening; nothing else here sees the device before then.
+    void BeginOpen();
     // The same on a device opened elsewhere (a loopback device, for movies and tests); null is a
     // device that did not open. A system already set up shuts down first.
     void Init(std::unique_ptr<SoundDevice> device);
@@ -68,7 +73,11 @@ public:
     static SoundDevice* GetDevice();
 
 private:
+    struct Opening;
+
     std::unique_ptr<SoundDevice> device;
+    // The opening BeginOpen started, until Init takes its device.
+    std::unique_ptr<Opening> opening;
     // The output volume as found at Init.
     int32_t savedVolume = 0;
 

@@ -79,7 +79,7 @@ TEST_F(MatListProgramTest, TheToolsMenuOpensTheListWithItsHeadingAndTotalRows)
     auto child = Start(display, {"-software"});
     ASSERT_TRUE(WaitForLog(*child, "Material list test landscape ready")) << child->Output();
     ASSERT_TRUE(WaitForLog(*child, kFirstFramePresented)) << child->Output();
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
 
     // Tools is the sixth title of the menu bar; its last item is the material list.

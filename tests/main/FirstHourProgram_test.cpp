@@ -103,20 +103,13 @@ protected:
     }
 
     // The window with that title once the window manager has given it the keyboard (keys typed before then go to
-    // the window that had it) and its rectangle reads the same twice in a row; id 0 when that does not come in time.
+    // the window that had it) and its place holds still; id 0 when that does not come in time.
     PrivateDisplay::ClientWindow WaitForKeyboard(const PrivateDisplay& display, const std::string& title)
     {
-        PrivateDisplay::ClientWindow window = WaitForWindow(display, title);
+        const PrivateDisplay::ClientWindow window = WaitForWindow(display, title);
         if (window.id == 0 || !WaitForActive(display, window.id))
             return {};
-        for (int look = 0; look < 200; ++look) {
-            Pause(50);
-            const PrivateDisplay::ClientWindow again = WaitForWindow(display, title);
-            if (again.id == window.id && again.rect == window.rect)
-                return again;
-            window = again;
-        }
-        return {};
+        return WaitForStillWindow(display, title);
     }
 
     // Whether the file is a whole PDF: its writer puts the end-of-file mark last.
@@ -252,7 +245,7 @@ TEST_F(FirstHourProgramTest, TheWalkthroughTabOpensTheWalkthroughSettingsAndThei
     PrivateDisplay display(1280, 1024);
     ASSERT_TRUE(display.IsReady()) << display.Why();
     auto child = StartProgram(display);
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     // The view tabs' strip: at the bottom left of the view, above the status line (two lines high) and its margin,
     // past the tool bar; a tab is the tab picture's width, one pixel apart, the first 4 pixels in.

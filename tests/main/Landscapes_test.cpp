@@ -208,14 +208,21 @@ protected:
                 return window;
         return {};
     }
-    // Waits until the frame's title names a landscape (not "Untitled"), or names none.
+    // Waits until the frame's title names a landscape (not "Untitled"), or names none, and its place holds still.
     PrivateDisplay::ClientWindow WaitForFrameTitle(const PrivateDisplay& display, bool untitled)
     {
+        const auto titled = [&] {
+            const PrivateDisplay::ClientWindow frame = Frame(display);
+            return (frame.title == kUntitledFrameTitle) == untitled ? frame : PrivateDisplay::ClientWindow();
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            const PrivateDisplay::ClientWindow frame = Frame(display);
-            if (frame.id != 0 && (frame.title == kUntitledFrameTitle) == untitled)
-                return frame;
+            // The title may change again while its place is read (a landscape opened again goes through a new one).
+            if (titled().id != 0) {
+                const PrivateDisplay::ClientWindow still = ReadStill(titled);
+                if (still.id != 0)
+                    return still;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return {};

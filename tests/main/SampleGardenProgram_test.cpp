@@ -83,14 +83,24 @@ protected:
         return Start(display, Hardware() ? std::vector<std::string>{} : std::vector<std::string>{"-software"},
                      environment);
     }
+    // The frame once its title ends with the ending and its place holds still; id 0 when it does not in time.
     PrivateDisplay::ClientWindow WaitForFrameTitle(const PrivateDisplay& display, const std::string& ending)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
+        const auto titled = [&] {
             for (const PrivateDisplay::ClientWindow& window : display.ClientWindows())
                 if (window.title.rfind(kFramePrefix, 0) == 0 && window.title.size() >= ending.size() &&
                     window.title.compare(window.title.size() - ending.size(), ending.size(), ending) == 0)
                     return window;
+            return PrivateDisplay::ClientWindow();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            // The title may change again while its place is read (a landscape opened again goes through a new one).
+            if (titled().id != 0) {
+                const PrivateDisplay::ClientWindow still = ReadStill(titled);
+                if (still.id != 0)
+                    return still;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return {};
@@ -115,7 +125,7 @@ TEST_P(SampleGardenProgramTest, TheWelcomeMenusSampleOpensTheGardenWithItsHouseW
     std::unique_ptr<ChildProcess> brellow = StartOnDevice(display);
     PrivateDisplay::ClientWindow welcome = WaitForWindow(display, IntroDlg::kTitle);
     ASSERT_NE(welcome.id, 0u) << brellow->Output() << testing::PrintToString(Titles(display));
-    const PrivateDisplay::ClientWindow untitled = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow untitled = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(untitled.id, 0u);
     // The menu follows the frame to its place within a tick of its animation.
     const auto placed = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);

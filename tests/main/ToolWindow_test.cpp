@@ -475,15 +475,18 @@ protected:
         const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
         ASSERT_NE(frame.id, 0u);
         ASSERT_TRUE(WaitForActive(display, frame.id));
-        // The frame once it holds still.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The frame once it holds still: the view's place and what settled tells read the same kStillReads times in
+        // a row (the window manager may still move a frame whose first frame came).
+        for (int attempt = 0, still = 1; attempt < 200 && still < kStillReads; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStillPauseMs));
             const ToolState again = ReadState();
-            if (again.complete && again.viewX == state.viewX && again.viewY == state.viewY &&
-                again.viewWidth == state.viewWidth && settled(state, again))
-                break;
-            if (again.complete)
-                state = again;
+            if (!again.complete)
+                continue;
+            const bool same = again.viewX == state.viewX && again.viewY == state.viewY &&
+                              again.viewWidth == state.viewWidth && again.viewHeight == state.viewHeight &&
+                              settled(state, again);
+            still = same ? still + 1 : 1;
+            state = again;
         }
     }
 

@@ -375,6 +375,8 @@ protected:
             CloseNormally(display, *brellow, frame.title);
             GTEST_SKIP() << "no OpenGL 3.3 on this display";
         }
+        // Where the window manager leaves it: the walk's end is judged by that place, and the pointer goes there.
+        frame = ReadStill([&] { return Frame(display); });
         placed = frame.rect;
         view = ViewArea(frame.rect);
         ASSERT_TRUE(

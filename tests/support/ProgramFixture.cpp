@@ -86,6 +86,19 @@ QImage GrabStill(const PrivateDisplay& display, int attempts, int pauseMs, int a
     return screen;
 }
 
+PrivateDisplay::ClientWindow ReadStill(const std::function<PrivateDisplay::ClientWindow()>& read)
+{
+    const auto deadline = Deadline();
+    PrivateDisplay::ClientWindow window = read();
+    for (int still = 0; window.id != 0 && still + 1 < kStillReads && Clock::now() < deadline;) {
+        Pause(kStillPauseMs);
+        const PrivateDisplay::ClientWindow again = read();
+        still = again.id == window.id && again.rect == window.rect ? still + 1 : 0;
+        window = again;
+    }
+    return window;
+}
+
 ProgramFixture::ProgramFixture(std::string relativePath, std::vector<const char*> tools, std::string stem)
     : relativePath(std::move(relativePath)), tools(std::move(tools)), stem(std::move(stem))
 {
@@ -170,6 +183,11 @@ PrivateDisplay::ClientWindow ProgramFixture::WaitForWindow(const PrivateDisplay&
         Pause(50);
     }
     return {};
+}
+
+PrivateDisplay::ClientWindow ProgramFixture::WaitForStillWindow(const PrivateDisplay& display, const std::string& title)
+{
+    return ReadStill([&] { return WaitForWindow(display, title); });
 }
 
 bool ProgramFixture::WaitForNoWindow(const PrivateDisplay& display, const std::string& title)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ constexpr int kProgramWaitMs = 90000;
 constexpr const char* kUntitledFrameTitle = "Brellow Tavik by Quillmoor - Untitled";
 // The log line of the view's first picture on the screen.
 constexpr const char* kFirstFramePresented = "Viewport: first frame presented";
+// Reads of a place on the screen, kStillPauseMs apart, that must agree in a row before a test clicks there or judges
+// the screen by it: together they span longer than the frame's settle after a size or move (250 ms), and a frame
+// shown a moment ago may still be moved by the window manager (put in its border, maximised) after its first frame.
+constexpr int kStillReads = 8;
+constexpr int kStillPauseMs = 50;
 
 // Whether the program is found on PATH.
 bool OnPath(const char* program);
@@ -38,6 +44,9 @@ std::vector<std::string> HardwareEnvironment();
 // The screen once it holds still: grabbed again (after pauseMs) up to attempts times, until a grab is the one
 // before it, from the grab numbered atLeast on.
 QImage GrabStill(const PrivateDisplay& display, int attempts, int pauseMs = 0, int atLeast = 0);
+// The window that read gives once it has read the same window at the same place kStillReads times in a row; id 0
+// when read gives none, the last read when it never holds still within kProgramWaitMs.
+PrivateDisplay::ClientWindow ReadStill(const std::function<PrivateDisplay::ClientWindow()>& read);
 
 // A whole program of ours (a path under the build folder) started as a user starts it on private X servers with a
 // window manager, in a folder of its own: a home with the bundled data (its working folder, where its log goes),
@@ -67,6 +76,8 @@ protected:
 
     // The client window with that title; id 0 when there is none in time.
     PrivateDisplay::ClientWindow WaitForWindow(const PrivateDisplay& display, const std::string& title);
+    // The client window with that title once its place holds still (ReadStill); id 0 when there is none in time.
+    PrivateDisplay::ClientWindow WaitForStillWindow(const PrivateDisplay& display, const std::string& title);
     // Waits until no client window has that title; false when one still has it when the time ran out.
     bool WaitForNoWindow(const PrivateDisplay& display, const std::string& title);
     std::vector<std::string> Titles(const PrivateDisplay& display) const;

@@ -71,6 +71,9 @@ void WizardProgramFixture::StartOnFrame(const PrivateDisplay& display, std::uniq
         GTEST_SKIP() << "no OpenGL 3.3 on this display";
     }
     ASSERT_TRUE(WaitForActive(display, frame.id));
+    // Where the window manager leaves it: clicks are made by its place.
+    frame = WaitForStillWindow(display, kUntitledFrameTitle);
+    ASSERT_NE(frame.id, 0u);
 }
 
 void WizardProgramFixture::WriteSettings(const std::string& extra)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -15,7 +16,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -77,6 +81,18 @@ protected:
     {
         QtSettingsStore store(SettingsFile().string(), "");
         store.SetInt("Settings", key, value);
+    }
+
+    // Handles the window system's events until done, for at most 30 s: the window system answers when it gets to
+    // it, which on a loaded machine is later than any fixed moment. Whether it is done.
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
     }
 };
 
@@ -382,7 +398,8 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     ASSERT_TRUE(app.InitInstance());
     LeaveWithoutScene(app);
     AppWin* frame = AppWin::Get();
-    Pump(100);
+    // The frame on the screen: the sizes and moves that placed it before are no sizing of the user's.
+    ASSERT_TRUE(WaitUntil([frame] { return frame->windowHandle()->isExposed(); }));
     frame->EndSizing();
     struct CountingHost : ViewportHost
     {
@@ -425,6 +442,71 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     app.FrameTick();
     EXPECT_EQ(draws, 2);
     EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), View::Current()->GetViewport()->width());
+}
+
+TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSettles)
+{
+    ASSERT_TRUE(app.InitInstance());
+    LeaveWithoutScene(app);
+    AppWin* frame = AppWin::Get();
+    Viewport* viewport = View::Current()->GetViewport();
+    // Shown maximised: its own size and move came before the window system put it on the screen, so they hold the
+    // frame only while its view's window waits for the size they gave it.
+    EXPECT_EQ(frame->IsSizing(), viewport->AwaitsItsSize());
+    struct CountingHost : ViewportHost
+    {
+        void DrawScene(DrawContext&) override { ++draws; }
+        int draws = 0;
+    } counting;
+    ScopedInstall<ViewportHost> install(&counting);
+    const int& draws = counting.draws;
+    app.SetActivationForTests(true);
+    FakeClock clock;
+    clock.Set(5000);
+    // The window manager places the frame before the window system shows it, and the view's window is given its
+    // size.
+    ASSERT_TRUE(WaitUntil([&] { return frame->windowHandle()->isExposed() && !viewport->AwaitsItsSize(); }));
+    // The first frame tick draws, at the view's size, without a settle.
+    EXPECT_FALSE(frame->IsSizing());
+    app.FrameTick();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Width), viewport->width());
+    EXPECT_EQ(static_cast<int>(app.GetDevice()->Viewport.Height), viewport->height());
+
+    // A size or a move of the frame on the screen is the user's: nothing draws until its settle ends, which marks
+    // the view for the next tick.
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "size");
+        QMoveEvent moved(frame->pos(), frame->pos());
+        QResizeEvent sized(frame->size(), frame->size());
+        QCoreApplication::sendEvent(frame, move ? static_cast<QEvent*>(&moved) : static_cast<QEvent*>(&sized));
+        EXPECT_TRUE(frame->IsSizing());
+        const int before = draws;
+        viewport->SetDirty();
+        clock.Advance(16);
+        app.FrameTick();
+        EXPECT_EQ(draws, before);
+        frame->EndSizing();
+        EXPECT_FALSE(frame->IsSizing());
+        EXPECT_TRUE(viewport->IsDirty());
+        clock.Advance(16);
+        app.FrameTick();
+        EXPECT_EQ(draws, before + 1);
+    }
+
+    // Off the screen the frame is placed again (restored from an icon, say): no settle, but no frame at the size
+    // before while its view's window waits for the new one.
+    frame->hide();
+    ASSERT_TRUE(WaitUntil([&] { return !frame->windowHandle()->isExposed(); }));
+    QMoveEvent moved(frame->pos(), frame->pos());
+    QCoreApplication::sendEvent(frame, &moved);
+    EXPECT_FALSE(frame->IsSizing());
+    viewport->resize(viewport->size() - QSize(40, 30));
+    EXPECT_TRUE(viewport->AwaitsItsSize());
+    EXPECT_TRUE(frame->IsSizing());
+    EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
+    ASSERT_TRUE(WaitUntil([&] { return !viewport->AwaitsItsSize(); }));
+    EXPECT_FALSE(frame->IsSizing());
 }
 
 TEST_F(AppStartupTest, TheViewFillsTheRoomTheChromeLeavesWithinItsMargin)

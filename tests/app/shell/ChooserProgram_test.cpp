@@ -69,7 +69,7 @@ protected:
                 display, hardware ? std::vector<std::string>{garden} : std::vector<std::string>{"-software", garden},
                 hardware ? HardwareEnvironment() : std::vector<std::string>{});
             ASSERT_TRUE(WaitForLog(*brellow, kFirstFramePresented)) << brellow->Output();
-            const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kGardenTitle);
+            const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kGardenTitle);
             ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
             if (hardware && !HardwareDeviceMade()) {
                 CloseNormally(display, *brellow, kGardenTitle);

@@ -155,7 +155,7 @@ protected:
     // buttons, the status line with its text at the bottom, the skin's pattern where no part of it lies.
     void ExpectPresentedView(const PrivateDisplay& display)
     {
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+        const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
         ASSERT_NE(frame.id, 0u);
         // The frame starts maximised: it fills the screen below its title bar.
         const QImage screen = display.Grab();
@@ -242,7 +242,7 @@ protected:
                   int pauseMs = 0, int atLeast = 0)
     {
         shown.title = title;
-        shown.frame = WaitForWindow(display, title);
+        shown.frame = WaitForStillWindow(display, title);
         ASSERT_NE(shown.frame.id, 0u) << testing::PrintToString(Titles(display));
         shown.screen = GrabStill(display, attempts, pauseMs, atLeast);
         ASSERT_FALSE(shown.screen.isNull());
@@ -494,7 +494,7 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
     auto brellow = Start(display, {"-software"});
     ASSERT_NE(WaitForWindow(display, "Welcome to Brellow").id, 0u)
         << brellow->Output() << testing::PrintToString(Titles(display));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     // The menu follows the frame to its place within a tick of the animation.
     PrivateDisplay::ClientWindow menu;
@@ -597,7 +597,7 @@ TEST_F(ProgramTest, TheMessageBoxOverTheFrameWearsTheSkinAndItsOkButtonClosesIt)
     auto brellow = Start(display, {"-software", (root / "missing.qdt").string()});
     const PrivateDisplay::ClientWindow box = WaitForWindow(display, "Brellow Tavik");
     ASSERT_NE(box.id, 0u) << brellow->Output() << testing::PrintToString(Titles(display));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     // The box paints once it is shown; a later grab sees it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -786,7 +786,7 @@ TEST_F(ProgramTest, HostileLandscapesOpenAndTheFileMenuAnswersAtOnce)
         std::unique_ptr<ChildProcess> brellow;
         ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
         const std::string title = "Brellow Tavik by Quillmoor - " + name;
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+        const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, title);
         ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
         const auto shownAt = std::chrono::steady_clock::now();
         const QImage before = display.Grab();
@@ -866,7 +866,7 @@ TEST_F(ProgramTest, KeysReachTheViewAfterAMenuAndAfterADialogOfOurs)
     PrivateDisplay display(1024, 768);
     std::unique_ptr<ChildProcess> brellow;
     ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
     ASSERT_NE(frame.id, 0u);
     const QImage before = display.Grab();
     ASSERT_FALSE(before.isNull());
@@ -943,7 +943,7 @@ TEST_F(ProgramTest, HelpWithoutAnOpenerTellsItAndTheWebItemsAreDisabled)
         PrivateDisplay display(1024, 768);
         std::unique_ptr<ChildProcess> brellow;
         ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software"}, {"PATH=" + bin.string()}));
-        const PrivateDisplay::ClientWindow frame = WaitForWindow(display, kUntitledFrameTitle);
+        const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, kUntitledFrameTitle);
         ASSERT_NE(frame.id, 0u);
         const MenuBarOnScreen bar = FindMenuBar(display.Grab(), frame.rect);
         ASSERT_GE(bar.titles.size(), 7u) << "the menu bar's titles are not found";
@@ -1205,7 +1205,7 @@ TEST_F(ProgramTest, ASelectedObjectsPanelEditsItLiveAndCtrlZTakesTheDragBack)
     PrivateDisplay display(1024, 768);
     std::unique_ptr<ChildProcess> brellow;
     ASSERT_NO_FATAL_FAILURE(StartShowing(display, brellow, {"-software", file}));
-    const PrivateDisplay::ClientWindow frame = WaitForWindow(display, title);
+    const PrivateDisplay::ClientWindow frame = WaitForStillWindow(display, title);
     ASSERT_NE(frame.id, 0u) << testing::PrintToString(Titles(display));
     ASSERT_TRUE(WaitForActive(display, frame.id));
     // The picture once it holds still.

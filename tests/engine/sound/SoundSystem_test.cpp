@@ -136,21 +136,38 @@ TEST_F(NoSoundTest, NoDeviceLogsOnceAndEveryCallDoesNothing)
     EXPECT_EQ(log->Lines().size(), 1u);
 }
 
+// Opened by Init itself, or on the thread BeginOpen starts and taken by Init, the default output is the same; an
+// opening Init never takes ends with its system and leaves no system active.
 TEST_F(NoSoundTest, TheDefaultOutputOpensOnTheTestDriver)
 {
     // The test command selects OpenAL Soft's null output, which always opens.
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
     if (!drivers || std::string(drivers) != "null")
         GTEST_SKIP() << "ALSOFT_DRIVERS is not \"null\": the machine's own output decides";
-    SoundSystem system;
-    system.Init();
-    EXPECT_TRUE(system.IsEnabled());
-    EXPECT_EQ(SoundSystem::GetActive(), &system);
-    EXPECT_FALSE(system.GetOwnDevice()->IsLoopback());
-    EXPECT_EQ(system.GetOwnDevice()->GetFrequency(), SoundSystem::kPrimaryFrequency);
-    EXPECT_EQ(LogCount("Failed to create DirectSound object"), 1) << "only the fixture's own";
-    system.Shutdown();
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "begun before Init" : "opened by Init");
+        SoundSystem system;
+        if (begun) {
+            system.BeginOpen();
+            system.BeginOpen();
+            EXPECT_FALSE(system.IsEnabled());
+            EXPECT_EQ(SoundSystem::GetActive(), nullptr);
+        }
+        system.Init();
+        EXPECT_TRUE(system.IsEnabled());
+        EXPECT_EQ(SoundSystem::GetActive(), &system);
+        EXPECT_FALSE(system.GetOwnDevice()->IsLoopback());
+        EXPECT_EQ(system.GetOwnDevice()->GetFrequency(), SoundSystem::kPrimaryFrequency);
+        EXPECT_EQ(LogCount("Failed to create DirectSound object"), 1) << "only the fixture's own";
+        system.Shutdown();
+        EXPECT_EQ(SoundSystem::GetActive(), nullptr);
+    }
+    {
+        SoundSystem untaken;
+        untaken.BeginOpen();
+    }
     EXPECT_EQ(SoundSystem::GetActive(), nullptr);
+    EXPECT_EQ(SoundSystem::GetDevice(), nullptr);
 }
 
 } // namespace
