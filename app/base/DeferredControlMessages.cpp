@@ -3,6 +3,8 @@
 void DeferredControlMessages::Deliver()
 {
     const size_t count = queue.size();
+    if (count == 0)
+        return;
     for (size_t i = 0; i < count; ++i) {
         // A copy: HandleRequest may queue more, which can move the entries.
         const ControlMessage message = queue[i];

@@ -586,6 +586,9 @@ void Scene::EndChanges()
 {
     if (--gatheringChanges > 0)
         return;
+    // Most frame ticks change nothing: the set's clearing would wipe all its buckets every time.
+    if (gatheredChanges.empty())
+        return;
     // Taken out first: what the dependents change while they hear is told on its own.
     std::vector<Object*> gathered;
     gathered.swap(gatheredChanges);

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
+
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
 #include "app/view/View.h"
@@ -17,6 +19,8 @@ namespace {
 
 // A frame tick comes this long after the end of the one before.
 constexpr uint32_t kTickMs = 16;
+// A tick that takes this long is followed by the next one a whole interval after its end.
+constexpr std::chrono::microseconds kBusyTick(2000);
 // An inactive program sleeps this long per tick.
 constexpr uint32_t kInactiveSleepMs = 100;
 // Resources unused this long are unloaded, at most this often.
@@ -32,20 +36,21 @@ constexpr uint32_t kStallMs = 2000;
 int App::Run()
 {
     Log("App::Run");
-    // Wakes the wait for events when the next tick is due.
+    // The tick's timer runs on from one idle tick to the next: an idle tick costs one wake-up and no timer made
+    // and unmade for it. A tick that took its time starts the timer again at its end, so that the next one comes a
+    // whole interval later and events get their turn between busy ticks.
+    bool due = false;
     QTimer tick;
-    tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&due] { due = true; });
+    tick.start(static_cast<int>(kTickMs));
     for (;;) {
         const uint32_t t0 = TimeMs();
         for (;;) {
-            // Until the tick is due the loop sleeps in the wait for events: one wake-up a tick when nothing
-            // happens, instead of a look for events before the wait and another after it.
-            const uint32_t elapsed = TimeMs() - t0;
-            const bool wait = elapsed < kTickMs && !quitPosted;
-            if (wait)
-                tick.start(static_cast<int>(kTickMs - elapsed));
-            if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+            // Until the tick is due the loop sleeps in the wait for events: one wake-up a tick when nothing happens.
+            QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
+            const bool wait = dispatcher && !due && !quitPosted;
+            if (dispatcher)
                 dispatcher->processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
                                                : QEventLoop::AllEvents);
             else
@@ -56,12 +61,20 @@ int App::Run()
                 // The default property sets are freed here once they exist.
                 return exitCode;
             }
-            if (TimeMs() - t0 >= kTickMs)
+            // Without a dispatcher no timer fires: the clock tells when the tick is due.
+            if (due || (!dispatcher && TimeMs() - t0 >= kTickMs))
                 break;
         }
-        if (tick.isActive())
+        due = false;
+        // An inactive program's tick waits for events itself, and the timer rests meanwhile.
+        if (!TicksNow())
             tick.stop();
+        const auto tickStart = std::chrono::steady_clock::now();
         FrameTick();
+        if (!tick.isActive() || std::chrono::steady_clock::now() - tickStart >= kBusyTick) {
+            tick.start(static_cast<int>(kTickMs));
+            due = false;
+        }
     }
 }
 

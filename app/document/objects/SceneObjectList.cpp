@@ -347,12 +347,48 @@ void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
     }
 }
 
+const std::vector<uint32_t>& SceneObjectList::AwakePositions() const
+{
+    Updates();
+    if (!awakePositionsMade || awakeOrderVersion != orderVersion) {
+        awakePositions.clear();
+        for (size_t i = 0; i < updateList.size(); ++i) {
+            if (updateList[i].object && !updateList[i].quietWhenIdle)
+                awakePositions.push_back(static_cast<uint32_t>(i));
+        }
+        awakeOrderVersion = orderVersion;
+        awakePositionsMade = true;
+    }
+    return awakePositions;
+}
+
 void SceneObjectList::UpdateAll()
 {
     // Only an Update can tell the host the ground changed, so the flag is read again after each one.
     const SceneHost& host = SceneHost::Get();
     bool terrainChanged = host.IsTerrainChanged();
-    for (size_t i = 0; i < Updates().size(); ++i) {
+    size_t i = 0;
+    if (!terrainChanged) {
+        // While the ground stays as it was the pass reaches the objects that are not quiet alone; once the ground
+        // or the order changes, the pass goes on over every entry after the last one reached.
+        const std::vector<uint32_t>& awake = AwakePositions();
+        const uint64_t version = orderVersion;
+        const size_t count = awake.size();
+        for (size_t k = 0; k < count; ++k) {
+            i = awake[k];
+            FetchAhead(i, true);
+            updateList[i].object->Update();
+            ++i;
+            terrainChanged = host.IsTerrainChanged();
+            if (terrainChanged || OrderChangedSince(version))
+                break;
+            if (k + 1 == count)
+                return;
+        }
+        if (count == 0)
+            return;
+    }
+    for (; i < Updates().size(); ++i) {
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && !terrainChanged))
             continue;
@@ -372,7 +408,27 @@ void SceneObjectList::UpdateIfDirtyAll()
     cleanPassMarks = marks;
     cleanPassOrderVersion = orderVersion;
     cleanPassDone = true;
-    for (size_t i = 0; i < Updates().size(); ++i) {
+    size_t i = 0;
+    if (quietAreClean) {
+        // The objects that are not quiet alone, until the order changes; then the pass goes on over every entry
+        // after the last one reached.
+        const std::vector<uint32_t>& awake = AwakePositions();
+        const uint64_t version = orderVersion;
+        const size_t count = awake.size();
+        for (size_t k = 0; k < count; ++k) {
+            i = awake[k];
+            FetchAhead(i, true);
+            updateList[i].object->UpdateIfDirty();
+            ++i;
+            if (OrderChangedSince(version))
+                break;
+            if (k + 1 == count)
+                return;
+        }
+        if (count == 0)
+            return;
+    }
+    for (; i < Updates().size(); ++i) {
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && quietAreClean))
             continue;

@@ -248,6 +248,11 @@ private:
     // Asks the caches for the object kFetchAhead places after the update order's entry i (Object::FetchAhead),
     // unless the pass leaves that object out (everyTickOnly: only the objects whose class needs every tick).
     void FetchAhead(size_t i, bool everyTickOnly) const;
+    // The positions in the update order of the entries that are not quiet, in order, made again after a change of
+    // the order: an idle pass steps over them alone instead of reading every entry of a large landscape.
+    const std::vector<uint32_t>& AwakePositions() const;
+    // Whether the update order may have changed since it was read at version (a change, or insertions waiting).
+    bool OrderChangedSince(uint64_t version) const { return orderVersion != version || !pendingUpdates.empty(); }
 
     // Insertions wait in the pending lists until an order is next read, so that a landscape's thousands of
     // objects go in with one merge instead of one move of the order's tail each.
@@ -261,6 +266,10 @@ private:
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).
     mutable uint64_t orderVersion = 0;
+    // AwakePositions' list and the order version it was made at.
+    mutable std::vector<uint32_t> awakePositions;
+    mutable uint64_t awakeOrderVersion = 0;
+    mutable bool awakePositionsMade = false;
     // The dirty marks (Object::GetDirtyMarks) and the order version the last UpdateIfDirtyAll began at: when both
     // are still the same, every object it cleared is still clean, and no object joined since.
     uint64_t cleanPassMarks = 0;

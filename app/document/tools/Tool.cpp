@@ -276,23 +276,27 @@ int Tool::GetHelpContextId() const
 
 bool Tool::KeyboardNavigate()
 {
-    ToolHost& host = ToolHost::Get();
-    const ScreenRect viewport = host.GetViewportRect();
-    ScreenPoint edge(viewport.left + viewport.Width() / 2, viewport.top + viewport.Height() / 2);
-    if (navLeft)
-        edge.x = viewport.left;
-    if (navRight)
-        edge.x = viewport.right - 1;
-    if (navUp)
-        edge.y = viewport.top;
-    if (navDown)
-        edge.y = viewport.bottom - 1;
     const bool arrow = navLeft || navRight || navUp || navDown;
+    // Every frame tick comes here: with no key held it asks the view nothing.
+    if (!arrow && !navZoomIn && !navZoomOut)
+        return false;
     bool result = arrow;
     if (dragMode != DragMode::None)
         return result;
-    if (arrow)
+    ToolHost& host = ToolHost::Get();
+    if (arrow) {
+        const ScreenRect viewport = host.GetViewportRect();
+        ScreenPoint edge(viewport.left + viewport.Width() / 2, viewport.top + viewport.Height() / 2);
+        if (navLeft)
+            edge.x = viewport.left;
+        if (navRight)
+            edge.x = viewport.right - 1;
+        if (navUp)
+            edge.y = viewport.top;
+        if (navDown)
+            edge.y = viewport.bottom - 1;
         result = host.EdgeScroll(edge, true);
+    }
     if (navZoomIn) {
         host.KeyboardMove(false);
         result = true;

@@ -1,7 +1,9 @@
 // The frame loop: time steps, inactive ticks, requests, housekeeping, statistics and the wait for events.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
@@ -304,6 +306,32 @@ TEST_F(AppRunTest, AnIdleLoopWaitsForEventsAndEndsOnTheQuitMessage)
     // Between ticks the loop waited for events instead of polling.
     EXPECT_GE(blocks, 9);
     QObject::disconnect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, nullptr, nullptr);
+}
+
+// An idle tick's timer runs on, but after a tick that took its time the next one waits a whole interval from its end,
+// so that events get their turn between busy ticks.
+TEST_F(AppRunTest, ABusyTickIsFollowedByAWholeInterval)
+{
+    SetClockSource(nullptr);
+    InitHighResTimer();
+    TestControl* view = MakeControl("view");
+    app.GetControlList().Add(view);
+    int ticks = 0;
+    std::chrono::steady_clock::time_point busyEnd;
+    std::chrono::steady_clock::duration gap{};
+    view->onUpdate = [&](TestControl&) {
+        const auto now = std::chrono::steady_clock::now();
+        if (++ticks == 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            busyEnd = std::chrono::steady_clock::now();
+        } else if (ticks == 4) {
+            gap = now - busyEnd;
+            app.PostQuitMessage(0);
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_GE(gap, std::chrono::milliseconds(15));
 }
 
 TEST_F(AppRunTest, EventsAreHandledBetweenTicks)

@@ -295,6 +295,18 @@ TEST_F(SceneObjectListTest, QuietObjectsAreLeftOutOnlyOfTicksOnWhichTheyHaveNoth
     tick();
     EXPECT_EQ(host.changed, (std::vector<Object*>{joining}));
     EXPECT_EQ(tick(), idle);
+
+    // Added by an Update on an idle tick: the same pass reaches it, after the object that added it.
+    TestObject* late = nullptr;
+    a->onUpdate = [this, &late] {
+        if (!late)
+            late = Add("late", 5);
+    };
+    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "q:UpdateIfDirty",
+                             "b:UpdateIfDirty", "j:UpdateIfDirty", "late:UpdateIfDirty"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "b:UpdateIfDirty",
+                             "late:UpdateIfDirty"}));
 }
 
 // A class that says its objects are quiet must say it again in any class below it that writes its own Update or
