@@ -156,6 +156,53 @@ TEST_F(GroundProbesTest, RaysMeetTheMeshesOfEveryClassWhereATestOfEveryTriangleM
     ExpectEveryRayAsEveryTriangle("every class");
 }
 
+// The scene's probes, through its pick index, meet what asking every object meets: over the retaining walls, whose
+// bounds take in the ground their cut reshapes while the index finds them by their walls alone, and over the lot.
+TEST_F(GroundProbesTest, TheScenesProbesMeetWhatAskingEveryObjectMeets)
+{
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(76));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    std::vector<Box> areas;
+    const SceneObjectList& list = scene->GetObjects();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i); object && object->GetBounds() != object->GetPickBounds())
+            areas.push_back(object->GetBounds());
+    ASSERT_GE(areas.size(), 3u) << "the retaining walls reach beyond their walls";
+    areas.push_back(Box(Vec3(100, 0, 100), Vec3(2588, 0, 2588)));
+    const auto probe = [&](float x, float z, bool indexed) {
+        RayQuery query(Vec3(x, 1200.0f, z), Vec3(x, -1200.0f, z),
+                       RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater, {}, {}, nullptr,
+                       RayQuery::kPurposeGround);
+        if (indexed)
+            scene->Pick(query);
+        else
+            scene->GetObjects().PickEveryObject(query);
+        return query;
+    };
+    // Two picks with nothing changed between them build the index.
+    probe(0.0f, 0.0f, true);
+    probe(0.0f, 0.0f, true);
+    size_t probes = 0, onObjects = 0;
+    for (const Box& area : areas)
+        for (int i = 0; i <= 40; ++i)
+            for (int k = 0; k <= 40; ++k) {
+                const float x = area.min.x + (area.max.x - area.min.x) * static_cast<float>(i) / 40.0f;
+                const float z = area.min.z + (area.max.z - area.min.z) * static_cast<float>(k) / 40.0f;
+                const RayQuery indexed = probe(x, z, true);
+                const RayQuery every = probe(x, z, false);
+                ++probes;
+                ASSERT_EQ(indexed.hitObject, every.hitObject) << x << ", " << z;
+                EXPECT_EQ(indexed.hitDistance, every.hitDistance) << x << ", " << z;
+                EXPECT_TRUE(SameBits(indexed.hitPoint, every.hitPoint)) << x << ", " << z;
+                EXPECT_TRUE(SameBits(indexed.hitNormal, every.hitNormal)) << x << ", " << z;
+                EXPECT_EQ(indexed.hitData, every.hitData) << x << ", " << z;
+                if (every.hitObject && every.hitObject != scene->GetTerrain())
+                    ++onObjects;
+            }
+    EXPECT_GT(onObjects, 50u) << "the probes meet objects, not the terrain alone (of " << probes << ")";
+}
+
 TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTriangleMeetsThem)
 {
     const std::filesystem::path sample =

@@ -116,13 +116,17 @@ public:
     virtual void HitTestPoints(RayQuery& query);
     virtual void HitTestOutline(RayQuery& query);
     virtual void HitTestSegments(RayQuery& query);
-    // True when HitTest records nothing for a query whose segment (start to end) does not pass through GetBounds(),
-    // so that the scene's pick may pass over the object when its segment misses the box. A class that answers true
-    // calls NoteBoundsChanged (or BoundsChanged) whenever its box may have changed (a move, an edit, a load, a new
-    // model) before the next pick, and when its answer here changes; an answer that follows the selection is told by
-    // SetSelected. Base: false: the object is asked by every pick (the terrain, and every object whose hits reach
-    // beyond its box).
+    // True when HitTest records nothing for a query whose segment (start to end) does not pass through
+    // GetPickBounds(), so that the scene's pick may pass over the object when its segment misses the box. A class
+    // that answers true calls NoteBoundsChanged (or BoundsChanged) whenever its box may have changed (a move, an
+    // edit, a load, a new model) before the next pick, and when its answer here changes; an answer that follows the
+    // selection is told by SetSelected. Base: false: the object is asked by every pick (the terrain, and every object
+    // whose hits reach beyond its box).
     virtual bool IsPickBoundedByBox() const;
+    // The box of an object whose pick is bounded by a box: GetBounds(), or within it a smaller box when the bounds
+    // reach further than anything HitTest meets (a wall's bounds take in the ground its cut reshapes, while a ray
+    // meets only the wall). Changes of it are told as changes of the bounds.
+    virtual const Box& GetPickBounds() { return GetBounds(); }
     // For an object whose pick is bounded in x and z only, at any height (a ground area, whose pick reaches the
     // ground under it): true, and in plan the box outside which, in x and z, HitTest records nothing for a query
     // whose segment passes neither through it nor above or below it. The scene's pick passes over such an object as

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -573,7 +574,19 @@ void SceneObjectList::ClearPointSelection()
 void SceneObjectList::Pick(RayQuery& query)
 {
     const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
-    std::vector<uint32_t> positions;
+    std::vector<uint32_t> positions = std::move(sparePositions);
+    sparePositions.clear();
+    // Given back on every way out, so that the next pick finds it.
+    struct GiveBack
+    {
+        std::vector<uint32_t>& spare;
+        std::vector<uint32_t>& taken;
+        ~GiveBack()
+        {
+            if (taken.capacity() > spare.capacity())
+                spare = std::move(taken);
+        }
+    } giveBack{sparePositions, positions};
     // A first-hit query that comes with a hit stops after the first object, whichever it is.
     if ((firstHit && query.HasHit()) || !PreparePickIndex() || !pickIndex.Collect(query, positions)) {
         PickFrom(query, 0);

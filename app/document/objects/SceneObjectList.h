@@ -291,4 +291,7 @@ private:
     bool pickIndexWanted = false;
     uint64_t wantedOrderVersion = 0;
     uint64_t wantedBoundsGeneration = 0;
+    // The list of positions a pick asks, kept from one pick to the next (the ground probes of an open come by the
+    // million); a pick made from within a hit test finds it taken and makes its own.
+    std::vector<uint32_t> sparePositions;
 };

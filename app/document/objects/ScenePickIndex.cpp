@@ -88,7 +88,7 @@ bool ScenePickIndex::GrownBox(Object& object, Box& grown)
     const bool inPlan = !object.IsPickBoundedByBox() && object.GetPickPlan(plan);
     if (!object.IsPickBoundedByBox() && !inPlan)
         return false;
-    const Box& box = inPlan ? plan : object.GetBounds();
+    const Box& box = inPlan ? plan : object.GetPickBounds();
     // A box that is empty or not finite bounds nothing the grid could hold: such an object is simply asked.
     if (box.IsEmpty() || !IsFinite(box.min) || !IsFinite(box.max))
         return false;

@@ -10,8 +10,8 @@ class Object;
 struct RayQuery;
 
 // A uniform grid in x and z over the boxes of the objects whose pick stays inside their box
-// (Object::IsPickBoundedByBox), or inside a box in x and z (Object::GetPickPlan: the box reaches every height then),
-// under the scene object list's pick. Asked with a query, it answers the positions in
+// (Object::IsPickBoundedByBox, the box Object::GetPickBounds), or inside a box in x and z (Object::GetPickPlan: the
+// box reaches every height then), under the scene object list's pick. Asked with a query, it answers the positions in
 // the update order whose objects the query must ask, ascending: every object whose pick is not bounded by its box
 // (the terrain among them), and each bounded object whose box, grown by a margin larger than the rounding of any
 // hit test, the query's segment may meet. The objects it leaves out cannot record a hit, so asking the answered

@@ -82,6 +82,8 @@ public:
     uint32_t GetUpdatePriority() const override { return updatePriority; }
     void SetUpdatePriority(uint32_t priority) override { updatePriority = priority; }
     const Box& GetBounds() override { return bounds; }
+    // A ray meets the wall alone: the bounds reach as far again as the wall is long, over the ground it cuts.
+    const Box& GetPickBounds() override { return OutlineObject::GetBounds(); }
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;

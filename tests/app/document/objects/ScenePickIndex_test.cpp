@@ -174,6 +174,8 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectOnChangingRandomScenes
             }
             if (kind >= 95 && !objects.empty()) // the same box as another object: equal distances
                 object->bounds = objects[static_cast<size_t>(percent(random)) % objects.size()]->bounds;
+            if (kind >= 15 && kind < 20) // bounds far beyond what its pick meets, as a wall's take in its cut
+                object->reach = Box(object->bounds.min - Vec3(30, 0, 30), object->bounds.max + Vec3(30, 0, 30));
             // Picked beyond its box while selected, as a selected model is by its screen rectangle.
             object->rectPickWhenSelected = percent(random) < 30;
         };
@@ -380,6 +382,53 @@ TEST_F(ScenePickIndexTest, AProbeAsksOnlyTheUnboundedObjectsAndTheBoxesUnderIt)
     result = Run(probe, true);
     EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest"}));
     EXPECT_EQ(result.object, ground);
+}
+
+// A wall whose bounds take in the ground it cuts, far beyond the wall: a probe over that ground but beside the wall
+// never asks it, one over the wall does, and both give what asking every object gives.
+TEST_F(ScenePickIndexTest, AProbeAsksAnObjectOverItsPickBoxAloneNotOverAllItsBounds)
+{
+    TestObject* ground = AddObject("ground", Box(Vec3(-100, -1, -100), Vec3(100, 0, 100)), false, 0);
+    ground->hitsPlane = true;
+    for (int i = 0; i < 100; ++i) {
+        const Vec3 corner(static_cast<float>(i % 10) * 10.0f, 0.0f, static_cast<float>(i / 10) * 10.0f);
+        AddObject("box" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true, 1);
+    }
+    TestObject* wall = AddObject("wall", Box(Vec3(26, 0, 26), Vec3(28, 9, 28)), true, 2);
+    wall->reach = Box(Vec3(-90, -1, -90), Vec3(90, 1, 90));
+    ASSERT_NE(wall->GetBounds(), wall->GetPickBounds());
+
+    const struct
+    {
+        Vec3 at;
+        std::vector<std::string> asked;
+        const TestObject* hit;
+    } cases[] = {
+        {Vec3(27, 0, 27), {"ground:HitTest", "wall:HitTest"}, wall},
+        {Vec3(22, 0, 22), {"ground:HitTest", "box22:HitTest"}, nullptr},
+        {Vec3(-50, 0, 60), {"ground:HitTest"}, ground},
+    };
+    for (const auto& c : cases) {
+        const Ray probe{Vec3(c.at.x, 100, c.at.z), Vec3(c.at.x, -100, c.at.z), RayQuery::kObjects | RayQuery::kTerrain,
+                        nullptr, false};
+        Run(probe, true); // the first pick after a change asks every object; the next ones use the grid
+        TestObject::journal.clear();
+        const PickResult indexed = Run(probe, true);
+        EXPECT_EQ(TestObject::journal, c.asked) << c.at.x << ", " << c.at.z;
+        if (c.hit)
+            EXPECT_EQ(indexed.object, c.hit) << c.at.x << ", " << c.at.z;
+        ExpectSame(indexed, Run(probe, false), "probe");
+    }
+
+    // The wall moved and told it: the probe over its new place asks it.
+    wall->bounds = Box(Vec3(-52, 0, 58), Vec3(-48, 9, 62));
+    wall->NoteBoundsChanged();
+    const Ray probe{Vec3(-50, 100, 60), Vec3(-50, -100, 60), RayQuery::kObjects | RayQuery::kTerrain, nullptr, false};
+    TestObject::journal.clear();
+    const PickResult indexed = Run(probe, true);
+    EXPECT_EQ(TestObject::journal, (std::vector<std::string>{"ground:HitTest", "wall:HitTest"}));
+    EXPECT_EQ(indexed.object, wall);
+    ExpectSame(indexed, Run(probe, false), "moved");
 }
 
 // Ground areas and graders that only the user's picks on the screen meet: a probe of another purpose never asks

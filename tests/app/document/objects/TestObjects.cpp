@@ -116,7 +116,11 @@ void TestObject::SetRenderPriority(uint32_t priority)
 
 const Box& TestObject::GetBounds()
 {
-    return bounds;
+    if (reach.IsEmpty())
+        return bounds;
+    reachedBounds = bounds;
+    reachedBounds.Extend(reach);
+    return reachedBounds;
 }
 
 Matrix TestObject::GetTransform()

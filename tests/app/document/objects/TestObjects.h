@@ -47,6 +47,7 @@ public:
     void SetUpdatePriority(uint32_t priority) override;
     void SetRenderPriority(uint32_t priority) override;
     const Box& GetBounds() override;
+    const Box& GetPickBounds() override { return bounds; }
     Matrix GetTransform() override;
     void SetTransform(const Matrix& matrix) override;
     Object* GetHost() override;
@@ -74,6 +75,9 @@ public:
     // by the box's own size each way (as a selected model is picked by its screen rectangle, beyond its box).
     // IsPickBoundedByBox answers pickBounded, and false while such a pick is on.
     Box bounds{Vec3(0, 0, 0), Vec3(1, 1, 1)};
+    // When not empty, GetBounds answers the box grown to take this in too, while GetPickBounds answers the box alone
+    // (as a wall's bounds take in the ground it cuts, where no ray meets it).
+    Box reach;
     bool pickBounded = false;
     bool rectPickWhenSelected = false;
     bool hitsPlane = false;
@@ -88,6 +92,8 @@ public:
     // GetScreenRect answers screenRect when hasScreenRect is set.
     bool hasScreenRect = false;
     ScreenRect screenRect;
+    // The box grown by the reach, as GetBounds last answered it.
+    Box reachedBounds;
     Object* host = nullptr;
     // GetProps copies these.
     PropList props;
