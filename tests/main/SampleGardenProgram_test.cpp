@@ -93,17 +93,8 @@ protected:
                     return window;
             return PrivateDisplay::ClientWindow();
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            // The title may change again while its place is read (a landscape opened again goes through a new one).
-            if (titled().id != 0) {
-                const PrivateDisplay::ClientWindow still = ReadStill(titled);
-                if (still.id != 0)
-                    return still;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        // The title may change again while its place is read (a landscape opened again goes through a new one).
+        return WaitForStill(titled);
     }
     // Well inside the view of the frame: past the tool bar and the chrome above it, before the side panel and the
     // view-mode tabs.

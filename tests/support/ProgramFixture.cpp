@@ -99,6 +99,20 @@ PrivateDisplay::ClientWindow ReadStill(const std::function<PrivateDisplay::Clien
     return window;
 }
 
+PrivateDisplay::ClientWindow WaitForStill(const std::function<PrivateDisplay::ClientWindow()>& find)
+{
+    const auto deadline = Deadline();
+    while (Clock::now() < deadline) {
+        if (find().id != 0) {
+            const PrivateDisplay::ClientWindow still = ReadStill(find);
+            if (still.id != 0)
+                return still;
+        }
+        Pause(50);
+    }
+    return {};
+}
+
 ProgramFixture::ProgramFixture(std::string relativePath, std::vector<const char*> tools, std::string stem)
     : relativePath(std::move(relativePath)), tools(std::move(tools)), stem(std::move(stem))
 {

@@ -47,6 +47,9 @@ QImage GrabStill(const PrivateDisplay& display, int attempts, int pauseMs = 0, i
 // The window that read gives once it has read the same window at the same place kStillReads times in a row; id 0
 // when read gives none, the last read when it never holds still within kProgramWaitMs.
 PrivateDisplay::ClientWindow ReadStill(const std::function<PrivateDisplay::ClientWindow()>& read);
+// The window that find gives once it holds still (ReadStill), asked again while find gives none or what it gives
+// changes while its place is read (a title that changes again); id 0 when none holds still within kProgramWaitMs.
+PrivateDisplay::ClientWindow WaitForStill(const std::function<PrivateDisplay::ClientWindow()>& find);
 
 // A whole program of ours (a path under the build folder) started as a user starts it on private X servers with a
 // window manager, in a folder of its own: a home with the bundled data (its working folder, where its log goes),

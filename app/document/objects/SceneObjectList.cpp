@@ -363,32 +363,34 @@ const std::vector<uint32_t>& SceneObjectList::AwakePositions() const
     return awakePositions;
 }
 
+template <class Step>
+bool SceneObjectList::PassAwake(size_t& next, Step&& step)
+{
+    const std::vector<uint32_t>& awake = AwakePositions();
+    const uint64_t version = orderVersion;
+    for (const uint32_t position : awake) {
+        FetchAhead(position, true);
+        next = position + 1;
+        if (step(*updateList[position].object) || OrderChangedSince(version))
+            return false;
+    }
+    return true;
+}
+
 void SceneObjectList::UpdateAll()
 {
     // Only an Update can tell the host the ground changed, so the flag is read again after each one.
     const SceneHost& host = SceneHost::Get();
     bool terrainChanged = host.IsTerrainChanged();
     size_t i = 0;
-    if (!terrainChanged) {
-        // While the ground stays as it was the pass reaches the objects that are not quiet alone; once the ground
-        // or the order changes, the pass goes on over every entry after the last one reached.
-        const std::vector<uint32_t>& awake = AwakePositions();
-        const uint64_t version = orderVersion;
-        const size_t count = awake.size();
-        for (size_t k = 0; k < count; ++k) {
-            i = awake[k];
-            FetchAhead(i, true);
-            updateList[i].object->Update();
-            ++i;
+    // While the ground stays as it was the pass reaches the objects that are not quiet alone; once the ground or the
+    // order changes, the pass goes on over every entry after the last one reached.
+    if (!terrainChanged && PassAwake(i, [&host, &terrainChanged](Object& object) {
+            object.Update();
             terrainChanged = host.IsTerrainChanged();
-            if (terrainChanged || OrderChangedSince(version))
-                break;
-            if (k + 1 == count)
-                return;
-        }
-        if (count == 0)
-            return;
-    }
+            return terrainChanged;
+        }))
+        return;
     for (; i < Updates().size(); ++i) {
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && !terrainChanged))
@@ -410,25 +412,13 @@ void SceneObjectList::UpdateIfDirtyAll()
     cleanPassOrderVersion = orderVersion;
     cleanPassDone = true;
     size_t i = 0;
-    if (quietAreClean) {
-        // The objects that are not quiet alone, until the order changes; then the pass goes on over every entry
-        // after the last one reached.
-        const std::vector<uint32_t>& awake = AwakePositions();
-        const uint64_t version = orderVersion;
-        const size_t count = awake.size();
-        for (size_t k = 0; k < count; ++k) {
-            i = awake[k];
-            FetchAhead(i, true);
-            updateList[i].object->UpdateIfDirty();
-            ++i;
-            if (OrderChangedSince(version))
-                break;
-            if (k + 1 == count)
-                return;
-        }
-        if (count == 0)
-            return;
-    }
+    // The objects that are not quiet alone, until the order changes; then the pass goes on over every entry after the
+    // last one reached.
+    if (quietAreClean && PassAwake(i, [](Object& object) {
+            object.UpdateIfDirty();
+            return false;
+        }))
+        return;
     for (; i < Updates().size(); ++i) {
         const Entry& entry = updateList[i];
         if (!entry.object || (entry.quietWhenIdle && quietAreClean))

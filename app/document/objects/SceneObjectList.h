@@ -251,6 +251,11 @@ private:
     // The positions in the update order of the entries that are not quiet, in order, made again after a change of
     // the order: an idle pass steps over them alone instead of reading every entry of a large landscape.
     const std::vector<uint32_t>& AwakePositions() const;
+    // Steps over the entries that are not quiet in order, telling step each one's object, and sets next to the
+    // position after the last one stepped. Answers true when every such entry was stepped; false, at once, when step
+    // answers true (the pass must go on over every entry from next) or the order changed meanwhile.
+    template <class Step>
+    bool PassAwake(size_t& next, Step&& step);
     // Whether the update order may have changed since it was read at version (a change, or insertions waiting).
     bool OrderChangedSince(uint64_t version) const { return orderVersion != version || !pendingUpdates.empty(); }
 
