@@ -56,6 +56,13 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
+// A view host that counts the scene's draws instead of drawing.
+struct CountingHost : ViewportHost
+{
+    void DrawScene(DrawContext&) override { ++draws; }
+    int draws = 0;
+};
+
 class AppStartupTest : public StartupFixture
 {
 protected:
@@ -401,11 +408,7 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     // The frame on the screen: the sizes and moves that placed it before are no sizing of the user's.
     ASSERT_TRUE(WaitUntil([frame] { return frame->windowHandle()->isExposed(); }));
     frame->EndSizing();
-    struct CountingHost : ViewportHost
-    {
-        void DrawScene(DrawContext&) override { ++draws; }
-        int draws = 0;
-    } counting;
+    CountingHost counting;
     ScopedInstall<ViewportHost> install(&counting);
     const int& draws = counting.draws;
     app.SetActivationForTests(true);
@@ -453,11 +456,7 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     // Shown maximised: its own size and move came before the window system put it on the screen, so they hold the
     // frame only while its view's window waits for the size they gave it.
     EXPECT_EQ(frame->IsSizing(), viewport->AwaitsItsSize());
-    struct CountingHost : ViewportHost
-    {
-        void DrawScene(DrawContext&) override { ++draws; }
-        int draws = 0;
-    } counting;
+    CountingHost counting;
     ScopedInstall<ViewportHost> install(&counting);
     const int& draws = counting.draws;
     app.SetActivationForTests(true);
