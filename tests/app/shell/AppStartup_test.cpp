@@ -63,6 +63,19 @@ struct CountingHost : ViewportHost
     int draws = 0;
 };
 
+// The frame's ticks on a fake clock, the program active, each draw of the scene counted instead of drawn.
+struct CountedTicks
+{
+    explicit CountedTicks(App& app)
+    {
+        app.SetActivationForTests(true);
+        clock.Set(5000);
+    }
+    CountingHost counting;
+    ScopedInstall<ViewportHost> install{&counting};
+    FakeClock clock;
+};
+
 class AppStartupTest : public StartupFixture
 {
 protected:
@@ -408,12 +421,9 @@ TEST_F(AppStartupTest, NothingRendersWhileTheFrameIsSized)
     // The frame on the screen: the sizes and moves that placed it before are no sizing of the user's.
     ASSERT_TRUE(WaitUntil([frame] { return frame->windowHandle()->isExposed(); }));
     frame->EndSizing();
-    CountingHost counting;
-    ScopedInstall<ViewportHost> install(&counting);
-    const int& draws = counting.draws;
-    app.SetActivationForTests(true);
-    FakeClock clock;
-    clock.Set(5000);
+    CountedTicks ticks(app);
+    const int& draws = ticks.counting.draws;
+    FakeClock& clock = ticks.clock;
     app.FrameTick();
     EXPECT_EQ(draws, 1);
     // A resize makes the frame sizing until its events settle.
@@ -456,12 +466,9 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     // Shown maximised: its own size and move came before the window system put it on the screen, so they hold the
     // frame only while its view's window waits for the size they gave it.
     EXPECT_EQ(frame->IsSizing(), viewport->AwaitsItsSize());
-    CountingHost counting;
-    ScopedInstall<ViewportHost> install(&counting);
-    const int& draws = counting.draws;
-    app.SetActivationForTests(true);
-    FakeClock clock;
-    clock.Set(5000);
+    CountedTicks ticks(app);
+    const int& draws = ticks.counting.draws;
+    FakeClock& clock = ticks.clock;
     // The window manager places the frame before the window system shows it, and the view's window is given its
     // size.
     ASSERT_TRUE(WaitUntil([&] { return frame->windowHandle()->isExposed() && !viewport->AwaitsItsSize(); }));
