@@ -7,12 +7,15 @@
 // Beside the frame time: the main thread's processor time a frame, the whole process's processor time a frame, and
 // the triangles submitted and drawn a frame (software device). Goals (1024 x 768, 8 threads): 33 ms or less a frame
 // and the main thread under 8 ms; at 1920 x 1080 8 threads at least 4 times 1 thread, with the process's processor
-// time within 1.15 times the one-thread frame's. The program ends with a table per size. Alone, on a display:
+// time within 1.15 times the one-thread frame's (also measured in pairs of one-thread and 8-thread frames taken in
+// turn, SoftwarePairs, whose ratio the machine's drift moves less). The program ends with a table per size. Alone,
+// on a display:
 //   scripts/bench garden
 //   xvfb-run -a build/bench/bench/bench_garden [--benchmark_filter=1024x768]
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +60,8 @@ struct GardenSize
 constexpr GardenSize kSizes[] = {{640, 480}, {1024, 768}, {1920, 1080}};
 constexpr int32_t kThreads[] = {1, 2, 4, 8};
 constexpr int kWarmUpFrames = 3;
+// The size of the processor-time goal, measured in pairs too.
+constexpr GardenSize kPairsSize = {1920, 1080};
 
 double ThreadSeconds()
 {
@@ -282,6 +287,53 @@ void BM_SoftwareGarden(benchmark::State& state, const GardenSize& size, int32_t 
     state.counters["threads"] = threads;
 }
 
+// The processor-time goal in pairs: blocks of one-thread frames and of 8-thread frames in turn on the same garden,
+// so that the machine's drift (its clock, other programs in the caches) falls on both sides of each pair alike. The
+// first frames of a block are not timed: the device starts or stops its workers when the threads change. Reports
+// the medians of each side's processor time a frame and of the pairs' ratios.
+void BM_SoftwareGardenPairs(benchmark::State& state, const GardenSize& size)
+{
+    ::unsetenv("BRELLOW_SOFTWARE_THREADS");
+    Garden* garden = GardenFor(false, size);
+    if (!garden) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    struct Side
+    {
+        int32_t threads;
+        int warmUp;
+        int timed;
+    };
+    constexpr Side kSides[] = {{1, 1, 2}, {8, 2, 6}};
+    std::vector<double> sides[2];
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double processMs[2] = {};
+        for (size_t i = 0; i < 2; ++i) {
+            garden->threads.threads = kSides[i].threads;
+            for (int frame = 0; frame < kSides[i].warmUp; ++frame)
+                garden->Frame();
+            const double process0 = ProcessSeconds();
+            for (int frame = 0; frame < kSides[i].timed; ++frame)
+                garden->Frame();
+            processMs[i] = (ProcessSeconds() - process0) / kSides[i].timed * 1000.0;
+            sides[i].push_back(processMs[i]);
+        }
+        ratios.push_back(processMs[1] / processMs[0]);
+    }
+    const auto median = [](std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const size_t half = values.size() / 2;
+        return values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+    };
+    state.counters["cpu_ms_1"] = median(sides[0]);
+    state.counters["cpu_ms_8"] = median(sides[1]);
+    state.counters["cpu_8_over_1"] = median(ratios);
+}
+
 void BM_HardwareGarden(benchmark::State& state, const GardenSize& size, const std::string& name)
 {
     if (!QCoreApplication::instance()) {
@@ -307,6 +359,11 @@ void RegisterGardens()
                 BM_SoftwareGarden(state, size, threads, name);
             })->Unit(benchmark::kMillisecond);
         }
+        if (size.width == kPairsSize.width && size.height == kPairsSize.height)
+            benchmark::RegisterBenchmark(("BM_Garden/SoftwarePairs/" + SizeName(size)).c_str(),
+                                         [size](benchmark::State& state) { BM_SoftwareGardenPairs(state, size); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(9);
         const std::string name = HardwareName(size);
         benchmark::RegisterBenchmark(name.c_str(), [size, name](benchmark::State& state) {
             BM_HardwareGarden(state, size, name);
