@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/geometry/GeometricQueries.h"
@@ -222,6 +223,66 @@ void AddHeightDeltas(int16_t* heights, int rowStride, const GridRect& rect, cons
         const int16_t* source = deltas + static_cast<size_t>(z - rect.top) * width;
         for (size_t x = 0; x < width; ++x)
             row[x] = AddHeightsSaturated(row[x], source[x]);
+    }
+}
+
+void HeightRuns::Assign(const int16_t* grid, int w, int h)
+{
+    Clear();
+    if (!grid || w <= 0 || h <= 0)
+        return;
+    width = w;
+    height = h;
+    // The runs are counted first, so that the lists take just their room.
+    const auto walk = [grid, w, h](auto&& put) {
+        constexpr int kLongestRun = UINT16_MAX;
+        for (int z = 0; z < h; ++z) {
+            const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
+            for (int x = 0; x < w;) {
+                const int end = std::min(w, x + kLongestRun);
+                int next = x + 1;
+                while (next < end && row[next] == row[x])
+                    ++next;
+                put(row[x], next - x);
+                x = next;
+            }
+        }
+    };
+    size_t count = 0;
+    walk([&count](int16_t, int) { ++count; });
+    values.reserve(count);
+    lengths.reserve(count);
+    walk([this](int16_t value, int length) {
+        values.push_back(value);
+        lengths.push_back(static_cast<uint16_t>(length));
+    });
+}
+
+void HeightRuns::Clear()
+{
+    width = height = 0;
+    values.clear();
+    values.shrink_to_fit();
+    lengths.clear();
+    lengths.shrink_to_fit();
+}
+
+void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) const
+{
+    if (!heights || values.empty() || rect.Width() != width || rect.Height() != height)
+        return;
+    size_t run = 0;
+    for (int32_t z = rect.top; z < rect.bottom; ++z) {
+        int16_t* row = heights + static_cast<size_t>(z) * static_cast<size_t>(rowStride) + rect.left;
+        for (int x = 0; x < width; ++run) {
+            const int16_t value = values[run];
+            const int length = lengths[run];
+            // Adding 0 changes nothing.
+            if (value != 0)
+                for (int k = x; k < x + length; ++k)
+                    row[k] = AddHeightsSaturated(row[k], value);
+            x += length;
+        }
     }
 }
 

@@ -26,6 +26,30 @@ bool HeightToSample(float height, int16_t& sample);
 // rectangle's width) to the samples of a grid rowStride samples wide, saturating. An empty rectangle adds nothing.
 void AddHeightDeltas(int16_t* heights, int rowStride, const GridRect& rect, const int16_t* deltas);
 
+// A grid of deltas kept as runs of equal values along its rows, for an object that keeps its grid for as long as it
+// lives: a slope's grid is its rise over the raised ground and 0 beyond it, varying only across the ramp and along
+// the smoothed edges, so its runs take a small part of the grid's memory (and of the pages an open has to touch).
+class HeightRuns
+{
+public:
+    // The runs of a w x h grid (row-major); an empty grid gives no runs.
+    void Assign(const int16_t* grid, int w, int h);
+    void Clear();
+    bool Empty() const { return values.empty(); }
+    int Width() const { return width; }
+    int Height() const { return height; }
+    size_t RunCount() const { return values.size(); }
+    // The same as AddHeightDeltas of the grid the runs were made from over the rectangle (of the grid's size).
+    void AddTo(int16_t* heights, int rowStride, const GridRect& rect) const;
+
+private:
+    int width = 0;
+    int height = 0;
+    // Run after run, row after row; a run ends at its row's end.
+    std::vector<int16_t> values;
+    std::vector<uint16_t> lengths;
+};
+
 // Passes of the 3 x 3 binomial filter (corners 1, edges 2, centre 4, over 16, truncating toward zero) over the
 // interior of a w x h grid; the border keeps its values during the passes and is set to 0 afterwards (also with 0
 // passes).

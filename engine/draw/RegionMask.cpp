@@ -77,10 +77,10 @@ bool HasExtent(float extent)
     return std::isfinite(extent) && extent >= kEpsilon;
 }
 
-// Clears the one-texel frame of every level; a level of two or fewer texels a row is cleared whole.
-void ClearFrames(Texture& mask)
+// Clears the one-texel frame of the first `levels` levels; a level of two or fewer texels a row is cleared whole.
+void ClearFrames(Texture& mask, uint32_t levels)
 {
-    const uint32_t levels = mask.GetLevelCount();
+    levels = std::min(levels, mask.GetLevelCount());
     const int32_t width = mask.GetWidth();
     const int32_t height = mask.GetHeight();
     for (uint32_t level = 0; level < levels; ++level) {
@@ -107,7 +107,9 @@ void ClearFrames(Texture& mask)
 
 // Whether a mask redrawn at the size it already has can keep its device texture: every texel of
 // level 0 is written again, and of the lower levels when they are rebuilt from it (a fresh texture
-// costs its whole chain cleared and paged in again on every drag step).
+// costs its whole chain cleared and paged in again on every drag step). Where they are not rebuilt, a
+// fresh texture is the cheaper: its lower levels are never had, and level 0 takes the memory the old
+// one leaves.
 bool KeepsTexture(const Texture& mask, const RegionMaskLayout& layout, bool rebuildsLevels)
 {
     if (!mask.D3DTexture || mask.Width != layout.width || mask.Height != layout.height)
@@ -181,7 +183,9 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
     FillPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses, made);
     if (rebuildsLevels)
         mask->BuildMipmaps(ImageFilter::Linear);
-    ClearFrames(*mask);
+    // The lower levels of a mask just made that are not rebuilt read as zero, frames and all: they are left as made,
+    // so that the device need not hold memory for levels the software device never draws from.
+    ClearFrames(*mask, made && !rebuildsLevels ? 1 : mask->GetLevelCount());
 }
 
 void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses)

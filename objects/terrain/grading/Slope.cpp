@@ -31,6 +31,8 @@ namespace {
 
 // The most vertices a grade mesh's lists keep for the next slope.
 constexpr size_t kKeptMeshVertices = size_t{1} << 15;
+// The most cells of the grid a thread keeps for the next slope: a lot of the largest size at the finest cells.
+constexpr size_t kKeptGridCells = size_t{1024} * 1024;
 
 class SlopeItem : public RenderItem
 {
@@ -221,8 +223,7 @@ void Slope::UpdateBounds()
 
 void Slope::DropDeltaGrid()
 {
-    deltaGrid.clear();
-    deltaGrid.shrink_to_fit();
+    deltaRuns.Clear();
     deltaWidth = deltaHeight = 0;
 }
 
@@ -234,7 +235,12 @@ void Slope::BuildDeltaGrid(const GridRect& rect)
         return;
     deltaWidth = static_cast<int>(rect.Width());
     deltaHeight = static_cast<int>(rect.Height());
-    deltaGrid.assign(static_cast<size_t>(deltaWidth) * static_cast<size_t>(deltaHeight), 0);
+    // The grid is made in lists the slopes of an open share, up to a size, and kept as its runs.
+    thread_local std::vector<int16_t> kept;
+    std::vector<int16_t> own;
+    const size_t cells = static_cast<size_t>(deltaWidth) * static_cast<size_t>(deltaHeight);
+    std::vector<int16_t>& deltaGrid = cells <= kKeptGridCells ? kept : own;
+    deltaGrid.assign(cells, 0);
     const Vec3 origin(static_cast<float>(rect.left), 0.0f, static_cast<float>(rect.top));
     Terrain* terrain = SceneTerrain();
     const float cellSize = terrain ? terrain->GetCellSize() : Terrain::kDefaultResolution;
@@ -260,13 +266,14 @@ void Slope::BuildDeltaGrid(const GridRect& rect)
         mesh.indices = {};
     }
     SmoothHeightGrid(deltaGrid.data(), deltaWidth, deltaHeight, kSmoothPasses);
+    deltaRuns.Assign(deltaGrid.data(), deltaWidth, deltaHeight);
 }
 
-const int16_t* Slope::GetDeltaGrid(const GridRect& rect)
+const HeightRuns* Slope::GetDeltaRuns(const GridRect& rect)
 {
-    if (deltaGrid.empty() || rect.Width() != deltaWidth || rect.Height() != deltaHeight)
+    if (deltaRuns.Empty() || rect.Width() != deltaWidth || rect.Height() != deltaHeight)
         BuildDeltaGrid(rect);
-    return deltaGrid.empty() ? nullptr : deltaGrid.data();
+    return deltaRuns.Empty() ? nullptr : &deltaRuns;
 }
 
 void Slope::Rebuild(int mode)
@@ -298,8 +305,8 @@ void Slope::ApplyToTerrain(Terrain& terrain, int16_t* heights)
     GridRect rect;
     if (!heights || !terrain.WorldBoxToCellRect(bounds, rect))
         return;
-    if (const int16_t* deltas = GetDeltaGrid(rect))
-        AddHeightDeltas(heights, terrain.GetWidth(), rect, deltas);
+    if (const HeightRuns* deltas = GetDeltaRuns(rect))
+        deltas->AddTo(heights, terrain.GetWidth(), rect);
 }
 
 // ---- Panel texts

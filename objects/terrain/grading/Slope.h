@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/geometry/GridRect.h"
+#include "core/geometry/HeightGrid.h"
 #include "core/math/Vec3List.h"
 #include "engine/outline/Polyline.h"
 #include "objects/terrain/grading/ShapeGrader.h"
@@ -72,7 +73,7 @@ public:
     virtual void Rebuild(int mode);
 
     // The cached height changes over the rectangle, built again when its size changed; null when there is none.
-    const int16_t* GetDeltaGrid(const GridRect& rect);
+    const HeightRuns* GetDeltaRuns(const GridRect& rect);
     int GetDeltaWidth() const { return deltaWidth; }
     int GetDeltaHeight() const { return deltaHeight; }
     float GetFarDistance() const { return farDistance; }
@@ -127,7 +128,9 @@ private:
     void DropDeltaGrid();
     float ChannelValue(int channel, int index) const;
 
-    std::vector<int16_t> deltaGrid;
+    // The grid is kept as runs: a slope's raised ground reaches across the lot, and an open of many slopes kept
+    // their whole grids.
+    HeightRuns deltaRuns;
     int deltaWidth = 0;
     int deltaHeight = 0;
     float farDistance = 0.0f;

@@ -73,7 +73,8 @@ std::unique_ptr<GfxSurfaceBase> MemoryDevice::MakeLevel(GfxObject* texture, GfxB
                                                         uint32_t /*level*/, const GfxSurfaceDesc& desc, bool lockable)
 {
     auto made = std::make_unique<MemorySurface>(core, texture, desc, lockable);
-    if (GfxFailed(made->Allocate()))
+    // A level's memory waits for its first use: many textures made in code fill and draw only their top level.
+    if (GfxFailed(made->Allocate(true)))
         return nullptr;
     return made;
 }
@@ -104,8 +105,8 @@ bool MemoryDevice::CanStretch(GfxSurfaceBase* source, GfxSurfaceBase* destinatio
 void MemoryDevice::CopyRect(GfxSurfaceBase* source, const GfxRect& sourceRect, GfxSurfaceBase* destination,
                             const GfxRect& destRect, GfxTextureFilter filter)
 {
-    MemoryPixelGuard::Check(Memory(source)->pixels.bytes.data(), false);
-    MemoryPixelGuard::Check(Memory(destination)->pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(Memory(source)->pixels.Bytes().data(), false);
+    MemoryPixelGuard::Check(Memory(destination)->pixels.Bytes().data(), true);
     if (source->IsDepth())
         Memory(destination)->pixels.bytes = Memory(source)->pixels.bytes;
     else
@@ -116,7 +117,7 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
                         uint32_t stencil)
 {
     MemoryPixels& pixels = Memory(surface)->pixels;
-    MemoryPixelGuard::Check(pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(pixels.Bytes().data(), true);
     if (surface->IsDepth())
         pixels.FillDepth(rect, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0, stencil);
     else if (flags & D3DCLEAR_TARGET)
@@ -125,15 +126,15 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
 
 void MemoryDevice::SwapPictures(GfxSurfaceBase* a, GfxSurfaceBase* b)
 {
-    MemoryPixelGuard::Check(Memory(a)->pixels.bytes.data(), true);
-    MemoryPixelGuard::Check(Memory(b)->pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(Memory(a)->pixels.Bytes().data(), true);
+    MemoryPixelGuard::Check(Memory(b)->pixels.Bytes().data(), true);
     std::swap(Memory(a)->pixels.bytes, Memory(b)->pixels.bytes);
 }
 
 void MemoryDevice::DiscardPicture(GfxSurfaceBase* surface)
 {
     // Code that reads a discarded picture shows up in tests.
-    MemoryPixelGuard::Check(Memory(surface)->pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(Memory(surface)->pixels.Bytes().data(), true);
     GfxFillDiscarded(Memory(surface)->pixels.bytes, surface->Format());
 }
 
@@ -141,8 +142,8 @@ void MemoryDevice::ShowFront(GfxSurfaceBase* front, GfxWindow window, const GfxR
 {
     if (!presenter)
         return;
-    const MemoryPixels& pixels = Memory(front)->pixels;
-    MemoryPixelGuard::Check(pixels.bytes.data(), false);
+    MemoryPixels& pixels = Memory(front)->pixels;
+    MemoryPixelGuard::Check(pixels.Bytes().data(), false);
     MemoryFrame frame;
     frame.bits = pixels.bytes.data();
     frame.pitch = pixels.pitch;
@@ -169,7 +170,7 @@ bool MemoryDevice::PeekSurface(GfxSurface* surface, MemorySurfaceView* view)
     if (!s || !view)
         return false;
     // The caller may read and write the view.
-    MemoryPixelGuard::Check(s->pixels.bytes.data(), true);
+    MemoryPixelGuard::Check(s->pixels.Bytes().data(), true);
     view->bits = s->pixels.bytes.data();
     view->pitch = s->pixels.pitch;
     view->width = s->Width();
@@ -183,7 +184,7 @@ bool MemoryDevice::PeekDepth(GfxSurface* surface, uint32_t x, uint32_t y, float*
     auto* s = dynamic_cast<MemorySurface*>(surface);
     if (!s || !depth || !s->IsDepth() || x >= s->Width() || y >= s->Height())
         return false;
-    MemoryPixelGuard::Check(s->pixels.bytes.data(), false);
+    MemoryPixelGuard::Check(s->pixels.Bytes().data(), false);
     *depth = s->pixels.DepthAt(x, y);
     return true;
 }

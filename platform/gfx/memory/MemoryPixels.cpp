@@ -58,16 +58,33 @@ void WriteDepth(GfxFormat format, uint8_t* pixel, bool writeDepth, float z, bool
 
 } // namespace
 
-GfxResult MemoryPixels::Allocate(GfxFormat f, uint32_t w, uint32_t h)
+GfxResult MemoryPixels::Allocate(GfxFormat f, uint32_t w, uint32_t h, bool later)
 {
     format = f;
     width = w;
     height = h;
     pitch = GfxFormatRowBytes(f, w);
     rows = GfxFormatRowCount(f, h);
-    if (pitch == 0)
+    putOff = false;
+    const uint64_t size = static_cast<uint64_t>(pitch) * rows;
+    if (pitch == 0 || size > kGfxMaxResourceBytes)
         return E_OUTOFMEMORY;
-    return GfxAllocate(bytes, static_cast<uint64_t>(pitch) * rows);
+    if (later) {
+        bytes.clear();
+        putOff = true;
+        return D3D_OK;
+    }
+    return GfxAllocate(bytes, size);
+}
+
+std::vector<uint8_t>& MemoryPixels::Bytes()
+{
+    if (putOff) {
+        // Memory that cannot be had now fails as any other allocation of the program does.
+        bytes.assign(static_cast<size_t>(pitch) * rows, 0);
+        putOff = false;
+    }
+    return bytes;
 }
 
 uint8_t* MemoryPixels::At(uint32_t x, uint32_t y)

@@ -15,11 +15,16 @@ struct MemoryPixels
     uint32_t height = 0;
     uint32_t pitch = 0;
     uint32_t rows = 0;
+    // Empty while the memory is put off (see Allocate): use Bytes() to reach it.
     std::vector<uint8_t> bytes;
 
     // All zero; E_OUTOFMEMORY when the picture is larger than a resource may be or the memory
-    // cannot be had.
-    GfxResult Allocate(GfxFormat f, uint32_t w, uint32_t h);
+    // cannot be had. With later, the memory is had only when Bytes() first asks for it and reads
+    // as zero until then: a texture level that is never locked or drawn (the lower levels of a
+    // picture only its top level is drawn from) costs no memory and no page faults.
+    GfxResult Allocate(GfxFormat f, uint32_t w, uint32_t h, bool later = false);
+    // The bytes, zero-filled first when they were put off.
+    std::vector<uint8_t>& Bytes();
 
     uint8_t* Row(uint32_t y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
     const uint8_t* Row(uint32_t y) const { return bytes.data() + static_cast<size_t>(y) * pitch; }
@@ -32,6 +37,9 @@ struct MemoryPixels
     void FillDepth(const GfxRect& r, bool writeDepth, float z, bool writeStencil, uint32_t stencil);
     // The depth at a pixel of a depth format as 0..1.
     float DepthAt(uint32_t x, uint32_t y) const;
+
+private:
+    bool putOff = false;
 };
 
 // Copies (and converts, and scales) a rectangle of colour pixels into another. Both formats are

@@ -9,14 +9,14 @@ MemorySurface::~MemorySurface()
 
 bool MemorySurface::Load(std::vector<uint8_t>* bytes)
 {
-    MemoryPixelGuard::Check(pixels.bytes.data(), false);
+    MemoryPixelGuard::Check(pixels.Bytes().data(), false);
     *bytes = pixels.bytes;
     return true;
 }
 
 bool MemorySurface::Store(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() != pixels.bytes.size())
+    if (bytes.size() != pixels.Bytes().size())
         return false;
     MemoryPixelGuard::Check(pixels.bytes.data(), true);
     pixels.bytes = bytes;
@@ -25,6 +25,6 @@ bool MemorySurface::Store(const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t>* MemorySurface::BytesToLock(uint32_t flags)
 {
-    MemoryPixelGuard::Check(pixels.bytes.data(), (flags & D3DLOCK_READONLY) == 0);
+    MemoryPixelGuard::Check(pixels.Bytes().data(), (flags & D3DLOCK_READONLY) == 0);
     return &pixels.bytes;
 }

@@ -14,7 +14,8 @@ public:
     using GfxSurfaceBase::GfxSurfaceBase;
     ~MemorySurface() override;
 
-    GfxResult Allocate() { return pixels.Allocate(desc.Format, desc.Width, desc.Height); }
+    // later: the pixels' memory is had when they are first reached (MemoryPixels::Allocate).
+    GfxResult Allocate(bool later = false) { return pixels.Allocate(desc.Format, desc.Width, desc.Height, later); }
 
     bool Load(std::vector<uint8_t>* bytes) override;
     bool Store(const std::vector<uint8_t>& bytes) override;

@@ -275,6 +275,58 @@ TEST(HeightGridTest, AddingDeltasSaturates)
     EXPECT_EQ(AddHeightsSaturated(-32768, -1), -32768);
 }
 
+// A grid's runs add to the heights exactly what the grid itself adds, whatever its rows hold: even rows, rows
+// that vary everywhere, rows longer than the longest run, values that saturate; and they take fewer entries than
+// the grid where its rows are even.
+TEST(HeightGridTest, AGridsRunsAddWhatTheGridAdds)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        int16_t (*value)(int x, int z);
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"even", 40, 6, [](int, int) { return int16_t{960}; }, 6},
+        {"zero", 40, 6, [](int, int) { return int16_t{0}; }, 6},
+        {"a ramp onto a plateau", 50, 5, [](int x, int) { return static_cast<int16_t>(std::min(x, 20) * 48); }, 5 * 21},
+        {"varying everywhere", 13, 7,
+         [](int x, int z) { return static_cast<int16_t>((x * 7919 + z * 104729) % 2001 - 1000); }, 13 * 7},
+        {"saturating", 9, 3, [](int x, int) { return static_cast<int16_t>(x % 2 ? 32767 : -32768); }, 9 * 3},
+        {"rows longer than a run", 70000, 2, [](int x, int) { return static_cast<int16_t>(x < 3 ? 5 : 7); }, 2 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> grid(static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
+        for (int z = 0; z < c.h; ++z)
+            for (int x = 0; x < c.w; ++x)
+                grid[static_cast<size_t>(z) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] = c.value(x, z);
+        HeightRuns runs;
+        runs.Assign(grid.data(), c.w, c.h);
+        EXPECT_EQ(runs.Width(), c.w);
+        EXPECT_EQ(runs.Height(), c.h);
+        EXPECT_EQ(runs.RunCount(), c.runs);
+        // Into a wider, taller grid of uneven heights, at an offset.
+        const int stride = c.w + 5;
+        std::vector<int16_t> base(static_cast<size_t>(stride) * static_cast<size_t>(c.h + 4));
+        for (size_t i = 0; i < base.size(); ++i)
+            base[i] = static_cast<int16_t>(static_cast<int>(i * 37 % 4001) - 2000 + (i % 5 == 0 ? 31000 : 0));
+        const GridRect rect(3, 2, 3 + c.w, 2 + c.h);
+        std::vector<int16_t> expected = base;
+        AddHeightDeltas(expected.data(), stride, rect, grid.data());
+        std::vector<int16_t> got = base;
+        runs.AddTo(got.data(), stride, rect);
+        EXPECT_EQ(got, expected);
+    }
+    HeightRuns none;
+    none.Assign(nullptr, 4, 4);
+    EXPECT_TRUE(none.Empty());
+    std::vector<int16_t> heights(16, 3);
+    none.AddTo(heights.data(), 4, GridRect(0, 0, 4, 4));
+    EXPECT_EQ(heights, std::vector<int16_t>(16, 3));
+}
+
 TEST(HeightGridTest, RasterisedTrianglesWriteInsideTheGridOnly)
 {
     // A flat triangle at 2 units over the cells whose centres have x + z below 8, reaching beyond the grid.

@@ -37,6 +37,34 @@ protected:
     }
 
     static Box Bounds(float width, float depth) { return Box(Vec3(10, 0, 20), Vec3(10 + width, 5, 20 + depth)); }
+
+    // A mask redrawn at its size shows exactly what a fresh mask shows, on every level, whether the
+    // lower levels are rebuilt (a hardware-class device: the redrawn mask keeps its texture) or not
+    // (the software device: a fresh texture, whose lower levels the device never has to hold).
+    void ExpectARedrawnMaskEqualsAFreshOne()
+    {
+        const Vec3List square{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}};
+        const Vec3List triangle{{2, 0, 2}, {18, 0, 4}, {6, 0, 17}};
+        const Box bounds(Vec3(0, 0, 0), Vec3(20, 0, 20));
+        CurrentDevice->LowMemory = false;
+        Texture* redrawn = nullptr;
+        Texture* fresh = nullptr;
+        CreateRegionMaskTexture(redrawn);
+        CreateRegionMaskTexture(fresh);
+        RenderRegionMask(redrawn, square, bounds, 4);
+        const GfxTexture* first = redrawn->D3DTexture;
+        RenderRegionMask(redrawn, triangle, bounds, 2);
+        if (!CurrentDevice->IsSoftware())
+            EXPECT_EQ(redrawn->D3DTexture, first) << "the redrawn mask keeps its texture";
+        RenderRegionMask(fresh, triangle, bounds, 2);
+        const uint32_t levels = fresh->GetLevelCount();
+        ASSERT_EQ(levels, 8u);
+        ASSERT_EQ(redrawn->GetLevelCount(), levels);
+        for (uint32_t level = 0; level < levels; ++level)
+            EXPECT_EQ(Texels(*redrawn, level), Texels(*fresh, level)) << "level " << level;
+        AssignResource(redrawn, static_cast<Texture*>(nullptr));
+        AssignResource(fresh, static_cast<Texture*>(nullptr));
+    }
 };
 
 TEST_F(RegionMaskTest, SizesFollowTheExtentAtFourTexelsAUnit)
@@ -143,29 +171,40 @@ TEST_F(RegionMaskTest, AnLShapesNotchStaysClearAndEveryLevelsFrameIsClear)
     AssignResource(mask, static_cast<Texture*>(nullptr));
 }
 
-// A mask redrawn at its size keeps its texture; what it shows must be exactly what a fresh mask
-// shows, on every level, whether the lower levels are rebuilt (a hardware-class device) or not.
 TEST_F(RegionMaskTest, ARedrawnMaskEqualsAFreshOneOnEveryLevel)
 {
-    const Vec3List square{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}};
-    const Vec3List triangle{{2, 0, 2}, {18, 0, 4}, {6, 0, 17}};
-    const Box bounds(Vec3(0, 0, 0), Vec3(20, 0, 20));
+    ExpectARedrawnMaskEqualsAFreshOne();
+}
+
+class SoftwareRegionMaskTest : public RegionMaskTest
+{
+protected:
+    SoftwareRegionMaskTest() { softwareDevice = true; }
+};
+
+TEST_F(SoftwareRegionMaskTest, ARedrawnMaskEqualsAFreshOneOnEveryLevel)
+{
+    ExpectARedrawnMaskEqualsAFreshOne();
+}
+
+// The software device draws from the top level alone: the lower levels stay clear, the top one is
+// filled inside a clear frame.
+TEST_F(SoftwareRegionMaskTest, TheLowerLevelsStayClear)
+{
     device->LowMemory = false;
-    Texture* redrawn = nullptr;
-    Texture* fresh = nullptr;
-    CreateRegionMaskTexture(redrawn);
-    CreateRegionMaskTexture(fresh);
-    RenderRegionMask(redrawn, square, bounds, 4);
-    const GfxTexture* first = redrawn->D3DTexture;
-    RenderRegionMask(redrawn, triangle, bounds, 2);
-    EXPECT_EQ(redrawn->D3DTexture, first) << "the redrawn mask keeps its texture";
-    RenderRegionMask(fresh, triangle, bounds, 2);
-    const uint32_t levels = fresh->GetLevelCount();
-    ASSERT_EQ(redrawn->GetLevelCount(), levels);
-    for (uint32_t level = 0; level < levels; ++level)
-        EXPECT_EQ(Texels(*redrawn, level), Texels(*fresh, level)) << "level " << level;
-    AssignResource(redrawn, static_cast<Texture*>(nullptr));
-    AssignResource(fresh, static_cast<Texture*>(nullptr));
+    Texture* mask = nullptr;
+    CreateRegionMaskTexture(mask);
+    RenderRegionMask(mask, {{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}}, Box(Vec3(0, 0, 0), Vec3(20, 0, 20)), 4);
+    ASSERT_EQ(mask->GetLevelCount(), 8u);
+    const auto top = Texels(*mask);
+    EXPECT_EQ(top[40][40], 0xFFFF);
+    EXPECT_EQ(top[0][40], 0);
+    EXPECT_EQ(top[40][127], 0);
+    for (uint32_t level = 1; level < 8; ++level)
+        for (const auto& row : Texels(*mask, level))
+            for (uint16_t texel : row)
+                ASSERT_EQ(texel, 0) << "level " << level;
+    AssignResource(mask, static_cast<Texture*>(nullptr));
 }
 
 TEST_F(RegionMaskTest, OutlinesOnALineOrWithBrokenPointsLeaveTheMaskClear)

@@ -275,6 +275,76 @@ TEST_F(MemoryDeviceTest, PowerOfTwoCaps)
               D3DERR_INVALIDCALL);
 }
 
+// A texture level's memory waits for its first use; whatever reaches the level first, it finds the
+// whole level there and zero, and what is written stays.
+TEST_F(MemoryDeviceTest, TextureLevelsReadAsZeroWhenFirstReachedAndKeepWhatIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t usage;
+        GfxPool pool;
+        // Reaches level 1 (16 x 8) first; answers the word it left at (3, 2) (0 for a read).
+        uint32_t (*reach)(GfxDevice& device, GfxSurface* level);
+    };
+    const Case cases[] = {
+        {"lock to read", 0, D3DPOOL_MANAGED,
+         [](GfxDevice&, GfxSurface* level) {
+             GfxLockedRect locked;
+             EXPECT_EQ(level->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+             EXPECT_EQ(locked.Pitch, 16 * 4);
+             EXPECT_EQ(level->UnlockRect(), D3D_OK);
+             return 0u;
+         }},
+        {"lock to write", 0, D3DPOOL_MANAGED,
+         [](GfxDevice&, GfxSurface* level) {
+             GfxLockedRect locked;
+             EXPECT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
+             const uint32_t word = 0xFF102030u;
+             std::memcpy(static_cast<uint8_t*>(locked.pBits) + 2 * locked.Pitch + 3 * 4, &word, 4);
+             EXPECT_EQ(level->UnlockRect(), D3D_OK);
+             return word;
+         }},
+        {"peek", 0, D3DPOOL_MANAGED, [](GfxDevice&, GfxSurface*) { return 0u; }},
+        {"fill", D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+         [](GfxDevice& device, GfxSurface* level) {
+             const GfxRect rect{3, 2, 4, 3};
+             EXPECT_EQ(device.ColorFill(level, &rect, 0xFF405060u), D3D_OK);
+             return 0xFF405060u;
+         }},
+        {"copy from", D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+         [](GfxDevice& device, GfxSurface* level) {
+             GfxRef<GfxSurface> target;
+             EXPECT_EQ(device.CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, true, target.Put()),
+                       D3D_OK);
+             EXPECT_EQ(device.ColorFill(target.Get(), nullptr, 0xFF778899u), D3D_OK);
+             EXPECT_EQ(device.StretchRect(level, nullptr, target.Get(), nullptr, D3DTEXF_NONE), D3D_OK);
+             EXPECT_EQ(Word(target.Get(), 3, 2), 0u) << "the copy reads the level as zero";
+             return 0u;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GfxRef<GfxTexture> texture;
+        ASSERT_EQ(device->CreateTexture(32, 16, 0, c.usage, D3DFMT_A8R8G8B8, c.pool, texture.Put()), D3D_OK);
+        ASSERT_EQ(texture->GetLevelCount(), 6u);
+        GfxRef<GfxSurface> level;
+        ASSERT_EQ(texture->GetSurfaceLevel(1, level.Put()), D3D_OK);
+        const uint32_t left = c.reach(*device, level.Get());
+        MemorySurfaceView view;
+        ASSERT_TRUE(MemoryDevice::PeekSurface(level.Get(), &view));
+        ASSERT_NE(view.bits, nullptr);
+        EXPECT_EQ(view.pitch, 16u * 4u);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                EXPECT_EQ(Word(level.Get(), x, y), x == 3 && y == 2 ? left : 0u) << x << ", " << y;
+        // The other levels are as made.
+        GfxRef<GfxSurface> top;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, top.Put()), D3D_OK);
+        EXPECT_EQ(Word(top.Get(), 31, 15), 0u);
+    }
+}
+
 TEST(GfxApi, FactoryAndVersion)
 {
     EXPECT_EQ(GfxCreateApi(GfxBackend::Memory, 31), nullptr);
