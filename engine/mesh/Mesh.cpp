@@ -53,7 +53,7 @@ Mesh::Mesh(const Mesh& other)
     : VertexBuffer(other.VertexBuffer), IndexBuffer(other.IndexBuffer), Parts(other.Parts),
       SkinWeights(other.SkinWeights), BindPose(other.BindPose), VertexCount(other.VertexCount),
       IndexCount(other.IndexCount), Material(other.Material), SortMode(other.SortMode), Bounds(other.Bounds),
-      sharesBuffers(true), rayGrid(other.rayGrid), downwardGrid(other.downwardGrid)
+      sharesBuffers(true), rayGrids(other.SharedRayGrids())
 {
 }
 
@@ -99,8 +99,7 @@ void Mesh::Create(int32_t vertexCount, int32_t triangleCount, const ::Material& 
     BindPose.reset();
     Colors.Reset();
     LightmapUVs.Reset();
-    rayGrid.reset();
-    downwardGrid.reset();
+    rayGrids.reset();
     sharesBuffers = false;
     VertexCount = std::max(vertexCount, 0);
     IndexCount = static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(triangleCount, 0)),
@@ -143,8 +142,7 @@ void Mesh::SetIndexBuffer(GfxRef<GfxIndexBuffer> buffer)
 {
     IndexBuffer = std::move(buffer);
     IndexCount = 0;
-    rayGrid.reset();
-    downwardGrid.reset();
+    rayGrids.reset();
     if (!IndexBuffer)
         return;
     GfxIndexBufferDesc desc;
@@ -183,8 +181,7 @@ void Mesh::TransformVertices(const Matrix& matrix)
 {
     if (VertexCount <= 0 || sharesBuffers)
         return;
-    rayGrid.reset();
-    downwardGrid.reset();
+    rayGrids.reset();
     // Normals turn with the matrix without its translation (not the inverse
     // transpose): the program only transforms by rotations and uniform scales.
     MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, 0);
@@ -229,19 +226,33 @@ void Mesh::ComputeNormals(bool normalise)
     }
 }
 
+const std::shared_ptr<Mesh::RayGrids>& Mesh::SharedRayGrids() const
+{
+    if (!rayGrids)
+        rayGrids = std::make_shared<RayGrids>();
+    return rayGrids;
+}
+
+bool Mesh::PassesOver(const RayQuery& query) const
+{
+    return VertexCount <= 0 || (query.HasHit() && (query.flags & RayQuery::kFirstHit)) ||
+           (Material.IsWater == 1 && !(query.flags & RayQuery::kWater));
+}
+
 void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
 {
-    if (VertexCount <= 0)
+    if (PassesOver(query))
         return;
-    if (query.HasHit() && (query.flags & RayQuery::kFirstHit))
-        return;
-    if (Material.IsWater == 1 && !(query.flags & RayQuery::kWater))
-        return;
-
     // A scale of 0 (a model placed at size 0) gives no hit rather than ending
     // the program.
     Matrix toMesh = world;
-    if (!toMesh.TryInvert())
+    if (toMesh.TryInvert())
+        RayTest(world, toMesh, query, node);
+}
+
+void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, ModelNode* node) const
+{
+    if (PassesOver(query))
         return;
     const Vec3 start = query.start.TransformCoord(toMesh);
     const Vec3 end = query.end.TransformCoord(toMesh);
@@ -298,12 +309,18 @@ void Mesh::RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const
     // A ray straight down (a ground probe) reads the one column of triangles under its start; other rays the cells
     // near their line. Each kind has its grid, made after a few tests of every triangle.
     const bool downward = dir.x == 0.0f && dir.z == 0.0f && dir.y < 0.0f;
-    std::shared_ptr<const MeshRayGrid>& grid = downward ? downwardGrid : rayGrid;
-    uint32_t& testsWithout = downward ? downwardTestsWithoutGrid : testsWithoutGrid;
-    if (grid && !grid->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount)) {
-        grid.reset();
-        testsWithout = 0;
+    RayGrids* grids = SharedRayGrids().get();
+    const std::shared_ptr<const MeshRayGrid>& shared = downward ? grids->downward : grids->any;
+    if (shared && !shared->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount)) {
+        // Grids of other buffers than this mesh's: its copies may still read those, this mesh goes on alone.
+        if (rayGrids.use_count() > 1)
+            rayGrids = std::make_shared<RayGrids>();
+        grids = rayGrids.get();
+        (downward ? grids->downward : grids->any).reset();
+        (downward ? grids->testsWithoutDownward : grids->testsWithoutAny) = 0;
     }
+    std::shared_ptr<const MeshRayGrid>& grid = downward ? grids->downward : grids->any;
+    uint32_t& testsWithout = downward ? grids->testsWithoutDownward : grids->testsWithoutAny;
     if (!grid && MeshRayGrid::Worth(indexCount / 3, ++testsWithout)) {
         grid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount,
                                   downward ? MeshRayGrid::Kind::kDownward : MeshRayGrid::Kind::kAnyRay);

@@ -101,8 +101,16 @@ public:
     // gives no hit. Once a few tests since the buffers were written have
     // tried every triangle, a grid of the triangles is built (one for rays straight
     // down, one for the others), so that a test then tries only those the ray
-    // can meet (in triangle order: the same hits as trying them all).
+    // can meet (in triangle order: the same hits as trying them all). The grids
+    // are shared with the mesh's copies, which read the same buffers.
     void RayTest(const Matrix& world, RayQuery& query, ModelNode* node) const;
+    // The same with the world matrix's inverse (TryInvert's) already at hand: a
+    // node asked by many rays keeps it instead of inverting for every mesh.
+    void RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, ModelNode* node) const;
+    // Whether a ray test of the query cannot record a hit on this mesh whatever
+    // the matrix (no vertices, a first-hit query already hit, water it does not
+    // ask for).
+    bool PassesOver(const RayQuery& query) const;
     // Grows rect (when given) by the screen rectangle of the vertices under
     // the world matrix, projected through the context (null: the current
     // view). False when nothing was projected.
@@ -193,11 +201,20 @@ private:
     // Set on copies: the buffers are the source's as well.
     bool sharesBuffers = false;
     // The ray tests' grids of the triangles: one for rays of any direction, one for rays straight down, each built
-    // once a few tests of its rays since the buffers changed have tried every triangle one by one.
-    mutable std::shared_ptr<const MeshRayGrid> rayGrid;
-    mutable std::shared_ptr<const MeshRayGrid> downwardGrid;
-    mutable uint32_t testsWithoutGrid = 0;
-    mutable uint32_t downwardTestsWithoutGrid = 0;
+    // once a few tests of its rays since the buffers changed have tried every triangle one by one. A mesh and its
+    // copies share them (the placed copies of one model by the thousand build one grid, not one each); a mesh whose
+    // buffers change lets go of its share, and one that finds the shared grid made of other buffers than its own
+    // goes on with grids of its own.
+    struct RayGrids
+    {
+        std::shared_ptr<const MeshRayGrid> any;
+        std::shared_ptr<const MeshRayGrid> downward;
+        uint32_t testsWithoutAny = 0;
+        uint32_t testsWithoutDownward = 0;
+    };
+    // The grids this mesh shares (made when there are none yet).
+    const std::shared_ptr<RayGrids>& SharedRayGrids() const;
+    mutable std::shared_ptr<RayGrids> rayGrids;
 };
 
 // The plane through a, b and c: normal (c - a) x (a - b), unit length when it

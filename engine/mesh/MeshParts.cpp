@@ -95,8 +95,7 @@ void Mesh::SortByParts()
     auto parts = std::make_shared<std::vector<MeshPart>>();
     Parts = parts;
     // The triangles and vertices move.
-    rayGrid.reset();
-    downwardGrid.reset();
+    rayGrids.reset();
 
     MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, 0);
     MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, 0);

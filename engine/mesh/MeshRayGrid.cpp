@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/geometry/DownwardRayReach.h"
 #include "core/math/MathUtil.h"
 
 namespace {
@@ -28,63 +29,6 @@ double Axis(const Vec3& p, int axis)
 // Columns kept by a thread for the next build of a grid of rays straight down: enough for the meshes of generated
 // objects (a few thousand triangles), far less than a large model's.
 constexpr size_t kKeptFiledTriangles = 16384;
-
-// The relative rounding of one float operation.
-constexpr double kFloatUnit = 1.0 / 16777216.0;
-// Corners farther out than this could overflow the products of the float test: such a triangle is asked always.
-constexpr double kLargestCorner = 1e15;
-
-// What a ray straight down can meet of a triangle a, b, c in the float ray-triangle test.
-struct DownwardReach
-{
-    // False: the test can accept no ray straight down (it faces up from below, or stands on edge).
-    bool reachable = true;
-    // True: where it may be met cannot be bounded closely (corners not finite or huge, a sliver): every ray asks it.
-    bool always = true;
-    // Otherwise the box in x (0) and z (1) outside which the test accepts no ray.
-    double lo[2] = {0, 0};
-    double hi[2] = {0, 0};
-};
-
-// For a direction (0, dy, 0) with dy below 0 (down to -1 and a few roundings), the test's determinant is
-// dy (x1 z2 - z1 x2) of its float edges e1 = b - a and e2 = c - a to within a few roundings of the two products; it
-// accepts only a determinant of at least kEpsilon. Its two barycentric numerators and their sum read x and z alone
-// (the direction's zeros wipe out y), each within a few roundings of |a - start| |e|: relative to the determinant,
-// a slack of those roundings over the area, which grows the triangle by that share of its edges. A slack beyond a
-// quarter (a sliver, or a triangle seen almost edge-on) is not bounded here.
-DownwardReach ReachOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c)
-{
-    DownwardReach out;
-    for (const Vec3* p : {&a, &b, &c})
-        if (!Finite(*p) || std::fabs(p->x) > kLargestCorner || std::fabs(p->y) > kLargestCorner ||
-            std::fabs(p->z) > kLargestCorner)
-            return out;
-    const Vec3 e1 = b - a;
-    const Vec3 e2 = c - a;
-    const double x1 = e1.x, z1 = e1.z, x2 = e2.x, z2 = e2.z;
-    const double area = x1 * z2 - z1 * x2;
-    const double products = std::fabs(x1 * z2) + std::fabs(z1 * x2);
-    const double largestDeterminant = (1.0 + 4.0 * kFloatUnit) * (-area + 8.0 * kFloatUnit * products);
-    if (!(largestDeterminant >= static_cast<double>(kEpsilon))) {
-        out.reachable = false;
-        return out;
-    }
-    const double sides = std::fabs(x1) + std::fabs(z1) + std::fabs(x2) + std::fabs(z2);
-    const double slack = 256.0 * kFloatUnit * sides * sides / std::fabs(area);
-    if (!(slack <= 0.25))
-        return out;
-    out.always = false;
-    const double corner[2] = {a.x, a.z};
-    const double edges[2][2] = {{x1, x2}, {z1, z2}};
-    for (int k = 0; k < 2; ++k) {
-        const double p0 = corner[k], p1 = corner[k] + edges[k][0], p2 = corner[k] + edges[k][1];
-        const double grow = slack * (std::fabs(edges[k][0]) + std::fabs(edges[k][1])) +
-                            4.0 * kFloatUnit * (std::fabs(corner[k]) + sides);
-        out.lo[k] = std::min({p0, p1, p2}) - grow;
-        out.hi[k] = std::max({p0, p1, p2}) + grow;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -213,7 +157,7 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
 {
     // What a downward ray can meet of each triangle, and the box of the triangles filed in columns. The list is the
     // thread's from one build to the next (the probes of an open build thousands), unless it grew large.
-    thread_local std::vector<std::pair<uint32_t, DownwardReach>> filed;
+    thread_local std::vector<std::pair<uint32_t, DownwardRayReach>> filed;
     filed.clear();
     if (filed.capacity() > kKeptFiledTriangles)
         filed.shrink_to_fit();
@@ -223,7 +167,7 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
         const uint16_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (i0 >= vertexTotal || i1 >= vertexTotal || i2 >= vertexTotal)
             continue;
-        const DownwardReach reach =
+        const DownwardRayReach reach =
             ReachOfDownwardRay(vertices[i0].position, vertices[i1].position, vertices[i2].position);
         if (!reach.reachable)
             continue;
@@ -261,7 +205,7 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
     const size_t columns = size_t(columnDims[0]) * size_t(columnDims[1]);
 
     // Each triangle goes into every column its box meets, in triangle order; one over very many is asked always.
-    const auto range = [&](const DownwardReach& reach, int32_t from[2], int32_t to[2]) {
+    const auto range = [&](const DownwardRayReach& reach, int32_t from[2], int32_t to[2]) {
         uint64_t count = 1;
         for (int k = 0; k < 2; ++k) {
             from[k] = ColumnOf(k, reach.lo[k]);

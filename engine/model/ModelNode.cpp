@@ -545,11 +545,30 @@ void ModelNode::HitTest(RayQuery& query, const Matrix& parent)
         if (done())
             return;
     }
+    if (meshes.GetCount() == 0)
+        return;
+    // A singular matrix (a model placed at size 0) gives no hit.
+    const Matrix* toMesh = InverseForHitTest(accumulated);
+    if (!toMesh)
+        return;
     for (int i = 0; i < meshes.GetCount(); ++i) {
-        meshes[i]->RayTest(accumulated, query, this);
+        meshes[i]->RayTest(accumulated, *toMesh, query, this);
         if (done())
             return;
     }
+}
+
+const Matrix* ModelNode::InverseForHitTest(const Matrix& world)
+{
+    // The same bits give the same inverse: any change of the matrix, however it was made, inverts again.
+    if (!hitInverse || std::memcmp(&hitInverse->world, &world, sizeof(Matrix)) != 0) {
+        if (!hitInverse)
+            hitInverse = std::make_unique<HitInverse>();
+        hitInverse->world = world;
+        hitInverse->inverse = world;
+        hitInverse->invertible = hitInverse->inverse.TryInvert();
+    }
+    return hitInverse->invertible ? &hitInverse->inverse : nullptr;
 }
 
 void ModelNode::ExtendBounds(const Matrix& parent, Box& box) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,9 +179,22 @@ public:
     uint32_t wind = 0;
 
 private:
+    // The inverse of the last matrix the node's meshes were hit-tested under: ground probes by the thousand ask a
+    // placed model under one matrix, and each inversion costs more than the box test that often ends the mesh's test.
+    struct HitInverse
+    {
+        Matrix world;
+        Matrix inverse;
+        bool invertible = false;
+    };
+    // The inverse of world (TryInvert's), kept for the next test under the same matrix; null when it is singular.
+    const Matrix* InverseForHitTest(const Matrix& world);
+
     void MarkBoundsDirty() const;
     // The flag rule of the "fx_" and bone nodes: drawn and not a bone.
     bool IsDrawnNode() const { return (flags & Drawn) != 0; }
     void DrawChildrenAndMeshes(DrawContext& context, bool drawMeshes);
     void DrawSkinned(DrawContext& context);
+
+    std::unique_ptr<HitInverse> hitInverse;
 };

@@ -285,9 +285,11 @@ void Pond::BuildWater()
     std::vector<Object*> objects;
     SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, objects);
     std::vector<Stream*> streams;
+    // The box first: of thousands of streams, a pond's own few are cast.
     for (Object* object : objects)
-        if (auto* stream = dynamic_cast<Stream*>(object); stream && Overlaps(stream->GetBounds(), bounds))
-            streams.push_back(stream);
+        if (object && Overlaps(object->GetBounds(), bounds))
+            if (auto* stream = dynamic_cast<Stream*>(object))
+                streams.push_back(stream);
     rimLow = kNoRim;
     float lowest = kNoRim;
     for (const Vec3& p : outline) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/objects/ObjectStringIds.h"
@@ -9,6 +10,7 @@
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
+#include "core/geometry/DownwardRayReach.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
@@ -69,6 +71,19 @@ Vec3 Along(const Vec3List& line, float distance, int& segment, float& start)
     return out;
 }
 
+// A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
+float LowAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float HighAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 } // namespace
 
 Stream::Stream(const ObjectHandle& ownHandle) : Path(ownHandle)
@@ -116,6 +131,7 @@ void Stream::Rebuild(int mode)
     water.reset();
     pickPoints.Clear();
     pickIndices.clear();
+    pickReach.clear();
     const int n = shape.GetNumPoints();
     if (n > 0) {
         shape.SetPointSharpness(0, 1.0f);
@@ -229,6 +245,23 @@ void Stream::BuildWater()
         for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
             pickIndices.push_back(index);
     }
+    constexpr float kEverywhere = std::numeric_limits<float>::infinity();
+    for (size_t first = 0; first < pickIndices.size(); first += 12) {
+        PickQuadReach quad{{kEverywhere, kEverywhere}, {-kEverywhere, -kEverywhere}};
+        for (size_t i = first; i + 2 < std::min(first + 12, pickIndices.size()); i += 3) {
+            const DownwardRayReach reach = ReachOfDownwardRay(
+                pickPoints[pickIndices[i]], pickPoints[pickIndices[i + 1]], pickPoints[pickIndices[i + 2]]);
+            if (!reach.reachable)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                quad.lo[k] = reach.always ? -kEverywhere : std::min(quad.lo[k], LowAsFloat(reach.lo[k]));
+                quad.hi[k] = reach.always ? kEverywhere : std::max(quad.hi[k], HighAsFloat(reach.hi[k]));
+            }
+            if (reach.always)
+                break;
+        }
+        pickReach.push_back(quad);
+    }
 }
 
 // ---- Drawing and picking
@@ -256,7 +289,10 @@ void Stream::HitTest(RayQuery& query)
         return;
     const float reach = (query.HasHit() ? query.hitDistance : length) + 2.0f;
     Vec3 point;
-    if (IntersectRayMesh(query.start, dir, reach, pickPoints, pickIndices, &point)) {
+    const bool downward =
+        dir.x == 0.0f && dir.z == 0.0f && dir.y < 0.0f && std::isfinite(query.start.x) && std::isfinite(query.start.z);
+    if (downward ? DownwardRibbonHit(query.start, dir, reach, point)
+                 : IntersectRayMesh(query.start, dir, reach, pickPoints, pickIndices, &point)) {
         // The ribbon lies on its banks, level with the ground around it or just under it: water met within the
         // reach wins over the ground met first, which would otherwise keep every tie.
         const float distance = (point - query.start).Length();
@@ -265,6 +301,25 @@ void Stream::HitTest(RayQuery& query)
         query.hitDistance = RayQuery::kNoHit;
         query.RecordHit(this, point, Vec3(0.0f, 1.0f, 0.0f), distance, -1, 1);
     }
+}
+
+bool Stream::DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, Vec3& point) const
+{
+    const size_t count = pickIndices.size();
+    const int points = pickPoints.Size();
+    for (size_t quad = 0; quad < pickReach.size(); ++quad) {
+        const PickQuadReach& r = pickReach[quad];
+        if (!(start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1]))
+            continue;
+        for (size_t i = 12 * quad; i + 2 < std::min(12 * quad + 12, count); i += 3) {
+            const int a = pickIndices[i], b = pickIndices[i + 1], c = pickIndices[i + 2];
+            if (a >= points || b >= points || c >= points)
+                continue;
+            if (IntersectRayTriangle(start, dir, reach, pickPoints[a], pickPoints[b], pickPoints[c], &point, nullptr))
+                return true;
+        }
+    }
+    return false;
 }
 
 // ---- Walkthrough

@@ -77,14 +77,28 @@ public:
     int64_t GetWaterBuilds() const { return waterBuilds; }
 
 private:
+    // The box in x and z outside which none of four triangles of the pick ribbon (a quad both ways round) accepts a
+    // ray straight down: empty when none can, everywhere when it cannot be bounded.
+    struct PickQuadReach
+    {
+        float lo[2];
+        float hi[2];
+    };
+
     void BuildWater();
     void SetWidthRange();
+    // The first triangle of the pick ribbon, in index order, that the ray from start straight down (its direction's
+    // x and z exactly 0) meets within reach: IntersectRayMesh's answer, testing only the quads the ray may meet.
+    bool DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, Vec3& point) const;
 
     std::unique_ptr<WaterSurface> water;
     float wave = kDefaultWave;
     float transparency = kDefaultTransparency;
     Vec3List pickPoints;
     std::vector<uint16_t> pickIndices;
+    // One for each twelve indices of the ribbon: the ground probes of other water, by the thousand, pass over the
+    // quads that lie elsewhere.
+    std::vector<PickQuadReach> pickReach;
     bool dry = false;
     Vec3List bankA;
     Vec3List bankB;

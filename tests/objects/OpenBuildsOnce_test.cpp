@@ -1,6 +1,7 @@
 // Opening a landscape builds each edging, rock border, hedge and fence, and each stream's water, once: not from its
 // record on a ground that is not made yet and again when the first update makes it. The one build of an outline object
-// stands on the finished ground: building it again there gives what the open gave.
+// stands on the finished ground: building it again there gives what the open gave. Each path and stream draws its
+// mask once, from its open outline.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/model/Model.h"
 #include "objects/plants/hedges/Hedge.h"
 #include "objects/structures/fences/Fence.h"
+#include "objects/terrain/ground/Path.h"
 #include "objects/terrain/walls/Edging.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
@@ -73,8 +75,13 @@ TEST_P(OpenBuildsOnceTest, EachObjectFollowingTheGroundIsBuiltOnceOnTheFinishedG
     Settle();
     std::vector<Object*> followers;
     const SceneObjectList& list = scene->GetObjects();
+    int paths = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
         Object* object = list.GetUpdateObject(i);
+        if (auto* path = dynamic_cast<Path*>(object)) {
+            ++paths;
+            EXPECT_EQ(path->GetMaskDraws(), 1) << object->GetClassName() << " " << i;
+        }
         const Built built = BuiltOf(*object);
         if (built.builds < 0)
             continue;
@@ -86,6 +93,8 @@ TEST_P(OpenBuildsOnceTest, EachObjectFollowingTheGroundIsBuiltOnceOnTheFinishedG
             EXPECT_EQ(built.builds, 1) << object->GetClassName() << " " << i;
     }
     EXPECT_FALSE(followers.empty());
+    if (std::string(GetParam()).starts_with("water_features"))
+        EXPECT_GT(paths, 0);
     for (Object* object : followers) {
         // A stream's water reads the ponds after it in the update order, which a change of the ground, the open's
         // among them, builds after it: a stream is not compared with a build on the settled landscape.

@@ -52,7 +52,8 @@ void Path::InitClass()
 
 void Path::Load(PropertyStream& stream)
 {
-    Region::Load(stream);
+    // Built once, open: a build of the closed outline first would draw a mask of another shape for nothing.
+    LoadRecord(stream);
     shape.SetClosed(false);
     EnsureWidthChannel();
     Rebuild(kRebuildChange);

@@ -204,6 +204,12 @@ void Region::InitClass()
 
 void Region::Load(PropertyStream& stream)
 {
+    LoadRecord(stream);
+    Rebuild(kRebuildChange);
+}
+
+void Region::LoadRecord(PropertyStream& stream)
+{
     Object::Load(stream);
     std::string texture;
     std::string ignored;
@@ -228,7 +234,6 @@ void Region::Load(PropertyStream& stream)
     shape.Load(stream, false);
     shape.SetClosed(true);
     SetGroundTexture(texture);
-    Rebuild(kRebuildChange);
 }
 
 void Region::Save(PropertyStream& stream)

@@ -153,6 +153,9 @@ protected:
 
     // The region has no group or other container.
     bool HasNoParent() const { return GetParent().Index < 0; }
+    // Reads the record's fields and outline (closed) without building anything: a class that changes the outline
+    // after reading builds once, from what it made of it.
+    void LoadRecord(PropertyStream& stream);
     // Redraws the mask from the outline over the bounds.
     void DrawMask();
     // Invalidates the terrain under the box.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -301,6 +302,63 @@ TEST_F(MeshRayGridTest, TheGridIsBuiltAgainWhenTheMeshChanges)
 
 // A grid answers every triangle that the ray's line comes near, in order, each once; a line that is not a number
 // asks for every triangle instead; a ray far off asks only those filed for every ray.
+// The copies of a mesh (a model placed many times) share its grids: each copy asked fewer times than a grid waits for,
+// the copies together still build one, and from then on each copy tries only the triangles under its probes, with
+// the hits of every triangle. A copy left with other buffers goes on with grids of its own.
+TEST_F(MeshRayGridTest, CopiesShareTheGridsTheirTestsTogetherBuild)
+{
+    const Shape shape = Terrain();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    std::vector<std::unique_ptr<Mesh>> copies;
+    for (uint32_t i = 0; i < 2 * MeshRayGrid::kTestsBeforeGrid; ++i)
+        copies.push_back(std::make_unique<Mesh>(*mesh));
+    const uint32_t triangles = static_cast<uint32_t>(shape.indices.size() / 3);
+    uint32_t lastTested = 0;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float x = 1.3f + 1.1f * float(i), z = 20.7f - 1.2f * float(i);
+        const Vec3 from(x, 30, z), to(x, -30, z);
+        const Expected expected = EveryTriangle(shape.vertices, shape.indices, Matrix(), from, to, 0);
+        RayQuery query(from, to, 0);
+        const uint32_t before = Mesh::TrianglesTested;
+        copies[i]->RayTest(Matrix(), query, nullptr);
+        lastTested = Mesh::TrianglesTested - before;
+        ASSERT_EQ(query.HasHit(), expected.hit);
+        EXPECT_EQ(query.hitDistance, expected.distance);
+        EXPECT_TRUE(Same(query.hitNormal, expected.normal));
+    }
+    EXPECT_LT(lastTested, triangles / 16) << "the last copy's probe read a column of the shared grid";
+
+    // One copy gets buffers of its own (the ground alone, lifted): its hits follow them, the others' stay.
+    Shape roof{"lifted ground", {}, {}};
+    for (size_t t = 0; t + 2 < shape.indices.size(); t += 3)
+        if (t / 3 % 4 < 2)
+            for (size_t k = 0; k < 3; ++k) {
+                roof.indices.push_back(static_cast<uint16_t>(roof.vertices.size()));
+                MeshVertex v = shape.vertices[shape.indices[t + k]];
+                v.position.y += 10.0f;
+                roof.vertices.push_back(v);
+            }
+    auto lifted = RawMesh(roof.vertices, roof.indices);
+    copies[0]->VertexBuffer = lifted->VertexBuffer;
+    copies[0]->IndexBuffer = lifted->IndexBuffer;
+    copies[0]->VertexCount = lifted->VertexCount;
+    copies[0]->IndexCount = lifted->IndexCount;
+    copies[0]->Bounds = lifted->Bounds;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < 2; ++i) {
+            const Shape& asked = i == 0 ? roof : shape;
+            const Vec3 from(5.5f, 30, 6.5f), to(5.5f, -30, 6.5f);
+            const Expected expected = EveryTriangle(asked.vertices, asked.indices, Matrix(), from, to, 0);
+            RayQuery query(from, to, 0);
+            copies[i]->RayTest(Matrix(), query, nullptr);
+            ASSERT_TRUE(expected.hit) << asked.name;
+            ASSERT_EQ(query.HasHit(), expected.hit) << asked.name;
+            EXPECT_EQ(query.hitDistance, expected.distance) << asked.name;
+            EXPECT_TRUE(Same(query.hitNormal, expected.normal)) << asked.name;
+        }
+}
+
 TEST_F(MeshRayGridTest, CandidatesAreOrderedOnceEachAndALineThatIsNotANumberAsksForAll)
 {
     const Shape shape = Strewn();

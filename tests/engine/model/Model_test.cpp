@@ -512,6 +512,33 @@ TEST_F(ModelTest, RaysHitTheNearestTriangleOfTheDrawnNodes)
     EXPECT_EQ(first.hitDistance, 70.0f) << "a first-hit query that holds a hit is done";
 }
 
+// A node keeps the inverse of the matrix it was last tested under: under every change of that matrix, to a singular
+// one and back among them, its hits are those of its mesh tested under the matrix anew, to the bit.
+TEST_F(ModelTest, ANodeTestedUnderAChangedMatrixHitsAsItsMeshDoesUnderThatMatrix)
+{
+    Model& model = Make(Vec3());
+    ModelNode* part = model.FindNode("part");
+    Matrix turned;
+    turned.RotateY(0.3f);
+    Matrix flat;
+    flat.ScaleXYZ(1.0f, 0.0f, 1.0f);
+    const Matrix parents[] = {
+        Matrix(), Translation(1, 1, 0),    Translation(1, 1, 0), Translation(-1, 0.5f, 2), flat, turned,
+        Matrix(), Translation(-1, 0.5f, 2)};
+    for (size_t i = 0; i < std::size(parents); ++i) {
+        SCOPED_TRACE(i);
+        RayQuery query(Vec3(2, 2, -50), Vec3(2, 2, 50), RayQuery::kObjects);
+        part->HitTest(query, parents[i]);
+        RayQuery expected(Vec3(2, 2, -50), Vec3(2, 2, 50), RayQuery::kObjects);
+        part->meshes[0]->RayTest(part->matrix * parents[i], expected, part);
+        ASSERT_EQ(query.HasHit(), expected.HasHit());
+        EXPECT_EQ(query.HasHit(), i != 4) << "a flattened node has no inverse and no hit";
+        EXPECT_EQ(query.hitDistance, expected.hitDistance);
+        EXPECT_EQ(query.hitPoint, expected.hitPoint);
+        EXPECT_EQ(query.hitNormal, expected.hitNormal);
+    }
+}
+
 TEST_F(ModelTest, SelectionsCanPickByTheScreenRectangle)
 {
     Model& model = Make(Vec3());

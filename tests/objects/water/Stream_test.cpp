@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/FrameClock.h"
+#include "core/geometry/GeometricQueries.h"
 #include "engine/device/RenderHost.h"
 #include "engine/water/WaterRippleEmitter.h"
 #include "engine/water/WaterRippleTarget.h"
@@ -192,6 +193,51 @@ TEST_F(StreamTest, RaysWithTheWaterFlagHitTheWaterRibbon)
     stream->HitTest(pick);
     ASSERT_TRUE(pick.HasHit());
     EXPECT_EQ(pick.hitData, 0) << "ordinary picking hits the bed";
+}
+
+// Probes straight down meet the water ribbon as a test of every triangle in index order does: the same first
+// triangle, the same point to the bit, on a fine grid over a winding stream on falling ground and through every
+// corner of the ribbon and a hair beside it.
+TEST_F(StreamTest, ProbesStraightDownMeetTheRibbonAsATestOfEveryTriangleDoes)
+{
+    AddSlope();
+    Stream* stream =
+        AddStream(Vec3List{Vec3(300, 0, 400), Vec3(420, 0, 470), Vec3(560, 0, 380), Vec3(700, 0, 430)}, 48.0f);
+    Settle();
+    const Vec3List& points = stream->GetPickPoints();
+    ASSERT_GE(points.Size(), 8);
+    // The ribbon: each two stations a quad, both ways round.
+    std::vector<uint16_t> indices;
+    for (int i = 0; i + 1 < points.Size() / 2; ++i) {
+        const auto a0 = static_cast<uint16_t>(2 * i), b0 = static_cast<uint16_t>(2 * i + 1);
+        const auto a1 = static_cast<uint16_t>(2 * i + 2), b1 = static_cast<uint16_t>(2 * i + 3);
+        for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
+            indices.push_back(index);
+    }
+    std::vector<Vec2> probes;
+    const Box& box = stream->GetBounds();
+    for (float x = box.min.x - 3.0f; x <= box.max.x + 3.0f; x += 2.7f)
+        for (float z = box.min.z - 3.0f; z <= box.max.z + 3.0f; z += 1.9f)
+            probes.emplace_back(x, z);
+    for (const Vec3& p : points)
+        for (const float nudge : {0.0f, 1e-4f, -1e-4f})
+            probes.emplace_back(p.x + nudge, p.z - nudge);
+    int hits = 0;
+    for (const Vec2& probe : probes) {
+        RayQuery query = Down(probe.x, probe.y, RayQuery::kObjects | RayQuery::kWater);
+        stream->HitTest(query);
+        const Vec3 along = query.end - query.start;
+        const float length = along.Length();
+        Vec3 expected;
+        const bool hit =
+            IntersectRayMesh(query.start, along * (1.0f / length), length + 2.0f, points, indices, &expected);
+        ASSERT_EQ(query.HasHit(), hit) << probe.x << ", " << probe.y;
+        if (!hit)
+            continue;
+        ++hits;
+        EXPECT_EQ(query.hitPoint, expected) << probe.x << ", " << probe.y;
+    }
+    EXPECT_GT(hits, 100);
 }
 
 TEST_F(StreamTest, RipplesStartOnTheWaterAndEndWithIt)
