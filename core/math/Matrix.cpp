@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/base/Program.h"
 #include "core/math/MathUtil.h"
 
@@ -114,6 +118,27 @@ bool Matrix::operator==(const Matrix& o) const
 
 Matrix Matrix::operator*(const Matrix& o) const
 {
+    // Entry (i, j) is ((a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j) + a_i3 b_3j in single precision either way: a row at a
+    // time, the four sums side by side, gives the same bits as one entry at a time.
+#if defined(__SSE2__)
+    const float* a = &_11;
+    const float* b = &o._11;
+    const __m128 b0 = _mm_loadu_ps(b);
+    const __m128 b1 = _mm_loadu_ps(b + 4);
+    const __m128 b2 = _mm_loadu_ps(b + 8);
+    const __m128 b3 = _mm_loadu_ps(b + 12);
+    Matrix r;
+    float* out = &r._11;
+    for (int i = 0; i < 4; ++i) {
+        const float* row = a + 4 * i;
+        __m128 sum = _mm_mul_ps(_mm_set1_ps(row[0]), b0);
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[1]), b1));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[2]), b2));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(row[3]), b3));
+        _mm_storeu_ps(out + 4 * i, sum);
+    }
+    return r;
+#else
     Matrix r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -121,6 +146,7 @@ Matrix Matrix::operator*(const Matrix& o) const
         }
     }
     return r;
+#endif
 }
 
 Matrix& Matrix::operator*=(const Matrix& o)

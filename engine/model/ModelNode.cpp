@@ -492,8 +492,10 @@ void ModelNode::Draw(DrawContext& context)
         sway.RotateX(std::sin(t) * a * strength);
         sway.RotateZ(std::cos(1.2f * t) * a * strength);
         context.PushTransform(sway * matrix, false);
-        for (int i = 0; i < children.GetCount(); ++i)
-            children[i]->Draw(context);
+        for (int i = 0; i < children.GetCount(); ++i) {
+            if (!children[i]->DrawsNothing())
+                children[i]->Draw(context);
+        }
         for (int i = 0; i < meshes.GetCount(); ++i)
             meshes[i]->Draw(context);
         context.PopTransform();
@@ -501,8 +503,10 @@ void ModelNode::Draw(DrawContext& context)
     }
 
     context.PushTransform(matrix, false);
-    for (int i = 0; i < children.GetCount(); ++i)
-        children[i]->Draw(context);
+    for (int i = 0; i < children.GetCount(); ++i) {
+        if (!children[i]->DrawsNothing())
+            children[i]->Draw(context);
+    }
     if (drawMeshes) {
         for (int i = 0; i < meshes.GetCount(); ++i)
             meshes[i]->Draw(context);

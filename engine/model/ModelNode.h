@@ -193,6 +193,9 @@ private:
     void MarkBoundsDirty() const;
     // The flag rule of the "fx_" and bone nodes: drawn and not a bone.
     bool IsDrawnNode() const { return (flags & Drawn) != 0; }
+    // Neither children nor meshes: drawn as a child, it would only push its
+    // matrix and pop it again, back to the parent's world matrix.
+    bool DrawsNothing() const { return children.GetCount() == 0 && meshes.GetCount() == 0; }
     void DrawChildrenAndMeshes(DrawContext& context, bool drawMeshes);
     void DrawSkinned(DrawContext& context);
 

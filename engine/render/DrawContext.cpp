@@ -1,6 +1,7 @@
 #include "engine/render/DrawContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/base/Control.h"
@@ -35,7 +36,7 @@ uint32_t ClipOutcode(const ClipPoint& p, uint32_t& orCodes, uint32_t& andCodes)
 DrawContext::DrawContext(const ViewMatrix& cameraMatrix, const Matrix& projectionMatrix, const ScreenRect& rect)
     : camera(cameraMatrix), view(cameraMatrix.matrix), projection(projectionMatrix), viewport(rect)
 {
-    inlineStack[0] = Matrix::Identity();
+    inlineStack[0].world = Matrix::Identity();
     Apply();
 }
 
@@ -93,15 +94,27 @@ void DrawContext::ApplyWorld(const Matrix& m)
         CurrentDevice->SetTransforms(&world, &view, &projection, &worldView, &worldViewProj);
 }
 
+uint32_t DrawContext::DerivedNumber()
+{
+    if (std::memcmp(&view, &derivedView, sizeof(Matrix)) != 0 ||
+        std::memcmp(&projection, &derivedProjection, sizeof(Matrix)) != 0) {
+        derivedView = view;
+        derivedProjection = projection;
+        ++derivedNumber;
+    }
+    return derivedNumber;
+}
+
 void DrawContext::PushTransform(const Matrix& m, bool replace)
 {
     const Matrix top = replace ? m : m * TopTransform();
-    if (depth < kInlineDepth)
-        inlineStack[static_cast<size_t>(depth)] = top;
-    else
-        overflowStack.push_back(top);
+    Level& level = depth < kInlineDepth ? inlineStack[static_cast<size_t>(depth)] : overflowStack.emplace_back();
     ++depth;
+    level.world = top;
     ApplyWorld(top);
+    level.worldView = worldView;
+    level.worldViewProj = worldViewProj;
+    level.derived = DerivedNumber();
 }
 
 void DrawContext::PopTransform()
@@ -111,7 +124,17 @@ void DrawContext::PopTransform()
             overflowStack.pop_back();
         --depth;
     }
-    ApplyWorld(TopTransform());
+    const Level& level = TopLevel();
+    // The products its push made are the ones ApplyWorld would make again.
+    if (level.derived != derivedNumber || DerivedNumber() != level.derived) {
+        ApplyWorld(level.world);
+        return;
+    }
+    world = level.world;
+    worldView = level.worldView;
+    worldViewProj = level.worldViewProj;
+    if (CurrentDevice)
+        CurrentDevice->SetTransforms(&world, &view, &projection, &worldView, &worldViewProj);
 }
 
 bool DrawContext::IsBoxVisible(const Box& box) const

@@ -94,10 +94,7 @@ public:
     void FlushRenderItems();
 
     // The world matrix on top of the stack (the current world matrix).
-    const Matrix& TopTransform() const
-    {
-        return depth <= kInlineDepth ? inlineStack[static_cast<size_t>(depth - 1)] : overflowStack.back();
-    }
+    const Matrix& TopTransform() const { return TopLevel().world; }
     // Pushed world matrices, the identity of construction included.
     int GetTransformDepth() const { return depth; }
 
@@ -122,11 +119,34 @@ private:
     // (after loading and stamping it); false when it does not.
     static bool ApplyCubeEnvironment(Device& device, CubeTexture* cube);
 
+    // A pushed world matrix with the derived matrices its push made, which
+    // its level takes back when the pushes above it are popped (while the
+    // view and projection are still the ones they were made with).
+    struct Level
+    {
+        Matrix world;
+        Matrix worldView;
+        Matrix worldViewProj;
+        // derivedNumber when they were made; 0: none.
+        uint32_t derived = 0;
+    };
+    const Level& TopLevel() const
+    {
+        return depth <= kInlineDepth ? inlineStack[static_cast<size_t>(depth - 1)] : overflowStack.back();
+    }
+    // The number of the view and projection as they are now: a new one
+    // whenever either has changed since the last derived matrices were made.
+    uint32_t DerivedNumber();
+
     // The stack of world matrices: the first entries in the context itself, so
     // that a frame's context allocates nothing; deeper nesting goes on in
     // overflowStack.
     static constexpr int kInlineDepth = 16;
-    std::array<Matrix, kInlineDepth> inlineStack{};
-    std::vector<Matrix> overflowStack;
+    std::array<Level, kInlineDepth> inlineStack{};
+    std::vector<Level> overflowStack;
     int depth = 1;
+    // The view and projection the levels' derived matrices were made with.
+    Matrix derivedView;
+    Matrix derivedProjection;
+    uint32_t derivedNumber = 1;
 };

@@ -413,6 +413,16 @@ void PrepareTexture2(Texture* texture);
 void ReleaseTexture0();
 void ReleaseTexture1();
 void ReleaseTexture2();
+// The same for unit 0, 1 or 2, keeping what it locks: a texture whose levels
+// are read in place stays locked, its levels described, until
+// ReleaseKeptTextures, and the next preparation of it for that unit takes
+// them from there (a texture given new storage meanwhile is locked again).
+// Levels resampled to powers of two are the unit's own, as above.
+void PrepareKeptTexture(int unit, Texture* texture);
+// The unit holds no locks of its own: it is empty or reads a kept texture.
+bool TextureUnitIsKept(int unit);
+// Empties the units that read kept textures and unlocks and forgets those.
+void ReleaseKeptTextures();
 
 // Locks the five buffers read-only for the whole buffer and stores their data
 // pointers and element counts (a buffer that is not set gives none). A lock

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/base/DirectXErrorLog.h"
@@ -20,15 +21,46 @@ struct PreparedUnit
     // level count.
     const void* firstBits = nullptr;
     int usableLevels = 0;
+    // The texture's storage and level-0 lock the unit was prepared from: a
+    // texture given new storage since (reloaded, resized) is prepared again.
+    const GfxTexture* storage = nullptr;
+    const void* lockedBits = nullptr;
     // Levels whose sides are not powers of two (textures made in code), resampled to the next powers of two: the
     // span routines address texels with power-of-two masks.
     std::array<std::vector<uint8_t>, kRasterMaxLevels> rounded;
 };
 std::array<PreparedUnit, 3> prepared;
 
+// A texture whose levels stay locked until the scene's textures are let go
+// (ReleaseKeptTextures), with the levels one unit reads as it was given them:
+// a scene's draws switch among a few textures, and each switch back takes the
+// levels from here instead of locking them again. Holds a reference, so that
+// the texture is not unloaded meanwhile.
+struct KeptTexture
+{
+    Texture* texture = nullptr;
+    int unit = 0;
+    const GfxTexture* storage = nullptr;
+    const void* lockedBits = nullptr;
+    uint32_t lockedLevels = 0;
+    std::array<RasterTextureLevel, kRasterMaxLevels> levels{};
+    int levelCount = 0;
+};
+std::vector<KeptTexture> keptTextures;
+// Their textures and units, in the same order, for the search.
+std::vector<std::pair<const Texture*, int>> keptKeys;
+
 const RasterTextureUnit& RasterUnit(int unit)
 {
     return unit == 0 ? TheRasterState.unit0 : unit == 1 ? TheRasterState.unit1 : TheRasterState.unit2;
+}
+
+// The texture still has the storage and the level-0 lock it had when
+// storage and lockedBits were taken from it.
+bool SameStorage(const Texture* texture, const GfxTexture* storage, const void* lockedBits)
+{
+    return texture->D3DTexture == storage && !texture->LockRecords.empty() && texture->LockRecords[0].lockCount != 0 &&
+           texture->LockRecords[0].bits == lockedBits;
 }
 
 // The unit still holds the texture as it was prepared: locked, and the
@@ -36,10 +68,11 @@ const RasterTextureUnit& RasterUnit(int unit)
 bool StillPrepared(int unit, const Texture* texture)
 {
     const PreparedUnit& p = prepared[static_cast<size_t>(unit)];
-    if (!texture || p.texture != texture || !p.firstBits)
+    if (!texture || p.texture != texture || !p.firstBits || !SameStorage(texture, p.storage, p.lockedBits))
         return false;
     const RasterTextureUnit& held = RasterUnit(unit);
-    return held.levelCount == p.usableLevels && held.levels[0].bits == p.firstBits;
+    return held.levelCount == p.usableLevels && held.levels[0].bits == p.firstBits &&
+           held.colorKey == (unit != 2 && texture->IsTransparent());
 }
 
 void Release(int unit)
@@ -53,7 +86,60 @@ void Release(int unit)
     p.lockedLevels = 0;
     p.firstBits = nullptr;
     p.usableLevels = 0;
+    p.storage = nullptr;
+    p.lockedBits = nullptr;
     ClearRasterTexture(unit);
+}
+
+// Unlocks the kept texture's levels, unless its storage went meanwhile (and
+// its locks with it), and lets the texture go.
+void LetGo(KeptTexture& kept)
+{
+    if (SameStorage(kept.texture, kept.storage, kept.lockedBits)) {
+        for (uint32_t level = 0; level < kept.lockedLevels; ++level)
+            kept.texture->Unlock(level);
+    }
+    kept.texture->Release();
+}
+
+// The unit takes the kept texture's levels as SetRasterTexture gave them.
+void SetFromKept(int unit, const KeptTexture& kept)
+{
+    RasterTextureUnit& target = unit == 0   ? TheRasterState.unit0
+                                : unit == 1 ? TheRasterState.unit1
+                                            : TheRasterState.unit2;
+    const int had = std::clamp(target.levelCount, 0, kRasterMaxLevels);
+    std::copy_n(kept.levels.begin(), kept.levelCount, target.levels.begin());
+    for (int i = kept.levelCount; i < std::max(had, 1); ++i)
+        target.levels[static_cast<size_t>(i)] = RasterTextureLevel{};
+    target.levelCount = kept.levelCount;
+    target.colorKey = kept.levelCount > 0 && unit != 2 && kept.texture->IsTransparent();
+    PreparedUnit& p = prepared[static_cast<size_t>(unit)];
+    p.texture = kept.texture;
+    p.lockedLevels = 0;
+    p.firstBits = kept.levelCount > 0 ? target.levels[0].bits : nullptr;
+    p.usableLevels = kept.levelCount;
+    p.storage = kept.storage;
+    p.lockedBits = kept.lockedBits;
+}
+
+// The unit takes the texture from the kept ones when it is there with its
+// storage; a kept entry whose texture has new storage is let go.
+bool TakeKept(int unit, Texture* texture)
+{
+    const auto key = std::find(keptKeys.begin(), keptKeys.end(), std::pair<const Texture*, int>(texture, unit));
+    if (key == keptKeys.end())
+        return false;
+    const auto at = key - keptKeys.begin();
+    KeptTexture& kept = keptTextures[static_cast<size_t>(at)];
+    if (SameStorage(texture, kept.storage, kept.lockedBits)) {
+        SetFromKept(unit, kept);
+        return true;
+    }
+    LetGo(kept);
+    keptTextures.erase(keptTextures.begin() + at);
+    keptKeys.erase(key);
+    return false;
 }
 
 constexpr bool IsPowerOfTwo(uint32_t v)
@@ -97,14 +183,21 @@ RasterLevelSource Addressable(const RasterLevelSource& level, uint32_t texelSize
     return {store.data(), w, h, w * texelSize};
 }
 
-void Prepare(int unit, Texture* texture)
+void Prepare(int unit, Texture* texture, bool keep)
 {
     // The same texture again inside a pass (the sprites of a spray mostly
     // share one picture): its levels stay locked and set as they are.
     if (StillPrepared(unit, texture))
         return;
+    // No texture for a unit that has none (most draws leave units 1 and 2 empty).
+    const RasterTextureUnit& held = RasterUnit(unit);
+    if (!texture && !prepared[static_cast<size_t>(unit)].texture && held.levelCount == 0 && !held.levels[0].bits)
+        return;
     Release(unit);
     if (!texture)
+        return;
+    // Loads when needed and stamps the use, as the locks below would.
+    if (keep && texture->GetD3DTexture() && TakeKept(unit, texture))
         return;
     // Loads when needed and stamps the use.
     const uint32_t levelCount = texture->GetLevelCount();
@@ -118,6 +211,7 @@ void Prepare(int unit, Texture* texture)
     p.texture = texture;
     std::array<RasterLevelSource, kRasterMaxLevels> levels{};
     uint32_t usable = 0;
+    bool copied = false;
     for (uint32_t level = 0; level < wanted; ++level) {
         GfxSurfaceDesc desc;
         const GfxResult result = d3d->GetLevelDesc(level, &desc);
@@ -130,30 +224,60 @@ void Prepare(int unit, Texture* texture)
         uint32_t pitch = 0;
         void* bits = texture->Lock(1, &pitch, level);
         p.lockedLevels = level + 1;
+        if (level == 0)
+            p.lockedBits = bits;
         levels[level] = Addressable({bits, desc.Width, desc.Height, pitch}, texelSize, p.rounded[level]);
+        copied = copied || levels[level].bits != bits;
         usable = level + 1;
     }
+    p.storage = d3d;
     SetRasterTexture(unit, levels.data(), static_cast<int>(usable), unit != 2 && texture->IsTransparent());
     const RasterTextureUnit& set = RasterUnit(unit);
     p.firstBits = set.levelCount > 0 ? set.levels[0].bits : nullptr;
     p.usableLevels = set.levelCount;
+    // Resampled copies are made again for each draw (the texture's texels may
+    // change between draws); levels read in place are kept, locks and all.
+    if (!keep || copied || p.lockedLevels == 0)
+        return;
+    keptKeys.emplace_back(texture, unit);
+    KeptTexture& kept = keptTextures.emplace_back();
+    kept.texture = texture;
+    kept.unit = unit;
+    kept.storage = d3d;
+    kept.lockedBits = p.lockedBits;
+    kept.lockedLevels = p.lockedLevels;
+    std::copy_n(set.levels.begin(), set.levelCount, kept.levels.begin());
+    kept.levelCount = set.levelCount;
+    texture->AddRef();
+    p.lockedLevels = 0;
 }
 
 } // namespace
 
 void PrepareTexture0(Texture* texture)
 {
-    Prepare(0, texture);
+    Prepare(0, texture, false);
 }
 
 void PrepareTexture1(Texture* texture)
 {
-    Prepare(1, texture);
+    Prepare(1, texture, false);
 }
 
 void PrepareTexture2(Texture* texture)
 {
-    Prepare(2, texture);
+    Prepare(2, texture, false);
+}
+
+void PrepareKeptTexture(int unit, Texture* texture)
+{
+    if (unit >= 0 && unit <= 2)
+        Prepare(unit, texture, true);
+}
+
+bool TextureUnitIsKept(int unit)
+{
+    return unit >= 0 && unit <= 2 && prepared[static_cast<size_t>(unit)].lockedLevels == 0;
 }
 
 void ReleaseTexture0()
@@ -169,4 +293,17 @@ void ReleaseTexture1()
 void ReleaseTexture2()
 {
     Release(2);
+}
+
+void ReleaseKeptTextures()
+{
+    // The units first: none reads a kept texture's levels after this.
+    for (int unit = 0; unit < 3; ++unit) {
+        if (TextureUnitIsKept(unit))
+            Release(unit);
+    }
+    for (KeptTexture& kept : keptTextures)
+        LetGo(kept);
+    keptTextures.clear();
+    keptKeys.clear();
 }

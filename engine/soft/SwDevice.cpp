@@ -118,6 +118,7 @@ SwDevice::~SwDevice()
     tiles.reset();
     pixelGuardInstall.Restore();
     ReleaseTextures();
+    ReleaseKeptTextures();
     ResetRasterState({});
     if (colorTexture)
         colorTexture->Release();
@@ -199,6 +200,7 @@ void SwDevice::ResetRaster()
 {
     WaitForFrame();
     ReleaseTextures();
+    ReleaseKeptTextures();
     RasterDeviceSetup setup;
     // Until the targets are made for a new viewport size (DeviceReset) the
     // rasterizer has an empty viewport and draws nothing.
@@ -550,6 +552,28 @@ void SwDevice::PrepareTextures()
     PrepareTexture0(textures[0]);
     PrepareTexture1(textures[1]);
     PrepareTexture2(textures[2]);
+    PrepareSampling();
+}
+
+void SwDevice::PrepareDrawTextures()
+{
+    for (int unit = 0; unit < 3; ++unit)
+        PrepareKeptTexture(unit, textures[static_cast<size_t>(unit)]);
+    PrepareSampling();
+}
+
+void SwDevice::ReleaseDrawTextures()
+{
+    if (!TextureUnitIsKept(0))
+        ReleaseTexture0();
+    if (!TextureUnitIsKept(1))
+        ReleaseTexture1();
+    if (!TextureUnitIsKept(2))
+        ReleaseTexture2();
+}
+
+void SwDevice::PrepareSampling()
+{
     // Unit 0 honours its sampler's addressing: clamped when both directions clamp, else wrapped.
     uint32_t u = D3DTADDRESS_WRAP, v = D3DTADDRESS_WRAP;
     if (D3DDevice) {
@@ -610,13 +634,13 @@ void SwDevice::DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip
         s.indexCount = static_cast<uint32_t>(indexCount);
         const bool prepare = !s.inPass;
         if (prepare)
-            PrepareTextures();
+            PrepareDrawTextures();
         if (strip)
             DrawTriangleStrip();
         else
             DrawTriangleList();
         if (prepare)
-            ReleaseTextures();
+            ReleaseDrawTextures();
     }
     UnlockBuffers(vertexBuffer.Get(), lineBuffer.Get(), colorBuffer.Get(), lightmapBuffer.Get(), indexBuffer.Get());
     s.vertexCount = s.indexCount = 0;
@@ -652,10 +676,10 @@ void SwDevice::DrawCallerTriangles(const uint16_t* indices, uint32_t indexCount,
     s.indexCount = indexCount;
     const bool prepare = !s.inPass;
     if (prepare)
-        PrepareTextures();
+        PrepareDrawTextures();
     DrawTriangleList();
     if (prepare)
-        ReleaseTextures();
+        ReleaseDrawTextures();
     ClearRasterSources();
 }
 
@@ -716,6 +740,9 @@ void SwDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
     ReserveCache(count);
     s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
     s.vertexCount = count;
+    // Lines read no texture: outside a pass the units are empty for them.
+    if (!s.inPass)
+        ReleaseTextures();
     ::DrawLineList(RenderMode == RenderModeLine3D);
     ClearRasterSources();
 }
@@ -730,6 +757,9 @@ void SwDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
     ReserveCache(count);
     s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
     s.vertexCount = count;
+    // Lines read no texture: outside a pass the units are empty for them.
+    if (!s.inPass)
+        ReleaseTextures();
     ::DrawLineStrip(RenderMode == RenderModeLine3D);
     ClearRasterSources();
 }

@@ -158,7 +158,16 @@ private:
     // The captured background's depth block and picture, the size of those drawn into, when it has none of them.
     void AllocateCapture();
     void SetTextureUnit(int unit, Texture* texture);
+    // The units' textures for a pass, locked until the pass ends.
     void PrepareTextures();
+    // The units' textures for a draw outside a pass: those read in place stay
+    // locked, and described, until the scene ends (a scene's draws switch
+    // among a few textures); ReleaseDrawTextures lets go of the others.
+    void PrepareDrawTextures();
+    void ReleaseDrawTextures();
+    // Unit 0's addressing from the sampler's.
+    void PrepareSampling();
+    // Empties the units (kept textures stay kept).
     void ReleaseTextures();
     // Room in the vertex cache for count vertices.
     void ReserveCache(uint32_t count);

@@ -228,7 +228,8 @@ TEST_F(SwDeviceTest, DrawsFansOfUpTo87Vertices)
 }
 
 // Textures stay locked for a whole pass and are swapped at once when one is
-// set inside it; outside a pass each draw locks and unlocks them.
+// set inside it; outside a pass a texture a draw reads stays locked until the
+// scene ends.
 TEST_F(SwDeviceTest, TextureLevelsAreLockedForThePassAndSwappedInside)
 {
     ASSERT_TRUE(InitSoftware());
@@ -255,9 +256,16 @@ TEST_F(SwDeviceTest, TextureLevelsAreLockedForThePassAndSwappedInside)
     EXPECT_EQ(locks(green), 0);
     sw->SetTexture0(red);
     sw->DrawFan(quad.data(), 4);
-    EXPECT_EQ(locks(red), 0);
+    sw->SetTexture0(green);
+    sw->DrawFan(quad.data(), 4);
+    sw->SetTexture0(red);
+    sw->DrawFan(quad.data(), 4);
+    EXPECT_EQ(locks(red), 1);
+    EXPECT_EQ(locks(green), 1);
     DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
     sw->EndScene(context);
+    EXPECT_EQ(locks(red), 0);
+    EXPECT_EQ(locks(green), 0);
     EXPECT_EQ(BackBuffer().At(5, 5), kRed);
     // The scene's end drops the device's texture references.
     EXPECT_EQ(sw->textures[0], nullptr);
@@ -301,6 +309,33 @@ TEST_F(SwDeviceTest, TheSameTextureAgainInsideAPassStaysLockedOnce)
 
 // Texels the span routines cannot read as 32-bit words leave the unit empty:
 // nothing is drawn from them.
+// A texture written again between two draws of a scene, in place or into new storage (made again, as a region's
+// mask is): each draw shows the texels it had when it was drawn.
+TEST_F(SwDeviceTest, ATextureChangedBetweenDrawsOfASceneIsDrawnAsItWasAtEachDraw)
+{
+    ASSERT_TRUE(InitSoftware());
+    for (const bool newStorage : {false, true}) {
+        Texture* texture = Solid(kRed);
+        Frame([&] {
+            DrawQuad(texture, RenderModeSkybox, 0, 0, 32, 48, 0.5f);
+            if (newStorage)
+                texture->Create(4, 4, 1, D3DFMT_A8R8G8B8);
+            uint32_t pitch = 0;
+            auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, 0));
+            ASSERT_NE(bits, nullptr);
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x)
+                    std::memcpy(bits + y * pitch + 4 * x, &kGreen, 4);
+            texture->Unlock(0);
+            DrawQuad(texture, RenderModeSkybox, 32, 0, 64, 48, 0.5f);
+        });
+        const Image32 picture = BackBuffer();
+        EXPECT_EQ(picture.At(5, 5), kRed) << newStorage;
+        EXPECT_EQ(picture.At(50, 40), kGreen) << newStorage;
+        EXPECT_TRUE(texture->LockRecords.empty() || texture->LockRecords[0].lockCount == 0) << newStorage;
+    }
+}
+
 TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
 {
     ASSERT_TRUE(InitSoftware());
