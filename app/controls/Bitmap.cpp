@@ -21,14 +21,19 @@ void LogCannotMake(int width, int height)
     Program::Log("Error %XH creating DIB section (%d x %d)", kNotEnoughMemory, width, height);
 }
 
+// The living preload; held while a bitmap takes a picture from it.
+std::mutex preloadMutex;
+BitmapPreload* livingPreload = nullptr;
+
 } // namespace
 
 Bitmap::Bitmap(uint32_t id, const std::string& text, uint32_t format)
     : caption(text), textFormat(format | kSingleLine), resourceId(id)
 {
-    QImage loaded(ResourcePath(id));
-    if (!loaded.isNull())
-        image = loaded.convertToFormat(QImage::Format_RGB32);
+    if (std::optional<QImage> preloaded = BitmapPreload::Take(id))
+        image = std::move(*preloaded);
+    else
+        image = ReadResource(id);
 }
 
 Bitmap::Bitmap(int width, int height)
@@ -41,6 +46,12 @@ Bitmap::Bitmap(int width, int height)
 QString Bitmap::ResourcePath(uint32_t id)
 {
     return QStringLiteral(":/brellow/bitmaps/%1.png").arg(id);
+}
+
+QImage Bitmap::ReadResource(uint32_t id)
+{
+    const QImage loaded(ResourcePath(id));
+    return loaded.isNull() ? QImage() : loaded.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage Bitmap::MakeOffscreen(int width, int height)
@@ -243,4 +254,56 @@ void Bitmap::DrawFormattedText(QPainter& painter, const QRect& rect, const QStri
         shown = metrics.elidedText(text, (format & kEndEllipsis) ? Qt::ElideRight : Qt::ElideMiddle, rect.width());
     }
     painter.drawText(rect, flags, shown);
+}
+
+// ---- Preload ----
+
+BitmapPreload::BitmapPreload(std::vector<uint32_t> resourceIds)
+{
+    for (uint32_t id : resourceIds)
+        entries.push_back(Entry{id, QImage(), false, false});
+    {
+        const std::lock_guard<std::mutex> lock(preloadMutex);
+        livingPreload = this;
+    }
+    reader = std::thread([this] { ReadAll(); });
+}
+
+BitmapPreload::~BitmapPreload()
+{
+    {
+        const std::lock_guard<std::mutex> lock(preloadMutex);
+        if (livingPreload == this)
+            livingPreload = nullptr;
+    }
+    reader.join();
+}
+
+void BitmapPreload::ReadAll()
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QImage image = Bitmap::ReadResource(entries[i].id);
+        const std::lock_guard<std::mutex> lock(mutex);
+        entries[i].image = std::move(image);
+        entries[i].read = true;
+        readOne.notify_all();
+    }
+}
+
+std::optional<QImage> BitmapPreload::Take(uint32_t resourceId)
+{
+    // The living preload cannot go while its picture is waited for: its end takes the same lock first.
+    const std::lock_guard<std::mutex> living(preloadMutex);
+    BitmapPreload* preload = livingPreload;
+    if (!preload)
+        return std::nullopt;
+    std::unique_lock<std::mutex> lock(preload->mutex);
+    for (Entry& entry : preload->entries) {
+        if (entry.id != resourceId || entry.taken)
+            continue;
+        preload->readOne.wait(lock, [&entry] { return entry.read; });
+        entry.taken = true;
+        return std::move(entry.image);
+    }
+    return std::nullopt;
 }

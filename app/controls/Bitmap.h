@@ -1,8 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QImage>
 #include <QPoint>
@@ -43,6 +47,8 @@ public:
     // A 32-bit off-screen picture of width x height: null (and logged as above) when it cannot be made; a side of
     // 0 or less gives null without a log line (there is nothing to draw).
     static QImage MakeOffscreen(int width, int height);
+    // The program's bitmap resourceId as a bitmap holds it (32 bits a pixel); null when there is no such bitmap.
+    static QImage ReadResource(uint32_t resourceId);
 
     bool IsEmpty() const { return image.isNull(); }
     int Width() const { return image.width(); }
@@ -99,4 +105,37 @@ private:
     uint32_t textFormat = kSingleLine;
     uint32_t resourceId = 0;
     bool locked = false;
+};
+
+// Program bitmaps that a start-up needs later, read on a thread of their own while the start-up goes on: a large
+// picture's decoding then no longer holds the main thread. A bitmap made from one of these ids while the preload
+// lives takes the picture read here (waiting for it when it is still being read), once; later ones read their own.
+// One preload at a time.
+class BitmapPreload
+{
+public:
+    explicit BitmapPreload(std::vector<uint32_t> resourceIds);
+    // Waits for the thread; the pictures nobody took are dropped.
+    ~BitmapPreload();
+    BitmapPreload(const BitmapPreload&) = delete;
+    BitmapPreload& operator=(const BitmapPreload&) = delete;
+
+    // The picture of resourceId from the living preload, waiting for it; nothing when no preload holds the id or its
+    // picture was taken already.
+    static std::optional<QImage> Take(uint32_t resourceId);
+
+private:
+    struct Entry
+    {
+        uint32_t id = 0;
+        QImage image;
+        bool read = false;
+        bool taken = false;
+    };
+    void ReadAll();
+
+    std::mutex mutex;
+    std::condition_variable readOne;
+    std::vector<Entry> entries;
+    std::thread reader;
 };

@@ -18,7 +18,15 @@
 #include "core/text/PathUtils.h"
 #include "engine/EngineClasses.h"
 #include "platform/gfx/gl/GlContext.h"
+#include "platform/process/LargePages.h"
 #include "platform/process/Process.h"
+
+namespace {
+
+// What the heap takes at once in large pages: more than the start-up to its first frame uses.
+constexpr size_t kStartHeapReserve = size_t(64) << 20;
+
+} // namespace
 
 int AppEntryParts::Run(App& app)
 {
@@ -36,6 +44,8 @@ int RunAppEntry(int argc, char** argv, const std::string& buildStamp,
     // Started as its own OpenGL probe: it probes, tells and ends (no log, no crash report, no window).
     if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
         return GlContext::RunProbeHelper(argc, argv);
+    // The start-up's own memory, its device's pictures and its textures among it, in large pages.
+    HoldHeapInLargePages(kStartHeapReserve);
     // Armed from the start for the program's folder; the home folder is fixed during start-up.
     AppStartup::InstallCrashHandler(Process::ProgramFolder());
     // The hardware device's probe runs in a copy of the program, beside the start-up: a driver that is then refused

@@ -13,6 +13,7 @@
 
 #include "app/base/App.h"
 #include "app/base/MainFrame.h"
+#include "app/controls/Bitmap.h"
 #include "app/controls/UISkin.h"
 #include "app/document/Scene.h"
 #include "app/document/SceneGroundHeightHost.h"
@@ -158,6 +159,9 @@ bool App::InitInstance()
     // 16. The sound system, its output opening meanwhile (the sound library's mixer takes a while to set up);
     // it is set up on the main frame's window once that exists (24.).
     GetSoundSystem().BeginOpen();
+    // The bars' icon strip and its mask, the largest of the frame's pictures, are decoded meanwhile too; the frame
+    // takes them as it builds its bars (22.).
+    const BitmapPreload framePictures({AppWin::kIconStrip, AppWin::kIconMask});
 
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {

@@ -1,6 +1,6 @@
 // The skin on images: the relief modulation, the nine-slice frames and their bands, the masked blend, the pattern
 // anchored so that neighbouring windows run on, the colour schemes, the wells, the command icons, the bitmaps at
-// their sizes, and the off-screen picture that cannot be made.
+// their sizes and their preload, and the off-screen picture that cannot be made.
 
 #include "app/controls/UISkin.h"
 
@@ -351,6 +351,36 @@ TEST_F(UISkinTest, EveryBitmapLoadsAtItsSize)
         EXPECT_EQ(bitmap.Height(), c.height) << c.id;
         EXPECT_EQ(bitmap.Image().format(), QImage::Format_RGB32) << c.id;
     }
+}
+
+TEST_F(UISkinTest, APreloadedBitmapIsTheOneReadAndGoesOnce)
+{
+    // The icon strip and a tile: what a bitmap takes from the preload is the picture it would read itself.
+    const QImage strip = Bitmap::ReadResource(2128);
+    const QImage tile = Bitmap::ReadResource(2170);
+    ASSERT_FALSE(strip.isNull());
+    ASSERT_FALSE(tile.isNull());
+    {
+        const BitmapPreload preload({2128, 2170, 99999});
+        // A missing picture is preloaded as none: the bitmap is empty as without the preload.
+        EXPECT_TRUE(Bitmap(99999).IsEmpty());
+        const Bitmap first(2128);
+        EXPECT_EQ(first.Image(), strip);
+        EXPECT_EQ(first.Image().format(), QImage::Format_RGB32);
+        // The preload gave its picture away: a second bitmap of the id reads its own, the same.
+        EXPECT_FALSE(BitmapPreload::Take(2128).has_value());
+        EXPECT_EQ(Bitmap(2128).Image(), strip);
+        // An id the preload does not hold is not waited for.
+        EXPECT_FALSE(BitmapPreload::Take(2129).has_value());
+        EXPECT_EQ(Bitmap(2170).Image(), tile);
+    }
+    // Once the preload is gone nothing is taken from it; a preload nobody took from ends all the same.
+    EXPECT_FALSE(BitmapPreload::Take(2170).has_value());
+    {
+        const BitmapPreload untouched({2128, 2170});
+    }
+    EXPECT_FALSE(BitmapPreload::Take(2128).has_value());
+    EXPECT_EQ(Bitmap(2128).Image(), strip);
 }
 
 TEST_F(UISkinTest, AnOffscreenPictureThatCannotBeMadeIsLoggedAndDrawsNothing)

@@ -1,0 +1,41 @@
+#include "platform/process/LargePages.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+// Blocks from this size on are mapped on their own, as the allocator's own threshold would reach at most.
+constexpr int kMappedBlockBytes = 32 << 20;
+
+} // namespace
+
+void HoldHeapInLargePages(size_t reserve)
+{
+#if defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    // The heap's free top is handed back once it holds twice the reserve, down to the reserve.
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
+    ::mallopt(M_TOP_PAD, static_cast<int>(reserve));
+    // A block larger than the heap's free top (the largest the heap gives) makes it grow now, by the reserve beyond
+    // the block; freed, it is part of the stretch advised.
+    void* block = std::malloc(static_cast<size_t>(kMappedBlockBytes) - kLargePage);
+    if (!block)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(block);
+    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    std::free(block);
+    // The whole large pages of the new stretch.
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t last = end & ~(kLargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)reserve;
+#endif
+}

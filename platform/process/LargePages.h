@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+// The program's heap in large pages. Each first touch of a 4 KB page of new memory costs the process a fault, and a
+// start-up that makes its device's pictures, its textures and their mip levels touches tens of thousands of them;
+// on a virtual machine each fault is dearer still. Blocks below 32 MB come from the heap, where freed ones are had
+// again instead of being handed back to the system and faulted in anew, and the heap takes the next `reserve` bytes
+// at once and asks the system to back them with 2 MB pages: one fault a large page. A system without large pages,
+// or one that declines, keeps the ordinary pages; what the program computes is the same either way. Called first
+// thing in the program, before other threads start.
+void HoldHeapInLargePages(size_t reserve);

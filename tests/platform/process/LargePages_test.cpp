@@ -1,0 +1,93 @@
+#include "platform/process/LargePages.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The mapping of /proc/self/smaps that holds the address: its name ("[heap]", a file, or empty) and its flags.
+struct Mapping
+{
+    bool found = false;
+    std::string name;
+    std::string flags;
+};
+
+Mapping MappingOf(const void* address)
+{
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    Mapping mapping;
+    bool inside = false;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        const size_t dash = line.find('-');
+        const size_t space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space &&
+            line.find_first_not_of("0123456789abcdef") == dash) {
+            if (inside)
+                return mapping;
+            const uintptr_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+            const uintptr_t end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+            inside = at >= begin && at < end;
+            if (inside) {
+                mapping.found = true;
+                std::istringstream fields(line);
+                std::string skipped;
+                for (int i = 0; i < 5; ++i)
+                    fields >> skipped;
+                fields >> mapping.name;
+            }
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            mapping.flags = line.substr(8);
+        }
+    }
+    return mapping;
+}
+
+// Runs the check in a child process, whose heap alone it changes; its exit code: 0 when every part held, else the
+// number of the part that failed.
+int InChild(int (*check)())
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LargePagesTest, BlocksOfAScreenSizedPictureComeFromTheHeapAdvisedForLargePages)
+{
+    static const bool largePages = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+    const int failed = InChild([] {
+        HoldHeapInLargePages(size_t(64) << 20);
+        // A picture of 1920 x 1080 in 32 bits, and a freed one of the same size had again from the same place.
+        void* picture = std::malloc(size_t(1920) * 1080 * 4);
+        if (!picture)
+            return 1;
+        const Mapping mapping = MappingOf(static_cast<char*>(picture) + (size_t(4) << 20));
+        if (!mapping.found || mapping.name != "[heap]")
+            return 2;
+        if (largePages && mapping.flags.find(" hg") == std::string::npos)
+            return 3;
+        std::free(picture);
+        void* again = std::malloc(size_t(1920) * 1080 * 4);
+        if (again != picture)
+            return 4;
+        std::free(again);
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
+} // namespace
