@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,46 @@ TEST(MatrixTest, EditsApplyAfterWhatTheMatrixAlreadyDoes)
     diag.TranslateXYZ(7, 7, 7);
     diag.SetDiagonal(2, 3, 4);
     EXPECT_EQ(Vec3(1, 1, 1).TransformCoord(diag), Vec3(9, 10, 11));
+}
+
+// Every entry of a product is ((a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j) + a_i3 b_3j, rounded to single precision after
+// each step: pictures drawn through products stay the same to the bit. Random entries of many magnitudes, signed
+// zeros, infinities and not-a-number.
+TEST(MatrixTest, ProductsAreTheSumsInOrderToTheBit)
+{
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::uniform_int_distribution<int> special(0, 40);
+    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-40f};
+    auto entry = [&] {
+        const int pick = special(rng);
+        if (pick < static_cast<int>(std::size(specials)))
+            return specials[pick];
+        return std::ldexp(mantissa(rng), exponent(rng));
+    };
+    for (int n = 0; n < 2000; ++n) {
+        Matrix a;
+        Matrix b;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                a.At(i, j) = entry();
+                b.At(i, j) = entry();
+            }
+        const Matrix product = a * b;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                volatile float sum = a.At(i, 0) * b.At(0, j);
+                sum = sum + a.At(i, 1) * b.At(1, j);
+                sum = sum + a.At(i, 2) * b.At(2, j);
+                sum = sum + a.At(i, 3) * b.At(3, j);
+                const float expected = sum;
+                const float got = product.At(i, j);
+                EXPECT_TRUE(std::memcmp(&got, &expected, sizeof(float)) == 0 ||
+                            (std::isnan(got) && std::isnan(expected)))
+                    << n << " (" << i << ", " << j << "): " << got << " against " << expected;
+            }
+    }
 }
 
 TEST(MatrixTest, InverseOfRandomMatricesGivesIdentity)
