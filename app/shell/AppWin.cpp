@@ -749,7 +749,9 @@ bool AppWin::IsMinimized() const
 
 bool AppWin::OwnsActiveWindow() const
 {
-    return QApplication::activeWindow() != nullptr || QGuiApplication::focusWindow() != nullptr;
+    // The focus window is asked first: while the frame is active it answers alone, with no call into the widgets on
+    // each tick.
+    return QGuiApplication::focusWindow() != nullptr || QApplication::activeWindow() != nullptr;
 }
 
 void AppWin::SelectViewTab(int command)
