@@ -13,6 +13,7 @@
 #include "app/base/MainFrame.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/base/TickPath.h"
 #include "core/base/TimeMs.h"
 #include "engine/sound/SoundSystem.h"
 
@@ -44,7 +45,7 @@ public:
     bool due = false;
 
 protected:
-    void timerEvent(QTimerEvent* event) override
+    BRELLOW_TICK_PATH void timerEvent(QTimerEvent* event) override
     {
         if (event->timerId() == timer.timerId())
             due = true;
@@ -58,7 +59,7 @@ private:
 
 } // namespace
 
-int App::Run()
+BRELLOW_TICK_PATH int App::Run()
 {
     Log("App::Run");
     // The tick's timer runs on from one idle tick to the next: an idle tick costs one wake-up and no timer made
@@ -100,7 +101,7 @@ int App::Run()
     }
 }
 
-void App::FrameTick()
+BRELLOW_TICK_PATH void App::FrameTick()
 {
     const uint32_t frameStart = TimeMs();
     FrameClock::SetFrameStartTime(frameStart);
@@ -171,7 +172,7 @@ void App::Housekeeping()
     lastHousekeepingTime = FrameClock::GetFrameStartTime();
 }
 
-void App::DeliverRequests()
+BRELLOW_TICK_PATH void App::DeliverRequests()
 {
     deferredRequests.Deliver();
 }
