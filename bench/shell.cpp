@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,7 @@ public:
     }
 
     bool Started() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
 
 private:
     std::filesystem::path root;
@@ -318,11 +320,55 @@ std::vector<uint8_t> ThousandModelLandscape()
     return bytes;
 }
 
-// range(0): the seconds idled; range(1): the objects of the landscape open (none: a new landscape).
+// One idle tick costs a fraction of a millisecond, most of it in cache misses after each sleep, so one reading over
+// the whole idle time follows whatever else ran on the two programs' cores meanwhile. The idle figures therefore come
+// from rounds: in each, a fresh bare program and a fresh program idle side by side, and both processor clocks are read
+// at the ends of windows of a few seconds. A window gives the ratio of the two programs' times over the same seconds;
+// the figure is the median of every window's ratio, so that a window in which a neighbour's work cooled one
+// program's caches, or a round that put one program next to a busy neighbour, does not make it.
+constexpr int kIdleRounds = 3;
+constexpr int kIdleWindowSeconds = 2;
+
+// The times the main thread went to sleep of its own accord so far (each idle tick wakes it once), or -1.
+long long VoluntarySwitches(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : 0.5 * (values[half - 1] + values[half]);
+}
+
+// The value a quarter (0.25) or three quarters (0.75) of the way up the sorted values, between neighbours.
+double Quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<size_t>(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+// range(0): the seconds idled in all (over every round); range(1): the objects of the landscape open (none: a new
+// landscape). Each iteration is a round.
 void BM_IdleProcessorTime(benchmark::State& state)
 {
     const int idleSeconds = static_cast<int>(state.range(0));
     const int objects = static_cast<int>(state.range(1));
+    const int windows = std::max(1, idleSeconds / (kIdleRounds * kIdleWindowSeconds));
     // 1,000: the landscape of 1,000 placed models, put in the program's home; other counts: a garden file of them.
     const bool thousand = objects == 1000;
     std::vector<std::string> arguments{"-software"};
@@ -336,6 +382,14 @@ void BM_IdleProcessorTime(benchmark::State& state)
         arguments.push_back(garden);
     if (thousand)
         arguments.push_back("garden.qdt");
+    std::vector<double> ratios;
+    std::vector<double> percents;
+    std::vector<double> barePercents;
+    double used = 0.0;
+    double bareUsed = 0.0;
+    double seconds = 0.0;
+    long long wakeups = 0;
+    long long bareWakeups = 0;
     for (auto _ : state) {
         // The bare program's window comes first, so that the program's own window, shown after it, is the active
         // one: the figures are of the active program idling.
@@ -352,17 +406,43 @@ void BM_IdleProcessorTime(benchmark::State& state)
         }
         // Start-up's own work settles first.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double before = brellow.CpuSeconds();
-        const double bareBefore = bare.CpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const double used = brellow.CpuSeconds() - before;
-        const double bareUsed = bare.CpuSeconds() - bareBefore;
-        state.SetIterationTime(idleSeconds);
-        state.counters["cpu_s_per_idle_minute"] = used * 60.0 / idleSeconds;
-        state.counters["percent_of_a_core"] = used * 100.0 / idleSeconds;
-        state.counters["bare_qt_percent_of_a_core"] = bareUsed * 100.0 / idleSeconds;
-        state.counters["beyond_bare_percent"] = (used - bareUsed) * 100.0 / idleSeconds;
-        state.counters["times_bare"] = bareUsed > 0 ? used / bareUsed : 0.0;
+        double before = brellow.CpuSeconds();
+        double bareBefore = bare.CpuSeconds();
+        const long long switchesBefore = VoluntarySwitches(brellow.Pid());
+        const long long bareSwitchesBefore = VoluntarySwitches(bare.Pid());
+        auto windowStart = std::chrono::steady_clock::now();
+        for (int w = 0; w < windows; ++w) {
+            std::this_thread::sleep_for(std::chrono::seconds(kIdleWindowSeconds));
+            const double after = brellow.CpuSeconds();
+            const double bareAfter = bare.CpuSeconds();
+            const auto windowEnd = std::chrono::steady_clock::now();
+            const double span = std::chrono::duration<double>(windowEnd - windowStart).count();
+            if (bareAfter > bareBefore)
+                ratios.push_back((after - before) / (bareAfter - bareBefore));
+            percents.push_back((after - before) * 100.0 / span);
+            barePercents.push_back((bareAfter - bareBefore) * 100.0 / span);
+            used += after - before;
+            bareUsed += bareAfter - bareBefore;
+            seconds += span;
+            before = after;
+            bareBefore = bareAfter;
+            windowStart = windowEnd;
+        }
+        wakeups += VoluntarySwitches(brellow.Pid()) - switchesBefore;
+        bareWakeups += VoluntarySwitches(bare.Pid()) - bareSwitchesBefore;
+        state.SetIterationTime(windows * kIdleWindowSeconds);
+    }
+    if (seconds > 0) {
+        state.counters["cpu_s_per_idle_minute"] = used * 60.0 / seconds;
+        state.counters["percent_of_a_core"] = Median(percents);
+        state.counters["bare_qt_percent_of_a_core"] = Median(barePercents);
+        state.counters["beyond_bare_percent"] = (used - bareUsed) * 100.0 / seconds;
+        state.counters["times_bare"] = Median(ratios);
+        state.counters["times_bare_q1"] = Quantile(ratios, 0.25);
+        state.counters["times_bare_q3"] = Quantile(ratios, 0.75);
+        state.counters["times_bare_of_totals"] = bareUsed > 0 ? used / bareUsed : 0.0;
+        state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / seconds;
+        state.counters["bare_wakeups_per_second"] = static_cast<double>(bareWakeups) / seconds;
     }
     if (!garden.empty())
         std::filesystem::remove(garden);
@@ -435,7 +515,7 @@ BENCHMARK(BM_IdleProcessorTime)
     ->Args({30, 32})
     ->Args({30, 1000})
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(kIdleRounds)
     ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)

@@ -17,6 +17,7 @@
 #include "app/base/MessageBoxHost.h"
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/LogFile.h"
+#include "core/base/TickPath.h"
 #include "core/io/ResourceInfo.h"
 #include "core/text/StringResource.h"
 #include "engine/device/Device.h"
@@ -218,7 +219,7 @@ GfxResult CheckHResult(GfxResult result)
 
 // ---- Main loop state ----
 
-float App::ComputeTimeStep(uint32_t frameStart, uint32_t lastTick, float fixedStep)
+BRELLOW_TICK_PATH float App::ComputeTimeStep(uint32_t frameStart, uint32_t lastTick, float fixedStep)
 {
     if (fixedStep != 0.0f)
         return fixedStep;
@@ -237,12 +238,12 @@ void App::PostQuitMessage(int code)
     exitCode = code;
 }
 
-bool App::IsActive() const
+BRELLOW_TICK_PATH bool App::IsActive() const
 {
     return activationForTests ? *activationForTests : activeFlag;
 }
 
-bool App::TicksNow() const
+BRELLOW_TICK_PATH bool App::TicksNow() const
 {
     const bool ownWindowActive = activationForTests ? *activationForTests : mainFrame && mainFrame->OwnsActiveWindow();
     return mainFrame && !Program::IsTerminating() && ownWindowActive && !mainFrame->IsMinimized() && IsActive();

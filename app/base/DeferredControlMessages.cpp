@@ -1,6 +1,8 @@
 #include "app/base/DeferredControlMessages.h"
 
-void DeferredControlMessages::Deliver()
+#include "core/base/TickPath.h"
+
+BRELLOW_TICK_PATH void DeferredControlMessages::Deliver()
 {
     const size_t count = queue.size();
     if (count == 0)

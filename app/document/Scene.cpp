@@ -40,6 +40,7 @@
 #include "core/base/LogFile.h"
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
+#include "core/base/TickPath.h"
 #include "core/io/ByteSink.h"
 #include "core/io/Clipboard.h"
 #include "core/io/DataFileSystem.h"
@@ -132,7 +133,7 @@ Scene::~Scene()
     // deletes them itself then).
 }
 
-Scene* Scene::Get()
+BRELLOW_TICK_PATH Scene* Scene::Get()
 {
     return currentScene;
 }
@@ -147,7 +148,7 @@ Scene* Scene::Create()
 
 void Scene::Draw(DrawContext&) {}
 
-void Scene::Update()
+BRELLOW_TICK_PATH void Scene::Update()
 {
     SceneShell& shell = SceneShell::Get();
     // 1. The walkthrough is drawn every frame; once it has stopped, a recorded movie is finished and reported.
@@ -419,7 +420,7 @@ void Scene::CommitRemovals(std::vector<Object*>& queue, std::unordered_set<const
     }
 }
 
-void Scene::CommitChanges(bool notify)
+BRELLOW_TICK_PATH void Scene::CommitChanges(bool notify)
 {
     const bool any = !pendingRemovals.empty() || !pendingDeletions.empty() || !pendingAdditions.empty();
     if (!any)
@@ -577,12 +578,12 @@ void Scene::TellChanged(std::vector<Object*> told, uint32_t first, uint32_t seco
     NotifyDependents(message, reinterpret_cast<uintptr_t>(&batch), 4);
 }
 
-void Scene::BeginChanges()
+BRELLOW_TICK_PATH void Scene::BeginChanges()
 {
     ++gatheringChanges;
 }
 
-void Scene::EndChanges()
+BRELLOW_TICK_PATH void Scene::EndChanges()
 {
     if (--gatheringChanges > 0)
         return;
@@ -1339,7 +1340,7 @@ void Scene::SetSkybox(Object* sky)
     skybox = sky ? ObjectHandle(sky) : ObjectHandle();
 }
 
-Object* Scene::GetTerrain() const
+BRELLOW_TICK_PATH Object* Scene::GetTerrain() const
 {
     return Object::ResolveObject(terrain);
 }
@@ -1647,7 +1648,7 @@ std::string Scene::GetAutoSavePath()
     return folder + kAutoSaveFileName;
 }
 
-void Scene::CheckAutoSave(float runningTime)
+BRELLOW_TICK_PATH void Scene::CheckAutoSave(float runningTime)
 {
     const Settings* settings = Settings::Get();
     if (!settings || !settings->IsAutoSaveEnabled() || !modified || liveviewRunning) {

@@ -8,6 +8,7 @@
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectHandle.h"
 #include "core/base/Program.h"
+#include "core/base/TickPath.h"
 
 Scene::Host::Host(Scene& owner) : scene(owner)
 {
@@ -29,7 +30,7 @@ void Scene::Host::ObjectChanged(Object& object)
     scene.NotifyChanged(&object);
 }
 
-bool Scene::Host::IsWalkthroughRunning() const
+BRELLOW_TICK_PATH bool Scene::Host::IsWalkthroughRunning() const
 {
     return scene.IsLiveviewRunning();
 }
@@ -59,7 +60,7 @@ bool Scene::Host::HasObject(const Object& object) const
     return scene.HasObject(&object);
 }
 
-Object* Scene::Host::GetTerrain() const
+BRELLOW_TICK_PATH Object* Scene::Host::GetTerrain() const
 {
     return scene.GetTerrain();
 }
@@ -113,7 +114,7 @@ void Scene::Host::DrawBackPicture(DrawContext& context)
     scene.backPictures->Draw(context);
 }
 
-bool Scene::Host::IsTerrainChanged() const
+BRELLOW_TICK_PATH bool Scene::Host::IsTerrainChanged() const
 {
     return scene.terrainChanged;
 }

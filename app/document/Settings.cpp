@@ -10,6 +10,7 @@
 #include "app/base/App.h"
 #include "app/document/SettingsListener.h"
 #include "app/document/TimeOfDaySubscriber.h"
+#include "core/base/TickPath.h"
 #include "core/text/PathUtils.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/TextUtils.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // Every live Settings, oldest first; the newest is the program's.
-std::vector<Settings*>& LiveSettings()
+BRELLOW_TICK_PATH std::vector<Settings*>& LiveSettings()
 {
     static std::vector<Settings*> live;
     return live;
@@ -156,7 +157,7 @@ Settings::~Settings()
     Model::DebugFlags = 0;
 }
 
-Settings* Settings::Get()
+BRELLOW_TICK_PATH Settings* Settings::Get()
 {
     return CurrentSettings();
 }

@@ -8,6 +8,7 @@
 #include "app/document/SceneShell.h"
 #include "app/document/Settings.h"
 #include "core/base/ClassTable.h"
+#include "core/base/TickPath.h"
 #include "core/io/Resource.h"
 #include "core/math/Matrix.h"
 #include "core/math/ViewMatrix.h"
@@ -193,7 +194,7 @@ void Skybox::EndLiveview()
     SunCorona.reset();
 }
 
-void Skybox::Update()
+BRELLOW_TICK_PATH void Skybox::Update()
 {
     if (!SunCorona)
         return;

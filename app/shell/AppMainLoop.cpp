@@ -2,9 +2,10 @@
 // App::DeliverRequests); the frame's drawing (App::Render) is the application object's own.
 
 #include <QAbstractEventDispatcher>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <chrono>
 
@@ -12,6 +13,7 @@
 #include "app/base/MainFrame.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/base/TickPath.h"
 #include "core/base/TimeMs.h"
 #include "engine/sound/SoundSystem.h"
 
@@ -31,25 +33,47 @@ constexpr uint32_t kSoundRestMs = 1000;
 constexpr uint32_t kStatisticsWindowMs = 500;
 constexpr uint32_t kStallMs = 2000;
 
+// The tick's timer. Its expiry marks the tick due from the timer event itself: no signal, no connection and no
+// slot run between, which an idle tick would otherwise pass through on each wake-up.
+class TickTimer final : public QObject
+{
+public:
+    void Start() { timer.start(static_cast<int>(kTickMs), Qt::PreciseTimer, this); }
+    void Stop() { timer.stop(); }
+    bool IsActive() const { return timer.isActive(); }
+
+    bool due = false;
+
+protected:
+    BRELLOW_TICK_PATH void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() == timer.timerId())
+            due = true;
+        else
+            QObject::timerEvent(event);
+    }
+
+private:
+    QBasicTimer timer;
+};
+
 } // namespace
 
-int App::Run()
+BRELLOW_TICK_PATH int App::Run()
 {
     Log("App::Run");
     // The tick's timer runs on from one idle tick to the next: an idle tick costs one wake-up and no timer made
     // and unmade for it. A tick that took its time starts the timer again at its end, so that the next one comes a
     // whole interval later and events get their turn between busy ticks.
-    bool due = false;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&due] { due = true; });
-    tick.start(static_cast<int>(kTickMs));
+    TickTimer tick;
+    tick.Start();
     for (;;) {
-        const uint32_t t0 = TimeMs();
+        // Without a dispatcher no timer fires: the clock tells when the tick is due.
+        const uint32_t t0 = QCoreApplication::eventDispatcher() ? 0 : TimeMs();
         for (;;) {
             // Until the tick is due the loop sleeps in the wait for events: one wake-up a tick when nothing happens.
             QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
-            const bool wait = dispatcher && !due && !quitPosted;
+            const bool wait = dispatcher && !tick.due && !quitPosted;
             if (dispatcher)
                 dispatcher->processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
                                                : QEventLoop::AllEvents);
@@ -61,24 +85,23 @@ int App::Run()
                 // The default property sets are freed here once they exist.
                 return exitCode;
             }
-            // Without a dispatcher no timer fires: the clock tells when the tick is due.
-            if (due || (!dispatcher && TimeMs() - t0 >= kTickMs))
+            if (tick.due || (!dispatcher && TimeMs() - t0 >= kTickMs))
                 break;
         }
-        due = false;
+        tick.due = false;
         // An inactive program's tick waits for events itself, and the timer rests meanwhile.
         if (!TicksNow())
-            tick.stop();
+            tick.Stop();
         const auto tickStart = std::chrono::steady_clock::now();
         FrameTick();
-        if (!tick.isActive() || std::chrono::steady_clock::now() - tickStart >= kBusyTick) {
-            tick.start(static_cast<int>(kTickMs));
-            due = false;
+        if (!tick.IsActive() || std::chrono::steady_clock::now() - tickStart >= kBusyTick) {
+            tick.Start();
+            tick.due = false;
         }
     }
 }
 
-void App::FrameTick()
+BRELLOW_TICK_PATH void App::FrameTick()
 {
     const uint32_t frameStart = TimeMs();
     FrameClock::SetFrameStartTime(frameStart);
@@ -110,8 +133,8 @@ void App::FrameTick()
         if (Viewport* viewport = view->GetViewport())
             rendered = viewport->RedrawIfDirty();
     }
-    const uint32_t t2 = TimeMs();
-    const uint32_t renderMs = t2 - t1;
+    // The render's time counts only when it drew.
+    const uint32_t renderMs = rendered ? TimeMs() - t1 : 0;
 
     if (frameStart - lastHousekeepingTime > kHousekeepingMs)
         Housekeeping();
@@ -149,7 +172,7 @@ void App::Housekeeping()
     lastHousekeepingTime = FrameClock::GetFrameStartTime();
 }
 
-void App::DeliverRequests()
+BRELLOW_TICK_PATH void App::DeliverRequests()
 {
     deferredRequests.Deliver();
 }

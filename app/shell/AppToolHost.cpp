@@ -9,6 +9,7 @@
 #include "app/shell/AppWin.h"
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
+#include "core/base/TickPath.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/math/Plane.h"
 #include "engine/device/Device.h"
@@ -148,7 +149,7 @@ void AppToolHost::ReleaseCapture()
         viewport->ReleaseCapture();
 }
 
-bool AppToolHost::GetCursorPos(ScreenPoint& point)
+BRELLOW_TICK_PATH bool AppToolHost::GetCursorPos(ScreenPoint& point)
 {
     Viewport* viewport = CurrentViewport();
     if (!viewport)

@@ -34,6 +34,7 @@
 #include "app/view/View.h"
 #include "app/view/Viewport.h"
 #include "core/base/ClassTable.h"
+#include "core/base/TickPath.h"
 #include "core/base/TimeMs.h"
 #include "engine/device/Device.h"
 #include "engine/device/RenderHost.h"
@@ -299,7 +300,7 @@ void AppWin::PaintBackground()
     window.drawImage(0, 0, background);
 }
 
-bool AppWin::eventFilter(QObject* watched, QEvent* e)
+BRELLOW_TICK_PATH bool AppWin::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == client && e->type() == QEvent::Resize) {
         layoutChanged = true;
@@ -742,14 +743,16 @@ bool AppWin::IsSizing() const
     return viewport && viewport->AwaitsItsSize();
 }
 
-bool AppWin::IsMinimized() const
+BRELLOW_TICK_PATH bool AppWin::IsMinimized() const
 {
     return isMinimized();
 }
 
-bool AppWin::OwnsActiveWindow() const
+BRELLOW_TICK_PATH bool AppWin::OwnsActiveWindow() const
 {
-    return QApplication::activeWindow() != nullptr || QGuiApplication::focusWindow() != nullptr;
+    // The focus window is asked first: while the frame is active it answers alone, with no call into the widgets on
+    // each tick.
+    return QGuiApplication::focusWindow() != nullptr || QApplication::activeWindow() != nullptr;
 }
 
 void AppWin::SelectViewTab(int command)

@@ -30,6 +30,7 @@
 #include "app/dialogs/PrintScaleDlg.h"
 #include "app/view/Viewport.h"
 #include "core/base/FrameClock.h"
+#include "core/base/TickPath.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
@@ -170,7 +171,7 @@ View::~View()
         g_currentView = nullptr;
 }
 
-View* View::Current()
+BRELLOW_TICK_PATH View* View::Current()
 {
     return g_currentView;
 }
@@ -199,7 +200,7 @@ void View::Draw(DrawContext& context)
         viewport->Render(context, GetClientRect());
 }
 
-void View::Update()
+BRELLOW_TICK_PATH void View::Update()
 {
     if (viewport)
         viewport->CheckLostDevice();

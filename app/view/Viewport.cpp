@@ -18,6 +18,7 @@
 #include "app/document/Settings.h"
 #include "app/view/View.h"
 #include "app/view/ViewportHost.h"
+#include "core/base/TickPath.h"
 #include "core/base/TimeMs.h"
 #include "core/image/ImageUtils.h"
 #include "engine/device/HwDevice.h"
@@ -92,7 +93,7 @@ bool Viewport::WalkthroughRunning()
 
 // ---- Frames ----
 
-bool Viewport::RedrawIfDirty()
+BRELLOW_TICK_PATH bool Viewport::RedrawIfDirty()
 {
     if (!device || CurrentDevice != device)
         return false;
@@ -143,7 +144,7 @@ void Viewport::Render(DrawContext& context, const ScreenRect& rect)
     }
 }
 
-void Viewport::CheckLostDevice()
+BRELLOW_TICK_PATH void Viewport::CheckLostDevice()
 {
     if (!device)
         return;
@@ -156,7 +157,7 @@ void Viewport::CheckLostDevice()
 
 // ---- Geometry, cursor and capture ----
 
-bool Viewport::FullscreenChild() const
+BRELLOW_TICK_PATH bool Viewport::FullscreenChild() const
 {
     return device && device->Fullscreen && liveview && liveview->IsShown();
 }
@@ -176,7 +177,7 @@ ScreenRect Viewport::GetClientRect() const
     return ScreenRect(0, 0, std::max(kMinClientSide, client.width()), std::max(kMinClientSide, client.height()));
 }
 
-ScreenPoint Viewport::GetCursorPos() const
+BRELLOW_TICK_PATH ScreenPoint Viewport::GetCursorPos() const
 {
     if (FullscreenChild()) {
         const QPoint point = liveview->GetWindow()->mapFromGlobal(QCursor::pos());

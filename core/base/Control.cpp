@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/base/ClassTable.h"
+#include "core/base/TickPath.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ Control::Control(const ObjectHandle& ownHandle) : handle(ownHandle) {}
 Control::~Control() = default;
 
 void Control::Draw(DrawContext&) {}
-void Control::Update() {}
+BRELLOW_TICK_PATH void Control::Update() {}
 void Control::SetupDraw(DrawContext&, Material&) {}
 void Control::ReleaseDeviceObjects() {}
 void Control::RestoreDeviceObjects() {}

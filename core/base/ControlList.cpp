@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/base/Control.h"
+#include "core/base/TickPath.h"
 
 int ControlList::Add(Control* control)
 {
@@ -24,7 +25,7 @@ void ControlList::Clear()
     controls.clear();
 }
 
-Control* ControlList::GetAt(int position) const
+BRELLOW_TICK_PATH Control* ControlList::GetAt(int position) const
 {
     if (position < 0 || static_cast<size_t>(position) >= controls.size())
         return nullptr;
@@ -36,7 +37,7 @@ void ControlList::SetAt(int position, Control* control)
     controls.at(static_cast<size_t>(position)) = control;
 }
 
-void ControlList::Update()
+BRELLOW_TICK_PATH void ControlList::Update()
 {
     for (size_t i = 0; i < controls.size(); ++i) {
         if (Control* control = controls[i])

@@ -2,6 +2,7 @@
 
 #include "core/base/Control.h"
 #include "core/base/ObjectTable.h"
+#include "core/base/TickPath.h"
 #include "core/io/PropertyStream.h"
 
 ObjectHandle::ObjectHandle(const Control* control)
@@ -10,7 +11,7 @@ ObjectHandle::ObjectHandle(const Control* control)
         *this = control->handle;
 }
 
-Control* ObjectHandle::Resolve() const
+BRELLOW_TICK_PATH Control* ObjectHandle::Resolve() const
 {
     return ObjectTable::Get().FindObject(*this);
 }

@@ -3,6 +3,7 @@
 #include "core/base/ClassRegistry.h"
 #include "core/base/Control.h"
 #include "core/base/Program.h"
+#include "core/base/TickPath.h"
 
 ObjectTable::~ObjectTable()
 {
@@ -10,7 +11,7 @@ ObjectTable::~ObjectTable()
     DeleteAllObjects();
 }
 
-ObjectTable& ObjectTable::Get()
+BRELLOW_TICK_PATH ObjectTable& ObjectTable::Get()
 {
     static ObjectTable table;
     return table;
@@ -48,7 +49,7 @@ bool ObjectTable::ReserveMagicsThrough(uint32_t magic)
     return true;
 }
 
-Control* ObjectTable::FindObject(const ObjectHandle& handle) const
+BRELLOW_TICK_PATH Control* ObjectTable::FindObject(const ObjectHandle& handle) const
 {
     if (handle.Magic == 0)
         return nullptr;
@@ -104,7 +105,7 @@ void ObjectTable::DeleteObjectLater(Control* object)
     object->handle.Magic = 0;
 }
 
-void ObjectTable::RunPendingDeletions()
+BRELLOW_TICK_PATH void ObjectTable::RunPendingDeletions()
 {
     while (!pendingDeletions.empty()) {
         Control* object = pendingDeletions.back();

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/base/TickPath.h"
+
 namespace {
 
 bool SteadyFrequency(uint64_t* ticksPerSecond)
@@ -12,7 +14,7 @@ bool SteadyFrequency(uint64_t* ticksPerSecond)
     return true;
 }
 
-uint64_t SteadyCounter()
+BRELLOW_TICK_PATH uint64_t SteadyCounter()
 {
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
@@ -51,7 +53,7 @@ void InitHighResTimer()
     }
 }
 
-uint32_t TimeMs()
+BRELLOW_TICK_PATH uint32_t TimeMs()
 {
     if (!hasCounter)
         return source->systemMs();

@@ -6,6 +6,7 @@
 
 #include "core/base/DirectXErrorLog.h"
 #include "core/base/Program.h"
+#include "core/base/TickPath.h"
 #include "core/base/TimeMs.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/device/RenderHost.h"
@@ -295,7 +296,7 @@ DisplayResolution Device::FullscreenResolution() const
 
 void Device::SetDefaultStates() {}
 
-void Device::CheckDeviceLost()
+BRELLOW_TICK_PATH void Device::CheckDeviceLost()
 {
     if (!Lost || !D3DDevice)
         return;

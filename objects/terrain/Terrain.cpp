@@ -8,6 +8,7 @@
 #include "app/document/objects/SceneHost.h"
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
+#include "core/base/TickPath.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/PolygonClipping.h"
 #include "core/geometry/RayQuery.h"
@@ -133,7 +134,7 @@ void Terrain::SetSelected(bool)
     Object::SetSelected(false);
 }
 
-void Terrain::Update()
+BRELLOW_TICK_PATH void Terrain::Update()
 {
     if (SceneHost::Get().IsWalkthroughRunning() || IsEmpty(dirtyRect))
         return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/base/TickPath.h"
+
 RubberBandSelection::~RubberBandSelection()
 {
     band.ResetRect();
@@ -31,7 +33,7 @@ void RubberBandSelection::FrameReplaced()
     }
 }
 
-void RubberBandSelection::Redraw(const ScreenPoint& start, const ScreenPoint& point)
+BRELLOW_TICK_PATH void RubberBandSelection::Redraw(const ScreenPoint& start, const ScreenPoint& point)
 {
     if (!redraw)
         return;

@@ -5,6 +5,7 @@
 #include "app/document/Scene.h"
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
+#include "core/base/TickPath.h"
 #include "platform/input/VirtualKeys.h"
 
 SelectTool::SelectTool(const ObjectHandle& ownHandle) : Tool(ownHandle)
@@ -19,7 +20,7 @@ void SelectTool::Draw(DrawContext&)
     press.FrameReplaced();
 }
 
-void SelectTool::Update()
+BRELLOW_TICK_PATH void SelectTool::Update()
 {
     // Tool::Update, except that the 3D view is not drawn again for a rubber band: the band is drawn over the last
     // picture, and a new frame every frame would take it away each time.

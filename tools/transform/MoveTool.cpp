@@ -5,6 +5,7 @@
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
 #include "app/document/ToolHost.h"
+#include "core/base/TickPath.h"
 #include "core/geometry/GeometricQueries.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::unique_ptr<TransformRecord> MoveTool::CreateTransformRecord(Object& object)
     return std::make_unique<MoveRecord>(object);
 }
 
-void MoveTool::Update()
+BRELLOW_TICK_PATH void MoveTool::Update()
 {
     TransformTool::Update();
     if (IsObjectDragRunning() && ToolHost::Get().EdgeScroll(point, false))

@@ -4,6 +4,7 @@
 #include "app/document/Scene.h"
 #include "app/document/ToolHost.h"
 #include "app/document/objects/Object.h"
+#include "core/base/TickPath.h"
 #include "tools/transform/TransformAction.h"
 
 TransformTool::TransformTool(const ObjectHandle& ownHandle) : SelectTool(ownHandle)
@@ -15,7 +16,7 @@ TransformTool::~TransformTool() = default;
 
 void TransformTool::PrepareStep() {}
 
-bool TransformTool::IsObjectDragRunning() const
+BRELLOW_TICK_PATH bool TransformTool::IsObjectDragRunning() const
 {
     return captured && !press.IsArmed() && dragMode == DragMode::None;
 }

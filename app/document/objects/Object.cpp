@@ -7,6 +7,7 @@
 #include "app/document/properties/DefaultPropSet.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
+#include "core/base/TickPath.h"
 #include "core/io/PropertyStream.h"
 #include "core/text/StringResource.h"
 
@@ -80,7 +81,7 @@ void Object::KeepDesignedDefaults(const PropList& list)
     DesignedLists()[&list] = list;
 }
 
-Object* Object::ResolveObject(const ObjectHandle& handle)
+BRELLOW_TICK_PATH Object* Object::ResolveObject(const ObjectHandle& handle)
 {
     Control* control = handle.Resolve();
     return control && control->IsSceneObject() ? static_cast<Object*>(control) : nullptr;
@@ -116,7 +117,7 @@ void Object::RegisterClassDefaults(int classId, PropList& list)
 
 // ---- Control
 
-bool Object::IsSceneObject() const
+BRELLOW_TICK_PATH bool Object::IsSceneObject() const
 {
     return true;
 }
@@ -241,7 +242,7 @@ bool Object::GetPointScreenRect(int index, ScreenRect& rect)
 
 // ---- Changes and order
 
-void Object::UpdateIfDirty()
+BRELLOW_TICK_PATH void Object::UpdateIfDirty()
 {
     if (!HasFlag(kFlagDirty))
         return;
@@ -353,7 +354,7 @@ bool Object::IsSelected() const
     return HasFlag(kFlagSelected);
 }
 
-bool Object::IsBeingEdited() const
+BRELLOW_TICK_PATH bool Object::IsBeingEdited() const
 {
     return editCounter > 0;
 }
@@ -368,7 +369,7 @@ void Object::EndEdit()
     --editCounter;
 }
 
-bool Object::IsDirty() const
+BRELLOW_TICK_PATH bool Object::IsDirty() const
 {
     return HasFlag(kFlagDirty);
 }

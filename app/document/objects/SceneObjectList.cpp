@@ -5,6 +5,7 @@
 #include "app/document/objects/SceneHost.h"
 #include "core/base/ClassRegistry.h"
 #include "core/base/Program.h"
+#include "core/base/TickPath.h"
 #include "core/io/DataStream.h"
 #include "core/io/PropertyStream.h"
 #include "core/base/ClassTable.h"
@@ -102,7 +103,7 @@ void SceneObjectList::MergePending(std::vector<Entry>& order, std::vector<Entry>
     pending.clear();
 }
 
-const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
+BRELLOW_TICK_PATH const std::vector<SceneObjectList::Entry>& SceneObjectList::Updates() const
 {
     // Read at every step of every pass: the usual case, nothing pending, costs no call.
     if (!pendingUpdates.empty()) {
@@ -339,7 +340,7 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
 
 // ---- Passes
 
-void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
+BRELLOW_TICK_PATH void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
 {
     if (i + kFetchAhead < updateList.size()) {
         const Entry& ahead = updateList[i + kFetchAhead];
@@ -348,7 +349,7 @@ void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
     }
 }
 
-const std::vector<uint32_t>& SceneObjectList::AwakePositions() const
+BRELLOW_TICK_PATH const std::vector<uint32_t>& SceneObjectList::AwakePositions() const
 {
     Updates();
     if (!awakePositionsMade || awakeOrderVersion != orderVersion) {
@@ -377,7 +378,7 @@ bool SceneObjectList::PassAwake(size_t& next, Step&& step)
     return true;
 }
 
-void SceneObjectList::UpdateAll()
+BRELLOW_TICK_PATH void SceneObjectList::UpdateAll()
 {
     // Only an Update can tell the host the ground changed, so the flag is read again after each one.
     const SceneHost& host = SceneHost::Get();
@@ -401,7 +402,7 @@ void SceneObjectList::UpdateAll()
     }
 }
 
-void SceneObjectList::UpdateIfDirtyAll()
+BRELLOW_TICK_PATH void SceneObjectList::UpdateIfDirtyAll()
 {
     Updates();
     // The quiet objects were all clean when the last pass began or were cleared by it (Object's own UpdateIfDirty);

@@ -2,6 +2,7 @@
 
 #include "app/document/SceneShell.h"
 #include "app/document/ToolHost.h"
+#include "core/base/TickPath.h"
 #include "platform/input/VirtualKeys.h"
 
 Tool::Tool(const ObjectHandle& ownHandle) : Control(ownHandle) {}
@@ -36,7 +37,7 @@ void Tool::Update()
     TrackView(captured);
 }
 
-void Tool::TrackView(bool redraw)
+BRELLOW_TICK_PATH void Tool::TrackView(bool redraw)
 {
     ToolHost::Get().GetCursorPos(point);
     if (redraw)
@@ -226,7 +227,7 @@ bool Tool::OnKeyUp(int virtualKey)
 
 // ---- Tool
 
-void Tool::AfterUpdate() {}
+BRELLOW_TICK_PATH void Tool::AfterUpdate() {}
 
 void Tool::Activate()
 {
@@ -274,7 +275,7 @@ int Tool::GetHelpContextId() const
     return 0;
 }
 
-bool Tool::KeyboardNavigate()
+BRELLOW_TICK_PATH bool Tool::KeyboardNavigate()
 {
     const bool arrow = navLeft || navRight || navUp || navDown;
     // Every frame tick comes here: with no key held it asks the view nothing.
@@ -308,7 +309,7 @@ bool Tool::KeyboardNavigate()
     return result;
 }
 
-void Tool::Deactivate() {}
+BRELLOW_TICK_PATH void Tool::Deactivate() {}
 
 void Tool::EndDrag()
 {

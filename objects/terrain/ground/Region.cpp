@@ -15,6 +15,7 @@
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
 #include "core/base/ClassTable.h"
+#include "core/base/TickPath.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/HeightGrid.h"
 #include "core/geometry/NearestPointField.h"
@@ -254,7 +255,7 @@ void Region::Draw(DrawContext& context)
     DrawOutline(context);
 }
 
-void Region::Update()
+BRELLOW_TICK_PATH void Region::Update()
 {
     if (Object* terrain = SceneHost::Get().GetTerrain(); terrain && terrain->IsDirty())
         Rebuild(kRebuildGround);
