@@ -478,8 +478,7 @@ void SoftTiles::FinishGeometry()
 {
     Flush();
     const uint64_t published = unitsPublished.load(std::memory_order_relaxed);
-    WaitUntil([&] { return unitsJoined.load(std::memory_order_acquire) >= published; },
-              [&] { return RunUnit(workerCount); });
+    WaitUntil([&] { return unitsJoined.load(std::memory_order_acquire) >= published; });
     if (readCount > 0) {
         std::fill(readTable.begin(), readTable.end(), nullptr);
         readCount = 0;
@@ -622,22 +621,13 @@ void SoftTiles::Progress()
         progress.notify_all();
 }
 
-template <class Done, class Help>
-void SoftTiles::WaitUntil(Done done, Help help)
+template <class Done>
+void SoftTiles::WaitUntil(Done done)
 {
     for (;;) {
         const uint32_t seen = progress.load(std::memory_order_seq_cst);
         if (done())
             return;
-        if (help())
-            continue;
-        bool changed = false;
-        for (int i = 0; i < kSpins && !changed; ++i) {
-            Pause();
-            changed = progress.load(std::memory_order_relaxed) != seen;
-        }
-        if (changed)
-            continue;
         // Progress after seen was read wakes the wait; none comes without
         // the flag seen by whoever makes it.
         finishing.store(true, std::memory_order_seq_cst);
@@ -941,19 +931,16 @@ void SoftTiles::Finish()
         return;
     }
     FinishGeometry();
-    RasterState& own = *workerStates.back();
     const int32_t used = usedTiles.load(std::memory_order_acquire);
-    WaitUntil(
-        [&] {
-            for (int32_t index = 0; index < used; ++index) {
-                Tile& tile = tiles[static_cast<size_t>(index)];
-                if (tile.busy.load(std::memory_order_acquire) ||
-                    tile.drawn.load(std::memory_order_acquire) != tile.published.load(std::memory_order_relaxed))
-                    return false;
-            }
-            return true;
-        },
-        [&] { return DrawAvailable(own, 0); });
+    WaitUntil([&] {
+        for (int32_t index = 0; index < used; ++index) {
+            Tile& tile = tiles[static_cast<size_t>(index)];
+            if (tile.busy.load(std::memory_order_acquire) ||
+                tile.drawn.load(std::memory_order_acquire) != tile.published.load(std::memory_order_relaxed))
+                return false;
+        }
+        return true;
+    });
     // Every piece of work is done: the geometry's counters are the frame's.
     RasterCounters& sum = TheRasterState.counters;
     for (const std::unique_ptr<RasterState>& geometry : geometryStates) {

@@ -19,8 +19,8 @@
 // to the tiles in the order the work was handed over, so every tile holds its
 // primitives in submission order, with the state each is drawn in. The
 // workers draw whole tiles, each tile's primitives in that order, as soon as
-// they are joined; Finish waits for the rest, the calling thread running work
-// and drawing tiles too. A triangle is set up once: one that touches a single
+// they are joined; Finish waits for the rest, the calling thread sleeping
+// meanwhile. A triangle is set up once: one that touches a single
 // tile is set up by that tile, one that crosses tiles where it is filed, with
 // its edges' values at the first row of each tile it crosses, stepped there
 // row by row as the walk steps them. Each tile draws only its own rows, so
@@ -86,7 +86,7 @@ public:
     // Whether work not done yet reads memory starting at bytes.
     bool WillRead(const void* bytes) const;
     // Waits until every piece of work handed over is done and joined to the
-    // tiles, running work itself meanwhile.
+    // tiles.
     void FinishGeometry();
 
     // ---- Filing (inside a piece of work, on the thread that runs it) ----
@@ -120,8 +120,7 @@ public:
     bool HasPending() const { return pending; }
     // Whether the pixels at bits belong to a target the work handed over draws into.
     bool DrawsInto(const void* bits) const;
-    // Waits until everything handed over is drawn, running work and drawing
-    // tiles itself meanwhile, adds the geometry's counters to the state
+    // Waits until everything handed over is drawn, adds the geometry's counters to the state
     // block's, and takes the frame's blocks back for the next frame.
     void Finish();
 
@@ -179,11 +178,11 @@ private:
     // A batch was joined or a tile drawn: wakes the calling thread when it
     // waits for the frame.
     void Progress();
-    // The calling thread until done(): help() runs work or draws tiles
-    // (false when there was none); with nothing to help, it waits for
-    // progress.
-    template <class Done, class Help>
-    void WaitUntil(Done done, Help help);
+    // The calling thread sleeps until done(), waking at each progress: the
+    // thread that submits only submits, and the workers, as many as the
+    // processor's cores, draw without a further thread competing for them.
+    template <class Done>
+    void WaitUntil(Done done);
     // Files the item in every tile of rows top .. end, into the lists of the
     // running piece of work.
     // A set-up's item gets in second the sides of each tile, sidesBytes
