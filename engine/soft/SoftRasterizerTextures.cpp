@@ -39,7 +39,6 @@ std::array<PreparedUnit, 3> prepared;
 struct KeptTexture
 {
     Texture* texture = nullptr;
-    int unit = 0;
     const GfxTexture* storage = nullptr;
     const void* lockedBits = nullptr;
     uint32_t lockedLevels = 0;
@@ -199,7 +198,6 @@ void Prepare(int unit, Texture* texture, bool keep)
     // Loads when needed and stamps the use, as the locks below would.
     if (keep && texture->GetD3DTexture() && TakeKept(unit, texture))
         return;
-    // Loads when needed and stamps the use.
     const uint32_t levelCount = texture->GetLevelCount();
     GfxTexture* d3d = texture->GetD3DTexture();
     if (!d3d || levelCount == 0)
@@ -242,7 +240,6 @@ void Prepare(int unit, Texture* texture, bool keep)
     keptKeys.emplace_back(texture, unit);
     KeptTexture& kept = keptTextures.emplace_back();
     kept.texture = texture;
-    kept.unit = unit;
     kept.storage = d3d;
     kept.lockedBits = p.lockedBits;
     kept.lockedLevels = p.lockedLevels;
