@@ -34,6 +34,10 @@ uint32_t TargetSide(uint32_t side, bool allowLarge)
 
 } // namespace
 
+template class Seam<TextureStorageWatch>;
+
+void TextureStorageWatch::StorageGoes(Texture&) {}
+
 Texture::Texture(std::string_view fileName) : Resource(fileName) {}
 
 Texture::~Texture()
@@ -450,6 +454,7 @@ void Texture::ReleaseD3DTexture()
 {
     if (!D3DTexture)
         return;
+    TextureStorageWatch::Get().StorageGoes(*this);
     for (uint32_t level = 0; level < LockRecords.size(); ++level) {
         if (LockRecords[level].lockCount != 0)
             D3DTexture->UnlockRect(level);

@@ -9,6 +9,7 @@
 #include "engine/resources/Resources.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/codecs/ImageResize.h"
+#include "platform/seam/Seam.h"
 
 class Image32;
 
@@ -183,3 +184,14 @@ private:
     uint32_t pitch = 0;
     void* bits;
 };
+
+// Told before a texture's storage goes: the texture is unloaded, created again or deleted. A renderer that keeps
+// textures locked beyond one draw forgets this one then, however its owner ends it; the storage's locks go with
+// the storage. The default keeps nothing.
+class TextureStorageWatch : public Seam<TextureStorageWatch>
+{
+public:
+    virtual void StorageGoes(Texture& texture);
+};
+
+extern template class Seam<TextureStorageWatch>;

@@ -423,6 +423,10 @@ void PrepareKeptTexture(int unit, Texture* texture);
 bool TextureUnitIsKept(int unit);
 // Empties the units that read kept textures and unlocks and forgets those.
 void ReleaseKeptTextures();
+// The texture's storage goes, and its locks with it: the units that read it
+// are emptied and the kept texture is forgotten, without unlocking, so that
+// nothing reaches the texture once its owner has deleted it.
+void ForgetTexture(Texture* texture);
 
 // Locks the five buffers read-only for the whole buffer and stores their data
 // pointers and element counts (a buffer that is not set gives none). A lock

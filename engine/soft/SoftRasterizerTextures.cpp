@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -303,4 +304,21 @@ void ReleaseKeptTextures()
         LetGo(kept);
     keptTextures.clear();
     keptKeys.clear();
+}
+
+void ForgetTexture(Texture* texture)
+{
+    for (int unit = 0; unit < 3; ++unit) {
+        if (prepared[static_cast<size_t>(unit)].texture == texture)
+            Release(unit);
+    }
+    for (size_t i = 0; i < keptTextures.size();) {
+        if (keptTextures[i].texture != texture) {
+            ++i;
+            continue;
+        }
+        texture->Release();
+        keptTextures.erase(keptTextures.begin() + static_cast<std::ptrdiff_t>(i));
+        keptKeys.erase(keptKeys.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }

@@ -101,6 +101,21 @@ private:
     std::thread::id owner;
 };
 
+// Textures are deleted by their owners, whatever the scene still keeps of them; the device's own thread is the
+// one that keeps them.
+class SwDevice::StorageWatch : public TextureStorageWatch
+{
+public:
+    void StorageGoes(Texture& texture) override
+    {
+        if (std::this_thread::get_id() == owner)
+            ForgetTexture(&texture);
+    }
+
+private:
+    std::thread::id owner = std::this_thread::get_id();
+};
+
 SwDevice::SwDevice()
 {
     vertexCache.resize(kInitialCache);
@@ -108,6 +123,8 @@ SwDevice::SwDevice()
     ResetRaster();
     pixelGuard = std::make_unique<PixelGuard>(*this);
     pixelGuardInstall.Install(pixelGuard.get());
+    storageWatch = std::make_unique<StorageWatch>();
+    storageWatchInstall.Install(storageWatch.get());
 }
 
 SwDevice::~SwDevice()

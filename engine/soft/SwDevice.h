@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/device/Device.h"
+#include "engine/resources/Texture.h"
 #include "engine/soft/SoftRasterizer.h"
 #include "platform/gfx/memory/MemoryPixelGuard.h"
 
@@ -203,4 +204,8 @@ private:
     class PixelGuard;
     std::unique_ptr<PixelGuard> pixelGuard;
     ScopedInstall<MemoryPixelGuard> pixelGuardInstall;
+    // Forgets a texture the scene keeps locked when its storage goes.
+    class StorageWatch;
+    std::unique_ptr<StorageWatch> storageWatch;
+    ScopedInstall<TextureStorageWatch> storageWatchInstall;
 };

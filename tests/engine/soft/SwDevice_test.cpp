@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -334,6 +336,46 @@ TEST_F(SwDeviceTest, ATextureChangedBetweenDrawsOfASceneIsDrawnAsItWasAtEachDraw
         EXPECT_EQ(picture.At(50, 40), kGreen) << newStorage;
         EXPECT_TRUE(texture->LockRecords.empty() || texture->LockRecords[0].lockCount == 0) << newStorage;
     }
+}
+
+// The scene keeps the textures its draws read until it ends, yet their owners may unload or delete one in the
+// middle of it: the scene lets the texture go with its storage and never reaches it again.
+TEST_F(SwDeviceTest, ATextureUnloadedOrDeletedWhileTheSceneKeepsItIsLetGoAtOnce)
+{
+    ASSERT_TRUE(InitSoftware());
+    Texture* unloaded = Solid(kRed);
+    const int32_t references = unloaded->refCount;
+    Frame([&] {
+        DrawQuad(unloaded, RenderModeSkybox, 0, 0, 32, 48, 0.5f);
+        sw->SetTexture0(nullptr);
+        EXPECT_EQ(unloaded->refCount, references + 1);
+        unloaded->Unload();
+        EXPECT_EQ(unloaded->refCount, references);
+    });
+    EXPECT_EQ(unloaded->refCount, references);
+
+    // A texture deleted by its owner: its memory, refilled, stays as it was left.
+    alignas(Texture) std::byte room[sizeof(Texture)];
+    auto* deleted = new (room) Texture("deleted");
+    deleted->Create(4, 4, 1, D3DFMT_A8R8G8B8);
+    uint32_t pitch = 0;
+    auto* bits = static_cast<uint8_t*>(deleted->Lock(0, &pitch, 0));
+    ASSERT_NE(bits, nullptr);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            std::memcpy(bits + y * pitch + 4 * x, &kGreen, 4);
+    deleted->Unlock(0);
+    Frame([&] {
+        DrawQuad(deleted, RenderModeSkybox, 0, 0, 32, 48, 0.5f);
+        sw->SetTexture0(nullptr);
+        deleted->~Texture();
+        std::memset(room, 0xA5, sizeof(room));
+        DrawQuad(Solid(kBlue), RenderModeSkybox, 32, 0, 64, 48, 0.5f);
+    });
+    EXPECT_TRUE(std::all_of(std::begin(room), std::end(room), [](std::byte b) { return b == std::byte{0xA5}; }));
+    const Image32 picture = BackBuffer();
+    EXPECT_EQ(picture.At(5, 5), kGreen);
+    EXPECT_EQ(picture.At(50, 40), kBlue);
 }
 
 TEST_F(SwDeviceTest, TexturesOfOtherTexelSizesAreNotDrawnFrom)
