@@ -132,9 +132,10 @@ void WizardProgramFixture::OpenToolsItem(const PrivateDisplay& display, int belo
 {
     // Each key waits for the screen to show what the one before did (the File menu open, the Tools menu open, the
     // next item lit): a key typed before its menu is up goes to the frame instead, and on a busy machine a menu can
-    // take seconds to come.
+    // take seconds to come. The screen is still before each key, so that the change seen is the key's and not a
+    // frame the view was still drawing.
     auto press = [&](const char* key) {
-        const QImage before = display.Grab();
+        const QImage before = GrabStill(display, 30, 100, 2);
         if (!Xdotool(display, {"key", key}))
             return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
