@@ -673,7 +673,7 @@ void SwDevice::DrawIndexedTriStrip(uint32_t vertexCount, uint32_t triangleCount)
     DrawBuffers(vertexCount, triangleCount == 0 ? 0 : static_cast<uint64_t>(triangleCount) + 2, true);
 }
 
-void SwDevice::DrawCallerFan(uint32_t count)
+void SwDevice::DrawCallerFan(const CallerVertices& vertices, uint32_t count)
 {
     uint16_t fan[3 * (kMaxFanVertices - 2)];
     uint32_t used = 0;
@@ -682,18 +682,22 @@ void SwDevice::DrawCallerFan(uint32_t count)
         fan[used++] = static_cast<uint16_t>(i);
         fan[used++] = static_cast<uint16_t>(i + 1);
     }
-    DrawCallerTriangles(fan, used, count);
+    DrawCallerTriangles(vertices, fan, used, count);
 }
 
-void SwDevice::DrawCallerTriangles(const uint16_t* indices, uint32_t indexCount, uint32_t count)
+void SwDevice::DrawCallerTriangles(const CallerVertices& vertices, const uint16_t* indices, uint32_t indexCount,
+                                   uint32_t count)
 {
     RasterState& s = TheRasterState;
+    const bool prepare = !s.inPass;
+    // The textures first: preparing one may finish the frame drawn so far, and that takes back the frame's memory,
+    // where this draw's copies of the caller's arrays go.
+    if (prepare)
+        PrepareDrawTextures();
+    s.*vertices.source = {KeptForFrame(vertices.data, vertices.vertexBytes * count), count};
     s.indices = {reinterpret_cast<const uint16_t*>(KeptForFrame(indices, sizeof(uint16_t) * indexCount)), indexCount};
     s.vertexCount = count;
     s.indexCount = indexCount;
-    const bool prepare = !s.inPass;
-    if (prepare)
-        PrepareDrawTextures();
     DrawTriangleList();
     if (prepare)
         ReleaseDrawTextures();
@@ -706,8 +710,7 @@ void SwDevice::DrawFan(const MeshVertex* vertices, uint32_t count)
         return;
     MakeRoomForDraw();
     ClearRasterSources();
-    TheRasterState.modelVertices = {KeptForFrame(vertices, sizeof(MeshVertex) * count), count};
-    DrawCallerFan(count);
+    DrawCallerFan({&RasterState::modelVertices, vertices, sizeof(MeshVertex)}, count);
 }
 
 void SwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
@@ -716,8 +719,7 @@ void SwDevice::DrawFanColorUV(const ColorUVVertex* vertices, uint32_t count)
         return;
     MakeRoomForDraw();
     ClearRasterSources();
-    TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * count), count};
-    DrawCallerFan(count);
+    DrawCallerFan({&RasterState::colorUVVertices, vertices, sizeof(ColorUVVertex)}, count);
 }
 
 void SwDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
@@ -733,8 +735,7 @@ void SwDevice::DrawTrianglesColorUV(const ColorUVVertex* vertices, uint32_t vert
     MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(vertexCount);
-    TheRasterState.colorUVVertices = {KeptForFrame(vertices, sizeof(ColorUVVertex) * vertexCount), vertexCount};
-    DrawCallerTriangles(indices, used, vertexCount);
+    DrawCallerTriangles({&RasterState::colorUVVertices, vertices, sizeof(ColorUVVertex)}, indices, used, vertexCount);
 }
 
 void SwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
@@ -743,8 +744,7 @@ void SwDevice::DrawFanScreen(const ScreenVertex* vertices, uint32_t count)
         return;
     MakeRoomForDraw();
     ClearRasterSources();
-    TheRasterState.screenVertices = {KeptForFrame(vertices, sizeof(ScreenVertex) * count), count};
-    DrawCallerFan(count);
+    DrawCallerFan({&RasterState::screenVertices, vertices, sizeof(ScreenVertex)}, count);
 }
 
 void SwDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
@@ -755,11 +755,12 @@ void SwDevice::DrawLineList(const LineVertex* vertices, uint32_t count)
     MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(count);
-    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
-    s.vertexCount = count;
-    // Lines read no texture: outside a pass the units are empty for them.
+    // Lines read no texture: outside a pass the units are empty for them. Then the copy of the caller's array, as
+    // for triangles.
     if (!s.inPass)
         ReleaseTextures();
+    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
+    s.vertexCount = count;
     ::DrawLineList(RenderMode == RenderModeLine3D);
     ClearRasterSources();
 }
@@ -772,11 +773,12 @@ void SwDevice::DrawLineStrip(const LineVertex* vertices, uint32_t count)
     MakeRoomForDraw();
     ClearRasterSources();
     ReserveCache(count);
-    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
-    s.vertexCount = count;
-    // Lines read no texture: outside a pass the units are empty for them.
+    // Lines read no texture: outside a pass the units are empty for them. Then the copy of the caller's array, as
+    // for triangles.
     if (!s.inPass)
         ReleaseTextures();
+    s.userLineVertices = {KeptForFrame(vertices, sizeof(LineVertex) * count), count};
+    s.vertexCount = count;
     ::DrawLineStrip(RenderMode == RenderModeLine3D);
     ClearRasterSources();
 }

@@ -172,10 +172,18 @@ private:
     void ReleaseTextures();
     // Room in the vertex cache for count vertices.
     void ReserveCache(uint32_t count);
+    // The caller's array of vertices a draw reads, for the state block's source named.
+    struct CallerVertices
+    {
+        RasterSource<uint8_t> RasterState::*source;
+        const void* data;
+        size_t vertexBytes;
+    };
     // A fan of count vertices as a triangle list from the caller's array.
-    void DrawCallerFan(uint32_t count);
-    // The triangle list of the indices (kept for the frame here) over count vertices of the caller's array.
-    void DrawCallerTriangles(const uint16_t* indices, uint32_t indexCount, uint32_t count);
+    void DrawCallerFan(const CallerVertices& vertices, uint32_t count);
+    // The triangle list of the indices over count vertices of the caller's array, both kept for the frame here.
+    void DrawCallerTriangles(const CallerVertices& vertices, const uint16_t* indices, uint32_t indexCount,
+                             uint32_t count);
     // The triangle pipelines over the device's buffers.
     void DrawBuffers(uint32_t vertexCount, uint64_t indexCount, bool strip);
     // Plain copies between X8R8G8B8 pictures of the same size.

@@ -975,6 +975,76 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
     }
 }
 
+// Textures made in code at sizes that are not powers of two are drawn from copies at powers of two, made again
+// for each draw: a frame of fans of the caller's vertices, each from such a texture in turn, so that preparing
+// the next texture waits for the draws before it, gives the one-thread picture on several threads, every fan drawn.
+TEST_F(SoftTilesTest, FansFromCodeMadeTexturesOfOtherSizesGiveTheOneThreadPicture)
+{
+    auto frame = [&](int32_t threads) {
+        DrawingThreads drawing(threads);
+        SoftDeviceRun scene;
+        EXPECT_TRUE(scene.ok);
+        SwDevice& device = *scene.device;
+        std::vector<Texture*> textures;
+        for (uint32_t i = 0; i < 3; ++i)
+            textures.push_back(scene.run->MakeTexture(
+                "uneven", 20 + 3 * i, 12 + i, 1, D3DFMT_A8R8G8B8, [i](uint32_t, uint32_t x, uint32_t y) {
+                    return 0xFF000000u | ((x * 9 + 40 * i) << 16) | (y * 17 << 8) | (0x40u + 0x30u * i);
+                }));
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        EXPECT_TRUE(device.BeginScene());
+        const Matrix identity;
+        device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
+        // Three columns of the picture, each twice: a model fan, a coloured fan and a screen fan.
+        for (int round = 0; round < 2; ++round) {
+            for (int column = 0; column < 3; ++column) {
+                device.SetTexture0(textures[static_cast<size_t>((column + round) % 3)]);
+                const float left = -1.0f + 2.0f * static_cast<float>(column) / 3.0f;
+                const float right = left + 2.0f / 3.0f;
+                const float top = round == 0 ? 1.0f : 0.0f;
+                const float bottom = top - 1.0f;
+                if (column == 0) {
+                    device.SetRenderMode(RenderModeSkybox);
+                    const MeshVertex corners[4] = {MeshVertex(Vec3(left, top, 0.5f), Vec3(0, 0, -1), 0, 0),
+                                                   MeshVertex(Vec3(right, top, 0.5f), Vec3(0, 0, -1), 1, 0),
+                                                   MeshVertex(Vec3(right, bottom, 0.5f), Vec3(0, 0, -1), 1, 1),
+                                                   MeshVertex(Vec3(left, bottom, 0.5f), Vec3(0, 0, -1), 0, 1)};
+                    device.DrawFan(corners, 4);
+                } else if (column == 1) {
+                    device.SetRenderMode(RenderModeSprite3D);
+                    const ColorUVVertex corners[4] = {{left, top, 0.5f, 0xFFFFFFFFu, 0, 0},
+                                                      {right, top, 0.5f, 0xFFFFFFFFu, 1, 0},
+                                                      {right, bottom, 0.5f, 0xFFFFFFFFu, 1, 1},
+                                                      {left, bottom, 0.5f, 0xFFFFFFFFu, 0, 1}};
+                    device.DrawFanColorUV(corners, 4);
+                } else {
+                    device.SetRenderMode(RenderModeSprite2D);
+                    const float x0 = (left + 1.0f) * 0.5f * kWidth, x1 = (right + 1.0f) * 0.5f * kWidth;
+                    const float y0 = (1.0f - top) * 0.5f * kHeight, y1 = (1.0f - bottom) * 0.5f * kHeight;
+                    const ScreenVertex corners[4] = {{x0, y0, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0},
+                                                     {x1, y0, 0.5f, 1.0f, 0xFFFFFFFFu, 1, 0},
+                                                     {x1, y1, 0.5f, 1.0f, 0xFFFFFFFFu, 1, 1},
+                                                     {x0, y1, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1}};
+                    device.DrawFanScreen(corners, 4);
+                }
+            }
+        }
+        device.EndScene(context);
+        const Image32 picture = scene.run->ReadBackBuffer();
+        return std::vector<uint32_t>(picture.Bits(), picture.Bits() + picture.PixelCount());
+    };
+    const std::vector<uint32_t> one = frame(1);
+    // Each of the six fans drew: the middle of its place is not the black of a new frame.
+    for (int round = 0; round < 2; ++round)
+        for (int column = 0; column < 3; ++column) {
+            const uint32_t x = kWidth * static_cast<uint32_t>(2 * column + 1) / 6;
+            const uint32_t y = kHeight * static_cast<uint32_t>(2 * round + 1) / 4;
+            EXPECT_NE(one[y * kWidth + x] & 0xFFFFFFu, 0u) << "column " << column << ", row " << round;
+        }
+    for (int32_t threads : {2, 3, 8})
+        EXPECT_TRUE(frame(threads) == one) << threads << " threads";
+}
+
 // Many small translucent textured quads, as a spray draws them (two triangles
 // each, in lists of many, textures of several levels changed between lists),
 // of 0.2 to 14 pixels, screen-aligned and turned, on and about the rows where
