@@ -903,8 +903,14 @@ bool SoftTiles::DrawAvailable(RasterState& s, int32_t start)
 void SoftTiles::WorkerLoop(int32_t worker, int32_t count)
 {
     RasterState& s = *workerStates[static_cast<size_t>(worker)];
-    while (!stopping.load(std::memory_order_acquire)) {
+    for (;;) {
+        // The stop is asked after the count is read: a stop that comes
+        // between the two has moved the count, and the sleep below ends at
+        // once. Asked before, the count could already be the stop's, and the
+        // sleep never end.
         const uint32_t seen = epoch.load(std::memory_order_acquire);
+        if (stopping.load(std::memory_order_acquire))
+            return;
         // The geometry comes first: the tiles wait for it.
         if (RunUnit(worker))
             continue;
