@@ -10,3 +10,6 @@
 // or one that declines, keeps the ordinary pages; what the program computes is the same either way. Called first
 // thing in the program, before other threads start.
 void HoldHeapInLargePages(size_t reserve);
+
+// The reserve the program holds at its start: more than the start-up to its first frame uses.
+constexpr size_t kStartHeapReserve = size_t(64) << 20;
