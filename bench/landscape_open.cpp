@@ -16,6 +16,7 @@
 
 #include "app/document/Scene.h"
 #include "bench/BenchLot.h"
+#include "platform/process/LargePages.h"
 #include "testkit/HostileLandscapes.h"
 
 namespace {
@@ -177,4 +178,14 @@ BENCHMARK(BM_OpenEveryClass)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The program's heap as the program holds it from its start, so that the open's memory is had as it is there.
+    HoldHeapInLargePages(kStartHeapReserve);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

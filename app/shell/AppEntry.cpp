@@ -21,13 +21,6 @@
 #include "platform/process/LargePages.h"
 #include "platform/process/Process.h"
 
-namespace {
-
-// What the heap takes at once in large pages: more than the start-up to its first frame uses.
-constexpr size_t kStartHeapReserve = size_t(64) << 20;
-
-} // namespace
-
 int AppEntryParts::Run(App& app)
 {
     return app.Run();

@@ -20,6 +20,7 @@
 #include "engine/device/Device.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
+#include "platform/process/LargePages.h"
 
 namespace {
 
@@ -367,9 +368,13 @@ void Terrain::UpdateDirtyRegion()
         }
     }
     RestoreBaseHeights(dirtyRect);
+    // A ground of many modifiers (each keeping its changes and working in lists of its own) grows the heap by many
+    // stretches in this one pass: each new one in large pages as it comes.
     for (size_t i = 0; i < modifiers.size(); ++i)
-        if (taken[i])
+        if (taken[i]) {
             modifiers[i]->ApplyToTerrain(*this, heights.data());
+            KeepHeapInLargePages();
+        }
     const GridRect tileRect = CellRectToTileRect(dirtyRect);
     for (int tz = tileRect.top; tz < tileRect.bottom; ++tz)
         for (int tx = tileRect.left; tx < tileRect.right; ++tx)

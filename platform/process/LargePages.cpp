@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +13,23 @@ namespace {
 constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 // Blocks from this size on are mapped on their own, as the allocator's own threshold would reach at most.
 constexpr int kMappedBlockBytes = 32 << 20;
+
+// The first whole large page of the held heap (0 while it is not held) and the heap's end when it was last advised.
+std::atomic<uintptr_t> heldFrom{0};
+std::atomic<uintptr_t> advisedEnd{0};
+
+void AdviseHeldHeap(uintptr_t end)
+{
+#if defined(MADV_HUGEPAGE)
+    advisedEnd.store(end, std::memory_order_relaxed);
+    const uintptr_t first = heldFrom.load(std::memory_order_relaxed);
+    const uintptr_t last = end & ~(kLargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)end;
+#endif
+}
 
 } // namespace
 
@@ -31,11 +49,21 @@ void HoldHeapInLargePages(size_t reserve)
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
     std::free(block);
     // The whole large pages of the new stretch.
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = end & ~(kLargePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    heldFrom.store((begin + kLargePage - 1) & ~(kLargePage - 1), std::memory_order_relaxed);
+    AdviseHeldHeap(end);
 #else
     (void)reserve;
 #endif
+}
+
+// Called as the objects of a frame's pass update: with the other functions of the frame's tick in the program's code.
+[[gnu::hot]] void KeepHeapInLargePages()
+{
+    if (heldFrom.load(std::memory_order_relaxed) == 0)
+        return;
+    // A heap that shrank and grew again to the same end between two calls keeps its regrown stretch in ordinary
+    // pages: what the program computes is the same either way.
+    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    if (end != advisedEnd.load(std::memory_order_relaxed))
+        AdviseHeldHeap(end);
 }

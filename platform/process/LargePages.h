@@ -10,3 +10,13 @@
 // or one that declines, keeps the ordinary pages; what the program computes is the same either way. Called first
 // thing in the program, before other threads start.
 void HoldHeapInLargePages(size_t reserve);
+
+// The heap grows past that first stretch by the reserve at a time, and the system maps each new stretch in ordinary
+// pages: this advises the stretches grown since the last call for large pages too, from the first stretch's start to
+// the heap's end. Cheap while the heap has not grown (it reads the heap's end), and nothing while the heap is not
+// held. Work that touches much new memory calls it as it goes (once an object of an open), so that little of a new
+// stretch is touched before it is advised; any thread may call it.
+void KeepHeapInLargePages();
+
+// The reserve the program holds at its start: more than the start-up to its first frame uses.
+constexpr size_t kStartHeapReserve = size_t(64) << 20;

@@ -12,6 +12,7 @@
 #include "core/base/ObjectTable.h"
 #include "core/geometry/RayQuery.h"
 #include "engine/render/LightingJob.h"
+#include "platform/process/LargePages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -398,6 +399,9 @@ BRELLOW_TICK_PATH void SceneObjectList::UpdateAll()
             continue;
         FetchAhead(i, !terrainChanged);
         entry.object->Update();
+        // The pass over a new ground (the first after an open among them) builds every object's memory as the heap
+        // grows: its new stretches in large pages as they come.
+        KeepHeapInLargePages();
         terrainChanged = host.IsTerrainChanged();
     }
 }
@@ -1016,6 +1020,8 @@ std::vector<Object*> SceneObjectList::Load(PropertyStream& stream, const LoadTar
                 auto* object = static_cast<Object*>(made);
                 stream.AddRemap(saved, object);
                 object->Load(stream);
+                // An open of many objects grows the heap far past its first stretch: each new one in large pages.
+                KeepHeapInLargePages();
                 bool duplicate = false;
                 if (object->HasFlag(Object::kFlagOnePerScene) && target.sceneObjects) {
                     for (const Entry& entry : target.sceneObjects->Updates()) {

@@ -1,5 +1,6 @@
 #include "platform/process/LargePages.h"
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,76 @@ TEST(LargePagesTest, BlocksOfAScreenSizedPictureComeFromTheHeapAdvisedForLargePa
         if (again != picture)
             return 4;
         std::free(again);
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
+// Blocks of 24 MB, below the size from which blocks are mapped on their own, had until the heap has grown past its
+// end when the check began; answers the last one (the others stay held: the check's process ends).
+void* GrowHeapPast(uintptr_t end)
+{
+    void* block = nullptr;
+    while (reinterpret_cast<uintptr_t>(::sbrk(0)) <= end) {
+        block = std::malloc(size_t(24) << 20);
+        if (!block)
+            return nullptr;
+    }
+    return block;
+}
+
+bool InLargePageHeap(const void* address)
+{
+    const Mapping mapping = MappingOf(address);
+    return mapping.found && mapping.name == "[heap]" && mapping.flags.find(" hg") != std::string::npos;
+}
+
+TEST(LargePagesTest, TheHeldHeapsNewStretchesAreAdvisedForLargePagesAsItGrows)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "no large pages";
+    const int failed = InChild([] {
+        HoldHeapInLargePages(size_t(64) << 20);
+        const auto heldEnd = reinterpret_cast<uintptr_t>(::sbrk(0));
+        if (!GrowHeapPast(heldEnd))
+            return 1;
+        KeepHeapInLargePages();
+        // A block of the new stretch, and one of the stretch after it.
+        void* grown = std::malloc(size_t(24) << 20);
+        if (!grown || reinterpret_cast<uintptr_t>(grown) < heldEnd)
+            return 2;
+        if (!InLargePageHeap(static_cast<char*>(grown) + (size_t(12) << 20)))
+            return 3;
+        const auto grownEnd = reinterpret_cast<uintptr_t>(::sbrk(0));
+        void* further = GrowHeapPast(grownEnd);
+        if (!further)
+            return 4;
+        KeepHeapInLargePages();
+        if (!InLargePageHeap(static_cast<char*>(further) + (size_t(12) << 20)))
+            return 5;
+        // The stretch held first stays advised.
+        if (!InLargePageHeap(reinterpret_cast<void*>(heldEnd - (size_t(4) << 20))))
+            return 6;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
+TEST(LargePagesTest, AHeapThatIsNotHeldIsNotAdvisedAsItGrows)
+{
+    const int failed = InChild([] {
+        // Blocks of 24 MB from the heap, not mapped on their own.
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+        void* grown = GrowHeapPast(end + (size_t(64) << 20));
+        if (!grown)
+            return 1;
+        KeepHeapInLargePages();
+        const Mapping mapping = MappingOf(grown);
+        if (!mapping.found || mapping.name != "[heap]")
+            return 2;
+        if (mapping.flags.find(" hg") != std::string::npos)
+            return 3;
         return 0;
     });
     EXPECT_EQ(failed, 0);
