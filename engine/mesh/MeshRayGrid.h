@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -65,10 +66,11 @@ public:
     float MarginFor(const Vec3& start) const;
 
     // The triangles a ray from start straight down (its direction's x and z exactly 0 in the mesh's space, its y
-    // below 0) may hit, ascending, once each: a view of the grid's own list, or of scratch when the column must
-    // merge lists. Every triangle left out is one whose test cannot accept such a ray: its corners' rounding in
-    // float keeps it away from the ray in x and z, or it faces away or stands on edge. False when start is not a
-    // finite number, or on a grid of rays of any direction: the caller then tests every triangle.
+    // below 0) may hit, ascending, once each, written to scratch and viewed by out: the triangles of the column
+    // under start and of those asked always whose reach holds start. Every triangle left out is one whose test
+    // cannot accept such a ray: its corners' rounding in float keeps it away from the ray in x and z, or it faces
+    // away or stands on edge. False when start is not a finite number, or on a grid of rays of any direction: the
+    // caller then tests every triangle.
     bool DownwardCandidates(const Vec3& start, std::vector<uint32_t>& scratch, std::span<const uint32_t>& out) const;
 
     // The cells along each axis and the triangles filed (for the tests).
@@ -121,4 +123,18 @@ private:
     std::vector<uint32_t> columnStart;
     std::vector<uint32_t> columnTriangles;
     std::vector<uint32_t> columnAlways;
+    // The box in x and z outside which a downward ray cannot hit each filed triangle (its reach, rounded outward
+    // to float), alongside columnTriangles and columnAlways (everywhere for those whose reach is not bounded).
+    struct Reach
+    {
+        float lo[2];
+        float hi[2];
+    };
+    static Reach Everywhere()
+    {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        return Reach{{-kInf, -kInf}, {kInf, kInf}};
+    }
+    std::vector<Reach> columnReach;
+    std::vector<Reach> columnAlwaysReach;
 };
