@@ -26,9 +26,9 @@ public:
     // Meshes with fewer triangles are tested whole: a grid would not pay for itself.
     static constexpr uint32_t kMinTriangles = 16;
     // A mesh's tests of one kind of ray try its triangles one by one this many times before a grid is built: a grid
-    // costs a few times as much as a test of every triangle, so a mesh asked only a few times never pays for one
-    // and one asked by thousands of probes gets one early.
-    static constexpr uint32_t kTestsBeforeGrid = 8;
+    // costs about what a few tests of every triangle cost, so a mesh asked once or twice never pays for one, and
+    // one under the probes of a stream's water, asked by the hundred, gets one before its whole tests cost more.
+    static constexpr uint32_t kTestsBeforeGrid = 3;
 
     // What a grid answers: rays of any direction (Candidates), or rays straight down (DownwardCandidates).
     enum class Kind
