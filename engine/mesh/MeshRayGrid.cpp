@@ -30,6 +30,19 @@ double Axis(const Vec3& p, int axis)
 // objects (a few thousand triangles), far less than a large model's.
 constexpr size_t kKeptFiledTriangles = 16384;
 
+// A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
+float LowAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float HighAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 } // namespace
 
 std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuffer>& vertexBuffer,
@@ -173,6 +186,7 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
             continue;
         if (reach.always) {
             columnAlways.push_back(t);
+            columnAlwaysReach.push_back(Everywhere());
             continue;
         }
         for (int k = 0; k < 2; ++k) {
@@ -226,22 +240,39 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
     for (size_t c = 0; c < columns; ++c)
         columnStart[c + 1] += columnStart[c];
     columnTriangles.resize(columnStart[columns]);
+    columnReach.resize(columnStart[columns]);
     std::vector<uint32_t> next(columnStart.begin(), columnStart.end() - 1);
     std::vector<uint32_t> spread;
+    std::vector<Reach> spreadReach;
     for (const auto& [t, reach] : filed) {
+        const Reach box{{LowAsFloat(reach.lo[0]), LowAsFloat(reach.lo[1])},
+                        {HighAsFloat(reach.hi[0]), HighAsFloat(reach.hi[1])}};
         if (range(reach, from, to) > kMaxCellsPerTriangle) {
             spread.push_back(t);
+            spreadReach.push_back(box);
             continue;
         }
         for (int32_t z = from[1]; z <= to[1]; ++z)
-            for (int32_t x = from[0]; x <= to[0]; ++x)
-                columnTriangles[next[size_t(z) * size_t(columnDims[0]) + size_t(x)]++] = t;
+            for (int32_t x = from[0]; x <= to[0]; ++x) {
+                const uint32_t at = next[size_t(z) * size_t(columnDims[0]) + size_t(x)]++;
+                columnTriangles[at] = t;
+                columnReach[at] = box;
+            }
     }
     if (!spread.empty()) {
+        // Both lists ascend: merged by hand, each triangle keeps its reach.
         std::vector<uint32_t> merged;
+        std::vector<Reach> mergedReach;
         merged.reserve(columnAlways.size() + spread.size());
-        std::merge(columnAlways.begin(), columnAlways.end(), spread.begin(), spread.end(), std::back_inserter(merged));
+        mergedReach.reserve(merged.capacity());
+        size_t i = 0, j = 0;
+        while (i < columnAlways.size() || j < spread.size()) {
+            const bool fromAlways = j == spread.size() || (i < columnAlways.size() && columnAlways[i] < spread[j]);
+            merged.push_back(fromAlways ? columnAlways[i] : spread[j]);
+            mergedReach.push_back(fromAlways ? columnAlwaysReach[i++] : spreadReach[j++]);
+        }
         columnAlways = std::move(merged);
+        columnAlwaysReach = std::move(mergedReach);
     }
 }
 
@@ -260,21 +291,33 @@ bool MeshRayGrid::DownwardCandidates(const Vec3& start, std::vector<uint32_t>& s
 {
     if (kind != Kind::kDownward || !Finite(start))
         return false;
-    // Beyond the box of the filed triangles' reaches, none of them can be met.
-    if (columnStart.empty() ||
-        !(start.x >= columnLo[0] && start.x <= columnHi[0] && start.z >= columnLo[1] && start.z <= columnHi[1])) {
-        out = columnAlways;
-        return true;
-    }
-    const size_t c = size_t(ColumnOf(1, start.z)) * size_t(columnDims[0]) + size_t(ColumnOf(0, start.x));
-    const std::span<const uint32_t> column(columnTriangles.data() + columnStart[c],
-                                           columnStart[c + 1] - columnStart[c]);
-    if (columnAlways.empty()) {
-        out = column;
-        return true;
-    }
+    // Each triangle of the column is asked only when the start lies within its own reach: the column is as wide as
+    // a triangle's box on average, and a long thin triangle reaches through many columns it hardly covers.
+    const auto within = [&start](const Reach& r) {
+        return start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1];
+    };
     scratch.clear();
-    std::merge(column.begin(), column.end(), columnAlways.begin(), columnAlways.end(), std::back_inserter(scratch));
+    size_t first = 0, last = 0;
+    // Beyond the box of the filed triangles' reaches, none of them can be met.
+    if (!columnStart.empty() && start.x >= columnLo[0] && start.x <= columnHi[0] && start.z >= columnLo[1] &&
+        start.z <= columnHi[1]) {
+        const size_t c = size_t(ColumnOf(1, start.z)) * size_t(columnDims[0]) + size_t(ColumnOf(0, start.x));
+        first = columnStart[c];
+        last = columnStart[c + 1];
+    }
+    // The column and the triangles asked always both ascend: merged in triangle order.
+    size_t j = 0;
+    for (size_t i = first; i < last; ++i) {
+        const uint32_t t = columnTriangles[i];
+        for (; j < columnAlways.size() && columnAlways[j] < t; ++j)
+            if (within(columnAlwaysReach[j]))
+                scratch.push_back(columnAlways[j]);
+        if (within(columnReach[i]))
+            scratch.push_back(t);
+    }
+    for (; j < columnAlways.size(); ++j)
+        if (within(columnAlwaysReach[j]))
+            scratch.push_back(columnAlways[j]);
     out = scratch;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -25,9 +26,9 @@ public:
     // Meshes with fewer triangles are tested whole: a grid would not pay for itself.
     static constexpr uint32_t kMinTriangles = 16;
     // A mesh's tests of one kind of ray try its triangles one by one this many times before a grid is built: a grid
-    // costs a few times as much as a test of every triangle, so a mesh asked only a few times never pays for one
-    // and one asked by thousands of probes gets one early.
-    static constexpr uint32_t kTestsBeforeGrid = 8;
+    // costs about what a few tests of every triangle cost, so a mesh asked once or twice never pays for one, and
+    // one under the probes of a stream's water, asked by the hundred, gets one before its whole tests cost more.
+    static constexpr uint32_t kTestsBeforeGrid = 3;
 
     // What a grid answers: rays of any direction (Candidates), or rays straight down (DownwardCandidates).
     enum class Kind
@@ -65,10 +66,11 @@ public:
     float MarginFor(const Vec3& start) const;
 
     // The triangles a ray from start straight down (its direction's x and z exactly 0 in the mesh's space, its y
-    // below 0) may hit, ascending, once each: a view of the grid's own list, or of scratch when the column must
-    // merge lists. Every triangle left out is one whose test cannot accept such a ray: its corners' rounding in
-    // float keeps it away from the ray in x and z, or it faces away or stands on edge. False when start is not a
-    // finite number, or on a grid of rays of any direction: the caller then tests every triangle.
+    // below 0) may hit, ascending, once each, written to scratch and viewed by out: the triangles of the column
+    // under start and of those asked always whose reach holds start. Every triangle left out is one whose test
+    // cannot accept such a ray: its corners' rounding in float keeps it away from the ray in x and z, or it faces
+    // away or stands on edge. False when start is not a finite number, or on a grid of rays of any direction: the
+    // caller then tests every triangle.
     bool DownwardCandidates(const Vec3& start, std::vector<uint32_t>& scratch, std::span<const uint32_t>& out) const;
 
     // The cells along each axis and the triangles filed (for the tests).
@@ -121,4 +123,18 @@ private:
     std::vector<uint32_t> columnStart;
     std::vector<uint32_t> columnTriangles;
     std::vector<uint32_t> columnAlways;
+    // The box in x and z outside which a downward ray cannot hit each filed triangle (its reach, rounded outward
+    // to float), alongside columnTriangles and columnAlways (everywhere for those whose reach is not bounded).
+    struct Reach
+    {
+        float lo[2];
+        float hi[2];
+    };
+    static Reach Everywhere()
+    {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        return Reach{{-kInf, -kInf}, {kInf, kInf}};
+    }
+    std::vector<Reach> columnReach;
+    std::vector<Reach> columnAlwaysReach;
 };

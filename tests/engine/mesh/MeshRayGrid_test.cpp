@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshRayGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/geometry/DownwardRayReach.h"
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/RayQuery.h"
 #include "core/math/Box.h"
@@ -509,7 +511,28 @@ TEST_F(MeshRayGridTest, TheColumnsLeaveOutWhatADownwardRayCannotHitAndAskAlwaysW
     }
     EXPECT_LT(under.size(), 24u);
     ASSERT_TRUE(columns->DownwardCandidates(Vec3(-30.0f, 50.0f, 300.0f), scratch, asked));
-    EXPECT_EQ(asked.size(), columns->DownwardAlwaysCount()) << "far beside the box: only those asked always";
+    EXPECT_LE(asked.size(), columns->DownwardAlwaysCount()) << "far beside the box: only those asked always";
+    EXPECT_GE(asked.size(), 1u) << "the triangle with corners far out reaches there";
+    // Each answer is every triangle whose reach holds the start, and only a little more (a float's rounding of its
+    // reach); the column alone would answer far more.
+    const MeshVertex* v = vertices.As<MeshVertex>();
+    for (const Vec3 start :
+         {Vec3(3.0f, 50.0f, 5.0f), Vec3(6.0f, 50.0f, 6.0f), Vec3(4.0f, 9.0f, 4.0005f), Vec3(0.0f, 9.0f, 0.0f),
+          Vec3(16.0f, 9.0f, 16.0f), Vec3(12.5f, 9.0f, 0.0005f), Vec3(-30.0f, 50.0f, 300.0f), Vec3(1e19f, 9.0f, 6.0f)}) {
+        SCOPED_TRACE(std::to_string(start.x) + ", " + std::to_string(start.z));
+        ASSERT_TRUE(columns->DownwardCandidates(start, scratch, asked));
+        const std::vector<uint32_t> answered(asked.begin(), asked.end());
+        std::vector<uint32_t> reaching;
+        for (uint32_t t = 0; t < shape.indices.size(); t += 3) {
+            const DownwardRayReach reach = ReachOfDownwardRay(
+                v[shape.indices[t]].position, v[shape.indices[t + 1]].position, v[shape.indices[t + 2]].position);
+            if (reach.reachable && (reach.always || (start.x >= reach.lo[0] && start.x <= reach.hi[0] &&
+                                                     start.z >= reach.lo[1] && start.z <= reach.hi[1])))
+                reaching.push_back(t);
+        }
+        EXPECT_TRUE(std::includes(answered.begin(), answered.end(), reaching.begin(), reaching.end()));
+        EXPECT_LE(answered.size(), reaching.size() + 2);
+    }
     EXPECT_FALSE(columns->DownwardCandidates(Vec3(NAN, 0, 0), scratch, asked));
     std::vector<uint32_t> out;
     EXPECT_FALSE(columns->Candidates(Vec3(3.0f, 50.0f, 5.0f), Vec3(0, -1, 0), 0.01f, out)) << "a grid of one kind";
