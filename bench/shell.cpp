@@ -363,12 +363,14 @@ double Quantile(std::vector<double> values, double q)
 }
 
 // range(0): the seconds idled in all (over every round); range(1): the objects of the landscape open (none: a new
-// landscape). Each iteration is a round.
+// landscape; -1: a second bare program in the program's place, the spread the side-by-side windows give two equal
+// programs). Each iteration is a round.
 void BM_IdleProcessorTime(benchmark::State& state)
 {
     const int idleSeconds = static_cast<int>(state.range(0));
     const int objects = static_cast<int>(state.range(1));
     const int windows = std::max(1, idleSeconds / (kIdleRounds * kIdleWindowSeconds));
+    const bool secondBare = objects < 0;
     // 1,000: the landscape of 1,000 placed models, put in the program's home; other counts: a garden file of them.
     const bool thousand = objects == 1000;
     std::vector<std::string> arguments{"-software"};
@@ -395,8 +397,9 @@ void BM_IdleProcessorTime(benchmark::State& state)
         // one: the figures are of the active program idling.
         Program bare({"--bare-qt-timer"}, SelfPath());
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        Program brellow(arguments, std::string(), landscape);
-        if (!brellow.Started() || brellow.WaitForLog("Viewport: first frame presented") < 0) {
+        Program brellow(secondBare ? std::vector<std::string>{"--bare-qt-timer"} : arguments,
+                        secondBare ? SelfPath() : std::string(), landscape);
+        if (!brellow.Started() || (!secondBare && brellow.WaitForLog("Viewport: first frame presented") < 0)) {
             state.SkipWithError("the program presented no frame");
             return;
         }
@@ -514,6 +517,7 @@ BENCHMARK(BM_IdleProcessorTime)
     ->Args({30, 0})
     ->Args({30, 32})
     ->Args({30, 1000})
+    ->Args({30, -1})
     ->UseManualTime()
     ->Iterations(kIdleRounds)
     ->Unit(benchmark::kSecond);
