@@ -3,6 +3,10 @@
 
 #include "app/shell/AppStartup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
@@ -109,6 +113,22 @@ Control* CreateScene(App& app)
     parts.lightmapHost = std::make_unique<AppLightmapHost>();
     parts.lightmapHostInstall.Install(parts.lightmapHost.get());
     return scene;
+}
+
+bool MayHaveSessionBus(const char* address, const char* runtimeFolder)
+{
+    if (address && *address)
+        return true;
+    if (!runtimeFolder || !*runtimeFolder)
+        return false;
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::path(runtimeFolder) / "bus", ignored);
+}
+
+void KeepMenuBarInFrameWithoutSessionBus()
+{
+    if (!MayHaveSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")))
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 void InstallCrashHandler(const std::string& homeFolder)

@@ -632,6 +632,36 @@ TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)
     EXPECT_TRUE(app.IsActive());
 }
 
+TEST(AppStartupSessionBus, TheDesktopIsAskedForItsMenuBarOnlyWhereASessionBusMayAnswer)
+{
+    // Two runtime folders: one where a login session's bus has its socket, one without.
+    const ScratchFolder withBus;
+    withBus.Write("bus", "");
+    const ScratchFolder withoutBus;
+    const std::string busFolder = withBus.Path();
+    const std::string emptyFolder = withoutBus.Path();
+    struct Case
+    {
+        const char* address;
+        const char* runtimeFolder;
+        bool mayAnswer;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/bus", nullptr, true},
+        {"unix:path=/run/user/1000/bus", emptyFolder.c_str(), true},
+        {nullptr, busFolder.c_str(), true},
+        {"", busFolder.c_str(), true},
+        {nullptr, emptyFolder.c_str(), false},
+        {"", "", false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address ? c.address : "(unset)") + " / " +
+                     (c.runtimeFolder ? c.runtimeFolder : "(unset)"));
+        EXPECT_EQ(AppStartup::MayHaveSessionBus(c.address, c.runtimeFolder), c.mayAnswer);
+    }
+}
+
 TEST_F(AppStartupTest, AFatalErrorDuringTheTeardownEndsWithOne)
 {
     // The child starts afresh (its own connection to the display).
