@@ -5,14 +5,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "app/base/App.h"
@@ -67,6 +73,29 @@ using AppStartup::kVersionMinor;
 constexpr int kDesktopTooSmallMessage = 3517;
 constexpr int kFontListString = 1764;
 
+// The icon's sides, in pixels, each a picture of its own.
+constexpr int kIconSides[] = {16, 32, 48, 256};
+
+QString IconPath(int side)
+{
+    return QString(":/brellow/icons/206-%1.png").arg(side);
+}
+
+std::vector<QImage> ReadIconPictures()
+{
+    std::vector<QImage> pictures;
+    for (int side : kIconSides)
+        pictures.emplace_back(IconPath(side));
+    return pictures;
+}
+
+// Valid from the beginning of the reading until the icon is set.
+std::future<std::vector<QImage>>& IconPictures()
+{
+    static std::future<std::vector<QImage>> pictures;
+    return pictures;
+}
+
 std::function<QSize()>& DesktopSizeOverride()
 {
     static std::function<QSize()> size;
@@ -113,6 +142,30 @@ Control* CreateScene(App& app)
     parts.lightmapHost = std::make_unique<AppLightmapHost>();
     parts.lightmapHostInstall.Install(parts.lightmapHost.get());
     return scene;
+}
+
+void BeginReadingIcon()
+{
+    IconPictures() = std::async(std::launch::async, ReadIconPictures);
+}
+
+void SetApplicationIcon()
+{
+    std::future<std::vector<QImage>>& reading = IconPictures();
+    if (!reading.valid() || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    const std::vector<QImage> pictures = reading.get();
+    QIcon icon;
+    for (size_t i = 0; i < std::size(kIconSides); ++i) {
+        const QSize size(kIconSides[i], kIconSides[i]);
+        // A picture of another size is left to the icon's own reading, which keeps its place.
+        if (i < pictures.size() && pictures[i].size() == size)
+            icon.addPixmap(QPixmap::fromImage(pictures[i]));
+        else
+            icon.addFile(IconPath(kIconSides[i]), size);
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 bool MayHaveSessionBus(const char* address, const char* runtimeFolder)
@@ -191,11 +244,8 @@ bool App::InitInstance()
         parts.settingsStore->SetLog([](const std::string& line) { App::Log("%s", line.c_str()); });
         parts.settingsStoreInstall.Install(parts.settingsStore.get());
     }
-    // 5. The program's icon.
-    QIcon icon;
-    for (int side : {16, 32, 48, 256})
-        icon.addFile(QString(":/brellow/icons/206-%1.png").arg(side), QSize(side, side));
-    QApplication::setWindowIcon(icon);
+    // 5. The program's icon, read meanwhile; it is set with the main frame (22.), or with a message before it.
+    AppStartup::BeginReadingIcon();
 
     // 6. The data file system fixes the home folder; 7. the help pages are there.
     parts.dataFiles = std::make_unique<DataFileSystem>(Settings::InstallFolderQuery());
@@ -260,7 +310,8 @@ bool App::InitInstance()
     parts.cursorMoverInstall.Install(&parts.cursorMover);
     parts.messageBoxesInstall.Install(&parts.messageBoxes);
 
-    // 22. The main frame; making it makes the view, the viewport and the device.
+    // 22. The main frame, with the program's icon; making it makes the view, the viewport and the device.
+    AppStartup::SetApplicationIcon();
     parts.frame = std::make_unique<AppWin>();
     parts.frame->CreateChildren();
 

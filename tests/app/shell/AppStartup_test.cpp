@@ -13,8 +13,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -595,6 +598,22 @@ TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
     EXPECT_TRUE(scene->IsPristine());
     // The viewport draws the scene through the shell's viewport host.
     EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
+}
+
+TEST_F(AppStartupTest, TheProgramsIconHoldsItsPictureAtEachSideOnTheApplicationAndTheFrame)
+{
+    // Another icon first: the start-up must set its own.
+    QApplication::setWindowIcon(QIcon());
+    ASSERT_TRUE(app.InitInstance());
+    for (const QIcon& icon : {QApplication::windowIcon(), AppWin::Get()->windowIcon()}) {
+        for (int side : {16, 32, 48, 256}) {
+            SCOPED_TRACE(side);
+            const QString path = QString(":/brellow/icons/206-%1.png").arg(side);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+            EXPECT_EQ(icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32),
+                      QImage(path).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
 }
 
 TEST_F(AppStartupTest, TheDrawingFunctionsReachTheSceneAndTheFontCacheUntilTheTeardown)
