@@ -232,9 +232,12 @@ bool App::InitInstance()
     // 16. The sound system, its output opening meanwhile (the sound library's mixer takes a while to set up);
     // it is set up on the main frame's window once that exists (24.).
     GetSoundSystem().BeginOpen();
-    // The bars' icon strip and its mask, the largest of the frame's pictures, are decoded meanwhile too; the frame
-    // takes them as it builds its bars (22.).
-    const BitmapPreload framePictures({AppWin::kIconStrip, AppWin::kIconMask});
+    // The skin's pieces, taken in turn as the skin is made (9.), then the bars' icon strip and its mask, the largest
+    // of the frame's pictures, are decoded meanwhile too; the frame takes those as it builds its bars (22.).
+    std::vector<uint32_t> preloaded = UISkin::PictureIds();
+    preloaded.push_back(AppWin::kIconStrip);
+    preloaded.push_back(AppWin::kIconMask);
+    const BitmapPreload framePictures(std::move(preloaded));
 
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
