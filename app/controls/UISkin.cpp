@@ -1,6 +1,7 @@
 #include "app/controls/UISkin.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QApplication>
 #include <QPainter>
@@ -126,6 +127,20 @@ void UISkin::Load()
             faces[face][piece] = Bitmap(kFacePieces[face][piece]);
     for (int i = 0; i < 3; ++i)
         track[i] = SkinImage::Load(kTrackPieces[i]);
+}
+
+std::vector<uint32_t> UISkin::PictureIds()
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 8; ++i) {
+        ids.push_back(kThickPieces[i]);
+        ids.push_back(kThinPieces[i]);
+    }
+    ids.insert(ids.end(), std::begin(kWells), std::end(kWells));
+    for (const auto& face : kFacePieces)
+        ids.insert(ids.end(), std::begin(face), std::end(face));
+    ids.insert(ids.end(), std::begin(kTrackPieces), std::end(kTrackPieces));
+    return ids;
 }
 
 UISkin* UISkin::Get()

@@ -102,6 +102,10 @@ public:
     // out of date when the count moved since it was drawn.
     static uint64_t Generation();
 
+    // The pictures every skin reads as it is made, in the order it reads them (the colour scheme's background tile
+    // aside): a start-up can have them read meanwhile (BitmapPreload).
+    static std::vector<uint32_t> PictureIds();
+
     // Replaces the background by the bitmap (a 256 x 256 tile); the caller then redraws the windows. A bitmap that
     // does not exist leaves an empty background, which fills as black.
     void SetBackgroundBitmap(uint32_t bitmapId);

@@ -50,6 +50,7 @@ int RunAppEntry(int argc, char** argv, const std::string& buildStamp,
     if (!asked.softwareRendering)
         GlContext::StartProbe();
     QApplication application(argc, argv);
+    AppStartup::KeepMenuBarInFrameWithoutSessionBus();
     // Numbers in files and logs are written with "C" rules whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
     FatalBox fatalBox;

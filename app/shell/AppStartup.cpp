@@ -3,12 +3,22 @@
 
 #include "app/shell/AppStartup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "app/base/App.h"
@@ -63,6 +73,29 @@ using AppStartup::kVersionMinor;
 constexpr int kDesktopTooSmallMessage = 3517;
 constexpr int kFontListString = 1764;
 
+// The icon's sides, in pixels, each a picture of its own.
+constexpr int kIconSides[] = {16, 32, 48, 256};
+
+QString IconPath(int side)
+{
+    return QString(":/brellow/icons/206-%1.png").arg(side);
+}
+
+std::vector<QImage> ReadIconPictures()
+{
+    std::vector<QImage> pictures;
+    for (int side : kIconSides)
+        pictures.emplace_back(IconPath(side));
+    return pictures;
+}
+
+// Valid from the beginning of the reading until the icon is set.
+std::future<std::vector<QImage>>& IconPictures()
+{
+    static std::future<std::vector<QImage>> pictures;
+    return pictures;
+}
+
 std::function<QSize()>& DesktopSizeOverride()
 {
     static std::function<QSize()> size;
@@ -109,6 +142,46 @@ Control* CreateScene(App& app)
     parts.lightmapHost = std::make_unique<AppLightmapHost>();
     parts.lightmapHostInstall.Install(parts.lightmapHost.get());
     return scene;
+}
+
+void BeginReadingIcon()
+{
+    IconPictures() = std::async(std::launch::async, ReadIconPictures);
+}
+
+void SetApplicationIcon()
+{
+    std::future<std::vector<QImage>>& reading = IconPictures();
+    if (!reading.valid() || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    const std::vector<QImage> pictures = reading.get();
+    QIcon icon;
+    for (size_t i = 0; i < std::size(kIconSides); ++i) {
+        const QSize size(kIconSides[i], kIconSides[i]);
+        // A picture of another size is left to the icon's own reading, which keeps its place.
+        if (i < pictures.size() && pictures[i].size() == size)
+            icon.addPixmap(QPixmap::fromImage(pictures[i]));
+        else
+            icon.addFile(IconPath(kIconSides[i]), size);
+    }
+    QApplication::setWindowIcon(icon);
+}
+
+bool MayHaveSessionBus(const char* address, const char* runtimeFolder)
+{
+    if (address && *address)
+        return true;
+    if (!runtimeFolder || !*runtimeFolder)
+        return false;
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::path(runtimeFolder) / "bus", ignored);
+}
+
+void KeepMenuBarInFrameWithoutSessionBus()
+{
+    if (!MayHaveSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")))
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 void InstallCrashHandler(const std::string& homeFolder)
@@ -159,9 +232,12 @@ bool App::InitInstance()
     // 16. The sound system, its output opening meanwhile (the sound library's mixer takes a while to set up);
     // it is set up on the main frame's window once that exists (24.).
     GetSoundSystem().BeginOpen();
-    // The bars' icon strip and its mask, the largest of the frame's pictures, are decoded meanwhile too; the frame
-    // takes them as it builds its bars (22.).
-    const BitmapPreload framePictures({AppWin::kIconStrip, AppWin::kIconMask});
+    // The skin's pieces, taken in turn as the skin is made (9.), then the bars' icon strip and its mask, the largest
+    // of the frame's pictures, are decoded meanwhile too; the frame takes those as it builds its bars (22.).
+    std::vector<uint32_t> preloaded = UISkin::PictureIds();
+    preloaded.push_back(AppWin::kIconStrip);
+    preloaded.push_back(AppWin::kIconMask);
+    const BitmapPreload framePictures(std::move(preloaded));
 
     // 4. The program's settings file ("Software\Quillmoor\Brellow Tavik").
     if (&SettingsStore::Get() != parts.settingsStore.get()) {
@@ -171,11 +247,8 @@ bool App::InitInstance()
         parts.settingsStore->SetLog([](const std::string& line) { App::Log("%s", line.c_str()); });
         parts.settingsStoreInstall.Install(parts.settingsStore.get());
     }
-    // 5. The program's icon.
-    QIcon icon;
-    for (int side : {16, 32, 48, 256})
-        icon.addFile(QString(":/brellow/icons/206-%1.png").arg(side), QSize(side, side));
-    QApplication::setWindowIcon(icon);
+    // 5. The program's icon, read meanwhile; it is set with the main frame (22.), or with a message before it.
+    AppStartup::BeginReadingIcon();
 
     // 6. The data file system fixes the home folder; 7. the help pages are there.
     parts.dataFiles = std::make_unique<DataFileSystem>(Settings::InstallFolderQuery());
@@ -240,7 +313,8 @@ bool App::InitInstance()
     parts.cursorMoverInstall.Install(&parts.cursorMover);
     parts.messageBoxesInstall.Install(&parts.messageBoxes);
 
-    // 22. The main frame; making it makes the view, the viewport and the device.
+    // 22. The main frame, with the program's icon; making it makes the view, the viewport and the device.
+    AppStartup::SetApplicationIcon();
     parts.frame = std::make_unique<AppWin>();
     parts.frame->CreateChildren();
 

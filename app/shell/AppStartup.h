@@ -42,6 +42,21 @@ constexpr const char* kMakerName = "Quillmoor";
 constexpr int kVersionMajor = 2;
 constexpr int kVersionMinor = 3;
 
+// The program's icon: its pictures at each size are read on a thread from the start-up's beginning on, and made
+// the application's icon when the first window to show it is made (the main frame, or a message before it).
+// Setting it does nothing when no reading was begun or the icon was set already.
+void BeginReadingIcon();
+void SetApplicationIcon();
+
+// Whether a session message bus may answer, from its address in the environment (DBUS_SESSION_BUS_ADDRESS) and
+// the user's runtime folder (XDG_RUNTIME_DIR, where the bus of a login session has its socket "bus"); null or
+// empty for one that is not set. Without one, no desktop can take the menus into its own menu bar, and asking for
+// the bus only waits for the connection to fail.
+bool MayHaveSessionBus(const char* address, const char* runtimeFolder);
+
+// Keeps the menu bar in the frame, without asking the desktop for its own, when no session bus may answer.
+void KeepMenuBarInFrameWithoutSessionBus();
+
 // Arms the crash handler for the home folder: the report, the dump and the reporter live there, the log hears of
 // the crash, and the reporter is told the program's file name.
 void InstallCrashHandler(const std::string& homeFolder);

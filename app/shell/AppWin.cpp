@@ -102,6 +102,9 @@ AppWin::AppWin()
     setMinimumSize(kMinWidth, kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
     client = new QWidget(this);
+    // The client paints all of itself with the skin (PaintBackground): the frame's own fill under it would only be
+    // painted over.
+    client->setAttribute(Qt::WA_OpaquePaintEvent);
     client->installEventFilter(this);
     setCentralWidget(client);
 
@@ -273,8 +276,11 @@ void AppWin::PaintBackground()
     const QSize size = client->size();
     if (layoutChanged || background.size() != size) {
         background = Bitmap::MakeOffscreen(size.width(), size.height());
-        if (background.isNull())
+        if (background.isNull()) {
+            // The client is opaque: without a picture it shows the window's colour rather than what was there.
+            QPainter(client).fillRect(client->rect(), client->palette().window());
             return;
+        }
         const UISkin& skin = UISkin::Current();
         const QPoint origin = UISkin::ScreenOrigin(client);
         QPainter painter(&background);

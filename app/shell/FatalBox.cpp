@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/shell/AppStartup.h"
 #include "core/base/LogFile.h"
 #include "platform/resources/StringTable.h"
 
@@ -24,6 +25,8 @@ void ShowFatalBox(const char* message)
         std::fprintf(stderr, "Error: %s\n", message);
         return;
     }
+    // A fatal error before the main frame shows the program's icon too.
+    AppStartup::SetApplicationIcon();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(LoadString(kCaptionString)),
                     QString::fromUtf8(message), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

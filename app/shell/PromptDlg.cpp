@@ -11,6 +11,7 @@
 #include "app/controls/Groupbox.h"
 #include "app/controls/StaticText.h"
 #include "app/controls/UIValues.h"
+#include "app/shell/AppStartup.h"
 #include "platform/resources/StringTable.h"
 
 namespace {
@@ -43,6 +44,8 @@ PromptDlg::PromptDlg(const std::string& text, uint32_t type, QWidget* parent, co
     : SkinDialog(parent)
 {
     setWindowTitle(QString::fromStdString(caption.empty() ? LoadString(kCaptionString) : caption));
+    // A message before the main frame shows the program's icon too.
+    AppStartup::SetApplicationIcon();
     setWindowIcon(QApplication::windowIcon());
     setModal(true);
     setFixedSize(X(247), Y(121));

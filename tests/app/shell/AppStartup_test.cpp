@@ -13,8 +13,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -597,6 +600,22 @@ TEST_F(AppStartupTest, StartUpMakesTheSceneAfterTheViewWithANewLandscape)
     EXPECT_NE(dynamic_cast<AppViewportHost*>(&ViewportHost::Get()), nullptr);
 }
 
+TEST_F(AppStartupTest, TheProgramsIconHoldsItsPictureAtEachSideOnTheApplicationAndTheFrame)
+{
+    // Another icon first: the start-up must set its own.
+    QApplication::setWindowIcon(QIcon());
+    ASSERT_TRUE(app.InitInstance());
+    for (const QIcon& icon : {QApplication::windowIcon(), AppWin::Get()->windowIcon()}) {
+        for (int side : {16, 32, 48, 256}) {
+            SCOPED_TRACE(side);
+            const QString path = QString(":/brellow/icons/206-%1.png").arg(side);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+            EXPECT_EQ(icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32),
+                      QImage(path).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
 TEST_F(AppStartupTest, TheDrawingFunctionsReachTheSceneAndTheFontCacheUntilTheTeardown)
 {
     ASSERT_TRUE(app.InitInstance());
@@ -630,6 +649,36 @@ TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)
     EXPECT_FALSE(app.IsActive());
     AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(app.IsActive());
+}
+
+TEST(AppStartupSessionBus, TheDesktopIsAskedForItsMenuBarOnlyWhereASessionBusMayAnswer)
+{
+    // Two runtime folders: one where a login session's bus has its socket, one without.
+    const ScratchFolder withBus;
+    withBus.Write("bus", "");
+    const ScratchFolder withoutBus;
+    const std::string busFolder = withBus.Path();
+    const std::string emptyFolder = withoutBus.Path();
+    struct Case
+    {
+        const char* address;
+        const char* runtimeFolder;
+        bool mayAnswer;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/bus", nullptr, true},
+        {"unix:path=/run/user/1000/bus", emptyFolder.c_str(), true},
+        {nullptr, busFolder.c_str(), true},
+        {"", busFolder.c_str(), true},
+        {nullptr, emptyFolder.c_str(), false},
+        {"", "", false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address ? c.address : "(unset)") + " / " +
+                     (c.runtimeFolder ? c.runtimeFolder : "(unset)"));
+        EXPECT_EQ(AppStartup::MayHaveSessionBus(c.address, c.runtimeFolder), c.mayAnswer);
+    }
 }
 
 TEST_F(AppStartupTest, AFatalErrorDuringTheTeardownEndsWithOne)
