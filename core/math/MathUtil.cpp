@@ -171,3 +171,15 @@ float StepTowards(float value, float target, float step)
     }
     return r;
 }
+
+float LowAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float HighAsFloat(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}

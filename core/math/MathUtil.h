@@ -47,3 +47,7 @@ float WrapAngle2Pi(float angle);
 float AngleDifference(float from, float to);
 // value + step, not passing target.
 float StepTowards(float value, float target, float step);
+
+// A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
+float LowAsFloat(double v);
+float HighAsFloat(double v);

@@ -30,19 +30,6 @@ double Axis(const Vec3& p, int axis)
 // objects (a few thousand triangles), far less than a large model's.
 constexpr size_t kKeptFiledTriangles = 16384;
 
-// A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
-float LowAsFloat(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
-}
-
-float HighAsFloat(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-}
-
 } // namespace
 
 std::shared_ptr<const MeshRayGrid> MeshRayGrid::Build(const GfxRef<GfxVertexBuffer>& vertexBuffer,

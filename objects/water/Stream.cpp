@@ -14,6 +14,7 @@
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GroundHeightHost.h"
 #include "core/geometry/RayQuery.h"
+#include "core/math/MathUtil.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
 #include "objects/water/Pond.h"
@@ -69,19 +70,6 @@ Vec3 Along(const Vec3List& line, float distance, int& segment, float& start)
     Vec3 out = line[0];
     MoveAlongPolyline(line, distance, out, segment, start, false);
     return out;
-}
-
-// A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
-float LowAsFloat(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
-}
-
-float HighAsFloat(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
 } // namespace

@@ -63,14 +63,21 @@ protected:
     {
         auto texture = std::make_unique<Texture>("solid");
         texture->Create(size, size, 1, D3DFMT_A8R8G8B8);
+        Fill(*texture, argb, size);
+        textures.push_back(std::move(texture));
+        return textures.back().get();
+    }
+
+    // Level 0 of a texture of size x size texels, all of one colour.
+    static void Fill(Texture& texture, uint32_t argb, uint32_t size = 4)
+    {
         uint32_t pitch = 0;
-        auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, 0));
+        auto* bits = static_cast<uint8_t*>(texture.Lock(0, &pitch, 0));
+        ASSERT_NE(bits, nullptr);
         for (uint32_t y = 0; y < size; ++y)
             for (uint32_t x = 0; x < size; ++x)
                 std::memcpy(bits + y * pitch + 4 * x, &argb, 4);
-        texture->Unlock(0);
-        textures.push_back(std::move(texture));
-        return textures.back().get();
+        texture.Unlock(0);
     }
 
     // A quad in clip space (identity matrices) over pixels x0..x1, y0..y1.
@@ -322,13 +329,7 @@ TEST_F(SwDeviceTest, ATextureChangedBetweenDrawsOfASceneIsDrawnAsItWasAtEachDraw
             DrawQuad(texture, RenderModeSkybox, 0, 0, 32, 48, 0.5f);
             if (newStorage)
                 texture->Create(4, 4, 1, D3DFMT_A8R8G8B8);
-            uint32_t pitch = 0;
-            auto* bits = static_cast<uint8_t*>(texture->Lock(0, &pitch, 0));
-            ASSERT_NE(bits, nullptr);
-            for (uint32_t y = 0; y < 4; ++y)
-                for (uint32_t x = 0; x < 4; ++x)
-                    std::memcpy(bits + y * pitch + 4 * x, &kGreen, 4);
-            texture->Unlock(0);
+            Fill(*texture, kGreen);
             DrawQuad(texture, RenderModeSkybox, 32, 0, 64, 48, 0.5f);
         });
         const Image32 picture = BackBuffer();
@@ -358,13 +359,7 @@ TEST_F(SwDeviceTest, ATextureUnloadedOrDeletedWhileTheSceneKeepsItIsLetGoAtOnce)
     alignas(Texture) std::byte room[sizeof(Texture)];
     auto* deleted = new (room) Texture("deleted");
     deleted->Create(4, 4, 1, D3DFMT_A8R8G8B8);
-    uint32_t pitch = 0;
-    auto* bits = static_cast<uint8_t*>(deleted->Lock(0, &pitch, 0));
-    ASSERT_NE(bits, nullptr);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x)
-            std::memcpy(bits + y * pitch + 4 * x, &kGreen, 4);
-    deleted->Unlock(0);
+    Fill(*deleted, kGreen);
     Frame([&] {
         DrawQuad(deleted, RenderModeSkybox, 0, 0, 32, 48, 0.5f);
         sw->SetTexture0(nullptr);
