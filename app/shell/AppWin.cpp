@@ -102,9 +102,6 @@ AppWin::AppWin()
     setMinimumSize(kMinWidth, kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
     client = new QWidget(this);
-    // The client paints all of itself with the skin (PaintBackground): the frame's own fill under it would only be
-    // painted over.
-    client->setAttribute(Qt::WA_OpaquePaintEvent);
     client->installEventFilter(this);
     setCentralWidget(client);
 
@@ -276,11 +273,8 @@ void AppWin::PaintBackground()
     const QSize size = client->size();
     if (layoutChanged || background.size() != size) {
         background = Bitmap::MakeOffscreen(size.width(), size.height());
-        if (background.isNull()) {
-            // The client is opaque: without a picture it shows the window's colour rather than what was there.
-            QPainter(client).fillRect(client->rect(), client->palette().window());
+        if (background.isNull())
             return;
-        }
         const UISkin& skin = UISkin::Current();
         const QPoint origin = UISkin::ScreenOrigin(client);
         QPainter painter(&background);

@@ -184,9 +184,6 @@ void View::Create(QWidget* parent, const QRect& rect)
     viewport = new Viewport(rect.size());
     container = QWidget::createWindowContainer(viewport, this);
     container->setGeometry(QRect(QPoint(0, 0), rect.size()));
-    // The viewport's own window covers the container: what the frame would paint beneath it is never seen, and
-    // filling it, the most of a maximised frame, cost the first paint most of its time.
-    container->setAttribute(Qt::WA_OpaquePaintEvent);
     container->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(container);
     setAcceptDrops(true);
