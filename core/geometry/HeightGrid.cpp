@@ -73,12 +73,21 @@ struct SmoothGridLists
 
 constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 
-// Whether the count heights from each of the three rows all equal value.
+// Whether the count heights from each of the three rows all equal value (four at a time).
 bool AllEqual(const int16_t* above, const int16_t* row, const int16_t* below, int count, int16_t value)
 {
-    int differs = 0;
-    for (int i = 0; i < count; ++i)
-        differs |= (above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value);
+    const uint64_t pattern = uint64_t{static_cast<uint16_t>(value)} * 0x0001000100010001u;
+    uint64_t differs = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t words[3];
+        std::memcpy(&words[0], above + i, sizeof(uint64_t));
+        std::memcpy(&words[1], row + i, sizeof(uint64_t));
+        std::memcpy(&words[2], below + i, sizeof(uint64_t));
+        differs |= (words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern);
+    }
+    for (; i < count; ++i)
+        differs |= static_cast<uint16_t>((above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value));
     return differs == 0;
 }
 
@@ -122,15 +131,12 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                 bool changes = false;
                 if (!mask && to - from == kSmoothRun) {
                     // A whole run without a mask: its sums in one loop of a length known when compiled, which takes
-                    // several cells at once, then the cells they change.
+                    // several cells at once, then the run as made (where nothing changed, the heights it held).
                     int16_t values[kSmoothRun];
                     BinomialRun<kSmoothRun>(grid + first, width, values);
-                    for (int k = 0; k < kSmoothRun; ++k) {
-                        if (values[k] == grid[first + static_cast<size_t>(k)])
-                            continue;
-                        made[first + static_cast<size_t>(k)] = values[k];
-                        changes = true;
-                    }
+                    changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
+                    if (changes)
+                        std::memcpy(&made[first], values, sizeof(values));
                 } else {
                     for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
                         if (mask && !AnyMarked(mask, i, width))
@@ -178,24 +184,6 @@ constexpr float kNearGrid = 1048576.0f;
 bool Near(float v)
 {
     return v >= -kNearGrid && v <= kNearGrid;
-}
-
-// Whether the triangle lies wholly beyond one side of the grid, far enough that clipping it to the grid's planes
-// (a margin of one cell) leaves nothing: every point the clipper makes from its corners then lies outside that
-// side's plane. Corners far off or not numbers are left to the clipper.
-bool WhollyBeyondGrid(const Vec3* corners, float right, float bottom)
-{
-    bool left = true, past = true, top = true, below = true;
-    for (int i = 0; i < 3; ++i) {
-        const Vec3& p = corners[i];
-        if (!Near(p.x) || !Near(p.z))
-            return false;
-        left = left && p.x <= -kBeyondGrid;
-        past = past && p.x >= right;
-        top = top && p.z <= -kBeyondGrid;
-        below = below && p.z >= bottom;
-    }
-    return left || past || top || below;
 }
 
 } // namespace
@@ -329,18 +317,68 @@ void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, in
     for (int64_t z = 0; z < h; ++z)
         std::memcpy(&copy[static_cast<size_t>(z) * width], grid + at(0, z), width * sizeof(int16_t));
     for (int pass = 0; pass < passes; ++pass) {
-        for (int64_t z = 1; z < h - 1; ++z)
-            for (int64_t x = 1; x < w - 1; ++x)
-                copy[static_cast<size_t>(z) * width + static_cast<size_t>(x)] = Binomial(grid, at(x, z), stride);
+        for (int64_t z = 1; z < h - 1; ++z) {
+            // Whole runs of a row in loops of a length known when compiled, then the cells left.
+            int16_t* into = &copy[static_cast<size_t>(z) * width];
+            int64_t x = 1;
+            for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
+                BinomialRun<kSmoothRun>(grid + at(x, z), stride, into + x);
+            for (; x < w - 1; ++x)
+                into[x] = Binomial(grid, at(x, z), stride);
+        }
         for (int64_t z = 0; z < h; ++z)
             std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
     }
 }
 
-void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
+namespace {
+
+// What a corner of a triangle tells of where the triangle lies. A triangle lies wholly beyond one side of the grid
+// when its corners all lie that far beyond it (and near enough): clipping it to the grid's planes (a margin of one
+// cell) would leave nothing, as every point the clipper makes from its corners then lies outside that side's plane.
+// Corners far off or not numbers are left to the clipper. A triangle whose corners all lie on the inner side of
+// every plane, as the clipper judges it, is kept by it as it is, corners in their order, and need not be clipped.
+enum CornerPlace : uint8_t
 {
-    if (!grid || w <= 0 || h <= 0)
-        return;
+    kBeyondLeft = 1,
+    kBeyondRight = 2,
+    kBeyondTop = 4,
+    kBeyondBottom = 8,
+    kBeyondAnySide = 15,
+    kInsidePlanes = 16,
+};
+
+uint8_t PlaceOfCorner(const Vec3& p, const Plane* planes, float right, float bottom)
+{
+    uint8_t place = 0;
+    if (Near(p.x) && Near(p.z)) {
+        place |= p.x <= -kBeyondGrid ? kBeyondLeft : 0;
+        place |= p.x >= right ? kBeyondRight : 0;
+        place |= p.z <= -kBeyondGrid ? kBeyondTop : 0;
+        place |= p.z >= bottom ? kBeyondBottom : 0;
+    }
+    bool inside = true;
+    for (int k = 0; k < 4; ++k)
+        inside = inside && planes[k].DotCoord(p) >= 0.0f;
+    return static_cast<uint8_t>(place | (inside ? kInsidePlanes : 0));
+}
+
+// The places of a mesh's corners are worked out once each (a grade mesh's corner is shared by six triangles, and
+// most of a slope's lie beyond its grid), in a list a thread keeps up to this size.
+constexpr size_t kKeptCornerPlaces = size_t{1} << 20;
+
+// An edge of the clipped polygon from p to q, with what every row it crosses reads of it.
+struct RowEdge
+{
+    float lo, hi;     // the least and the greatest z
+    float x, y, z;    // p
+    float dx, dy, dz; // q - p, dz 1 where the edge runs along a row
+};
+
+// The rasterising, with written told of every cell given a value.
+template <class Written>
+void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written written)
+{
     Plane planes[4];
     ClipPlanesOfRect(GridRect(0, 0, w, h), -1.0f, planes);
     constexpr int kCapacity = 32;
@@ -349,27 +387,52 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
     // triangles, and clearing 64 points for each cost more than clipping it).
     Vec3 in[kCapacity];
     Vec3 out[kCapacity];
+    RowEdge edges[kCapacity];
     const float right = static_cast<float>(w) + kBeyondGrid;
     const float bottom = static_cast<float>(h) + kBeyondGrid;
+    thread_local std::vector<uint8_t> kept;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& places = count <= kKeptCornerPlaces ? kept : own;
+    places.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        places[i] = PlaceOfCorner(mesh.vertices[i], planes, right, bottom);
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
         if (a >= count || b >= count || c >= count)
             continue;
+        const uint8_t shared = places[a] & places[b] & places[c];
+        if (shared & kBeyondAnySide)
+            continue;
+        const bool inside = (shared & kInsidePlanes) != 0;
         in[0] = mesh.vertices[a];
         in[1] = mesh.vertices[b];
         in[2] = mesh.vertices[c];
-        if (WhollyBeyondGrid(in, right, bottom))
-            continue;
-        const int n = ClipPolygonSequence(in, 3, out, kCapacity, planes, 4);
+        const int n = inside ? 3 : ClipPolygonSequence(in, 3, out, kCapacity, planes, 4);
         if (n < 3)
             continue;
-        float zMin = out[0].z, zMax = out[0].z;
+        const Vec3* corners = inside ? in : out;
+        float zMin = corners[0].z, zMax = corners[0].z;
         for (int i = 1; i < n; ++i) {
-            zMin = std::min(zMin, out[i].z);
-            zMax = std::max(zMax, out[i].z);
+            zMin = std::min(zMin, corners[i].z);
+            zMax = std::max(zMax, corners[i].z);
         }
         if (!std::isfinite(zMin) || !std::isfinite(zMax))
             continue;
+        for (int i = 0; i < n; ++i) {
+            const Vec3& p = corners[i];
+            const Vec3& q = corners[i + 1 < n ? i + 1 : 0];
+            RowEdge& edge = edges[i];
+            edge.lo = std::min(p.z, q.z);
+            edge.hi = std::max(p.z, q.z);
+            edge.x = p.x;
+            edge.y = p.y;
+            edge.z = p.z;
+            edge.dx = q.x - p.x;
+            edge.dy = q.y - p.y;
+            edge.dz = q.z - p.z;
+            if (std::fabs(edge.dz) < 1e-6f)
+                edge.dz = 1.0f;
+        }
         const int rowFirst = std::max(0, static_cast<int>(std::floor(zMin)));
         const int rowLast = std::min(h - 1, static_cast<int>(std::floor(zMax)));
         for (int row = rowFirst; row <= rowLast; ++row) {
@@ -380,17 +443,12 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
             float xL = 0.0f, vL = 0.0f, xR = 0.0f, vR = 0.0f;
             bool any = false;
             for (int i = 0; i < n; ++i) {
-                const Vec3& p = out[i];
-                const Vec3& q = out[(i + 1) % n];
-                const float lo = std::min(p.z, q.z), hi = std::max(p.z, q.z);
-                if (zc < lo || zc > hi)
+                const RowEdge& edge = edges[i];
+                if (zc < edge.lo || zc > edge.hi)
                     continue;
-                float dz = q.z - p.z;
-                if (std::fabs(dz) < 1e-6f)
-                    dz = 1.0f;
-                const float s = std::clamp((zc - p.z) / dz, 0.0f, 1.0f);
-                const float x = p.x + (q.x - p.x) * s;
-                const float v = p.y + (q.y - p.y) * s;
+                const float s = std::clamp((zc - edge.z) / edge.dz, 0.0f, 1.0f);
+                const float x = edge.x + edge.dx * s;
+                const float v = edge.y + edge.dy * s;
                 if (!any) {
                     xL = xR = x;
                     vL = vR = v;
@@ -416,18 +474,41 @@ void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
             int16_t level = 0;
             if (vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
                 HeightToSample(vL, level)) {
-                if (x0 <= x1)
+                if (x0 <= x1) {
                     std::fill(target + x0, target + x1 + 1, level);
+                    written(row, x0, x1 + 1);
+                }
                 continue;
             }
             for (int x = x0; x <= x1; ++x) {
                 const float s = (static_cast<float>(x) + 0.5f - xL) / width;
                 int16_t sample = 0;
-                if (HeightToSample(vL + (vR - vL) * s, sample))
+                if (HeightToSample(vL + (vR - vL) * s, sample)) {
                     target[x] = sample;
+                    written(row, x, x + 1);
+                }
             }
         }
     }
+}
+
+} // namespace
+
+void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh)
+{
+    if (!grid || w <= 0 || h <= 0)
+        return;
+    RasteriseMesh(grid, w, h, mesh, [](int, int, int) {});
+}
+
+void ApplyMeshToHeightGridCovering(int16_t* grid, int w, int h, const HeightMesh& mesh, uint16_t* mask)
+{
+    if (!grid || !mask || w <= 0 || h <= 0)
+        return;
+    RasteriseMesh(grid, w, h, mesh, [mask, w](int row, int from, int to) {
+        uint16_t* cells = mask + static_cast<size_t>(row) * static_cast<size_t>(w);
+        std::fill(cells + from, cells + to, uint16_t{0});
+    });
 }
 
 void BuildGradeMesh(const Vec3List& edgeA, const Vec3List& edgeB, HeightMesh& out, const Vec3& origin, float distanceA,

@@ -76,6 +76,9 @@ struct HeightMesh
 // of 16 times the value; a value that is not a number writes nothing. Cells no triangle covers keep their values;
 // triangles naming a vertex outside the list are skipped.
 void ApplyMeshToHeightGrid(int16_t* grid, int w, int h, const HeightMesh& mesh);
+// The same, clearing in mask (w x h) the mark of every cell it writes: what a mesh covers, told apart from the cells
+// it leaves alone whatever values they hold.
+void ApplyMeshToHeightGridCovering(int16_t* grid, int w, int h, const HeightMesh& mesh, uint16_t* mask);
 
 // The grading mesh between two polylines: rows along the edges (row length / cell size, at least 2), columns across
 // (the largest gap between corresponding points / cell size, at least 2). Row r joins the point at r / (rows - 1)

@@ -53,16 +53,24 @@ bool AllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below,
     return differs == 0;
 }
 
-// The 1 2 1 / 2 4 2 / 1 2 1 sums of count alphas of a row (from its second texel on), between the rows above and
-// below. A whole run has a count known when compiled, which lets the loop take several texels at once.
+// The 1 2 1 / 2 4 2 / 1 2 1 sums over 16 of count alphas of a row (from its second texel on), between the rows above
+// and below: a whole run, whose count known when compiled lets the loop take several texels at once, in sixteen bits
+// (an alpha is at most 255, so a sum at most 16 x 255).
+// An alpha below least is kept as it is.
 template <int32_t count>
-void NineTermSums(const uint16_t* above, const uint16_t* row, const uint16_t* below, uint32_t* sums)
+void NineTermAlphas(const uint16_t* above, const uint16_t* row, const uint16_t* below, uint16_t least,
+                    uint16_t* __restrict alphas)
 {
-    for (int32_t x = 0; x < count; ++x)
-        sums[x] = 4u * row[x] + 2u * (row[x - 1] + row[x + 1] + above[x] + below[x]) + above[x - 1] + above[x + 1] +
-                  below[x - 1] + below[x + 1];
+    for (int32_t x = 0; x < count; ++x) {
+        const auto sum = static_cast<uint16_t>(4u * row[x] + 2u * (row[x - 1] + row[x + 1] + above[x] + below[x]) +
+                                               above[x - 1] + above[x + 1] + below[x - 1] + below[x + 1]);
+        const auto keep =
+            static_cast<uint16_t>(static_cast<int16_t>(row[x]) < static_cast<int16_t>(least) ? 0xFFFFu : 0u);
+        alphas[x] = static_cast<uint16_t>((row[x] & keep) | ((sum >> 4) & ~keep));
+    }
 }
 
+// The sums themselves (not over 16) of count alphas: a run that ends a row.
 void NineTermSums(const uint16_t* above, const uint16_t* row, const uint16_t* below, uint32_t* sums, int32_t count)
 {
     for (int32_t x = 0; x < count; ++x)
@@ -96,6 +104,8 @@ void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int 
     if (!pixels || !HasInnerPixels(width, height) || passes <= 0)
         return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // An alpha (at most 255) below this is kept as it is.
+    const auto least = static_cast<uint16_t>(std::clamp(threshold, 0, 256));
     thread_local SmoothLists kept;
     SmoothLists own;
     SmoothLists& lists = count <= kKeptSmoothTexels ? kept : own;
@@ -133,14 +143,26 @@ void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int 
                 const int32_t to = std::min(from + kSmoothRun, width - 1);
                 if (AllEqual(above + from - 1, a + from - 1, below + from - 1, to - from + 2, a[from]))
                     continue;
-                // The run's sums first, in one loop over whole rows of alphas, then the pixels they change.
-                uint32_t sums[kSmoothRun];
                 const int32_t length = to - from;
-                if (length == kSmoothRun)
-                    NineTermSums<kSmoothRun>(above + from, a + from, below + from, sums);
-                else
-                    NineTermSums(above + from, a + from, below + from, sums, length);
                 bool changes = false;
+                if (length == kSmoothRun) {
+                    // A whole run: its alphas as made in loops of a length known when compiled, then, if any
+                    // changed, the run's pixels (one whose alpha is as it was is written as it was).
+                    uint16_t values[kSmoothRun];
+                    NineTermAlphas<kSmoothRun>(above + from, a + from, below + from, least, values);
+                    changes = std::memcmp(values, a + from, sizeof(values)) != 0;
+                    if (changes) {
+                        std::memcpy(into + from, values, sizeof(values));
+                        for (int32_t i = 0; i < kSmoothRun; ++i)
+                            out[from + i] = withAlpha(out[from + i], values[i]);
+                    }
+                    changed[runAt(y, run)] = changes;
+                    any = any || changes;
+                    continue;
+                }
+                // A run that ends the row: its sums first, then the pixels they change.
+                uint32_t sums[kSmoothRun];
+                NineTermSums(above + from, a + from, below + from, sums, length);
                 for (int32_t i = 0; i < length; ++i) {
                     const int32_t x = from + i;
                     const auto alpha = static_cast<uint16_t>(sums[i] / 16);

@@ -184,14 +184,9 @@ void PathGrader::BuildTargetGrid(const GridRect& rect)
     BuildGradeMesh(edgeA, edgeB, mesh, Vec3(static_cast<float>(rect.left), 0.0f, static_cast<float>(rect.top)),
                    PolylineLength(edgeA, false), PolylineLength(edgeB, false), rowLength, kMeshSpacing,
                    terrain->GetCellSize());
-    // The mesh goes into two grids filled differently: a cell it covers holds the same value in both, so no
-    // height of the strip can pass for an uncovered cell.
-    std::vector<int16_t> other(count, 1);
-    ApplyMeshToHeightGrid(targetGrid.data(), targetWidth, targetHeight, mesh);
-    ApplyMeshToHeightGrid(other.data(), targetWidth, targetHeight, mesh);
-    for (size_t i = 0; i < count; ++i)
-        if (targetGrid[i] == other[i])
-            targetMask[i] = 0;
+    // The cells the mesh covers lose their mark as it writes them, so no height of the strip can pass for an
+    // uncovered cell.
+    ApplyMeshToHeightGridCovering(targetGrid.data(), targetWidth, targetHeight, mesh, targetMask.data());
 }
 
 const int16_t* PathGrader::GetTargetGrid(const GridRect& rect)

@@ -180,7 +180,7 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
 {
     // Grids of a raised plateau with a ramp (even but along the edges, as a slope's), of noise, and of single
     // spikes on even ground; widths that end a row inside, at and past a run of the cells passed over together;
-    // with and without a mask, one to six passes.
+    // with and without a mask, one to six passes; and without a mask as a rectangle of a wider grid.
     uint32_t seed = 11;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -211,6 +211,24 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
                         }
                     std::vector<int16_t> expected = grid;
                     SmoothCellByCell(expected, w, h, passes, masked ? &mask : nullptr);
+                    if (!masked) {
+                        // The same grid as a rectangle of a wider one: smoothed but for its ring, the rest alone.
+                        const int stride = w + 6;
+                        std::vector<int16_t> wide(static_cast<size_t>(stride * (h + 5)));
+                        for (size_t i = 0; i < wide.size(); ++i)
+                            wide[i] = static_cast<int16_t>(next() % 999);
+                        std::vector<int16_t> wideExpected = wide;
+                        for (int z = 0; z < h; ++z)
+                            for (int x = 0; x < w; ++x) {
+                                const size_t i = static_cast<size_t>((z + 2) * stride + x + 3);
+                                const size_t own = static_cast<size_t>(z * w + x);
+                                wide[i] = grid[own];
+                                const bool ring = x == 0 || z == 0 || x == w - 1 || z == h - 1;
+                                wideExpected[i] = ring ? grid[own] : expected[own];
+                            }
+                        SmoothHeightGridRect(wide.data(), stride, GridRect(3, 2, 3 + w, 2 + h), passes);
+                        EXPECT_EQ(wide, wideExpected);
+                    }
                     if (masked)
                         SmoothHeightGridMasked(grid.data(), w, h, passes, mask.data());
                     else
@@ -418,9 +436,9 @@ TEST(HeightGridTest, RasterisingAMeshGivesWhatClippingEachOfItsTrianglesGives)
     constexpr int w = 37, h = 23;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float edges[] = {-1e30f, -1048577.0f, -1048576.0f, -4096.0f, -5.0f, -4.0f, -3.999f,    -2.0f, -1.0f,
-                           -0.5f,  0.0f,        0.5f,        3.0f,     11.5f, 22.5f, 23.0f,      24.0f, 27.0f,
-                           27.01f, 36.5f,       37.0f,       41.0f,    41.5f, 1e6f,  1048576.0f, 3e30f};
+    const float edges[] = {-1e30f, -1048577.0f, -1048576.0f, -4096.0f, -5.0f, -4.0f, -3.999f,    -2.0f, -1.0f,  -0.5f,
+                           0.0f,   0.5f,        3.0f,        11.5f,    22.5f, 23.0f, 24.0f,      27.0f, 27.01f, 36.5f,
+                           37.0f,  38.0f,       38.01f,      41.0f,    41.5f, 1e6f,  1048576.0f, 3e30f};
     struct Case
     {
         std::string what;
@@ -515,6 +533,18 @@ TEST(HeightGridTest, RasterisingAMeshGivesWhatClippingEachOfItsTrianglesGives)
         std::vector<int16_t> grid(static_cast<size_t>(w * h), -7);
         ApplyMeshToHeightGrid(grid.data(), w, h, c.mesh);
         EXPECT_EQ(grid, expected) << c.what;
+        // Told what it covers: the same heights, and the marks cleared just where a grid of other values changes.
+        std::vector<int16_t> other(static_cast<size_t>(w * h), 5);
+        RasteriseEachTriangle(other.data(), w, h, c.mesh);
+        std::vector<uint16_t> covered(static_cast<size_t>(w * h), kHeightMaskMarked);
+        std::vector<uint16_t> expectedCovered = covered;
+        for (size_t i = 0; i < covered.size(); ++i)
+            if (other[i] == expected[i])
+                expectedCovered[i] = 0;
+        std::vector<int16_t> marked(static_cast<size_t>(w * h), -7);
+        ApplyMeshToHeightGridCovering(marked.data(), w, h, c.mesh, covered.data());
+        EXPECT_EQ(marked, expected) << c.what;
+        EXPECT_EQ(covered, expectedCovered) << c.what;
         if (c.draws) {
             EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int16_t v) { return v != -7; }), w * h / 4)
                 << c.what;
