@@ -272,6 +272,10 @@ bool ScenePickIndex::SegmentMayMeet(const Box& box, const double s[3], const dou
 {
     const double low[3] = {box.min.x - margin, box.min.y - margin, box.min.z - margin};
     const double high[3] = {box.max.x + margin, box.max.y + margin, box.max.z + margin};
+    // A segment straight up or down (the ground probes) meets the box where its heights overlap the box's.
+    if (s[0] == e[0] && s[2] == e[2])
+        return s[0] >= low[0] && s[0] <= high[0] && s[2] >= low[2] && s[2] <= high[2] &&
+               std::max(s[1], e[1]) >= low[1] && std::min(s[1], e[1]) <= high[1];
     double enter = 0.0;
     double leave = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
