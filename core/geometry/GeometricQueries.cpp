@@ -75,6 +75,18 @@ bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, co
     return true;
 }
 
+bool HitNearTriangle(const Vec3& point, const Vec3& start, const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    float scale = 1.0f;
+    for (const Vec3* v : {&point, &start, &a, &b, &c})
+        scale = std::max({scale, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+    const float margin = 1e-4f * scale;
+    const auto within = [margin](float p, float u, float v, float w) {
+        return p >= std::min({u, v, w}) - margin && p <= std::max({u, v, w}) + margin;
+    };
+    return within(point.x, a.x, b.x, c.x) && within(point.y, a.y, b.y, c.y) && within(point.z, a.z, b.z, c.z);
+}
+
 bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points, int pointCount,
                       const uint16_t* indices, int indexCount, Vec3* outPoint)
 {

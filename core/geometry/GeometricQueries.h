@@ -38,6 +38,12 @@ enum ClipFlags : int
 // [0, maxDist]. outUV receives the barycentric weights of p1 and p2.
 bool IntersectRayTriangle(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3& p0, const Vec3& p1,
                           const Vec3& p2, Vec3* outPoint = nullptr, Vec2* outUV = nullptr);
+// Whether a hit point computed for the triangle a, b, c lies within its box grown by a ten-thousandth of the largest
+// coordinate of the point, the corners and the ray's start (at least of 1). A hit lies on its triangle, give or take
+// the test's rounding, which is far less; on a sliver standing almost on edge the rounding of the distance can put the
+// computed point far off the triangle, where nothing was met.
+bool HitNearTriangle(const Vec3& point, const Vec3& start, const Vec3& a, const Vec3& b, const Vec3& c);
+
 // The first triangle in index order that the ray hits (not the nearest). Triangles naming a
 // point outside the point array are skipped.
 bool IntersectRayMesh(const Vec3& origin, const Vec3& dir, float maxDist, const Vec3* points, int pointCount,

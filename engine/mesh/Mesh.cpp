@@ -289,6 +289,10 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
         const float distance = (hitPoint - query.start).Length();
         if (!(distance < query.hitDistance))
             return false;
+        // Only a point on the triangle is a hit: the scene's pick passes over objects by their boxes.
+        if (!HitNearTriangle(hitPoint, query.start, v0.position.TransformCoord(world),
+                             v1.position.TransformCoord(world), v2.position.TransformCoord(world)))
+            return false;
         Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
         normal = normal.TransformNormal(world);
         normal.NormalizeVec3();

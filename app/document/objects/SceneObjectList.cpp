@@ -593,7 +593,8 @@ void SceneObjectList::Pick(RayQuery& query)
         if (position >= Updates().size())
             return;
         Object* object = FilterVisible(updateList[position].object);
-        if (!object)
+        // An object beyond the nearest hit so far cannot take its place.
+        if (!object || !pickIndex.MayHitBefore(position, query))
             continue;
         object->HitTest(query);
         if (firstHit && query.HasHit())

@@ -126,9 +126,9 @@ public:
     void ClearPointSelection();
     // Hit tests of the visible objects in update order; the query keeps the nearest hit. With the query's
     // first-hit flag the pass stops after the first object that recorded a hit. Objects whose pick is bounded by
-    // their box (Object::IsPickBoundedByBox) are passed over when the query's segment misses the box: a grid over
-    // their boxes, rebuilt when the order changed and following the boxes their objects told changed, finds the
-    // others. The hit, the order of the asked objects and the first-hit stop are those of PickEveryObject.
+    // their box (Object::IsPickBoundedByBox) are passed over when the query's segment misses the box, or misses it
+    // before the nearest hit so far: a grid over their boxes, rebuilt when the order changed and following the boxes
+    // their objects told changed, finds the others. The hit and the first-hit stop are those of PickEveryObject.
     void Pick(RayQuery& query);
     // The same, asking every visible object.
     void PickEveryObject(RayQuery& query);

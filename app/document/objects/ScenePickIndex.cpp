@@ -82,7 +82,7 @@ int ScenePickIndex::RowOf(const Level& level, double z) const
     return static_cast<int>(cell);
 }
 
-bool ScenePickIndex::GrownBox(Object& object, Box& grown)
+bool ScenePickIndex::GrownBox(Object& object, Box& grown, bool* planOnly)
 {
     Box plan;
     const bool inPlan = !object.IsPickBoundedByBox() && object.GetPickPlan(plan);
@@ -96,6 +96,8 @@ bool ScenePickIndex::GrownBox(Object& object, Box& grown)
     const Vec3 grow(margin, margin, margin);
     grown = Box(box.min - grow, box.max + grow);
     // An object bounded in x and z only reaches every height.
+    if (planOnly)
+        *planOnly = inPlan;
     if (inPlan) {
         grown.min.y = -kEveryHeight;
         grown.max.y = kEveryHeight;
@@ -176,7 +178,8 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
         const bool selectionOnly = object->IsPickedOnlyBySelection();
         selectionOnlyAt[i] = selectionOnly ? 1 : 0;
         Box grown;
-        if (!GrownBox(*object, grown)) {
+        bool plan = false;
+        if (!GrownBox(*object, grown, &plan)) {
             held[i] = kAsked;
             always.push_back(position);
             if (!selectionOnly)
@@ -184,7 +187,7 @@ void ScenePickIndex::Build(const std::vector<Object*>& order)
             continue;
         }
         held[i] = static_cast<int32_t>(entries.size());
-        entries.push_back(Entry{grown, position, selectionOnly});
+        entries.push_back(Entry{grown, position, selectionOnly, plan});
     }
     if (entries.size() < static_cast<size_t>(kMinIndexedObjects))
         return;
@@ -246,7 +249,8 @@ bool ScenePickIndex::Update(const Object* changed)
     if (object.IsPickedOnlyBySelection() != (selectionOnlyAt[position] != 0))
         return false;
     Box grown;
-    const bool bounded = GrownBox(object, grown);
+    bool plan = false;
+    const bool bounded = GrownBox(object, grown, &plan);
     const int32_t slot = held[position];
     if (slot == kAsked || !bounded)
         return slot == kAsked && !bounded;
@@ -254,10 +258,12 @@ bool ScenePickIndex::Update(const Object* changed)
     if (levels.empty()) {
         // No grid (too few boxes): the entry keeps the box for the next build.
         entries[entry].box = grown;
+        entries[entry].plan = plan;
         return true;
     }
     Unplace(entry);
     entries[entry].box = grown;
+    entries[entry].plan = plan;
     Place(entry);
     return large.size() <= largeLimit;
 }
@@ -266,6 +272,10 @@ bool ScenePickIndex::SegmentMayMeet(const Box& box, const double s[3], const dou
 {
     const double low[3] = {box.min.x - margin, box.min.y - margin, box.min.z - margin};
     const double high[3] = {box.max.x + margin, box.max.y + margin, box.max.z + margin};
+    // A segment straight up or down (the ground probes) meets the box where its heights overlap the box's.
+    if (s[0] == e[0] && s[2] == e[2])
+        return s[0] >= low[0] && s[0] <= high[0] && s[2] >= low[2] && s[2] <= high[2] &&
+               std::max(s[1], e[1]) >= low[1] && std::min(s[1], e[1]) <= high[1];
     double enter = 0.0;
     double leave = 1.0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -313,6 +323,12 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     for (int axis = 0; axis < 3; ++axis)
         scale = std::max({scale, std::fabs(s[axis]), std::fabs(e[axis])});
     const double margin = 1e-3 + 1e-5 * scale;
+    std::copy(s, s + 3, queryStart);
+    std::copy(e, e + 3, queryEnd);
+    queryMargin = margin;
+    queryScale = scale;
+    queryLength =
+        std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
 
     if (++visitStamp == 0) {
         std::fill(visitMarks.begin(), visitMarks.end(), 0u);
@@ -375,4 +391,26 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     out.reserve(found.size() + asked.size());
     std::merge(found.begin(), found.end(), asked.begin(), asked.end(), std::back_inserter(out));
     return true;
+}
+
+bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query) const
+{
+    if (!query.HasHit() || position >= held.size() || held[position] < 0)
+        return true;
+    const Entry& entry = entries[static_cast<size_t>(held[position])];
+    if (entry.plan)
+        return true;
+    // A hit test keeps a hit only nearer than the current one, on the segment give or take its rounding, and on
+    // the object: a mesh's hit lies within a ten-thousandth of the largest coordinate around of its triangle, inside
+    // the box. So the hit lies near the box and near the part of the segment before the current hit; twice and more
+    // that room is left.
+    const double room =
+        queryMargin + 4e-4 * std::max({1.0, queryScale, static_cast<double>(LargestMagnitude(entry.box))});
+    const double share = (static_cast<double>(query.hitDistance) + room) / queryLength;
+    if (!(share < 1.0))
+        return true;
+    double end[3];
+    for (int axis = 0; axis < 3; ++axis)
+        end[axis] = queryStart[axis] + (queryEnd[axis] - queryStart[axis]) * share;
+    return SegmentMayMeet(entry.box, queryStart, end, room);
 }

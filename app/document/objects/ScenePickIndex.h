@@ -45,6 +45,13 @@ public:
     // selections for selection queries alone). False (out empty) when the index cannot answer: not built, too few
     // bounded objects, or a segment end that is not finite; the caller then asks every object.
     bool Collect(const RayQuery& query, std::vector<uint32_t>& out);
+    // Whether the object at a position the last Collect answered for this query may still record a hit nearer
+    // than the query's current one: false only for an object bounded by its box when the segment from the start to
+    // the current hit, lengthened by a room far beyond the rounding of the hit tests and of a mesh's hit off its
+    // triangle, misses that box grown by the room. An object bounded in x and z only is always asked, as is one
+    // whose pick the box does not bound: the water's pick, which may take a hit a little beyond a nearer one, is of
+    // those.
+    bool MayHitBefore(uint32_t position, const RayQuery& query) const;
 
     // What the index holds: objects in the grid, objects every query asks, and objects whose boxes left the grid
     // since it was built (their boxes are tested on every query).
@@ -63,6 +70,8 @@ private:
         Box box;
         uint32_t position;
         bool selectionOnly = false;
+        // Bounded in x and z only (its box reaches every height).
+        bool plan = false;
         int level = -1;
         int c0 = 0;
         int c1 = -1;
@@ -91,7 +100,7 @@ private:
     int RowOf(const Level& level, double z) const;
     // The grown box of a bounded object, or false when it is not bounded or its box is empty or not finite (it is
     // asked by every query).
-    static bool GrownBox(Object& object, Box& grown);
+    static bool GrownBox(Object& object, Box& grown, bool* planOnly = nullptr);
     // Puts the entry into the cells its box fills on the finest level where they are few, or into the large list
     // when it reaches beyond the grid; takes it out again.
     void Place(uint32_t entry);
@@ -123,6 +132,12 @@ private:
     double endX = 0.0;
     double endZ = 0.0;
     std::vector<Level> levels;
+    // The segment of the last query Collect answered, and the margin of its hit tests' rounding.
+    double queryStart[3] = {0.0, 0.0, 0.0};
+    double queryEnd[3] = {0.0, 0.0, 0.0};
+    double queryMargin = 0.0;
+    double queryLength = 0.0;
+    double queryScale = 0.0;
     // The entries the current query found, before the objects every query asks join them.
     std::vector<uint32_t> collected;
     // Marks an entry found by the current query (an entry lies in several cells).

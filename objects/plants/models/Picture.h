@@ -57,6 +57,8 @@ public:
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
     bool IsPickBoundedByBox() const override { return true; }
+    // Only the user picks a picture: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
     Vec3 GetSize() override { return Vec3(width, 1.0f, height); }

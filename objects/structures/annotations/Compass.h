@@ -64,6 +64,8 @@ public:
     void Update() override;
     UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhenTerrainChanged; }
     void HitTest(RayQuery& query) override;
+    // Only the user picks the compass: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
     Vec3 GetPosition() override;

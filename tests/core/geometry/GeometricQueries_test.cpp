@@ -43,6 +43,33 @@ TEST(GeometricQueriesTest, RayTriangleIsOneSidedAndBounded)
     EXPECT_FALSE(IntersectRayTriangle(Vec3(2, 1, 2), down, 10.0f, a, b, c)); // outside
 }
 
+// A computed hit counts near its triangle within a ten-thousandth of the largest coordinate around (at least 1): the
+// test's own rounding, never a point far off, as a sliver's rounded distance can give.
+TEST(GeometricQueriesTest, AHitCountsNearItsTriangleOnly)
+{
+    const Vec3 a(0, 0, 0), b(0, 0, 10), c(10, 0, 0);
+    const Vec3 start(2, 100, 2);
+    const struct
+    {
+        Vec3 point;
+        Vec3 from;
+        bool near;
+    } cases[] = {
+        {Vec3(2, 0, 2), start, true},
+        {Vec3(10, 0, 10), start, true},     // within the box, beside the triangle: rounding's due
+        {Vec3(2, 0.0099f, 2), start, true}, // within 100 / 10,000 of the plane
+        {Vec3(2, 0.0101f, 2), start, false},
+        {Vec3(2, 0.0099f, 2), Vec3(2, 10, 2), false}, // nearer starts leave less room, at least 1 / 10,000
+        {Vec3(2, 0.00009f, 2), Vec3(2, 10, 2), true},
+        {Vec3(2, 37.0f, 2), start, false}, // far above, where nothing was met
+        {Vec3(-0.02f, 0, 2), start, false},
+        {Vec3(2, std::nanf(""), 2), start, false},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(HitNearTriangle(item.point, item.from, a, b, c), item.near)
+            << item.point.x << ", " << item.point.y << ", " << item.point.z;
+}
+
 TEST(GeometricQueriesTest, RayMeshTakesTheFirstHitInIndexOrder)
 {
     // Two stacked floors; the lower one is listed first.

@@ -11,7 +11,7 @@
 #include "engine/mesh/MeshVertex.h"
 
 // What a mesh's ray test over every triangle in index order records, as it did before any grid: the nearest hit (the
-// first of equally near ones), or the first hit when the query takes the first. The judge of the grids' answers.
+// first of equally near ones) of those that lie on their triangle, or the first hit when the query takes the first. The judge of the grids' answers.
 struct EveryTriangleHit
 {
     bool hit = false;
@@ -47,6 +47,9 @@ inline EveryTriangleHit EveryTriangle(const MeshVertex* vertices, size_t vertexC
         const Vec3 point = h.TransformCoord(world);
         const float distance = (point - from).Length();
         if (!(distance < out.distance))
+            continue;
+        if (!HitNearTriangle(point, from, v0.position.TransformCoord(world), v1.position.TransformCoord(world),
+                             v2.position.TransformCoord(world)))
             continue;
         Vec3 normal = v0.normal + (v1.normal - v0.normal) * weights.x + (v2.normal - v0.normal) * weights.y;
         normal = normal.TransformNormal(world);

@@ -431,6 +431,45 @@ TEST_F(ScenePickIndexTest, AProbeAsksAnObjectOverItsPickBoxAloneNotOverAllItsBou
     ExpectSame(indexed, Run(probe, false), "moved");
 }
 
+// Once a hit is kept, a box the segment meets only beyond it is passed over: a box under a roof met first, as a rock
+// buried under raised ground; a box reaching above the hit, an object bounded in x and z only and one the box does
+// not bound are still asked. Each probe gives what asking every object gives.
+TEST_F(ScenePickIndexTest, AProbePassesOverTheBoxesItMeetsOnlyBeyondTheNearestHitSoFar)
+{
+    for (int i = 0; i < 20; ++i) {
+        const Vec3 corner(static_cast<float>(i % 5) * 10.0f + 40.0f, 0.0f, static_cast<float>(i / 5) * 10.0f);
+        AddObject("far" + std::to_string(i), Box(corner, corner + Vec3(4, 4, 4)), true, 0);
+    }
+    AddObject("roof", Box(Vec3(0, 6, 0), Vec3(10, 7, 10)), true, 1);
+    AddObject("under", Box(Vec3(2, 0, 2), Vec3(6, 4, 6)), true, 2);
+    AddObject("through", Box(Vec3(4, 0, 4), Vec3(8, 9, 8)), true, 3);
+    TestObject* area = AddObject("area", Box(Vec3(0, -3, 0), Vec3(10, -2, 10)), false, 4);
+    area->pickInPlan = true;
+    AddObject("loose", Box(Vec3(0, -5, 0), Vec3(10, -4, 10)), false, 5);
+    AddObject("touching", Box(Vec3(0, 2, 0), Vec3(10, 7, 10)), true, 6);
+
+    const struct
+    {
+        Vec3 start;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {Vec3(3, 100, 3), {"roof:HitTest", "area:HitTest", "loose:HitTest", "touching:HitTest"}},
+        // The box through the roof is met above it: the box that only touches the roof is passed over.
+        {Vec3(5, 100, 5), {"roof:HitTest", "through:HitTest", "area:HitTest", "loose:HitTest"}},
+        // From under the roof: the box beneath is met first, the box the start lies in still after it.
+        {Vec3(3, 5, 3), {"under:HitTest", "area:HitTest", "loose:HitTest", "touching:HitTest"}},
+    };
+    for (const auto& c : cases) {
+        const Ray probe{c.start, Vec3(c.start.x, -100, c.start.z), RayQuery::kObjects | RayQuery::kTerrain, nullptr,
+                        false};
+        Run(probe, true); // the first pick after a change asks every object; the next ones use the grid
+        TestObject::journal.clear();
+        const PickResult indexed = Run(probe, true);
+        EXPECT_EQ(TestObject::journal, c.asked) << c.start.x << ", " << c.start.y << ", " << c.start.z;
+        ExpectSame(indexed, Run(probe, false), "probe");
+    }
+}
+
 // Ground areas and graders that only the user's picks on the screen meet: a probe of another purpose never asks
 // them, wherever they lie (in the grid, in its coarse levels, beyond it, unbounded), and a selection asks them as
 // the pass over every object does, for the same hits.
@@ -446,7 +485,7 @@ TEST_F(ScenePickIndexTest, ObjectsPickedOnlyBySelectionAreLeftOutOfOtherQueries)
     {
         const char* name;
         Box box;
-        bool bounded;
+        bool inPlan;
     };
     const Area areas[] = {
         {"small", Box(Vec3(20, 0, 20), Vec3(24, 0, 24)), true},
@@ -455,8 +494,9 @@ TEST_F(ScenePickIndexTest, ObjectsPickedOnlyBySelectionAreLeftOutOfOtherQueries)
     };
     uint32_t priority = 3;
     for (const Area& area : areas) {
-        TestObject* object = AddObject(area.name, area.box, area.bounded, priority++);
-        object->pickInPlan = area.bounded;
+        // Met at its plane, above its flat box: bounded in x and z at most.
+        TestObject* object = AddObject(area.name, area.box, false, priority++);
+        object->pickInPlan = area.inPlan;
         object->hitsPlane = true;
         // Above the boxes: a selection picks the area.
         object->planeHeight = 5.0f + static_cast<float>(priority);
@@ -479,7 +519,6 @@ TEST_F(ScenePickIndexTest, ObjectsPickedOnlyBySelectionAreLeftOutOfOtherQueries)
         EXPECT_EQ(static_cast<const TestObject*>(selection.object)->name, "unbounded") << round;
         // Moved and told: the index moves the entry among those only selections meet.
         objects.back()->bounds = Box(Vec3(21, 0, 21), Vec3(23, 0, 23));
-        objects.back()->pickBounded = true;
         objects.back()->pickInPlan = true;
         objects.back()->NoteBoundsChanged();
     }
