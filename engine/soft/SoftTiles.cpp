@@ -820,9 +820,10 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
     if (item.Kind() == KindSetUp) {
-        // The head and the sides of the tile drawn.
+        // The head (three lines in the vector form) and the sides of the
+        // tile drawn.
         const auto* bytes = static_cast<const char*>(item.first);
-        for (int line = 0; line < 4; ++line)
+        for (int line = 0; line < 3; ++line)
             __builtin_prefetch(bytes + 64 * line);
         __builtin_prefetch(item.second);
         __builtin_prefetch(static_cast<const char*>(item.second) + 63);
