@@ -17,8 +17,10 @@ namespace {
 // A picture is at most 65,536 rows high (SetRasterViewport).
 constexpr int32_t kMaxTiles = 65536 / SoftTiles::kTileRows;
 // Bytes of a block of a batch's memory and of the calling thread's (a request
-// for more takes a block of its own size).
-constexpr size_t kUnitBlock = size_t{1} << 18;
+// for more takes a block of its own size). In large pages a block is backed
+// whole once touched: a batch's blocks are small enough that most of each is
+// used.
+constexpr size_t kUnitBlock = size_t{1} << 17;
 constexpr size_t kFrameBlock = size_t{1} << 20;
 // Batches of a block of batches, and the blocks a frame may have: past them the frame is finished early.
 constexpr uint32_t kUnitsPerBlock = 256;
