@@ -2218,6 +2218,16 @@ struct FastSnapshot
     float rightX;
 };
 
+// The sides at the split, packed: with them the head of a set-up fills three
+// cache lines instead of four, each a line every tile the triangle crosses
+// reads from the filing thread's core.
+struct FastSplitSnapshot
+{
+    float value[8];
+    float leftX;
+    float rightX;
+};
+
 // A triangle of the vector form set up once for the tiles it crosses (see
 // PlainShared). Whole cache lines: each tile's snapshot is then one line.
 struct alignas(64) FastShared
@@ -2232,12 +2242,12 @@ struct alignas(64) FastShared
     int32_t split;
     int32_t end;
     int32_t firstTile;
-    FastSnapshot atSplit;
+    FastSplitSnapshot atSplit;
 
     FastSnapshot* Tiles() { return reinterpret_cast<FastSnapshot*>(this + 1); }
     const FastSnapshot* Tiles() const { return reinterpret_cast<const FastSnapshot*>(this + 1); }
 };
-static_assert(sizeof(FastShared) % alignof(FastSnapshot) == 0);
+static_assert(sizeof(FastShared) % alignof(FastSnapshot) == 0 && sizeof(FastShared) == 3 * 64);
 
 BRELLOW_AVX2 inline FastSnapshot FastSnapshotOf(const FastLeft& left, const RightSide& right)
 {
@@ -2248,7 +2258,7 @@ BRELLOW_AVX2 inline FastSnapshot FastSnapshotOf(const FastLeft& left, const Righ
 // step passed in as a function of the vector instructions is called, not
 // inlined, from a template compiled without them).
 BRELLOW_AVX2 inline void StepFastSides(const TriangleSides<FastLeft>& sides, FastLeft& left, RightSide& right,
-                                       int32_t& row, int32_t to, FastSnapshot& atSplit)
+                                       int32_t& row, int32_t to, FastSplitSnapshot& atSplit)
 {
     while (row < to) {
         left.x += left.xStep;
@@ -2257,7 +2267,9 @@ BRELLOW_AVX2 inline void StepFastSides(const TriangleSides<FastLeft>& sides, Fas
         ++row;
         if (row == sides.split && row < sides.end) {
             SecondPart(sides, left, right);
-            atSplit = FastSnapshotOf(left, right);
+            _mm256_storeu_ps(atSplit.value, left.value);
+            atSplit.leftX = left.x;
+            atSplit.rightX = right.x;
         }
     }
 }
@@ -2315,6 +2327,12 @@ BRELLOW_AVX2 inline void FastFromSnapshot(const FastShared& t, const FastSnapsho
     left.step = t.leftStep[part];
     right.x = at.rightX;
     right.step = t.rightStep[part];
+}
+
+BRELLOW_AVX2 inline void FastFromSnapshot(const FastShared& t, const FastSplitSnapshot& at, int part, FastLeft& left,
+                                          RightSide& right)
+{
+    FastFromSnapshot(t, FastSnapshot{_mm256_loadu_ps(at.value), at.leftX, at.rightX}, part, left, right);
 }
 
 // The state's rows (one tile's) of a triangle of the vector form set up once.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+
+#include "platform/process/LargePages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -13,8 +17,10 @@ namespace {
 // A picture is at most 65,536 rows high (SetRasterViewport).
 constexpr int32_t kMaxTiles = 65536 / SoftTiles::kTileRows;
 // Bytes of a block of a batch's memory and of the calling thread's (a request
-// for more takes a block of its own size).
-constexpr size_t kUnitBlock = size_t{1} << 18;
+// for more takes a block of its own size). In large pages a block is backed
+// whole once touched: a batch's blocks are small enough that most of each is
+// used.
+constexpr size_t kUnitBlock = size_t{1} << 17;
 constexpr size_t kFrameBlock = size_t{1} << 20;
 // Batches of a block of batches, and the blocks a frame may have: past them the frame is finished early.
 constexpr uint32_t kUnitsPerBlock = 256;
@@ -113,16 +119,56 @@ struct SoftTiles::ItemBlock
     std::atomic<ItemBlock*> next{nullptr};
 };
 
+// Memory of the tiles' blocks, in large pages where the system has them, given
+// back only with the tiles. The drawing threads read set-ups, vertices and
+// lists that other threads wrote, spread over many batches' blocks: in 4 KB
+// pages most such reads also missed the address cache. Taken from by several
+// threads (a batch's memory grows on the thread that runs it): rarely, once
+// the first frames have grown the blocks.
+struct SoftTiles::Pool
+{
+    // Bytes of a stretch asked of the system.
+    static constexpr size_t kStretch = size_t{4} << 20;
+
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool()
+    {
+        for (void* stretch : stretches)
+            std::free(stretch);
+    }
+
+    // bytes: a multiple of 64.
+    std::byte* Take(size_t bytes)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (static_cast<size_t>(end - cursor) < bytes) {
+            const size_t size = std::max(kStretch, (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1));
+            void* stretch = std::aligned_alloc(kLargePageBytes, size);
+            if (!stretch)
+                throw std::bad_alloc();
+            AdviseLargePages(stretch, size);
+            stretches.push_back(stretch);
+            cursor = static_cast<std::byte*>(stretch);
+            end = cursor + size;
+        }
+        std::byte* room = cursor;
+        cursor += bytes;
+        return room;
+    }
+
+    std::mutex mutex;
+    std::vector<void*> stretches;
+    std::byte* cursor = nullptr;
+    std::byte* end = nullptr;
+};
+
 // Uncleared memory: working vertices (an aggregate of floats, which the
 // bytes may hold as they are) or set-ups.
 struct SoftTiles::ByteBlock
 {
-    explicit ByteBlock(size_t size) : storage(new std::byte[size + 64]), capacity(size)
-    {
-        const auto at = reinterpret_cast<uintptr_t>(storage.get());
-        start = storage.get() + ((64 - at % 64) % 64);
-    }
-    std::unique_ptr<std::byte[]> storage;
+    ByteBlock(Pool& pool, size_t size) : start(pool.Take((size + 63) & ~size_t{63})), capacity(size) {}
     std::byte* start = nullptr;
     size_t capacity = 0;
     size_t used = 0;
@@ -159,7 +205,7 @@ struct SoftTiles::Chain
 // frame, whichever thread runs it.
 struct SoftTiles::Arena
 {
-    explicit Arena(size_t size) : blockSize(size) {}
+    Arena(size_t size, Pool* from) : blockSize(size), pool(from) {}
 
     void* Take(size_t bytes)
     {
@@ -177,7 +223,7 @@ struct SoftTiles::Arena
         while (found < blocks.size() && blocks[found]->capacity < bytes)
             ++found;
         if (found == blocks.size())
-            blocks.push_back(std::make_unique<ByteBlock>(std::max(blockSize, bytes)));
+            blocks.push_back(std::make_unique<ByteBlock>(*pool, std::max(blockSize, bytes)));
         std::swap(blocks[used], blocks[found]);
         ByteBlock& block = *blocks[used++];
         block.used = bytes;
@@ -220,6 +266,7 @@ struct SoftTiles::Arena
     std::vector<std::unique_ptr<ByteBlock>> blocks;
     size_t used = 0;
     size_t blockSize;
+    Pool* pool;
 };
 
 // The tiles' chains of the batch a thread files, found by tile, stamped with
@@ -236,7 +283,7 @@ struct SoftTiles::Lookup
 // it.
 struct SoftTiles::Part
 {
-    Arena arena{kUnitBlock};
+    Arena arena{kUnitBlock, nullptr};
     Lookup* lookup = nullptr;
     std::vector<Chain> chains;
     size_t items = 0;
@@ -313,7 +360,8 @@ thread_local void* filingScratch = nullptr;
 
 } // namespace
 
-SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMaxTiles)), isTouched(kMaxTiles, 0)
+SoftTiles::SoftTiles(int32_t workersAsked)
+    : pool(std::make_unique<Pool>()), tiles(std::make_unique<Tile[]>(kMaxTiles)), isTouched(kMaxTiles, 0)
 {
     const int32_t count = std::max(workersAsked, 1);
     workerCount = count;
@@ -328,7 +376,7 @@ SoftTiles::SoftTiles(int32_t workersAsked) : tiles(std::make_unique<Tile[]>(kMax
         lookups.push_back(std::make_unique<Lookup>());
         scratches.push_back(std::make_unique<Scratch>());
     }
-    frameArena = std::make_unique<Arena>(kFrameBlock);
+    frameArena = std::make_unique<Arena>(kFrameBlock, pool.get());
     // The vector of threads grows while the first ones run: they are told the count.
     workers.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -389,8 +437,11 @@ SoftTiles::Unit& SoftTiles::OpenUnit()
 {
     const auto index = static_cast<uint32_t>(unitsBegun++ - frameBase);
     std::unique_ptr<UnitBlock>& block = unitBlocks[index / kUnitsPerBlock];
-    if (!block)
+    if (!block) {
         block = std::make_unique<UnitBlock>();
+        for (Unit& made : block->units)
+            made.part.arena.pool = pool.get();
+    }
     Unit& unit = block->units[index % kUnitsPerBlock];
     unit.first = unit.last = nullptr;
     unit.weight = 0;
@@ -771,9 +822,10 @@ void SoftTiles::FetchAhead(const Item& item, const RasterTileState* drawnIn)
     // Another thread wrote what it names: its set-up (the head and the first
     // tiles' sides) or its vertices are most likely in another core's cache.
     if (item.Kind() == KindSetUp) {
-        // The head and the sides of the tile drawn.
+        // The head (three lines in the vector form) and the sides of the
+        // tile drawn.
         const auto* bytes = static_cast<const char*>(item.first);
-        for (int line = 0; line < 4; ++line)
+        for (int line = 0; line < 3; ++line)
             __builtin_prefetch(bytes + 64 * line);
         __builtin_prefetch(item.second);
         __builtin_prefetch(static_cast<const char*>(item.second) + 63);

@@ -129,6 +129,7 @@ public:
     static constexpr uint32_t kBatchWeight = 2048;
 
 private:
+    struct Pool;
     struct Item;
     struct ItemBlock;
     struct ByteBlock;
@@ -192,6 +193,8 @@ private:
     void Recycle();
 
     int32_t workerCount = 1;
+    // The memory of every block below: made first, let go last.
+    std::unique_ptr<Pool> pool;
     std::vector<std::thread> workers;
     // One state block per worker and one for the calling thread: for
     // drawing, and for the geometry work.

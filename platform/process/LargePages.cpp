@@ -33,6 +33,20 @@ void AdviseHeldHeap(uintptr_t end)
 
 } // namespace
 
+void AdviseLargePages(void* begin, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    const auto from = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t first = (from + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t last = (from + bytes) & ~(kLargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
 void HoldHeapInLargePages(size_t reserve)
 {
 #if defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)

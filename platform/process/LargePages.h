@@ -18,5 +18,12 @@ void HoldHeapInLargePages(size_t reserve);
 // stretch is touched before it is advised; any thread may call it.
 void KeepHeapInLargePages();
 
+// Asks the system to back the whole 2 MB pages of bytes at begin with large pages (memory of the caller's own, mapped
+// and not yet touched, so that its first touch takes one fault a large page). Nothing where the system has none.
+void AdviseLargePages(void* begin, size_t bytes);
+
+// The size and alignment of a large page.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
 // The reserve the program holds at its start: more than the start-up to its first frame uses.
 constexpr size_t kStartHeapReserve = size_t(64) << 20;

@@ -141,6 +141,29 @@ TEST(LargePagesTest, TheHeldHeapsNewStretchesAreAdvisedForLargePagesAsItGrows)
     EXPECT_EQ(failed, 0);
 }
 
+TEST(LargePagesTest, AdvisedMemoryOfTheCallersOwnIsBackedByLargePagesWholePagesOnly)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "no large pages";
+    const int failed = InChild([] {
+        // Four large pages; the advice given from the middle of the first one on covers the three whole ones after it.
+        auto* stretch = static_cast<char*>(std::aligned_alloc(kLargePageBytes, 4 * kLargePageBytes));
+        if (!stretch)
+            return 1;
+        AdviseLargePages(stretch + kLargePageBytes / 2, 4 * kLargePageBytes - kLargePageBytes / 2);
+        const Mapping whole = MappingOf(stretch + 2 * kLargePageBytes);
+        if (!whole.found || whole.flags.find(" hg") == std::string::npos)
+            return 2;
+        const Mapping part = MappingOf(stretch);
+        if (!part.found || part.flags.find(" hg") != std::string::npos)
+            return 3;
+        // The memory holds what is written to it.
+        stretch[3 * kLargePageBytes] = 7;
+        return stretch[3 * kLargePageBytes] == 7 ? 0 : 4;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
 TEST(LargePagesTest, AHeapThatIsNotHeldIsNotAdvisedAsItGrows)
 {
     const int failed = InChild([] {
