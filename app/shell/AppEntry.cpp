@@ -34,6 +34,7 @@ int RunAppEntry(int argc, char** argv, const std::string& buildStamp,
     // pixel a device pixel.
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    AppStartup::LookForSessionBusInRuntimeFolderOnly();
     // Started as its own OpenGL probe: it probes, tells and ends (no log, no crash report, no window).
     if (argc == 2 && std::strcmp(argv[1], GlContext::kProbeArgument) == 0)
         return GlContext::RunProbeHelper(argc, argv);

@@ -57,6 +57,17 @@ private:
     QBasicTimer timer;
 };
 
+// The frame's view was shown and has not presented a frame yet: the frame ticks until it has, active or not, so that
+// the first picture does not wait for the window manager to activate the frame (and for the round trip to the window
+// system that the view's taking of the keyboard focus makes then).
+BRELLOW_TICK_PATH bool AwaitsFirstFrame(const App& app)
+{
+    const View* view = View::Current();
+    const Viewport* viewport = view ? view->GetViewport() : nullptr;
+    const MainFrame* frame = app.GetMainFrame();
+    return viewport && frame && !Program::IsTerminating() && !frame->IsMinimized() && viewport->AwaitsFirstFrame();
+}
+
 } // namespace
 
 BRELLOW_TICK_PATH int App::Run()
@@ -90,7 +101,7 @@ BRELLOW_TICK_PATH int App::Run()
         }
         tick.due = false;
         // An inactive program's tick waits for events itself, and the timer rests meanwhile.
-        if (!TicksNow())
+        if (!TicksNow() && !AwaitsFirstFrame(*this))
             tick.Stop();
         const auto tickStart = std::chrono::steady_clock::now();
         FrameTick();
@@ -110,7 +121,7 @@ BRELLOW_TICK_PATH void App::FrameTick()
         if (SoundSystem* sound = SoundSystem::GetActive())
             sound->PauseWhenSilent();
     }
-    if (!TicksNow()) {
+    if (!TicksNow() && !AwaitsFirstFrame(*this)) {
         Sleep(kInactiveSleepMs);
         return;
     }

@@ -184,6 +184,21 @@ void KeepMenuBarInFrameWithoutSessionBus()
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
+std::string SessionBusAddressToSet(const char* address, const char* runtimeFolder)
+{
+    if ((address && *address) || !runtimeFolder || !*runtimeFolder)
+        return std::string();
+    return "unix:path=" + (std::filesystem::path(runtimeFolder) / "bus").string();
+}
+
+void LookForSessionBusInRuntimeFolderOnly()
+{
+    const std::string address =
+        SessionBusAddressToSet(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+    if (!address.empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
 void InstallCrashHandler(const std::string& homeFolder)
 {
     CrashHandler::Setup setup;

@@ -57,6 +57,16 @@ bool MayHaveSessionBus(const char* address, const char* runtimeFolder);
 // Keeps the menu bar in the frame, without asking the desktop for its own, when no session bus may answer.
 void KeepMenuBarInFrameWithoutSessionBus();
 
+// The session bus address the program sets for itself when the environment names none: the socket "bus" in the
+// user's runtime folder, where a login session's bus listens and where the bus library looks first anyway. Empty
+// with an address already set or without a runtime folder. Without an address, the library's next place to look is
+// a helper program it starts (forking the whole program) to ask the display for a bus: the first window shown asks
+// for the bus for the accessibility bridge, and that took some 50 ms of the start for a bus that is not there.
+std::string SessionBusAddressToSet(const char* address, const char* runtimeFolder);
+
+// Sets the address above, if any: before any other thread runs, as it changes the environment.
+void LookForSessionBusInRuntimeFolderOnly();
+
 // Arms the crash handler for the home folder: the report, the dump and the reporter live there, the log hears of
 // the crash, and the reporter is told the program's file name.
 void InstallCrashHandler(const std::string& homeFolder);

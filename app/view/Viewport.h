@@ -59,6 +59,8 @@ public:
     // a frame drawn now would be drawn at the size before.
     bool AwaitsItsSize() const { return size() != reportedSize; }
     uint32_t GetLastRenderedFrame() const { return lastRenderedFrame; }
+    // The window system showed the window and no frame has been presented in it yet.
+    bool AwaitsFirstFrame() const { return !firstFramePresented && isExposed(); }
 
     // The client rectangle (of the back buffer while full screen), at least 8 x 8.
     ScreenRect GetClientRect() const;

@@ -681,6 +681,28 @@ TEST(AppStartupSessionBus, TheDesktopIsAskedForItsMenuBarOnlyWhereASessionBusMay
     }
 }
 
+TEST(AppStartupBusTest, WithoutAnAddressTheBusIsLookedForInTheRuntimeFolderOnly)
+{
+    struct Case
+    {
+        const char* address;
+        const char* runtimeFolder;
+        const char* set;
+    };
+    const Case cases[] = {
+        {nullptr, "/run/user/1000", "unix:path=/run/user/1000/bus"},
+        {"", "/run/user/1000/", "unix:path=/run/user/1000/bus"},
+        {"unix:path=/tmp/other", "/run/user/1000", ""},
+        {nullptr, "", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address ? c.address : "(unset)") + " / " +
+                     (c.runtimeFolder ? c.runtimeFolder : "(unset)"));
+        EXPECT_EQ(AppStartup::SessionBusAddressToSet(c.address, c.runtimeFolder), c.set);
+    }
+}
+
 TEST_F(AppStartupTest, AFatalErrorDuringTheTeardownEndsWithOne)
 {
     // The child starts afresh (its own connection to the display).

@@ -866,6 +866,30 @@ TEST_F(ViewportSoftwareTest, StatisticsCountRenderedFramesOverHalfASecond)
     EXPECT_EQ(app.GetFrameStatistics().frames, 1u);
 }
 
+TEST_F(ViewportSoftwareTest, AnInactiveProgramTicksUntilItsShownViewPresentsItsFirstFrame)
+{
+    int draws = 0;
+    viewportHost.drawScene = [&](DrawContext&) { ++draws; };
+    std::vector<uint32_t> sleeps;
+    app.SetSleepForTests([&](uint32_t ms) { sleeps.push_back(ms); });
+    app.SetActivationForTests(false);
+    // Not shown yet: nothing to present, so the tick only sleeps.
+    Tick();
+    EXPECT_EQ(draws, 0);
+    EXPECT_THAT(sleeps, ElementsAre(100u));
+    // Shown, the view's first frame does not wait for the window manager's activation.
+    sleeps.clear();
+    ASSERT_TRUE(ShowAndExpose());
+    Tick();
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(sleeps.empty());
+    // Once it is presented, the inactive program sleeps again.
+    view->GetViewport()->SetDirty();
+    Tick();
+    EXPECT_EQ(draws, 1);
+    EXPECT_THAT(sleeps, ElementsAre(100u));
+}
+
 TEST_F(ViewportSoftwareTest, APaintWithASceneRendersAtOnceWithoutOneItWaitsForTheFrame)
 {
     int draws = 0;
