@@ -73,24 +73,6 @@ struct SmoothGridLists
 
 constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 
-// Whether the count heights from each of the three rows all equal value (four at a time).
-bool AllEqual(const int16_t* above, const int16_t* row, const int16_t* below, int count, int16_t value)
-{
-    const uint64_t pattern = uint64_t{static_cast<uint16_t>(value)} * 0x0001000100010001u;
-    uint64_t differs = 0;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t words[3];
-        std::memcpy(&words[0], above + i, sizeof(uint64_t));
-        std::memcpy(&words[1], row + i, sizeof(uint64_t));
-        std::memcpy(&words[2], below + i, sizeof(uint64_t));
-        differs |= (words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern);
-    }
-    for (; i < count; ++i)
-        differs |= static_cast<uint16_t>((above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value));
-    return differs == 0;
-}
-
 // A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
 // where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
 // it, so the next pass looks only at the runs beside those that changed. A slope's or a path's grid is even but along
@@ -125,8 +107,10 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                 const int from = 1 + run * kSmoothRun;
                 const int to = std::min(from + kSmoothRun, w - 1);
                 const size_t first = rowStart + static_cast<size_t>(from);
-                if (AllEqual(grid + first - width - 1, grid + first - 1, grid + first + width - 1, to - from + 2,
-                             grid[first]))
+                // Heights compare by their bits.
+                const auto* bits = reinterpret_cast<const uint16_t*>(grid);
+                if (ThreeRowsAllEqual(bits + first - width - 1, bits + first - 1, bits + first + width - 1,
+                                      to - from + 2, static_cast<uint16_t>(grid[first])))
                     continue;
                 bool changes = false;
                 if (!mask && to - from == kSmoothRun) {

@@ -9,6 +9,7 @@
 #include "core/base/Program.h"
 #include "core/io/DataFileSystem.h"
 #include "core/io/MemoryDataStream.h"
+#include "core/math/MathUtil.h"
 #include "core/text/PathUtils.h"
 #include "platform/fs/SafeSave.h"
 #include "platform/gfx/Gfx.h"
@@ -34,24 +35,6 @@ size_t At(int32_t x, int32_t y, int32_t width)
 
 // Texels of a row looked at together: a run whose nine-texel windows all hold one alpha is left as it is.
 constexpr int32_t kSmoothRun = 16;
-
-// Whether the count alphas from each of the three rows all equal value (four at a time).
-bool AllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below, int32_t count, uint16_t value)
-{
-    const uint64_t pattern = uint64_t{value} * 0x0001000100010001u;
-    uint64_t differs = 0;
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t words[3];
-        std::memcpy(&words[0], above + i, sizeof(uint64_t));
-        std::memcpy(&words[1], row + i, sizeof(uint64_t));
-        std::memcpy(&words[2], below + i, sizeof(uint64_t));
-        differs |= (words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern);
-    }
-    for (; i < count; ++i)
-        differs |= static_cast<uint64_t>((above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value));
-    return differs == 0;
-}
 
 // The 1 2 1 / 2 4 2 / 1 2 1 sums over 16 of count alphas of a row (from its second texel on), between the rows above
 // and below: a whole run, whose count known when compiled lets the loop take several texels at once, in sixteen bits
@@ -141,7 +124,7 @@ void SmoothAlphas(Pixel* pixels, int32_t width, int32_t height, int passes, int 
                     continue;
                 const int32_t from = 1 + run * kSmoothRun;
                 const int32_t to = std::min(from + kSmoothRun, width - 1);
-                if (AllEqual(above + from - 1, a + from - 1, below + from - 1, to - from + 2, a[from]))
+                if (ThreeRowsAllEqual(above + from - 1, a + from - 1, below + from - 1, to - from + 2, a[from]))
                     continue;
                 const int32_t length = to - from;
                 bool changes = false;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 int64_t SaturateToInt64(double x)
@@ -182,4 +183,21 @@ float HighAsFloat(double v)
 {
     const auto f = static_cast<float>(v);
     return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+bool ThreeRowsAllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below, int32_t count, uint16_t value)
+{
+    const uint64_t pattern = uint64_t{value} * 0x0001000100010001u;
+    uint64_t differs = 0;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t words[3];
+        std::memcpy(&words[0], above + i, sizeof(uint64_t));
+        std::memcpy(&words[1], row + i, sizeof(uint64_t));
+        std::memcpy(&words[2], below + i, sizeof(uint64_t));
+        differs |= (words[0] ^ pattern) | (words[1] ^ pattern) | (words[2] ^ pattern);
+    }
+    for (; i < count; ++i)
+        differs |= static_cast<uint64_t>((above[i] ^ value) | (row[i] ^ value) | (below[i] ^ value));
+    return differs == 0;
 }

@@ -51,3 +51,8 @@ float StepTowards(float value, float target, float step);
 // A double bound as a float that keeps the whole range inside: rounded down for a low side, up for a high one.
 float LowAsFloat(double v);
 float HighAsFloat(double v);
+
+// Whether count 16-bit values from each of three rows all hold the bits of value: the smoothings' test for a run
+// that a pass leaves as it is, four values at a time.
+bool ThreeRowsAllEqual(const uint16_t* above, const uint16_t* row, const uint16_t* below, int32_t count,
+                       uint16_t value);
