@@ -335,6 +335,11 @@ ProcessCost CostOf(int pid)
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
+        // Qt's painter hands the fills of large areas (the frame's background) to a pool of its own, which starts
+        // its threads at the first such fill: whether that came before the count is a matter of timing, in either
+        // start, so the pool's threads are not counted.
+        if (name == "Thread (pooled)")
+            continue;
         cost.threads.push_back(name);
     }
     std::ifstream maps(proc / "maps");
