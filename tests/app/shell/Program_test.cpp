@@ -365,6 +365,9 @@ TEST_F(ProgramTest, AnOpenGlOnTheProcessorFallsBackToTheSoftwareDevice)
         std::unique_ptr<ChildProcess> brellow;
         ASSERT_NO_FATAL_FAILURE(StartShowing(
             display, brellow, software ? std::vector<std::string>{"-software"} : std::vector<std::string>{}));
+        // The first frame may come before the window manager activates the frame: the two starts are compared
+        // once each holds still, not at whatever point of the activation each reached.
+        ASSERT_NE(WaitForStillWindow(display, kUntitledFrameTitle).id, 0u);
         costs[software ? 1 : 0] = CostOf(brellow->Pid());
         const std::vector<std::string> log = Log();
         if (!software) {
