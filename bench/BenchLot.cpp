@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <benchmark/benchmark.h>
+
 #include "app/base/App.h"
 #include "app/document/DocumentClasses.h"
 #include "app/document/Scene.h"
@@ -173,4 +175,14 @@ void SceneLot::Roll(float height, float alongX, float alongZ, float phase)
             heights[z * terrain->GetWidth() + x] = static_cast<int16_t>(
                 height * std::sin(alongX * static_cast<float>(x) + phase) * std::cos(alongZ * static_cast<float>(z)));
     terrain->InvalidateAll();
+}
+
+int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

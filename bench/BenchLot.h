@@ -56,6 +56,9 @@ public:
 };
 
 // The object classes installed and registered, once a program.
+// The benchmark library's run over the command line's filters: 1 for an argument it does not know, else 0.
+int RunBenchmarks(int argc, char** argv);
+
 void RegisterBenchObjectClasses();
 
 // The default lot (448 x 448 samples): a new terrain with the scene host installed, the object table emptied first.

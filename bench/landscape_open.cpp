@@ -182,10 +182,5 @@ int main(int argc, char** argv)
 {
     // The program's heap as the program holds it from its start, so that the open's memory is had as it is there.
     HoldHeapInLargePages(kStartHeapReserve);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -537,10 +537,5 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "xcb", 0);
         gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -634,10 +634,5 @@ int main(int argc, char** argv)
     static char* guiArgv[] = {guiName, nullptr};
     if ((display && *display) || (wayland && *wayland) || (platform && *platform))
         gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
