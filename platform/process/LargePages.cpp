@@ -18,19 +18,6 @@ constexpr int kMappedBlockBytes = 32 << 20;
 std::atomic<uintptr_t> heldFrom{0};
 std::atomic<uintptr_t> advisedEnd{0};
 
-void AdviseHeldHeap(uintptr_t end)
-{
-#if defined(MADV_HUGEPAGE)
-    advisedEnd.store(end, std::memory_order_relaxed);
-    const uintptr_t first = heldFrom.load(std::memory_order_relaxed);
-    const uintptr_t last = end & ~(kLargePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)end;
-#endif
-}
-
 } // namespace
 
 void AdviseLargePages(void* begin, size_t bytes)
@@ -46,6 +33,18 @@ void AdviseLargePages(void* begin, size_t bytes)
     (void)bytes;
 #endif
 }
+
+namespace {
+
+void AdviseHeldHeap(uintptr_t end)
+{
+    advisedEnd.store(end, std::memory_order_relaxed);
+    const uintptr_t first = heldFrom.load(std::memory_order_relaxed);
+    if (end > first)
+        AdviseLargePages(reinterpret_cast<void*>(first), end - first);
+}
+
+} // namespace
 
 void HoldHeapInLargePages(size_t reserve)
 {
