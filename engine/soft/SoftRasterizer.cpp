@@ -1652,7 +1652,7 @@ void DrawPlainShared(RasterState& s, const void* setUp)
     const int32_t to = std::min(t.end, s.endRow);
     if (from >= to || !s.span)
         return;
-    const PlainSnapshot& at = t.Tiles()[s.firstRow / SoftTiles::kTileRows - t.firstTile];
+    const PlainSnapshot& at = t.Tiles()[s.tile - t.firstTile];
     RasterEdge left;
     RightSide right;
     if (from < t.split) {
@@ -2285,8 +2285,9 @@ BRELLOW_AVX2 const void* BuildFastShared(RasterState& s, const RasterVertex& a, 
     if (!FastPrepare<Flags>(s, a, b, c, area, t))
         return nullptr;
     const TriangleSides<FastLeft>& sides = t.sides;
-    const int32_t firstTile = rows.top / SoftTiles::kTileRows;
-    const int32_t lastTile = (rows.end - 1) / SoftTiles::kTileRows;
+    const int32_t tileRows = s.tiles->GetTileRows();
+    const int32_t firstTile = rows.top / tileRows;
+    const int32_t lastTile = (rows.end - 1) / tileRows;
     auto* shared = static_cast<FastShared*>(
         s.tiles->MoreBytes(sizeof(FastShared) + sizeof(FastSnapshot) * static_cast<size_t>(lastTile - firstTile + 1)));
     shared->gradient = t.g.all;
@@ -2309,7 +2310,7 @@ BRELLOW_AVX2 const void* BuildFastShared(RasterState& s, const RasterVertex& a, 
         SecondPart(sides, left, right);
     FastSnapshot* snapshots = shared->Tiles();
     for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
-        StepFastSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), shared->atSplit);
+        StepFastSides(sides, left, right, row, std::max(sides.top, tile * tileRows), shared->atSplit);
         snapshots[tile - firstTile] = FastSnapshotOf(left, right);
     }
     if (sides.top < sides.split && sides.split < sides.end)
@@ -2350,7 +2351,7 @@ BRELLOW_AVX2 void DrawFastShared(RasterState& s, const void* setUp)
     FastGradients g;
     g.all = t.gradient;
     g.twice = _mm256_insertf128_ps(t.gradient, _mm256_castps256_ps128(t.gradient), 1);
-    const FastSnapshot& at = t.Tiles()[s.firstRow / SoftTiles::kTileRows - t.firstTile];
+    const FastSnapshot& at = t.Tiles()[s.tile - t.firstTile];
     FastLeft left;
     RightSide right;
     if (from < t.split) {
@@ -2746,8 +2747,9 @@ const void* BuildPlainShared(RasterState& s, const RasterVertex& a, const Raster
     TriangleSides<RasterEdge> sides;
     if (!PlainPrepare(s, a, b, c, area, sides))
         return nullptr;
-    const int32_t firstTile = rows.top / SoftTiles::kTileRows;
-    const int32_t lastTile = (rows.end - 1) / SoftTiles::kTileRows;
+    const int32_t tileRows = s.tiles->GetTileRows();
+    const int32_t firstTile = rows.top / tileRows;
+    const int32_t lastTile = (rows.end - 1) / tileRows;
     auto* shared = static_cast<PlainShared*>(s.tiles->MoreBytes(
         sizeof(PlainShared) + sizeof(PlainSnapshot) * static_cast<size_t>(lastTile - firstTile + 1)));
     shared->gradient = s.gradient;
@@ -2776,7 +2778,7 @@ const void* BuildPlainShared(RasterState& s, const RasterVertex& a, const Raster
     auto keep = [&](const RasterEdge& l, const RightSide& r) { shared->atSplit = snapshotOf(l, r); };
     PlainSnapshot* snapshots = shared->Tiles();
     for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
-        StepSides(sides, left, right, row, std::max(sides.top, tile * SoftTiles::kTileRows), step, keep);
+        StepSides(sides, left, right, row, std::max(sides.top, tile * tileRows), step, keep);
         snapshots[tile - firstTile] = snapshotOf(left, right);
     }
     if (sides.top < sides.split && sides.split < sides.end)
@@ -2830,11 +2832,11 @@ inline void FileCovered(RasterState& s, const RasterVertex& a, const RasterVerte
 {
     const int level = ChooseMipLevel(s, a, b, c);
     const RasterTileState& state = *s.tileState;
+    const int32_t tileRows = s.tiles->GetTileRows();
     // A triangle of a few rows is set up by each tile it touches even when
     // it crosses tiles: for so few rows two set-ups cost no more than one
     // made on this thread and read from the tiles' (and take no memory).
-    if ((Quick && rows.end - rows.top <= kCheckedRows) ||
-        rows.top / SoftTiles::kTileRows == (rows.end - 1) / SoftTiles::kTileRows) {
+    if ((Quick && rows.end - rows.top <= kCheckedRows) || rows.top / tileRows == (rows.end - 1) / tileRows) {
         // Each tile sets the triangle up itself.
         s.tiles->FileTriangle(state, a, b, c, level, rows.top, rows.end);
         return;

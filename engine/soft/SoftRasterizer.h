@@ -226,6 +226,8 @@ struct RasterState
     // gets exactly the values it gets when everything is drawn.
     int32_t firstRow = 0;
     int32_t endRow = 0;
+    // The tile of the rows when they are one tile's.
+    int32_t tile = 0;
 
     // ---- Shared parameters ----
     Matrix worldView;

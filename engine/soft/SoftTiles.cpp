@@ -336,8 +336,10 @@ struct SoftTiles::Entry
 };
 
 // A batch: its pieces in order, run by one thread, what they filed, and
-// whether it is done.
-struct SoftTiles::Unit
+// whether it is done. Lines of its own: the thread that runs a batch writes
+// its counts and its memory's while the calling thread fills the next batch
+// and other threads run the ones beside it.
+struct alignas(64) SoftTiles::Unit
 {
     Entry* first = nullptr;
     Entry* last = nullptr;
@@ -391,6 +393,15 @@ SoftTiles::~SoftTiles()
     epoch.notify_all();
     for (std::thread& worker : workers)
         worker.join();
+}
+
+void SoftTiles::FitTiles(int32_t height)
+{
+    const int32_t rows = height >= 2 * kTileRows * kTallTilesPerWorker * workerCount ? 2 * kTileRows : kTileRows;
+    if (rows == tileRows)
+        return;
+    Finish();
+    tileRows = rows;
 }
 
 // ---- Handing work over
@@ -754,8 +765,8 @@ void SoftTiles::File(const Item& filed, int32_t top, int32_t end, size_t sidesBy
     auto* part = static_cast<Part*>(filingPart);
     if (!part)
         return;
-    const int32_t firstTile = top / kTileRows;
-    const int32_t lastTile = (end - 1) / kTileRows;
+    const int32_t firstTile = top / tileRows;
+    const int32_t lastTile = (end - 1) / tileRows;
     Lookup& lookup = *part->lookup;
     Item item = filed;
     for (int32_t tile = firstTile; tile <= lastTile; ++tile) {
@@ -904,8 +915,9 @@ void SoftTiles::DrawItems(RasterState& s, Tile& tile, uint32_t from, uint32_t to
             s.depthPitch = state.depthPitch;
             s.unit1.levels[0] = state.unit1;
             s.unit2.levels[0] = state.unit2;
-            s.firstRow = std::min(index * kTileRows, state.height);
-            s.endRow = std::min(s.firstRow + kTileRows, state.height);
+            s.tile = index;
+            s.firstRow = std::min(index * tileRows, state.height);
+            s.endRow = std::min(s.firstRow + tileRows, state.height);
         }
         switch (item.Kind()) {
         case KindTriangle:

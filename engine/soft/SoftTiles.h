@@ -15,7 +15,7 @@
 // stage, clipping, culling, set-up and filing run on the worker threads, in
 // batches of draws (a large draw in parts, its vertices before its
 // triangles). What a piece of work accepts is filed by screen tile (bands of
-// kTileRows rows across the picture) into lists of its own, which are joined
+// GetTileRows() rows across the picture) into lists of its own, which are joined
 // to the tiles in the order the work was handed over, so every tile holds its
 // primitives in submission order, with the state each is drawn in. The
 // workers draw whole tiles, each tile's primitives in that order, as soon as
@@ -40,8 +40,12 @@
 class SoftTiles
 {
 public:
-    // Rows of a tile.
+    // Rows of a tile of a picture too short for tiles of twice as many rows
+    // to keep every worker busy, and the fewest rows of a tile.
     static constexpr int32_t kTileRows = 16;
+    // Tiles per worker a picture must have in tiles of twice kTileRows rows
+    // to take them.
+    static constexpr int32_t kTallTilesPerWorker = 4;
 
     // A piece of geometry work: runs with a state block of the running
     // thread's own (its counters add up over the frame); begin and end are
@@ -56,6 +60,15 @@ public:
     ~SoftTiles();
 
     int32_t GetWorkerCount() const { return workerCount; }
+
+    // Rows of a tile: kTileRows, or twice as many in a picture of the given
+    // height that has kTallTilesPerWorker such tiles per worker. Each
+    // triangle crossing tiles costs every tile it crosses an item and a
+    // start, and a set-up for them all; in fewer tiles the last ones drawn
+    // keep the workers waiting for them. Finishes the frame when the rows
+    // change.
+    void FitTiles(int32_t height);
+    int32_t GetTileRows() const { return tileRows; }
 
     // ---- Handing work over (the calling thread) ----
 
@@ -193,6 +206,7 @@ private:
     void Recycle();
 
     int32_t workerCount = 1;
+    int32_t tileRows = kTileRows;
     // The memory of every block below: made first, let go last.
     std::unique_ptr<Pool> pool;
     std::vector<std::thread> workers;

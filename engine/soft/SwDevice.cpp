@@ -478,6 +478,8 @@ bool SwDevice::BeginScene()
         tiles.reset();
     else if (!tiles || tiles->GetWorkerCount() != threads)
         tiles = std::make_unique<SoftTiles>(threads);
+    if (tiles)
+        tiles->FitTiles(static_cast<int32_t>(Viewport.Height));
 
     const size_t values = static_cast<size_t>(Viewport.Width) * Viewport.Height;
     const bool depthSized = depthBuffer.size() >= kDepthLead + values;

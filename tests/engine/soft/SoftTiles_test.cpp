@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -164,19 +165,21 @@ struct Recording
     int drawingThreads = 0;
 };
 
-// A software device over the memory backend with a view of kWidth x kHeight,
-// the test kit's run for its textures and buffers, and fresh registries.
+// A software device over the memory backend with a view of kWidth x height
+// (kHeight unless asked), the test kit's run for its textures and buffers,
+// and fresh registries.
 class SoftDeviceRun
 {
 public:
-    SoftDeviceRun()
+    explicit SoftDeviceRun(uint32_t height = kHeight)
     {
-        UseMemoryWindowOfSize(kWidth, kHeight);
+        UseMemoryWindowOfSize(kWidth, height);
         Resources::Get().CreateRegistries();
         device = std::make_unique<SwDevice>();
         static int windowTag = 0;
-        ok = device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device->Viewport.Width == kWidth;
-        run = std::make_unique<SceneRun>(*device, kWidth, kHeight);
+        ok = device->Init(reinterpret_cast<GfxWindow>(&windowTag), nullptr) && device->Viewport.Width == kWidth &&
+             device->Viewport.Height == height;
+        run = std::make_unique<SceneRun>(*device, kWidth, height);
     }
     ~SoftDeviceRun()
     {
@@ -882,9 +885,10 @@ TEST_F(SoftTilesTest, RefusedDrawsAndResetsInsideAFrameKeepTheOneThreadPicture)
 TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
 {
     constexpr float kTile = static_cast<float>(SoftTiles::kTileRows);
-    auto frame = [&](int32_t threads, bool fast) {
+    auto frame = [&](int32_t threads, bool fast, uint32_t height) {
+        const auto rows = static_cast<float>(height);
         DrawingThreads drawing(threads);
-        SoftDeviceRun scene;
+        SoftDeviceRun scene(height);
         EXPECT_TRUE(scene.ok);
         SwDevice& device = *scene.device;
         const bool previous = SetFastRasterRows(fast);
@@ -901,16 +905,16 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
         // A row where a tile begins, or about it.
         auto boundary = [&] {
             const float offsets[] = {0.0f, 0.5f, -0.5f, 0.25f, -0.49f, 1.0f, -1.0f};
-            const float row = kTile * static_cast<float>(std::uniform_int_distribution<int>(0, 8)(random));
-            return std::clamp(row + offsets[std::uniform_int_distribution<int>(0, 6)(random)], 0.0f,
-                              static_cast<float>(kHeight));
+            const int tiles = static_cast<int>(rows / kTile);
+            const float row = kTile * static_cast<float>(std::uniform_int_distribution<int>(0, tiles)(random));
+            return std::clamp(row + offsets[std::uniform_int_distribution<int>(0, 6)(random)], 0.0f, rows);
         };
         std::vector<MeshVertex> model;
         std::vector<float> lightmapUVs;
         std::vector<uint16_t> indices;
         for (int t = 0; t < 40; ++t) {
             for (int corner = 0; corner < 3; ++corner) {
-                const float y = 1.0f - boundary() / (static_cast<float>(kHeight) * 0.5f);
+                const float y = 1.0f - boundary() / (rows * 0.5f);
                 model.emplace_back(Vec3(between(-1.2f, 1.2f), y, between(0.1f, 0.9f)), Vec3(0, 0, -1), between(0, 2),
                                    between(0, 2));
                 lightmapUVs.push_back(between(0, 1));
@@ -923,7 +927,7 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
         GfxVertexBuffer* uvs =
             scene.run->MakeVertexBuffer(lightmapUVs.data(), static_cast<uint32_t>(lightmapUVs.size() * 4));
         GfxIndexBuffer* indexBuffer = scene.run->MakeIndexBuffer(indices);
-        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, kHeight));
+        DrawContext context(ViewMatrix(), Matrix(), ScreenRect(0, 0, kWidth, static_cast<int32_t>(height)));
         EXPECT_TRUE(device.BeginScene());
         const Matrix identity;
         device.SetTransforms(&identity, &identity, &identity, &identity, &identity);
@@ -944,9 +948,8 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
                 device.SetRenderMode(RenderModeSprite3D);
                 std::vector<ColorUVVertex> corners;
                 for (uint32_t i = 0; i < count; ++i)
-                    corners.push_back({between(-1.1f, 1.1f), 1.0f - boundary() / (static_cast<float>(kHeight) * 0.5f),
-                                       between(0.1f, 0.9f), 0xFF000000u | static_cast<uint32_t>(random()),
-                                       between(0, 1), between(0, 1)});
+                    corners.push_back({between(-1.1f, 1.1f), 1.0f - boundary() / (rows * 0.5f), between(0.1f, 0.9f),
+                                       0xFF000000u | static_cast<uint32_t>(random()), between(0, 1), between(0, 1)});
                 device.DrawFanColorUV(corners.data(), count);
             }
         }
@@ -965,13 +968,41 @@ TEST_F(SoftTilesTest, TrianglesCrossingTilesGiveTheOneThreadPicture)
         const Image32 picture = scene.run->ReadBackBuffer();
         return std::vector<uint32_t>(picture.Bits(), picture.Bits() + picture.PixelCount());
     };
-    for (bool fast : {true, false}) {
-        const std::vector<uint32_t> one = frame(1, fast);
-        // The triangles drew: the picture is not of one colour.
-        EXPECT_LT(std::count(one.begin(), one.end(), one.front()), static_cast<std::ptrdiff_t>(one.size() / 2));
-        for (int32_t threads : {2, 3, 8})
-            EXPECT_TRUE(frame(threads, fast) == one)
-                << threads << " threads, " << (fast ? "vector" : "plain") << " rows";
+    // A picture tall enough for tiles of twice the rows on 2 and 3 threads
+    // (not on 8), its last tile a part of one.
+    constexpr auto kTall =
+        static_cast<uint32_t>(2 * SoftTiles::kTileRows * SoftTiles::kTallTilesPerWorker * 3 + SoftTiles::kTileRows / 2);
+    for (uint32_t height : {kHeight, kTall}) {
+        for (bool fast : {true, false}) {
+            const std::vector<uint32_t> one = frame(1, fast, height);
+            // The triangles drew: the picture is not of one colour.
+            EXPECT_LT(std::count(one.begin(), one.end(), one.front()), static_cast<std::ptrdiff_t>(one.size() / 2));
+            for (int32_t threads : {2, 3, 8})
+                EXPECT_TRUE(frame(threads, fast, height) == one)
+                    << threads << " threads, " << (fast ? "vector" : "plain") << " rows, " << height << " high";
+        }
+    }
+}
+
+// Tiles take twice the rows only in a picture that has enough of them for
+// every worker, and the fewer rows again in a shorter one.
+TEST_F(SoftTilesTest, TilesTakeTwiceTheRowsOnlyInPicturesTallEnoughForEveryWorker)
+{
+    struct Case
+    {
+        int32_t workers;
+        int32_t height;
+        int32_t rows;
+    };
+    const Case cases[] = {{8, 1080, 32}, {8, 1024, 32}, {8, 1023, 16}, {8, 768, 16}, {8, 1080, 32},
+                          {2, 256, 32},  {2, 255, 16},  {3, 383, 16},  {3, 384, 32}, {2, 0, 16}};
+    std::map<int32_t, std::unique_ptr<SoftTiles>> tiles;
+    for (const Case& c : cases) {
+        std::unique_ptr<SoftTiles>& made = tiles[c.workers];
+        if (!made)
+            made = std::make_unique<SoftTiles>(c.workers);
+        made->FitTiles(c.height);
+        EXPECT_EQ(made->GetTileRows(), c.rows) << c.workers << " workers, " << c.height << " rows";
     }
 }
 
