@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include <QApplication>
 #include <QPainter>
@@ -258,16 +259,24 @@ void UISkin::DrawSunkenEdge(QPainter& painter, const QRect& rect)
     painter.fillRect(QRect(right, top, 1, rect.height()), light);
 }
 
-void UISkin::ModulateImage(uint32_t* target, const SkinImage& image, int x, int y, int width, int height)
+namespace {
+
+// ModulateImage onto the part of a width x height picture held alone in target (part.width() pixels a row): the
+// pixels of the image placed at (x, y) that fall inside the part.
+void ModulatePart(uint32_t* target, const QRect& part, const SkinImage& image, int x, int y, int width, int height)
 {
     if (!target || x < 0 || y < 0 || x >= width || y >= height || image.height <= 0 || image.width <= 0)
         return;
-    const int rows = std::min(image.height, height - y);
-    const int columns = std::min(image.width, width - x);
-    for (int r = 0; r < rows; ++r) {
-        const uint32_t* relief = image.pixels.data() + static_cast<size_t>(r) * static_cast<size_t>(image.width);
-        uint32_t* row = target + static_cast<size_t>(y + r) * static_cast<size_t>(width) + x;
-        for (int k = 0; k < columns; ++k) {
+    const int top = std::max(y, part.top());
+    const int bottom = std::min({y + image.height, height, part.top() + part.height()});
+    const int left = std::max(x, part.left());
+    const int right = std::min({x + image.width, width, part.left() + part.width()});
+    for (int py = top; py < bottom; ++py) {
+        const uint32_t* relief = image.pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(image.width) +
+                                 static_cast<size_t>(left - x);
+        uint32_t* row = target + static_cast<size_t>(py - part.top()) * static_cast<size_t>(part.width()) +
+                        static_cast<size_t>(left - part.left());
+        for (int k = 0; k < right - left; ++k) {
             const uint32_t g = (relief[k] >> 8) & 0xFF;
             const uint32_t c = row[k];
             uint32_t out = 0;
@@ -282,6 +291,13 @@ void UISkin::ModulateImage(uint32_t* target, const SkinImage& image, int x, int 
             row[k] = out;
         }
     }
+}
+
+} // namespace
+
+void UISkin::ModulateImage(uint32_t* target, const SkinImage& image, int x, int y, int width, int height)
+{
+    ModulatePart(target, QRect(0, 0, width, height), image, x, y, width, height);
 }
 
 void UISkin::DrawOnBackground(QPainter& painter, const SkinImage* image, QPoint target, QPoint screenPoint) const
@@ -305,52 +321,85 @@ void UISkin::DrawFrame(QPainter& painter, const QRect& rect, QPoint screenPoint,
     DrawNineSlice(painter, rect, screenPoint, thick, mode, kThickCorner, kThickEdge);
 }
 
+void UISkin::DrawFrameOverBackground(QPainter& painter, const QRect& rect, QPoint screenPoint, int mode) const
+{
+    DrawNineSlice(painter, rect, screenPoint, thick, mode, kThickCorner, kThickEdge, true);
+}
+
 void UISkin::DrawThinFrame(QPainter& painter, const QRect& rect, QPoint screenPoint, int mode) const
 {
     DrawNineSlice(painter, rect, screenPoint, thin, mode, kThinCorner, kThinEdge);
 }
 
 void UISkin::DrawNineSlice(QPainter& painter, const QRect& rect, QPoint screenPoint, const SkinImage* pieces, int mode,
-                           int c, int e) const
+                           int c, int e, bool overBackground) const
 {
     const int w = rect.width();
     const int h = rect.height();
-    QImage dib = Bitmap::MakeOffscreen(w, h);
-    if (dib.isNull())
-        return;
+    struct Put
     {
-        QPainter fill(&dib);
-        FillBackground(fill, dib.rect(), screenPoint);
-    }
-    auto* pixels = reinterpret_cast<uint32_t*>(dib.bits());
-    auto put = [&](int piece, int x, int y) { ModulateImage(pixels, pieces[piece], x, y, w, h); };
+        int piece;
+        int x;
+        int y;
+    };
+    std::vector<Put> puts;
     switch (mode) {
     case kTopBand:
         for (int x = 0; x < w; ++x)
-            put(kTop, x, 0);
+            puts.push_back({kTop, x, 0});
         break;
     case kBottomBand:
         for (int x = 0; x < w; ++x)
-            put(kBottom, x, 0);
+            puts.push_back({kBottom, x, 0});
         break;
     case kWholeFrame:
-        put(kTopLeft, 0, 0);
-        put(kTopRight, w - c, 0);
-        put(kBottomLeft, 0, h - c);
-        put(kBottomRight, w - c, h - c);
+        puts.push_back({kTopLeft, 0, 0});
+        puts.push_back({kTopRight, w - c, 0});
+        puts.push_back({kBottomLeft, 0, h - c});
+        puts.push_back({kBottomRight, w - c, h - c});
         for (int x = c; x < w - c; ++x) {
-            put(kTop, x, 0);
-            put(kBottom, x, h - e);
+            puts.push_back({kTop, x, 0});
+            puts.push_back({kBottom, x, h - e});
         }
         for (int y = c; y < h - c; ++y) {
-            put(kLeft, 0, y);
-            put(kRight, w - e, y);
+            puts.push_back({kLeft, 0, y});
+            puts.push_back({kRight, w - e, y});
         }
         break;
     default:
         break;
     }
-    painter.drawImage(rect.topLeft(), dib);
+    // A part of the rectangle: the pattern, every piece's pixels inside the part in the same order, copied.
+    const auto drawPart = [&](const QRect& part) {
+        QImage dib = Bitmap::MakeOffscreen(part.width(), part.height());
+        if (dib.isNull())
+            return;
+        {
+            QPainter fill(&dib);
+            FillBackground(fill, dib.rect(), screenPoint + part.topLeft());
+        }
+        auto* pixels = reinterpret_cast<uint32_t*>(dib.bits());
+        for (const Put& put : puts)
+            ModulatePart(pixels, part, pieces[put.piece], put.x, put.y, w, h);
+        painter.drawImage(rect.topLeft() + part.topLeft(), dib);
+    };
+    if (overBackground && mode == kWholeFrame) {
+        // The bands the pieces reach: the top ones from the top edge down, the bottom ones from c or e above the
+        // bottom edge, the left ones from the left edge, the right ones from e left of the right edge.
+        const int top = std::max({pieces[kTopLeft].height, pieces[kTopRight].height, pieces[kTop].height, 0});
+        const int bottom = std::max({c, e, 0});
+        const int left = std::max(pieces[kLeft].width, 0);
+        const int right = std::max(e, 0);
+        if (top + bottom < h && left + right < w) {
+            const int middle = h - top - bottom;
+            for (const QRect& part : {QRect(0, 0, w, top), QRect(0, h - bottom, w, bottom), QRect(0, top, left, middle),
+                                      QRect(w - right, top, right, middle)})
+                if (!part.isEmpty())
+                    drawPart(part);
+            return;
+        }
+    }
+    drawPart(QRect(0, 0, w, h));
 }
 
 void UISkin::DrawTrack(QImage& target, const QRect& rect) const

@@ -140,10 +140,15 @@ public:
     // The thick and the thin frame over the rectangle, in the mode.
     void DrawFrame(QPainter& painter, const QRect& rect, QPoint screenPoint, int mode) const;
     void DrawThinFrame(QPainter& painter, const QRect& rect, QPoint screenPoint, int mode) const;
+    // As DrawFrame, where the painter's picture already holds the pattern aligned for the same screen point over
+    // the rectangle: the same pixels, but only the bands the pieces reach are drawn (the inside is left as it is).
+    void DrawFrameOverBackground(QPainter& painter, const QRect& rect, QPoint screenPoint, int mode) const;
     // A frame of eight pieces (top, top-left, left, bottom-left, bottom, bottom-right, right, top-right) with
     // corner size c and edge thickness e: the pattern over the rectangle, the pieces modulated over it, copied.
+    // With overBackground, the painter's picture already holds that pattern, and a whole frame draws only the
+    // bands its pieces reach.
     void DrawNineSlice(QPainter& painter, const QRect& rect, QPoint screenPoint, const SkinImage* pieces, int mode,
-                       int c, int e) const;
+                       int c, int e, bool overBackground = false) const;
     // The slider's track over what the picture already holds in the rectangle.
     void DrawTrack(QImage& target, const QRect& rect) const;
     // A three-piece face with a centred caption over the rectangle: over the pattern, or over what the painter's

@@ -1726,8 +1726,7 @@ void Scene::Cut()
 
 bool Scene::CanPaste() const
 {
-    std::vector<uint8_t> bytes;
-    return Clipboard::Get().GetData(kClipboardType, bytes);
+    return Clipboard::Get().HasData(kClipboardType);
 }
 
 void Scene::Paste()

@@ -11,3 +11,8 @@ bool AppClipboard::GetData(std::string_view format, std::vector<uint8_t>& bytes)
 {
     return QtClipboard::GetData(format, bytes);
 }
+
+bool AppClipboard::HasData(std::string_view format)
+{
+    return QtClipboard::HasData(format);
+}

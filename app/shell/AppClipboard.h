@@ -9,4 +9,5 @@ class AppClipboard : public Clipboard
 public:
     bool SetData(std::string_view format, const std::vector<uint8_t>& bytes) override;
     bool GetData(std::string_view format, std::vector<uint8_t>& bytes) override;
+    bool HasData(std::string_view format) override;
 };

@@ -282,7 +282,7 @@ void AppWin::PaintBackground()
         if (!sizing) {
             const auto frame = [&](QRect rect, int mode) {
                 if (rect.isValid())
-                    skin.DrawFrame(painter, rect, origin + rect.topLeft(), mode);
+                    skin.DrawFrameOverBackground(painter, rect, origin + rect.topLeft(), mode);
             };
             // A ledge under the category tabs and one over the status line, the width of the frame.
             if (categoryTabs && !categoryTabs->isHidden())

@@ -19,6 +19,12 @@ bool Clipboard::GetData(std::string_view, std::vector<uint8_t>&)
     return false;
 }
 
+bool Clipboard::HasData(std::string_view format)
+{
+    std::vector<uint8_t> bytes;
+    return GetData(format, bytes);
+}
+
 bool CopyFileToClipboard(std::string_view path, std::string_view format)
 {
     const std::string native = NativePath(path);

@@ -20,6 +20,9 @@ public:
     // The bytes held under format; false when there are none or the clipboard
     // cannot be had (the default).
     virtual bool GetData(std::string_view format, std::vector<uint8_t>& bytes);
+    // Whether the clipboard holds bytes under format, without handing them over; false when it cannot be had. The
+    // default reads them.
+    virtual bool HasData(std::string_view format);
 };
 
 extern template class Seam<Clipboard>;

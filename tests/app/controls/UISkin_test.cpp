@@ -109,6 +109,55 @@ TEST_F(UISkinTest, TheWholeFramePutsItsCornersAtTheCornersOfTheRectangle)
         EXPECT_EQ(Rgb(image, at.x(), at.y()), Rgb(pattern, at.x(), at.y())) << at.x() << "," << at.y();
 }
 
+TEST_F(UISkinTest, AFrameOverThePatternDrawsTheSamePixels)
+{
+    // Pieces of many greens, so that each pixel tells which pieces reached it and in what order.
+    SkinImage pieces[8];
+    const int sizes[8][2] = {{1, 8}, {16, 16}, {8, 1}, {16, 16}, {1, 8}, {16, 16}, {8, 1}, {16, 16}};
+    for (int k = 0; k < 8; ++k) {
+        pieces[k] = Relief(sizes[k][0], sizes[k][1], 0);
+        for (size_t i = 0; i < pieces[k].pixels.size(); ++i) {
+            const uint32_t green = (static_cast<uint32_t>(i) * 37u + static_cast<uint32_t>(k) * 50u) & 0xFFu;
+            pieces[k].pixels[i] = 0xFF000000u | (green << 8);
+        }
+    }
+    struct Case
+    {
+        QRect rect;
+        QPoint screen;
+    };
+    // Wide and tall frames, ones with no inside left, and ones too small for their corners.
+    const Case cases[] = {{QRect(0, 0, 40, 40), QPoint(0, 0)},     {QRect(7, 5, 200, 90), QPoint(13, 29)},
+                          {QRect(3, 2, 33, 34), QPoint(-5, 4)},    {QRect(0, 0, 20, 40), QPoint(0, 0)},
+                          {QRect(1, 1, 10, 40), QPoint(2, 3)},     {QRect(4, 3, 120, 25), QPoint(31, 7)},
+                          {QRect(0, 0, 25, 120), QPoint(100, 50)}, {QRect(2, 9, 5, 5), QPoint(0, 0)}};
+    for (const Case& c : cases) {
+        const QSize size(c.rect.right() + 9, c.rect.bottom() + 9);
+        const QPoint origin = c.screen - c.rect.topLeft();
+        QImage whole(size, QImage::Format_RGB32);
+        QImage over(size, QImage::Format_RGB32);
+        for (QImage* image : {&whole, &over}) {
+            QPainter painter(image);
+            skin->FillBackground(painter, image->rect(), origin);
+            skin->DrawNineSlice(painter, c.rect, c.screen, pieces, UISkin::kWholeFrame, 16, 8, image == &over);
+        }
+        EXPECT_EQ(whole, over) << c.rect.x() << "," << c.rect.y() << " " << c.rect.width() << " x " << c.rect.height();
+    }
+    // The skin's own thick frame, as the main frame draws it.
+    QImage whole(300, 200, QImage::Format_RGB32);
+    QImage over(300, 200, QImage::Format_RGB32);
+    for (QImage* image : {&whole, &over}) {
+        QPainter painter(image);
+        skin->FillBackground(painter, image->rect(), QPoint(3, 4));
+        const QRect rect(10, 12, 250, 170);
+        if (image == &over)
+            skin->DrawFrameOverBackground(painter, rect, QPoint(3, 4) + rect.topLeft(), UISkin::kWholeFrame);
+        else
+            skin->DrawFrame(painter, rect, QPoint(3, 4) + rect.topLeft(), UISkin::kWholeFrame);
+    }
+    EXPECT_EQ(whole, over);
+}
+
 TEST_F(UISkinTest, ANarrowFrameDrawsOnlyTheCornersWhoseOriginLiesInside)
 {
     // Top-left and bottom-left black, top-right and bottom-right white; edges mid-dark.

@@ -1,15 +1,22 @@
 // The desktop's clipboard between two running copies: one copies an object, the window system's own client (xclip)
 // sees our type among the clipboard's targets with a landscape text under it, and a second copy of the program
-// (this test program started again) pastes the object.
+// (this test program started again) pastes the object. Whether objects can be pasted follows the clipboard as other
+// owners take it.
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -84,12 +91,25 @@ protected:
         return child;
     }
 
+    // Answers the window system until the condition holds; false when it did not within a minute.
+    static bool ServeUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     AppClipboard clipboard;
     ScopedInstall<Clipboard> clipboardInstall;
     Scene* scene = nullptr;
 };
 
-TEST_F(AppClipboardTest, AnotherRunningCopyPastesWhatOneCopied)
+TEST_F(AppClipboardTest, AnotherRunningCopyPastesWhatOneCopiedAndPasteFollowsOtherOwners)
 {
     if (std::getenv(kChildVariable))
         GTEST_SKIP() << "this is the second copy";
@@ -113,13 +133,39 @@ TEST_F(AppClipboardTest, AnotherRunningCopyPastesWhatOneCopied)
     auto second = RunServing(self, {"--gtest_filter=AppClipboardTest.SecondCopyPastes"}, environment);
     EXPECT_EQ(second->ExitCode(), 0) << second->Output();
     EXPECT_NE(second->Output().find("pasted: from the first copy"), std::string::npos) << second->Output();
+
+    // Whether objects can be pasted follows the clipboard as other owners take it (all in one test: the desktop's
+    // clipboard is one for every test on the display).
+    EXPECT_TRUE(scene->CanPaste());
+    QClipboard* desktop = QGuiApplication::clipboard();
+    desktop->setText("plain words");
+    EXPECT_FALSE(scene->CanPaste());
+
+    // Other programs take the clipboard: one offering objects, then one offering only text. Each serves it in the
+    // foreground until it loses the clipboard.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("brellow-clipboard-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "FileVersion=202\n[SceneObjects]=0\n";
+    ChildProcess objects("/usr/bin/xclip",
+                         {"-quiet", "-selection", "clipboard", "-t", Scene::kClipboardType, "-i", file.string()},
+                         display, ".");
+    EXPECT_TRUE(ServeUntil([&] { return scene->CanPaste(); }));
+    ChildProcess text("/usr/bin/xclip", {"-quiet", "-selection", "clipboard", "-i", file.string()}, display, ".");
+    EXPECT_TRUE(ServeUntil([&] { return !scene->CanPaste(); }));
+    EXPECT_TRUE(objects.Wait(60000)) << "the first program kept the clipboard";
+
+    // Nobody owns the clipboard once it is cleared: it holds nothing.
+    desktop->clear();
+    EXPECT_FALSE(scene->CanPaste());
+    EXPECT_TRUE(text.Wait(60000)) << "the second program kept the clipboard";
+    std::filesystem::remove(file);
 }
 
 // The second copy's part (run by the test above).
 TEST_F(AppClipboardTest, SecondCopyPastes)
 {
     if (!std::getenv(kChildVariable))
-        GTEST_SKIP() << "run by AnotherRunningCopyPastesWhatOneCopied";
+        GTEST_SKIP() << "run by AnotherRunningCopyPastesWhatOneCopiedAndPasteFollowsOtherOwners";
     ASSERT_TRUE(scene->CanPaste());
     scene->Paste();
     ASSERT_EQ(scene->GetObjects().GetCount(), 1);
