@@ -431,8 +431,11 @@ void Terrain::PrepareModifiers(const std::vector<Object*>& modifiers, const std:
             preparing.push_back(modifiers[i]);
     if (preparing.empty())
         return;
+    // A few (a drag's one modifier) are prepared here: the pool's threads are made only for as many as it shares out.
     PreparePool& pool = ThePreparePool();
-    std::unique_lock<std::mutex> poolLock(pool.mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> poolLock(pool.mutex, std::defer_lock);
+    if (preparing.size() >= LightmapWorkers::kMinimumChunks)
+        poolLock.try_lock();
     LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
     // Each modifier writes only its own cache, whichever thread prepares it.
     const auto prepare = [this, &preparing](size_t first, size_t last) {
