@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -18,11 +21,42 @@
 #include "core/io/Resource.h"
 #include "core/math/MathUtil.h"
 #include "engine/device/Device.h"
+#include "engine/lightmap/LightmapWorkers.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/process/LargePages.h"
 
 namespace {
+
+// The threads the modifiers' changes are prepared on, for every terrain: one update at a time uses them, another
+// meanwhile (on another thread) prepares on its own thread, with the same heights.
+struct PreparePool
+{
+    std::mutex mutex;
+    int32_t wanted = 0;
+    std::unique_ptr<LightmapWorkers> workers;
+
+    // Null when one thread is asked for.
+    LightmapWorkers* Get()
+    {
+        if (!workers) {
+            int32_t count = wanted;
+            if (count <= 0)
+                count = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
+                                   Terrain::kMostPrepareThreads);
+            if (count <= 1)
+                return nullptr;
+            workers = std::make_unique<LightmapWorkers>(count);
+        }
+        return workers.get();
+    }
+};
+
+PreparePool& ThePreparePool()
+{
+    static PreparePool pool;
+    return pool;
+}
 
 // The default when the value is not finite and positive.
 float PositiveOr(float value, float fallback)
@@ -368,6 +402,7 @@ void Terrain::UpdateDirtyRegion()
         }
     }
     RestoreBaseHeights(dirtyRect);
+    PrepareModifiers(modifiers, taken);
     // A ground of many modifiers (each keeping its changes and working in lists of its own) grows the heap by many
     // stretches in this one pass: each new one in large pages as it comes.
     for (size_t i = 0; i < modifiers.size(); ++i)
@@ -383,6 +418,42 @@ void Terrain::UpdateDirtyRegion()
     UpdateMinMax();
     lastUpdatedRect = dirtyRect;
     dirtyRect = GridRect();
+}
+
+void Terrain::PrepareModifiers(const std::vector<Object*>& modifiers, const std::vector<char>& taken) const
+{
+    // A terrain without heights applies nothing, and so prepares nothing.
+    if (heights.empty())
+        return;
+    std::vector<Object*> preparing;
+    for (size_t i = 0; i < modifiers.size(); ++i)
+        if (taken[i] && modifiers[i]->PreparesTerrainChange())
+            preparing.push_back(modifiers[i]);
+    if (preparing.empty())
+        return;
+    // A few (a drag's one modifier) are prepared here: the pool's threads are made only for as many as it shares out.
+    PreparePool& pool = ThePreparePool();
+    std::unique_lock<std::mutex> poolLock(pool.mutex, std::defer_lock);
+    if (preparing.size() >= LightmapWorkers::kMinimumChunks)
+        poolLock.try_lock();
+    LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
+    // Each modifier writes only its own cache, whichever thread prepares it.
+    const auto prepare = [this, &preparing](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+            preparing[i]->PrepareTerrainChange(*this);
+    };
+    if (workers)
+        workers->Run(preparing.size(), 1, [&prepare](size_t first, size_t last, int32_t) { prepare(first, last); });
+    else
+        prepare(0, preparing.size());
+}
+
+void Terrain::SetPrepareThreads(int32_t count)
+{
+    PreparePool& pool = ThePreparePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.wanted = std::max(count, 0);
+    pool.workers.reset();
 }
 
 // ---- Picking

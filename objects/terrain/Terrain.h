@@ -154,6 +154,10 @@ public:
     // Grows the dirty rectangle over every modifier that touches it, restores the base there, re-applies those
     // modifiers in update order, re-levels and re-shades the tiles.
     void UpdateDirtyRegion();
+    // The threads on which the modifiers that prepare their changes apart prepare them, before they apply (the same
+    // heights on any number); 0: one a core, at most kMostPrepareThreads. The pool is made again at the next update.
+    static void SetPrepareThreads(int32_t count);
+    static constexpr int32_t kMostPrepareThreads = 8;
     const GridRect& GetDirtyRect() const { return dirtyRect; }
     const GridRect& GetLastUpdatedRect() const { return lastUpdatedRect; }
 
@@ -241,6 +245,9 @@ private:
         std::vector<int> inUse;
     };
 
+    // Has the taken modifiers that prepare their changes apart prepare them, on the pool's threads when there are
+    // several.
+    void PrepareModifiers(const std::vector<Object*>& modifiers, const std::vector<char>& taken) const;
     void ReleaseTileBuffer(Tile& tile);
     void AcquireTileBuffer(int tileIndex, Tile& tile);
     void FillTileBuffer(GfxVertexBuffer* buffer, int tx, int tz, int lod);

@@ -307,6 +307,13 @@ std::unique_ptr<PropertyPanel> Object::CreatePanel(const std::vector<Object*>& s
 
 void Object::ApplyToTerrain(Terrain&, int16_t*) {}
 
+void Object::PrepareTerrainChange(const Terrain&) {}
+
+bool Object::PreparesTerrainChange() const
+{
+    return false;
+}
+
 int Object::ModifiesTerrain() const
 {
     return 0;

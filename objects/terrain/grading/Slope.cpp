@@ -309,6 +309,13 @@ void Slope::ApplyToTerrain(Terrain& terrain, int16_t* heights)
         deltas->AddTo(heights, terrain.GetWidth(), rect);
 }
 
+void Slope::PrepareTerrainChange(const Terrain& terrain)
+{
+    GridRect rect;
+    if (terrain.WorldBoxToCellRect(bounds, rect))
+        GetDeltaRuns(rect);
+}
+
 // ---- Panel texts
 
 void Slope::SlopeTexts(float rise, float run, std::string& angle, std::string& grade)

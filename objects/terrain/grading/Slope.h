@@ -107,6 +107,10 @@ public:
     void SetUpdatePriority(uint32_t priority) override;
     uint32_t GetRenderPriority() const override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
+    // Builds the cached height changes for the terrain's rectangle when they are not there (what ApplyToTerrain
+    // would build): they depend on the slope alone.
+    void PrepareTerrainChange(const Terrain& terrain) override;
+    bool PreparesTerrainChange() const override { return true; }
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;

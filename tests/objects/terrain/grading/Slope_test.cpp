@@ -217,3 +217,59 @@ TEST_F(SlopeTest, ALineOfThousandsOfPointsSamplesItsSpansWithinABudgetAndAnOrdin
         ASSERT_EQ(band[2 * i].z, dense->GetShape()->GetPoint(i).z) << i;
     }
 }
+
+// The slopes of an open build their height changes on 2, 3 and 8 threads before the ground applies them: each
+// slope's changes and the ground are those of one thread, to the cell, a few opens on each count, for a lot full of
+// slopes and for one of just enough to share out.
+TEST_F(SlopeTest, SlopesPreparedOnAnyNumberOfThreadsGiveOneThreadsGround)
+{
+    struct Opened
+    {
+        std::vector<int16_t> ground;
+        std::vector<std::vector<int16_t>> deltas;
+        std::vector<int64_t> vertices;
+    };
+    const auto open = [this](const std::string& text) {
+        Opened opened;
+        EXPECT_TRUE(OpenText(text));
+        opened.ground = Grid();
+        for (Object* object : OfClass(ClassIds::Slope)) {
+            auto* slope = static_cast<Slope*>(object);
+            GridRect rect;
+            std::vector<int16_t> deltas;
+            if (Ground().WorldBoxToCellRect(slope->GetBounds(), rect))
+                if (const HeightRuns* runs = slope->GetDeltaRuns(rect)) {
+                    deltas.assign(static_cast<size_t>(runs->Width()) * static_cast<size_t>(runs->Height()), 0);
+                    runs->AddTo(deltas.data(), runs->Width(), GridRect(0, 0, runs->Width(), runs->Height()));
+                }
+            opened.deltas.push_back(deltas);
+            opened.vertices.push_back(slope->GetLastRampVertices());
+            opened.vertices.push_back(slope->GetLastPlateauVertices());
+        }
+        return opened;
+    };
+    const std::string landscapes[] = {
+        HostileLandscapes::Landscape(HostileLandscapes::ManyOfClass("Slope", 24)),
+        HostileLandscapes::Landscape(HostileLandscapes::ManyOfClass("Slope", 9)),
+    };
+    for (const std::string& text : landscapes) {
+        Terrain::SetPrepareThreads(1);
+        const Opened serial = open(text);
+        ASSERT_GE(serial.deltas.size(), 9u);
+        size_t built = 0;
+        for (const std::vector<int16_t>& deltas : serial.deltas)
+            built += deltas.empty() ? 0 : 1;
+        EXPECT_EQ(built, serial.deltas.size());
+        EXPECT_FALSE(Flat());
+        for (const int32_t threads : {2, 3, 8})
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, open " << round);
+                Terrain::SetPrepareThreads(threads);
+                const Opened threaded = open(text);
+                EXPECT_TRUE(threaded.ground == serial.ground);
+                EXPECT_TRUE(threaded.deltas == serial.deltas);
+                EXPECT_EQ(threaded.vertices, serial.vertices);
+            }
+    }
+    Terrain::SetPrepareThreads(0);
+}
