@@ -135,6 +135,9 @@ protected:
                     ASSERT_EQ(query.HasHit(), expected.hit)
                         << landscape << ", " << placed.owner << ": " << from.x << ", " << from.y << ", " << from.z
                         << " to " << to.x << ", " << to.y << ", " << to.z;
+                    if (!(flags & RayQuery::kFirstHit))
+                        ExpectNearerHitsAsEveryTriangle(placed, vertices, indices, from, to, expected.distance,
+                                                        landscape);
                     if (!expected.hit)
                         continue;
                     ++hits;
@@ -145,6 +148,37 @@ protected:
                 }
         }
         EXPECT_GT(hits, rays / 10) << landscape << ": the rays meet the meshes";
+    }
+
+    // A query that comes with a hit (another object's, nearer, as far, or farther than the mesh's own) keeps only a
+    // nearer one, as the test of every triangle does, however near the mesh's hit lies to the one it came with.
+    static void ExpectNearerHitsAsEveryTriangle(const PlacedMesh& placed, const std::vector<MeshVertex>& vertices,
+                                                const std::vector<uint16_t>& indices, const Vec3& from, const Vec3& to,
+                                                float own, const std::string& landscape)
+    {
+        const float length = (to - from).Length();
+        std::vector<float> before = {length * 0.5f, 1.0f, std::nextafter(length, 0.0f)};
+        if (own < RayQuery::kNoHit)
+            for (float d : {own, std::nextafter(own, 0.0f), std::nextafter(own, length), own - 1e-3f, own + 1e-3f,
+                            own - 0.5f, own + 0.5f, own * 0.5f})
+                before.push_back(d);
+        for (const float nearest : before) {
+            if (!(nearest > 0.0f))
+                continue;
+            const EveryTriangleHit expected =
+                EveryTriangle(vertices.data(), vertices.size(), indices.data(), indices.size(), placed.mesh->Bounds,
+                              placed.world, from, to, RayQuery::kWater, nearest);
+            RayQuery query(from, to, RayQuery::kWater, {}, {}, nullptr, RayQuery::kPurposeGround);
+            query.hitDistance = nearest;
+            placed.mesh->RayTest(placed.world, query, nullptr);
+            ASSERT_EQ(query.hitDistance, expected.distance)
+                << landscape << ", " << placed.owner << ": " << from.x << ", " << from.y << ", " << from.z << " to "
+                << to.x << ", " << to.y << ", " << to.z << " with a hit " << nearest << " away";
+            if (expected.hit) {
+                EXPECT_TRUE(SameBits(query.hitPoint, expected.point)) << landscape << ", " << placed.owner;
+                EXPECT_TRUE(SameBits(query.hitNormal, expected.normal)) << landscape << ", " << placed.owner;
+            }
+        }
     }
 };
 
