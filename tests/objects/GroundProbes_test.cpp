@@ -249,4 +249,43 @@ TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTria
     ExpectEveryRayAsEveryTriangle("sample garden");
 }
 
+// The objects that say only the user's picks meet them record nothing for any other query through their boxes: the
+// pick index leaves them out of those.
+TEST_F(GroundProbesTest, ObjectsPickedOnlyBySelectionRecordNothingForOtherQueries)
+{
+    const std::filesystem::path sample =
+        std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "sample" / "Sample Garden.qdt";
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "sample.qdt"));
+    scene->Update();
+    std::vector<std::string> classes;
+    const SceneObjectList& list = scene->GetObjects();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        Object* object = list.GetUpdateObject(i);
+        if (!object || !object->IsPickedOnlyBySelection())
+            continue;
+        classes.push_back(object->GetClassName());
+        Box box = object->GetBounds();
+        if (box.IsEmpty())
+            box = Box(Vec3(100, -50, 100), Vec3(2588, 50, 2588));
+        const Vec3 centre = box.Center();
+        const Vec3 grow(10.0f, 10.0f, 10.0f);
+        const std::pair<Vec3, Vec3> rays[] = {
+            {Vec3(centre.x, 1200.0f, centre.z), Vec3(centre.x, -1200.0f, centre.z)},
+            {box.max + grow, box.min - grow},
+            {Vec3(box.min.x, centre.y, centre.z) - grow, Vec3(box.max.x, centre.y, centre.z) + grow}};
+        for (const auto& [from, to] : rays)
+            for (const int purpose : {RayQuery::kPurposeGeneral, RayQuery::kPurposeGround, RayQuery::kPurposeFish,
+                                      RayQuery::kPurposeLightVisibility, RayQuery::kPurposeFishFood}) {
+                RayQuery query(from, to, RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater, {}, {}, nullptr,
+                               purpose);
+                object->HitTest(query);
+                EXPECT_FALSE(query.HasHit()) << object->GetClassName() << ", purpose " << purpose;
+            }
+    }
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "Skybox"), classes.end());
+    EXPECT_GE(classes.size(), 3u);
+}
+
 } // namespace
