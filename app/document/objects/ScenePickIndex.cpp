@@ -343,12 +343,19 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
         if (selection || !entries[entry].selectionOnly)
             Visit(entry, s, e, margin, found);
 
-    if (!selection && s[0] == e[0] && s[2] == e[2]) {
+    const ProbeArea* area = !selection && s[0] == e[0] && s[2] == e[2] ? AreaFor(s[0], s[2], margin) : nullptr;
+    if (area) {
         // Straight up or down: the entries of the area around it, already in order, that the segment meets.
         const bool sorted = found.empty();
-        for (uint32_t entry : AreaFor(s[0], s[2], margin).entries)
-            if (SegmentMayMeet(entries[entry].box, s, e, margin))
+        // The test of SegmentMayMeet for such a segment, in line.
+        const double low = std::min(s[1], e[1]);
+        const double high = std::max(s[1], e[1]);
+        for (uint32_t entry : area->entries) {
+            const Box& box = entries[entry].box;
+            if (s[0] >= box.min.x - margin && s[0] <= box.max.x + margin && s[2] >= box.min.z - margin &&
+                s[2] <= box.max.z + margin && high >= box.min.y - margin && low <= box.max.y + margin)
                 found.push_back(entries[entry].position);
+        }
         if (!sorted)
             std::sort(found.begin(), found.end());
         out.reserve(found.size() + alwaysGeneral.size());
@@ -414,22 +421,45 @@ void ScenePickIndex::NextVisitStamp()
     }
 }
 
-const ScenePickIndex::ProbeArea& ScenePickIndex::AreaFor(double x, double z, double margin)
+const ScenePickIndex::ProbeArea* ScenePickIndex::AreaFor(double x, double z, double margin)
 {
-    for (const ProbeArea& area : probeAreas)
-        if (area.layout == layout && x - margin >= area.minX && x + margin <= area.maxX && z - margin >= area.minZ &&
-            z + margin <= area.maxZ)
-            return area;
+    const auto holds = [&](const ProbeArea& area) {
+        return area.layout == layout && x - margin >= area.minX && x + margin <= area.maxX && z - margin >= area.minZ &&
+               z + margin <= area.maxZ;
+    };
+    if (holds(probeAreas[lastProbeArea]))
+        return &probeAreas[lastProbeArea];
+    for (size_t i = 0; i < kProbeAreas; ++i)
+        if (holds(probeAreas[i])) {
+            lastProbeArea = i;
+            return &probeAreas[i];
+        }
+    lastProbeArea = nextProbeArea;
     ProbeArea& area = probeAreas[nextProbeArea];
     nextProbeArea = (nextProbeArea + 1) % kProbeAreas;
-    // About two of the finest cells across, and never less than the segment's own margin each side.
-    const double reachX = std::max(levels.front().cellSizeX, 2.0 * margin);
-    const double reachZ = std::max(levels.front().cellSizeZ, 2.0 * margin);
-    area.minX = x - reachX;
-    area.maxX = x + reachX;
-    area.minZ = z - reachZ;
-    area.maxZ = z + reachZ;
     area.layout = layout;
+    // The finest level's cell under it, widened by a tenth each side so that the probes near its sides fall inside
+    // too; never narrower than the segment's own margin.
+    const Level& finest = levels.front();
+    const double column = std::floor((x - originX) / finest.cellSizeX);
+    const double row = std::floor((z - originZ) / finest.cellSizeZ);
+    const double widenX = std::max(0.1 * finest.cellSizeX, 2.0 * margin);
+    const double widenZ = std::max(0.1 * finest.cellSizeZ, 2.0 * margin);
+    area.minX = originX + column * finest.cellSizeX - widenX;
+    area.maxX = originX + (column + 1.0) * finest.cellSizeX + widenX;
+    area.minZ = originZ + row * finest.cellSizeZ - widenZ;
+    area.maxZ = originZ + (row + 1.0) * finest.cellSizeZ + widenZ;
+    if (!holds(area)) {
+        // Rounding at the lattice's far reaches: the area is centred on the probe instead.
+        area.minX = x - finest.cellSizeX - 2.0 * margin;
+        area.maxX = x + finest.cellSizeX + 2.0 * margin;
+        area.minZ = z - finest.cellSizeZ - 2.0 * margin;
+        area.maxZ = z + finest.cellSizeZ + 2.0 * margin;
+        if (!holds(area)) {
+            area.layout = 0;
+            return nullptr;
+        }
+    }
     area.entries.clear();
     // Marks of its own: the query's walk of the large list is done.
     NextVisitStamp();
@@ -457,7 +487,7 @@ const ScenePickIndex::ProbeArea& ScenePickIndex::AreaFor(double x, double z, dou
     }
     std::sort(area.entries.begin(), area.entries.end(),
               [this](uint32_t a, uint32_t b) { return entries[a].position < entries[b].position; });
-    return area;
+    return &area;
 }
 
 bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query) const

@@ -91,9 +91,9 @@ private:
         size_t count = 0;
         size_t selectionCount = 0;
     };
-    // Ground probes come in rows a little apart (a stream's water, a model's corners): a few areas in x and z,
-    // each with the entries of the grid whose boxes meet it in plan, ascending by position, answer the probes
-    // inside them without walking the cells. An entry's box a segment straight up or down inside the area meets
+    // Ground probes come in rows a little apart (a stream's water, a model's corners): a few areas in x and z
+    // (the finest level's cells, a little widened), each with the entries of the grid whose boxes meet it in plan,
+    // ascending by position, answer the probes inside them without walking the cells. An entry's box a segment straight up or down inside the area meets
     // meets the area, so the entries that the exact test keeps are those the cells would have given. Each area
     // holds while the grid's cells are as they were when it was gathered (layout).
     struct ProbeArea
@@ -126,8 +126,9 @@ private:
     // A new mark for the entries the current walk meets (an entry lies in several cells).
     void NextVisitStamp();
     // The area kept for a segment straight up or down at x, z, whose margin takes it that far each side (other
-    // queries than selections): one that holds it, or one gathered anew around it in place of the oldest.
-    const ProbeArea& AreaFor(double x, double z, double margin);
+    // queries than selections): one that holds it, or one gathered anew around it in place of the oldest; null
+    // when no area can be trusted to hold it (coordinates far beyond any landscape's).
+    const ProbeArea* AreaFor(double x, double z, double margin);
 
     bool built = false;
     // The order it was built over, what each position holds, and where each object stands in it.
@@ -162,8 +163,10 @@ private:
     // Marks an entry found by the current query (an entry lies in several cells).
     std::vector<uint32_t> visitMarks;
     uint32_t visitStamp = 0;
-    static constexpr size_t kProbeAreas = 4;
+    static constexpr size_t kProbeAreas = 16;
     ProbeArea probeAreas[kProbeAreas];
+    // The area the last probe found, and the one the next new area takes the place of.
+    size_t lastProbeArea = 0;
     size_t nextProbeArea = 0;
     // Counts every change of what the cells hold.
     uint64_t layout = 1;
