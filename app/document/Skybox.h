@@ -36,6 +36,8 @@ public:
     // ---- Object ----
 
     void Draw(DrawContext& context) override;
+    // Nothing meets the sky: the pick index leaves it out of every query but the user's.
+    bool IsPickedOnlyBySelection() const override { return true; }
     // Keeps the sun where the settings' sun direction puts it as seen from the view's eye and fades it.
     void Update() override;
     BRELLOW_CLASS(Skybox, Object);

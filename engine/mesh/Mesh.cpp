@@ -35,6 +35,45 @@ void FillWords(GfxVertexBuffer* buffer, uint32_t word)
     std::fill_n(lock.As<uint32_t>(), lock.CountOf<uint32_t>(), word);
 }
 
+// Whether the matrix maps points without a division (its last column 0, 0, 0, 1): a point's share of a segment is
+// then the same on both sides.
+bool IsAffine(const Matrix& m)
+{
+    return m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f;
+}
+
+float LargestMagnitude(const Vec3& v)
+{
+    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+// The length along the segment from start to end in the mesh's space (limit long) beyond which no triangle can give a
+// hit the query keeps, nearer than its current one; limit when that is not known. The share of the segment before
+// the current hit is the same in the mesh's space, and the room left beyond it is far beyond the rounding of both
+// transforms and of the triangle test, at the magnitude of everything involved.
+float NearerLimit(const RayQuery& query, const Matrix& world, const Matrix& toMesh, const Box& bounds,
+                  const Vec3& start, const Vec3& end, float limit)
+{
+    if (!query.HasHit() || !IsAffine(world) || !IsAffine(toMesh) || !(query.length > 0.0f))
+        return limit;
+    const float reach = std::max(LargestMagnitude(bounds.min), LargestMagnitude(bounds.max));
+    // The largest world coordinate of the box's points under the matrix.
+    const float mapped =
+        std::max({std::fabs(world._41) + reach * (std::fabs(world._11) + std::fabs(world._21) + std::fabs(world._31)),
+                  std::fabs(world._42) + reach * (std::fabs(world._12) + std::fabs(world._22) + std::fabs(world._32)),
+                  std::fabs(world._43) + reach * (std::fabs(world._13) + std::fabs(world._23) + std::fabs(world._33))});
+    const float worldScale = std::max({1.0f, LargestMagnitude(query.start), LargestMagnitude(query.end), mapped});
+    const float meshScale = std::max({1.0f, reach, LargestMagnitude(start), LargestMagnitude(end)});
+    const float share = (query.hitDistance + 1e-3f * worldScale) / query.length;
+    const float nearer = share * limit + 1e-3f * meshScale;
+    // Anything not finite (a NaN is dropped by the largest-of above) leaves the limit alone.
+    const float all = query.hitDistance + query.length + worldScale + meshScale + limit + reach + mapped + start.x +
+                      start.y + start.z + end.x + end.y + end.z;
+    if (!std::isfinite(all) || !std::isfinite(nearer))
+        return limit;
+    return std::min(limit, nearer);
+}
+
 } // namespace
 
 Plane& PlaneFromTriangle(Plane& out, const Vec3& a, const Vec3& b, const Vec3& c)
@@ -258,6 +297,8 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
     const Vec3 end = query.end.TransformCoord(toMesh);
     const Vec3 dir = (end - start).Normalized();
     float limit = (end - start).Length();
+    // Only a hit nearer than the current one is kept: the mesh (or a triangle) met only beyond it is not asked.
+    limit = NearerLimit(query, world, toMesh, Bounds, start, end, limit);
     if (!IntersectRayBox(Bounds, start, dir, limit))
         return;
 

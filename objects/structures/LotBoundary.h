@@ -60,6 +60,8 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    // Only the user picks the boundary: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     const Box& GetBounds() override { return bounds; }
     void EndEdit() override;
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;

@@ -16,6 +16,8 @@ public:
     BRELLOW_CLASS(RenderTerrainLMap, Object);
 
     void Draw(DrawContext& context) override;
+    // Nothing meets it: the pick index leaves it out of every query but the user's.
+    bool IsPickedOnlyBySelection() const override { return true; }
     uint32_t GetRenderPriority() const override;
     const Box& GetBounds() override;
     Matrix GetTransform() override;

@@ -138,6 +138,8 @@ public:
     void Save(PropertyStream& stream) override;
     // Picking only (selection queries), by the camera model; the path is picked through the outline tests.
     void HitTest(RayQuery& query) override;
+    // Only the user picks the camera: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
     void PrepareLiveview() override;

@@ -135,6 +135,9 @@ protected:
                     ASSERT_EQ(query.HasHit(), expected.hit)
                         << landscape << ", " << placed.owner << ": " << from.x << ", " << from.y << ", " << from.z
                         << " to " << to.x << ", " << to.y << ", " << to.z;
+                    if (!(flags & RayQuery::kFirstHit))
+                        ExpectNearerHitsAsEveryTriangle(placed, vertices, indices, from, to, expected.distance,
+                                                        landscape);
                     if (!expected.hit)
                         continue;
                     ++hits;
@@ -145,6 +148,37 @@ protected:
                 }
         }
         EXPECT_GT(hits, rays / 10) << landscape << ": the rays meet the meshes";
+    }
+
+    // A query that comes with a hit (another object's, nearer, as far, or farther than the mesh's own) keeps only a
+    // nearer one, as the test of every triangle does, however near the mesh's hit lies to the one it came with.
+    static void ExpectNearerHitsAsEveryTriangle(const PlacedMesh& placed, const std::vector<MeshVertex>& vertices,
+                                                const std::vector<uint16_t>& indices, const Vec3& from, const Vec3& to,
+                                                float own, const std::string& landscape)
+    {
+        const float length = (to - from).Length();
+        std::vector<float> before = {length * 0.5f, 1.0f, std::nextafter(length, 0.0f)};
+        if (own < RayQuery::kNoHit)
+            for (float d : {own, std::nextafter(own, 0.0f), std::nextafter(own, length), own - 1e-3f, own + 1e-3f,
+                            own - 0.5f, own + 0.5f, own * 0.5f})
+                before.push_back(d);
+        for (const float nearest : before) {
+            if (!(nearest > 0.0f))
+                continue;
+            const EveryTriangleHit expected =
+                EveryTriangle(vertices.data(), vertices.size(), indices.data(), indices.size(), placed.mesh->Bounds,
+                              placed.world, from, to, RayQuery::kWater, nearest);
+            RayQuery query(from, to, RayQuery::kWater, {}, {}, nullptr, RayQuery::kPurposeGround);
+            query.hitDistance = nearest;
+            placed.mesh->RayTest(placed.world, query, nullptr);
+            ASSERT_EQ(query.hitDistance, expected.distance)
+                << landscape << ", " << placed.owner << ": " << from.x << ", " << from.y << ", " << from.z << " to "
+                << to.x << ", " << to.y << ", " << to.z << " with a hit " << nearest << " away";
+            if (expected.hit) {
+                EXPECT_TRUE(SameBits(query.hitPoint, expected.point)) << landscape << ", " << placed.owner;
+                EXPECT_TRUE(SameBits(query.hitNormal, expected.normal)) << landscape << ", " << placed.owner;
+            }
+        }
     }
 };
 
@@ -213,6 +247,45 @@ TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTria
     ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "sample.qdt"));
     scene->Update();
     ExpectEveryRayAsEveryTriangle("sample garden");
+}
+
+// The objects that say only the user's picks meet them record nothing for any other query through their boxes: the
+// pick index leaves them out of those.
+TEST_F(GroundProbesTest, ObjectsPickedOnlyBySelectionRecordNothingForOtherQueries)
+{
+    const std::filesystem::path sample =
+        std::filesystem::path(BRELLOW_SOURCE_DIR) / "data" / "sample" / "Sample Garden.qdt";
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "sample.qdt"));
+    scene->Update();
+    std::vector<std::string> classes;
+    const SceneObjectList& list = scene->GetObjects();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        Object* object = list.GetUpdateObject(i);
+        if (!object || !object->IsPickedOnlyBySelection())
+            continue;
+        classes.push_back(object->GetClassName());
+        Box box = object->GetBounds();
+        if (box.IsEmpty())
+            box = Box(Vec3(100, -50, 100), Vec3(2588, 50, 2588));
+        const Vec3 centre = box.Center();
+        const Vec3 grow(10.0f, 10.0f, 10.0f);
+        const std::pair<Vec3, Vec3> rays[] = {
+            {Vec3(centre.x, 1200.0f, centre.z), Vec3(centre.x, -1200.0f, centre.z)},
+            {box.max + grow, box.min - grow},
+            {Vec3(box.min.x, centre.y, centre.z) - grow, Vec3(box.max.x, centre.y, centre.z) + grow}};
+        for (const auto& [from, to] : rays)
+            for (const int purpose : {RayQuery::kPurposeGeneral, RayQuery::kPurposeGround, RayQuery::kPurposeFish,
+                                      RayQuery::kPurposeLightVisibility, RayQuery::kPurposeFishFood}) {
+                RayQuery query(from, to, RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater, {}, {}, nullptr,
+                               purpose);
+                object->HitTest(query);
+                EXPECT_FALSE(query.HasHit()) << object->GetClassName() << ", purpose " << purpose;
+            }
+    }
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "Skybox"), classes.end());
+    EXPECT_GE(classes.size(), 3u);
 }
 
 } // namespace

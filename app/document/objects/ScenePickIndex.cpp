@@ -60,6 +60,7 @@ void ScenePickIndex::Clear()
     levels.clear();
     visitMarks.clear();
     visitStamp = 0;
+    ++layout;
 }
 
 int ScenePickIndex::ColumnOf(const Level& level, double x) const
@@ -107,6 +108,7 @@ bool ScenePickIndex::GrownBox(Object& object, Box& grown, bool* planOnly)
 
 void ScenePickIndex::Place(uint32_t entry)
 {
+    ++layout;
     Entry& e = entries[entry];
     e.level = -1;
     // A box beyond the grid's extent cannot be found through its border cells: it is tested on every query. Other
@@ -138,6 +140,7 @@ void ScenePickIndex::Place(uint32_t entry)
 
 void ScenePickIndex::Unplace(uint32_t entry)
 {
+    ++layout;
     const Entry& e = entries[entry];
     if (e.level < 0) {
         auto found = std::find(large.begin(), large.end(), entry);
@@ -330,10 +333,7 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     queryLength =
         std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
 
-    if (++visitStamp == 0) {
-        std::fill(visitMarks.begin(), visitMarks.end(), 0u);
-        visitStamp = 1;
-    }
+    NextVisitStamp();
     // Queries of every other purpose pass over the objects only selections meet.
     const bool selection = query.purpose == RayQuery::kPurposeSelection;
     // The list of the index's own, kept from one query to the next: ground probes come by the million.
@@ -342,6 +342,26 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     for (uint32_t entry : large)
         if (selection || !entries[entry].selectionOnly)
             Visit(entry, s, e, margin, found);
+
+    const ProbeArea* area = !selection && s[0] == e[0] && s[2] == e[2] ? AreaFor(s[0], s[2], margin) : nullptr;
+    if (area) {
+        // Straight up or down: the entries of the area around it, already in order, that the segment meets.
+        const bool sorted = found.empty();
+        // The test of SegmentMayMeet for such a segment, in line.
+        const double low = std::min(s[1], e[1]);
+        const double high = std::max(s[1], e[1]);
+        for (uint32_t entry : area->entries) {
+            const Box& box = entries[entry].box;
+            if (s[0] >= box.min.x - margin && s[0] <= box.max.x + margin && s[2] >= box.min.z - margin &&
+                s[2] <= box.max.z + margin && high >= box.min.y - margin && low <= box.max.y + margin)
+                found.push_back(entries[entry].position);
+        }
+        if (!sorted)
+            std::sort(found.begin(), found.end());
+        out.reserve(found.size() + alwaysGeneral.size());
+        std::merge(found.begin(), found.end(), alwaysGeneral.begin(), alwaysGeneral.end(), std::back_inserter(out));
+        return true;
+    }
 
     const double minX = std::min(s[0], e[0]) - margin;
     const double maxX = std::max(s[0], e[0]) + margin;
@@ -391,6 +411,83 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     out.reserve(found.size() + asked.size());
     std::merge(found.begin(), found.end(), asked.begin(), asked.end(), std::back_inserter(out));
     return true;
+}
+
+void ScenePickIndex::NextVisitStamp()
+{
+    if (++visitStamp == 0) {
+        std::fill(visitMarks.begin(), visitMarks.end(), 0u);
+        visitStamp = 1;
+    }
+}
+
+const ScenePickIndex::ProbeArea* ScenePickIndex::AreaFor(double x, double z, double margin)
+{
+    const auto holds = [&](const ProbeArea& area) {
+        return area.layout == layout && x - margin >= area.minX && x + margin <= area.maxX && z - margin >= area.minZ &&
+               z + margin <= area.maxZ;
+    };
+    if (holds(probeAreas[lastProbeArea]))
+        return &probeAreas[lastProbeArea];
+    for (size_t i = 0; i < kProbeAreas; ++i)
+        if (holds(probeAreas[i])) {
+            lastProbeArea = i;
+            return &probeAreas[i];
+        }
+    lastProbeArea = nextProbeArea;
+    ProbeArea& area = probeAreas[nextProbeArea];
+    nextProbeArea = (nextProbeArea + 1) % kProbeAreas;
+    area.layout = layout;
+    // The finest level's cell under it, widened by a tenth each side so that the probes near its sides fall inside
+    // too; never narrower than the segment's own margin.
+    const Level& finest = levels.front();
+    const double column = std::floor((x - originX) / finest.cellSizeX);
+    const double row = std::floor((z - originZ) / finest.cellSizeZ);
+    const double widenX = std::max(0.1 * finest.cellSizeX, 2.0 * margin);
+    const double widenZ = std::max(0.1 * finest.cellSizeZ, 2.0 * margin);
+    area.minX = originX + column * finest.cellSizeX - widenX;
+    area.maxX = originX + (column + 1.0) * finest.cellSizeX + widenX;
+    area.minZ = originZ + row * finest.cellSizeZ - widenZ;
+    area.maxZ = originZ + (row + 1.0) * finest.cellSizeZ + widenZ;
+    if (!holds(area)) {
+        // Rounding at the lattice's far reaches: the area is centred on the probe instead.
+        area.minX = x - finest.cellSizeX - 2.0 * margin;
+        area.maxX = x + finest.cellSizeX + 2.0 * margin;
+        area.minZ = z - finest.cellSizeZ - 2.0 * margin;
+        area.maxZ = z + finest.cellSizeZ + 2.0 * margin;
+        if (!holds(area)) {
+            area.layout = 0;
+            return nullptr;
+        }
+    }
+    area.entries.clear();
+    // Marks of its own: the query's walk of the large list is done.
+    NextVisitStamp();
+    for (const Level& level : levels) {
+        if (level.count == 0)
+            continue;
+        const int c0 = ColumnOf(level, area.minX);
+        const int c1 = ColumnOf(level, area.maxX);
+        const int r0 = RowOf(level, area.minZ);
+        const int r1 = RowOf(level, area.maxZ);
+        for (int r = r0; r <= r1; ++r) {
+            const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(level.columns);
+            for (int c = c0; c <= c1; ++c) {
+                for (uint32_t entry : level.cells[rowStart + static_cast<size_t>(c)]) {
+                    if (visitMarks[entry] == visitStamp)
+                        continue;
+                    visitMarks[entry] = visitStamp;
+                    const Box& box = entries[entry].box;
+                    if (box.min.x <= area.maxX && box.max.x >= area.minX && box.min.z <= area.maxZ &&
+                        box.max.z >= area.minZ)
+                        area.entries.push_back(entry);
+                }
+            }
+        }
+    }
+    std::sort(area.entries.begin(), area.entries.end(),
+              [this](uint32_t a, uint32_t b) { return entries[a].position < entries[b].position; });
+    return &area;
 }
 
 bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query) const

@@ -91,6 +91,20 @@ private:
         size_t count = 0;
         size_t selectionCount = 0;
     };
+    // Ground probes come in rows a little apart (a stream's water, a model's corners): a few areas in x and z
+    // (the finest level's cells, a little widened), each with the entries of the grid whose boxes meet it in plan,
+    // ascending by position, answer the probes inside them without walking the cells. An entry's box a segment straight up or down inside the area meets
+    // meets the area, so the entries that the exact test keeps are those the cells would have given. Each area
+    // holds while the grid's cells are as they were when it was gathered (layout).
+    struct ProbeArea
+    {
+        double minX = 0.0;
+        double maxX = -1.0;
+        double minZ = 0.0;
+        double maxZ = -1.0;
+        uint64_t layout = 0;
+        std::vector<uint32_t> entries;
+    };
     // What a position of the order holds: nothing (null), an object every query asks, or an entry.
     static constexpr int32_t kNoEntry = -1;
     static constexpr int32_t kAsked = -2;
@@ -109,6 +123,12 @@ private:
     static bool SegmentMayMeet(const Box& box, const double s[3], const double e[3], double margin);
     // Appends the entry's position once per query.
     void Visit(uint32_t entry, const double s[3], const double e[3], double margin, std::vector<uint32_t>& found);
+    // A new mark for the entries the current walk meets (an entry lies in several cells).
+    void NextVisitStamp();
+    // The area kept for a segment straight up or down at x, z, whose margin takes it that far each side (other
+    // queries than selections): one that holds it, or one gathered anew around it in place of the oldest; null
+    // when no area can be trusted to hold it (coordinates far beyond any landscape's).
+    const ProbeArea* AreaFor(double x, double z, double margin);
 
     bool built = false;
     // The order it was built over, what each position holds, and where each object stands in it.
@@ -143,4 +163,11 @@ private:
     // Marks an entry found by the current query (an entry lies in several cells).
     std::vector<uint32_t> visitMarks;
     uint32_t visitStamp = 0;
+    static constexpr size_t kProbeAreas = 16;
+    ProbeArea probeAreas[kProbeAreas];
+    // The area the last probe found, and the one the next new area takes the place of.
+    size_t lastProbeArea = 0;
+    size_t nextProbeArea = 0;
+    // Counts every change of what the cells hold.
+    uint64_t layout = 1;
 };

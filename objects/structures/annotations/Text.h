@@ -99,6 +99,8 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    // Only the user picks a text: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     const Box& GetBounds() override;
     Vec3 GetPosition() override { return pos; }

@@ -110,6 +110,8 @@ public:
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
     bool IsPickBoundedByBox() const override { return true; }
+    // Only the user picks a window, door or light of a wall: no ground probe meets it.
+    bool IsPickedOnlyBySelection() const override { return true; }
     bool GetScreenRect(ScreenRect& rect) override;
     uint32_t GetUpdatePriority() const override { return kUpdatePriority; }
     const Box& GetBounds() override { return bounds; }

@@ -11,7 +11,8 @@
 #include "engine/mesh/MeshVertex.h"
 
 // What a mesh's ray test over every triangle in index order records, as it did before any grid: the nearest hit (the
-// first of equally near ones) of those that lie on their triangle, or the first hit when the query takes the first. The judge of the grids' answers.
+// first of equally near ones) of those that lie on their triangle, or the first hit when the query takes the first;
+// for a query that comes with a hit that far (nearest), only a nearer one. The judge of the grids' answers.
 struct EveryTriangleHit
 {
     bool hit = false;
@@ -22,9 +23,10 @@ struct EveryTriangleHit
 
 inline EveryTriangleHit EveryTriangle(const MeshVertex* vertices, size_t vertexCount, const uint16_t* indices,
                                       size_t indexCount, const Box& bounds, const Matrix& world, const Vec3& from,
-                                      const Vec3& to, uint32_t flags)
+                                      const Vec3& to, uint32_t flags, float nearest = RayQuery::kNoHit)
 {
     EveryTriangleHit out;
+    out.distance = nearest;
     Matrix toMesh = world;
     if (!toMesh.TryInvert())
         return out;

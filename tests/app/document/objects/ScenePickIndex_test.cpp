@@ -102,6 +102,41 @@ protected:
         EXPECT_EQ(indexed.recorded, every.recorded) << what;
     }
 
+    // Probes straight down in rows a little apart, as over a stream's water, each as the pass over every object
+    // answers it; halfway through, change() may move an object.
+    template <class Change>
+    void ExpectRowsOfProbesAsEveryObject(std::mt19937& random, Change change)
+    {
+        std::uniform_real_distribution<float> real(-60.0f, 60.0f);
+        std::uniform_int_distribution<int> percent(0, 99);
+        const float steps[] = {0.25f, 1.0f, 2.5f, 7.0f};
+        const float step = steps[percent(random) % 4];
+        const bool onLattice = percent(random) < 50;
+        const Vec3 origin = onLattice ? Vec3(std::round(real(random)), 0.0f, std::round(real(random)))
+                                      : Vec3(real(random), 0.0f, real(random));
+        for (int row = 0; row < 8; ++row) {
+            if (row == 4)
+                change();
+            for (int column = 0; column < 8; ++column) {
+                Ray ray;
+                const float x = origin.x + step * static_cast<float>(column);
+                const float z = origin.z + step * static_cast<float>(row);
+                ray.start = Vec3(x, 1200.0f, z);
+                ray.end = Vec3(x, -1200.0f, z);
+                ray.flags = RayQuery::kObjects | RayQuery::kTerrain;
+                if (percent(random) < 10)
+                    ray.flags |= RayQuery::kFirstHit;
+                ray.exclude = nullptr;
+                ray.filtered = false;
+                const PickResult indexed = Run(ray, true);
+                const PickResult every = Run(ray, false);
+                ExpectSame(indexed, every, "probe " + std::to_string(row) + ", " + std::to_string(column));
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
+
     TestObject* AddObject(const std::string& name, const Box& box, bool bounded, uint32_t priority, bool group = false)
     {
         TestObject* object = group ? Make<TestGroup>(name) : Make(name);
@@ -264,6 +299,14 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectOnChangingRandomScenes
                 if (::testing::Test::HasFailure())
                     return;
             }
+            ExpectRowsOfProbesAsEveryObject(random, [&] {
+                if (!objects.empty()) {
+                    objects[static_cast<size_t>(percent(random)) % objects.size()]->bounds = RandomBox(random);
+                    Object::BoundsChanged();
+                }
+            });
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
     // The grid did the work: fewer than half the objects the plain pass asked were asked.
@@ -342,6 +385,14 @@ TEST_F(ScenePickIndexTest, PicksAgreeWithAskingEveryObjectWhileObjectsTellTheirO
                 if (::testing::Test::HasFailure())
                     return;
             }
+            // An object's own box change moves its entry in place between two probes of the rows.
+            ExpectRowsOfProbesAsEveryObject(random, [&] {
+                TestObject* object = objects[static_cast<size_t>(percent(random)) % objects.size()];
+                object->bounds = RandomBox(random);
+                object->NoteBoundsChanged();
+            });
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
     // Objects bounded in x and z were passed over too: far fewer objects were asked.
