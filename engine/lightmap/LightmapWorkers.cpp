@@ -1,6 +1,7 @@
 #include "engine/lightmap/LightmapWorkers.h"
 
 #include <algorithm>
+#include <thread>
 
 LightmapWorkers::LightmapWorkers(int32_t threads)
 {
@@ -88,4 +89,24 @@ void LightmapWorkers::TakeChunks(int32_t worker)
         if (itemsDone == jobCount && busy == 0)
             finished.notify_all();
     }
+}
+
+LightmapWorkers* SharedLightmapWorkers::Get()
+{
+    if (!workers) {
+        int32_t count = wanted;
+        if (count <= 0)
+            count = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, most);
+        if (count <= 1)
+            return nullptr;
+        workers = std::make_unique<LightmapWorkers>(count);
+    }
+    return workers.get();
+}
+
+void SharedLightmapWorkers::SetThreads(int32_t count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    wanted = std::max(count, 0);
+    workers.reset();
 }

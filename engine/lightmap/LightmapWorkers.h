@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,4 +50,26 @@ private:
     uint64_t generation = 0;
     int32_t busy = 0;
     bool stopping = false;
+};
+
+// Workers shared by every caller of one kind of job, made when first wanted, one job at a time: a caller that finds
+// them busy (another thread's job) works alone, with the same results.
+class SharedLightmapWorkers
+{
+public:
+    // mostThreads: the threads at most when one a core is asked for.
+    explicit SharedLightmapWorkers(int32_t mostThreads) : most(mostThreads) {}
+
+    // Held while a job runs on the workers; lock it with try_to_lock, and ask Get only while it is held.
+    std::mutex& Mutex() { return mutex; }
+    // The workers, made at the first call after SetThreads; null when one thread is asked for.
+    LightmapWorkers* Get();
+    // The threads of the next jobs (the calling thread included); 0: one a core, at most the most.
+    void SetThreads(int32_t count);
+
+private:
+    const int32_t most;
+    std::mutex mutex;
+    int32_t wanted = 0;
+    std::unique_ptr<LightmapWorkers> workers;
 };

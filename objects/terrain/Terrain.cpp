@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -30,31 +28,9 @@ namespace {
 
 // The threads the modifiers' changes are prepared on, for every terrain: one update at a time uses them, another
 // meanwhile (on another thread) prepares on its own thread, with the same heights.
-struct PreparePool
+SharedLightmapWorkers& ThePreparePool()
 {
-    std::mutex mutex;
-    int32_t wanted = 0;
-    std::unique_ptr<LightmapWorkers> workers;
-
-    // Null when one thread is asked for.
-    LightmapWorkers* Get()
-    {
-        if (!workers) {
-            int32_t count = wanted;
-            if (count <= 0)
-                count = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
-                                   Terrain::kMostPrepareThreads);
-            if (count <= 1)
-                return nullptr;
-            workers = std::make_unique<LightmapWorkers>(count);
-        }
-        return workers.get();
-    }
-};
-
-PreparePool& ThePreparePool()
-{
-    static PreparePool pool;
+    static SharedLightmapWorkers pool(Terrain::kMostPrepareThreads);
     return pool;
 }
 
@@ -432,8 +408,8 @@ void Terrain::PrepareModifiers(const std::vector<Object*>& modifiers, const std:
     if (preparing.empty())
         return;
     // A few (a drag's one modifier) are prepared here: the pool's threads are made only for as many as it shares out.
-    PreparePool& pool = ThePreparePool();
-    std::unique_lock<std::mutex> poolLock(pool.mutex, std::defer_lock);
+    SharedLightmapWorkers& pool = ThePreparePool();
+    std::unique_lock<std::mutex> poolLock(pool.Mutex(), std::defer_lock);
     if (preparing.size() >= LightmapWorkers::kMinimumChunks)
         poolLock.try_lock();
     LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
@@ -450,10 +426,7 @@ void Terrain::PrepareModifiers(const std::vector<Object*>& modifiers, const std:
 
 void Terrain::SetPrepareThreads(int32_t count)
 {
-    PreparePool& pool = ThePreparePool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.wanted = std::max(count, 0);
-    pool.workers.reset();
+    ThePreparePool().SetThreads(count);
 }
 
 // ---- Picking

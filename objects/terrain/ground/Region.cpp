@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/Settings.h"
@@ -134,31 +133,9 @@ constexpr size_t kProfileRows = 16;
 
 // The threads a profile's rows are shared out to, for every region: one profile at a time uses them, another built
 // meanwhile (on another thread) goes on alone, with the same heights.
-struct ProfilePool
+SharedLightmapWorkers& Pool()
 {
-    std::mutex mutex;
-    int32_t wanted = 0;
-    std::unique_ptr<LightmapWorkers> workers;
-
-    // Null when one thread is asked for.
-    LightmapWorkers* Get()
-    {
-        if (!workers) {
-            int32_t count = wanted;
-            if (count <= 0)
-                count = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
-                                   Region::kMostProfileThreads);
-            if (count <= 1)
-                return nullptr;
-            workers = std::make_unique<LightmapWorkers>(count);
-        }
-        return workers.get();
-    }
-};
-
-ProfilePool& Pool()
-{
-    static ProfilePool pool;
+    static SharedLightmapWorkers pool(Region::kMostProfileThreads);
     return pool;
 }
 
@@ -672,8 +649,8 @@ void Region::BuildTerrainDeltas()
     std::vector<float>& distance = scratch.distance;
     distance.assign(cells, 0.0f);
     scratch.field.Reset(outline, rect.left, rect.top, cell);
-    ProfilePool& pool = Pool();
-    std::unique_lock<std::mutex> poolLock(pool.mutex, std::try_to_lock);
+    SharedLightmapWorkers& pool = Pool();
+    std::unique_lock<std::mutex> poolLock(pool.Mutex(), std::try_to_lock);
     LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
     // Each cell's distance and height depend on that cell alone (and the farthest distance of all), so rows may be
     // worked on anywhere in any order.
@@ -738,10 +715,7 @@ void Region::BuildTerrainDeltas()
 
 void Region::SetProfileThreads(int32_t count)
 {
-    ProfilePool& pool = Pool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.wanted = std::max(count, 0);
-    pool.workers.reset();
+    Pool().SetThreads(count);
 }
 
 void Region::UpdateBounds()
