@@ -93,9 +93,9 @@ private:
     };
     // Ground probes come in rows a little apart (a stream's water, a model's corners): a few areas in x and z
     // (the finest level's cells, a little widened), each with the entries of the grid whose boxes meet it in plan,
-    // ascending by position, answer the probes inside them without walking the cells. An entry's box a segment straight up or down inside the area meets
-    // meets the area, so the entries that the exact test keeps are those the cells would have given. Each area
-    // holds while the grid's cells are as they were when it was gathered (layout).
+    // ascending by position, answer the probes inside them without walking the cells. A box that a segment straight
+    // up or down inside the area meets also meets the area, so the exact test keeps the entries the cells would have
+    // given. An area holds while the grid's cells are as they were when it was gathered (layout).
     struct ProbeArea
     {
         double minX = 0.0;
