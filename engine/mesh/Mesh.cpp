@@ -295,6 +295,11 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
         return;
     const Vec3 start = query.start.TransformCoord(toMesh);
     const Vec3 end = query.end.TransformCoord(toMesh);
+    // A line straight up or down in the mesh's space beside the box in x or z misses it whatever its length: the box
+    // test below would find no side it crosses there. Ground probes pass most meshes of the models over them so.
+    if (start.x == end.x && start.z == end.z && std::isfinite(start.x) && std::isfinite(start.z) &&
+        (start.x < Bounds.min.x || start.x > Bounds.max.x || start.z < Bounds.min.z || start.z > Bounds.max.z))
+        return;
     const Vec3 dir = (end - start).Normalized();
     float limit = (end - start).Length();
     // Only a hit nearer than the current one is kept: the mesh (or a triangle) met only beyond it is not asked.
