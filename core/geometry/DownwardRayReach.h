@@ -18,3 +18,23 @@ struct DownwardRayReach
 
 // The reach of the triangle a, b, c (in IntersectRayTriangle's corner order).
 DownwardRayReach ReachOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c);
+
+// A triangle's edges in x and z as IntersectRayTriangle forms them (its first corner, and the float differences
+// b - a and c - a), from which a ray straight down that surely misses it is told without the test.
+struct DownwardRayEdges
+{
+    float corner[2] = {0, 0};
+    float e1[2] = {0, 0};
+    float e2[2] = {0, 0};
+};
+
+// The edges of the triangle a, b, c (in IntersectRayTriangle's corner order).
+DownwardRayEdges EdgesOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c);
+
+// The edges of a triangle that no ray straight down can be told to miss: every ray is tested.
+DownwardRayEdges UnboundedDownwardRayEdges();
+
+// Whether IntersectRayTriangle surely refuses the ray straight down from (x, y, z) along (0, dy, 0), the triangle's
+// corners finite and within 1e15 (its reach bounded), the start within its reach, |y| at most 1e18 and dy from -2 to
+// -0.5: its start lies outside one of the triangle's sides in x and z by far more than the test's rounding.
+bool DownwardRayMisses(const DownwardRayEdges& edges, double x, double z);

@@ -378,7 +378,7 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
     }
     thread_local std::vector<uint32_t> candidates;
     std::span<const uint32_t> asked;
-    if (grid && (downward ? grid->DownwardCandidates(start, candidates, asked)
+    if (grid && (downward ? grid->DownwardCandidates(start, dir.y, candidates, asked)
                           : grid->Candidates(start, dir, grid->MarginFor(start), candidates))) {
         if (!downward)
             asked = candidates;

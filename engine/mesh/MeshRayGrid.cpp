@@ -157,7 +157,13 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
 {
     // What a downward ray can meet of each triangle, and the box of the triangles filed in columns. The list is the
     // thread's from one build to the next (the probes of an open build thousands), unless it grew large.
-    thread_local std::vector<std::pair<uint32_t, DownwardRayReach>> filed;
+    struct Filed
+    {
+        uint32_t t;
+        DownwardRayReach reach;
+        DownwardRayEdges edges;
+    };
+    thread_local std::vector<Filed> filed;
     filed.clear();
     if (filed.capacity() > kKeptFiledTriangles)
         filed.shrink_to_fit();
@@ -180,7 +186,8 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
             low[k] = filed.empty() ? reach.lo[k] : std::min(low[k], reach.lo[k]);
             high[k] = filed.empty() ? reach.hi[k] : std::max(high[k], reach.hi[k]);
         }
-        filed.emplace_back(t, reach);
+        filed.push_back(
+            Filed{t, reach, EdgesOfDownwardRay(vertices[i0].position, vertices[i1].position, vertices[i2].position)});
     }
     if (filed.empty())
         return;
@@ -217,7 +224,7 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
     };
     columnStart.assign(columns + 1, 0);
     int32_t from[2], to[2];
-    for (const auto& [t, reach] : filed) {
+    for (const auto& [t, reach, edges] : filed) {
         if (range(reach, from, to) > kMaxCellsPerTriangle)
             continue;
         for (int32_t z = from[1]; z <= to[1]; ++z)
@@ -231,9 +238,10 @@ void MeshRayGrid::BuildColumns(const MeshVertex* vertices, uint32_t vertexTotal,
     std::vector<uint32_t> next(columnStart.begin(), columnStart.end() - 1);
     std::vector<uint32_t> spread;
     std::vector<Reach> spreadReach;
-    for (const auto& [t, reach] : filed) {
+    for (const auto& [t, reach, edges] : filed) {
         const Reach box{{LowAsFloat(reach.lo[0]), LowAsFloat(reach.lo[1])},
-                        {HighAsFloat(reach.hi[0]), HighAsFloat(reach.hi[1])}};
+                        {HighAsFloat(reach.hi[0]), HighAsFloat(reach.hi[1])},
+                        edges};
         if (range(reach, from, to) > kMaxCellsPerTriangle) {
             spread.push_back(t);
             spreadReach.push_back(box);
@@ -273,15 +281,19 @@ int32_t MeshRayGrid::ColumnOf(int axis, double v) const
     return f >= columnDims[axis] - 1 ? columnDims[axis] - 1 : static_cast<int32_t>(f);
 }
 
-bool MeshRayGrid::DownwardCandidates(const Vec3& start, std::vector<uint32_t>& scratch,
+bool MeshRayGrid::DownwardCandidates(const Vec3& start, float dirY, std::vector<uint32_t>& scratch,
                                      std::span<const uint32_t>& out) const
 {
     if (kind != Kind::kDownward || !Finite(start))
         return false;
     // Each triangle of the column is asked only when the start lies within its own reach: the column is as wide as
-    // a triangle's box on average, and a long thin triangle reaches through many columns it hardly covers.
-    const auto within = [&start](const Reach& r) {
-        return start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1];
+    // a triangle's box on average, and a long thin triangle reaches through many columns it hardly covers. Within
+    // it, a start surely outside one of the triangle's sides is passed over too (for the directions and heights
+    // whose test that can tell: a probe's).
+    const bool sides = dirY >= -2.0f && dirY <= -0.5f && std::fabs(start.y) <= 1e18f;
+    const auto within = [&start, sides](const Reach& r) {
+        return start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1] &&
+               !(sides && DownwardRayMisses(r.edges, start.x, start.z));
     };
     scratch.clear();
     size_t first = 0, last = 0;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/geometry/DownwardRayReach.h"
 #include "core/math/Vec3.h"
 #include "engine/mesh/MeshVertex.h"
 #include "platform/gfx/Gfx.h"
@@ -66,12 +67,13 @@ public:
     float MarginFor(const Vec3& start) const;
 
     // The triangles a ray from start straight down (its direction's x and z exactly 0 in the mesh's space, its y
-    // below 0) may hit, ascending, once each, written to scratch and viewed by out: the triangles of the column
-    // under start and of those asked always whose reach holds start. Every triangle left out is one whose test
-    // cannot accept such a ray: its corners' rounding in float keeps it away from the ray in x and z, or it faces
-    // away or stands on edge. False when start is not a finite number, or on a grid of rays of any direction: the
-    // caller then tests every triangle.
-    bool DownwardCandidates(const Vec3& start, std::vector<uint32_t>& scratch, std::span<const uint32_t>& out) const;
+    // dirY, below 0) may hit, ascending, once each, written to scratch and viewed by out: the triangles of the column
+    // under start and of those asked always whose reach holds start, less those the start lies surely outside of
+    // (for a direction about a unit long). Every triangle left out is one whose test cannot accept such a ray: its
+    // corners' rounding in float keeps it away from the ray in x and z, or it faces away or stands on edge. False
+    // when start is not a finite number, or on a grid of rays of any direction: the caller then tests every triangle.
+    bool DownwardCandidates(const Vec3& start, float dirY, std::vector<uint32_t>& scratch,
+                            std::span<const uint32_t>& out) const;
 
     // The cells along each axis and the triangles filed (for the tests).
     int32_t Cells(int axis) const { return dims[axis]; }
@@ -124,16 +126,18 @@ private:
     std::vector<uint32_t> columnTriangles;
     std::vector<uint32_t> columnAlways;
     // The box in x and z outside which a downward ray cannot hit each filed triangle (its reach, rounded outward
-    // to float), alongside columnTriangles and columnAlways (everywhere for those whose reach is not bounded).
+    // to float), and its edges, alongside columnTriangles and columnAlways (everywhere, and edges that refuse
+    // nothing, for those whose reach is not bounded).
     struct Reach
     {
         float lo[2];
         float hi[2];
+        DownwardRayEdges edges;
     };
     static Reach Everywhere()
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        return Reach{{-kInf, -kInf}, {kInf, kInf}};
+        return Reach{{-kInf, -kInf}, {kInf, kInf}, UnboundedDownwardRayEdges()};
     }
     std::vector<Reach> columnReach;
     std::vector<Reach> columnAlwaysReach;

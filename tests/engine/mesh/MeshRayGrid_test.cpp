@@ -101,6 +101,24 @@ protected:
         return shape;
     }
 
+    // A band a third of a unit wide running slantwise across the box, in 24 segments of two long thin triangles
+    // facing up, its top a unit above its foot (an edging's): the box of each triangle is mostly off it.
+    static Shape Band()
+    {
+        Shape shape{"band", {}, {}};
+        const Vec3 across = Vec3(1.0f, 0.0f, -1.0f) * (0.33f / std::sqrt(2.0f));
+        for (int i = 0; i < 24; ++i) {
+            const float s0 = 16.0f * float(i) / 24.0f, s1 = 16.0f * float(i + 1) / 24.0f;
+            const Vec3 a(s0, 0.05f * float(i), s0), b(s1, 0.05f * float(i + 1), s1);
+            for (const float lift : {0.0f, 1.0f}) {
+                const Vec3 up(0.0f, lift, 0.0f);
+                AddTriangle(shape.vertices, shape.indices, a + up, b + up, a + across + up);
+                AddTriangle(shape.vertices, shape.indices, a + across + up, b + up, b + across + up);
+            }
+        }
+        return shape;
+    }
+
     // A flat mesh (every corner at y = 2): a grid of one cell in y.
     static Shape Flat()
     {
@@ -441,7 +459,7 @@ TEST_F(MeshRayGridTest, RaysStraightDownReadTheirColumnAndRecordWhatTestingEvery
     Matrix tilted;
     tilted.RotateX(0.2f);
     const Matrix worlds[] = {Matrix(), moved, tilted};
-    for (const Shape& shape : {Hostile(), Terrain(), Strewn(), Flat(), NotANumber()}) {
+    for (const Shape& shape : {Hostile(), Terrain(), Strewn(), Band(), Flat(), NotANumber()}) {
         auto mesh = RawMesh(shape.vertices, shape.indices);
         const uint32_t triangles = static_cast<uint32_t>(shape.indices.size() / 3);
         uint32_t tested = 0;
@@ -496,7 +514,7 @@ TEST_F(MeshRayGridTest, TheColumnsLeaveOutWhatADownwardRayCannotHitAndAskAlwaysW
     EXPECT_LE(columns->DownwardAlwaysCount(), 10u);
     std::vector<uint32_t> scratch;
     std::span<const uint32_t> asked;
-    ASSERT_TRUE(columns->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), scratch, asked));
+    ASSERT_TRUE(columns->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), -1.0f, scratch, asked));
     const std::vector<uint32_t> under(asked.begin(), asked.end());
     for (size_t i = 0; i < under.size(); ++i) {
         EXPECT_EQ(under[i] % 3, 0u);
@@ -510,36 +528,82 @@ TEST_F(MeshRayGridTest, TheColumnsLeaveOutWhatADownwardRayCannotHitAndAskAlwaysW
         EXPECT_NE(under[i], 3u * 192u) << "the wall over a point";
     }
     EXPECT_LT(under.size(), 24u);
-    ASSERT_TRUE(columns->DownwardCandidates(Vec3(-30.0f, 50.0f, 300.0f), scratch, asked));
+    ASSERT_TRUE(columns->DownwardCandidates(Vec3(-30.0f, 50.0f, 300.0f), -1.0f, scratch, asked));
     EXPECT_LE(asked.size(), columns->DownwardAlwaysCount()) << "far beside the box: only those asked always";
     EXPECT_GE(asked.size(), 1u) << "the triangle with corners far out reaches there";
-    // Each answer is every triangle whose reach holds the start, and only a little more (a float's rounding of its
-    // reach); the column alone would answer far more.
+    // Each answer is every triangle whose reach holds the start but for those its edges tell surely missed, and only a
+    // little more (a float's rounding of its reach); it holds every triangle the test meets from there, and the
+    // column alone would answer far more.
     const MeshVertex* v = vertices.As<MeshVertex>();
     for (const Vec3 start :
          {Vec3(3.0f, 50.0f, 5.0f), Vec3(6.0f, 50.0f, 6.0f), Vec3(4.0f, 9.0f, 4.0005f), Vec3(0.0f, 9.0f, 0.0f),
           Vec3(16.0f, 9.0f, 16.0f), Vec3(12.5f, 9.0f, 0.0005f), Vec3(-30.0f, 50.0f, 300.0f), Vec3(1e19f, 9.0f, 6.0f)}) {
         SCOPED_TRACE(std::to_string(start.x) + ", " + std::to_string(start.z));
-        ASSERT_TRUE(columns->DownwardCandidates(start, scratch, asked));
+        ASSERT_TRUE(columns->DownwardCandidates(start, -1.0f, scratch, asked));
         const std::vector<uint32_t> answered(asked.begin(), asked.end());
         std::vector<uint32_t> reaching;
+        std::vector<uint32_t> met;
         for (uint32_t t = 0; t < shape.indices.size(); t += 3) {
-            const DownwardRayReach reach = ReachOfDownwardRay(
-                v[shape.indices[t]].position, v[shape.indices[t + 1]].position, v[shape.indices[t + 2]].position);
-            if (reach.reachable && (reach.always || (start.x >= reach.lo[0] && start.x <= reach.hi[0] &&
-                                                     start.z >= reach.lo[1] && start.z <= reach.hi[1])))
+            const Vec3& a = v[shape.indices[t]].position;
+            const Vec3& b = v[shape.indices[t + 1]].position;
+            const Vec3& c = v[shape.indices[t + 2]].position;
+            const DownwardRayReach reach = ReachOfDownwardRay(a, b, c);
+            if (reach.reachable &&
+                (reach.always ||
+                 (start.x >= reach.lo[0] && start.x <= reach.hi[0] && start.z >= reach.lo[1] &&
+                  start.z <= reach.hi[1] && !DownwardRayMisses(EdgesOfDownwardRay(a, b, c), start.x, start.z))))
                 reaching.push_back(t);
+            Vec3 point;
+            if (IntersectRayTriangle(start, Vec3(0.0f, -1.0f, 0.0f), 1e30f, a, b, c, &point, nullptr))
+                met.push_back(t);
         }
         EXPECT_TRUE(std::includes(answered.begin(), answered.end(), reaching.begin(), reaching.end()));
+        EXPECT_TRUE(std::includes(answered.begin(), answered.end(), met.begin(), met.end()));
         EXPECT_LE(answered.size(), reaching.size() + 2);
     }
-    EXPECT_FALSE(columns->DownwardCandidates(Vec3(NAN, 0, 0), scratch, asked));
+    EXPECT_FALSE(columns->DownwardCandidates(Vec3(NAN, 0, 0), -1.0f, scratch, asked));
     std::vector<uint32_t> out;
     EXPECT_FALSE(columns->Candidates(Vec3(3.0f, 50.0f, 5.0f), Vec3(0, -1, 0), 0.01f, out)) << "a grid of one kind";
     const auto any = build(MeshRayGrid::Kind::kAnyRay);
     ASSERT_TRUE(any);
-    EXPECT_FALSE(any->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), scratch, asked));
+    EXPECT_FALSE(any->DownwardCandidates(Vec3(3.0f, 50.0f, 5.0f), -1.0f, scratch, asked));
     EXPECT_TRUE(any->Candidates(Vec3(3.0f, 50.0f, 5.0f), Vec3(0, -1, 0), 0.01f, out));
+}
+
+// Probes over a band of long thin triangles running slantwise try only the triangles under them: the box of each
+// triangle holds the probes beside it too, and its sides tell them apart.
+TEST_F(MeshRayGridTest, ProbesOverASlantingBandTryOnlyTheTrianglesUnderThem)
+{
+    const Shape shape = Band();
+    auto mesh = RawMesh(shape.vertices, shape.indices);
+    const Matrix world;
+    uint32_t probes = 0;
+    uint32_t tested = 0;
+    uint32_t hits = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i <= 64; ++i)
+            for (int k = 0; k <= 64; ++k) {
+                const float x = 0.25f * float(i), z = 0.25f * float(k);
+                const Vec3 from(x, 50.0f, z), to(x, -50.0f, z);
+                const Expected expected = EveryTriangle(shape.vertices, shape.indices, world, from, to, 0);
+                RayQuery query(from, to, 0);
+                const uint32_t before = Mesh::TrianglesTested;
+                mesh->RayTest(world, query, nullptr);
+                ASSERT_EQ(query.HasHit(), expected.hit) << x << ", " << z;
+                if (expected.hit) {
+                    EXPECT_TRUE(Same(query.hitPoint, expected.point));
+                    EXPECT_TRUE(Same(query.hitNormal, expected.normal)) << "another triangle was hit";
+                    ++hits;
+                }
+                // The first pass builds the columns.
+                if (pass == 1) {
+                    tested += Mesh::TrianglesTested - before;
+                    ++probes;
+                }
+            }
+    EXPECT_GT(hits, 60u);
+    // Nearly every probe misses the band: the few under it try its top and its foot.
+    EXPECT_LT(tested, probes / 8);
 }
 
 } // namespace
