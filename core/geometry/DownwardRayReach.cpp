@@ -60,20 +60,6 @@ DownwardRayReach ReachOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c)
     return out;
 }
 
-DownwardRayEdges EdgesOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c)
-{
-    const Vec3 e1 = b - a;
-    const Vec3 e2 = c - a;
-    DownwardRayEdges out;
-    out.corner[0] = a.x;
-    out.corner[1] = a.z;
-    out.e1[0] = e1.x;
-    out.e1[1] = e1.z;
-    out.e2[0] = e2.x;
-    out.e2[1] = e2.z;
-    return out;
-}
-
 DownwardRayEdges UnboundedDownwardRayEdges()
 {
     // Every comparison with a number that is not one fails: nothing is refused.
@@ -84,27 +70,20 @@ DownwardRayEdges UnboundedDownwardRayEdges()
     return out;
 }
 
-// For the direction (0, dy, 0) the test's numerators are u = dy U and v = dy V, and its determinant dy D, of the 2D
-// crosses U = t x e2, V = e1 x t and D = e1 x e2 (t the start less the first corner), each within four roundings of
-// the sum of its two products' sizes (times |dy|); it refuses u below 0, v below 0 and u + v above the determinant.
-// With dy below 0, U, V or D - U - V above 64 roundings of those sizes (and a floor far above any product's
-// underflow) is surely refused. The bounds on the corners, the start and dy keep every product finite and normal.
-bool DownwardRayMisses(const DownwardRayEdges& edges, double x, double z)
+DownwardRayEdges EdgesOfDownwardRay(const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    constexpr double kRoom = 64.0 * kFloatUnit;
-    constexpr double kFloor = 1e-30;
-    const double tx = x - static_cast<double>(edges.corner[0]);
-    const double tz = z - static_cast<double>(edges.corner[1]);
-    const double x1 = edges.e1[0], z1 = edges.e1[1], x2 = edges.e2[0], z2 = edges.e2[1];
-    const double u = tx * z2 - tz * x2;
-    const double uSize = std::fabs(tx * z2) + std::fabs(tz * x2);
-    if (u > kRoom * uSize + kFloor)
-        return true;
-    const double v = tz * x1 - tx * z1;
-    const double vSize = std::fabs(tz * x1) + std::fabs(tx * z1);
-    if (v > kRoom * vSize + kFloor)
-        return true;
-    const double d = x1 * z2 - z1 * x2;
-    const double dSize = std::fabs(x1 * z2) + std::fabs(z1 * x2);
-    return d - u - v > kRoom * (uSize + vSize + dSize) + kFloor;
+    for (const Vec3* p : {&a, &b, &c})
+        if (!Finite(*p) || std::fabs(p->x) > kLargestCorner || std::fabs(p->y) > kLargestCorner ||
+            std::fabs(p->z) > kLargestCorner)
+            return UnboundedDownwardRayEdges();
+    const Vec3 e1 = b - a;
+    const Vec3 e2 = c - a;
+    DownwardRayEdges out;
+    out.corner[0] = a.x;
+    out.corner[1] = a.z;
+    out.e1[0] = e1.x;
+    out.e1[1] = e1.z;
+    out.e2[0] = e2.x;
+    out.e2[1] = e2.z;
+    return out;
 }

@@ -290,10 +290,9 @@ bool MeshRayGrid::DownwardCandidates(const Vec3& start, float dirY, std::vector<
     // a triangle's box on average, and a long thin triangle reaches through many columns it hardly covers. Within
     // it, a start surely outside one of the triangle's sides is passed over too (for the directions and heights
     // whose test that can tell: a probe's).
-    const bool sides = dirY >= -2.0f && dirY <= -0.5f && std::fabs(start.y) <= 1e18f;
-    const auto within = [&start, sides](const Reach& r) {
+    const auto within = [&start, dirY](const Reach& r) {
         return start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1] &&
-               !(sides && DownwardRayMisses(r.edges, start.x, start.z));
+               !DownwardRayMisses(r.edges, start, dirY);
     };
     scratch.clear();
     size_t first = 0, last = 0;

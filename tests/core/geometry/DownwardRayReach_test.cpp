@@ -69,16 +69,15 @@ TEST(DownwardRayReachTest, TheEdgesRefuseOnlyRaysTheTestRefusesAndTellTheFarOnes
         for (const Vec3& start : starts) {
             if (!Within(reach, start))
                 continue;
-            const bool misses = DownwardRayMisses(edges, start.x, start.z);
             for (const float dy : kDirections) {
-                EXPECT_FALSE(misses && Accepted(t.a, t.b, t.c, start, dy))
+                EXPECT_FALSE(DownwardRayMisses(edges, start, dy) && Accepted(t.a, t.b, t.c, start, dy))
                     << "refused but met at " << start.x << ", " << start.z << " going " << dy;
             }
         }
         // The corners themselves and the centre are never refused; the centre of a triangle whose reach is bounded
         // is met.
         for (const Vec3& p : {t.a, t.b, t.c, centre}) {
-            EXPECT_FALSE(DownwardRayMisses(edges, p.x, p.z));
+            EXPECT_FALSE(DownwardRayMisses(edges, Vec3(p.x, 50.0f, p.z), -1.0f));
         }
         if (Within(reach, centre)) {
             EXPECT_TRUE(Accepted(t.a, t.b, t.c, Vec3(centre.x, 50.0f, centre.z), -1.0f));
@@ -87,9 +86,14 @@ TEST(DownwardRayReachTest, TheEdgesRefuseOnlyRaysTheTestRefusesAndTellTheFarOnes
         for (const Vec3& p : {t.a, t.b, t.c}) {
             const Vec3 away = p + (p - centre) * 0.1f;
             const Vec3 start(away.x, 50.0f, away.z);
-            EXPECT_TRUE(DownwardRayMisses(edges, start.x, start.z)) << "beyond a corner";
-            for (const float dy : kDirections)
+            for (const float dy : kDirections) {
+                EXPECT_TRUE(DownwardRayMisses(edges, start, dy)) << "beyond a corner";
                 EXPECT_FALSE(Accepted(t.a, t.b, t.c, start, dy));
+            }
+            // Directions far from a unit long, and starts too high, are not told.
+            EXPECT_FALSE(DownwardRayMisses(edges, start, -0.25f));
+            EXPECT_FALSE(DownwardRayMisses(edges, start, -3.0f));
+            EXPECT_FALSE(DownwardRayMisses(edges, Vec3(start.x, 1e20f, start.z), -1.0f));
         }
     }
 }
@@ -122,16 +126,14 @@ TEST(DownwardRayReachTest, RandomTrianglesAgreeWithTheTest)
             const Vec3 start(sx, 100.0f + unit(random) * 50.0f, sz);
             if (!Within(reach, start))
                 continue;
-            const bool misses = DownwardRayMisses(edges, start.x, start.z);
-            bool met = false;
             for (const float dy : kDirections)
-                met = Accepted(a, b, c, start, dy) || met;
-            if (misses) {
-                ++refused;
-                ASSERT_FALSE(met) << "round " << round << " start " << start.x << ", " << start.z;
-            }
-            if (!met)
+                ASSERT_FALSE(DownwardRayMisses(edges, start, dy) && Accepted(a, b, c, start, dy))
+                    << "round " << round << " start " << start.x << ", " << start.z << " going " << dy;
+            if (!Accepted(a, b, c, start, -1.0f)) {
                 ++offTriangle;
+                if (DownwardRayMisses(edges, start, -1.0f))
+                    ++refused;
+            }
         }
     }
     // The box of a triangle is at least twice its area: a good share of its starts lie off it, and are told.
@@ -142,8 +144,17 @@ TEST(DownwardRayReachTest, RandomTrianglesAgreeWithTheTest)
 TEST(DownwardRayReachTest, UnboundedEdgesRefuseNothing)
 {
     const DownwardRayEdges edges = UnboundedDownwardRayEdges();
-    for (const double x : {0.0, 1.0, -1e10, 1e30})
-        EXPECT_FALSE(DownwardRayMisses(edges, x, -x));
+    for (const float x : {0.0f, 1.0f, -1e10f, 1e15f})
+        EXPECT_FALSE(DownwardRayMisses(edges, Vec3(x, 0.0f, -x), -1.0f));
+    // Corners far out or not numbers give such edges.
+    const Vec3 far(2e15f, 0.0f, 0.0f);
+    const Vec3 nan(std::nanf(""), 0.0f, 0.0f);
+    for (const Vec3& odd : {far, nan}) {
+        const DownwardRayEdges made = EdgesOfDownwardRay(Vec3(0, 0, 0), Vec3(0, 0, 1), odd);
+        EXPECT_FALSE(DownwardRayMisses(made, Vec3(-5.0f, 10.0f, -5.0f), -1.0f));
+    }
+    EXPECT_TRUE(DownwardRayMisses(EdgesOfDownwardRay(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)),
+                                  Vec3(-5.0f, 10.0f, -5.0f), -1.0f));
 }
 
 } // namespace

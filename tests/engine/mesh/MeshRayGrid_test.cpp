@@ -548,10 +548,9 @@ TEST_F(MeshRayGridTest, TheColumnsLeaveOutWhatADownwardRayCannotHitAndAskAlwaysW
             const Vec3& b = v[shape.indices[t + 1]].position;
             const Vec3& c = v[shape.indices[t + 2]].position;
             const DownwardRayReach reach = ReachOfDownwardRay(a, b, c);
-            if (reach.reachable &&
-                (reach.always ||
-                 (start.x >= reach.lo[0] && start.x <= reach.hi[0] && start.z >= reach.lo[1] &&
-                  start.z <= reach.hi[1] && !DownwardRayMisses(EdgesOfDownwardRay(a, b, c), start.x, start.z))))
+            if (reach.reachable && (reach.always || (start.x >= reach.lo[0] && start.x <= reach.hi[0] &&
+                                                     start.z >= reach.lo[1] && start.z <= reach.hi[1] &&
+                                                     !DownwardRayMisses(EdgesOfDownwardRay(a, b, c), start, -1.0f))))
                 reaching.push_back(t);
             Vec3 point;
             if (IntersectRayTriangle(start, Vec3(0.0f, -1.0f, 0.0f), 1e30f, a, b, c, &point, nullptr))
