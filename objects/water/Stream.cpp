@@ -120,6 +120,7 @@ void Stream::Rebuild(int mode)
     pickPoints.Clear();
     pickIndices.clear();
     pickReach.clear();
+    pickEdges.clear();
     const int n = shape.GetNumPoints();
     if (n > 0) {
         shape.SetPointSharpness(0, 1.0f);
@@ -233,6 +234,9 @@ void Stream::BuildWater()
         for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
             pickIndices.push_back(index);
     }
+    for (size_t i = 0; i + 2 < pickIndices.size(); i += 3)
+        pickEdges.push_back(EdgesOfDownwardRay(pickPoints[pickIndices[i]], pickPoints[pickIndices[i + 1]],
+                                               pickPoints[pickIndices[i + 2]]));
     constexpr float kEverywhere = std::numeric_limits<float>::infinity();
     for (size_t first = 0; first < pickIndices.size(); first += 12) {
         PickQuadReach quad{{kEverywhere, kEverywhere}, {-kEverywhere, -kEverywhere}};
@@ -301,7 +305,7 @@ bool Stream::DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, 
             continue;
         for (size_t i = 12 * quad; i + 2 < std::min(12 * quad + 12, count); i += 3) {
             const int a = pickIndices[i], b = pickIndices[i + 1], c = pickIndices[i + 2];
-            if (a >= points || b >= points || c >= points)
+            if (a >= points || b >= points || c >= points || DownwardRayMisses(pickEdges[i / 3], start, dir.y))
                 continue;
             if (IntersectRayTriangle(start, dir, reach, pickPoints[a], pickPoints[b], pickPoints[c], &point, nullptr))
                 return true;

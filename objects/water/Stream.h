@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/DownwardRayReach.h"
 #include "engine/water/WaterRippleTarget.h"
 #include "engine/water/WaterSurface.h"
 #include "objects/terrain/ground/Path.h"
@@ -88,7 +89,8 @@ private:
     void BuildWater();
     void SetWidthRange();
     // The first triangle of the pick ribbon, in index order, that the ray from start straight down (its direction's
-    // x and z exactly 0) meets within reach: IntersectRayMesh's answer, testing only the quads the ray may meet.
+    // x and z exactly 0) meets within reach: IntersectRayMesh's answer, testing only the triangles of the quads the
+    // ray may meet that it does not surely miss.
     bool DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, Vec3& point) const;
 
     std::unique_ptr<WaterSurface> water;
@@ -99,6 +101,8 @@ private:
     // One for each twelve indices of the ribbon: the ground probes of other water, by the thousand, pass over the
     // quads that lie elsewhere.
     std::vector<PickQuadReach> pickReach;
+    // One for each three indices: the edges that tell a ray straight down inside a quad's box but beside a triangle.
+    std::vector<DownwardRayEdges> pickEdges;
     bool dry = false;
     Vec3List bankA;
     Vec3List bankB;
