@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -68,6 +69,59 @@ int32_t Trunc(float v)
 {
     return SaturateToInt32(v);
 }
+
+// The modifiers that prepare their changes apart (PreparesTerrainChange), prepared a batch at a time as the
+// application reaches them: kPrepareAhead of them at most, on the pool's threads when there are several, so that
+// what a modifier keeps only for its application (an area grader's fields) is held for that many at most. A few (a
+// drag's one modifier), or a pool busy with another ground's, are prepared on the calling thread.
+class ModifierPreparation
+{
+public:
+    ModifierPreparation(const Terrain& ground, const std::vector<Object*>& modifiers, const std::vector<char>& taken)
+        : terrain(ground), places(modifiers.size(), kNone)
+    {
+        for (size_t i = 0; i < modifiers.size(); ++i)
+            if (taken[i] && modifiers[i]->PreparesTerrainChange()) {
+                places[i] = preparing.size();
+                preparing.push_back(modifiers[i]);
+            }
+    }
+
+    // Called before modifiers[i] applies, in their order: its change is prepared when this returns.
+    void Ready(size_t i)
+    {
+        const size_t k = places[i];
+        if (k == kNone || k < prepared)
+            return;
+        const size_t first = k;
+        prepared = std::min(preparing.size(), first + Terrain::kPrepareAhead);
+        // The pool's threads are made only for as many as it shares out.
+        SharedLightmapWorkers& pool = ThePreparePool();
+        std::unique_lock<std::mutex> poolLock(pool.Mutex(), std::defer_lock);
+        if (prepared - first >= LightmapWorkers::kMinimumChunks)
+            poolLock.try_lock();
+        LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
+        // Each modifier writes only its own cache, whichever thread prepares it.
+        const auto prepare = [this, first](size_t from, size_t to) {
+            for (size_t m = first + from; m < first + to; ++m)
+                preparing[m]->PrepareTerrainChange(terrain);
+        };
+        if (workers)
+            workers->Run(prepared - first, 1, [&prepare](size_t from, size_t to, int32_t) { prepare(from, to); });
+        else
+            prepare(0, prepared - first);
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+
+    const Terrain& terrain;
+    std::vector<Object*> preparing;
+    // Each modifier's place among those preparing, or kNone.
+    std::vector<size_t> places;
+    // The places prepared so far.
+    size_t prepared = 0;
+};
 
 } // namespace
 
@@ -378,14 +432,21 @@ void Terrain::UpdateDirtyRegion()
         }
     }
     RestoreBaseHeights(dirtyRect);
-    PrepareModifiers(modifiers, taken);
-    // A ground of many modifiers (each keeping its changes and working in lists of its own) grows the heap by many
-    // stretches in this one pass: each new one in large pages as it comes.
-    for (size_t i = 0; i < modifiers.size(); ++i)
-        if (taken[i]) {
-            modifiers[i]->ApplyToTerrain(*this, heights.data());
-            KeepHeapInLargePages();
-        }
+    {
+        // A terrain without heights applies nothing, and so prepares nothing.
+        std::optional<ModifierPreparation> preparation;
+        if (!heights.empty())
+            preparation.emplace(*this, modifiers, taken);
+        // A ground of many modifiers (each keeping its changes and working in lists of its own) grows the heap by
+        // many stretches in this one pass: each new one in large pages as it comes.
+        for (size_t i = 0; i < modifiers.size(); ++i)
+            if (taken[i]) {
+                if (preparation)
+                    preparation->Ready(i);
+                modifiers[i]->ApplyToTerrain(*this, heights.data());
+                KeepHeapInLargePages();
+            }
+    }
     const GridRect tileRect = CellRectToTileRect(dirtyRect);
     for (int tz = tileRect.top; tz < tileRect.bottom; ++tz)
         for (int tx = tileRect.left; tx < tileRect.right; ++tx)
@@ -394,34 +455,6 @@ void Terrain::UpdateDirtyRegion()
     UpdateMinMax();
     lastUpdatedRect = dirtyRect;
     dirtyRect = GridRect();
-}
-
-void Terrain::PrepareModifiers(const std::vector<Object*>& modifiers, const std::vector<char>& taken) const
-{
-    // A terrain without heights applies nothing, and so prepares nothing.
-    if (heights.empty())
-        return;
-    std::vector<Object*> preparing;
-    for (size_t i = 0; i < modifiers.size(); ++i)
-        if (taken[i] && modifiers[i]->PreparesTerrainChange())
-            preparing.push_back(modifiers[i]);
-    if (preparing.empty())
-        return;
-    // A few (a drag's one modifier) are prepared here: the pool's threads are made only for as many as it shares out.
-    SharedLightmapWorkers& pool = ThePreparePool();
-    std::unique_lock<std::mutex> poolLock(pool.Mutex(), std::defer_lock);
-    if (preparing.size() >= LightmapWorkers::kMinimumChunks)
-        poolLock.try_lock();
-    LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
-    // Each modifier writes only its own cache, whichever thread prepares it.
-    const auto prepare = [this, &preparing](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i)
-            preparing[i]->PrepareTerrainChange(*this);
-    };
-    if (workers)
-        workers->Run(preparing.size(), 1, [&prepare](size_t first, size_t last, int32_t) { prepare(first, last); });
-    else
-        prepare(0, preparing.size());
 }
 
 void Terrain::SetPrepareThreads(int32_t count)

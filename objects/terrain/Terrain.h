@@ -158,6 +158,8 @@ public:
     // heights on any number); 0: one a core, at most kMostPrepareThreads. The pool is made again at the next update.
     static void SetPrepareThreads(int32_t count);
     static constexpr int32_t kMostPrepareThreads = 8;
+    // The most modifiers prepared at once, ahead of their application: many a thread, for their shares to even out.
+    static constexpr size_t kPrepareAhead = 256;
     const GridRect& GetDirtyRect() const { return dirtyRect; }
     const GridRect& GetLastUpdatedRect() const { return lastUpdatedRect; }
 
@@ -245,9 +247,6 @@ private:
         std::vector<int> inUse;
     };
 
-    // Has the taken modifiers that prepare their changes apart prepare them, on the pool's threads when there are
-    // several.
-    void PrepareModifiers(const std::vector<Object*>& modifiers, const std::vector<char>& taken) const;
     void ReleaseTileBuffer(Tile& tile);
     void AcquireTileBuffer(int tileIndex, Tile& tile);
     void FillTileBuffer(GfxVertexBuffer* buffer, int tx, int tz, int lod);

@@ -1,6 +1,7 @@
 #include "objects/terrain/grading/AreaGrader.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,8 @@ float AreaGrader::EdgeDistance() const
 
 void AreaGrader::UpdateBounds()
 {
+    // Fields prepared for the outline as it was are not this outline's.
+    preparedFields.reset();
     const float e = EdgeDistance() + kBoundsMargin;
     GetPointsBounds(shape.GetCurve().points, bounds);
     bounds.min.x -= e;
@@ -158,21 +161,28 @@ void AreaGrader::Rebuild(bool invalidate)
 
 void AreaGrader::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
+    // The prepared fields are this application's alone, whether it grades or not.
+    std::unique_ptr<EdgeFields> fields = std::move(preparedFields);
     if (!heights)
         return;
     SceneShellWaitCursor wait;
     if (level)
-        GradeLevel(heights, terrain);
+        GradeLevel(heights, terrain, std::move(fields));
     else
-        GradeToPlane(heights, terrain);
+        GradeToPlane(heights, terrain, std::move(fields));
 }
 
-void AreaGrader::GradeLevel(int16_t* heights, Terrain& terrain)
+void AreaGrader::PrepareTerrainChange(const Terrain& terrain)
 {
-    Grade(heights, terrain, shape.GetCurve().points, nullptr, 0.0f);
+    preparedFields = MakeEdgeFields(terrain);
 }
 
-void AreaGrader::GradeToPlane(int16_t* heights, Terrain& terrain)
+void AreaGrader::GradeLevel(int16_t* heights, Terrain& terrain, std::unique_ptr<EdgeFields> fields)
+{
+    Grade(heights, terrain, shape.GetCurve().points, nullptr, 0.0f, std::move(fields));
+}
+
+void AreaGrader::GradeToPlane(int16_t* heights, Terrain& terrain, std::unique_ptr<EdgeFields> fields)
 {
     Vec3List outline = shape.GetCurve().points;
     for (int32_t i = 0; i < outline.Size(); ++i)
@@ -184,39 +194,62 @@ void AreaGrader::GradeToPlane(int16_t* heights, Terrain& terrain)
     if (!(std::fabs(n.y) >= kSteepestPlane))
         return;
     const float d = -n.Dot(outline[0]) - height;
-    Grade(heights, terrain, outline, &n, d);
+    Grade(heights, terrain, outline, &n, d, std::move(fields));
 }
 
-void AreaGrader::Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD)
+std::unique_ptr<AreaGrader::EdgeFields> AreaGrader::MakeEdgeFields(const Terrain& terrain) const
 {
-    GridRect rect;
+    // The outline's x and z are the curve's, whether the grade is level or to the plane of the ground under it.
+    const Vec3List& outline = shape.GetCurve().points;
+    auto fields = std::make_unique<EdgeFields>();
+    GridRect& rect = fields->rect;
     if (!HasArea() || outline.Size() < 3 || !terrain.WorldBoxToCellRect(bounds, rect))
-        return;
-    const int width = terrain.GetWidth();
+        return nullptr;
     const float cellSize = terrain.GetCellSize();
-    const float w = amount * 0.01f;
     const float outer = EdgeDistance();
-    const float k = 1.0f / (outer - kInnerEdge + 1.0f);
     // Which cells lie outside the outline, row by row, and for those the distance to the outline's nearest point:
     // an outline of many points (a curve has 32 a span) costs its points and the cells, not the one times the other.
     const int columns = static_cast<int>(rect.Width());
     const int rows = static_cast<int>(rect.Height());
-    const auto at = [columns](int x, int z) { return static_cast<size_t>(z) * static_cast<size_t>(columns) + x; };
-    std::vector<uint8_t> outside(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    std::vector<uint8_t>& outside = fields->outside;
+    outside.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
     std::vector<float> heightsOfRows;
     for (int32_t z = rect.top; z < rect.bottom; ++z)
         heightsOfRows.push_back(static_cast<float>(z) * cellSize);
     PolygonRows polygon(outline, std::move(heightsOfRows));
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         polygon.SetRow(static_cast<size_t>(z - rect.top));
+        uint8_t* row = outside.data() + static_cast<size_t>(z - rect.top) * static_cast<size_t>(columns);
         for (int32_t x = rect.left; x < rect.right; ++x)
-            outside[at(x - rect.left, z - rect.top)] = polygon.Inside(static_cast<float>(x) * cellSize) ? 0 : 1;
+            row[x - rect.left] = polygon.Inside(static_cast<float>(x) * cellSize) ? 0 : 1;
     }
     // Only the distances up to the edge's reach count: a cell farther out keeps one beyond it.
-    std::vector<float> distance(outside.size(), std::sqrt(PointTree::kNoPointDistanceSquared));
+    fields->distance.assign(outside.size(), std::sqrt(PointTree::kNoPointDistanceSquared));
     NearestPointField nearest;
     nearest.Reset(outline, rect.left, rect.top, cellSize);
-    nearest.Fill(outside, columns, rows, distance, outer);
+    nearest.Fill(outside, columns, rows, fields->distance, outer);
+    return fields;
+}
+
+void AreaGrader::Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD,
+                       std::unique_ptr<EdgeFields> fields)
+{
+    GridRect rect;
+    if (!HasArea() || outline.Size() < 3 || !terrain.WorldBoxToCellRect(bounds, rect))
+        return;
+    if (!fields || !(fields->rect == rect))
+        fields = MakeEdgeFields(terrain);
+    if (!fields)
+        return;
+    const int width = terrain.GetWidth();
+    const float cellSize = terrain.GetCellSize();
+    const float w = amount * 0.01f;
+    const float outer = EdgeDistance();
+    const float k = 1.0f / (outer - kInnerEdge + 1.0f);
+    const int columns = static_cast<int>(rect.Width());
+    const auto at = [columns](int x, int z) { return static_cast<size_t>(z) * static_cast<size_t>(columns) + x; };
+    const std::vector<uint8_t>& outside = fields->outside;
+    const std::vector<float>& distance = fields->distance;
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         for (int32_t x = rect.left; x < rect.right; ++x) {
             int16_t& sample = heights[static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)];

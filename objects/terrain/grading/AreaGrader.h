@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/geometry/GridRect.h"
 #include "core/math/Vec3List.h"
 #include "objects/terrain/grading/ShapeGrader.h"
 
@@ -82,6 +84,10 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
+    // Which cells lie outside the outline and their distances from it depend on the outline and the bounds alone:
+    // worked out here ahead of the application, which takes them and lets them go.
+    void PrepareTerrainChange(const Terrain& terrain) override;
+    bool PreparesTerrainChange() const override { return true; }
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -94,15 +100,30 @@ protected:
     const Polyline& PickOutline() const override { return shape.GetCurve(); }
 
 private:
+    // The cells of the bounds' rectangle outside the outline (1) and, for those within the band's reach, their
+    // distance from the outline's nearest point; a cell farther out keeps a distance beyond the reach.
+    struct EdgeFields
+    {
+        GridRect rect;
+        std::vector<uint8_t> outside;
+        std::vector<float> distance;
+    };
+
     static bool OutsideWeight(float distance, float outer, float k, float w, float& weight);
     // Grades the rectangle of the heights toward the flat height or the plane, with the outline (x and z) of the
     // points for the inside test and the distances.
-    void Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD);
-    void GradeLevel(int16_t* heights, Terrain& terrain);
-    void GradeToPlane(int16_t* heights, Terrain& terrain);
+    // The fields are those prepared when they are over the rectangle, else worked out here.
+    void Grade(int16_t* heights, Terrain& terrain, const Vec3List& outline, const Vec3* normal, float planeD,
+               std::unique_ptr<EdgeFields> fields);
+    void GradeLevel(int16_t* heights, Terrain& terrain, std::unique_ptr<EdgeFields> fields);
+    void GradeToPlane(int16_t* heights, Terrain& terrain, std::unique_ptr<EdgeFields> fields);
+    // The fields over the rectangle of the outline's x and z; null when the grader grades nothing.
+    std::unique_ptr<EdgeFields> MakeEdgeFields(const Terrain& terrain) const;
 
     float amount = 100.0f;
     bool level = true;
     float height = 0.0f;
     float edgeSmoothing = 20.0f;
+    // The fields the last preparation made, until the application takes them or the outline changes.
+    std::unique_ptr<EdgeFields> preparedFields;
 };

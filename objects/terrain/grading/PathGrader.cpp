@@ -144,6 +144,7 @@ void PathGrader::DropTargetGrid()
     targetGrid.shrink_to_fit();
     targetMask.clear();
     targetMask.shrink_to_fit();
+    preparedErosion = {};
     targetWidth = targetHeight = 0;
 }
 
@@ -197,12 +198,25 @@ const int16_t* PathGrader::GetTargetGrid(const GridRect& rect)
     return targetGrid.empty() ? nullptr : targetGrid.data();
 }
 
+void PathGrader::PrepareTerrainChange(const Terrain& terrain)
+{
+    GridRect rect;
+    if (!terrain.WorldBoxToCellRect(bounds, rect) || !GetTargetGrid(rect))
+        return;
+    preparedErosion = targetMask;
+    DilateHeightMask(preparedErosion.data(), targetWidth, targetHeight, kErosionPasses);
+}
+
 void PathGrader::ApplyToTerrain(Terrain& terrain, int16_t* heights)
 {
+    // The prepared erosion is this application's alone, whether it grades or not.
+    std::vector<uint16_t> eroded = std::move(preparedErosion);
+    preparedErosion = {};
     GridRect rect;
     if (!heights || !terrain.WorldBoxToCellRect(bounds, rect))
         return;
     SceneShellWaitCursor wait;
+    const int64_t builds = targetBuilds;
     const int16_t* target = GetTargetGrid(rect);
     if (!target)
         return;
@@ -217,8 +231,11 @@ void PathGrader::ApplyToTerrain(Terrain& terrain, int16_t* heights)
                 deltas[i] = SaturateToInt16(static_cast<int32_t>(target[i]) - static_cast<int32_t>(row[x]));
         }
     }
-    std::vector<uint16_t> eroded = targetMask;
-    DilateHeightMask(eroded.data(), w, h, kErosionPasses);
+    // Made again unless prepared for these target heights: new ones (here or since) drop what was prepared.
+    if (targetBuilds != builds || eroded.size() != targetMask.size()) {
+        eroded = targetMask;
+        DilateHeightMask(eroded.data(), w, h, kErosionPasses);
+    }
     SmoothHeightGridMasked(deltas.data(), w, h, kBlendPasses, eroded.data());
     AddHeightDeltas(heights, stride, rect, deltas.data());
 }

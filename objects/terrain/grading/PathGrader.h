@@ -80,6 +80,10 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void ApplyToTerrain(Terrain& terrain, int16_t* heights) override;
+    // The target heights, their mask and the mask's core (the blend's limit) depend on the strip alone: made here
+    // ahead of the application.
+    void PrepareTerrainChange(const Terrain& terrain) override;
+    bool PreparesTerrainChange() const override { return true; }
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
@@ -104,6 +108,9 @@ private:
     Polyline footprint;
     std::vector<int16_t> targetGrid;
     std::vector<uint16_t> targetMask;
+    // The mask grown by the erosion's passes, from the last preparation until the application takes it or the
+    // target heights go.
+    std::vector<uint16_t> preparedErosion;
     int targetWidth = 0;
     int targetHeight = 0;
     int64_t targetBuilds = 0;
