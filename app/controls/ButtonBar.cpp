@@ -40,7 +40,8 @@ ButtonBar::ButtonBar(QWidget* parent, const std::vector<Entry>& entries, const B
         buttons.push_back(std::move(button));
         at += step;
     }
-    BuildStatePictures();
+    // The pictures wait for the first paint: a bar is placed after it is made, which draws them again, and most of
+    // the frame's add bars stay hidden.
     hide();
     timer.setInterval(kHoverMs);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
@@ -76,8 +77,10 @@ void ButtonBar::BuildStatePictures()
     }
 }
 
-const Bitmap& ButtonBar::StatePicture(int index, int state) const
+const Bitmap& ButtonBar::StatePicture(int index, int state)
 {
+    if (!built)
+        BuildStatePictures();
     return buttons[static_cast<size_t>(index)].states[state];
 }
 

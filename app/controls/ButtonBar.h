@@ -11,7 +11,7 @@
 #include "app/controls/Bitmap.h"
 
 // A row or a column of icon buttons that start commands (the frame's add bars and its tool bar). Each button has
-// four pictures made when the bar is built (normal, hot, down, disabled): the skin pattern where the button stands,
+// four pictures made when they are first wanted, by the bar's first paint or a reader (normal, hot, down, disabled): the skin pattern where the button stands,
 // the frame strip's cell of the state blended through its mask, and the command's icon from the icon strip blended
 // through its mask (the disabled icon for the disabled state; sunk by one pixel when down). A click (pressed and
 // released on the same button) posts the button's command to the parent; pressing, leaving and releasing elsewhere
@@ -51,8 +51,9 @@ public:
     int ButtonCommand(int index) const { return buttons[static_cast<size_t>(index)].command; }
     QRect ButtonRect(int index) const { return buttons[static_cast<size_t>(index)].rect; }
     const std::string& ButtonTooltip(int index) const { return buttons[static_cast<size_t>(index)].tooltip; }
-    // The picture of a state (0 normal, 1 hot, 2 down, 3 disabled) of a button.
-    const Bitmap& StatePicture(int index, int state) const;
+    // The picture of a state (0 normal, 1 hot, 2 down, 3 disabled) of a button; drawn where the bar stands now when
+    // none was drawn yet.
+    const Bitmap& StatePicture(int index, int state);
     // The picture a button shows now (0 to 3).
     int ShownPicture(int index) const;
     int GetHover() const { return hover; }

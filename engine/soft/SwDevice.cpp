@@ -29,10 +29,13 @@ namespace {
 
 // The depth values start this many 32-bit words into their block (4,096 bytes).
 constexpr size_t kDepthLead = 1024;
-// The vertex cache to start with.
-constexpr uint32_t kInitialCache = 32768;
 // A fan of more vertices than this (more than 256 indices) is not drawn.
 constexpr uint32_t kMaxFanVertices = 87;
+// The vertex cache to start with: a fan's, whose draws make no room first; every other draw makes room for its
+// vertices, so the cache holds what the largest draw so far needs. A frame drawn by the workers transforms into the
+// frame's own memory: a large first cache (32,768 vertices are 1.8 MB, all written as the device is made) would be
+// pages touched for nothing on the start's way to its first frame.
+constexpr uint32_t kInitialCache = kMaxFanVertices;
 // Drawing threads asked for beyond this get this many.
 constexpr int32_t kMaxDrawingThreads = 64;
 

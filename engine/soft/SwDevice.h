@@ -139,8 +139,9 @@ public:
     GfxRef<GfxVertexBuffer> colorBuffer;
     GfxRef<GfxVertexBuffer> lightmapBuffer;
     GfxRef<GfxIndexBuffer> indexBuffer;
-    // Transformed vertices of the current draw and their outcodes: 32,768 to
-    // start with, grown to a draw's vertex count when one needs more.
+    // Transformed vertices of the current draw on the calling thread and their
+    // outcodes: a fan's to start with, grown to a draw's vertex count when one
+    // needs more.
     std::vector<RasterVertex> vertexCache;
     std::vector<uint8_t> outcodes;
     CaptureState captureState = CaptureNone;

@@ -64,7 +64,9 @@ void MemoryDevice::EndDeviceLoss()
 GfxRef<GfxSurfaceBase> MemoryDevice::MakeSurface(const GfxSurfaceDesc& desc, bool lockable, bool countsAsDefault)
 {
     GfxRef<MemorySurface> made(new MemorySurface(core, desc, lockable, countsAsDefault));
-    if (GfxFailed(made->Allocate()))
+    // The memory waits for its first use as a texture level's does: a new swap chain's front buffer is first
+    // reached when the first picture is presented, and then only as the back buffer that picture was drawn into.
+    if (GfxFailed(made->Allocate(true)))
         return {};
     return GfxRef<GfxSurfaceBase>(made.Detach());
 }
@@ -117,6 +119,8 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
                         uint32_t stencil)
 {
     MemoryPixels& pixels = Memory(surface)->pixels;
+    if (!surface->IsDepth() && (flags & D3DCLEAR_TARGET) && pixels.FillLater(rect, color))
+        return;
     MemoryPixelGuard::Check(pixels.Bytes().data(), true);
     if (surface->IsDepth())
         pixels.FillDepth(rect, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0, stencil);
@@ -126,9 +130,12 @@ void MemoryDevice::Fill(GfxSurfaceBase* surface, const GfxRect& rect, uint32_t f
 
 void MemoryDevice::SwapPictures(GfxSurfaceBase* a, GfxSurfaceBase* b)
 {
-    MemoryPixelGuard::Check(Memory(a)->pixels.Bytes().data(), true);
-    MemoryPixelGuard::Check(Memory(b)->pixels.Bytes().data(), true);
-    std::swap(Memory(a)->pixels.bytes, Memory(b)->pixels.bytes);
+    // A picture whose memory is still put off is nobody's to finish: it changes hands as it is.
+    if (!Memory(a)->pixels.PutOff())
+        MemoryPixelGuard::Check(Memory(a)->pixels.bytes.data(), true);
+    if (!Memory(b)->pixels.PutOff())
+        MemoryPixelGuard::Check(Memory(b)->pixels.bytes.data(), true);
+    Memory(a)->pixels.SwapWith(Memory(b)->pixels);
 }
 
 void MemoryDevice::DiscardPicture(GfxSurfaceBase* surface)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/gfx/Formats.h"
 #include "platform/gfx/GfxResourceChecks.h"
@@ -66,6 +67,7 @@ GfxResult MemoryPixels::Allocate(GfxFormat f, uint32_t w, uint32_t h, bool later
     pitch = GfxFormatRowBytes(f, w);
     rows = GfxFormatRowCount(f, h);
     putOff = false;
+    fillKept = false;
     const uint64_t size = static_cast<uint64_t>(pitch) * rows;
     if (pitch == 0 || size > kGfxMaxResourceBytes)
         return E_OUTOFMEMORY;
@@ -83,8 +85,30 @@ std::vector<uint8_t>& MemoryPixels::Bytes()
         // Memory that cannot be had now fails as any other allocation of the program does.
         bytes.assign(static_cast<size_t>(pitch) * rows, 0);
         putOff = false;
+        if (fillKept) {
+            fillKept = false;
+            FillRect(GfxFullRect(width, height), keptFill);
+        }
     }
     return bytes;
+}
+
+bool MemoryPixels::FillLater(const GfxRect& r, uint32_t argb)
+{
+    if (!putOff || !PixelConvert::CanWrite(format) || r.left != 0 || r.top != 0 ||
+        r.right != static_cast<int32_t>(width) || r.bottom != static_cast<int32_t>(height))
+        return false;
+    fillKept = true;
+    keptFill = argb;
+    return true;
+}
+
+void MemoryPixels::SwapWith(MemoryPixels& other)
+{
+    std::swap(bytes, other.bytes);
+    std::swap(putOff, other.putOff);
+    std::swap(fillKept, other.fillKept);
+    std::swap(keptFill, other.keptFill);
 }
 
 uint8_t* MemoryPixels::At(uint32_t x, uint32_t y)

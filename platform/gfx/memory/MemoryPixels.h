@@ -23,8 +23,18 @@ struct MemoryPixels
     // as zero until then: a texture level that is never locked or drawn (the lower levels of a
     // picture only its top level is drawn from) costs no memory and no page faults.
     GfxResult Allocate(GfxFormat f, uint32_t w, uint32_t h, bool later = false);
-    // The bytes, zero-filled first when they were put off.
+    // The bytes, zero-filled first when they were put off (then filled with the colour FillLater kept).
     std::vector<uint8_t>& Bytes();
+    // Whether the memory is still put off.
+    bool PutOff() const { return putOff; }
+
+    // Colour formats: a fill of the whole picture while its memory is put off is kept instead of done, and done
+    // when Bytes() first asks for the memory, so that a picture filled and then drawn over or swapped away
+    // (the buffers of a new swap chain start black) costs no memory until it is reached. False, doing nothing,
+    // when the memory is had already, the format cannot be written or the rectangle is not the whole picture.
+    bool FillLater(const GfxRect& r, uint32_t argb);
+    // Exchanges the two pictures' memory, and whether it is put off with the fill kept, without reaching it.
+    void SwapWith(MemoryPixels& other);
 
     uint8_t* Row(uint32_t y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
     const uint8_t* Row(uint32_t y) const { return bytes.data() + static_cast<size_t>(y) * pitch; }
@@ -40,6 +50,9 @@ struct MemoryPixels
 
 private:
     bool putOff = false;
+    // The colour of a whole-picture fill kept while the memory is put off (FillLater).
+    bool fillKept = false;
+    uint32_t keptFill = 0;
 };
 
 // Copies (and converts, and scales) a rectangle of colour pixels into another. Both formats are

@@ -672,6 +672,19 @@ TEST_F(SwDeviceTest, AStreamHoldsItsBufferUntilTheSceneEndsWhenItsOwnerLetsItGo)
     }
 }
 
+// The device's vertex cache takes what its draws need: a frame of a quad leaves it at a fan's size, not the 1.8 MB
+// of a cache made large ahead of any draw.
+TEST_F(SwDeviceTest, TheVertexCacheHoldsWhatTheLargestDrawNeeds)
+{
+    ASSERT_TRUE(InitSoftware());
+    EXPECT_LE(sw->vertexCache.size(), 87u);
+    Texture* red = Solid(kRed);
+    Frame([&] { DrawQuad(red, RenderModeSkybox, 0, 0, 64, 48, 0.5f); });
+    EXPECT_EQ(BackBuffer().At(32, 24), kRed);
+    EXPECT_LE(sw->vertexCache.size(), 87u);
+    EXPECT_EQ(sw->vertexCache.size(), sw->outcodes.size());
+}
+
 // More vertices than the first cache holds (an imported mesh may have up to
 // 65,535): the cache grows to the draw.
 TEST_F(SwDeviceTest, DrawsMeshesWithMoreVerticesThanTheFirstCache)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/GfxResourceChecks.h"
+#include "platform/gfx/PixelConvert.h"
 #include "platform/gfx/memory/MemoryBackend.h"
+#include "platform/gfx/memory/MemorySurface.h"
 #include "platform/gfx/gl/GfxApiFactory.h"
 
 namespace {
@@ -257,6 +259,69 @@ TEST_F(MemoryDeviceTest, ADiscardedBackBufferHoldsTheMarker)
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
     // Code that draws over a discarded picture without clearing it shows up.
     EXPECT_EQ(Word(back.Get(), 3, 3), kGfxDiscardedWord);
+}
+
+// A new flipping chain's buffers have no memory until they are reached: the whole-picture fills that make them
+// black, and a clear of the whole back buffer, are kept and done when the memory is first had, and a present
+// exchanges them as they are. What is presented and what each buffer reads afterwards are as if done at once.
+TEST_F(MemoryDeviceTest, AFlippingChainsBuffersGetTheirMemoryWhenFirstReached)
+{
+    std::vector<uint32_t> presented;
+    options.presenter = [&](const MemoryFrame& frame) {
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                uint32_t word = 0;
+                std::memcpy(&word, frame.bits + static_cast<size_t>(y) * frame.pitch + x * 4u, 4);
+                presented.push_back(word);
+            }
+    };
+    api.Reset();
+    GfxPresentParameters pp = Windowed(16, 8, false);
+    pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+    pp.BackBufferCount = 1;
+    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(Create(pp), D3D_OK);
+    const auto bufferOf = [](const GfxRef<GfxSurface>& surface) { return static_cast<MemorySurface*>(surface.Get()); };
+    GfxRef<GfxSurface> back = BackBuffer();
+    EXPECT_TRUE(bufferOf(back)->pixels.PutOff()) << "a new chain's back buffer";
+    uint8_t black[4] = {};
+    uint8_t red[4] = {};
+    PixelConvert::WritePixel(D3DFMT_X8R8G8B8, 0xFF000000u, black);
+    PixelConvert::WritePixel(D3DFMT_X8R8G8B8, 0xFFFF0000u, red);
+    uint32_t blackWord = 0;
+    uint32_t redWord = 0;
+    std::memcpy(&blackWord, black, 4);
+    std::memcpy(&redWord, red, 4);
+
+    // A clear of the whole picture is kept too; the present shows it and makes the old front buffer the back one.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    EXPECT_TRUE(bufferOf(back)->pixels.PutOff()) << "a cleared back buffer";
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(presented.size(), 16u * 8u);
+    for (uint32_t word : presented)
+        EXPECT_EQ(word, redWord);
+    EXPECT_TRUE(bufferOf(back)->pixels.PutOff()) << "the old front buffer, now the back one";
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(Word(back.Get(), x, y), blackWord) << x << ", " << y;
+
+    // A part cleared in the next picture over the black of the chain's start; the rest stays black.
+    presented.clear();
+    ASSERT_EQ(Create(pp), D3D_OK);
+    back = BackBuffer();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    const GfxRect part{2, 1, 5, 3};
+    ASSERT_EQ(device->Clear(1, &part, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    EXPECT_FALSE(bufferOf(back)->pixels.PutOff());
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(Word(back.Get(), x, y), x >= 2 && x < 5 && y >= 1 && y < 3 ? redWord : blackWord)
+                << x << ", " << y;
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(presented.size(), 2u * 16u * 8u);
+    for (uint32_t i = 0; i < 16u * 8u; ++i)
+        EXPECT_EQ(presented[i], blackWord) << "the chain's first picture, black";
+    EXPECT_EQ(presented[16u * 8u + 1u * 16u + 2u], redWord);
 }
 
 TEST_F(MemoryDeviceTest, PowerOfTwoCaps)
