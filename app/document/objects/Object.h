@@ -170,6 +170,10 @@ public:
         // UpdateIfDirty is Object's own: the passes may leave the object out on other ticks while no object has
         // been marked dirty since the last pass.
         kWhenTerrainChanged,
+        // Update works only while the scene's ground (the scene host's GetTerrain) is marked dirty, and
+        // UpdateIfDirty is Object's own: the passes may leave the object out on a tick on which the ground is not
+        // marked dirty, while no object has been marked dirty since the last pass.
+        kWhileGroundDirty,
     };
     // The class's need: the same for every object of a class. A class that answers anything but kEveryTick answers
     // again in every class below it that writes its own Update or UpdateIfDirty (the class table checks it).

@@ -138,8 +138,10 @@ void SceneObjectList::Add(Object* object)
 void SceneObjectList::InsertByUpdatePriority(Object* object)
 {
     if (object) {
-        const bool quiet = object->GetUpdateNeed() == Object::UpdateNeed::kWhenTerrainChanged;
-        pendingUpdates.push_back(Entry{object->GetUpdatePriority(), object, quiet});
+        const Object::UpdateNeed need = object->GetUpdateNeed();
+        const bool withGround = need == Object::UpdateNeed::kWhileGroundDirty;
+        pendingUpdates.push_back(
+            Entry{object->GetUpdatePriority(), object, need != Object::UpdateNeed::kEveryTick, withGround});
         ++memberCounts[object];
     }
 }
@@ -341,6 +343,12 @@ void SceneObjectList::MoveAll(const Vec3& displacement)
 
 // ---- Passes
 
+BRELLOW_TICK_PATH bool SceneObjectList::IsGroundDirty(const SceneHost& host)
+{
+    const Object* ground = host.GetTerrain();
+    return ground && ground->IsDirty();
+}
+
 BRELLOW_TICK_PATH void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly) const
 {
     if (i + kFetchAhead < updateList.size()) {
@@ -350,14 +358,17 @@ BRELLOW_TICK_PATH void SceneObjectList::FetchAhead(size_t i, bool everyTickOnly)
     }
 }
 
-BRELLOW_TICK_PATH const std::vector<uint32_t>& SceneObjectList::AwakePositions() const
+BRELLOW_TICK_PATH const std::vector<SceneObjectList::Awake>& SceneObjectList::AwakePositions() const
 {
     Updates();
     if (!awakePositionsMade || awakeOrderVersion != orderVersion) {
         awakePositions.clear();
+        wakersWithDirtyGround = false;
         for (size_t i = 0; i < updateList.size(); ++i) {
             if (updateList[i].object && !updateList[i].quietWhenIdle)
-                awakePositions.push_back(static_cast<uint32_t>(i));
+                awakePositions.push_back(Awake{static_cast<uint32_t>(i), updateList[i].object});
+            if (updateList[i].object && updateList[i].wakesWithDirtyGround)
+                wakersWithDirtyGround = true;
         }
         awakeOrderVersion = orderVersion;
         awakePositionsMade = true;
@@ -368,12 +379,14 @@ BRELLOW_TICK_PATH const std::vector<uint32_t>& SceneObjectList::AwakePositions()
 template <class Step>
 bool SceneObjectList::PassAwake(size_t& next, Step&& step)
 {
-    const std::vector<uint32_t>& awake = AwakePositions();
+    const std::vector<Awake>& awake = AwakePositions();
     const uint64_t version = orderVersion;
-    for (const uint32_t position : awake) {
-        FetchAhead(position, true);
-        next = position + 1;
-        if (step(*updateList[position].object) || OrderChangedSince(version))
+    for (size_t k = 0; k < awake.size(); ++k) {
+        // The next object the pass reaches, not the entry a few places on: that is most likely a quiet one.
+        if (k + 1 < awake.size())
+            awake[k + 1].object->FetchAhead();
+        next = awake[k].position + 1;
+        if (step(*awake[k].object) || OrderChangedSince(version))
             return false;
     }
     return true;
@@ -385,17 +398,31 @@ BRELLOW_TICK_PATH void SceneObjectList::UpdateAll()
     const SceneHost& host = SceneHost::Get();
     bool terrainChanged = host.IsTerrainChanged();
     size_t i = 0;
-    // While the ground stays as it was the pass reaches the objects that are not quiet alone; once the ground or the
-    // order changes, the pass goes on over every entry after the last one reached.
-    if (!terrainChanged && PassAwake(i, [&host, &terrainChanged](Object& object) {
+    // While the ground stays as it was, and is not marked dirty, the pass reaches the objects that are not quiet
+    // alone; once the ground changes, the ground is marked dirty (an object's mark may be its) or the order changes,
+    // the pass goes on over every entry after the last one reached.
+    AwakePositions();
+    const bool withGround = wakersWithDirtyGround;
+    if (!terrainChanged && !(withGround && IsGroundDirty(host))) {
+        uint64_t marks = Object::GetDirtyMarks();
+        const bool idle = PassAwake(i, [&host, &terrainChanged, &marks, withGround](Object& object) {
             object.Update();
             terrainChanged = host.IsTerrainChanged();
-            return terrainChanged;
-        }))
-        return;
+            if (terrainChanged)
+                return true;
+            if (!withGround || Object::GetDirtyMarks() == marks)
+                return false;
+            marks = Object::GetDirtyMarks();
+            return IsGroundDirty(host);
+        });
+        if (idle)
+            return;
+    }
     for (; i < Updates().size(); ++i) {
         const Entry& entry = updateList[i];
-        if (!entry.object || (entry.quietWhenIdle && !terrainChanged))
+        // The objects that work while the ground is dirty are reached on every tick the pass comes here, as the
+        // ground's mark cannot be told apart from another object's.
+        if (!entry.object || (entry.quietWhenIdle && !entry.wakesWithDirtyGround && !terrainChanged))
             continue;
         FetchAhead(i, !terrainChanged);
         entry.object->Update();

@@ -20,6 +20,7 @@ class LightingJob;
 class Object;
 class PropertyStream;
 struct RayQuery;
+class SceneHost;
 
 // The objects of one landscape, held twice: once in update order and once in render order, with the classes the
 // user has hidden. The scene owns one; copy, paste and the wizards build temporary ones. Every pass over the
@@ -92,8 +93,9 @@ public:
     // ---- Passes ----
 
     // Update order, every object; except that objects whose class says they have nothing to do on such a tick
-    // (Object::GetUpdateNeed) are left out of UpdateAll while the ground has not changed, and out of
-    // UpdateIfDirtyAll while no object has been marked dirty and the order has not changed since its last pass.
+    // (Object::GetUpdateNeed) are left out of UpdateAll while the ground has not changed (and, for those that work
+    // while the ground is marked dirty, while it is not), and out of UpdateIfDirtyAll while no object has been
+    // marked dirty and the order has not changed since its last pass.
     void UpdateAll();
     void UpdateIfDirtyAll();
     void DeselectAll();
@@ -209,9 +211,11 @@ public:
     {
         uint32_t priority;
         Object* object;
-        // In the update order: the object's class needs its Update only when the ground changed, and
-        // UpdateIfDirty only when it is dirty (Object::UpdateNeed::kWhenTerrainChanged).
+        // In the update order: the object's class needs its Update only when the ground changed or (with
+        // wakesWithDirtyGround) while the ground is marked dirty, and UpdateIfDirty only when it is dirty
+        // (Object::UpdateNeed::kWhenTerrainChanged, kWhileGroundDirty).
         bool quietWhenIdle = false;
+        bool wakesWithDirtyGround = false;
     };
 
 private:
@@ -248,14 +252,23 @@ private:
     // Asks the caches for the object kFetchAhead places after the update order's entry i (Object::FetchAhead),
     // unless the pass leaves that object out (everyTickOnly: only the objects whose class needs every tick).
     void FetchAhead(size_t i, bool everyTickOnly) const;
-    // The positions in the update order of the entries that are not quiet, in order, made again after a change of
-    // the order: an idle pass steps over them alone instead of reading every entry of a large landscape.
-    const std::vector<uint32_t>& AwakePositions() const;
+    // An entry that is not quiet: its position in the update order and its object.
+    struct Awake
+    {
+        uint32_t position;
+        Object* object;
+    };
+    // The entries of the update order that are not quiet, in order, made again after a change of the order: an idle
+    // pass steps over them alone, with their objects beside their positions, instead of reading the entries of a
+    // large landscape (which lie apart in the order).
+    const std::vector<Awake>& AwakePositions() const;
     // Steps over the entries that are not quiet in order, telling step each one's object, and sets next to the
     // position after the last one stepped. Answers true when every such entry was stepped; false, at once, when step
     // answers true (the pass must go on over every entry from next) or the order changed meanwhile.
     template <class Step>
     bool PassAwake(size_t& next, Step&& step);
+    // Whether the scene's ground (the host's GetTerrain) is marked dirty.
+    static bool IsGroundDirty(const SceneHost& host);
     // Whether the update order may have changed since it was read at version (a change, or insertions waiting).
     bool OrderChangedSince(uint64_t version) const { return orderVersion != version || !pendingUpdates.empty(); }
 
@@ -271,8 +284,10 @@ private:
     std::unordered_map<const Object*, int> memberCounts;
     // Counts the changes of the update order (merges, removals, sorts, clears).
     mutable uint64_t orderVersion = 0;
-    // AwakePositions' list and the order version it was made at.
-    mutable std::vector<uint32_t> awakePositions;
+    // AwakePositions' list and the order version it was made at, and whether the order holds an entry that wakes
+    // while the ground is marked dirty.
+    mutable std::vector<Awake> awakePositions;
+    mutable bool wakersWithDirtyGround = false;
     mutable uint64_t awakeOrderVersion = 0;
     mutable bool awakePositionsMade = false;
     // The dirty marks (Object::GetDirtyMarks) and the order version the last UpdateIfDirtyAll began at: when both

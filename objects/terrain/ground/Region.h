@@ -67,6 +67,7 @@ public:
     void Draw(DrawContext& context) override;
     // Fits the outline to the ground again after the terrain changed.
     void Update() override;
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhileGroundDirty; }
     // Screen picks (purpose 1) only: the ground point under the ray inside the outline.
     void HitTest(RayQuery& query) override;
     bool IsPickedOnlyBySelection() const override { return true; }

@@ -309,6 +309,68 @@ TEST_F(SceneObjectListTest, QuietObjectsAreLeftOutOnlyOfTicksOnWhichTheyHaveNoth
                              "late:UpdateIfDirty"}));
 }
 
+// An object whose Update works only while the ground is marked dirty and whose dirty check is Object's own.
+class GroundObject : public TestObject
+{
+public:
+    explicit GroundObject(const ObjectHandle& ownHandle) : TestObject(ownHandle) {}
+    TEST_CLASS(GroundObject, TestObject);
+    UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhileGroundDirty; }
+};
+
+// The objects that work while the ground is marked dirty are left out of the ticks that begin with a clean ground,
+// up to a mark that makes it dirty, and reached on every other tick.
+TEST_F(SceneObjectListTest, ObjectsThatWorkOnADirtyGroundAreLeftOutOnlyWhileItIsClean)
+{
+    GroundObject::Register();
+    TestObject* a = Add("a", 1);
+    GroundObject* outline = Make<GroundObject>("o");
+    outline->updatePriority = 2;
+    list.Add(outline);
+    TestObject* b = Add("b", 3);
+    // Outside the list, so that no pass clears its mark.
+    TestTerrain* ground = Make<TestTerrain>("g");
+    host.ground = ground;
+    const auto tick = [this] {
+        TestObject::journal.clear();
+        list.UpdateAll();
+        list.UpdateIfDirtyAll();
+        host.terrainChanged = false;
+        return Journal();
+    };
+    const Names idle{"a:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
+    const Names all{"a:Update", "o:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"};
+    const Names dirtyGround{"a:Update", "o:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
+
+    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}));
+    EXPECT_EQ(tick(), idle);
+
+    ground->SetDirty();
+    EXPECT_EQ(tick(), all) << "the ground marked before the tick";
+    EXPECT_EQ(tick(), dirtyGround) << "the ground still marked";
+    ground->SetFlag(Object::kFlagDirty, false);
+    EXPECT_EQ(tick(), idle);
+
+    a->onUpdate = [ground] { ground->SetDirty(); };
+    EXPECT_EQ(tick(), all) << "an earlier object's Update marked the ground";
+    ground->SetFlag(Object::kFlagDirty, false);
+    a->onUpdate = [b] { b->SetDirty(); };
+    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}))
+        << "an earlier object's Update marked another object";
+    EXPECT_FALSE(b->IsDirty());
+    a->onUpdate = nullptr;
+    EXPECT_EQ(tick(), idle);
+
+    host.terrainChanged = true;
+    EXPECT_EQ(tick(), dirtyGround) << "the ground changed before the tick";
+    EXPECT_EQ(tick(), idle);
+
+    ground->SetDirty();
+    host.ground = nullptr;
+    tick();
+    EXPECT_EQ(tick(), idle) << "no ground";
+}
+
 // A class that says its objects are quiet must say it again in any class below it that writes its own Update or
 // UpdateIfDirty; the class table makes no instance of one that does not.
 struct UpdatingBelowQuiet : QuietObject

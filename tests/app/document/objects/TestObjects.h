@@ -137,8 +137,10 @@ public:
     void SelectionChanged() override { ++selectionChanges; }
     void ObjectChanged(Object& object) override { changed.push_back(&object); }
     bool IsTerrainChanged() const override { return terrainChanged; }
+    Object* GetTerrain() const override { return ground; }
 
     bool terrainChanged = false;
+    Object* ground = nullptr;
     int selectionChanges = 0;
     std::vector<Object*> changed;
 };
