@@ -217,9 +217,9 @@ public:
     // A terrain modifier adds its effect to the height samples (signed sixteenths of a unit, rows of the terrain's
     // width) of the terrain that applies its modifiers, which hands itself with them. Base: nothing.
     virtual void ApplyToTerrain(Terrain& terrain, int16_t* heights);
-    // The part of ApplyToTerrain's work that reads only the modifier's own data (not the heights), done before the
-    // modifiers apply in their order, so that the terrain may have several modifiers prepare at once, each on a
-    // thread of its pool; what ApplyToTerrain adds is the same either way. Only for modifiers that answer true to
+    // The part of ApplyToTerrain's work that reads only the modifier's own data (not the heights), done ahead of the
+    // modifier's turn to apply, so that the terrain may have several modifiers prepare at once, each on a thread of
+    // its pool; what ApplyToTerrain adds is the same either way. Only for modifiers that answer true to
     // PreparesTerrainChange. Base: nothing.
     virtual void PrepareTerrainChange(const Terrain& terrain);
     virtual bool PreparesTerrainChange() const;
