@@ -46,6 +46,15 @@ protected:
         return object;
     }
     std::vector<std::string> Journal() const { return TestObject::journal; }
+    // One tick of the frame's passes (the ground then as it was), and what it asked of the objects.
+    std::vector<std::string> Tick()
+    {
+        TestObject::journal.clear();
+        list.UpdateAll();
+        list.UpdateIfDirtyAll();
+        host.terrainChanged = false;
+        return Journal();
+    }
     static std::vector<std::string> NamesOf(const std::vector<Object*>& objects)
     {
         std::vector<std::string> names;
@@ -254,47 +263,40 @@ TEST_F(SceneObjectListTest, QuietObjectsAreLeftOutOnlyOfTicksOnWhichTheyHaveNoth
     Add("b", 3);
     QuietObject* joining = Make<QuietObject>("j");
     joining->updatePriority = 4;
-    const auto tick = [this] {
-        TestObject::journal.clear();
-        list.UpdateAll();
-        list.UpdateIfDirtyAll();
-        host.terrainChanged = false;
-        return Journal();
-    };
     const Names idle{"a:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
     const Names dirtyPass{"a:Update", "b:Update", "a:UpdateIfDirty", "q:UpdateIfDirty", "b:UpdateIfDirty"};
     const Names groundPass{"a:Update", "q:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
 
-    EXPECT_EQ(tick(), dirtyPass) << "the first pass knows nothing of the objects' marks";
-    EXPECT_EQ(tick(), idle);
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), dirtyPass) << "the first pass knows nothing of the objects' marks";
+    EXPECT_EQ(Tick(), idle);
+    EXPECT_EQ(Tick(), idle);
 
     host.changed.clear();
     quiet->SetDirty();
-    EXPECT_EQ(tick(), dirtyPass) << "marked itself";
+    EXPECT_EQ(Tick(), dirtyPass) << "marked itself";
     EXPECT_EQ(host.changed, (std::vector<Object*>{quiet}));
     EXPECT_FALSE(quiet->IsDirty());
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), idle);
     a->SetFlag(Object::kFlagDirty, true);
-    EXPECT_EQ(tick(), dirtyPass) << "another object marked";
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), dirtyPass) << "another object marked";
+    EXPECT_EQ(Tick(), idle);
 
     host.terrainChanged = true;
-    EXPECT_EQ(tick(), groundPass) << "the ground changed before the tick";
+    EXPECT_EQ(Tick(), groundPass) << "the ground changed before the tick";
     a->onUpdate = [this] { host.terrainChanged = true; };
-    EXPECT_EQ(tick(), groundPass) << "an earlier object's Update changed the ground";
+    EXPECT_EQ(Tick(), groundPass) << "an earlier object's Update changed the ground";
     a->onUpdate = nullptr;
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), idle);
 
     // Marked while outside the list: it joins dirty after passes that could not reach it.
     joining->SetDirty();
-    tick();
-    EXPECT_EQ(tick(), idle);
+    Tick();
+    EXPECT_EQ(Tick(), idle);
     host.changed.clear();
     list.Add(joining);
-    tick();
+    Tick();
     EXPECT_EQ(host.changed, (std::vector<Object*>{joining}));
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), idle);
 
     // Added by an Update on an idle tick: the same pass reaches it, after the object that added it.
     TestObject* late = nullptr;
@@ -302,10 +304,10 @@ TEST_F(SceneObjectListTest, QuietObjectsAreLeftOutOnlyOfTicksOnWhichTheyHaveNoth
         if (!late)
             late = Add("late", 5);
     };
-    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "q:UpdateIfDirty",
+    EXPECT_EQ(Tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "q:UpdateIfDirty",
                              "b:UpdateIfDirty", "j:UpdateIfDirty", "late:UpdateIfDirty"}));
     a->onUpdate = nullptr;
-    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "b:UpdateIfDirty",
+    EXPECT_EQ(Tick(), (Names{"a:Update", "b:Update", "late:Update", "a:UpdateIfDirty", "b:UpdateIfDirty",
                              "late:UpdateIfDirty"}));
 }
 
@@ -331,44 +333,37 @@ TEST_F(SceneObjectListTest, ObjectsThatWorkOnADirtyGroundAreLeftOutOnlyWhileItIs
     // Outside the list, so that no pass clears its mark.
     TestTerrain* ground = Make<TestTerrain>("g");
     host.ground = ground;
-    const auto tick = [this] {
-        TestObject::journal.clear();
-        list.UpdateAll();
-        list.UpdateIfDirtyAll();
-        host.terrainChanged = false;
-        return Journal();
-    };
     const Names idle{"a:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
     const Names all{"a:Update", "o:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"};
     const Names dirtyGround{"a:Update", "o:Update", "b:Update", "a:UpdateIfDirty", "b:UpdateIfDirty"};
 
-    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}));
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}));
+    EXPECT_EQ(Tick(), idle);
 
     ground->SetDirty();
-    EXPECT_EQ(tick(), all) << "the ground marked before the tick";
-    EXPECT_EQ(tick(), dirtyGround) << "the ground still marked";
+    EXPECT_EQ(Tick(), all) << "the ground marked before the tick";
+    EXPECT_EQ(Tick(), dirtyGround) << "the ground still marked";
     ground->SetFlag(Object::kFlagDirty, false);
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), idle);
 
     a->onUpdate = [ground] { ground->SetDirty(); };
-    EXPECT_EQ(tick(), all) << "an earlier object's Update marked the ground";
+    EXPECT_EQ(Tick(), all) << "an earlier object's Update marked the ground";
     ground->SetFlag(Object::kFlagDirty, false);
     a->onUpdate = [b] { b->SetDirty(); };
-    EXPECT_EQ(tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}))
+    EXPECT_EQ(Tick(), (Names{"a:Update", "b:Update", "a:UpdateIfDirty", "o:UpdateIfDirty", "b:UpdateIfDirty"}))
         << "an earlier object's Update marked another object";
     EXPECT_FALSE(b->IsDirty());
     a->onUpdate = nullptr;
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), idle);
 
     host.terrainChanged = true;
-    EXPECT_EQ(tick(), dirtyGround) << "the ground changed before the tick";
-    EXPECT_EQ(tick(), idle);
+    EXPECT_EQ(Tick(), dirtyGround) << "the ground changed before the tick";
+    EXPECT_EQ(Tick(), idle);
 
     ground->SetDirty();
     host.ground = nullptr;
-    tick();
-    EXPECT_EQ(tick(), idle) << "no ground";
+    Tick();
+    EXPECT_EQ(Tick(), idle) << "no ground";
 }
 
 // A class that says its objects are quiet must say it again in any class below it that writes its own Update or
