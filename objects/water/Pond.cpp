@@ -185,6 +185,9 @@ void Pond::Rebuild(int mode)
         return;
     Region::Rebuild(mode);
     water.reset();
+    // In a landscape being opened the rocks and the water are laid on the finished ground, from the first update.
+    if (SceneHost::Get().IsOpening())
+        return;
     LayRockBorder();
     const Object* terrain = SceneHost::Get().GetTerrain();
     if (!IsBeingEdited() && !(terrain && terrain->IsBeingEdited()))

@@ -1,7 +1,7 @@
-// Opening a landscape builds each edging, rock border, hedge and fence, and each stream's water, once: not from its
-// record on a ground that is not made yet and again when the first update makes it. The one build of an outline object
-// stands on the finished ground: building it again there gives what the open gave. Each path and stream draws its
-// mask once, from its open outline.
+// Opening a landscape builds each edging, rock border, hedge and fence, each stream's water and each pond's rocks and
+// water, once: not from its record on a ground that is not made yet and again when the first update makes it. The one
+// build of an outline object stands on the finished ground: building it again there gives what the open gave. Each
+// path and stream draws its mask once, from its open outline.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "objects/structures/fences/Fence.h"
 #include "objects/terrain/ground/Path.h"
 #include "objects/terrain/walls/Edging.h"
+#include "objects/water/Pond.h"
 #include "objects/water/RockBorder.h"
 #include "objects/water/Stream.h"
 #include "tests/objects/water/WaterTestSupport.h"
@@ -56,6 +57,12 @@ Built BuiltOf(Object& object)
             made << ' ' << static_cast<int>(alpha);
         return {stream->GetWaterBuilds(), made.str()};
     }
+    if (auto* pond = dynamic_cast<Pond*>(&object)) {
+        std::ostringstream made;
+        made << pond->GetRockCount() << ' ' << pond->GetRockRuns() << ' ' << pond->GetRockLength() << ' '
+             << BoxText(pond->GetRockModel()->GetBounds());
+        return {pond->GetWaterBuilds(), made.str()};
+    }
     return {};
 }
 
@@ -86,8 +93,8 @@ TEST_P(OpenBuildsOnceTest, EachObjectFollowingTheGroundIsBuiltOnceOnTheFinishedG
         if (built.builds < 0)
             continue;
         followers.push_back(object);
-        // A stream whose banks are no numbers (a hostile record) builds no water at all.
-        if (dynamic_cast<Stream*>(object))
+        // A stream whose banks are no numbers, or a pond without area (hostile records), builds no water at all.
+        if (dynamic_cast<Stream*>(object) || dynamic_cast<Pond*>(object))
             EXPECT_LE(built.builds, 1) << object->GetClassName() << " " << i;
         else
             EXPECT_EQ(built.builds, 1) << object->GetClassName() << " " << i;
@@ -96,6 +103,13 @@ TEST_P(OpenBuildsOnceTest, EachObjectFollowingTheGroundIsBuiltOnceOnTheFinishedG
     if (std::string(GetParam()).starts_with("water_features"))
         EXPECT_GT(paths, 0);
     for (Object* object : followers) {
+        // A pond's rim reads the streams, which the open may have built after it: its rocks alone are compared.
+        if (auto* pond = dynamic_cast<Pond*>(object)) {
+            const Built opened = BuiltOf(*object);
+            pond->Rebuild(Region::kRebuildChange);
+            EXPECT_EQ(BuiltOf(*object).made, opened.made) << "the open laid the rocks on the finished ground";
+            continue;
+        }
         // A stream's water reads the ponds after it in the update order, which a change of the ground, the open's
         // among them, builds after it: a stream is not compared with a build on the settled landscape.
         auto* outline = dynamic_cast<OutlineObject*>(object);
