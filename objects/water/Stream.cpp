@@ -120,6 +120,7 @@ void Stream::Rebuild(int mode)
     pickPoints.Clear();
     pickIndices.clear();
     pickReach.clear();
+    pickGroupReach.clear();
     pickEdges.clear();
     const int n = shape.GetNumPoints();
     if (n > 0) {
@@ -254,6 +255,17 @@ void Stream::BuildWater()
         }
         pickReach.push_back(quad);
     }
+    // A quad whose box is empty (lo above hi) or holds no number accepts no probe and widens no group.
+    for (size_t first = 0; first < pickReach.size(); first += kQuadsPerGroup) {
+        PickQuadReach group{{kEverywhere, kEverywhere}, {-kEverywhere, -kEverywhere}};
+        for (size_t quad = first; quad < std::min(first + kQuadsPerGroup, pickReach.size()); ++quad)
+            for (int k = 0; k < 2; ++k)
+                if (pickReach[quad].lo[k] <= pickReach[quad].hi[k]) {
+                    group.lo[k] = std::min(group.lo[k], pickReach[quad].lo[k]);
+                    group.hi[k] = std::max(group.hi[k], pickReach[quad].hi[k]);
+                }
+        pickGroupReach.push_back(group);
+    }
 }
 
 // ---- Drawing and picking
@@ -299,16 +311,24 @@ bool Stream::DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, 
 {
     const size_t count = pickIndices.size();
     const int points = pickPoints.Size();
-    for (size_t quad = 0; quad < pickReach.size(); ++quad) {
-        const PickQuadReach& r = pickReach[quad];
-        if (!(start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1]))
+    auto holds = [&start](const PickQuadReach& r) {
+        return start.x >= r.lo[0] && start.x <= r.hi[0] && start.z >= r.lo[1] && start.z <= r.hi[1];
+    };
+    for (size_t group = 0; group < pickGroupReach.size(); ++group) {
+        if (!holds(pickGroupReach[group]))
             continue;
-        for (size_t i = 12 * quad; i + 2 < std::min(12 * quad + 12, count); i += 3) {
-            const int a = pickIndices[i], b = pickIndices[i + 1], c = pickIndices[i + 2];
-            if (a >= points || b >= points || c >= points || DownwardRayMisses(pickEdges[i / 3], start, dir.y))
+        const size_t end = std::min(kQuadsPerGroup * (group + 1), pickReach.size());
+        for (size_t quad = kQuadsPerGroup * group; quad < end; ++quad) {
+            if (!holds(pickReach[quad]))
                 continue;
-            if (IntersectRayTriangle(start, dir, reach, pickPoints[a], pickPoints[b], pickPoints[c], &point, nullptr))
-                return true;
+            for (size_t i = 12 * quad; i + 2 < std::min(12 * quad + 12, count); i += 3) {
+                const int a = pickIndices[i], b = pickIndices[i + 1], c = pickIndices[i + 2];
+                if (a >= points || b >= points || c >= points || DownwardRayMisses(pickEdges[i / 3], start, dir.y))
+                    continue;
+                if (IntersectRayTriangle(start, dir, reach, pickPoints[a], pickPoints[b], pickPoints[c], &point,
+                                         nullptr))
+                    return true;
+            }
         }
     }
     return false;

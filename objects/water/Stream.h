@@ -101,6 +101,10 @@ private:
     // One for each twelve indices of the ribbon: the ground probes of other water, by the thousand, pass over the
     // quads that lie elsewhere.
     std::vector<PickQuadReach> pickReach;
+    // One for each kQuadsPerGroup quads in a row: the union of their boxes, so that a probe passes over a long
+    // ribbon's quads a group at a time.
+    static constexpr size_t kQuadsPerGroup = 8;
+    std::vector<PickQuadReach> pickGroupReach;
     // One for each three indices: the edges that tell a ray straight down inside a quad's box but beside a triangle.
     std::vector<DownwardRayEdges> pickEdges;
     bool dry = false;
