@@ -121,6 +121,7 @@ void Stream::Rebuild(int mode)
     pickIndices.clear();
     pickReach.clear();
     pickGroupReach.clear();
+    pickTriangleReach.clear();
     pickEdges.clear();
     const int n = shape.GetNumPoints();
     if (n > 0) {
@@ -239,11 +240,28 @@ void Stream::BuildWater()
         pickEdges.push_back(EdgesOfDownwardRay(pickPoints[pickIndices[i]], pickPoints[pickIndices[i + 1]],
                                                pickPoints[pickIndices[i + 2]]));
     constexpr float kEverywhere = std::numeric_limits<float>::infinity();
+    std::vector<DownwardRayReach> reaches;
+    reaches.reserve(pickIndices.size() / 3);
+    for (size_t i = 0; i + 2 < pickIndices.size(); i += 3) {
+        reaches.push_back(ReachOfDownwardRay(pickPoints[pickIndices[i]], pickPoints[pickIndices[i + 1]],
+                                             pickPoints[pickIndices[i + 2]]));
+        const DownwardRayReach& reach = reaches.back();
+        PickQuadReach triangle{{-kEverywhere, -kEverywhere}, {kEverywhere, kEverywhere}};
+        if (!reach.reachable) {
+            triangle = PickQuadReach{{kEverywhere, kEverywhere}, {-kEverywhere, -kEverywhere}};
+        } else if (!reach.always) {
+            const PickQuadReach bounded{{LowAsFloat(reach.lo[0]), LowAsFloat(reach.lo[1])},
+                                        {HighAsFloat(reach.hi[0]), HighAsFloat(reach.hi[1])}};
+            // A box that holds no number bounds nothing: the triangle is asked by every probe, as before it had one.
+            if (bounded.lo[0] <= bounded.hi[0] && bounded.lo[1] <= bounded.hi[1])
+                triangle = bounded;
+        }
+        pickTriangleReach.push_back(triangle);
+    }
     for (size_t first = 0; first < pickIndices.size(); first += 12) {
         PickQuadReach quad{{kEverywhere, kEverywhere}, {-kEverywhere, -kEverywhere}};
         for (size_t i = first; i + 2 < std::min(first + 12, pickIndices.size()); i += 3) {
-            const DownwardRayReach reach = ReachOfDownwardRay(
-                pickPoints[pickIndices[i]], pickPoints[pickIndices[i + 1]], pickPoints[pickIndices[i + 2]]);
+            const DownwardRayReach& reach = reaches[i / 3];
             if (!reach.reachable)
                 continue;
             for (int k = 0; k < 2; ++k) {
@@ -323,7 +341,8 @@ bool Stream::DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, 
                 continue;
             for (size_t i = 12 * quad; i + 2 < std::min(12 * quad + 12, count); i += 3) {
                 const int a = pickIndices[i], b = pickIndices[i + 1], c = pickIndices[i + 2];
-                if (a >= points || b >= points || c >= points || DownwardRayMisses(pickEdges[i / 3], start, dir.y))
+                if (a >= points || b >= points || c >= points || !holds(pickTriangleReach[i / 3]) ||
+                    DownwardRayMisses(pickEdges[i / 3], start, dir.y))
                     continue;
                 if (IntersectRayTriangle(start, dir, reach, pickPoints[a], pickPoints[b], pickPoints[c], &point,
                                          nullptr))

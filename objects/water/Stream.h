@@ -105,6 +105,9 @@ private:
     // ribbon's quads a group at a time.
     static constexpr size_t kQuadsPerGroup = 8;
     std::vector<PickQuadReach> pickGroupReach;
+    // One for each three indices: the triangle's own box (empty for one that faces away from a ray straight down), so
+    // that a probe inside a quad's box passes over the triangles it surely misses.
+    std::vector<PickQuadReach> pickTriangleReach;
     // One for each three indices: the edges that tell a ray straight down inside a quad's box but beside a triangle.
     std::vector<DownwardRayEdges> pickEdges;
     bool dry = false;

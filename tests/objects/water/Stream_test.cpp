@@ -197,47 +197,55 @@ TEST_F(StreamTest, RaysWithTheWaterFlagHitTheWaterRibbon)
 
 // Probes straight down meet the water ribbon as a test of every triangle in index order does: the same first
 // triangle, the same point to the bit, on a fine grid over a winding stream on falling ground and through every
-// corner of the ribbon and a hair beside it.
+// corner of the ribbon, the middle of every quad's diagonal, and a hair beside them. The second stream turns back on
+// itself, so that quads far apart along it cover the same ground and the first in index order must win.
 TEST_F(StreamTest, ProbesStraightDownMeetTheRibbonAsATestOfEveryTriangleDoes)
 {
     AddSlope();
-    Stream* stream =
-        AddStream(Vec3List{Vec3(300, 0, 400), Vec3(420, 0, 470), Vec3(560, 0, 380), Vec3(700, 0, 430)}, 48.0f);
-    Settle();
-    const Vec3List& points = stream->GetPickPoints();
-    ASSERT_GE(points.Size(), 8);
-    // The ribbon: each two stations a quad, both ways round.
-    std::vector<uint16_t> indices;
-    for (int i = 0; i + 1 < points.Size() / 2; ++i) {
-        const auto a0 = static_cast<uint16_t>(2 * i), b0 = static_cast<uint16_t>(2 * i + 1);
-        const auto a1 = static_cast<uint16_t>(2 * i + 2), b1 = static_cast<uint16_t>(2 * i + 3);
-        for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
-            indices.push_back(index);
+    const std::vector<Vec3List> courses{{Vec3(300, 0, 400), Vec3(420, 0, 470), Vec3(560, 0, 380), Vec3(700, 0, 430)},
+                                        {Vec3(1300, 0, 300), Vec3(1500, 0, 330), Vec3(1520, 0, 380), Vec3(1320, 0, 350),
+                                         Vec3(1310, 0, 420), Vec3(1510, 0, 400)}};
+    for (const Vec3List& course : courses) {
+        Stream* stream = AddStream(course, 48.0f);
+        Settle();
+        const Vec3List& points = stream->GetPickPoints();
+        ASSERT_GE(points.Size(), 8);
+        // The ribbon: each two stations a quad, both ways round.
+        std::vector<uint16_t> indices;
+        std::vector<Vec2> probes;
+        for (int i = 0; i + 1 < points.Size() / 2; ++i) {
+            const auto a0 = static_cast<uint16_t>(2 * i), b0 = static_cast<uint16_t>(2 * i + 1);
+            const auto a1 = static_cast<uint16_t>(2 * i + 2), b1 = static_cast<uint16_t>(2 * i + 3);
+            for (uint16_t index : {a0, b0, a1, b0, b1, a1, a0, a1, b0, b0, a1, b1})
+                indices.push_back(index);
+            const Vec3 middle = (points[b0] + points[a1]) * 0.5f;
+            for (const float nudge : {0.0f, 1e-4f, -1e-4f})
+                probes.emplace_back(middle.x + nudge, middle.z + nudge);
+        }
+        const Box& box = stream->GetBounds();
+        for (float x = box.min.x - 3.0f; x <= box.max.x + 3.0f; x += 2.7f)
+            for (float z = box.min.z - 3.0f; z <= box.max.z + 3.0f; z += 1.9f)
+                probes.emplace_back(x, z);
+        for (const Vec3& p : points)
+            for (const float nudge : {0.0f, 1e-4f, -1e-4f})
+                probes.emplace_back(p.x + nudge, p.z - nudge);
+        int hits = 0;
+        for (const Vec2& probe : probes) {
+            RayQuery query = Down(probe.x, probe.y, RayQuery::kObjects | RayQuery::kWater);
+            stream->HitTest(query);
+            const Vec3 along = query.end - query.start;
+            const float length = along.Length();
+            Vec3 expected;
+            const bool hit =
+                IntersectRayMesh(query.start, along * (1.0f / length), length + 2.0f, points, indices, &expected);
+            ASSERT_EQ(query.HasHit(), hit) << probe.x << ", " << probe.y;
+            if (!hit)
+                continue;
+            ++hits;
+            EXPECT_EQ(query.hitPoint, expected) << probe.x << ", " << probe.y;
+        }
+        EXPECT_GT(hits, 100);
     }
-    std::vector<Vec2> probes;
-    const Box& box = stream->GetBounds();
-    for (float x = box.min.x - 3.0f; x <= box.max.x + 3.0f; x += 2.7f)
-        for (float z = box.min.z - 3.0f; z <= box.max.z + 3.0f; z += 1.9f)
-            probes.emplace_back(x, z);
-    for (const Vec3& p : points)
-        for (const float nudge : {0.0f, 1e-4f, -1e-4f})
-            probes.emplace_back(p.x + nudge, p.z - nudge);
-    int hits = 0;
-    for (const Vec2& probe : probes) {
-        RayQuery query = Down(probe.x, probe.y, RayQuery::kObjects | RayQuery::kWater);
-        stream->HitTest(query);
-        const Vec3 along = query.end - query.start;
-        const float length = along.Length();
-        Vec3 expected;
-        const bool hit =
-            IntersectRayMesh(query.start, along * (1.0f / length), length + 2.0f, points, indices, &expected);
-        ASSERT_EQ(query.HasHit(), hit) << probe.x << ", " << probe.y;
-        if (!hit)
-            continue;
-        ++hits;
-        EXPECT_EQ(query.hitPoint, expected) << probe.x << ", " << probe.y;
-    }
-    EXPECT_GT(hits, 100);
 }
 
 TEST_F(StreamTest, RipplesStartOnTheWaterAndEndWithIt)
