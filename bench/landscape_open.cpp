@@ -157,6 +157,11 @@ void BM_OpenEveryClass(benchmark::State& state)
     }
     const int count = static_cast<int>(state.range(0));
     const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(count));
+    // The first open in a fresh process also pays for the heap's first touch of its pages and the first loads of
+    // the models and textures; it is reported beside the figure, which is of an open in a program that has held
+    // such a landscape before and started a new one.
+    const OpenTimes first = OpenAndUpdate(lot, text);
+    lot.scene->NewDocument();
     OpenTimes times;
     for (auto _ : state) {
         times = OpenAndUpdate(lot, text);
@@ -165,6 +170,7 @@ void BM_OpenEveryClass(benchmark::State& state)
         state.SetIterationTime((times.open + times.firstUpdate) / 1000.0);
     }
     Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
+    state.counters["first_open_ms"] = first.open + first.firstUpdate;
 }
 BENCHMARK(BM_OpenEveryClass)
     ->ArgName("objects")
