@@ -49,6 +49,7 @@
 #include "core/io/PropertyStream.h"
 #include "core/text/PathUtils.h"
 #include "core/text/StringResource.h"
+#include "engine/draw/RegionMask.h"
 #include "engine/effects/Effect.h"
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
@@ -1397,6 +1398,8 @@ bool Scene::Open(const std::string& filePath)
 std::vector<Object*> Scene::LoadObjectBlock(PropertyStream& stream, SceneObjectList& into,
                                             const std::shared_ptr<const std::string>& shared)
 {
+    // The masks of the regions read fill together once every record is read, on the masks' worker threads.
+    RegionMaskBatch masks;
     SceneObjectList::LoadTarget target;
     target.sceneObjects = &objects;
     target.hasTerrain = GetTerrain() != nullptr;

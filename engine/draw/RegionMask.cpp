@@ -4,16 +4,20 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/image/ImageUtils.h"
 #include "core/math/MathUtil.h"
 #include "engine/device/Device.h"
+#include "engine/lightmap/LightmapWorkers.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "platform/gfx/Formats.h"
+#include "platform/process/LargePages.h"
 
 namespace {
 
@@ -129,7 +133,121 @@ bool KeepsTexture(const Texture& mask, const RegionMaskLayout& layout, bool rebu
 // ScanConvertPolygon, told whether level 0 reads as zero already (a mask just made), so that it is not cleared twice.
 void FillPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses, bool levelZeroClear);
 
+// What RenderRegionMask leaves to do after its texture is made: level 0 filled and the frames cleared. Only the
+// first level of a mask just made on the software device is reached (its lower levels read as zero as made).
+void FillMask(Texture& mask, const std::vector<Vec2>& points, int smoothingPasses, bool made, bool rebuildsLevels)
+{
+    FillPolygon(mask, points.data(), static_cast<int>(points.size()), smoothingPasses, made);
+    if (rebuildsLevels)
+        mask.BuildMipmaps(ImageFilter::Linear);
+    ClearFrames(mask, made && !rebuildsLevels ? 1 : mask.GetLevelCount());
+}
+
+// A mask whose texels are left to the end of the batch; it holds a count of its texture until then.
+struct PendingMask
+{
+    Texture* mask = nullptr;
+    std::vector<Vec2> points;
+    int smoothingPasses = 0;
+    bool made = false;
+};
+
+// The batches a thread holds and the masks they left: those of the thread that reads the records (a mask drawn on
+// another thread meanwhile is drawn at once).
+struct MaskBatch
+{
+    int depth = 0;
+    std::vector<PendingMask> pending;
+    // Each texture's place in pending: it is filled once, by one thread.
+    std::unordered_map<const Texture*, size_t> places;
+};
+
+MaskBatch& Batch()
+{
+    thread_local MaskBatch batch;
+    return batch;
+}
+
+SharedLightmapWorkers& MaskWorkers()
+{
+    static SharedLightmapWorkers workers(RegionMaskBatch::kMostThreads);
+    return workers;
+}
+
+void Defer(Texture& mask, std::vector<Vec2>&& points, int smoothingPasses, bool made)
+{
+    MaskBatch& batch = Batch();
+    const auto [place, added] = batch.places.try_emplace(&mask, batch.pending.size());
+    if (added) {
+        batch.pending.emplace_back();
+        AssignResource(batch.pending.back().mask, &mask);
+    }
+    PendingMask& pending = batch.pending[place->second];
+    pending.points = std::move(points);
+    pending.smoothingPasses = smoothingPasses;
+    // A texture kept since a mask left to the batch was made still reads as zero.
+    pending.made = made || (!added && pending.made);
+}
+
+// Fills the mask now when it was left to the batch, so that what is done to it next comes after.
+void FillPendingNow(Texture& mask)
+{
+    MaskBatch& batch = Batch();
+    const auto place = batch.places.find(&mask);
+    if (place == batch.places.end())
+        return;
+    PendingMask& pending = batch.pending[place->second];
+    batch.places.erase(place);
+    FillMask(mask, pending.points, pending.smoothingPasses, pending.made, false);
+    AssignResource(pending.mask, static_cast<Texture*>(nullptr));
+    pending.points = {};
+}
+
 } // namespace
+
+RegionMaskBatch::RegionMaskBatch()
+{
+    ++Batch().depth;
+}
+
+RegionMaskBatch::~RegionMaskBatch()
+{
+    MaskBatch& batch = Batch();
+    if (--batch.depth > 0)
+        return;
+    std::vector<PendingMask> pending = std::move(batch.pending);
+    batch.pending.clear();
+    batch.places.clear();
+    if (pending.empty())
+        return;
+    // Each mask's work reads and writes that mask alone (the smoothing's and scan conversion's lists are each
+    // thread's own), and no frame has drawn from a texture made while the records were read. A mask's first level
+    // takes its memory on the thread that fills it, from that thread's heap, in large pages as the first thread's.
+    const auto fill = [&pending](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            if (PendingMask& p = pending[i]; p.mask) {
+                KeepThreadHeapInLargePages();
+                FillMask(*p.mask, p.points, p.smoothingPasses, p.made, false);
+            }
+        }
+    };
+    SharedLightmapWorkers& shared = MaskWorkers();
+    std::unique_lock<std::mutex> lock(shared.Mutex(), std::try_to_lock);
+    LightmapWorkers* workers = lock.owns_lock() ? shared.Get() : nullptr;
+    if (workers)
+        workers->Run(pending.size(), 1, [&fill](size_t first, size_t last, int32_t) { fill(first, last); });
+    else
+        fill(0, pending.size());
+    if (lock.owns_lock())
+        lock.unlock();
+    for (PendingMask& p : pending)
+        AssignResource(p.mask, static_cast<Texture*>(nullptr));
+}
+
+void RegionMaskBatch::SetThreads(int32_t count)
+{
+    MaskWorkers().SetThreads(count);
+}
 
 void CreateRegionMaskTexture(Texture*& mask)
 {
@@ -166,6 +284,9 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
     RegionMaskLayout layout;
     RegionMaskSetup(layout, outline, bounds);
     const bool rebuildsLevels = CurrentDevice && !CurrentDevice->IsSoftware();
+    const bool defers = !rebuildsLevels && Batch().depth > 0;
+    if (!defers)
+        FillPendingNow(*mask);
     const bool made = !KeepsTexture(*mask, layout, rebuildsLevels);
     if (made)
         mask->Create(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 0, D3DFMT_A4R4G4B4);
@@ -179,17 +300,18 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
             points.emplace_back(t.x, t.z);
         }
     }
-    // A texture just made reads as zero.
-    FillPolygon(*mask, points.data(), static_cast<int>(points.size()), smoothingPasses, made);
-    if (rebuildsLevels)
-        mask->BuildMipmaps(ImageFilter::Linear);
-    // The lower levels of a mask just made that are not rebuilt read as zero, frames and all: they are left as made,
-    // so that the device need not hold memory for levels the software device never draws from.
-    ClearFrames(*mask, made && !rebuildsLevels ? 1 : mask->GetLevelCount());
+    // A texture just made reads as zero. The lower levels of a mask just made that are not rebuilt read as zero,
+    // frames and all: they are left as made, so that the device need not hold memory for levels the software device
+    // never draws from.
+    if (defers)
+        Defer(*mask, std::move(points), smoothingPasses, made);
+    else
+        FillMask(*mask, points, smoothingPasses, made, rebuildsLevels);
 }
 
 void ScanConvertPolygon(Texture& mask, const Vec2* p, int n, int smoothingPasses)
 {
+    FillPendingNow(mask);
     FillPolygon(mask, p, n, smoothingPasses, false);
 }
 

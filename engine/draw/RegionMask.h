@@ -40,3 +40,21 @@ void RenderRegionMask(Texture* mask, const Vec3List& outline, const Box& bounds,
 // lies inside (left and top edges count, right and bottom edges do not). Fewer than 3 points, or a
 // point that is not a finite number, fill nothing. Then the passes of alpha smoothing.
 void ScanConvertPolygon(Texture& mask, const Vec2* points, int count, int smoothingPasses);
+
+// Held while a block of records is read. Meanwhile RenderRegionMask on the software device, on the holding thread,
+// makes the mask's texture at once but leaves its texels to the end of the outermost batch, which fills every mask
+// left to it on worker threads: a landscape's open draws thousands of masks, most of their time spent paging in
+// memory never touched before, and each mask is filled alone. A mask drawn again before the end is filled once, from
+// its last outline; what every mask holds after the end is what it would hold drawn at once.
+class RegionMaskBatch
+{
+public:
+    RegionMaskBatch();
+    ~RegionMaskBatch();
+    RegionMaskBatch(const RegionMaskBatch&) = delete;
+    RegionMaskBatch& operator=(const RegionMaskBatch&) = delete;
+
+    // The threads that fill the masks of a batch, the ending one included; 0: one a core, at most kMostThreads.
+    static void SetThreads(int32_t count);
+    static constexpr int32_t kMostThreads = 8;
+};

@@ -80,3 +80,27 @@ void HoldHeapInLargePages(size_t reserve)
     if (end != advisedEnd.load(std::memory_order_relaxed))
         AdviseHeldHeap(end);
 }
+
+void KeepThreadHeapInLargePages()
+{
+    if (heldFrom.load(std::memory_order_relaxed) == 0)
+        return;
+    // Where the calling thread's next small block comes from: below the program's break, the first thread's heap.
+    void* probe = std::malloc(1);
+    if (!probe)
+        return;
+    const auto at = reinterpret_cast<uintptr_t>(probe);
+    std::free(probe);
+    if (at < reinterpret_cast<uintptr_t>(::sbrk(0))) {
+        KeepHeapInLargePages();
+        return;
+    }
+    thread_local uintptr_t advised = 0;
+    const uintptr_t stretch = at & ~(uintptr_t(kThreadHeapBytes) - 1);
+    if (stretch == advised)
+        return;
+    advised = stretch;
+    // The stretch's part not yet given to the heap is advised with the rest: it keeps the advice as the heap grows
+    // into it.
+    AdviseLargePages(reinterpret_cast<void*>(stretch), kThreadHeapBytes);
+}

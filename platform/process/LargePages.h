@@ -18,12 +18,22 @@ void HoldHeapInLargePages(size_t reserve);
 // stretch is touched before it is advised; any thread may call it.
 void KeepHeapInLargePages();
 
+// Threads other than the first allocate from heaps of their own, which the allocator maps apart in stretches of
+// kThreadHeapBytes, each aligned to its size, and the system maps in ordinary pages: this advises the stretch the
+// calling thread allocates from now for large pages (on the first thread, it does what KeepHeapInLargePages does).
+// Cheap once its stretch is advised, and nothing while the program's heap is not held. Work on worker threads that
+// touches much new memory (a batch of pictures each filled by the thread that has its memory) calls it as it goes.
+void KeepThreadHeapInLargePages();
+
 // Asks the system to back the whole 2 MB pages of bytes at begin with large pages (memory of the caller's own, mapped
 // and not yet touched, so that its first touch takes one fault a large page). Nothing where the system has none.
 void AdviseLargePages(void* begin, size_t bytes);
 
 // The size and alignment of a large page.
 constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+// The size and alignment of the stretches of the heaps of threads other than the first.
+constexpr size_t kThreadHeapBytes = size_t(64) << 20;
 
 // The reserve the program holds at its start: more than the start-up to its first frame uses.
 constexpr size_t kStartHeapReserve = size_t(64) << 20;

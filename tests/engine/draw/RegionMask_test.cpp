@@ -371,4 +371,123 @@ TEST_F(RegionMaskTest, RowsCrossedByManyEdgesFillTheEvenOddInside)
     AssignResource(mask, static_cast<Texture*>(nullptr));
 }
 
+// Outlines of several sizes and shapes, each with its bounds: a landscape's regions and paths.
+struct Outline
+{
+    Vec3List points;
+    Box bounds;
+};
+
+std::vector<Outline> SeveralOutlines()
+{
+    std::vector<Outline> outlines;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (int i = 0; i < 14; ++i) {
+        const float side = 12.0f + 9.0f * static_cast<float>(i % 7);
+        Vec3List points;
+        const int count = 5 + 7 * i;
+        for (int k = 0; k < count; ++k) {
+            const float a = static_cast<float>(k) * kTwoPi / static_cast<float>(count);
+            const float r = side * (0.5f + (k % 2 ? 0.2f : 0.0f)) + jitter(random);
+            points.PushBack(Vec3(side + r * std::cos(a), 0.0f, 0.7f * side + 0.7f * r * std::sin(a)));
+        }
+        Box bounds;
+        bounds.Reset();
+        for (const Vec3& p : points)
+            bounds.Extend(p);
+        outlines.push_back({points, bounds});
+    }
+    return outlines;
+}
+
+// The software device's masks drawn while a batch is held are filled at its end on the masks' threads: each then
+// holds, on every level, what it holds drawn at once, on one thread or several; a mask drawn twice holds its last
+// outline, and one whose owner let it go meanwhile is filled and then freed.
+TEST_F(SoftwareRegionMaskTest, MasksOfABatchHoldWhatMasksDrawnAtOnceHold)
+{
+    device->LowMemory = false;
+    const std::vector<Outline> outlines = SeveralOutlines();
+    std::vector<Texture*> alone(outlines.size(), nullptr);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        CreateRegionMaskTexture(alone[i]);
+        RenderRegionMask(alone[i], outlines[i].points, outlines[i].bounds, static_cast<int>(i % 5));
+    }
+    for (const int32_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        RegionMaskBatch::SetThreads(threads);
+        std::vector<Texture*> batched(outlines.size(), nullptr);
+        Texture* letGo = nullptr;
+        {
+            RegionMaskBatch batch;
+            for (size_t i = 0; i < outlines.size(); ++i) {
+                CreateRegionMaskTexture(batched[i]);
+                // Every third mask is first drawn from another outline, of another size.
+                if (i % 3 == 0) {
+                    const Outline& other = outlines[(i + 5) % outlines.size()];
+                    RenderRegionMask(batched[i], other.points, other.bounds, 2);
+                }
+                RenderRegionMask(batched[i], outlines[i].points, outlines[i].bounds, static_cast<int>(i % 5));
+            }
+            CreateRegionMaskTexture(letGo);
+            RenderRegionMask(letGo, outlines[0].points, outlines[0].bounds, 4);
+            AssignResource(letGo, static_cast<Texture*>(nullptr));
+        }
+        for (size_t i = 0; i < outlines.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(batched[i]->GetWidth(), alone[i]->GetWidth());
+            ASSERT_EQ(batched[i]->GetHeight(), alone[i]->GetHeight());
+            ASSERT_EQ(batched[i]->GetLevelCount(), alone[i]->GetLevelCount());
+            for (uint32_t level = 0; level < alone[i]->GetLevelCount(); ++level)
+                ASSERT_EQ(Texels(*batched[i], level), Texels(*alone[i], level)) << "level " << level;
+            AssignResource(batched[i], static_cast<Texture*>(nullptr));
+        }
+    }
+    RegionMaskBatch::SetThreads(0);
+    for (Texture*& mask : alone)
+        AssignResource(mask, static_cast<Texture*>(nullptr));
+}
+
+// A batch held inside another leaves its masks to the outer one; a scan conversion into a mask left to the batch
+// comes after the mask's own filling, as it would drawn at once.
+TEST_F(SoftwareRegionMaskTest, AnInnerBatchLeavesItsMasksToTheOuterOne)
+{
+    device->LowMemory = false;
+    const std::vector<Outline> outlines = SeveralOutlines();
+    const Vec2 corner[] = {{1.5f, 1.5f}, {30.0f, 1.5f}, {1.5f, 20.0f}};
+    Texture* alone = nullptr;
+    Texture* converted = nullptr;
+    CreateRegionMaskTexture(alone);
+    CreateRegionMaskTexture(converted);
+    RenderRegionMask(alone, outlines[3].points, outlines[3].bounds, 4);
+    RenderRegionMask(converted, outlines[4].points, outlines[4].bounds, 4);
+    ScanConvertPolygon(*converted, corner, 3, 1);
+
+    Texture* outer = nullptr;
+    Texture* inner = nullptr;
+    Texture* convertedInBatch = nullptr;
+    CreateRegionMaskTexture(outer);
+    CreateRegionMaskTexture(inner);
+    CreateRegionMaskTexture(convertedInBatch);
+    {
+        RegionMaskBatch batch;
+        RenderRegionMask(outer, outlines[3].points, outlines[3].bounds, 4);
+        {
+            RegionMaskBatch nested;
+            RenderRegionMask(inner, outlines[3].points, outlines[3].bounds, 4);
+        }
+        const auto innerTexels = Texels(*inner);
+        for (const auto& row : innerTexels)
+            for (const uint16_t texel : row)
+                ASSERT_EQ(texel, 0) << "filled before the outer batch ends";
+        RenderRegionMask(convertedInBatch, outlines[4].points, outlines[4].bounds, 4);
+        ScanConvertPolygon(*convertedInBatch, corner, 3, 1);
+    }
+    EXPECT_EQ(Texels(*outer), Texels(*alone));
+    EXPECT_EQ(Texels(*inner), Texels(*alone));
+    EXPECT_EQ(Texels(*convertedInBatch), Texels(*converted));
+    for (Texture** mask : {&alone, &converted, &outer, &inner, &convertedInBatch})
+        AssignResource(*mask, static_cast<Texture*>(nullptr));
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,47 @@ TEST(LargePagesTest, AHeapThatIsNotHeldIsNotAdvisedAsItGrows)
         return 0;
     });
     EXPECT_EQ(failed, 0);
+}
+
+// A block of 1 MB had on a thread of its own after the call (or without it): whether its memory is advised for large
+// pages, 0 when it is, 1 when it is not, 2 when the block is not had.
+int ThreadsBlockAdvised(bool keep)
+{
+    int answer = 2;
+    std::thread thread([keep, &answer] {
+        if (keep)
+            KeepThreadHeapInLargePages();
+        void* block = std::malloc(size_t(1) << 20);
+        if (!block)
+            return;
+        const Mapping mapping = MappingOf(static_cast<char*>(block) + (size_t(1) << 19));
+        answer = mapping.found && mapping.name != "[heap]" && mapping.flags.find(" hg") != std::string::npos ? 0 : 1;
+        std::free(block);
+    });
+    thread.join();
+    return answer;
+}
+
+TEST(LargePagesTest, AThreadsOwnHeapIsAdvisedForLargePagesWhileTheHeapIsHeld)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "no large pages";
+    EXPECT_EQ(InChild([] {
+                  // Not held: the thread's heap keeps its ordinary pages.
+                  if (ThreadsBlockAdvised(true) != 1)
+                      return 1;
+                  HoldHeapInLargePages(size_t(64) << 20);
+                  if (ThreadsBlockAdvised(true) != 0)
+                      return 2;
+                  // On the first thread it advises the program's heap as it grows.
+                  const auto heldEnd = reinterpret_cast<uintptr_t>(::sbrk(0));
+                  void* grown = GrowHeapPast(heldEnd);
+                  if (!grown)
+                      return 3;
+                  KeepThreadHeapInLargePages();
+                  return InLargePageHeap(static_cast<char*>(grown) + (size_t(12) << 20)) ? 0 : 4;
+              }),
+              0);
 }
 
 } // namespace
