@@ -272,7 +272,10 @@ void AppWin::PaintBackground()
 {
     const QSize size = client->size();
     if (layoutChanged || background.size() != size) {
-        background = Bitmap::MakeOffscreen(size.width(), size.height());
+        // A picture of the same size, held nowhere else, is painted over where it is: the skin's fill is opaque and
+        // covers all of it, where a new one would be some 5 MB of fresh pages made while the old one still lives.
+        if (background.size() != size || !background.isDetached())
+            background = Bitmap::MakeOffscreen(size.width(), size.height());
         if (background.isNull())
             return;
         const UISkin& skin = UISkin::Current();
