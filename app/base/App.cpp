@@ -28,11 +28,15 @@
 #include "engine/text/FontCache.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/power/QtScreenSaverInhibitor.h"
+#include "platform/resources/StringTable.h"
+#include "platform/text/FontFamilies.h"
 
 namespace {
 
 // The longest time step: simulations stay stable after a stall.
 constexpr float kMaxTimeStep = 0.1f;
+// String-table text: the first word of the font list.
+constexpr int kFontListString = 1764;
 
 } // namespace
 
@@ -349,6 +353,21 @@ void App::ResetForTests()
     fontCache.reset();
     commandLine = CommandLine();
     activeFlag = false;
+}
+
+void App::ListAskedFonts()
+{
+    if (!fontListAsked.load())
+        return;
+    const std::lock_guard<std::mutex> hold(fontListLock);
+    if (!fontListAsked.load())
+        return;
+    fontFamilies.clear();
+    ListFontFamilies(fontFamilies);
+    fontListText = LoadString(kFontListString);
+    for (const std::string& family : fontFamilies)
+        fontListText += "," + family;
+    fontListAsked.store(false);
 }
 
 uint32_t App::GetTrianglesTested()

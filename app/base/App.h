@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -376,9 +378,20 @@ public:
     void SetResourceInfo(std::unique_ptr<ResourceInfo> info);
 
     // The installed font families and the font list text (string 1764, then
-    // "," and each family).
-    std::vector<std::string>& GetFontFamilies() { return fontFamilies; }
-    std::string& GetFontListText() { return fontListText; }
+    // "," and each family). The start-up asks for them, and they are listed
+    // when first wanted: asking the font library for every family took a
+    // share of the start that the first frame does not need.
+    std::vector<std::string>& GetFontFamilies()
+    {
+        ListAskedFonts();
+        return fontFamilies;
+    }
+    std::string& GetFontListText()
+    {
+        ListAskedFonts();
+        return fontListText;
+    }
+    void AskForFontList() { fontListAsked.store(true); }
     // The build date and time of the program, for the welcome line.
     const std::string& GetBuildStamp() const { return buildStamp; }
     void SetBuildStamp(std::string stamp) { buildStamp = std::move(stamp); }
@@ -407,6 +420,9 @@ public:
     void ResetForTests();
 
 private:
+    // Lists the font families and makes the font list text when the start-up asked for them and they are not listed.
+    void ListAskedFonts();
+
     UndoStack undoStack;
     ControlList controlList;
     std::unique_ptr<SoundSystem> soundSystem;
@@ -436,6 +452,9 @@ private:
     std::unique_ptr<ResourceInfo> resourceInfo;
     std::vector<std::string> fontFamilies;
     std::string fontListText;
+    // Set by the start-up until the list is made; the first reader makes it, under the lock should two threads read.
+    std::atomic<bool> fontListAsked{false};
+    std::mutex fontListLock;
     std::string buildStamp;
     // The application is the windows' input target while it exists.
     ScopedInstall<InputTarget> inputTargetInstall;

@@ -59,8 +59,6 @@
 #include "platform/crash/CrashHandler.h"
 #include "platform/power/PowerSaveGuard.h"
 #include "platform/process/Process.h"
-#include "platform/resources/StringTable.h"
-#include "platform/text/FontFamilies.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/widgets/WindowUtils.h"
 
@@ -69,9 +67,8 @@ namespace {
 using AppStartup::kProductName;
 using AppStartup::kVersionMajor;
 using AppStartup::kVersionMinor;
-// String-table texts: the desktop is too small; the first word of the font list.
+// String-table text: the desktop is too small.
 constexpr int kDesktopTooSmallMessage = 3517;
-constexpr int kFontListString = 1764;
 
 // The icon's sides, in pixels, each a picture of its own.
 constexpr int kIconSides[] = {16, 32, 48, 256};
@@ -278,12 +275,8 @@ bool App::InitInstance()
     // list comes with the menus.
     parts.skin = std::make_unique<UISkin>();
 
-    // 11. The font families and the font list text.
-    fontFamilies.clear();
-    ListFontFamilies(fontFamilies);
-    fontListText = LoadString(kFontListString);
-    for (const std::string& family : fontFamilies)
-        fontListText += "," + family;
+    // 11. The font families and the font list text, listed when first wanted.
+    AskForFontList();
 
     // 12. The cursors.
     CursorTable::Load(*this);

@@ -102,6 +102,9 @@ AppWin::AppWin()
     setMinimumSize(kMinWidth, kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
     client = new QWidget(this);
+    // The client paints all of itself with the skin (PaintBackground), the view's place included while the view's
+    // window has shown nothing yet: the frame's own fill of its whole window under it would only be painted over.
+    client->setAttribute(Qt::WA_OpaquePaintEvent);
     client->installEventFilter(this);
     setCentralWidget(client);
 
@@ -272,9 +275,15 @@ void AppWin::PaintBackground()
 {
     const QSize size = client->size();
     if (layoutChanged || background.size() != size) {
-        background = Bitmap::MakeOffscreen(size.width(), size.height());
-        if (background.isNull())
+        // A picture of the same size, held nowhere else, is painted over where it is: the skin's fill is opaque and
+        // covers all of it, where a new one would be some 5 MB of fresh pages made while the old one still lives.
+        if (background.size() != size || !background.isDetached())
+            background = Bitmap::MakeOffscreen(size.width(), size.height());
+        if (background.isNull()) {
+            // Without a picture the client shows the window's colour, as the frame's fill beneath it would.
+            QPainter(client).fillRect(client->rect(), client->palette().window());
             return;
+        }
         const UISkin& skin = UISkin::Current();
         const QPoint origin = UISkin::ScreenOrigin(client);
         QPainter painter(&background);

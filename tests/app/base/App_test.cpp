@@ -410,6 +410,28 @@ TEST_F(AppDeathTest, FatalByIdExitsWithOne)
         testing::ExitedWithCode(1), "Error opening garden.qdt");
 }
 
+TEST_F(AppTest, TheFontListAskedForIsMadeWhenFirstReadAndThenKept)
+{
+    app.GetFontFamilies().clear();
+    app.GetFontListText().clear();
+    EXPECT_TRUE(app.GetFontFamilies().empty()) << "listed without being asked";
+    app.AskForFontList();
+    const std::string text = app.GetFontListText();
+    const std::vector<std::string> families = app.GetFontFamilies();
+    ASSERT_FALSE(families.empty());
+    std::string expected = LoadString(1764);
+    for (const std::string& family : families)
+        expected += "," + family;
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.rfind("Font,", 0), 0u);
+    // Once made, the list is the readers': it is not made again over what they changed.
+    app.GetFontFamilies().push_back("Kept");
+    EXPECT_EQ(app.GetFontFamilies().back(), "Kept");
+    EXPECT_EQ(app.GetFontFamilies().size(), families.size() + 1);
+    app.GetFontFamilies().clear();
+    app.GetFontListText().clear();
+}
+
 TEST_F(AppTest, TheApplicationOwnsOneSoundSystem)
 {
     SoundSystem& first = app.GetSoundSystem();

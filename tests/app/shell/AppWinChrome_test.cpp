@@ -263,4 +263,44 @@ TEST_F(AppWinChromeTest, ANewColorSchemeBuildsTheBarsInItsColors)
     EXPECT_EQ(ShownAddBar(), 0);
 }
 
+// The client area alone (no window background, no children) painted over a picture of one colour that the skin
+// never shows.
+QImage ClientAlone(QWidget* client)
+{
+    QImage picture(client->size(), QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 255));
+    client->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    return picture;
+}
+
+int PixelsOfColor(const QImage& picture, QRgb color)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            count += (row[x] | 0xFF000000u) == (color | 0xFF000000u) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(AppWinChromeTest, TheClientPaintsAllOfItselfOverAnyPictureAndASchemeBackRestoresItsPixels)
+{
+    QWidget* client = frame->GetClient();
+    // The frame paints nothing of its own under the client.
+    EXPECT_TRUE(client->testAttribute(Qt::WA_OpaquePaintEvent));
+    frame->SetColorScheme(5);
+    const QImage first = ClientAlone(client);
+    EXPECT_EQ(PixelsOfColor(first, qRgb(255, 0, 255)), 0);
+    // Another scheme at the same size is painted over the last one's picture: it shows the new skin only, and the
+    // first scheme again shows exactly its first pixels, nothing of the other left.
+    frame->SetColorScheme(0);
+    const QImage other = ClientAlone(client);
+    ASSERT_EQ(other.size(), first.size());
+    EXPECT_EQ(PixelsOfColor(other, qRgb(255, 0, 255)), 0);
+    EXPECT_NE(other, first);
+    frame->SetColorScheme(5);
+    EXPECT_EQ(ClientAlone(client), first);
+}
+
 } // namespace
