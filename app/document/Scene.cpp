@@ -235,6 +235,11 @@ void Scene::Pick(RayQuery& query)
     objects.Pick(query);
 }
 
+void Scene::PickBatch(std::vector<RayQuery>& queries)
+{
+    objects.PickBatch(queries);
+}
+
 void Scene::PickSelectedPoints(RayQuery& query)
 {
     objects.PickSelectedPoints(query);

@@ -134,6 +134,8 @@ public:
     // The ray queries of the tools, forwarded to the object list: the objects of visible classes, and the control
     // points, outlines and outline segments of the selected objects.
     void Pick(RayQuery& query);
+    // Each query as Pick would, asked together (SceneObjectList::PickBatch).
+    void PickBatch(std::vector<RayQuery>& queries);
     void PickSelectedPoints(RayQuery& query);
     void PickSelectedOutlines(RayQuery& query);
     void PickSelectedSegments(RayQuery& query);

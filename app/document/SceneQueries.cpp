@@ -146,6 +146,37 @@ float GroundHeightAt(const Vec3& point, int mode)
     return GroundHeightAt(point, nullptr, nullptr, nullptr, nullptr, mode, nullptr, 0, 0, {});
 }
 
+void GroundHeightsAt(const std::vector<Vec3>& points, std::vector<float>& heights, std::vector<Object*>& objects,
+                     Control* ignore, uint32_t extraFlags, uint32_t clearFlags, const RayQuery::Filter& filter)
+{
+    heights.assign(points.size(), 0.0f);
+    objects.assign(points.size(), nullptr);
+    Scene* scene = Scene::Get();
+    // CastSceneRay's query for GroundHeightAt's probe, a run of points at a time: a run of a water course's grid
+    // lies close together, and its queries stay few enough to be made again for each run.
+    const uint32_t flags = (extraFlags | RayQuery::kTerrain | RayQuery::kObjects) & ~clearFlags;
+    constexpr size_t kRun = 256;
+    std::vector<RayQuery> queries;
+    queries.reserve(std::min(points.size(), kRun));
+    for (size_t first = 0; first < points.size(); first += kRun) {
+        const size_t end = std::min(points.size(), first + kRun);
+        queries.clear();
+        for (size_t i = first; i < end; ++i)
+            queries.emplace_back(Vec3(points[i].x, SceneQueries::kProbeHeight, points[i].z),
+                                 Vec3(points[i].x, -SceneQueries::kProbeHeight, points[i].z), flags, filter,
+                                 RayQuery::Notify(), ignore, RayQuery::kPurposeGround);
+        if (scene)
+            scene->PickBatch(queries);
+        for (size_t i = first; i < end; ++i) {
+            const RayQuery& query = queries[i - first];
+            if (query.HasHit()) {
+                heights[i] = query.hitPoint.y;
+                objects[i] = HitObject(query);
+            }
+        }
+    }
+}
+
 uint32_t NextUpdatePriority(uint32_t band)
 {
     return NextPriority(

@@ -51,6 +51,10 @@ float GroundHeightAt(const Vec3& point, bool* hit, Vec3* normal, Object** object
                      int32_t* water, uint32_t extraFlags, uint32_t clearFlags, const RayQuery::Filter& filter);
 // The same without outputs, ignored object, flags or filter.
 float GroundHeightAt(const Vec3& point, int mode);
+// The heights under many points in the mode of the terrain and every object (3), each with its hit object, as
+// GroundHeightAt answers them one by one with those outputs alone: the probes near each other are asked together.
+void GroundHeightsAt(const std::vector<Vec3>& points, std::vector<float>& heights, std::vector<Object*>& objects,
+                     Control* ignore, uint32_t extraFlags, uint32_t clearFlags, const RayQuery::Filter& filter);
 
 // The order key after the last object of the band (a key with the low 24 bits clear): one above the largest update
 // (render) priority of the band's objects, the band + 1 when the band has none. A band already full to its last

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/document/SceneQueries.h"
 #include "app/document/objects/ObjectStringIds.h"
@@ -71,6 +72,45 @@ Vec3 Along(const Vec3List& line, float distance, int& segment, float& start)
     MoveAlongPolyline(line, distance, out, segment, start, false);
     return out;
 }
+
+// The points of a stream's water grid and what the ground probes under them met. Their lists are taken from a
+// spare kept from one stream's build to the next and given back after (a build from within another finds it taken
+// and makes its own).
+struct GridProbes
+{
+    std::vector<Vec3> points;
+    std::vector<float> heights;
+    std::vector<Object*> objects;
+
+    GridProbes()
+        : points(std::move(Spare().points)), heights(std::move(Spare().heights)), objects(std::move(Spare().objects))
+    {
+    }
+    GridProbes(const GridProbes&) = delete;
+    GridProbes& operator=(const GridProbes&) = delete;
+    ~GridProbes()
+    {
+        GridLists& spare = Spare();
+        if (points.capacity() > spare.points.capacity()) {
+            spare.points = std::move(points);
+            spare.heights = std::move(heights);
+            spare.objects = std::move(objects);
+        }
+    }
+
+private:
+    struct GridLists
+    {
+        std::vector<Vec3> points;
+        std::vector<float> heights;
+        std::vector<Object*> objects;
+    };
+    static GridLists& Spare()
+    {
+        thread_local GridLists spare;
+        return spare;
+    }
+};
 
 } // namespace
 
@@ -175,23 +215,37 @@ void Stream::BuildWater()
     {
         WaterGridWriter grid(*water);
         unsmoothedAlpha.assign(static_cast<size_t>(grid.Count()), 0);
+        // The grid's points, each row across from one bank to the other, and the ground under them (the water
+        // around and the objects included), probed together.
+        GridProbes probes;
+        probes.points.clear();
+        std::vector<float> steps;
         for (int32_t r = 0; r < rows && (r + 1) * cols <= grid.Count(); ++r) {
             const float share = static_cast<float>(r) / static_cast<float>(rows - 1);
-            const float d = share * length;
             const Vec3 a = Along(bankA, share * lengthA, segmentA, startA);
             const Vec3 b = Along(bankB, share * lengthB, segmentB, startB);
             Vec3 across = b - a;
             const float span = across.Length();
             across = span > 1e-6f ? across * (1.0f / span) : Vec3(0.0f, 0.0f, 0.0f);
             const float step = span / static_cast<float>(cols - 1);
+            steps.push_back(step);
+            for (int32_t c = 0; c < cols; ++c)
+                probes.points.push_back(a + across * (static_cast<float>(c) * step));
+        }
+        GroundHeightsAt(probes.points, probes.heights, probes.objects, this, RayQuery::kWater | RayQuery::kObjects, 0,
+                        {});
+        for (int32_t r = 0; r < static_cast<int32_t>(steps.size()); ++r) {
+            const float share = static_cast<float>(r) / static_cast<float>(rows - 1);
+            const float d = share * length;
+            const float step = steps[static_cast<size_t>(r)];
             int uphill = 0;
             for (int32_t c = 0; c < cols; ++c) {
-                const Vec3 p = a + across * (static_cast<float>(c) * step);
+                const int32_t k = r * cols + c;
+                const Vec3& p = probes.points[static_cast<size_t>(k)];
                 const bool border = r == 0 || r == rows - 1 || c == 0 || c == cols - 1;
                 uint32_t alpha = border || dry ? 0u : 255u;
-                Object* found = nullptr;
-                float h = GroundHeightAt(p, nullptr, nullptr, &found, this, GroundHeightHost::kEverything, nullptr,
-                                         RayQuery::kWater | RayQuery::kObjects, 0, {});
+                Object* found = probes.objects[static_cast<size_t>(k)];
+                float h = probes.heights[static_cast<size_t>(k)];
                 if (found && (found->IsKindOf(ClassIds::Pond) || found->IsKindOf(ClassIds::Stream))) {
                     h -= kBelowOtherWater;
                     const float remaining = length - d;
@@ -208,7 +262,6 @@ void Stream::BuildWater()
                     alpha = 0;
                     ++uphill;
                 }
-                const int32_t k = r * cols + c;
                 grid.Vertex(k) = MeshVertex(Vec3(p.x, h + kAboveBed, p.z), Vec3(0.0f, 1.0f, 0.0f),
                                             static_cast<float>(c) * step / kWaterTextureSize, d / kWaterTextureSize);
                 grid.Color(k) = WaterGridWriter::White(alpha);

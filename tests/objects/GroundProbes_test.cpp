@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/document/SceneGroundHeightHost.h"
+#include "app/document/SceneQueries.h"
+#include "core/base/ClassTable.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/model/Model.h"
@@ -21,6 +25,7 @@
 #include "objects/plants/models/Accessory.h"
 #include "objects/terrain/walls/OutlineObject.h"
 #include "objects/water/Pond.h"
+#include "objects/water/Stream.h"
 #include "testkit/HostileLandscapes.h"
 #include "tests/engine/mesh/EveryTriangle.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
@@ -235,6 +240,141 @@ TEST_F(GroundProbesTest, TheScenesProbesMeetWhatAskingEveryObjectMeets)
                     ++onObjects;
             }
     EXPECT_GT(onObjects, 50u) << "the probes meet objects, not the terrain alone (of " << probes << ")";
+}
+
+// Every output of two queries, bit for bit.
+void ExpectSameQuery(const RayQuery& batched, const RayQuery& alone, const std::string& where)
+{
+    ASSERT_EQ(batched.hitObject, alone.hitObject) << where;
+    EXPECT_EQ(std::memcmp(&batched.hitDistance, &alone.hitDistance, sizeof(float)), 0) << where;
+    EXPECT_TRUE(SameBits(batched.hitPoint, alone.hitPoint)) << where;
+    EXPECT_TRUE(SameBits(batched.hitNormal, alone.hitNormal)) << where;
+    EXPECT_EQ(batched.hitData, alone.hitData) << where;
+    EXPECT_EQ(batched.hitPart, alone.hitPart) << where;
+    EXPECT_EQ(batched.hitNode, alone.hitNode) << where;
+}
+
+// The probes straight down of a water course's grid, asked as one batch, meet what each meets asked alone: over
+// every stream and pond of a dense lot (models, walls, rock borders, edgings, other water, two streams that turn back
+// on themselves, one so tightly that its ribbon folds over itself), through the corners, edges and diagonals of the
+// streams' ribbons and a float's step beside them, and beyond the lot; with the first-hit stop and with a filter
+// that refuses the outline objects.
+TEST_F(GroundProbesTest, ABatchOfProbesMeetsWhatEachProbeMeetsAlone)
+{
+    // Outlines lie on the scene's ground, as in the program.
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> install(&ground);
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(1500));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    std::vector<Object*> hairpins;
+    for (const float gap : {90.0f, 24.0f}) {
+        auto* hairpin = static_cast<Stream*>(app.CreateObject(ClassIds::Stream));
+        // One along x, the other along z across both its legs.
+        const bool across = gap < 50.0f;
+        const auto at = [across](float along, float aside) {
+            return across ? Vec3(900.0f + aside, 0.0f, along) : Vec3(along, 0.0f, 700.0f + aside);
+        };
+        const float from = across ? 600.0f : 500.0f;
+        const Vec3List course{at(from, 0), at(from + 400, 0), at(from + 440, gap * 0.5f), at(from + 400, gap),
+                              at(from, gap)};
+        hairpin->Init(course, std::vector<float>(5, 0.0f), std::vector<float>(5, 60.0f));
+        scene->AddObject(hairpin, true);
+        hairpins.push_back(hairpin);
+    }
+    scene->Update();
+    scene->Update();
+
+    // Every third stream and pond of the lot, and the two that turn back on themselves.
+    std::vector<Object*> waters = hairpins;
+    const SceneObjectList& list = scene->GetObjects();
+    size_t seen = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i);
+            object && (object->IsKindOf(ClassIds::Stream) || object->IsKindOf(ClassIds::Pond)) &&
+            std::find(hairpins.begin(), hairpins.end(), object) == hairpins.end() && seen++ % 3 == 0)
+            waters.push_back(object);
+    ASSERT_GE(waters.size(), 20u);
+    const RayQuery::Filter noOutlines = [](const RayQuery&, Control* object) {
+        return dynamic_cast<OutlineObject*>(object) == nullptr;
+    };
+    // Two picks with nothing changed between them build the index.
+    RayQuery warm(Vec3(0, 1200, 0), Vec3(0, -1200, 0), RayQuery::kTerrain | RayQuery::kObjects);
+    scene->Pick(warm);
+    scene->Pick(warm);
+    size_t probes = 0, onOtherWater = 0, onObjects = 0, onTerrain = 0;
+    for (Object* water : waters) {
+        std::vector<Vec3> points;
+        const auto beside = [&points](const Vec3& p) {
+            points.push_back(p);
+            points.emplace_back(std::nextafter(p.x, 1e9f), p.y, std::nextafter(p.z, -1e9f));
+            points.emplace_back(std::nextafter(p.x, -1e9f), p.y, p.z);
+        };
+        Box box = water->GetBounds();
+        box.min -= Vec3(30, 0, 30);
+        box.max += Vec3(30, 0, 30);
+        for (int i = 0; i <= 23; ++i)
+            for (int k = 0; k <= 23; ++k)
+                points.emplace_back(box.min.x + (box.max.x - box.min.x) * static_cast<float>(i) / 23.0f, 0.0f,
+                                    box.min.z + (box.max.z - box.min.z) * static_cast<float>(k) / 23.0f);
+        if (auto* stream = dynamic_cast<Stream*>(water)) {
+            // The ribbon's corners, and the middles of its quads' sides and diagonals.
+            const Vec3List& ribbon = stream->GetPickPoints();
+            for (int i = 0; i < ribbon.Size(); ++i)
+                beside(ribbon[i]);
+            for (int i = 0; i + 3 < ribbon.Size(); i += 2)
+                for (const auto& [a, b] :
+                     {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 3}, std::pair{0, 3}, std::pair{1, 2}})
+                    beside((ribbon[i + a] + ribbon[i + b]) * 0.5f);
+        }
+        for (const float far : {-3000.0f, 9000.0f, 1e7f})
+            points.emplace_back(far, 0.0f, far);
+
+        for (const int variant : {0, 1, 2}) {
+            const uint32_t flags =
+                RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater | (variant == 1 ? RayQuery::kFirstHit : 0u);
+            const RayQuery::Filter filter = variant == 2 ? noOutlines : RayQuery::Filter();
+            std::vector<RayQuery> batch;
+            for (const Vec3& p : points)
+                batch.emplace_back(Vec3(p.x, SceneQueries::kProbeHeight, p.z),
+                                   Vec3(p.x, -SceneQueries::kProbeHeight, p.z), flags, filter, RayQuery::Notify(),
+                                   water, RayQuery::kPurposeGround);
+            std::vector<RayQuery> alone = batch;
+            scene->PickBatch(batch);
+            for (size_t i = 0; i < alone.size(); ++i) {
+                scene->Pick(alone[i]);
+                ExpectSameQuery(batch[i], alone[i],
+                                std::string(water->GetClassName()) + " " + std::to_string(variant) + ": " +
+                                    std::to_string(points[i].x) + ", " + std::to_string(points[i].z));
+                if (HasFatalFailure())
+                    return;
+                ++probes;
+                Control* hit = alone[i].hitObject;
+                if (hit == scene->GetTerrain())
+                    ++onTerrain;
+                else if (alone[i].hitData)
+                    ++onOtherWater;
+                else if (hit)
+                    ++onObjects;
+            }
+        }
+
+        // The heights and objects the stream's build reads.
+        std::vector<float> heights;
+        std::vector<Object*> found;
+        GroundHeightsAt(points, heights, found, water, RayQuery::kWater | RayQuery::kObjects, 0, {});
+        ASSERT_EQ(heights.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            Object* object = nullptr;
+            const float h = GroundHeightAt(points[i], nullptr, nullptr, &object, water, 3, nullptr,
+                                           RayQuery::kWater | RayQuery::kObjects, 0, {});
+            EXPECT_EQ(std::memcmp(&h, &heights[i], sizeof h), 0) << points[i].x << ", " << points[i].z;
+            EXPECT_EQ(object, found[i]) << points[i].x << ", " << points[i].z;
+        }
+    }
+    EXPECT_GT(onOtherWater, 100u) << "of " << probes;
+    EXPECT_GT(onObjects, 100u) << "of " << probes;
+    EXPECT_GT(onTerrain, 100u) << "of " << probes;
 }
 
 TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTriangleMeetsThem)

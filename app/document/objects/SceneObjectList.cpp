@@ -636,6 +636,60 @@ void SceneObjectList::Pick(RayQuery& query)
     }
 }
 
+void SceneObjectList::PickBatch(std::vector<RayQuery>& queries)
+{
+    bool batchable = queries.size() > 1;
+    for (size_t i = 0; batchable && i < queries.size(); ++i)
+        batchable = ScenePickIndex::IsBatchable(queries[i]) &&
+                    !((queries[i].flags & RayQuery::kFirstHit) != 0 && queries[i].HasHit());
+    BatchLists lists = std::move(spareBatch);
+    spareBatch = {};
+    struct GiveBack
+    {
+        BatchLists& spare;
+        BatchLists& taken;
+        ~GiveBack() { spare = std::move(taken); }
+    } giveBack{spareBatch, lists};
+    if (!batchable || !PreparePickIndex() ||
+        !pickIndex.CollectBatch(queries, lists.positions, lists.starts, lists.members, lists.segments)) {
+        for (RayQuery& query : queries)
+            Pick(query);
+        return;
+    }
+    lists.done.assign(queries.size(), 0);
+    const uint64_t version = orderVersion;
+    const uint64_t generation = Object::GetBoundsGeneration();
+    for (size_t k = 0; k < lists.positions.size(); ++k) {
+        const uint32_t position = lists.positions[k];
+        if (position >= Updates().size())
+            return;
+        Object* object = FilterVisible(updateList[position].object);
+        if (!object)
+            continue;
+        const uint32_t end = lists.starts[k + 1];
+        for (uint32_t m = lists.starts[k]; m < end; ++m) {
+            const uint32_t i = lists.members[m];
+            RayQuery& query = queries[i];
+            if (lists.done[i] || !pickIndex.MayHitBefore(position, query, lists.segments[i]))
+                continue;
+            object->HitTest(query);
+            if ((query.flags & RayQuery::kFirstHit) != 0 && query.HasHit())
+                lists.done[i] = 1;
+            Updates();
+            if (orderVersion == version && Object::GetBoundsGeneration() == generation)
+                continue;
+            // A hit test that changed the order or moved an object: as in Pick, every query goes on asking every
+            // object from where it stands, those this object still has to answer from this object.
+            for (uint32_t later = m + 1; later < end; ++later)
+                lists.done[lists.members[later]] |= 2;
+            for (size_t j = 0; j < queries.size(); ++j)
+                if ((lists.done[j] & 1) == 0)
+                    PickFrom(queries[j], (lists.done[j] & 2) != 0 ? position : static_cast<size_t>(position) + 1);
+            return;
+        }
+    }
+}
+
 void SceneObjectList::PickEveryObject(RayQuery& query)
 {
     PickFrom(query, 0);

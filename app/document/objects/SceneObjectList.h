@@ -132,6 +132,10 @@ public:
     // before the nearest hit so far: a grid over their boxes, rebuilt when the order changed and following the boxes
     // their objects told changed, finds the others. The hit and the first-hit stop are those of PickEveryObject.
     void Pick(RayQuery& query);
+    // Picks each query of a batch as Pick would, with the same hits: queries straight up or down near each other
+    // (a water course's grid of ground probes) find the objects near them together, and each object is asked for
+    // every query of the batch it may meet before the next object is asked.
+    void PickBatch(std::vector<RayQuery>& queries);
     // The same, asking every visible object.
     void PickEveryObject(RayQuery& query);
     // The same over the selected objects of visible classes: their control points, outlines or segments.
@@ -314,4 +318,14 @@ private:
     // The list of positions a pick asks, kept from one pick to the next (the ground probes of an open come by the
     // million); a pick made from within a hit test finds it taken and makes its own.
     std::vector<uint32_t> sparePositions;
+    // The same for a batch: the positions it asks, the queries of each, the queries' segments and which are done.
+    struct BatchLists
+    {
+        std::vector<uint32_t> positions;
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> members;
+        std::vector<ScenePickIndex::Segment> segments;
+        std::vector<uint8_t> done;
+    };
+    BatchLists spareBatch;
 };

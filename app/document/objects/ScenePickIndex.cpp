@@ -317,21 +317,10 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
         return false;
     if (!IsFinite(query.start) || !IsFinite(query.end))
         return false;
-    double s[3];
-    double e[3];
-    ToArray(query.start, s);
-    ToArray(query.end, e);
-    // The rounding of the hit tests along this segment: they work in float from its ends.
-    double scale = 0.0;
-    for (int axis = 0; axis < 3; ++axis)
-        scale = std::max({scale, std::fabs(s[axis]), std::fabs(e[axis])});
-    const double margin = 1e-3 + 1e-5 * scale;
-    std::copy(s, s + 3, queryStart);
-    std::copy(e, e + 3, queryEnd);
-    queryMargin = margin;
-    queryScale = scale;
-    queryLength =
-        std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+    querySegment = SegmentOf(query);
+    const double* s = querySegment.start;
+    const double* e = querySegment.end;
+    const double margin = querySegment.margin;
 
     NextVisitStamp();
     // Queries of every other purpose pass over the objects only selections meet.
@@ -492,6 +481,11 @@ const ScenePickIndex::ProbeArea* ScenePickIndex::AreaFor(double x, double z, dou
 
 bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query) const
 {
+    return MayHitBefore(position, query, querySegment);
+}
+
+bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query, const Segment& segment) const
+{
     if (!query.HasHit() || position >= held.size() || held[position] < 0)
         return true;
     const Entry& entry = entries[static_cast<size_t>(held[position])];
@@ -502,12 +496,196 @@ bool ScenePickIndex::MayHitBefore(uint32_t position, const RayQuery& query) cons
     // the box. So the hit lies near the box and near the part of the segment before the current hit; twice and more
     // that room is left.
     const double room =
-        queryMargin + 4e-4 * std::max({1.0, queryScale, static_cast<double>(LargestMagnitude(entry.box))});
-    const double share = (static_cast<double>(query.hitDistance) + room) / queryLength;
+        segment.margin + 4e-4 * std::max({1.0, segment.scale, static_cast<double>(LargestMagnitude(entry.box))});
+    const double share = (static_cast<double>(query.hitDistance) + room) / segment.length;
     if (!(share < 1.0))
         return true;
     double end[3];
     for (int axis = 0; axis < 3; ++axis)
-        end[axis] = queryStart[axis] + (queryEnd[axis] - queryStart[axis]) * share;
-    return SegmentMayMeet(entry.box, queryStart, end, room);
+        end[axis] = segment.start[axis] + (segment.end[axis] - segment.start[axis]) * share;
+    return SegmentMayMeet(entry.box, segment.start, end, room);
+}
+
+ScenePickIndex::Segment ScenePickIndex::SegmentOf(const RayQuery& query)
+{
+    Segment segment;
+    double* s = segment.start;
+    double* e = segment.end;
+    ToArray(query.start, s);
+    ToArray(query.end, e);
+    // The rounding of the hit tests along this segment: they work in float from its ends.
+    double scale = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        scale = std::max({scale, std::fabs(s[axis]), std::fabs(e[axis])});
+    segment.margin = 1e-3 + 1e-5 * scale;
+    segment.scale = scale;
+    segment.length =
+        std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+    return segment;
+}
+
+bool ScenePickIndex::IsBatchable(const RayQuery& query)
+{
+    return query.purpose != RayQuery::kPurposeSelection && IsFinite(query.start) && IsFinite(query.end) &&
+           query.start.x == query.end.x && query.start.z == query.end.z;
+}
+
+bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vector<uint32_t>& asked,
+                                  std::vector<uint32_t>& starts, std::vector<uint32_t>& members,
+                                  std::vector<Segment>& segments)
+{
+    asked.clear();
+    starts.clear();
+    members.clear();
+    segments.clear();
+    if (!built || entries.size() < static_cast<size_t>(kMinIndexedObjects) || queries.empty())
+        return false;
+    for (const RayQuery& query : queries)
+        if (!IsBatchable(query))
+            return false;
+    const size_t count = queries.size();
+    // The batch's extent in x and z, and the largest margin of its queries.
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minZ = 0.0;
+    double maxZ = 0.0;
+    double margin = 0.0;
+    segments.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        segments.push_back(SegmentOf(queries[i]));
+        const Segment& segment = segments.back();
+        const double x = segment.start[0];
+        const double z = segment.start[2];
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minZ = i == 0 ? z : std::min(minZ, z);
+        maxZ = i == 0 ? z : std::max(maxZ, z);
+        margin = std::max(margin, segment.margin);
+    }
+
+    // Every entry a query of the batch may meet: a box that takes in a query's x and z, grown by its margin, meets
+    // the extent grown by the largest margin (rounding only ever moves the sums the same way).
+    NextVisitStamp();
+    batchEntries.clear();
+    const auto gather = [&](uint32_t entry) {
+        if (visitMarks[entry] == visitStamp)
+            return;
+        visitMarks[entry] = visitStamp;
+        const Entry& e = entries[entry];
+        if (!e.selectionOnly && e.box.min.x - margin <= maxX && e.box.max.x + margin >= minX &&
+            e.box.min.z - margin <= maxZ && e.box.max.z + margin >= minZ)
+            batchEntries.push_back(entry);
+    };
+    for (uint32_t entry : large)
+        gather(entry);
+    // Twice the margin: the cells' own rounding never hides an entry.
+    const double lowX = minX - 2.0 * margin;
+    const double highX = maxX + 2.0 * margin;
+    const double lowZ = minZ - 2.0 * margin;
+    const double highZ = maxZ + 2.0 * margin;
+    if (highX >= originX && lowX <= endX && highZ >= originZ && lowZ <= endZ) {
+        for (const Level& level : levels) {
+            if (level.count == 0)
+                continue;
+            const int c0 = ColumnOf(level, lowX);
+            const int c1 = ColumnOf(level, highX);
+            const int r0 = RowOf(level, lowZ);
+            const int r1 = RowOf(level, highZ);
+            for (int r = r0; r <= r1; ++r) {
+                const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(level.columns);
+                for (int c = c0; c <= c1; ++c)
+                    for (uint32_t entry : level.cells[rowStart + static_cast<size_t>(c)])
+                        gather(entry);
+            }
+        }
+    }
+    std::sort(batchEntries.begin(), batchEntries.end(),
+              [this](uint32_t a, uint32_t b) { return entries[a].position < entries[b].position; });
+
+    // The queries sorted into cells of about four each over the extent, so that an entry looks only at those its
+    // box may take in.
+    const double width = maxX - minX;
+    const double depth = maxZ - minZ;
+    const double perCell = std::max(1.0, static_cast<double>(count) / 4.0);
+    double side = std::sqrt(width * depth / perCell);
+    if (!(side > 0.0))
+        side = std::max(width, depth) / perCell;
+    int columns = 1;
+    int rows = 1;
+    if (side > 0.0 && std::isfinite(side)) {
+        columns = static_cast<int>(std::clamp(std::ceil(width / side), 1.0, 256.0));
+        rows = static_cast<int>(std::clamp(std::ceil(depth / side), 1.0, 256.0));
+    }
+    const double sizeX = width > 0.0 ? width / columns : 1.0;
+    const double sizeZ = depth > 0.0 ? depth / rows : 1.0;
+    const auto binOfCoordinate = [](double at, double origin, double size, int cells) {
+        const double cell = (at - origin) / size;
+        if (!(cell >= 0.0))
+            return 0;
+        if (cell >= static_cast<double>(cells))
+            return cells - 1;
+        return static_cast<int>(cell);
+    };
+    binStarts.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) + 1, 0);
+    binOf.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t bin = static_cast<size_t>(binOfCoordinate(segments[i].start[2], minZ, sizeZ, rows)) *
+                               static_cast<size_t>(columns) +
+                           static_cast<size_t>(binOfCoordinate(segments[i].start[0], minX, sizeX, columns));
+        binOf[i] = static_cast<uint32_t>(bin);
+        ++binStarts[bin + 1];
+    }
+    for (size_t bin = 1; bin < binStarts.size(); ++bin)
+        binStarts[bin] += binStarts[bin - 1];
+    // Each cell's start runs on as its queries are placed, ending at the next cell's start; then all move back.
+    binned.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        binned[binStarts[binOf[i]]++] = static_cast<uint32_t>(i);
+    for (size_t bin = binStarts.size() - 1; bin > 0; --bin)
+        binStarts[bin] = binStarts[bin - 1];
+    binStarts[0] = 0;
+
+    // The entries and the objects every query asks, by position: each with the queries that Collect would have
+    // given it.
+    starts.push_back(0);
+    size_t a = 0;
+    size_t b = 0;
+    while (a < batchEntries.size() || b < alwaysGeneral.size()) {
+        const bool fromEntries = b == alwaysGeneral.size() ||
+                                 (a < batchEntries.size() && entries[batchEntries[a]].position < alwaysGeneral[b]);
+        uint32_t position = 0;
+        if (!fromEntries) {
+            position = alwaysGeneral[b++];
+            for (size_t i = 0; i < count; ++i)
+                members.push_back(static_cast<uint32_t>(i));
+        } else {
+            const Entry& e = entries[batchEntries[a++]];
+            position = e.position;
+            const int c0 = binOfCoordinate(e.box.min.x - margin, minX, sizeX, columns);
+            const int c1 = binOfCoordinate(e.box.max.x + margin, minX, sizeX, columns);
+            const int r0 = binOfCoordinate(e.box.min.z - margin, minZ, sizeZ, rows);
+            const int r1 = binOfCoordinate(e.box.max.z + margin, minZ, sizeZ, rows);
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c) {
+                    const size_t bin = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+                    for (uint32_t k = binStarts[bin]; k < binStarts[bin + 1]; ++k) {
+                        // SegmentMayMeet for a segment straight up or down, in line.
+                        const Segment& g = segments[binned[k]];
+                        const double x = g.start[0];
+                        const double z = g.start[2];
+                        const double m = g.margin;
+                        if (x >= e.box.min.x - m && x <= e.box.max.x + m && z >= e.box.min.z - m &&
+                            z <= e.box.max.z + m && std::max(g.start[1], g.end[1]) >= e.box.min.y - m &&
+                            std::min(g.start[1], g.end[1]) <= e.box.max.y + m)
+                            members.push_back(binned[k]);
+                    }
+                }
+            }
+        }
+        if (members.size() > starts.back()) {
+            asked.push_back(position);
+            starts.push_back(static_cast<uint32_t>(members.size()));
+        }
+    }
+    return true;
 }

@@ -53,6 +53,30 @@ public:
     // those.
     bool MayHitBefore(uint32_t position, const RayQuery& query) const;
 
+    // The segment of a query as Collect reads it: its ends, the margin of its hit tests' rounding, its length and
+    // the largest of its coordinates' sizes.
+    struct Segment
+    {
+        double start[3] = {0.0, 0.0, 0.0};
+        double end[3] = {0.0, 0.0, 0.0};
+        double margin = 0.0;
+        double length = 0.0;
+        double scale = 0.0;
+    };
+    static Segment SegmentOf(const RayQuery& query);
+    // Whether a query may be one of a batch: its segment straight up or down with finite ends, and not a selection.
+    static bool IsBatchable(const RayQuery& query);
+    // A batch of such queries (IsBatchable) asked together: the positions in the update order some query must ask
+    // (asked), ascending, each with the queries (indices into the batch, in no set order: each query's answer is its
+    // own) whose Collect would have answered it, from members[starts[k]] up to members[starts[k + 1]]; and each
+    // query's segment, for MayHitBefore. The objects near the batch are found once for all of it, and each query is
+    // given exactly the positions Collect would give it, in the same order. False (asked empty) when Collect could
+    // not answer.
+    bool CollectBatch(const std::vector<RayQuery>& queries, std::vector<uint32_t>& asked, std::vector<uint32_t>& starts,
+                      std::vector<uint32_t>& members, std::vector<Segment>& segments);
+    // MayHitBefore for a query of a batch, with the segment CollectBatch gave it.
+    bool MayHitBefore(uint32_t position, const RayQuery& query, const Segment& segment) const;
+
     // What the index holds: objects in the grid, objects every query asks, and objects whose boxes left the grid
     // since it was built (their boxes are tested on every query).
     int GetIndexedCount() const { return static_cast<int>(entries.size()); }
@@ -152,12 +176,8 @@ private:
     double endX = 0.0;
     double endZ = 0.0;
     std::vector<Level> levels;
-    // The segment of the last query Collect answered, and the margin of its hit tests' rounding.
-    double queryStart[3] = {0.0, 0.0, 0.0};
-    double queryEnd[3] = {0.0, 0.0, 0.0};
-    double queryMargin = 0.0;
-    double queryLength = 0.0;
-    double queryScale = 0.0;
+    // The segment of the last query Collect answered.
+    Segment querySegment;
     // The entries the current query found, before the objects every query asks join them.
     std::vector<uint32_t> collected;
     // Marks an entry found by the current query (an entry lies in several cells).
@@ -170,4 +190,11 @@ private:
     size_t nextProbeArea = 0;
     // Counts every change of what the cells hold.
     uint64_t layout = 1;
+    // CollectBatch's own lists, kept from one batch to the next: the entries near the batch, the queries sorted
+    // into small cells over the batch's extent (their first index in binned for each cell), and the entries'
+    // queries before they are put in order.
+    std::vector<uint32_t> batchEntries;
+    std::vector<uint32_t> binStarts;
+    std::vector<uint32_t> binned;
+    std::vector<uint32_t> binOf;
 };
