@@ -7,6 +7,8 @@
 //
 // BRELLOW_BENCH_MANY_COUNTS (e.g. "1000") sets the count of the landscapes of one class.
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,18 +35,29 @@ struct OpenTimes
     double open = 0.0;
     double firstUpdate = 0.0;
     double nextUpdate = 0.0;
+    // The pages the open and its first update touched for the first time (minor faults; a large page is one).
+    long faults = 0;
     bool ok = false;
 };
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 OpenTimes OpenAndUpdate(SceneLot& lot, const std::string& text)
 {
     OpenTimes times;
+    const long faults = MinorFaults();
     auto start = Clock::now();
     times.ok = lot.scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "many.qdt");
     times.open = MillisecondsSince(start);
     start = Clock::now();
     lot.scene->Update();
     times.firstUpdate = MillisecondsSince(start);
+    times.faults = MinorFaults() - faults;
     start = Clock::now();
     lot.scene->Update();
     times.nextUpdate = MillisecondsSince(start);
@@ -58,6 +71,7 @@ void Report(benchmark::State& state, const OpenTimes& times, size_t bytes, int o
     state.counters["next_update_ms"] = times.nextUpdate;
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["objects"] = objects;
+    state.counters["faults"] = static_cast<double>(times.faults);
 }
 
 // count placed models: the open and the first update together are the figure.
@@ -171,6 +185,7 @@ void BM_OpenEveryClass(benchmark::State& state)
     }
     Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
     state.counters["first_open_ms"] = first.open + first.firstUpdate;
+    state.counters["first_faults"] = static_cast<double>(first.faults);
 }
 BENCHMARK(BM_OpenEveryClass)
     ->ArgName("objects")

@@ -257,6 +257,14 @@ void CreateRegionMaskTexture(Texture*& mask)
     AssignResource(mask, texture);
 }
 
+void ReleaseRegionMaskTexture(Texture*& mask)
+{
+    Texture* released = mask;
+    AssignResource(mask, static_cast<Texture*>(nullptr));
+    if (released && released->refCount == 1 && released->IsLoaded())
+        released->Unload();
+}
+
 void RegionMaskSetup(RegionMaskLayout& layout, const Vec3List&, const Box& bounds)
 {
     const float dx = bounds.max.x - bounds.min.x;

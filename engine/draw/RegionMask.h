@@ -15,6 +15,11 @@ class Texture;
 // (64 to 512 texels a side; half that on devices with reduced texture sizes) inside a one-texel
 // transparent frame, kept on every mip level.
 
+// Lets the slot's mask go (the slot is left null). A mask's texture is its region's alone: once the registry's
+// reference is all that holds it, its texels are freed at once rather than at the next sweep of idle resources, so
+// that the memory of a landscape's thousands of masks is had again by the next landscape opened.
+void ReleaseRegionMaskTexture(Texture*& mask);
+
 // The size of a mask and the mapping from world points to texel points.
 struct RegionMaskLayout
 {

@@ -168,7 +168,7 @@ Region::Region(const ObjectHandle& ownHandle, Closing pointEdits)
 
 Region::~Region()
 {
-    AssignResource(maskTexture, static_cast<Texture*>(nullptr));
+    ReleaseRegionMaskTexture(maskTexture);
     AssignResource(groundTexture, static_cast<Texture*>(nullptr));
 }
 

@@ -448,6 +448,60 @@ TEST_F(SoftwareRegionMaskTest, MasksOfABatchHoldWhatMasksDrawnAtOnceHold)
         AssignResource(mask, static_cast<Texture*>(nullptr));
 }
 
+// A mask let go by its last holder is freed at once: its texels are gone while the registry keeps the texture's
+// name. One that another still holds (a batch that has yet to fill it, another slot) keeps its texels until the last
+// lets it go, and the batch still fills it.
+TEST_F(SoftwareRegionMaskTest, AMaskLetGoByItsLastHolderIsFreedAtOnce)
+{
+    device->LowMemory = false;
+    const std::vector<Outline> outlines = SeveralOutlines();
+    Texture* mask = nullptr;
+    CreateRegionMaskTexture(mask);
+    RenderRegionMask(mask, outlines[0].points, outlines[0].bounds, 4);
+    Texture* const drawn = mask;
+    ASSERT_TRUE(drawn->IsLoaded());
+    ASSERT_NE(drawn->D3DTexture, nullptr);
+    ReleaseRegionMaskTexture(mask);
+    EXPECT_EQ(mask, nullptr);
+    EXPECT_FALSE(drawn->IsLoaded());
+    EXPECT_EQ(drawn->D3DTexture, nullptr);
+    EXPECT_EQ(drawn->refCount, 1) << "the registry's reference stays";
+
+    // Held by another slot too: kept until that one lets it go.
+    Texture* shared = nullptr;
+    Texture* other = nullptr;
+    CreateRegionMaskTexture(shared);
+    RenderRegionMask(shared, outlines[1].points, outlines[1].bounds, 2);
+    AssignResource(other, shared);
+    const std::vector<std::vector<uint16_t>> texels = Texels(*shared);
+    ReleaseRegionMaskTexture(shared);
+    ASSERT_TRUE(other->IsLoaded());
+    EXPECT_EQ(Texels(*other), texels);
+    Texture* const kept = other;
+    ReleaseRegionMaskTexture(other);
+    EXPECT_FALSE(kept->IsLoaded());
+
+    // Let go while a batch has yet to fill it: filled at the batch's end as drawn at once, then freed.
+    Texture* alone = nullptr;
+    CreateRegionMaskTexture(alone);
+    RenderRegionMask(alone, outlines[2].points, outlines[2].bounds, 3);
+    Texture* batched = nullptr;
+    Texture* letGo = nullptr;
+    {
+        RegionMaskBatch batch;
+        CreateRegionMaskTexture(batched);
+        RenderRegionMask(batched, outlines[2].points, outlines[2].bounds, 3);
+        CreateRegionMaskTexture(letGo);
+        RenderRegionMask(letGo, outlines[3].points, outlines[3].bounds, 3);
+        Texture* const pending = letGo;
+        ReleaseRegionMaskTexture(letGo);
+        EXPECT_GT(pending->refCount, 1) << "the batch holds it";
+    }
+    EXPECT_EQ(Texels(*batched), Texels(*alone));
+    ReleaseRegionMaskTexture(batched);
+    ReleaseRegionMaskTexture(alone);
+}
+
 // A batch held inside another leaves its masks to the outer one; a scan conversion into a mask left to the batch
 // comes after the mask's own filling, as it would drawn at once.
 TEST_F(SoftwareRegionMaskTest, AnInnerBatchLeavesItsMasksToTheOuterOne)
