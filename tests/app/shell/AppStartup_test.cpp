@@ -467,14 +467,17 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     AppWin* frame = AppWin::Get();
     Viewport* viewport = View::Current()->GetViewport();
     // Shown maximised: its own size and move came before the window system put it on the screen, so they hold the
-    // frame only while its view's window waits for the size they gave it.
-    EXPECT_EQ(frame->IsSizing(), viewport->AwaitsItsSize());
+    // frame only until the window manager maximises it and its view's window has the size they gave it.
+    ASSERT_TRUE(frame->isMaximized());
+    const QSize shown = frame->size();
+    EXPECT_TRUE(frame->IsSizing());
     CountedTicks ticks(app);
     const int& draws = ticks.counting.draws;
     FakeClock& clock = ticks.clock;
     // The window manager places the frame before the window system shows it, and the view's window is given its
     // size.
-    ASSERT_TRUE(WaitUntil([&] { return frame->windowHandle()->isExposed() && !viewport->AwaitsItsSize(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return frame->windowHandle()->isExposed() && frame->size() != shown && !viewport->AwaitsItsSize(); }));
     // The first frame tick draws, at the view's size, without a settle.
     EXPECT_FALSE(frame->IsSizing());
     app.FrameTick();
