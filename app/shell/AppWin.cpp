@@ -605,6 +605,11 @@ void AppWin::resizeEvent(QResizeEvent* e)
     BeginSizing();
     layoutChanged = true;
     Layout();
+    // Placed by the window manager, the frame gave its view the size of its first frame.
+    if (placing)
+        if (View* view = View::Current())
+            if (Viewport* viewport = view->GetViewport())
+                viewport->DrawFirstFrameNow();
 }
 
 void AppWin::moveEvent(QMoveEvent* e)

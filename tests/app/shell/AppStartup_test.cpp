@@ -59,11 +59,19 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-// A view host that counts the scene's draws instead of drawing.
+// A view host that counts the scene's draws instead of drawing; the first frame's tick runs as the shell's host runs
+// it.
 struct CountingHost : ViewportHost
 {
-    void DrawScene(DrawContext&) override { ++draws; }
+    void DrawScene(DrawContext&) override
+    {
+        ++draws;
+        if (onDraw)
+            onDraw();
+    }
+    void DrawFirstFrame() override { App::Get().TickForFirstFrame(); }
     int draws = 0;
+    std::function<void()> onDraw;
 };
 
 // The frame's ticks on a fake clock, the program active, each draw of the scene counted instead of drawn.
@@ -519,6 +527,39 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
     ASSERT_TRUE(WaitUntil([&] { return !viewport->AwaitsItsSize(); }));
     EXPECT_FALSE(frame->IsSizing());
+}
+
+TEST_F(AppStartupTest, TheFirstFrameComesWithTheEventsThatMaximiseTheFrameNotAtTheSizeItWasShownAt)
+{
+    ASSERT_TRUE(app.InitInstance());
+    AppWin* frame = AppWin::Get();
+    Viewport* viewport = View::Current()->GetViewport();
+    ASSERT_TRUE(frame->isMaximized());
+    const QSize shown = frame->size();
+    const QSize asked = viewport->size();
+    CountedTicks ticks(app);
+    const int& draws = ticks.counting.draws;
+    // What the first draw drew at: the frame's size, the view's window's and the device's.
+    QSize frameAtFirst;
+    QSize viewAtFirst;
+    QSize deviceAtFirst;
+    ticks.counting.onDraw = [&] {
+        if (draws != 1)
+            return;
+        frameAtFirst = frame->size();
+        viewAtFirst = viewport->size();
+        deviceAtFirst = QSize(static_cast<int>(app.GetDevice()->Viewport.Width),
+                              static_cast<int>(app.GetDevice()->Viewport.Height));
+    };
+    // No tick runs here: the events alone draw the first frame, once the window manager has maximised the frame
+    // and the view's window is shown.
+    ASSERT_TRUE(WaitUntil([&] { return draws > 0; }));
+    EXPECT_NE(frameAtFirst, shown);
+    EXPECT_NE(viewAtFirst, asked);
+    EXPECT_EQ(deviceAtFirst, viewAtFirst);
+    EXPECT_EQ(viewAtFirst, viewport->size());
+    EXPECT_FALSE(viewport->AwaitsFirstFrame());
+    EXPECT_FALSE(app.GetDevice()->Lost);
 }
 
 TEST_F(AppStartupTest, TheViewFillsTheRoomTheChromeLeavesWithinItsMargin)
