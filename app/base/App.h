@@ -284,6 +284,11 @@ public:
     // not the active application, its main frame is minimised or it is
     // terminating.
     void FrameTick();
+    // The view's window is shown at the size its device is about to take for the first frame: the frame tick that
+    // draws it runs now, unless a tick or a nested event loop (a dialog's) is under way, where the next tick comes
+    // anyway. Between ticks the main loop may be held for a while by the window system's answers to the frame's
+    // activation.
+    void TickForFirstFrame();
     // Unloads the resources unused for more than a second (not before the
     // clock passed 1000 ms; never shaders).
     void Housekeeping();
@@ -437,6 +442,8 @@ private:
     uint32_t lastSoundRestTime = 0;
     DeferredControlMessages deferredRequests;
     bool quitPosted = false;
+    // A frame tick is under way (past its sleep).
+    bool ticking = false;
     int exitCode = 0;
     bool teardownDone = false;
 

@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <chrono>
@@ -126,6 +127,7 @@ BRELLOW_TICK_PATH void App::FrameTick()
         return;
     }
 
+    ticking = true;
     RunPendingDeletions();
     DeliverRequests();
 
@@ -162,6 +164,14 @@ BRELLOW_TICK_PATH void App::FrameTick()
             frameStatistics.renderMs = renderMs;
         }
     }
+    ticking = false;
+}
+
+void App::TickForFirstFrame()
+{
+    if (ticking || quitPosted || QThread::currentThread()->loopLevel() != 0 || !AwaitsFirstFrame(*this))
+        return;
+    FrameTick();
 }
 
 void App::Housekeeping()

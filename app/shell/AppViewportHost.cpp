@@ -1,5 +1,6 @@
 #include "app/shell/AppViewportHost.h"
 
+#include "app/base/App.h"
 #include "app/document/Scene.h"
 #include "app/shell/AppWin.h"
 
@@ -19,4 +20,9 @@ bool AppViewportHost::OnAccelerator(int qtKey, uint32_t qtModifiers)
 {
     AppWin* frame = AppWin::Get();
     return frame && frame->OnAccelerator(qtKey, qtModifiers);
+}
+
+void AppViewportHost::DrawFirstFrame()
+{
+    App::Get().TickForFirstFrame();
 }

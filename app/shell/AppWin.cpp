@@ -222,6 +222,7 @@ void AppWin::Layout()
     View* view = View::Current();
     if (!view)
         return;
+    ++layingOut;
     QRect r = client->rect();
     bool moved = false;
     // The status line at the bottom, two lines high.
@@ -269,6 +270,7 @@ void AppWin::Layout()
         layoutChanged = true;
         client->update();
     }
+    --layingOut;
 }
 
 void AppWin::PaintBackground()
@@ -400,6 +402,9 @@ void AppWin::RestorePlacement()
     } else {
         showMaximized();
     }
+    const QWindow* window = windowHandle();
+    if (isMaximized() && !(window && window->isExposed()))
+        shownBeforeMaximised = size();
     update();
 }
 
@@ -586,6 +591,7 @@ void AppWin::EndSizing()
         return;
     sizing = false;
     placing = false;
+    shownBeforeMaximised = QSize();
     if (View* view = View::Current()) {
         if (Viewport* viewport = view->GetViewport())
             viewport->SetDirty();
@@ -599,6 +605,11 @@ void AppWin::resizeEvent(QResizeEvent* e)
     BeginSizing();
     layoutChanged = true;
     Layout();
+    // Placed by the window manager, the frame gave its view the size of its first frame.
+    if (placing)
+        if (View* view = View::Current())
+            if (Viewport* viewport = view->GetViewport())
+                viewport->DrawFirstFrameNow();
 }
 
 void AppWin::moveEvent(QMoveEvent* e)
@@ -743,10 +754,12 @@ void AppWin::closeEvent(QCloseEvent* e)
 
 bool AppWin::IsSizing() const
 {
-    if (sizing)
+    if (sizing || layingOut > 0)
         return true;
     if (!placing)
         return false;
+    if (!shownBeforeMaximised.isEmpty() && size() == shownBeforeMaximised)
+        return true;
     const View* view = View::Current();
     const Viewport* viewport = view ? view->GetViewport() : nullptr;
     return viewport && viewport->AwaitsItsSize();

@@ -167,7 +167,7 @@ public:
     // ---- MainFrame ----
 
     QWidget* GetWidget() override { return this; }
-    // Sizing, or being placed while the view's window waits for the size the frame's layout gave it.
+    // Sizing or laying out, or being placed while the view's window waits for the size the frame's layout gave it.
     bool IsSizing() const override;
     bool IsMinimized() const override;
     bool OwnsActiveWindow() const override;
@@ -189,7 +189,8 @@ protected:
 private:
     // A size or move event of the frame on the screen: sizing until the settle timer ends it. The sizes and moves
     // of a frame not on the screen yet are its placement: it is placing until then, and draws as soon as its view's
-    // window has its size (the settle timer still ends the placing when that size never comes).
+    // window has its size (the settle timer still ends the placing when that size never comes). A frame shown
+    // maximised is placed until the window manager has given it a size other than the one it was shown at.
     void BeginSizing();
     // The menu bar and the context menu from the command table.
     void BuildMenus();
@@ -219,6 +220,11 @@ private:
     QTimer sizingTimer;
     bool sizing = false;
     bool placing = false;
+    // The size the frame was shown at, asked to be maximised, until the window manager gives it another; empty
+    // otherwise.
+    QSize shownBeforeMaximised;
+    // Layout() is under way: the view's window may be between its old size and its new one.
+    int layingOut = 0;
     bool layoutChanged = true;
     int viewTab = 2201;
     std::vector<ToolCommands::ButtonRow> buttonTable;

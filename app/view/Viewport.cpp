@@ -311,6 +311,8 @@ void Viewport::exposeEvent(QExposeEvent* e)
     if (!isExposed())
         return;
     exposed = true;
+    if (DrawFirstFrameNow())
+        return;
     // Between frame ticks a scene is painted at once, unless the walkthrough
     // draws every frame anyway.
     if (device && CurrentDevice == device && !device->Lost && App::Get().GetScene() && !WalkthroughRunning()) {
@@ -323,14 +325,35 @@ void Viewport::resizeEvent(QResizeEvent* e)
 {
     App::Log("Viewport resized");
     QWindow::resizeEvent(e);
-    reportedSize = e->size();
+    TakeSize(e->size());
+    DrawFirstFrameNow();
+}
+
+void Viewport::TakeSize(const QSize& given)
+{
+    reportedSize = given;
     dirty = true;
     // The device takes the new size with its next reset (after the frame's
     // sizing ends): its back buffer matches the window again.
-    if (device && !device->Fullscreen && !e->size().isEmpty() &&
-        (device->Viewport.Width != static_cast<uint32_t>(e->size().width()) ||
-         device->Viewport.Height != static_cast<uint32_t>(e->size().height())))
+    if (device && !device->Fullscreen && !given.isEmpty() &&
+        (device->Viewport.Width != static_cast<uint32_t>(given.width()) ||
+         device->Viewport.Height != static_cast<uint32_t>(given.height())))
         device->Lost = true;
+}
+
+bool Viewport::DrawFirstFrameNow()
+{
+    if (firstFramePresented || !isExposed() || !device || CurrentDevice != device || device->Fullscreen ||
+        !App::Get().GetScene() || WalkthroughRunning())
+        return false;
+    // The size its container asked of the window reaches the window system before anything presented in it, in
+    // the window system's order: the device may take it before the window system tells of it.
+    if (size() != reportedSize)
+        TakeSize(size());
+    if (!device->Lost || RenderHost::Get().IsFrameSizingOrMoving())
+        return false;
+    ViewportHost::Get().DrawFirstFrame();
+    return firstFramePresented;
 }
 
 void Viewport::mousePressEvent(QMouseEvent* e)

@@ -61,6 +61,11 @@ public:
     uint32_t GetLastRenderedFrame() const { return lastRenderedFrame; }
     // The window system showed the window and no frame has been presented in it yet.
     bool AwaitsFirstFrame() const { return !firstFramePresented && isExposed(); }
+    // Shown before its first frame and given its size, the window's device takes the size and the frame is drawn
+    // at once (a frame tick), instead of with a tick that may wait behind the window system's answers to the
+    // frame's activation. A frame that is sizing, laying out or still being placed holds it as it holds the ticks.
+    // True when the first frame was presented here.
+    bool DrawFirstFrameNow();
 
     // The client rectangle (of the back buffer while full screen), at least 8 x 8.
     ScreenRect GetClientRect() const;
@@ -100,6 +105,9 @@ protected:
 
 private:
     void CreateDevice();
+    // The window system gave the window this size (told by a resize; before the first frame, asked of it): the
+    // device takes it with its next reset.
+    void TakeSize(const QSize& given);
     // The device is full screen: the walkthrough window stands in for the
     // viewport in the client-space operations.
     bool FullscreenChild() const;

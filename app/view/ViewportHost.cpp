@@ -10,3 +10,5 @@ bool ViewportHost::OnAccelerator(int, uint32_t)
 {
     return false;
 }
+
+void ViewportHost::DrawFirstFrame() {}

@@ -59,11 +59,19 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-// A view host that counts the scene's draws instead of drawing.
+// A view host that counts the scene's draws instead of drawing; the first frame's tick runs as the shell's host runs
+// it.
 struct CountingHost : ViewportHost
 {
-    void DrawScene(DrawContext&) override { ++draws; }
+    void DrawScene(DrawContext&) override
+    {
+        ++draws;
+        if (onDraw)
+            onDraw();
+    }
+    void DrawFirstFrame() override { App::Get().TickForFirstFrame(); }
     int draws = 0;
+    std::function<void()> onDraw;
 };
 
 // The frame's ticks on a fake clock, the program active, each draw of the scene counted instead of drawn.
@@ -467,14 +475,17 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     AppWin* frame = AppWin::Get();
     Viewport* viewport = View::Current()->GetViewport();
     // Shown maximised: its own size and move came before the window system put it on the screen, so they hold the
-    // frame only while its view's window waits for the size they gave it.
-    EXPECT_EQ(frame->IsSizing(), viewport->AwaitsItsSize());
+    // frame only until the window manager maximises it and its view's window has the size they gave it.
+    ASSERT_TRUE(frame->isMaximized());
+    const QSize shown = frame->size();
+    EXPECT_TRUE(frame->IsSizing());
     CountedTicks ticks(app);
     const int& draws = ticks.counting.draws;
     FakeClock& clock = ticks.clock;
     // The window manager places the frame before the window system shows it, and the view's window is given its
     // size.
-    ASSERT_TRUE(WaitUntil([&] { return frame->windowHandle()->isExposed() && !viewport->AwaitsItsSize(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return frame->windowHandle()->isExposed() && frame->size() != shown && !viewport->AwaitsItsSize(); }));
     // The first frame tick draws, at the view's size, without a settle.
     EXPECT_FALSE(frame->IsSizing());
     app.FrameTick();
@@ -516,6 +527,39 @@ TEST_F(AppStartupTest, TheFramesFirstPlacementIsNoSizingWhileASizeOnTheScreenSet
     EXPECT_TRUE(RenderHost::Get().IsFrameSizingOrMoving());
     ASSERT_TRUE(WaitUntil([&] { return !viewport->AwaitsItsSize(); }));
     EXPECT_FALSE(frame->IsSizing());
+}
+
+TEST_F(AppStartupTest, TheFirstFrameComesWithTheEventsThatMaximiseTheFrameNotAtTheSizeItWasShownAt)
+{
+    ASSERT_TRUE(app.InitInstance());
+    AppWin* frame = AppWin::Get();
+    Viewport* viewport = View::Current()->GetViewport();
+    ASSERT_TRUE(frame->isMaximized());
+    const QSize shown = frame->size();
+    const QSize asked = viewport->size();
+    CountedTicks ticks(app);
+    const int& draws = ticks.counting.draws;
+    // What the first draw drew at: the frame's size, the view's window's and the device's.
+    QSize frameAtFirst;
+    QSize viewAtFirst;
+    QSize deviceAtFirst;
+    ticks.counting.onDraw = [&] {
+        if (draws != 1)
+            return;
+        frameAtFirst = frame->size();
+        viewAtFirst = viewport->size();
+        deviceAtFirst = QSize(static_cast<int>(app.GetDevice()->Viewport.Width),
+                              static_cast<int>(app.GetDevice()->Viewport.Height));
+    };
+    // No tick runs here: the events alone draw the first frame, once the window manager has maximised the frame
+    // and the view's window is shown.
+    ASSERT_TRUE(WaitUntil([&] { return draws > 0; }));
+    EXPECT_NE(frameAtFirst, shown);
+    EXPECT_NE(viewAtFirst, asked);
+    EXPECT_EQ(deviceAtFirst, viewAtFirst);
+    EXPECT_EQ(viewAtFirst, viewport->size());
+    EXPECT_FALSE(viewport->AwaitsFirstFrame());
+    EXPECT_FALSE(app.GetDevice()->Lost);
 }
 
 TEST_F(AppStartupTest, TheViewFillsTheRoomTheChromeLeavesWithinItsMargin)
