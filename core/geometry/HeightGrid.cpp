@@ -69,15 +69,56 @@ struct SmoothGridLists
     std::vector<int16_t> made;
     std::vector<uint8_t> looks;
     std::vector<uint8_t> changed;
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> near;
+    std::vector<uint8_t> runsNear;
 };
+
+// Which cells of a w x h mask have a marked cell in their 3 x 3 neighbourhood (the interior's; the ring's stay 0),
+// by rows and then by columns, and which runs of cells filtered together hold one.
+void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, int runs)
+{
+    const size_t width = static_cast<size_t>(w);
+    const size_t count = width * static_cast<size_t>(h);
+    std::vector<uint8_t>& rows = lists.rows;
+    rows.assign(count, 0);
+    for (size_t z = 0; z < static_cast<size_t>(h); ++z) {
+        const uint16_t* cells = mask + z * width;
+        uint8_t* row = rows.data() + z * width;
+        for (size_t x = 1; x + 1 < width; ++x)
+            row[x] = static_cast<uint8_t>((cells[x - 1] == kHeightMaskMarked) | (cells[x] == kHeightMaskMarked) |
+                                          (cells[x + 1] == kHeightMaskMarked));
+    }
+    std::vector<uint8_t>& near = lists.near;
+    near.assign(count, 0);
+    std::vector<uint8_t>& runsNear = lists.runsNear;
+    runsNear.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
+    for (size_t z = 1; z + 1 < static_cast<size_t>(h); ++z) {
+        const uint8_t* above = rows.data() + (z - 1) * width;
+        const uint8_t* row = rows.data() + z * width;
+        const uint8_t* below = rows.data() + (z + 1) * width;
+        uint8_t* cells = near.data() + z * width;
+        for (size_t x = 1; x + 1 < width; ++x)
+            cells[x] = static_cast<uint8_t>(above[x] | row[x] | below[x]);
+        for (int run = 0; run < runs; ++run) {
+            const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
+            const size_t to = std::min(from + kSmoothRun, width - 1);
+            uint8_t any = 0;
+            for (size_t x = from; x < to; ++x)
+                any |= cells[x];
+            runsNear[z * static_cast<size_t>(runs) + static_cast<size_t>(run)] = any;
+        }
+    }
+}
 
 constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 
 // A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
 // where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
 // it, so the next pass looks only at the runs beside those that changed. A slope's or a path's grid is even but along
-// its edges.
-void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
+// its edges, and a grader's graded area but along its band. The grid is w x h samples of rows stride samples apart
+// (the mask, if any, w x h); its outer ring is read, never filtered, and zeroed after when zeroRing.
+void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const uint16_t* mask, bool zeroRing)
 {
     if (!grid || w <= 0 || h <= 0)
         return;
@@ -86,49 +127,72 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
     thread_local SmoothGridLists kept;
     SmoothGridLists own;
     SmoothGridLists& lists = count <= kKeptSmoothCells ? kept : own;
-    // The heights a pass makes: the same as the grid's but in the runs it changed, until it ends.
+    // The heights a pass makes (w x h): the same as the grid's but in the runs it changed, until it ends.
     std::vector<int16_t>& made = lists.made;
-    made.assign(grid, grid + count);
+    made.resize(count);
+    for (size_t z = 0; z < static_cast<size_t>(h); ++z)
+        std::memcpy(&made[z * width], grid + z * stride, width * sizeof(int16_t));
     const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
     const auto runAt = [runs](int z, int run) {
         return static_cast<size_t>(z) * static_cast<size_t>(runs) + static_cast<size_t>(run);
     };
     std::vector<uint8_t>& looks = lists.looks;
     looks.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
+    // With a mask, only the cells near a mark are filtered: a run without one is never looked at.
+    if (mask) {
+        MarkNearMarked(mask, w, h, lists, runs);
+        looks = lists.runsNear;
+    }
+    const uint8_t* nearMark = mask ? lists.near.data() : nullptr;
+    const uint8_t* runsNearMark = mask ? lists.runsNear.data() : nullptr;
     std::vector<uint8_t>& changed = lists.changed;
     changed.assign(looks.size(), 0);
+    // Heights compare by their bits.
+    const auto* bits = reinterpret_cast<const uint16_t*>(grid);
     for (int pass = 0; pass < passes; ++pass) {
         bool any = false;
         for (int z = 1; z < h - 1; ++z) {
-            const size_t rowStart = static_cast<size_t>(z) * width;
+            const size_t gridRow = static_cast<size_t>(z) * stride;
+            const size_t ownRow = static_cast<size_t>(z) * width;
             for (int run = 0; run < runs; ++run) {
                 if (!looks[runAt(z, run)])
                     continue;
                 const int from = 1 + run * kSmoothRun;
                 const int to = std::min(from + kSmoothRun, w - 1);
-                const size_t first = rowStart + static_cast<size_t>(from);
-                // Heights compare by their bits.
-                const auto* bits = reinterpret_cast<const uint16_t*>(grid);
-                if (ThreeRowsAllEqual(bits + first - width - 1, bits + first - 1, bits + first + width - 1,
+                const size_t first = gridRow + static_cast<size_t>(from);
+                if (ThreeRowsAllEqual(bits + first - stride - 1, bits + first - 1, bits + first + stride - 1,
                                       to - from + 2, static_cast<uint16_t>(grid[first])))
                     continue;
+                const size_t ownFirst = ownRow + static_cast<size_t>(from);
                 bool changes = false;
-                if (!mask && to - from == kSmoothRun) {
-                    // A whole run without a mask: its sums in one loop of a length known when compiled, which takes
-                    // several cells at once, then the run as made (where nothing changed, the heights it held).
+                if (to - from == kSmoothRun) {
+                    // A whole run: its sums in one loop of a length known when compiled, which takes several cells
+                    // at once, then the run as made (where nothing changed, the heights it held), with a mask only
+                    // in the cells near a mark.
                     int16_t values[kSmoothRun];
-                    BinomialRun<kSmoothRun>(grid + first, width, values);
-                    changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
-                    if (changes)
-                        std::memcpy(&made[first], values, sizeof(values));
+                    BinomialRun<kSmoothRun>(grid + first, stride, values);
+                    if (!nearMark) {
+                        changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
+                        if (changes)
+                            std::memcpy(&made[ownFirst], values, sizeof(values));
+                    } else {
+                        for (int k = 0; k < kSmoothRun; ++k)
+                            if (nearMark[ownFirst + static_cast<size_t>(k)] &&
+                                values[k] != grid[first + static_cast<size_t>(k)]) {
+                                made[ownFirst + static_cast<size_t>(k)] = values[k];
+                                changes = true;
+                            }
+                    }
                 } else {
-                    for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
-                        if (mask && !AnyMarked(mask, i, width))
+                    for (int x = from; x < to; ++x) {
+                        const size_t i = gridRow + static_cast<size_t>(x);
+                        const size_t o = ownRow + static_cast<size_t>(x);
+                        if (nearMark && !nearMark[o])
                             continue;
-                        const int16_t value = Binomial(grid, i, width);
+                        const int16_t value = Binomial(grid, i, stride);
                         if (value == grid[i])
                             continue;
-                        made[i] = value;
+                        made[o] = value;
                         changes = true;
                     }
                 }
@@ -145,18 +209,20 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                 if (!changed[runAt(z, run)])
                     continue;
                 changed[runAt(z, run)] = 0;
-                const size_t first = static_cast<size_t>(z) * width + 1 + static_cast<size_t>(run * kSmoothRun);
-                const size_t last =
-                    static_cast<size_t>(z) * width + static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
-                std::copy(made.begin() + static_cast<std::ptrdiff_t>(first),
-                          made.begin() + static_cast<std::ptrdiff_t>(last), grid + first);
+                const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
+                const size_t to = static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
+                const size_t ownRow = static_cast<size_t>(z) * width;
+                std::copy(made.begin() + static_cast<std::ptrdiff_t>(ownRow + from),
+                          made.begin() + static_cast<std::ptrdiff_t>(ownRow + to),
+                          grid + static_cast<size_t>(z) * stride + from);
                 for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
                     for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side)
-                        looks[runAt(near, side)] = 1;
+                        looks[runAt(near, side)] = runsNearMark ? runsNearMark[runAt(near, side)] : uint8_t{1};
             }
         }
     }
-    ZeroRing(grid, w, h);
+    if (zeroRing)
+        ZeroRing(grid, w, h);
 }
 
 // A triangle whose corners all lie this far or more beyond one side of a grid (in cells) covers no cell of it.
@@ -168,6 +234,28 @@ constexpr float kNearGrid = 1048576.0f;
 bool Near(float v)
 {
     return v >= -kNearGrid && v <= kNearGrid;
+}
+
+// Values this far from 0 or nearer truncate to an int exactly.
+constexpr float kIntRange = 2147483520.0f;
+
+// static_cast<int>(std::floor(v)) and static_cast<int>(std::ceil(v)), from the truncation: a processor without an
+// instruction for rounding down takes several for the library's, and the rasteriser takes them for every row of
+// every triangle. Values beyond the range of int (or not numbers) go the library's way.
+int FloorToInt(float v)
+{
+    if (!(v >= -kIntRange && v <= kIntRange))
+        return static_cast<int>(std::floor(v));
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+
+int CeilToInt(float v)
+{
+    if (!(v >= -kIntRange && v <= kIntRange))
+        return static_cast<int>(std::ceil(v));
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
 }
 
 } // namespace
@@ -260,14 +348,14 @@ void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) co
 
 void SmoothHeightGrid(int16_t* grid, int w, int h, int passes)
 {
-    SmoothGrid(grid, w, h, passes, nullptr);
+    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, nullptr, true);
 }
 
 void SmoothHeightGridMasked(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
 {
     if (!mask)
         return;
-    SmoothGrid(grid, w, h, passes, mask);
+    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, mask, true);
 }
 
 void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
@@ -290,29 +378,10 @@ void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, in
 {
     const int64_t w = rect.Width();
     const int64_t h = rect.Height();
-    if (!grid || w <= 0 || h <= 0)
+    if (!grid || w <= 0 || h <= 0 || rowStride <= 0)
         return;
-    const size_t stride = static_cast<size_t>(rowStride);
-    const size_t width = static_cast<size_t>(w);
-    std::vector<int16_t> copy(width * static_cast<size_t>(h));
-    auto at = [&](int64_t x, int64_t z) {
-        return static_cast<size_t>(rect.top + z) * stride + static_cast<size_t>(rect.left + x);
-    };
-    for (int64_t z = 0; z < h; ++z)
-        std::memcpy(&copy[static_cast<size_t>(z) * width], grid + at(0, z), width * sizeof(int16_t));
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int64_t z = 1; z < h - 1; ++z) {
-            // Whole runs of a row in loops of a length known when compiled, then the cells left.
-            int16_t* into = &copy[static_cast<size_t>(z) * width];
-            int64_t x = 1;
-            for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
-                BinomialRun<kSmoothRun>(grid + at(x, z), stride, into + x);
-            for (; x < w - 1; ++x)
-                into[x] = Binomial(grid, at(x, z), stride);
-        }
-        for (int64_t z = 0; z < h; ++z)
-            std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
-    }
+    SmoothGrid(grid + static_cast<size_t>(rect.top) * static_cast<size_t>(rowStride) + static_cast<size_t>(rect.left),
+               static_cast<size_t>(rowStride), static_cast<int>(w), static_cast<int>(h), passes, nullptr, false);
 }
 
 namespace {
@@ -417,8 +486,8 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
             if (std::fabs(edge.dz) < 1e-6f)
                 edge.dz = 1.0f;
         }
-        const int rowFirst = std::max(0, static_cast<int>(std::floor(zMin)));
-        const int rowLast = std::min(h - 1, static_cast<int>(std::floor(zMax)));
+        const int rowFirst = std::max(0, FloorToInt(zMin));
+        const int rowLast = std::min(h - 1, FloorToInt(zMax));
         for (int row = rowFirst; row <= rowLast; ++row) {
             const float zc = static_cast<float>(row) + 0.5f;
             if (zc < zMin || zc > zMax)
@@ -447,8 +516,8 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
             }
             if (!any)
                 continue;
-            const int x0 = std::clamp(static_cast<int>(std::ceil(xL - 0.5f)), 0, w - 1);
-            const int x1 = std::clamp(static_cast<int>(std::floor(xR - 0.5f)), 0, w - 1);
+            const int x0 = std::clamp(CeilToInt(xL - 0.5f), 0, w - 1);
+            const int x1 = std::clamp(FloorToInt(xR - 0.5f), 0, w - 1);
             float width = xR - xL;
             if (width < 1e-6f)
                 width = 1.0f;

@@ -180,20 +180,22 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
 {
     // Grids of a raised plateau with a ramp (even but along the edges, as a slope's), of noise, and of single
     // spikes on even ground; widths that end a row inside, at and past a run of the cells passed over together;
-    // with and without a mask, one to six passes; and without a mask as a rectangle of a wider grid.
+    // with and without a mask (marks everywhere, or a few with long stretches far from any), one to six passes;
+    // and without a mask as a rectangle of a wider grid.
     uint32_t seed = 11;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}};
+    const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}, {150, 40}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         for (int kind = 0; kind < 3; ++kind) {
-            for (const bool masked : {false, true}) {
+            for (const int marks : {0, 5, 211}) {
+                const bool masked = marks != 0;
                 for (int passes : {1, 2, 6}) {
                     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", kind " + std::to_string(kind) +
-                                 (masked ? ", masked" : "") + ", passes " + std::to_string(passes));
+                                 ", one mark in " + std::to_string(marks) + ", passes " + std::to_string(passes));
                     std::vector<int16_t> grid(static_cast<size_t>(w * h));
                     std::vector<uint16_t> mask(grid.size(), 0);
                     for (int z = 0; z < h; ++z)
@@ -207,7 +209,9 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
                                 grid[i] = static_cast<int16_t>(next() % 4001) - 2000;
                             else
                                 grid[i] = next() % 53 == 0 ? static_cast<int16_t>(next() % 3000) : int16_t{700};
-                            mask[i] = next() % 5 == 0 ? kHeightMaskMarked : 0;
+                            mask[i] = masked && next() % static_cast<uint32_t>(marks) == 0 ? kHeightMaskMarked
+                                      : masked && next() % 2 == 0                          ? uint16_t{3}
+                                                                                           : uint16_t{0};
                         }
                     std::vector<int16_t> expected = grid;
                     SmoothCellByCell(expected, w, h, passes, masked ? &mask : nullptr);
