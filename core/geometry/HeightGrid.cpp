@@ -67,8 +67,9 @@ constexpr int kSmoothRun = 16;
 struct SmoothGridLists
 {
     std::vector<int16_t> made;
-    std::vector<uint8_t> looks;
-    std::vector<uint8_t> changed;
+    std::vector<uint8_t> queued;
+    std::vector<uint32_t> looks;
+    std::vector<uint32_t> changed;
     std::vector<uint8_t> rows;
     std::vector<uint8_t> near;
     std::vector<uint8_t> runsNear;
@@ -115,9 +116,10 @@ constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 
 // A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
 // where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
-// it, so the next pass looks only at the runs beside those that changed. A slope's or a path's grid is even but along
-// its edges, and a grader's graded area but along its band. The grid is w x h samples of rows stride samples apart
-// (the mask, if any, w x h); its outer ring is read, never filtered, and zeroed after when zeroRing.
+// it, so the next pass looks only at the runs beside those that changed, listed as they change rather than found
+// again among all. A slope's or a path's grid is even but along its edges, and a grader's graded area but along its
+// band. The grid is w x h samples of rows stride samples apart (the mask, if any, w x h); its outer ring is read,
+// never filtered, and zeroed after when zeroRing.
 void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const uint16_t* mask, bool zeroRing)
 {
     if (!grid || w <= 0 || h <= 0)
@@ -133,93 +135,106 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
     for (size_t z = 0; z < static_cast<size_t>(h); ++z)
         std::memcpy(&made[z * width], grid + z * stride, width * sizeof(int16_t));
     const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
-    const auto runAt = [runs](int z, int run) {
-        return static_cast<size_t>(z) * static_cast<size_t>(runs) + static_cast<size_t>(run);
-    };
-    std::vector<uint8_t>& looks = lists.looks;
-    looks.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
-    // With a mask, only the cells near a mark are filtered: a run without one is never looked at.
-    if (mask) {
-        MarkNearMarked(mask, w, h, lists, runs);
-        looks = lists.runsNear;
+    if (runs == 0 || h < 3) {
+        if (zeroRing)
+            ZeroRing(grid, w, h);
+        return;
     }
+    // With a mask, only the cells near a mark are filtered: a run without one is never looked at.
+    if (mask)
+        MarkNearMarked(mask, w, h, lists, runs);
     const uint8_t* nearMark = mask ? lists.near.data() : nullptr;
     const uint8_t* runsNearMark = mask ? lists.runsNear.data() : nullptr;
-    std::vector<uint8_t>& changed = lists.changed;
-    changed.assign(looks.size(), 0);
+    // Runs by their number, z * runs + run.
+    std::vector<uint8_t>& queued = lists.queued;
+    queued.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
+    std::vector<uint32_t>& looks = lists.looks;
+    looks.clear();
+    std::vector<uint32_t>& changed = lists.changed;
+    changed.clear();
     // Heights compare by their bits.
     const auto* bits = reinterpret_cast<const uint16_t*>(grid);
-    for (int pass = 0; pass < passes; ++pass) {
-        bool any = false;
-        for (int z = 1; z < h - 1; ++z) {
-            const size_t gridRow = static_cast<size_t>(z) * stride;
-            const size_t ownRow = static_cast<size_t>(z) * width;
-            for (int run = 0; run < runs; ++run) {
-                if (!looks[runAt(z, run)])
-                    continue;
-                const int from = 1 + run * kSmoothRun;
-                const int to = std::min(from + kSmoothRun, w - 1);
-                const size_t first = gridRow + static_cast<size_t>(from);
-                if (ThreeRowsAllEqual(bits + first - stride - 1, bits + first - 1, bits + first + stride - 1,
-                                      to - from + 2, static_cast<uint16_t>(grid[first])))
-                    continue;
-                const size_t ownFirst = ownRow + static_cast<size_t>(from);
-                bool changes = false;
-                if (to - from == kSmoothRun) {
-                    // A whole run: its sums in one loop of a length known when compiled, which takes several cells
-                    // at once, then the run as made (where nothing changed, the heights it held), with a mask only
-                    // in the cells near a mark.
-                    int16_t values[kSmoothRun];
-                    BinomialRun<kSmoothRun>(grid + first, stride, values);
-                    if (!nearMark) {
-                        changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
-                        if (changes)
-                            std::memcpy(&made[ownFirst], values, sizeof(values));
-                    } else {
-                        for (int k = 0; k < kSmoothRun; ++k)
-                            if (nearMark[ownFirst + static_cast<size_t>(k)] &&
-                                values[k] != grid[first + static_cast<size_t>(k)]) {
-                                made[ownFirst + static_cast<size_t>(k)] = values[k];
-                                changes = true;
-                            }
-                    }
-                } else {
-                    for (int x = from; x < to; ++x) {
-                        const size_t i = gridRow + static_cast<size_t>(x);
-                        const size_t o = ownRow + static_cast<size_t>(x);
-                        if (nearMark && !nearMark[o])
-                            continue;
-                        const int16_t value = Binomial(grid, i, stride);
-                        if (value == grid[i])
-                            continue;
-                        made[o] = value;
+    // Filters the run's cells into made; true when one changes.
+    const auto filterRun = [&](int z, int run) {
+        const int from = 1 + run * kSmoothRun;
+        const int to = std::min(from + kSmoothRun, w - 1);
+        const size_t gridRow = static_cast<size_t>(z) * stride;
+        const size_t ownRow = static_cast<size_t>(z) * width;
+        const size_t first = gridRow + static_cast<size_t>(from);
+        if (ThreeRowsAllEqual(bits + first - stride - 1, bits + first - 1, bits + first + stride - 1, to - from + 2,
+                              static_cast<uint16_t>(grid[first])))
+            return false;
+        const size_t ownFirst = ownRow + static_cast<size_t>(from);
+        bool changes = false;
+        if (to - from == kSmoothRun) {
+            // A whole run: its sums in one loop of a length known when compiled, which takes several cells at once,
+            // then the run as made (where nothing changed, the heights it held), with a mask only in the cells near
+            // a mark.
+            int16_t values[kSmoothRun];
+            BinomialRun<kSmoothRun>(grid + first, stride, values);
+            if (!nearMark) {
+                changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
+                if (changes)
+                    std::memcpy(&made[ownFirst], values, sizeof(values));
+            } else {
+                for (int k = 0; k < kSmoothRun; ++k)
+                    if (nearMark[ownFirst + static_cast<size_t>(k)] &&
+                        values[k] != grid[first + static_cast<size_t>(k)]) {
+                        made[ownFirst + static_cast<size_t>(k)] = values[k];
                         changes = true;
                     }
-                }
-                changed[runAt(z, run)] = changes;
-                any = any || changes;
+            }
+        } else {
+            for (int x = from; x < to; ++x) {
+                const size_t i = gridRow + static_cast<size_t>(x);
+                const size_t o = ownRow + static_cast<size_t>(x);
+                if (nearMark && !nearMark[o])
+                    continue;
+                const int16_t value = Binomial(grid, i, stride);
+                if (value == grid[i])
+                    continue;
+                made[o] = value;
+                changes = true;
             }
         }
-        if (!any)
+        return changes;
+    };
+    const auto number = [runs](int z, int run) { return static_cast<uint32_t>(z * runs + run); };
+    for (int pass = 0; pass < passes; ++pass) {
+        changed.clear();
+        if (pass == 0) {
+            for (int z = 1; z < h - 1; ++z)
+                for (int run = 0; run < runs; ++run)
+                    if ((!runsNearMark || runsNearMark[number(z, run)]) && filterRun(z, run))
+                        changed.push_back(number(z, run));
+        } else {
+            for (const uint32_t n : looks)
+                if (filterRun(static_cast<int>(n) / runs, static_cast<int>(n) % runs))
+                    changed.push_back(n);
+        }
+        if (changed.empty())
             break;
         // The pass's heights go into the grid, and the next pass looks at the runs beside a changed one.
-        std::fill(looks.begin(), looks.end(), uint8_t{0});
-        for (int z = 1; z < h - 1; ++z) {
-            for (int run = 0; run < runs; ++run) {
-                if (!changed[runAt(z, run)])
-                    continue;
-                changed[runAt(z, run)] = 0;
-                const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
-                const size_t to = static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
-                const size_t ownRow = static_cast<size_t>(z) * width;
-                std::copy(made.begin() + static_cast<std::ptrdiff_t>(ownRow + from),
-                          made.begin() + static_cast<std::ptrdiff_t>(ownRow + to),
-                          grid + static_cast<size_t>(z) * stride + from);
-                for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
-                    for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side)
-                        looks[runAt(near, side)] = runsNearMark ? runsNearMark[runAt(near, side)] : uint8_t{1};
-            }
+        looks.clear();
+        for (const uint32_t n : changed) {
+            const int z = static_cast<int>(n) / runs, run = static_cast<int>(n) % runs;
+            const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
+            const size_t to = static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
+            const size_t ownRow = static_cast<size_t>(z) * width;
+            std::copy(made.begin() + static_cast<std::ptrdiff_t>(ownRow + from),
+                      made.begin() + static_cast<std::ptrdiff_t>(ownRow + to),
+                      grid + static_cast<size_t>(z) * stride + from);
+            for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
+                for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side) {
+                    const uint32_t beside = number(near, side);
+                    if (!queued[beside] && (!runsNearMark || runsNearMark[beside])) {
+                        queued[beside] = 1;
+                        looks.push_back(beside);
+                    }
+                }
         }
+        for (const uint32_t n : looks)
+            queued[n] = 0;
     }
     if (zeroRing)
         ZeroRing(grid, w, h);
