@@ -1,6 +1,7 @@
 #include "core/geometry/HeightGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,25 @@ void ZeroRing(int16_t* grid, int w, int h)
 
 // Cells of a row looked at together.
 constexpr int kSmoothRun = 16;
+
+// Where the run of equal heights that starts at row[from] ends, at end at the latest: four heights at a time, as
+// the bits of one word, where the lowest lane is the first height.
+int EndOfRun(const int16_t* row, int from, int end)
+{
+    int next = from + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t four = static_cast<uint64_t>(static_cast<uint16_t>(row[from])) * 0x0001000100010001u;
+        for (; next + 4 <= end; next += 4) {
+            uint64_t held;
+            std::memcpy(&held, row + next, sizeof(held));
+            if (const uint64_t differ = held ^ four)
+                return next + std::countr_zero(differ) / 16;
+        }
+    }
+    while (next < end && row[next] == row[from])
+        ++next;
+    return next;
+}
 
 // The lists a smoothing works in. An open smooths the grid of every slope, path and grader it holds: a thread keeps
 // its lists from one grid to the next up to this size, so that each does not allocate and page in lists of its own.
@@ -308,29 +328,29 @@ void HeightRuns::Assign(const int16_t* grid, int w, int h)
         return;
     width = w;
     height = h;
-    // The runs are counted first, so that the lists take just their room.
-    const auto walk = [grid, w, h](auto&& put) {
-        constexpr int kLongestRun = UINT16_MAX;
-        for (int z = 0; z < h; ++z) {
-            const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
-            for (int x = 0; x < w;) {
-                const int end = std::min(w, x + kLongestRun);
-                int next = x + 1;
-                while (next < end && row[next] == row[x])
-                    ++next;
-                put(row[x], next - x);
-                x = next;
-            }
+    // The runs are found once, in lists a thread keeps, and copied into lists of just their room.
+    thread_local std::vector<int16_t> foundValues;
+    thread_local std::vector<uint16_t> foundLengths;
+    foundValues.clear();
+    foundLengths.clear();
+    constexpr int kLongestRun = UINT16_MAX;
+    for (int z = 0; z < h; ++z) {
+        const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
+        for (int x = 0; x < w;) {
+            const int next = EndOfRun(row, x, std::min(w, x + kLongestRun));
+            foundValues.push_back(row[x]);
+            foundLengths.push_back(static_cast<uint16_t>(next - x));
+            x = next;
         }
-    };
-    size_t count = 0;
-    walk([&count](int16_t, int) { ++count; });
-    values.reserve(count);
-    lengths.reserve(count);
-    walk([this](int16_t value, int length) {
-        values.push_back(value);
-        lengths.push_back(static_cast<uint16_t>(length));
-    });
+    }
+    values.assign(foundValues.begin(), foundValues.end());
+    lengths.assign(foundLengths.begin(), foundLengths.end());
+    // A grid of very many runs does not leave its lists with the thread.
+    constexpr size_t kKeptRuns = size_t{1} << 20;
+    if (foundValues.capacity() > kKeptRuns) {
+        foundValues = {};
+        foundLengths = {};
+    }
 }
 
 void HeightRuns::Clear()

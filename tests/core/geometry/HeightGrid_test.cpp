@@ -300,6 +300,46 @@ TEST(HeightGridTest, AddingDeltasSaturates)
 // A grid's runs add to the heights exactly what the grid itself adds, whatever its rows hold: even rows, rows
 // that vary everywhere, rows longer than the longest run, values that saturate; and they take fewer entries than
 // the grid where its rows are even.
+// Runs of every length from one to eleven cells, ending anywhere in a row and at its end, between heights that
+// differ only in their low byte, only in their high byte, or in sign: the runs are the grid's own, one a change.
+TEST(HeightGridTest, RunsEndWhereverTheHeightsFirstDiffer)
+{
+    const int16_t pairs[][2] = {{256, 257}, {255, 511}, {-1, 255}, {0, -32768}, {7, 7 + 4096}};
+    for (const auto& pair : pairs) {
+        for (int w : {1, 3, 4, 5, 8, 13, 61}) {
+            SCOPED_TRACE(std::to_string(pair[0]) + " and " + std::to_string(pair[1]) + ", " + std::to_string(w) +
+                         " wide");
+            const int h = 11;
+            std::vector<int16_t> grid(static_cast<size_t>(w * h));
+            size_t expectedRuns = 0;
+            for (int z = 0; z < h; ++z) {
+                // Row z: runs of lengths 1 + z, 2 + z, ... (up to eleven, then from one again), the two heights in
+                // turn.
+                int length = 1 + z, left = length, which = 0;
+                for (int x = 0; x < w; ++x) {
+                    if (left == 0) {
+                        length = length % 11 + 1;
+                        left = length;
+                        which ^= 1;
+                    }
+                    grid[static_cast<size_t>(z * w + x)] = pair[which];
+                    --left;
+                    if (x == 0 || grid[static_cast<size_t>(z * w + x)] != grid[static_cast<size_t>(z * w + x - 1)])
+                        ++expectedRuns;
+                }
+            }
+            HeightRuns runs;
+            runs.Assign(grid.data(), w, h);
+            EXPECT_EQ(runs.RunCount(), expectedRuns);
+            std::vector<int16_t> expected(grid.size(), 100);
+            AddHeightDeltas(expected.data(), w, GridRect(0, 0, w, h), grid.data());
+            std::vector<int16_t> got(grid.size(), 100);
+            runs.AddTo(got.data(), w, GridRect(0, 0, w, h));
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 TEST(HeightGridTest, AGridsRunsAddWhatTheGridAdds)
 {
     struct Case
