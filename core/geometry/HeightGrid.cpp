@@ -506,6 +506,13 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
         }
         if (!std::isfinite(zMin) || !std::isfinite(zMax))
             continue;
+        // A polygon whose corners lie at one finite height (a plateau's) has that height, to its sample, at every
+        // crossing of every row (the step along each edge is 0): it is worked out once.
+        bool flat = std::isfinite(corners[0].y);
+        for (int i = 1; i < n; ++i)
+            flat = flat && corners[i].y == corners[0].y;
+        int16_t flatLevel = 0;
+        flat = flat && HeightToSample(corners[0].y, flatLevel);
         for (int i = 0; i < n; ++i) {
             const Vec3& p = corners[i];
             const Vec3& q = corners[i + 1 < n ? i + 1 : 0];
@@ -536,7 +543,7 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
                     continue;
                 const float s = std::clamp((zc - edge.z) / edge.dz, 0.0f, 1.0f);
                 const float x = edge.x + edge.dx * s;
-                const float v = edge.y + edge.dy * s;
+                const float v = flat ? edge.y : edge.y + edge.dy * s;
                 if (!any) {
                     xL = xR = x;
                     vL = vR = v;
@@ -559,9 +566,10 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
             int16_t* target = grid + static_cast<size_t>(row) * static_cast<size_t>(w);
             // A row at one height (a plateau) gets that height's sample in every cell: with equal ends and a finite
             // step, each cell's value is the left end's exactly.
-            int16_t level = 0;
-            if (vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
-                HeightToSample(vL, level)) {
+            int16_t level = flatLevel;
+            if (flat ? std::isfinite(xL) && std::isfinite(width)
+                     : vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
+                           HeightToSample(vL, level)) {
                 if (x0 <= x1) {
                     std::fill(target + x0, target + x1 + 1, level);
                     written(row, x0, x1 + 1);
