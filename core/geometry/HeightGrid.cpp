@@ -19,17 +19,8 @@ int16_t Saturate32(int32_t v)
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
-// The binomial 3 x 3 sum of the cell at index i of a grid `stride` samples wide, over 16 (toward zero).
-int16_t Binomial(const int16_t* g, size_t i, size_t stride)
-{
-    const int32_t corners = g[i - stride - 1] + g[i - stride + 1] + g[i + stride - 1] + g[i + stride + 1];
-    const int32_t edges = g[i - stride] + g[i + stride] + g[i - 1] + g[i + 1];
-    return static_cast<int16_t>((corners + 2 * edges + 4 * g[i]) / 16);
-}
-
-// Binomial of count cells of a row from g on.
-template <int count>
-void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
+// The binomial 3 x 3 sums of count cells of a row from g on (rows stride samples apart), over 16 (toward zero).
+[[gnu::always_inline]] inline void BinomialCells(const int16_t* g, size_t stride, int16_t* values, int count)
 {
     const int16_t* above = g - stride;
     const int16_t* below = g + stride;
@@ -38,6 +29,13 @@ void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
         const int32_t edges = above[x] + below[x] + g[x - 1] + g[x + 1];
         values[x] = static_cast<int16_t>((corners + 2 * edges + 4 * g[x]) / 16);
     }
+}
+
+// The same for a count known when compiled, which the loop takes several cells at a time.
+template <int count>
+void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
+{
+    BinomialCells(g, stride, values, count);
 }
 
 bool AnyMarked(const uint16_t* mask, size_t i, size_t stride)
@@ -186,36 +184,26 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
             return false;
         const size_t ownFirst = ownRow + static_cast<size_t>(from);
         bool changes = false;
-        if (to - from == kSmoothRun) {
-            // A whole run: its sums in one loop of a length known when compiled, which takes several cells at once,
-            // then the run as made (where nothing changed, the heights it held), with a mask only in the cells near
-            // a mark.
-            int16_t values[kSmoothRun];
+        // The run's sums in one loop (of a length known when compiled for a whole run), which takes several cells
+        // at once, then the run as made (where nothing changed, the heights it held), with a mask only in the cells
+        // near a mark.
+        const int cells = to - from;
+        int16_t values[kSmoothRun];
+        if (cells == kSmoothRun)
             BinomialRun<kSmoothRun>(grid + first, stride, values);
-            if (!nearMark) {
-                changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
-                if (changes)
-                    std::memcpy(&made[ownFirst], values, sizeof(values));
-            } else {
-                for (int k = 0; k < kSmoothRun; ++k)
-                    if (nearMark[ownFirst + static_cast<size_t>(k)] &&
-                        values[k] != grid[first + static_cast<size_t>(k)]) {
-                        made[ownFirst + static_cast<size_t>(k)] = values[k];
-                        changes = true;
-                    }
-            }
+        else
+            BinomialCells(grid + first, stride, values, cells);
+        if (!nearMark) {
+            const size_t bytes = static_cast<size_t>(cells) * sizeof(int16_t);
+            changes = std::memcmp(values, grid + first, bytes) != 0;
+            if (changes)
+                std::memcpy(&made[ownFirst], values, bytes);
         } else {
-            for (int x = from; x < to; ++x) {
-                const size_t i = gridRow + static_cast<size_t>(x);
-                const size_t o = ownRow + static_cast<size_t>(x);
-                if (nearMark && !nearMark[o])
-                    continue;
-                const int16_t value = Binomial(grid, i, stride);
-                if (value == grid[i])
-                    continue;
-                made[o] = value;
-                changes = true;
-            }
+            for (int k = 0; k < cells; ++k)
+                if (nearMark[ownFirst + static_cast<size_t>(k)] && values[k] != grid[first + static_cast<size_t>(k)]) {
+                    made[ownFirst + static_cast<size_t>(k)] = values[k];
+                    changes = true;
+                }
         }
         return changes;
     };
