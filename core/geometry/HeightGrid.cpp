@@ -38,15 +38,6 @@ void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
     BinomialCells(g, stride, values, count);
 }
 
-bool AnyMarked(const uint16_t* mask, size_t i, size_t stride)
-{
-    for (size_t row : {i - stride, i, i + stride})
-        for (size_t cell = row - 1; cell <= row + 1; ++cell)
-            if (mask[cell] == kHeightMaskMarked)
-                return true;
-    return false;
-}
-
 void ZeroRing(int16_t* grid, int w, int h)
 {
     const size_t width = static_cast<size_t>(w);
@@ -94,12 +85,11 @@ struct SmoothGridLists
 };
 
 // Which cells of a w x h mask have a marked cell in their 3 x 3 neighbourhood (the interior's; the ring's stay 0),
-// by rows and then by columns, and which runs of cells filtered together hold one.
-void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, int runs)
+// by rows (in rows) and then by columns (in near).
+void FindNearMarked(const uint16_t* mask, int w, int h, std::vector<uint8_t>& rows, std::vector<uint8_t>& near)
 {
     const size_t width = static_cast<size_t>(w);
     const size_t count = width * static_cast<size_t>(h);
-    std::vector<uint8_t>& rows = lists.rows;
     rows.assign(count, 0);
     for (size_t z = 0; z < static_cast<size_t>(h); ++z) {
         const uint16_t* cells = mask + z * width;
@@ -108,10 +98,7 @@ void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, 
             row[x] = static_cast<uint8_t>((cells[x - 1] == kHeightMaskMarked) | (cells[x] == kHeightMaskMarked) |
                                           (cells[x + 1] == kHeightMaskMarked));
     }
-    std::vector<uint8_t>& near = lists.near;
     near.assign(count, 0);
-    std::vector<uint8_t>& runsNear = lists.runsNear;
-    runsNear.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
     for (size_t z = 1; z + 1 < static_cast<size_t>(h); ++z) {
         const uint8_t* above = rows.data() + (z - 1) * width;
         const uint8_t* row = rows.data() + z * width;
@@ -119,6 +106,18 @@ void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, 
         uint8_t* cells = near.data() + z * width;
         for (size_t x = 1; x + 1 < width; ++x)
             cells[x] = static_cast<uint8_t>(above[x] | row[x] | below[x]);
+    }
+}
+
+// The cells near a mark, and which runs of cells filtered together hold one.
+void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, int runs)
+{
+    const size_t width = static_cast<size_t>(w);
+    FindNearMarked(mask, w, h, lists.rows, lists.near);
+    std::vector<uint8_t>& runsNear = lists.runsNear;
+    runsNear.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
+    for (size_t z = 1; z + 1 < static_cast<size_t>(h); ++z) {
+        const uint8_t* cells = lists.near.data() + z * width;
         for (int run = 0; run < runs; ++run) {
             const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
             const size_t to = std::min(from + kSmoothRun, width - 1);
@@ -385,15 +384,15 @@ void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
 {
     if (!mask || w <= 0 || h <= 0)
         return;
-    const size_t width = static_cast<size_t>(w);
-    std::vector<uint16_t> copy(mask, mask + width * static_cast<size_t>(h));
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    // Each pass marks the cells near a mark found as the smoothing finds them, the marks of the pass before all read
+    // before any is written.
+    std::vector<uint8_t> rows, near;
     for (int pass = 0; pass < passes; ++pass) {
-        for (int z = 1; z < h - 1; ++z)
-            for (int x = 1; x < w - 1; ++x) {
-                const size_t i = static_cast<size_t>(z) * width + static_cast<size_t>(x);
-                copy[i] = AnyMarked(mask, i, width) ? kHeightMaskMarked : mask[i];
-            }
-        std::copy(copy.begin(), copy.end(), mask);
+        FindNearMarked(mask, w, h, rows, near);
+        for (size_t i = 0; i < count; ++i)
+            if (near[i])
+                mask[i] = kHeightMaskMarked;
     }
 }
 

@@ -261,6 +261,43 @@ TEST(HeightGridTest, DilationGrowsTheMarkOneCellAPass)
     EXPECT_EQ(mask[24], 0);
 }
 
+// Dilation of masks of scattered marks among other values, on grids too narrow for an interior and wider ones:
+// each pass marks what a cell-by-cell look at the marks of the pass before finds, and leaves the rest as it was.
+TEST(HeightGridTest, DilationMarksWhatACellByCellLookFinds)
+{
+    uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int sizes[][2] = {{1, 4}, {2, 2}, {3, 3}, {4, 9}, {17, 5}, {33, 20}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int passes : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", passes " + std::to_string(passes));
+            std::vector<uint16_t> mask(static_cast<size_t>(w * h));
+            for (uint16_t& cell : mask)
+                cell = next() % 23 == 0 ? kHeightMaskMarked : static_cast<uint16_t>(next() % 3);
+            std::vector<uint16_t> expected = mask;
+            for (int pass = 0; pass < passes; ++pass) {
+                const std::vector<uint16_t> before = expected;
+                for (int z = 1; z < h - 1; ++z)
+                    for (int x = 1; x < w - 1; ++x) {
+                        bool marked = false;
+                        for (int dz = -1; dz <= 1; ++dz)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                marked =
+                                    marked || before[static_cast<size_t>((z + dz) * w + x + dx)] == kHeightMaskMarked;
+                        if (marked)
+                            expected[static_cast<size_t>(z * w + x)] = kHeightMaskMarked;
+                    }
+            }
+            DilateHeightMask(mask.data(), w, h, passes);
+            EXPECT_EQ(mask, expected);
+        }
+    }
+}
+
 TEST(HeightGridTest, RectangleSmoothingLeavesItsRingAndTheOutsideAlone)
 {
     std::vector<int16_t> grid(100, 0);
