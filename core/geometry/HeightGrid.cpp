@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GridStrips.h"
@@ -77,8 +78,9 @@ struct SmoothGridLists
 {
     std::vector<int16_t> made;
     std::vector<uint8_t> queued;
-    std::vector<uint32_t> looks;
-    std::vector<uint32_t> changed;
+    // Runs by their row and their place in it.
+    std::vector<std::pair<int, int>> looks;
+    std::vector<std::pair<int, int>> changed;
     std::vector<uint8_t> rows;
     std::vector<uint8_t> near;
     std::vector<uint8_t> runsNear;
@@ -134,10 +136,9 @@ constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 // A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
 // where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
 // it, so the next pass looks only at the runs beside those that changed, listed as they change rather than found
-// again among all. A slope's or a path's grid is even but along its edges, and a grader's graded area but along its
-// band. The grid is w x h samples of rows stride samples apart (the mask, if any, w x h); its outer ring is read,
-// never filtered, and zeroed after when zeroRing.
-void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const uint16_t* mask, bool zeroRing)
+// again among all. A slope's or a path's grid is even but along its edges. The grid is w x h samples of rows stride
+// samples apart (the mask, if any, w x h); its outer ring is read, never filtered, and zeroed after.
+void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const uint16_t* mask)
 {
     if (!grid || w <= 0 || h <= 0)
         return;
@@ -153,8 +154,7 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
         std::memcpy(&made[z * width], grid + z * stride, width * sizeof(int16_t));
     const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
     if (runs == 0 || h < 3) {
-        if (zeroRing)
-            ZeroRing(grid, w, h);
+        ZeroRing(grid, w, h);
         return;
     }
     // With a mask, only the cells near a mark are filtered: a run without one is never looked at.
@@ -162,12 +162,12 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
         MarkNearMarked(mask, w, h, lists, runs);
     const uint8_t* nearMark = mask ? lists.near.data() : nullptr;
     const uint8_t* runsNearMark = mask ? lists.runsNear.data() : nullptr;
-    // Runs by their number, z * runs + run.
+    // Whether a run is listed for the next pass, by its number, z * runs + run.
     std::vector<uint8_t>& queued = lists.queued;
     queued.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
-    std::vector<uint32_t>& looks = lists.looks;
+    std::vector<std::pair<int, int>>& looks = lists.looks;
     looks.clear();
-    std::vector<uint32_t>& changed = lists.changed;
+    std::vector<std::pair<int, int>>& changed = lists.changed;
     changed.clear();
     // Heights compare by their bits.
     const auto* bits = reinterpret_cast<const uint16_t*>(grid);
@@ -193,10 +193,15 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
         else
             BinomialCells(grid + first, stride, values, cells);
         if (!nearMark) {
-            const size_t bytes = static_cast<size_t>(cells) * sizeof(int16_t);
-            changes = std::memcmp(values, grid + first, bytes) != 0;
+            // (A whole run compares in one call of a size known when compiled, the cells that end a row one by one.)
+            if (cells == kSmoothRun) {
+                changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
+            } else {
+                for (int k = 0; k < cells; ++k)
+                    changes = changes || values[k] != grid[first + static_cast<size_t>(k)];
+            }
             if (changes)
-                std::memcpy(&made[ownFirst], values, bytes);
+                std::memcpy(&made[ownFirst], values, static_cast<size_t>(cells) * sizeof(int16_t));
         } else {
             for (int k = 0; k < cells; ++k)
                 if (nearMark[ownFirst + static_cast<size_t>(k)] && values[k] != grid[first + static_cast<size_t>(k)]) {
@@ -213,18 +218,17 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
             for (int z = 1; z < h - 1; ++z)
                 for (int run = 0; run < runs; ++run)
                     if ((!runsNearMark || runsNearMark[number(z, run)]) && filterRun(z, run))
-                        changed.push_back(number(z, run));
+                        changed.emplace_back(z, run);
         } else {
-            for (const uint32_t n : looks)
-                if (filterRun(static_cast<int>(n) / runs, static_cast<int>(n) % runs))
-                    changed.push_back(n);
+            for (const auto& [z, run] : looks)
+                if (filterRun(z, run))
+                    changed.emplace_back(z, run);
         }
         if (changed.empty())
             break;
         // The pass's heights go into the grid, and the next pass looks at the runs beside a changed one.
         looks.clear();
-        for (const uint32_t n : changed) {
-            const int z = static_cast<int>(n) / runs, run = static_cast<int>(n) % runs;
+        for (const auto& [z, run] : changed) {
             const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
             const size_t to = static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
             const size_t ownRow = static_cast<size_t>(z) * width;
@@ -236,15 +240,14 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
                     const uint32_t beside = number(near, side);
                     if (!queued[beside] && (!runsNearMark || runsNearMark[beside])) {
                         queued[beside] = 1;
-                        looks.push_back(beside);
+                        looks.emplace_back(near, side);
                     }
                 }
         }
-        for (const uint32_t n : looks)
-            queued[n] = 0;
+        for (const auto& [z, run] : looks)
+            queued[number(z, run)] = 0;
     }
-    if (zeroRing)
-        ZeroRing(grid, w, h);
+    ZeroRing(grid, w, h);
 }
 
 // A triangle whose corners all lie this far or more beyond one side of a grid (in cells) covers no cell of it.
@@ -370,14 +373,14 @@ void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) co
 
 void SmoothHeightGrid(int16_t* grid, int w, int h, int passes)
 {
-    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, nullptr, true);
+    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, nullptr);
 }
 
 void SmoothHeightGridMasked(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
 {
     if (!mask)
         return;
-    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, mask, true);
+    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, mask);
 }
 
 void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
@@ -400,10 +403,29 @@ void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, in
 {
     const int64_t w = rect.Width();
     const int64_t h = rect.Height();
-    if (!grid || w <= 0 || h <= 0 || rowStride <= 0)
+    if (!grid || w <= 0 || h <= 0)
         return;
-    SmoothGrid(grid + static_cast<size_t>(rect.top) * static_cast<size_t>(rowStride) + static_cast<size_t>(rect.left),
-               static_cast<size_t>(rowStride), static_cast<int>(w), static_cast<int>(h), passes, nullptr, false);
+    const size_t stride = static_cast<size_t>(rowStride);
+    const size_t width = static_cast<size_t>(w);
+    std::vector<int16_t> copy(width * static_cast<size_t>(h));
+    auto at = [&](int64_t x, int64_t z) {
+        return static_cast<size_t>(rect.top + z) * stride + static_cast<size_t>(rect.left + x);
+    };
+    for (int64_t z = 0; z < h; ++z)
+        std::memcpy(&copy[static_cast<size_t>(z) * width], grid + at(0, z), width * sizeof(int16_t));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int64_t z = 1; z < h - 1; ++z) {
+            // Whole runs of a row in loops of a length known when compiled, then the cells left.
+            int16_t* into = &copy[static_cast<size_t>(z) * width];
+            int64_t x = 1;
+            for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
+                BinomialRun<kSmoothRun>(grid + at(x, z), stride, into + x);
+            if (x < w - 1)
+                BinomialCells(grid + at(x, z), stride, into + x, static_cast<int>(w - 1 - x));
+        }
+        for (int64_t z = 0; z < h; ++z)
+            std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
+    }
 }
 
 namespace {
