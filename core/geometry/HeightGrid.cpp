@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "core/geometry/GeometricQueries.h"
 #include "core/geometry/GridStrips.h"
@@ -20,8 +19,17 @@ int16_t Saturate32(int32_t v)
     return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
-// The binomial 3 x 3 sums of count cells of a row from g on (rows stride samples apart), over 16 (toward zero).
-[[gnu::always_inline]] inline void BinomialCells(const int16_t* g, size_t stride, int16_t* values, int count)
+// The binomial 3 x 3 sum of the cell at index i of a grid `stride` samples wide, over 16 (toward zero).
+int16_t Binomial(const int16_t* g, size_t i, size_t stride)
+{
+    const int32_t corners = g[i - stride - 1] + g[i - stride + 1] + g[i + stride - 1] + g[i + stride + 1];
+    const int32_t edges = g[i - stride] + g[i + stride] + g[i - 1] + g[i + 1];
+    return static_cast<int16_t>((corners + 2 * edges + 4 * g[i]) / 16);
+}
+
+// Binomial of count cells of a row from g on.
+template <int count>
+void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
 {
     const int16_t* above = g - stride;
     const int16_t* below = g + stride;
@@ -32,11 +40,13 @@ int16_t Saturate32(int32_t v)
     }
 }
 
-// The same for a count known when compiled, which the loop takes several cells at a time.
-template <int count>
-void BinomialRun(const int16_t* g, size_t stride, int16_t* values)
+bool AnyMarked(const uint16_t* mask, size_t i, size_t stride)
 {
-    BinomialCells(g, stride, values, count);
+    for (size_t row : {i - stride, i, i + stride})
+        for (size_t cell = row - 1; cell <= row + 1; ++cell)
+            if (mask[cell] == kHeightMaskMarked)
+                return true;
+    return false;
 }
 
 void ZeroRing(int16_t* grid, int w, int h)
@@ -77,68 +87,17 @@ int EndOfRun(const int16_t* row, int from, int end)
 struct SmoothGridLists
 {
     std::vector<int16_t> made;
-    std::vector<uint8_t> queued;
-    // Runs by their row and their place in it.
-    std::vector<std::pair<int, int>> looks;
-    std::vector<std::pair<int, int>> changed;
-    std::vector<uint8_t> rows;
-    std::vector<uint8_t> near;
-    std::vector<uint8_t> runsNear;
+    std::vector<uint8_t> looks;
+    std::vector<uint8_t> changed;
 };
-
-// Which cells of a w x h mask have a marked cell in their 3 x 3 neighbourhood (the interior's; the ring's stay 0),
-// by rows (in rows) and then by columns (in near).
-void FindNearMarked(const uint16_t* mask, int w, int h, std::vector<uint8_t>& rows, std::vector<uint8_t>& near)
-{
-    const size_t width = static_cast<size_t>(w);
-    const size_t count = width * static_cast<size_t>(h);
-    rows.assign(count, 0);
-    for (size_t z = 0; z < static_cast<size_t>(h); ++z) {
-        const uint16_t* cells = mask + z * width;
-        uint8_t* row = rows.data() + z * width;
-        for (size_t x = 1; x + 1 < width; ++x)
-            row[x] = static_cast<uint8_t>((cells[x - 1] == kHeightMaskMarked) | (cells[x] == kHeightMaskMarked) |
-                                          (cells[x + 1] == kHeightMaskMarked));
-    }
-    near.assign(count, 0);
-    for (size_t z = 1; z + 1 < static_cast<size_t>(h); ++z) {
-        const uint8_t* above = rows.data() + (z - 1) * width;
-        const uint8_t* row = rows.data() + z * width;
-        const uint8_t* below = rows.data() + (z + 1) * width;
-        uint8_t* cells = near.data() + z * width;
-        for (size_t x = 1; x + 1 < width; ++x)
-            cells[x] = static_cast<uint8_t>(above[x] | row[x] | below[x]);
-    }
-}
-
-// The cells near a mark, and which runs of cells filtered together hold one.
-void MarkNearMarked(const uint16_t* mask, int w, int h, SmoothGridLists& lists, int runs)
-{
-    const size_t width = static_cast<size_t>(w);
-    FindNearMarked(mask, w, h, lists.rows, lists.near);
-    std::vector<uint8_t>& runsNear = lists.runsNear;
-    runsNear.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
-    for (size_t z = 1; z + 1 < static_cast<size_t>(h); ++z) {
-        const uint8_t* cells = lists.near.data() + z * width;
-        for (int run = 0; run < runs; ++run) {
-            const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
-            const size_t to = std::min(from + kSmoothRun, width - 1);
-            uint8_t any = 0;
-            for (size_t x = from; x < to; ++x)
-                any |= cells[x];
-            runsNear[z * static_cast<size_t>(runs) + static_cast<size_t>(run)] = any;
-        }
-    }
-}
 
 constexpr size_t kKeptSmoothCells = size_t{512} * 512;
 
 // A cell whose nine heights are all one keeps it (16 times a height, over 16, is that height), so a run of a row
 // where every window is even is passed over; and a run none of whose windows changed in a pass is as it was before
-// it, so the next pass looks only at the runs beside those that changed, listed as they change rather than found
-// again among all. A slope's or a path's grid is even but along its edges. The grid is w x h samples of rows stride
-// samples apart (the mask, if any, w x h); its outer ring is read, never filtered, and zeroed after.
-void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const uint16_t* mask)
+// it, so the next pass looks only at the runs beside those that changed. A slope's or a path's grid is even but along
+// its edges.
+void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
 {
     if (!grid || w <= 0 || h <= 0)
         return;
@@ -147,105 +106,75 @@ void SmoothGrid(int16_t* grid, size_t stride, int w, int h, int passes, const ui
     thread_local SmoothGridLists kept;
     SmoothGridLists own;
     SmoothGridLists& lists = count <= kKeptSmoothCells ? kept : own;
-    // The heights a pass makes (w x h): the same as the grid's but in the runs it changed, until it ends.
+    // The heights a pass makes: the same as the grid's but in the runs it changed, until it ends.
     std::vector<int16_t>& made = lists.made;
-    made.resize(count);
-    for (size_t z = 0; z < static_cast<size_t>(h); ++z)
-        std::memcpy(&made[z * width], grid + z * stride, width * sizeof(int16_t));
+    made.assign(grid, grid + count);
     const int runs = w > 2 ? (w - 2 + kSmoothRun - 1) / kSmoothRun : 0;
-    if (runs == 0 || h < 3) {
-        ZeroRing(grid, w, h);
-        return;
-    }
-    // With a mask, only the cells near a mark are filtered: a run without one is never looked at.
-    if (mask)
-        MarkNearMarked(mask, w, h, lists, runs);
-    const uint8_t* nearMark = mask ? lists.near.data() : nullptr;
-    const uint8_t* runsNearMark = mask ? lists.runsNear.data() : nullptr;
-    // Whether a run is listed for the next pass, by its number, z * runs + run.
-    std::vector<uint8_t>& queued = lists.queued;
-    queued.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 0);
-    std::vector<std::pair<int, int>>& looks = lists.looks;
-    looks.clear();
-    std::vector<std::pair<int, int>>& changed = lists.changed;
-    changed.clear();
-    // Heights compare by their bits.
-    const auto* bits = reinterpret_cast<const uint16_t*>(grid);
-    // Filters the run's cells into made; true when one changes.
-    const auto filterRun = [&](int z, int run) {
-        const int from = 1 + run * kSmoothRun;
-        const int to = std::min(from + kSmoothRun, w - 1);
-        const size_t gridRow = static_cast<size_t>(z) * stride;
-        const size_t ownRow = static_cast<size_t>(z) * width;
-        const size_t first = gridRow + static_cast<size_t>(from);
-        if (ThreeRowsAllEqual(bits + first - stride - 1, bits + first - 1, bits + first + stride - 1, to - from + 2,
-                              static_cast<uint16_t>(grid[first])))
-            return false;
-        const size_t ownFirst = ownRow + static_cast<size_t>(from);
-        bool changes = false;
-        // The run's sums in one loop (of a length known when compiled for a whole run), which takes several cells
-        // at once, then the run as made (where nothing changed, the heights it held), with a mask only in the cells
-        // near a mark.
-        const int cells = to - from;
-        int16_t values[kSmoothRun];
-        if (cells == kSmoothRun)
-            BinomialRun<kSmoothRun>(grid + first, stride, values);
-        else
-            BinomialCells(grid + first, stride, values, cells);
-        if (!nearMark) {
-            // (A whole run compares in one call of a size known when compiled, the cells that end a row one by one.)
-            if (cells == kSmoothRun) {
-                changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
-            } else {
-                for (int k = 0; k < cells; ++k)
-                    changes = changes || values[k] != grid[first + static_cast<size_t>(k)];
-            }
-            if (changes)
-                std::memcpy(&made[ownFirst], values, static_cast<size_t>(cells) * sizeof(int16_t));
-        } else {
-            for (int k = 0; k < cells; ++k)
-                if (nearMark[ownFirst + static_cast<size_t>(k)] && values[k] != grid[first + static_cast<size_t>(k)]) {
-                    made[ownFirst + static_cast<size_t>(k)] = values[k];
-                    changes = true;
-                }
-        }
-        return changes;
+    const auto runAt = [runs](int z, int run) {
+        return static_cast<size_t>(z) * static_cast<size_t>(runs) + static_cast<size_t>(run);
     };
-    const auto number = [runs](int z, int run) { return static_cast<uint32_t>(z * runs + run); };
+    std::vector<uint8_t>& looks = lists.looks;
+    looks.assign(static_cast<size_t>(h) * static_cast<size_t>(runs), 1);
+    std::vector<uint8_t>& changed = lists.changed;
+    changed.assign(looks.size(), 0);
     for (int pass = 0; pass < passes; ++pass) {
-        changed.clear();
-        if (pass == 0) {
-            for (int z = 1; z < h - 1; ++z)
-                for (int run = 0; run < runs; ++run)
-                    if ((!runsNearMark || runsNearMark[number(z, run)]) && filterRun(z, run))
-                        changed.emplace_back(z, run);
-        } else {
-            for (const auto& [z, run] : looks)
-                if (filterRun(z, run))
-                    changed.emplace_back(z, run);
-        }
-        if (changed.empty())
-            break;
-        // The pass's heights go into the grid, and the next pass looks at the runs beside a changed one.
-        looks.clear();
-        for (const auto& [z, run] : changed) {
-            const size_t from = 1 + static_cast<size_t>(run * kSmoothRun);
-            const size_t to = static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
-            const size_t ownRow = static_cast<size_t>(z) * width;
-            std::copy(made.begin() + static_cast<std::ptrdiff_t>(ownRow + from),
-                      made.begin() + static_cast<std::ptrdiff_t>(ownRow + to),
-                      grid + static_cast<size_t>(z) * stride + from);
-            for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
-                for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side) {
-                    const uint32_t beside = number(near, side);
-                    if (!queued[beside] && (!runsNearMark || runsNearMark[beside])) {
-                        queued[beside] = 1;
-                        looks.emplace_back(near, side);
+        bool any = false;
+        for (int z = 1; z < h - 1; ++z) {
+            const size_t rowStart = static_cast<size_t>(z) * width;
+            for (int run = 0; run < runs; ++run) {
+                if (!looks[runAt(z, run)])
+                    continue;
+                const int from = 1 + run * kSmoothRun;
+                const int to = std::min(from + kSmoothRun, w - 1);
+                const size_t first = rowStart + static_cast<size_t>(from);
+                // Heights compare by their bits.
+                const auto* bits = reinterpret_cast<const uint16_t*>(grid);
+                if (ThreeRowsAllEqual(bits + first - width - 1, bits + first - 1, bits + first + width - 1,
+                                      to - from + 2, static_cast<uint16_t>(grid[first])))
+                    continue;
+                bool changes = false;
+                if (!mask && to - from == kSmoothRun) {
+                    // A whole run without a mask: its sums in one loop of a length known when compiled, which takes
+                    // several cells at once, then the run as made (where nothing changed, the heights it held).
+                    int16_t values[kSmoothRun];
+                    BinomialRun<kSmoothRun>(grid + first, width, values);
+                    changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
+                    if (changes)
+                        std::memcpy(&made[first], values, sizeof(values));
+                } else {
+                    for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
+                        if (mask && !AnyMarked(mask, i, width))
+                            continue;
+                        const int16_t value = Binomial(grid, i, width);
+                        if (value == grid[i])
+                            continue;
+                        made[i] = value;
+                        changes = true;
                     }
                 }
+                changed[runAt(z, run)] = changes;
+                any = any || changes;
+            }
         }
-        for (const auto& [z, run] : looks)
-            queued[number(z, run)] = 0;
+        if (!any)
+            break;
+        // The pass's heights go into the grid, and the next pass looks at the runs beside a changed one.
+        std::fill(looks.begin(), looks.end(), uint8_t{0});
+        for (int z = 1; z < h - 1; ++z) {
+            for (int run = 0; run < runs; ++run) {
+                if (!changed[runAt(z, run)])
+                    continue;
+                changed[runAt(z, run)] = 0;
+                const size_t first = static_cast<size_t>(z) * width + 1 + static_cast<size_t>(run * kSmoothRun);
+                const size_t last =
+                    static_cast<size_t>(z) * width + static_cast<size_t>(std::min(1 + (run + 1) * kSmoothRun, w - 1));
+                std::copy(made.begin() + static_cast<std::ptrdiff_t>(first),
+                          made.begin() + static_cast<std::ptrdiff_t>(last), grid + first);
+                for (int near = std::max(z - 1, 1); near <= std::min(z + 1, h - 2); ++near)
+                    for (int side = std::max(run - 1, 0); side <= std::min(run + 1, runs - 1); ++side)
+                        looks[runAt(near, side)] = 1;
+            }
+        }
     }
     ZeroRing(grid, w, h);
 }
@@ -373,29 +302,29 @@ void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) co
 
 void SmoothHeightGrid(int16_t* grid, int w, int h, int passes)
 {
-    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, nullptr);
+    SmoothGrid(grid, w, h, passes, nullptr);
 }
 
 void SmoothHeightGridMasked(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
 {
     if (!mask)
         return;
-    SmoothGrid(grid, static_cast<size_t>(w), w, h, passes, mask);
+    SmoothGrid(grid, w, h, passes, mask);
 }
 
 void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
 {
     if (!mask || w <= 0 || h <= 0)
         return;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    // Each pass marks the cells near a mark found as the smoothing finds them, the marks of the pass before all read
-    // before any is written.
-    std::vector<uint8_t> rows, near;
+    const size_t width = static_cast<size_t>(w);
+    std::vector<uint16_t> copy(mask, mask + width * static_cast<size_t>(h));
     for (int pass = 0; pass < passes; ++pass) {
-        FindNearMarked(mask, w, h, rows, near);
-        for (size_t i = 0; i < count; ++i)
-            if (near[i])
-                mask[i] = kHeightMaskMarked;
+        for (int z = 1; z < h - 1; ++z)
+            for (int x = 1; x < w - 1; ++x) {
+                const size_t i = static_cast<size_t>(z) * width + static_cast<size_t>(x);
+                copy[i] = AnyMarked(mask, i, width) ? kHeightMaskMarked : mask[i];
+            }
+        std::copy(copy.begin(), copy.end(), mask);
     }
 }
 
@@ -420,8 +349,8 @@ void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, in
             int64_t x = 1;
             for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
                 BinomialRun<kSmoothRun>(grid + at(x, z), stride, into + x);
-            if (x < w - 1)
-                BinomialCells(grid + at(x, z), stride, into + x, static_cast<int>(w - 1 - x));
+            for (; x < w - 1; ++x)
+                into[x] = Binomial(grid, at(x, z), stride);
         }
         for (int64_t z = 0; z < h; ++z)
             std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
