@@ -1,6 +1,7 @@
 #include "core/geometry/HeightGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,25 @@ void ZeroRing(int16_t* grid, int w, int h)
 
 // Cells of a row looked at together.
 constexpr int kSmoothRun = 16;
+
+// Where the run of equal heights that starts at row[from] ends, at end at the latest: four heights at a time, as
+// the bits of one word, where the lowest lane is the first height.
+int EndOfRun(const int16_t* row, int from, int end)
+{
+    int next = from + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t four = static_cast<uint64_t>(static_cast<uint16_t>(row[from])) * 0x0001000100010001u;
+        for (; next + 4 <= end; next += 4) {
+            uint64_t held;
+            std::memcpy(&held, row + next, sizeof(held));
+            if (const uint64_t differ = held ^ four)
+                return next + std::countr_zero(differ) / 16;
+        }
+    }
+    while (next < end && row[next] == row[from])
+        ++next;
+    return next;
+}
 
 // The lists a smoothing works in. An open smooths the grid of every slope, path and grader it holds: a thread keeps
 // its lists from one grid to the next up to this size, so that each does not allocate and page in lists of its own.
@@ -170,6 +190,28 @@ bool Near(float v)
     return v >= -kNearGrid && v <= kNearGrid;
 }
 
+// Values this far from 0 or nearer truncate to an int exactly.
+constexpr float kIntRange = 2147483520.0f;
+
+// static_cast<int>(std::floor(v)) and static_cast<int>(std::ceil(v)), from the truncation: a processor without an
+// instruction for rounding down takes several for the library's, and the rasteriser takes them for every row of
+// every triangle. Values beyond the range of int (or not numbers) go the library's way.
+int FloorToInt(float v)
+{
+    if (!(v >= -kIntRange && v <= kIntRange))
+        return static_cast<int>(std::floor(v));
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+
+int CeilToInt(float v)
+{
+    if (!(v >= -kIntRange && v <= kIntRange))
+        return static_cast<int>(std::ceil(v));
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
+}
+
 } // namespace
 
 int16_t AddHeightsSaturated(int16_t a, int16_t b)
@@ -205,29 +247,29 @@ void HeightRuns::Assign(const int16_t* grid, int w, int h)
         return;
     width = w;
     height = h;
-    // The runs are counted first, so that the lists take just their room.
-    const auto walk = [grid, w, h](auto&& put) {
-        constexpr int kLongestRun = UINT16_MAX;
-        for (int z = 0; z < h; ++z) {
-            const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
-            for (int x = 0; x < w;) {
-                const int end = std::min(w, x + kLongestRun);
-                int next = x + 1;
-                while (next < end && row[next] == row[x])
-                    ++next;
-                put(row[x], next - x);
-                x = next;
-            }
+    // The runs are found once, in lists a thread keeps, and copied into lists of just their room.
+    thread_local std::vector<int16_t> foundValues;
+    thread_local std::vector<uint16_t> foundLengths;
+    foundValues.clear();
+    foundLengths.clear();
+    constexpr int kLongestRun = UINT16_MAX;
+    for (int z = 0; z < h; ++z) {
+        const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
+        for (int x = 0; x < w;) {
+            const int next = EndOfRun(row, x, std::min(w, x + kLongestRun));
+            foundValues.push_back(row[x]);
+            foundLengths.push_back(static_cast<uint16_t>(next - x));
+            x = next;
         }
-    };
-    size_t count = 0;
-    walk([&count](int16_t, int) { ++count; });
-    values.reserve(count);
-    lengths.reserve(count);
-    walk([this](int16_t value, int length) {
-        values.push_back(value);
-        lengths.push_back(static_cast<uint16_t>(length));
-    });
+    }
+    values.assign(foundValues.begin(), foundValues.end());
+    lengths.assign(foundLengths.begin(), foundLengths.end());
+    // A grid of very many runs does not leave its lists with the thread.
+    constexpr size_t kKeptRuns = size_t{1} << 20;
+    if (foundValues.capacity() > kKeptRuns) {
+        foundValues = {};
+        foundLengths = {};
+    }
 }
 
 void HeightRuns::Clear()
@@ -402,6 +444,13 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
         }
         if (!std::isfinite(zMin) || !std::isfinite(zMax))
             continue;
+        // A polygon whose corners lie at one finite height (a plateau's) has that height, to its sample, at every
+        // crossing of every row (the step along each edge is 0): it is worked out once.
+        bool flat = std::isfinite(corners[0].y);
+        for (int i = 1; i < n; ++i)
+            flat = flat && corners[i].y == corners[0].y;
+        int16_t flatLevel = 0;
+        flat = flat && HeightToSample(corners[0].y, flatLevel);
         for (int i = 0; i < n; ++i) {
             const Vec3& p = corners[i];
             const Vec3& q = corners[i + 1 < n ? i + 1 : 0];
@@ -417,8 +466,8 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
             if (std::fabs(edge.dz) < 1e-6f)
                 edge.dz = 1.0f;
         }
-        const int rowFirst = std::max(0, static_cast<int>(std::floor(zMin)));
-        const int rowLast = std::min(h - 1, static_cast<int>(std::floor(zMax)));
+        const int rowFirst = std::max(0, FloorToInt(zMin));
+        const int rowLast = std::min(h - 1, FloorToInt(zMax));
         for (int row = rowFirst; row <= rowLast; ++row) {
             const float zc = static_cast<float>(row) + 0.5f;
             if (zc < zMin || zc > zMax)
@@ -432,7 +481,7 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
                     continue;
                 const float s = std::clamp((zc - edge.z) / edge.dz, 0.0f, 1.0f);
                 const float x = edge.x + edge.dx * s;
-                const float v = edge.y + edge.dy * s;
+                const float v = flat ? edge.y : edge.y + edge.dy * s;
                 if (!any) {
                     xL = xR = x;
                     vL = vR = v;
@@ -447,17 +496,18 @@ void RasteriseMesh(int16_t* grid, int w, int h, const HeightMesh& mesh, Written 
             }
             if (!any)
                 continue;
-            const int x0 = std::clamp(static_cast<int>(std::ceil(xL - 0.5f)), 0, w - 1);
-            const int x1 = std::clamp(static_cast<int>(std::floor(xR - 0.5f)), 0, w - 1);
+            const int x0 = std::clamp(CeilToInt(xL - 0.5f), 0, w - 1);
+            const int x1 = std::clamp(FloorToInt(xR - 0.5f), 0, w - 1);
             float width = xR - xL;
             if (width < 1e-6f)
                 width = 1.0f;
             int16_t* target = grid + static_cast<size_t>(row) * static_cast<size_t>(w);
             // A row at one height (a plateau) gets that height's sample in every cell: with equal ends and a finite
             // step, each cell's value is the left end's exactly.
-            int16_t level = 0;
-            if (vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
-                HeightToSample(vL, level)) {
+            int16_t level = flatLevel;
+            if (flat ? std::isfinite(xL) && std::isfinite(width)
+                     : vL == vR && std::isfinite(vL) && std::isfinite(xL) && std::isfinite(width) &&
+                           HeightToSample(vL, level)) {
                 if (x0 <= x1) {
                     std::fill(target + x0, target + x1 + 1, level);
                     written(row, x0, x1 + 1);

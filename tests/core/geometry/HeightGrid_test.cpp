@@ -180,20 +180,22 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
 {
     // Grids of a raised plateau with a ramp (even but along the edges, as a slope's), of noise, and of single
     // spikes on even ground; widths that end a row inside, at and past a run of the cells passed over together;
-    // with and without a mask, one to six passes; and without a mask as a rectangle of a wider grid.
+    // with and without a mask (marks everywhere, or a few with long stretches far from any), one to six passes;
+    // and without a mask as a rectangle of a wider grid.
     uint32_t seed = 11;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}};
+    const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}, {150, 40}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         for (int kind = 0; kind < 3; ++kind) {
-            for (const bool masked : {false, true}) {
+            for (const int marks : {0, 5, 211}) {
+                const bool masked = marks != 0;
                 for (int passes : {1, 2, 6}) {
                     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", kind " + std::to_string(kind) +
-                                 (masked ? ", masked" : "") + ", passes " + std::to_string(passes));
+                                 ", one mark in " + std::to_string(marks) + ", passes " + std::to_string(passes));
                     std::vector<int16_t> grid(static_cast<size_t>(w * h));
                     std::vector<uint16_t> mask(grid.size(), 0);
                     for (int z = 0; z < h; ++z)
@@ -207,7 +209,9 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
                                 grid[i] = static_cast<int16_t>(next() % 4001) - 2000;
                             else
                                 grid[i] = next() % 53 == 0 ? static_cast<int16_t>(next() % 3000) : int16_t{700};
-                            mask[i] = next() % 5 == 0 ? kHeightMaskMarked : 0;
+                            mask[i] = masked && next() % static_cast<uint32_t>(marks) == 0 ? kHeightMaskMarked
+                                      : masked && next() % 2 == 0                          ? uint16_t{3}
+                                                                                           : uint16_t{0};
                         }
                     std::vector<int16_t> expected = grid;
                     SmoothCellByCell(expected, w, h, passes, masked ? &mask : nullptr);
@@ -257,6 +261,43 @@ TEST(HeightGridTest, DilationGrowsTheMarkOneCellAPass)
     EXPECT_EQ(mask[24], 0);
 }
 
+// Dilation of masks of scattered marks among other values, on grids too narrow for an interior and wider ones:
+// each pass marks what a cell-by-cell look at the marks of the pass before finds, and leaves the rest as it was.
+TEST(HeightGridTest, DilationMarksWhatACellByCellLookFinds)
+{
+    uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int sizes[][2] = {{1, 4}, {2, 2}, {3, 3}, {4, 9}, {17, 5}, {33, 20}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int passes : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", passes " + std::to_string(passes));
+            std::vector<uint16_t> mask(static_cast<size_t>(w * h));
+            for (uint16_t& cell : mask)
+                cell = next() % 23 == 0 ? kHeightMaskMarked : static_cast<uint16_t>(next() % 3);
+            std::vector<uint16_t> expected = mask;
+            for (int pass = 0; pass < passes; ++pass) {
+                const std::vector<uint16_t> before = expected;
+                for (int z = 1; z < h - 1; ++z)
+                    for (int x = 1; x < w - 1; ++x) {
+                        bool marked = false;
+                        for (int dz = -1; dz <= 1; ++dz)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                marked =
+                                    marked || before[static_cast<size_t>((z + dz) * w + x + dx)] == kHeightMaskMarked;
+                        if (marked)
+                            expected[static_cast<size_t>(z * w + x)] = kHeightMaskMarked;
+                    }
+            }
+            DilateHeightMask(mask.data(), w, h, passes);
+            EXPECT_EQ(mask, expected);
+        }
+    }
+}
+
 TEST(HeightGridTest, RectangleSmoothingLeavesItsRingAndTheOutsideAlone)
 {
     std::vector<int16_t> grid(100, 0);
@@ -296,6 +337,46 @@ TEST(HeightGridTest, AddingDeltasSaturates)
 // A grid's runs add to the heights exactly what the grid itself adds, whatever its rows hold: even rows, rows
 // that vary everywhere, rows longer than the longest run, values that saturate; and they take fewer entries than
 // the grid where its rows are even.
+// Runs of every length from one to eleven cells, ending anywhere in a row and at its end, between heights that
+// differ only in their low byte, only in their high byte, or in sign: the runs are the grid's own, one a change.
+TEST(HeightGridTest, RunsEndWhereverTheHeightsFirstDiffer)
+{
+    const int16_t pairs[][2] = {{256, 257}, {255, 511}, {-1, 255}, {0, -32768}, {7, 7 + 4096}};
+    for (const auto& pair : pairs) {
+        for (int w : {1, 3, 4, 5, 8, 13, 61}) {
+            SCOPED_TRACE(std::to_string(pair[0]) + " and " + std::to_string(pair[1]) + ", " + std::to_string(w) +
+                         " wide");
+            const int h = 11;
+            std::vector<int16_t> grid(static_cast<size_t>(w * h));
+            size_t expectedRuns = 0;
+            for (int z = 0; z < h; ++z) {
+                // Row z: runs of lengths 1 + z, 2 + z, ... (up to eleven, then from one again), the two heights in
+                // turn.
+                int length = 1 + z, left = length, which = 0;
+                for (int x = 0; x < w; ++x) {
+                    if (left == 0) {
+                        length = length % 11 + 1;
+                        left = length;
+                        which ^= 1;
+                    }
+                    grid[static_cast<size_t>(z * w + x)] = pair[which];
+                    --left;
+                    if (x == 0 || grid[static_cast<size_t>(z * w + x)] != grid[static_cast<size_t>(z * w + x - 1)])
+                        ++expectedRuns;
+                }
+            }
+            HeightRuns runs;
+            runs.Assign(grid.data(), w, h);
+            EXPECT_EQ(runs.RunCount(), expectedRuns);
+            std::vector<int16_t> expected(grid.size(), 100);
+            AddHeightDeltas(expected.data(), w, GridRect(0, 0, w, h), grid.data());
+            std::vector<int16_t> got(grid.size(), 100);
+            runs.AddTo(got.data(), w, GridRect(0, 0, w, h));
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 TEST(HeightGridTest, AGridsRunsAddWhatTheGridAdds)
 {
     struct Case
