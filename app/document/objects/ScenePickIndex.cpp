@@ -43,6 +43,14 @@ void ToArray(const Vec3& v, double out[3])
     out[2] = v.z;
 }
 
+// SegmentMayMeet for a segment straight up or down from (x, z), between the heights low and high, in line: ground
+// probes come by the million.
+inline bool VerticalMayMeet(const Box& box, double x, double z, double low, double high, double margin)
+{
+    return x >= box.min.x - margin && x <= box.max.x + margin && z >= box.min.z - margin && z <= box.max.z + margin &&
+           high >= box.min.y - margin && low <= box.max.y + margin;
+}
+
 } // namespace
 
 void ScenePickIndex::Clear()
@@ -336,15 +344,11 @@ bool ScenePickIndex::Collect(const RayQuery& query, std::vector<uint32_t>& out)
     if (area) {
         // Straight up or down: the entries of the area around it, already in order, that the segment meets.
         const bool sorted = found.empty();
-        // The test of SegmentMayMeet for such a segment, in line.
         const double low = std::min(s[1], e[1]);
         const double high = std::max(s[1], e[1]);
-        for (uint32_t entry : area->entries) {
-            const Box& box = entries[entry].box;
-            if (s[0] >= box.min.x - margin && s[0] <= box.max.x + margin && s[2] >= box.min.z - margin &&
-                s[2] <= box.max.z + margin && high >= box.min.y - margin && low <= box.max.y + margin)
+        for (uint32_t entry : area->entries)
+            if (VerticalMayMeet(entries[entry].box, s[0], s[2], low, high, margin))
                 found.push_back(entries[entry].position);
-        }
         if (!sorted)
             std::sort(found.begin(), found.end());
         out.reserve(found.size() + alwaysGeneral.size());
@@ -669,14 +673,9 @@ bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vec
                 for (int c = c0; c <= c1; ++c) {
                     const size_t bin = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
                     for (uint32_t k = binStarts[bin]; k < binStarts[bin + 1]; ++k) {
-                        // SegmentMayMeet for a segment straight up or down, in line.
                         const Segment& g = segments[binned[k]];
-                        const double x = g.start[0];
-                        const double z = g.start[2];
-                        const double m = g.margin;
-                        if (x >= e.box.min.x - m && x <= e.box.max.x + m && z >= e.box.min.z - m &&
-                            z <= e.box.max.z + m && std::max(g.start[1], g.end[1]) >= e.box.min.y - m &&
-                            std::min(g.start[1], g.end[1]) <= e.box.max.y + m)
+                        if (VerticalMayMeet(e.box, g.start[0], g.start[2], std::min(g.start[1], g.end[1]),
+                                            std::max(g.start[1], g.end[1]), g.margin))
                             members.push_back(binned[k]);
                     }
                 }
