@@ -24,11 +24,17 @@ void ShadeWin::Create(QWidget* frame)
 {
     if (!frame)
         return;
-    // The frame's window, owned by it: it stays over the frame and goes with it.
-    setParent(frame, windowFlags());
+    // The frame's window, owned by it: it stays over the frame and goes with it. Made again over a frame that moved
+    // or changed its size, it stays on the screen: taken off and shown again, it would let the frame show through
+    // undimmed until the window manager had mapped it and it had painted.
+    if (parentWidget() != frame)
+        setParent(frame, windowFlags());
     picture = Shade(frame->grab().toImage());
     setGeometry(QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()));
-    show();
+    if (isVisible())
+        update();
+    else
+        show();
 }
 
 void ShadeWin::paintEvent(QPaintEvent*)

@@ -11,7 +11,8 @@ class ShadeWin : public QWidget
 public:
     ShadeWin();
 
-    // Covers the frame's client area with its darkened copy and shows the window.
+    // Covers the frame's client area with its darkened copy and shows the window. Called again (the frame moved or
+    // changed its size), it takes the frame's new place and picture without leaving the screen.
     void Create(QWidget* frame);
     const QImage& GetPicture() const { return picture; }
     // The darkened copy of a picture: (x + y) even pixels black.

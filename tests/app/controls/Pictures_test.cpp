@@ -25,6 +25,21 @@ protected:
     void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position().toPoint()); }
 };
 
+// Counts the hide events of the object it watches.
+class ShadeHideCounter : public QObject
+{
+public:
+    explicit ShadeHideCounter(int& counted) : hides(counted) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        hides += e->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+
+private:
+    int& hides;
+};
+
 class PicturesTest : public ControlsTest
 {
 protected:
@@ -141,6 +156,20 @@ TEST_F(PicturesTest, TheShadeWindowDarkensEveryOtherPixelOfTheFrame)
     shade.Create(&parent);
     EXPECT_EQ(shade.GetPicture().size(), parent.size());
     EXPECT_TRUE(shade.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Made again over the frame at another size, it takes the new size without leaving the screen: a shade taken
+    // off and shown again lets the frame show through until it has painted.
+    const WId window = shade.winId();
+    int hides = 0;
+    ShadeHideCounter counter(hides);
+    shade.installEventFilter(&counter);
+    parent.resize(500, 320);
+    shade.Create(&parent);
+    EXPECT_EQ(hides, 0);
+    EXPECT_TRUE(shade.isVisible());
+    EXPECT_EQ(shade.winId(), window);
+    EXPECT_EQ(shade.GetPicture().size(), QSize(500, 320));
+    EXPECT_EQ(shade.size(), QSize(500, 320));
 }
 
 } // namespace

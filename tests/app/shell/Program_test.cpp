@@ -517,11 +517,7 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
     ASSERT_TRUE(Xdotool(display, {"mousemove", "5", "740"}));
     EXPECT_LE(std::abs(menu.rect.center().x() - frame.rect.center().x()), 2);
     EXPECT_LE(std::abs(menu.rect.center().y() - frame.rect.center().y()), 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const QImage screen = display.Grab();
-    ASSERT_FALSE(screen.isNull());
     const std::filesystem::path shot = root / "welcome.png";
-    ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
     const QRect m = menu.rect;
     const QRect f = frame.rect;
     // The share of the menu's pixels that are its picture's (sprites and the check mark differ; the choices this
@@ -542,7 +538,7 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
         for (const int v : {r.left(), r.top(), r.right(), r.bottom()})
             arguments.push_back(std::to_string(v));
     }
-    const JudgeRun run = OutsideJudge::Run(
+    const std::string judge =
         "import sys\n"
         "from PIL import Image\n"
         "shot = Image.open(sys.argv[1]).convert('RGB')\n"
@@ -558,14 +554,25 @@ TEST_F(ProgramTest, TheWelcomeMenuShowsAtStartUpOverTheDimmedFrameUnlessALandsca
         "% 2 == 0]\n"
         "odd = [shot.getpixel((x, y)) == (0, 0, 0) for y in range(y0, y1) for x in range(x0, x1) if (x - fx + y - fy) "
         "% 2 == 1]\n"
-        "print('%.2f %.2f' % (sum(even) / len(even), sum(odd) / len(odd)))\n",
-        arguments);
-    ASSERT_TRUE(run.Ok()) << run.errors;
-    std::istringstream shares(run.output);
+        "print('%.2f %.2f' % (sum(even) / len(even), sum(odd) / len(odd)))\n";
+    // The screen is looked at until the menu and its shade have painted there (a busy machine may take a while to
+    // show a window), and judged as it is then.
+    JudgeRun run;
     double picture = 0;
     double even = 0;
     double odd = 0;
-    shares >> picture >> even >> odd;
+    const auto shown = [&] { return picture >= 0.9 && ((even == 1.0 && odd < 0.5) || (odd == 1.0 && even < 0.5)); };
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const QImage screen = display.Grab();
+        ASSERT_FALSE(screen.isNull());
+        ASSERT_TRUE(screen.save(QString::fromStdString(shot.string())));
+        run = OutsideJudge::Run(judge, arguments);
+        ASSERT_TRUE(run.Ok()) << run.errors;
+        std::istringstream shares(run.output);
+        shares >> picture >> even >> odd;
+    } while (!shown() && std::chrono::steady_clock::now() < painted);
     EXPECT_GE(picture, 0.9) << run.output;
     EXPECT_TRUE((even == 1.0 && odd < 0.5) || (odd == 1.0 && even < 0.5)) << "a checker of black: " << run.output;
 
