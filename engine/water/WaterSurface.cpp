@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "core/base/FrameClock.h"
 #include "core/io/Resource.h"
@@ -24,6 +27,80 @@ namespace {
 // 16-bit indices reach this many vertices.
 constexpr int64_t kMaxVertices = 65536;
 
+// The index strip of a grid size, made by one device, and the surfaces that draw with it. Nothing writes a strip
+// once it is built, so every surface of that size shares one: a landscape's many streams and ponds hold one strip
+// for each size rather than one each.
+struct SharedStrip
+{
+    GfxRef<GfxIndexBuffer> buffer;
+    int64_t users = 0;
+};
+
+struct SharedStrips
+{
+    std::mutex mutex;
+    // The strips of each size (columns, rows): more than one only while surfaces of a device gone still hold one.
+    std::map<std::pair<int32_t, int32_t>, std::vector<SharedStrip>> sizes;
+};
+
+SharedStrips& Strips()
+{
+    // Never destroyed: a surface may outlive the statics of this file.
+    static auto* strips = new SharedStrips;
+    return *strips;
+}
+
+// Whether the buffer was made by the device the surfaces draw on now (a buffer of a device gone answers none).
+bool OfCurrentDevice(GfxIndexBuffer* buffer)
+{
+    if (!buffer || !CurrentDevice || !CurrentDevice->D3DDevice)
+        return false;
+    GfxRef<GfxDevice> device;
+    return !GfxFailed(buffer->GetDevice(device.Put())) && device.Get() == CurrentDevice->D3DDevice;
+}
+
+// The strip over a grid of the size, shared: taken from the surfaces of that size on the current device, or made.
+GfxRef<GfxIndexBuffer> TakeStrip(int32_t cols, int32_t rows, uint32_t indexCount)
+{
+    SharedStrips& strips = Strips();
+    const std::lock_guard<std::mutex> lock(strips.mutex);
+    std::vector<SharedStrip>& ofSize = strips.sizes[{cols, rows}];
+    for (SharedStrip& strip : ofSize)
+        if (OfCurrentDevice(strip.buffer.Get())) {
+            ++strip.users;
+            return strip.buffer;
+        }
+    GfxRef<GfxIndexBuffer> buffer = NewMeshIndexBuffer(MeshBufferBytes(indexCount, sizeof(uint16_t)));
+    const GridRect grid(0, 0, cols, rows);
+    BuildTriStrip(buffer.Get(), static_cast<int>(indexCount), grid, grid);
+    if (buffer)
+        ofSize.push_back(SharedStrip{buffer, 1});
+    else if (ofSize.empty())
+        strips.sizes.erase({cols, rows});
+    return buffer;
+}
+
+// A surface of the size no longer draws with the strip: the last one lets it go.
+void GiveBackStrip(int32_t cols, int32_t rows, const GfxRef<GfxIndexBuffer>& buffer)
+{
+    if (!buffer)
+        return;
+    SharedStrips& strips = Strips();
+    const std::lock_guard<std::mutex> lock(strips.mutex);
+    const auto size = strips.sizes.find({cols, rows});
+    if (size == strips.sizes.end())
+        return;
+    std::vector<SharedStrip>& ofSize = size->second;
+    for (auto strip = ofSize.begin(); strip != ofSize.end(); ++strip)
+        if (strip->buffer == buffer) {
+            if (--strip->users == 0)
+                ofSize.erase(strip);
+            break;
+        }
+    if (ofSize.empty())
+        strips.sizes.erase(size);
+}
+
 } // namespace
 
 WaterSurface::WaterSurface() = default;
@@ -38,6 +115,20 @@ WaterSurface::~WaterSurface()
 {
     Unlink();
     RenderList::Get().Remove(renderItem);
+    ReleaseIndices();
+}
+
+void WaterSurface::ReleaseIndices()
+{
+    GiveBackStrip(Cols, Rows, IndexBuffer);
+    IndexBuffer.Reset();
+}
+
+std::vector<WaterCell>& WaterSurface::GetCells()
+{
+    if (Cells.size() != VertexCount)
+        Cells.assign(VertexCount, WaterCell{});
+    return Cells;
 }
 
 void WaterSurface::Build(int32_t cols, int32_t rows, float ownerValue, float flow, int32_t)
@@ -51,26 +142,23 @@ void WaterSurface::Build(int32_t cols, int32_t rows, float ownerValue, float flo
 
     if (cols != Cols || rows != Rows) {
         const bool usable = cols >= 2 && rows >= 2 && static_cast<int64_t>(cols) * rows <= kMaxVertices;
+        ReleaseIndices();
         Cols = usable ? cols : 0;
         Rows = usable ? rows : 0;
         VertexBuffer.Reset();
         Colors.Reset();
-        IndexBuffer.Reset();
         VertexCount = 0;
         IndexCount = 0;
-        Cells.clear();
         if (usable) {
             VertexCount = static_cast<uint32_t>(cols) * static_cast<uint32_t>(rows);
             IndexCount = static_cast<uint32_t>((2 * rows - 2) * cols + 2 * rows - 4);
             VertexBuffer = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(MeshVertex)));
             Colors = NewMeshVertexBuffer(MeshBufferBytes(VertexCount, sizeof(uint32_t)));
-            IndexBuffer = NewMeshIndexBuffer(MeshBufferBytes(IndexCount, sizeof(uint16_t)));
-            const GridRect grid(0, 0, cols, rows);
-            BuildTriStrip(IndexBuffer.Get(), static_cast<int>(IndexCount), grid, grid);
-            Cells.resize(VertexCount);
+            IndexBuffer = TakeStrip(cols, rows, IndexCount);
         }
     }
-    std::fill(Cells.begin(), Cells.end(), WaterCell{});
+    // Still water everywhere: the cells are made again when a ripple needs them.
+    Cells = {};
 }
 
 bool WaterSurface::IsInterior(int32_t cell) const
@@ -139,7 +227,8 @@ void WaterSurface::AddDrop(int32_t cell, float strength)
         return;
     const float s = std::clamp(strength, -kMaxDropStrength, kMaxDropStrength);
     const int32_t w = Cols;
-    auto at = [this](int32_t index) -> float& { return Cells[static_cast<size_t>(index)].v; };
+    std::vector<WaterCell>& cells = GetCells();
+    auto at = [&cells](int32_t index) -> float& { return cells[static_cast<size_t>(index)].v; };
     at(cell) -= s;
     for (int32_t n : {cell - w, cell + w, cell - 1, cell + 1})
         at(n) -= s * 0.5f;
@@ -160,7 +249,7 @@ void WaterSurface::AddEdge(WaterSurface* other, int32_t otherCell, int32_t ownCe
 
 void WaterSurface::ClearRipples()
 {
-    std::fill(Cells.begin(), Cells.end(), WaterCell{});
+    Cells = {};
     ResetNormals();
     DropOwnEdges();
 }
@@ -214,13 +303,14 @@ void WaterSurface::Step()
     if (!RenderHost::Get().IsWalkthroughRunning() || now - LastStep < kStepInterval)
         return;
 
+    GetCells();
     Simulate();
     if (Flow > 0.0f && NextShift < now) {
         Shift();
         NextShift = now + (1.0f - Flow) * 0.1f;
     }
     for (const WaterEdge& edge : Edges) {
-        if (!edge.other || edge.otherCell < 0 || static_cast<size_t>(edge.otherCell) >= edge.other->Cells.size() ||
+        if (!edge.other || edge.otherCell < 0 || static_cast<size_t>(edge.otherCell) >= edge.other->GetCells().size() ||
             edge.ownCell < 0 || static_cast<size_t>(edge.ownCell) >= Cells.size())
             continue;
         WaterCell& own = Cells[static_cast<size_t>(edge.ownCell)];

@@ -48,9 +48,9 @@ public:
     ~WaterSurface();
 
     // The water material (the sky's environment picture, render mode 13), the owner value and the flow
-    // (drift along the rows, 0 for still water); new buffers and cells when the grid's size changed (an
-    // index strip over the whole grid); every cell still. unused: callers pass 13. A grid below 2 x 2 or
-    // above 65,536 vertices has no buffers and no cells.
+    // (drift along the rows, 0 for still water); new buffers when the grid's size changed (an index strip
+    // over the whole grid, one shared by every surface of that size on the device); every cell still.
+    // unused: callers pass 13. A grid below 2 x 2 or above 65,536 vertices has no buffers and no cells.
     void Build(int32_t cols, int32_t rows, float ownerValue, float flow, int32_t unused);
     // The interior cell under the point (x and z) of a grid spread over the box; -1 outside the interior.
     int32_t CellAt(const Box& bounds, const Vec3& point) const;
@@ -81,13 +81,18 @@ public:
 
     int32_t GetCols() const { return Cols; }
     int32_t GetRows() const { return Rows; }
+    // The cells as they stand: none while the whole grid is still and no ripple has needed them.
     const std::vector<WaterCell>& GetCells() const { return Cells; }
-    std::vector<WaterCell>& GetCells() { return Cells; }
+    // The cells, one for each vertex, made still first when none were made yet.
+    std::vector<WaterCell>& GetCells();
     const std::vector<WaterEdge>& GetEdges() const { return Edges; }
 
+    // One for each vertex once a drop, a step or a link needed them; until then none, which reads as still water
+    // (a landscape's many streams and ponds are opened without the memory of cells no ripple has touched).
     std::vector<WaterCell> Cells;
     GfxRef<GfxVertexBuffer> VertexBuffer;
     GfxRef<GfxVertexBuffer> Colors;
+    // Only read: it may be shared with other surfaces of the same grid.
     GfxRef<GfxIndexBuffer> IndexBuffer;
     uint32_t VertexCount = 0;
     uint32_t IndexCount = 0;
@@ -112,6 +117,8 @@ private:
     WaterRenderItem renderItem{0.0f, Matrix::Identity(), this};
 
     bool IsInterior(int32_t cell) const;
+    // Lets the shared index strip go.
+    void ReleaseIndices();
     // The velocity, height and normal passes of one step.
     void Simulate();
     // Moves the pattern one row downstream.

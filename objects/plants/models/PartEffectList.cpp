@@ -83,7 +83,7 @@ bool PartWaterSurface::BuildFrom(ModelNode& node, const Matrix& parent)
     const float dx = width / static_cast<float>(cols - 1);
     const float dz = depth / static_cast<float>(rows - 1);
     Build(cols, rows, 2.0f, 0.0f, 13);
-    if (Cells.empty())
+    if (VertexCount == 0)
         return false;
 
     std::vector<uint32_t> mask(static_cast<size_t>(cols) * static_cast<size_t>(rows));

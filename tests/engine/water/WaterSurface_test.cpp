@@ -87,7 +87,12 @@ TEST_F(WaterSurfaceTest, BuildMakesTheStripBuffersAndStillCells)
     water.Build(9, 7, 4.0f, 0.25f, 13);
     EXPECT_EQ(water.VertexCount, 63u);
     EXPECT_EQ(water.IndexCount, uint32_t((2 * 7 - 2) * 9 + 2 * 7 - 4));
-    EXPECT_EQ(water.Cells.size(), 63u);
+    // No cells until a ripple needs them; then one for each vertex, all still.
+    EXPECT_TRUE(water.Cells.empty());
+    EXPECT_EQ(water.GetHeight(40), 0.0f);
+    ASSERT_EQ(water.GetCells().size(), 63u);
+    for (const WaterCell& cell : water.Cells)
+        EXPECT_TRUE(cell.h == 0.0f && cell.v == 0.0f);
     EXPECT_EQ(water.OwnerValue, 4.0f);
     EXPECT_EQ(water.Flow, 0.25f);
     EXPECT_EQ(water.Material.RenderMode, RenderModeWater);
@@ -99,6 +104,105 @@ TEST_F(WaterSurfaceTest, BuildMakesTheStripBuffersAndStillCells)
     EXPECT_EQ(lock.As<uint16_t>()[0], 0);
     EXPECT_EQ(lock.As<uint16_t>()[1], 9);
     EXPECT_EQ(lock.As<uint16_t>()[water.IndexCount - 1], 62);
+}
+
+// The strip over one grid, read back.
+std::vector<uint16_t> StripOf(const WaterSurface& water)
+{
+    MeshBufferLock<GfxIndexBuffer> lock(water.IndexBuffer, D3DLOCK_READONLY);
+    return std::vector<uint16_t>(lock.As<uint16_t>(), lock.As<uint16_t>() + lock.CountOf<uint16_t>());
+}
+
+TEST_F(WaterSurfaceTest, SurfacesOfOneSizeShareOneStripThatOutlivesAnyOfThem)
+{
+    auto first = std::make_unique<WaterSurface>();
+    first->Build(9, 7, 4.0f, 0.0f, 13);
+    const std::vector<uint16_t> strip = StripOf(*first);
+    ASSERT_EQ(strip.size(), first->IndexCount);
+    WaterSurface second;
+    second.Build(9, 7, 2.0f, 0.5f, 13);
+    WaterSurface wider;
+    wider.Build(10, 7, 2.0f, 0.0f, 13);
+    WaterSurface turned;
+    turned.Build(7, 9, 2.0f, 0.0f, 13);
+    EXPECT_EQ(second.IndexBuffer, first->IndexBuffer);
+    EXPECT_NE(wider.IndexBuffer, first->IndexBuffer);
+    EXPECT_NE(turned.IndexBuffer, first->IndexBuffer);
+    EXPECT_EQ(StripOf(wider).size(), wider.IndexCount);
+    EXPECT_EQ(StripOf(turned).size(), turned.IndexCount);
+    EXPECT_EQ(StripOf(turned)[1], 7);
+    // Built again at its size, a surface keeps the strip; at another size it takes that size's.
+    second.Build(9, 7, 2.0f, 0.5f, 13);
+    EXPECT_EQ(second.IndexBuffer, first->IndexBuffer);
+    first.reset();
+    EXPECT_EQ(StripOf(second), strip);
+    second.Build(10, 7, 2.0f, 0.0f, 13);
+    EXPECT_EQ(second.IndexBuffer, wider.IndexBuffer);
+    // With every surface of a size gone, a new one builds the strip anew, the same.
+    WaterSurface again;
+    again.Build(9, 7, 2.0f, 0.0f, 13);
+    EXPECT_EQ(StripOf(again), strip);
+}
+
+TEST_F(WaterSurfaceTest, ASurfaceOnANewDeviceTakesNoStripOfTheOldOne)
+{
+    WaterSurface old;
+    old.Build(6, 5, 2.0f, 0.0f, 13);
+    const std::vector<uint16_t> strip = StripOf(old);
+    ASSERT_FALSE(strip.empty());
+    device.reset();
+    device = std::make_unique<HeadlessDevice>(true);
+    services.KeepDevice(device);
+    ASSERT_TRUE(InitDevice());
+    WaterSurface fresh;
+    fresh.Build(6, 5, 2.0f, 0.0f, 13);
+    ASSERT_TRUE(fresh.IndexBuffer);
+    EXPECT_NE(fresh.IndexBuffer, old.IndexBuffer);
+    GfxRef<GfxDevice> owner;
+    ASSERT_FALSE(GfxFailed(fresh.IndexBuffer->GetDevice(owner.Put())));
+    EXPECT_EQ(owner.Get(), CurrentDevice->D3DDevice);
+    EXPECT_EQ(StripOf(fresh), strip);
+    WaterSurface next;
+    next.Build(6, 5, 2.0f, 0.0f, 13);
+    EXPECT_EQ(next.IndexBuffer, fresh.IndexBuffer);
+}
+
+TEST_F(WaterSurfaceTest, CellsAreMadeOnlyWhenARippleNeedsThemAndGoWhenCalmed)
+{
+    WaterSurface water;
+    water.Build(9, 9, 2.0f, 0.0f, 13);
+    WriteFlatVertices(water);
+    // Out of the walkthrough nothing steps and nothing is made.
+    host.walkthrough = false;
+    NextFrame(0.1f);
+    water.Step();
+    EXPECT_TRUE(water.Cells.empty());
+    host.walkthrough = true;
+    NextFrame(0.1f);
+    water.Step();
+    EXPECT_EQ(water.Cells.size(), 81u);
+    water.ClearRipples();
+    EXPECT_TRUE(water.Cells.empty());
+    // A drop at the border is ignored and makes none; one inside makes them all.
+    water.AddDrop(0, 1.0f);
+    EXPECT_TRUE(water.Cells.empty());
+    water.AddDrop(40, 1.0f);
+    ASSERT_EQ(water.Cells.size(), 81u);
+    EXPECT_EQ(water.Cells[40].v, -1.0f);
+    // A link passes a ripple into a surface that had no cells yet.
+    WaterSurface other;
+    other.Build(9, 9, 2.0f, 0.0f, 13);
+    water.AddEdge(&other, 30, 40);
+    EXPECT_TRUE(other.Cells.empty());
+    NextFrame(0.1f);
+    water.Step();
+    ASSERT_EQ(other.Cells.size(), 81u);
+    EXPECT_NEAR(other.Cells[30].h, -0.98f, 1e-6f);
+    EXPECT_EQ(water.Cells[40].h, 0.0f);
+    // Built again, the water is still and holds no cells.
+    water.Build(9, 9, 2.0f, 0.0f, 13);
+    EXPECT_TRUE(water.Cells.empty());
+    EXPECT_EQ(water.GetHeight(41), 0.0f);
 }
 
 TEST_F(WaterSurfaceTest, ADropSpreadsOverItsNeighboursAndOneStepMovesTheCentre)
@@ -249,7 +353,7 @@ TEST_F(WaterSurfaceTest, AShiftMovesEachInteriorRowDownWithItsVelocity)
     reference.Build(4, 6, 2.0f, 0.0f, 13);
     for (int r = 1; r < 5; ++r) {
         for (int c = 1; c < 3; ++c) {
-            water.Cells[r * 4 + c] = reference.Cells[r * 4 + c] = WaterCell{0.1f * r + 0.01f * c, 0.05f * r};
+            water.GetCells()[r * 4 + c] = reference.GetCells()[r * 4 + c] = WaterCell{0.1f * r + 0.01f * c, 0.05f * r};
         }
     }
     NextFrame(0.1f);
