@@ -227,7 +227,7 @@ void BM_PondRebuildAtEditEnd(benchmark::State& state)
         lot.big->EndEdit();
     }
     state.counters["rocks"] = static_cast<double>(lot.big->GetRockCount());
-    state.counters["water_cells"] = lot.big->GetWater() ? static_cast<double>(lot.big->GetWater()->Cells.size()) : 0;
+    state.counters["water_cells"] = lot.big->GetWater() ? static_cast<double>(lot.big->GetWater()->VertexCount) : 0;
 }
 BENCHMARK(BM_PondRebuildAtEditEnd)->Unit(benchmark::kMillisecond);
 
@@ -241,7 +241,7 @@ void BM_StreamWaterAfterTerrainChange(benchmark::State& state)
     for (auto _ : state)
         lot.stream->Rebuild(Region::kRebuildGround);
     state.counters["water_cells"] =
-        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->Cells.size()) : 0;
+        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->VertexCount) : 0;
 }
 BENCHMARK(BM_StreamWaterAfterTerrainChange)->Unit(benchmark::kMillisecond);
 
@@ -285,7 +285,7 @@ void BM_StreamWaterOverModels(benchmark::State& state)
     state.counters["triangles_tested_per_build"] =
         static_cast<double>(Mesh::TrianglesTested - tested) / static_cast<double>(std::max<int64_t>(builds, 1));
     state.counters["water_cells"] =
-        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->Cells.size()) : 0;
+        lot.stream->GetWater() ? static_cast<double>(lot.stream->GetWater()->VertexCount) : 0;
 }
 BENCHMARK(BM_StreamWaterOverModels)->ArgName("bridges")->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 

@@ -80,25 +80,26 @@ GfxRef<GfxIndexBuffer> TakeStrip(int32_t cols, int32_t rows, uint32_t indexCount
     return buffer;
 }
 
-// A surface of the size no longer draws with the strip: the last one lets it go.
-void GiveBackStrip(int32_t cols, int32_t rows, const GfxRef<GfxIndexBuffer>& buffer)
+// A surface of the size no longer draws with the strip: the slot is left null, and the last surface lets the strip go.
+// The counts of a shared strip change under the lock alone.
+void GiveBackStrip(int32_t cols, int32_t rows, GfxRef<GfxIndexBuffer>& buffer)
 {
     if (!buffer)
         return;
     SharedStrips& strips = Strips();
     const std::lock_guard<std::mutex> lock(strips.mutex);
-    const auto size = strips.sizes.find({cols, rows});
-    if (size == strips.sizes.end())
-        return;
-    std::vector<SharedStrip>& ofSize = size->second;
-    for (auto strip = ofSize.begin(); strip != ofSize.end(); ++strip)
-        if (strip->buffer == buffer) {
-            if (--strip->users == 0)
-                ofSize.erase(strip);
-            break;
-        }
-    if (ofSize.empty())
-        strips.sizes.erase(size);
+    if (const auto size = strips.sizes.find({cols, rows}); size != strips.sizes.end()) {
+        std::vector<SharedStrip>& ofSize = size->second;
+        for (auto strip = ofSize.begin(); strip != ofSize.end(); ++strip)
+            if (strip->buffer == buffer) {
+                if (--strip->users == 0)
+                    ofSize.erase(strip);
+                break;
+            }
+        if (ofSize.empty())
+            strips.sizes.erase(size);
+    }
+    buffer.Reset();
 }
 
 } // namespace
@@ -121,7 +122,6 @@ WaterSurface::~WaterSurface()
 void WaterSurface::ReleaseIndices()
 {
     GiveBackStrip(Cols, Rows, IndexBuffer);
-    IndexBuffer.Reset();
 }
 
 std::vector<WaterCell>& WaterSurface::GetCells()
