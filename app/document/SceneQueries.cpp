@@ -156,7 +156,13 @@ void GroundHeightsAt(const std::vector<Vec3>& points, std::vector<float>& height
     // lies close together, and its queries stay few enough to be made again for each run.
     const uint32_t flags = (extraFlags | RayQuery::kTerrain | RayQuery::kObjects) & ~clearFlags;
     constexpr size_t kRun = 256;
-    std::vector<RayQuery> queries;
+    // The block of a run's queries is kept on the thread from one call to the next (a call from within another
+    // finds it taken and makes its own): an open probes under the grid of every water course, and a block made
+    // and freed for each was heap taken and given back again and again.
+    thread_local std::vector<RayQuery> spare;
+    std::vector<RayQuery> queries = std::move(spare);
+    spare = {};
+    queries.clear();
     queries.reserve(std::min(points.size(), kRun));
     for (size_t first = 0; first < points.size(); first += kRun) {
         const size_t end = std::min(points.size(), first + kRun);
@@ -175,6 +181,9 @@ void GroundHeightsAt(const std::vector<Vec3>& points, std::vector<float>& height
             }
         }
     }
+    queries.clear();
+    if (queries.capacity() > spare.capacity())
+        spare = std::move(queries);
 }
 
 uint32_t NextUpdatePriority(uint32_t band)

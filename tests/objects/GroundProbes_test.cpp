@@ -377,6 +377,68 @@ TEST_F(GroundProbesTest, ABatchOfProbesMeetsWhatEachProbeMeetsAlone)
     EXPECT_GT(onTerrain, 100u) << "of " << probes;
 }
 
+// The block of queries kept from one call to the next: a call made from within another (here from the filter of its
+// queries) and the calls after it meet what each meets alone, over runs of every length.
+TEST_F(GroundProbesTest, ProbesAskedFromWithinAProbeMeetWhatTheyMeetAlone)
+{
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> install(&ground);
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(600));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    const auto lattice = [](int count, float offset) {
+        std::vector<Vec3> points;
+        for (int i = 0; i < count; ++i)
+            points.emplace_back(100.0f + offset + static_cast<float>(i % 29) * 85.0f, 0.0f,
+                                100.0f + offset + static_cast<float>(i / 29) * 83.0f);
+        return points;
+    };
+    const std::vector<Vec3> outer = lattice(700, 0.0f);
+    const std::vector<Vec3> inner = lattice(300, 41.0f);
+    const uint32_t flags = RayQuery::kWater | RayQuery::kObjects;
+    std::vector<float> outerAlone, innerAlone;
+    std::vector<Object*> outerFound, innerFound;
+    GroundHeightsAt(outer, outerAlone, outerFound, nullptr, flags, 0, {});
+    GroundHeightsAt(inner, innerAlone, innerFound, nullptr, flags, 0, {});
+    size_t onObjects = 0;
+    for (Object* object : outerFound)
+        onObjects += object && object != scene->GetTerrain() ? 1 : 0;
+    EXPECT_GT(onObjects, 10u);
+
+    std::vector<float> innerWithin;
+    std::vector<Object*> innerWithinFound;
+    int nested = 0;
+    const RayQuery::Filter asking = [&](const RayQuery&, Control*) {
+        if (nested++ == 0)
+            GroundHeightsAt(inner, innerWithin, innerWithinFound, nullptr, flags, 0, {});
+        return true;
+    };
+    std::vector<float> outerWithin;
+    std::vector<Object*> outerWithinFound;
+    GroundHeightsAt(outer, outerWithin, outerWithinFound, nullptr, flags, 0, asking);
+    ASSERT_GT(nested, 0);
+    const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    EXPECT_TRUE(same(outerWithin, outerAlone));
+    EXPECT_EQ(outerWithinFound, outerFound);
+    EXPECT_TRUE(same(innerWithin, innerAlone));
+    EXPECT_EQ(innerWithinFound, innerFound);
+    // After, short runs and long ones alike.
+    for (const std::vector<Vec3>& points : {inner, outer, lattice(5, 17.0f), outer}) {
+        std::vector<float> again, alone;
+        std::vector<Object*> againFound, aloneFound;
+        GroundHeightsAt(points, again, againFound, nullptr, flags, 0, {});
+        for (const Vec3& p : points) {
+            Object* object = nullptr;
+            alone.push_back(GroundHeightAt(p, nullptr, nullptr, &object, nullptr, 3, nullptr, flags, 0, {}));
+            aloneFound.push_back(object);
+        }
+        EXPECT_TRUE(same(again, alone));
+        EXPECT_EQ(againFound, aloneFound);
+    }
+}
+
 TEST_F(GroundProbesTest, RaysMeetTheMeshesOfTheSampleGardenWhereATestOfEveryTriangleMeetsThem)
 {
     const std::filesystem::path sample =
