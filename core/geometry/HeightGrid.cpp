@@ -256,50 +256,42 @@ void HeightRuns::Assign(const int16_t* grid, int w, int h)
         return;
     width = w;
     height = h;
-    // The runs are found once, in lists a thread keeps, and copied into lists of just their room.
-    thread_local std::vector<int16_t> foundValues;
-    thread_local std::vector<uint16_t> foundLengths;
-    foundValues.clear();
-    foundLengths.clear();
+    // The runs are found once, in a list a thread keeps, and copied into a list of just their room.
+    thread_local std::vector<Run> found;
+    found.clear();
     constexpr int kLongestRun = UINT16_MAX;
     for (int z = 0; z < h; ++z) {
         const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
         for (int x = 0; x < w;) {
             const int next = EndOfRun(row, x, std::min(w, x + kLongestRun));
-            foundValues.push_back(row[x]);
-            foundLengths.push_back(static_cast<uint16_t>(next - x));
+            found.push_back(Run{row[x], static_cast<uint16_t>(next - x)});
             x = next;
         }
     }
-    values.assign(foundValues.begin(), foundValues.end());
-    lengths.assign(foundLengths.begin(), foundLengths.end());
-    // A grid of very many runs does not leave its lists with the thread.
+    runs.assign(found.begin(), found.end());
+    // A grid of very many runs does not leave its list with the thread.
     constexpr size_t kKeptRuns = size_t{1} << 20;
-    if (foundValues.capacity() > kKeptRuns) {
-        foundValues = {};
-        foundLengths = {};
-    }
+    if (found.capacity() > kKeptRuns)
+        found = {};
 }
 
 void HeightRuns::Clear()
 {
     width = height = 0;
-    values.clear();
-    values.shrink_to_fit();
-    lengths.clear();
-    lengths.shrink_to_fit();
+    runs.clear();
+    runs.shrink_to_fit();
 }
 
 void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) const
 {
-    if (!heights || values.empty() || rect.Width() != width || rect.Height() != height)
+    if (!heights || runs.empty() || rect.Width() != width || rect.Height() != height)
         return;
     size_t run = 0;
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         int16_t* row = heights + static_cast<size_t>(z) * static_cast<size_t>(rowStride) + rect.left;
         for (int x = 0; x < width; ++run) {
-            const int16_t value = values[run];
-            const int length = lengths[run];
+            const int16_t value = runs[run].value;
+            const int length = runs[run].length;
             // Adding 0 changes nothing; a long run (a plateau's) is added a whole number of cells at a time.
             if (value != 0) {
                 int k = x;
