@@ -63,6 +63,22 @@ void ZeroRing(int16_t* grid, int w, int h)
 // Cells of a row looked at together.
 constexpr int kSmoothRun = 16;
 
+// Whether each of kSmoothRun cells of a row from mask on has a marked cell in its 3 x 3 neighbourhood (AnyMarked of
+// each), down the columns and then across, in loops of a length known when compiled.
+void MarkedNear(const uint16_t* mask, size_t stride, uint8_t* near)
+{
+    // Columns from the cell before the run to the cell after it.
+    uint8_t column[kSmoothRun + 2];
+    const uint16_t* above = mask - stride - 1;
+    const uint16_t* row = mask - 1;
+    const uint16_t* below = mask + stride - 1;
+    for (int k = 0; k < kSmoothRun + 2; ++k)
+        column[k] = static_cast<uint8_t>((above[k] == kHeightMaskMarked) | (row[k] == kHeightMaskMarked) |
+                                         (below[k] == kHeightMaskMarked));
+    for (int k = 0; k < kSmoothRun; ++k)
+        near[k] = static_cast<uint8_t>(column[k] | column[k + 1] | column[k + 2]);
+}
+
 // Where the run of equal heights that starts at row[from] ends, at end at the latest: four heights at a time, as
 // the bits of one word, where the lowest lane is the first height.
 int EndOfRun(const int16_t* row, int from, int end)
@@ -141,6 +157,19 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                     changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
                     if (changes)
                         std::memcpy(&made[first], values, sizeof(values));
+                } else if (to - from == kSmoothRun) {
+                    // A whole run with a mask: the sums of all its cells as without one, and the marks near each cell
+                    // in loops of a known length, then the cells near a mark take their sums.
+                    int16_t values[kSmoothRun];
+                    BinomialRun<kSmoothRun>(grid + first, width, values);
+                    uint8_t near[kSmoothRun];
+                    MarkedNear(mask + first, width, near);
+                    for (int k = 0; k < kSmoothRun; ++k) {
+                        if (!near[k] || values[k] == grid[first + static_cast<size_t>(k)])
+                            continue;
+                        made[first + static_cast<size_t>(k)] = values[k];
+                        changes = true;
+                    }
                 } else {
                     for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
                         if (mask && !AnyMarked(mask, i, width))
