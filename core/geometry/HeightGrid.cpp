@@ -63,6 +63,22 @@ void ZeroRing(int16_t* grid, int w, int h)
 // Cells of a row looked at together.
 constexpr int kSmoothRun = 16;
 
+// Whether each of kSmoothRun cells of a row from mask on has a marked cell in its 3 x 3 neighbourhood (AnyMarked of
+// each), down the columns and then across, in loops of a length known when compiled.
+void MarkedNear(const uint16_t* mask, size_t stride, uint8_t* near)
+{
+    // Columns from the cell before the run to the cell after it.
+    uint8_t column[kSmoothRun + 2];
+    const uint16_t* above = mask - stride - 1;
+    const uint16_t* row = mask - 1;
+    const uint16_t* below = mask + stride - 1;
+    for (int k = 0; k < kSmoothRun + 2; ++k)
+        column[k] = static_cast<uint8_t>((above[k] == kHeightMaskMarked) | (row[k] == kHeightMaskMarked) |
+                                         (below[k] == kHeightMaskMarked));
+    for (int k = 0; k < kSmoothRun; ++k)
+        near[k] = static_cast<uint8_t>(column[k] | column[k + 1] | column[k + 2]);
+}
+
 // Where the run of equal heights that starts at row[from] ends, at end at the latest: four heights at a time, as
 // the bits of one word, where the lowest lane is the first height.
 int EndOfRun(const int16_t* row, int from, int end)
@@ -141,6 +157,19 @@ void SmoothGrid(int16_t* grid, int w, int h, int passes, const uint16_t* mask)
                     changes = std::memcmp(values, grid + first, sizeof(values)) != 0;
                     if (changes)
                         std::memcpy(&made[first], values, sizeof(values));
+                } else if (to - from == kSmoothRun) {
+                    // A whole run with a mask: the sums of all its cells as without one, and the marks near each cell
+                    // in loops of a known length, then the cells near a mark take their sums.
+                    int16_t values[kSmoothRun];
+                    BinomialRun<kSmoothRun>(grid + first, width, values);
+                    uint8_t near[kSmoothRun];
+                    MarkedNear(mask + first, width, near);
+                    for (int k = 0; k < kSmoothRun; ++k) {
+                        if (!near[k] || values[k] == grid[first + static_cast<size_t>(k)])
+                            continue;
+                        made[first + static_cast<size_t>(k)] = values[k];
+                        changes = true;
+                    }
                 } else {
                     for (size_t i = first; i < rowStart + static_cast<size_t>(to); ++i) {
                         if (mask && !AnyMarked(mask, i, width))
@@ -235,7 +264,16 @@ void AddHeightDeltas(int16_t* heights, int rowStride, const GridRect& rect, cons
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         int16_t* row = heights + static_cast<size_t>(z) * static_cast<size_t>(rowStride) + rect.left;
         const int16_t* source = deltas + static_cast<size_t>(z - rect.top) * width;
-        for (size_t x = 0; x < width; ++x)
+        // A whole run of deltas at a time, read before the heights are written (the compiler cannot tell that the
+        // two lists do not overlap), which the compiler takes several cells at once.
+        size_t x = 0;
+        for (; x + kSmoothRun <= width; x += kSmoothRun) {
+            int16_t run[kSmoothRun];
+            std::memcpy(run, source + x, sizeof(run));
+            for (int k = 0; k < kSmoothRun; ++k)
+                row[x + k] = AddHeightsSaturated(row[x + k], run[k]);
+        }
+        for (; x < width; ++x)
             row[x] = AddHeightsSaturated(row[x], source[x]);
     }
 }
@@ -247,54 +285,51 @@ void HeightRuns::Assign(const int16_t* grid, int w, int h)
         return;
     width = w;
     height = h;
-    // The runs are found once, in lists a thread keeps, and copied into lists of just their room.
-    thread_local std::vector<int16_t> foundValues;
-    thread_local std::vector<uint16_t> foundLengths;
-    foundValues.clear();
-    foundLengths.clear();
+    // The runs are found once, in a list a thread keeps, and copied into a list of just their room.
+    thread_local std::vector<Run> found;
+    found.clear();
     constexpr int kLongestRun = UINT16_MAX;
     for (int z = 0; z < h; ++z) {
         const int16_t* row = grid + static_cast<size_t>(z) * static_cast<size_t>(w);
         for (int x = 0; x < w;) {
             const int next = EndOfRun(row, x, std::min(w, x + kLongestRun));
-            foundValues.push_back(row[x]);
-            foundLengths.push_back(static_cast<uint16_t>(next - x));
+            found.push_back(Run{row[x], static_cast<uint16_t>(next - x)});
             x = next;
         }
     }
-    values.assign(foundValues.begin(), foundValues.end());
-    lengths.assign(foundLengths.begin(), foundLengths.end());
-    // A grid of very many runs does not leave its lists with the thread.
+    runs.assign(found.begin(), found.end());
+    // A grid of very many runs does not leave its list with the thread.
     constexpr size_t kKeptRuns = size_t{1} << 20;
-    if (foundValues.capacity() > kKeptRuns) {
-        foundValues = {};
-        foundLengths = {};
-    }
+    if (found.capacity() > kKeptRuns)
+        found = {};
 }
 
 void HeightRuns::Clear()
 {
     width = height = 0;
-    values.clear();
-    values.shrink_to_fit();
-    lengths.clear();
-    lengths.shrink_to_fit();
+    runs.clear();
+    runs.shrink_to_fit();
 }
 
 void HeightRuns::AddTo(int16_t* heights, int rowStride, const GridRect& rect) const
 {
-    if (!heights || values.empty() || rect.Width() != width || rect.Height() != height)
+    if (!heights || runs.empty() || rect.Width() != width || rect.Height() != height)
         return;
     size_t run = 0;
     for (int32_t z = rect.top; z < rect.bottom; ++z) {
         int16_t* row = heights + static_cast<size_t>(z) * static_cast<size_t>(rowStride) + rect.left;
         for (int x = 0; x < width; ++run) {
-            const int16_t value = values[run];
-            const int length = lengths[run];
-            // Adding 0 changes nothing.
-            if (value != 0)
-                for (int k = x; k < x + length; ++k)
+            const int16_t value = runs[run].value;
+            const int length = runs[run].length;
+            // Adding 0 changes nothing; a long run (a plateau's) is added a whole number of cells at a time.
+            if (value != 0) {
+                int k = x;
+                for (; k + kSmoothRun <= x + length; k += kSmoothRun)
+                    for (int j = 0; j < kSmoothRun; ++j)
+                        row[k + j] = AddHeightsSaturated(row[k + j], value);
+                for (; k < x + length; ++k)
                     row[k] = AddHeightsSaturated(row[k], value);
+            }
             x += length;
         }
     }
@@ -328,6 +363,37 @@ void DilateHeightMask(uint16_t* mask, int w, int h, int passes)
     }
 }
 
+namespace {
+
+// The row sums of the filter, g[x - 1] + 2 g[x] + g[x + 1], of the cells 1 to w - 2 of a row, into sums[1...]: whole
+// runs in loops of a length known when compiled, which take several cells at once, then the cells left.
+void RowSums(const int16_t* g, int64_t w, int32_t* sums)
+{
+    int64_t x = 1;
+    for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
+        for (int k = 0; k < kSmoothRun; ++k)
+            sums[x + k] = g[x + k - 1] + 2 * g[x + k] + g[x + k + 1];
+    for (; x < w - 1; ++x)
+        sums[x] = g[x - 1] + 2 * g[x] + g[x + 1];
+}
+
+// The filter's cells 1 to w - 2 of a row from the row sums above, of and below it: the same sum of nine terms as
+// Binomial, over 16 toward zero.
+void ColumnSums(const int32_t* above, const int32_t* middle, const int32_t* below, int64_t w, int16_t* into)
+{
+    int64_t x = 1;
+    for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
+        for (int k = 0; k < kSmoothRun; ++k)
+            into[x + k] = static_cast<int16_t>((above[x + k] + 2 * middle[x + k] + below[x + k]) / 16);
+    for (; x < w - 1; ++x)
+        into[x] = static_cast<int16_t>((above[x] + 2 * middle[x] + below[x]) / 16);
+}
+
+// The widest rectangle whose rows of sums a thread keeps for the next: wider than any lot's grid.
+constexpr size_t kKeptSumWidth = size_t{1} << 14;
+
+} // namespace
+
 void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, int passes)
 {
     const int64_t w = rect.Width();
@@ -335,25 +401,29 @@ void SmoothHeightGridRect(int16_t* grid, int rowStride, const GridRect& rect, in
     if (!grid || w <= 0 || h <= 0)
         return;
     const size_t stride = static_cast<size_t>(rowStride);
-    const size_t width = static_cast<size_t>(w);
-    std::vector<int16_t> copy(width * static_cast<size_t>(h));
-    auto at = [&](int64_t x, int64_t z) {
-        return static_cast<size_t>(rect.top + z) * stride + static_cast<size_t>(rect.left + x);
+    const auto row = [&](int64_t z) {
+        return grid + static_cast<size_t>(rect.top + z) * stride + static_cast<size_t>(rect.left);
     };
-    for (int64_t z = 0; z < h; ++z)
-        std::memcpy(&copy[static_cast<size_t>(z) * width], grid + at(0, z), width * sizeof(int16_t));
-    for (int pass = 0; pass < passes; ++pass) {
+    // The filter is the row filter 1 2 1 of the column filter 1 2 1: each row's sums are made once a pass and read
+    // by the three rows they reach, three rows of them at a time. A row takes its new heights once the row below has
+    // its sums, as nothing of the pass reads that row's heights after that.
+    const size_t width = static_cast<size_t>(w);
+    thread_local std::vector<int32_t> kept;
+    std::vector<int32_t> own;
+    std::vector<int32_t>& sums = width <= kKeptSumWidth ? kept : own;
+    sums.resize(3 * width);
+    for (int pass = 0; pass < passes && h > 2; ++pass) {
+        int32_t* above = sums.data();
+        int32_t* middle = above + width;
+        int32_t* below = middle + width;
+        RowSums(row(0), w, above);
+        RowSums(row(1), w, middle);
         for (int64_t z = 1; z < h - 1; ++z) {
-            // Whole runs of a row in loops of a length known when compiled, then the cells left.
-            int16_t* into = &copy[static_cast<size_t>(z) * width];
-            int64_t x = 1;
-            for (; x + kSmoothRun <= w - 1; x += kSmoothRun)
-                BinomialRun<kSmoothRun>(grid + at(x, z), stride, into + x);
-            for (; x < w - 1; ++x)
-                into[x] = Binomial(grid, at(x, z), stride);
+            RowSums(row(z + 1), w, below);
+            ColumnSums(above, middle, below, w, row(z));
+            std::swap(above, middle);
+            std::swap(middle, below);
         }
-        for (int64_t z = 0; z < h; ++z)
-            std::memcpy(grid + at(0, z), &copy[static_cast<size_t>(z) * width], width * sizeof(int16_t));
     }
 }
 

@@ -35,19 +35,24 @@ public:
     // The runs of a w x h grid (row-major); an empty grid gives no runs.
     void Assign(const int16_t* grid, int w, int h);
     void Clear();
-    bool Empty() const { return values.empty(); }
+    bool Empty() const { return runs.empty(); }
     int Width() const { return width; }
     int Height() const { return height; }
-    size_t RunCount() const { return values.size(); }
+    size_t RunCount() const { return runs.size(); }
     // The same as AddHeightDeltas of the grid the runs were made from over the rectangle (of the grid's size).
     void AddTo(int16_t* heights, int rowStride, const GridRect& rect) const;
 
 private:
+    struct Run
+    {
+        int16_t value;
+        uint16_t length;
+    };
+
     int width = 0;
     int height = 0;
-    // Run after run, row after row; a run ends at its row's end.
-    std::vector<int16_t> values;
-    std::vector<uint16_t> lengths;
+    // Run after run, row after row; a run ends at its row's end. One list, so that each grid's runs are one block.
+    std::vector<Run> runs;
 };
 
 // Passes of the 3 x 3 binomial filter (corners 1, edges 2, centre 4, over 16, truncating toward zero) over the

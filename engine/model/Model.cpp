@@ -471,4 +471,11 @@ void Model::CopyFrom(Model& original)
     for (const BoneBindEntry& entry : bindList)
         entry.node->BindBones(entry.names);
     SetBoundsDirty();
+    // The copy's tree is the original's: the same matrices and flags, and meshes reading the original's vertices. Its
+    // bounds are the original's, worked out once for all its copies instead of once a copy (an open places thousands
+    // of copies of a few models). Bones bound anew are left to work out their own.
+    if (bindList.empty() && root && original.root) {
+        bounds = original.GetBounds();
+        flags &= ~BoundsDirty;
+    }
 }

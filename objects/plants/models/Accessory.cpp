@@ -212,7 +212,11 @@ void Accessory::SetModel(const std::string& path)
         return;
     if (!customMaterials.IsEmpty())
         customMaterials.Apply(*model);
-    model->GetRootNode()->SetTransform(Matrix());
+    // A copy whose root is the identity already keeps the bounds it was made with.
+    ModelNode* root = model->GetRootNode();
+    const Matrix identity;
+    if (std::memcmp(&root->matrix, &identity, sizeof(Matrix)) != 0)
+        root->SetTransform(identity);
     const Box box = model->GetBounds();
     const Vec3 extent = box.IsEmpty() ? Vec3() : box.Size();
     modelExtent = Vec3(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f), std::max(extent.z, 1.0f));

@@ -315,6 +315,47 @@ TEST(HeightGridTest, RectangleSmoothingLeavesItsRingAndTheOutsideAlone)
     EXPECT_NE(grid, before);
 }
 
+// Heights at and near the 16-bit limits, of either sign, in rectangles of a wider grid whose widths end a row inside,
+// at and past a whole run of cells, including rectangles too thin to have an interior: each pass is the nine-term
+// filter of the heights the pass before left, toward zero, on the rectangle's interior and nowhere else.
+TEST(HeightGridTest, RectangleSmoothingOfHeightsAtTheLimitsIsTheNineTermFilter)
+{
+    uint32_t seed = 29;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int16_t extremes[] = {INT16_MIN, INT16_MIN + 1, -17, -1, 0, 1, 15, INT16_MAX - 1, INT16_MAX};
+    const int sizes[][2] = {{1, 6}, {2, 2}, {3, 7}, {5, 2}, {16, 5}, {17, 9}, {18, 3}, {33, 12}, {50, 41}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int passes : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", passes " + std::to_string(passes));
+            std::vector<int16_t> own(static_cast<size_t>(w * h));
+            for (int16_t& cell : own)
+                cell = next() % 3 == 0 ? static_cast<int16_t>(static_cast<int>(next() % 65536) - 32768)
+                                       : extremes[next() % std::size(extremes)];
+            std::vector<int16_t> expected = own;
+            SmoothCellByCell(expected, w, h, passes, nullptr);
+            const int stride = w + 5, left = 2, top = 3;
+            std::vector<int16_t> wide(static_cast<size_t>(stride * (h + 6)));
+            for (int16_t& cell : wide)
+                cell = extremes[next() % std::size(extremes)];
+            std::vector<int16_t> wideExpected = wide;
+            for (int z = 0; z < h; ++z)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = static_cast<size_t>((z + top) * stride + x + left);
+                    const size_t at = static_cast<size_t>(z * w + x);
+                    wide[i] = own[at];
+                    const bool ring = x == 0 || z == 0 || x == w - 1 || z == h - 1;
+                    wideExpected[i] = ring ? own[at] : expected[at];
+                }
+            SmoothHeightGridRect(wide.data(), stride, GridRect(left, top, left + w, top + h), passes);
+            EXPECT_EQ(wide, wideExpected);
+        }
+    }
+}
+
 TEST(HeightGridTest, AddingDeltasSaturates)
 {
     struct Case
@@ -332,6 +373,54 @@ TEST(HeightGridTest, AddingDeltasSaturates)
     }
     EXPECT_EQ(AddHeightsSaturated(32767, 1), 32767);
     EXPECT_EQ(AddHeightsSaturated(-32768, -1), -32768);
+}
+
+// Rows shorter than, as long as and longer than a run of cells added together, ending anywhere in it, with heights
+// and deltas that saturate either way: deltas and a grid's runs add, cell by cell, the saturated sum, and nothing
+// outside the rectangle changes.
+TEST(HeightGridTest, LongRowsOfDeltasAndRunsAddTheSaturatedSumOfEachCell)
+{
+    uint32_t seed = 3;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int16_t extremes[] = {INT16_MIN, -20000, -1, 0, 1, 20000, INT16_MAX};
+    const auto pick = [&] {
+        return next() % 2 ? extremes[next() % std::size(extremes)]
+                          : static_cast<int16_t>(static_cast<int>(next() % 65536) - 32768);
+    };
+    for (int w : {1, 7, 15, 16, 17, 31, 32, 33, 70}) {
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(std::to_string(w) + (kind ? " wide, deltas in runs" : " wide, deltas varying"));
+            const int h = 3, stride = w + 4;
+            const GridRect rect(1, 2, 1 + w, 2 + h);
+            std::vector<int16_t> deltas(static_cast<size_t>(w * h));
+            for (int z = 0; z < h; ++z)
+                for (int x = 0; x < w; ++x)
+                    // Runs of the same delta as long as a row, or a few cells long.
+                    deltas[static_cast<size_t>(z * w + x)] =
+                        kind == 0 ? pick() : extremes[static_cast<size_t>(z + x / 13 * 3) % std::size(extremes)];
+            std::vector<int16_t> heights(static_cast<size_t>(stride * (h + 4)));
+            for (int16_t& cell : heights)
+                cell = pick();
+            std::vector<int16_t> expected = heights;
+            for (int z = 0; z < h; ++z)
+                for (int x = 0; x < w; ++x) {
+                    int16_t& cell = expected[static_cast<size_t>((z + rect.top) * stride + x + rect.left)];
+                    cell =
+                        static_cast<int16_t>(std::clamp(cell + deltas[static_cast<size_t>(z * w + x)], -32768, 32767));
+                }
+            std::vector<int16_t> added = heights;
+            AddHeightDeltas(added.data(), stride, rect, deltas.data());
+            EXPECT_EQ(added, expected);
+            HeightRuns runs;
+            runs.Assign(deltas.data(), w, h);
+            std::vector<int16_t> fromRuns = heights;
+            runs.AddTo(fromRuns.data(), stride, rect);
+            EXPECT_EQ(fromRuns, expected);
+        }
+    }
 }
 
 // A grid's runs add to the heights exactly what the grid itself adds, whatever its rows hold: even rows, rows

@@ -279,6 +279,54 @@ TEST_F(ModelTest, BoundsCoverTheDrawnMeshesOnly)
     EXPECT_EQ(empty.GetBounds(), Box(Vec3(3, 4, 5), Vec3(3, 4, 5)));
 }
 
+// A copy's bounds are those its own tree gives, worked out anew: whether the original's were up to date or stale when
+// it was copied, with a node left out of the bounds, with no mesh at all, and after the copy's own nodes move.
+TEST_F(ModelTest, ACopysBoundsAreThoseItsOwnTreeGives)
+{
+    struct Case
+    {
+        const char* what;
+        bool originalBoundsTaken;
+        bool originalMovedAfter;
+        bool marker;
+        bool empty;
+        bool copyMoved;
+    } cases[] = {
+        {"bounds taken", true, false, false, false, false},
+        {"bounds never taken", false, false, false, false, false},
+        {"moved after its bounds were taken", true, true, false, false, false},
+        {"with a node the bounds leave out", true, false, true, false, false},
+        {"without meshes", true, false, false, true, false},
+        {"the copy's part moved", true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model& model = Make(Vec3(100, 0, 0));
+        if (c.empty)
+            model.FindNode("part")->DeleteMeshes();
+        if (c.marker) {
+            auto* marker = new ModelNode("fx_far", &model);
+            marker->AddMesh(Triangle(Vec3(), Vec3(0, 1000, 0), Vec3(1000, 0, 0)));
+            model.root->AddChild(marker);
+        }
+        if (c.originalBoundsTaken)
+            model.GetBounds();
+        if (c.originalMovedAfter)
+            model.FindNode("part")->SetTransform(Translation(0, 40, 0));
+        Model copy("copy");
+        copy.CopyFrom(model);
+        if (c.copyMoved)
+            copy.FindNode("part")->SetTransform(Translation(-7, 0, 3));
+        const Box got = copy.GetBounds();
+        copy.SetBoundsDirty();
+        EXPECT_EQ(got, copy.GetBounds());
+        if (!c.copyMoved) {
+            model.SetBoundsDirty();
+            EXPECT_EQ(got, model.GetBounds());
+        }
+    }
+}
+
 TEST_F(ModelTest, BakingMovesTheNodeMatricesIntoTheVertices)
 {
     Model& model = Make(Vec3(100, 0, 0));
