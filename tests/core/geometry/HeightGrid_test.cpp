@@ -19,6 +19,21 @@
 
 namespace {
 
+// Repeatable numbers for the tests' grids: a linear congruential sequence from its seed, 24 bits each.
+class Sequence
+{
+public:
+    explicit Sequence(uint32_t first) : seed(first) {}
+    uint32_t operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+
+private:
+    uint32_t seed;
+};
+
 std::vector<int16_t> Spike(int w, int h, int16_t value)
 {
     std::vector<int16_t> grid(static_cast<size_t>(w * h), 0);
@@ -182,11 +197,7 @@ TEST(HeightGridTest, SmoothingGivesTheNineTermFilterOnEvenAndNoisyGrids)
     // spikes on even ground; widths that end a row inside, at and past a run of the cells passed over together;
     // with and without a mask (marks everywhere, or a few with long stretches far from any), one to six passes;
     // and without a mask as a rectangle of a wider grid.
-    uint32_t seed = 11;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Sequence next(11);
     const int sizes[][2] = {{2, 5}, {3, 3}, {17, 4}, {18, 9}, {19, 6}, {40, 33}, {70, 21}, {150, 40}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
@@ -265,11 +276,7 @@ TEST(HeightGridTest, DilationGrowsTheMarkOneCellAPass)
 // each pass marks what a cell-by-cell look at the marks of the pass before finds, and leaves the rest as it was.
 TEST(HeightGridTest, DilationMarksWhatACellByCellLookFinds)
 {
-    uint32_t seed = 5;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Sequence next(5);
     const int sizes[][2] = {{1, 4}, {2, 2}, {3, 3}, {4, 9}, {17, 5}, {33, 20}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
@@ -320,11 +327,7 @@ TEST(HeightGridTest, RectangleSmoothingLeavesItsRingAndTheOutsideAlone)
 // filter of the heights the pass before left, toward zero, on the rectangle's interior and nowhere else.
 TEST(HeightGridTest, RectangleSmoothingOfHeightsAtTheLimitsIsTheNineTermFilter)
 {
-    uint32_t seed = 29;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Sequence next(29);
     const int16_t extremes[] = {INT16_MIN, INT16_MIN + 1, -17, -1, 0, 1, 15, INT16_MAX - 1, INT16_MAX};
     const int sizes[][2] = {{1, 6}, {2, 2}, {3, 7}, {5, 2}, {16, 5}, {17, 9}, {18, 3}, {33, 12}, {50, 41}};
     for (const auto& size : sizes) {
@@ -380,11 +383,7 @@ TEST(HeightGridTest, AddingDeltasSaturates)
 // outside the rectangle changes.
 TEST(HeightGridTest, LongRowsOfDeltasAndRunsAddTheSaturatedSumOfEachCell)
 {
-    uint32_t seed = 3;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Sequence next(3);
     const int16_t extremes[] = {INT16_MIN, -20000, -1, 0, 1, 20000, INT16_MAX};
     const auto pick = [&] {
         return next() % 2 ? extremes[next() % std::size(extremes)]
