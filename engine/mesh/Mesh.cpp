@@ -212,8 +212,33 @@ void Mesh::ExtendBounds(const Matrix& matrix, Box& box) const
     MeshBufferLock<GfxVertexBuffer> lock(VertexBuffer, D3DLOCK_READONLY);
     const MeshVertex* vertices = lock.As<MeshVertex>();
     const uint32_t count = Usable(VertexCount, lock.CountOf<MeshVertex>());
-    for (uint32_t i = 0; i < count; ++i)
-        box.Extend(vertices[i].position.TransformCoord(matrix));
+    // Each vertex as Vec3::TransformCoord places it and the box grown as Box::Extend grows it, written out here so
+    // that the many vertices of an open's models are worked without two calls each: the same sums in the same
+    // order and the same comparisons, so the same box to the bit.
+    const Matrix m = matrix;
+    Vec3 low = box.min, high = box.max;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vec3& p = vertices[i].position;
+        const float tx = p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41;
+        const float ty = p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42;
+        const float tz = p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43;
+        const float tw = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
+        const float x = tx / tw, y = ty / tw, z = tz / tw;
+        if (x < low.x)
+            low.x = x;
+        if (y < low.y)
+            low.y = y;
+        if (z < low.z)
+            low.z = z;
+        if (x > high.x)
+            high.x = x;
+        if (y > high.y)
+            high.y = y;
+        if (z > high.z)
+            high.z = z;
+    }
+    box.min = low;
+    box.max = high;
 }
 
 void Mesh::TransformVertices(const Matrix& matrix)

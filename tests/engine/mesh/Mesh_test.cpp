@@ -1,6 +1,8 @@
 #include "engine/mesh/Mesh.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -262,6 +264,57 @@ TEST_F(MeshTest, TransformMovesPositionsAndTurnsUnitNormals)
     mesh->ExtendBounds(shift, box);
     ExpectVec3Near(box.min, local.min + Vec3(0, 3, 0));
     ExpectVec3Near(box.max, local.max + Vec3(0, 3, 0));
+}
+
+// The box of a mesh's vertices under a matrix is, bit for bit, the box grown point by point from each vertex as
+// Vec3::TransformCoord places it: under a projecting matrix (w not 1), with a box already holding something, and
+// with vertices that are not finite.
+TEST_F(MeshTest, ExtendedBoundsAreTheTransformedVerticesBoxToTheBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Matrix turned;
+    turned.ScaleXYZ(1.5f, 0.75f, 2.25f);
+    turned.RotateY(0.3f);
+    turned.RotateX(-0.7f);
+    turned.TranslateXYZ(1e5f, -3.1f, 0.1f);
+    Matrix projecting = turned;
+    projecting._14 = 0.013f;
+    projecting._34 = -0.021f;
+    projecting._44 = 1.7f;
+    struct Case
+    {
+        const char* name;
+        Matrix matrix;
+        Box start;
+        std::vector<Vec3> extra;
+    };
+    const std::vector<Case> cases = {
+        {"identity into an empty box", Matrix(), Box(), {}},
+        {"turned, scaled and moved", turned, Box(), {}},
+        {"projecting", projecting, Box(), {}},
+        {"into a box that holds more", turned, Box(Vec3(-1e6f, -1e6f, -1e6f), Vec3(1e6f, 1e6f, 1e6f)), {}},
+        {"into a box that holds a point", projecting, Box(Vec3(2, 2, 2), Vec3(2, 2, 2)), {}},
+        {"with an infinite vertex", turned, Box(), {Vec3(inf, 0, 1), Vec3(0, -inf, 0)}},
+        {"with a vertex not a number", projecting, Box(), {Vec3(nan, 1, 1), Vec3(1, 1, nan)}},
+    };
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int q = 0; q < 5; ++q)
+        AddUpQuad(vertices, indices, 0.37f * static_cast<float>(q * q) - 2.0f, 0.11f * static_cast<float>(q),
+                  -1.3f * static_cast<float>(q));
+    for (const Case& c : cases) {
+        std::vector<MeshVertex> all = vertices;
+        for (const Vec3& p : c.extra)
+            all.emplace_back(p, Vec3(0, 1, 0), 0.0f, 0.0f);
+        auto mesh = RawMesh(all, indices);
+        Box expected = c.start;
+        for (const MeshVertex& vertex : all)
+            expected.Extend(vertex.position.TransformCoord(c.matrix));
+        Box box = c.start;
+        mesh->ExtendBounds(c.matrix, box);
+        EXPECT_EQ(std::memcmp(&box, &expected, sizeof(Box)), 0) << c.name;
+    }
 }
 
 TEST_F(MeshTest, PlaneFromTriangle)
