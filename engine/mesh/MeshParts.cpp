@@ -131,31 +131,41 @@ void Mesh::SortByParts()
     }
 
     // Flood every unreached triangle's part through shared vertex indices; a
-    // part's id is its lowest triangle.
+    // part's id is its lowest triangle. A triangle is pushed once, when its
+    // part is set, so the stack never holds more than every triangle: it is
+    // had whole beforehand and walked through plain pointers, which the
+    // compiler keeps in registers where a growing list's would be read again
+    // after every push.
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     std::vector<uint32_t>& partOf = lists.partOf;
     partOf.assign(triangleCount, kNone);
     std::vector<uint32_t>& stack = lists.stack;
-    stack.clear();
+    if (stack.size() < triangleCount)
+        stack.resize(triangleCount);
+    uint32_t* const partOfTriangle = partOf.data();
+    uint32_t* const pending = stack.data();
+    const uint32_t* const firstUseOf = firstUse.data();
+    const uint32_t* const usesOf = uses.data();
     uint32_t partCount = 0;
     for (uint32_t t = 0; t < triangleCount; ++t) {
-        if (partOf[t] != kNone)
+        if (partOfTriangle[t] != kNone)
             continue;
         ++partCount;
-        partOf[t] = t;
-        stack.push_back(t);
-        while (!stack.empty()) {
-            const uint32_t current = stack.back();
-            stack.pop_back();
+        partOfTriangle[t] = t;
+        uint32_t top = 0;
+        pending[top++] = t;
+        while (top > 0) {
+            const uint32_t current = pending[--top];
             for (uint32_t corner = 0; corner < 3; ++corner) {
                 const uint16_t vertex = indices[current * 3 + corner];
                 if (!valid(vertex))
                     continue;
-                for (uint32_t u = firstUse[vertex]; u < firstUse[vertex + 1]; ++u) {
-                    const uint32_t other = uses[u];
-                    if (partOf[other] == kNone) {
-                        partOf[other] = t;
-                        stack.push_back(other);
+                const uint32_t end = firstUseOf[vertex + 1];
+                for (uint32_t u = firstUseOf[vertex]; u < end; ++u) {
+                    const uint32_t other = usesOf[u];
+                    if (partOfTriangle[other] == kNone) {
+                        partOfTriangle[other] = t;
+                        pending[top++] = other;
                     }
                 }
             }
