@@ -315,7 +315,11 @@ void Accessory::Rebuild()
     world.RotateY(angle * kRadians);
     world.Translate(centre);
     world.Translate(Vec3(position.x, ground + elevation, position.z));
-    model->GetRootNode()->SetTransform(world);
+    // A model placed again where it stood (the first frame after an open places every model the load placed)
+    // keeps the bounds it has: they are of these very vertices under this very matrix.
+    ModelNode* root = model->GetRootNode();
+    if (std::memcmp(&root->matrix, &world, sizeof(Matrix)) != 0)
+        root->SetTransform(world);
     bounds = model->GetBounds();
     if (!partEffects.IsEmpty())
         bounds.Extend(partEffects.GetBounds());
