@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/document/Settings.h"
 #include "app/document/objects/SceneHost.h"
@@ -70,10 +72,14 @@ int32_t Trunc(float v)
     return SaturateToInt32(v);
 }
 
-// The modifiers that prepare their changes apart (PreparesTerrainChange), prepared a batch at a time as the
-// application reaches them: kPrepareAhead of them at most, on the pool's threads when there are several, so that
-// what a modifier keeps only for its application (an area grader's fields) is held for that many at most. A few (a
-// drag's one modifier), or a pool busy with another ground's, are prepared on the calling thread.
+// The modifiers that prepare their changes apart (PreparesTerrainChange), prepared ahead of their application:
+// kPrepareAhead of them at most, so that what a modifier keeps only for its application (an area grader's fields) is
+// held for that many at most. Many are prepared on the pool's threads a batch at a time, driven by a thread of
+// their own, while the calling thread applies those prepared before them; it waits only for a modifier not yet
+// prepared. A preparation reads the ground's extent and cell size, never its heights, and writes only its own
+// modifier's cache, so the heights are the same whichever thread prepares what, and when. A few (a drag's one
+// modifier), or a pool busy with another ground's, are prepared on the calling thread as the application reaches
+// them.
 class ModifierPreparation
 {
 public:
@@ -87,11 +93,37 @@ public:
             }
     }
 
+    ModifierPreparation(const ModifierPreparation&) = delete;
+    ModifierPreparation& operator=(const ModifierPreparation&) = delete;
+
+    ~ModifierPreparation()
+    {
+        if (!feeder.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        moved.notify_all();
+        feeder.join();
+    }
+
     // Called before modifiers[i] applies, in their order: its change is prepared when this returns.
     void Ready(size_t i)
     {
         const size_t k = places[i];
-        if (k == kNone || k < prepared)
+        if (k == kNone)
+            return;
+        if (!started)
+            Start();
+        if (feeder.joinable()) {
+            std::unique_lock<std::mutex> lock(mutex);
+            reached = k;
+            moved.notify_all();
+            moved.wait(lock, [this, k] { return done > k; });
+            return;
+        }
+        if (k < prepared)
             return;
         const size_t first = k;
         prepared = std::min(preparing.size(), first + Terrain::kPrepareAhead);
@@ -101,26 +133,83 @@ public:
         if (prepared - first >= LightmapWorkers::kMinimumChunks)
             poolLock.try_lock();
         LightmapWorkers* workers = poolLock.owns_lock() ? pool.Get() : nullptr;
-        // Each modifier writes only its own cache, whichever thread prepares it.
-        const auto prepare = [this, first](size_t from, size_t to) {
-            for (size_t m = first + from; m < first + to; ++m)
-                preparing[m]->PrepareTerrainChange(terrain);
-        };
         if (workers)
-            workers->Run(prepared - first, 1, [&prepare](size_t from, size_t to, int32_t) { prepare(from, to); });
+            workers->Run(prepared - first, 1,
+                         [this, first](size_t from, size_t to, int32_t) { Prepare(first + from, first + to); });
         else
-            prepare(0, prepared - first);
+            Prepare(first, prepared);
     }
 
 private:
     static constexpr size_t kNone = ~size_t{0};
+    // The modifiers of one job on the pool: a few jobs' worth fit in the ones held ahead, so that the pool works on
+    // the next while the calling thread applies.
+    static constexpr size_t kBatch = Terrain::kPrepareAhead / 8;
+
+    void Prepare(size_t from, size_t to)
+    {
+        for (size_t m = from; m < to; ++m)
+            preparing[m]->PrepareTerrainChange(terrain);
+    }
+
+    // At the first modifier that prepares: a pool of several threads, when there are enough modifiers for it and it
+    // is free, is held for the whole application and fed by a thread of its own.
+    void Start()
+    {
+        started = true;
+        if (std::min(preparing.size(), Terrain::kPrepareAhead) < LightmapWorkers::kMinimumChunks)
+            return;
+        SharedLightmapWorkers& pool = ThePreparePool();
+        heldPool = std::unique_lock<std::mutex>(pool.Mutex(), std::try_to_lock);
+        LightmapWorkers* workers = heldPool.owns_lock() ? pool.Get() : nullptr;
+        if (!workers) {
+            if (heldPool.owns_lock())
+                heldPool.unlock();
+            return;
+        }
+        feeder = std::thread([this, workers] { Feed(*workers); });
+    }
+
+    // The batches in order, each once the application has come near enough to it.
+    void Feed(LightmapWorkers& workers)
+    {
+        for (size_t first = 0; first < preparing.size();) {
+            const size_t end = std::min(preparing.size(), first + kBatch);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                moved.wait(lock, [this, end] { return stopping || end <= reached + Terrain::kPrepareAhead; });
+                if (stopping)
+                    return;
+            }
+            workers.Run(end - first, 1,
+                        [this, first](size_t from, size_t to, int32_t) { Prepare(first + from, first + to); });
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                done = end;
+            }
+            moved.notify_all();
+            first = end;
+        }
+    }
 
     const Terrain& terrain;
     std::vector<Object*> preparing;
     // Each modifier's place among those preparing, or kNone.
     std::vector<size_t> places;
-    // The places prepared so far.
+    // The places prepared so far, when the calling thread prepares.
     size_t prepared = 0;
+    bool started = false;
+
+    // The pool held while the feeder runs, and the feeder.
+    std::unique_lock<std::mutex> heldPool;
+    std::thread feeder;
+    // Between the feeder and the calling thread: the place the application has reached, the places prepared, and
+    // whether the application ended (it may end early, unwinding).
+    std::mutex mutex;
+    std::condition_variable moved;
+    size_t reached = 0;
+    size_t done = 0;
+    bool stopping = false;
 };
 
 } // namespace
