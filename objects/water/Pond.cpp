@@ -284,8 +284,10 @@ void Pond::BuildWater()
 
     // The rim: the lowest point of the outline's curve that no stream covers (a stream running in must not drain
     // the pond); when streams cover all of it, the lowest point regardless.
-    // The scene's streams alone: the ponds of a landscape of thousands of objects walk no other objects.
-    std::vector<Object*> objects;
+    // The scene's streams alone: the ponds of a landscape of thousands of objects walk no other objects. The list
+    // keeps its room from one pond to the next, so that thousands of ponds do not each take a fresh list as long
+    // as the streams; it is read only before any stream is cast.
+    thread_local std::vector<Object*> objects;
     SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, objects);
     std::vector<Stream*> streams;
     // The box first: of thousands of streams, a pond's own few are cast.
