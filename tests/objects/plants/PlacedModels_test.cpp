@@ -281,6 +281,41 @@ TEST_F(PlacedModelsTest, ATerrainChangeReplacesTheModelInTheSameFrame)
     EXPECT_NEAR(accessory->GetTransform()._42, std::tan(10.0f * kRadians) * 1200.0f, 3.0f);
 }
 
+// The accessory's box is its model's corners under the matrix it stands by, to the bit, whether a frame after a
+// terrain change places it where it already stood or on ground that rose under it.
+TEST_F(PlacedModelsTest, TheBoxIsTheModelsCornersUnderItsMatrixWhetherPlacedAgainOrMoved)
+{
+    MakeBox();
+    const auto cornersUnder = [](const Matrix& m) {
+        const Vec3 lo(5, -3, 2), hi(15, 17, 32);
+        Box box;
+        for (int i = 0; i < 8; ++i)
+            box.Extend(Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z).TransformCoord(m));
+        return box;
+    };
+    const auto sameBits = [](const Box& a, const Box& b) { return std::memcmp(&a, &b, sizeof(Box)) == 0; };
+    Accessory* accessory = AddAccessory(kBox, Vec3(1200, 0, 1200), Vec3(20, 10, 45), Vec3(0, 30, 0), 2.0f);
+    const Box placed = accessory->GetBounds();
+    EXPECT_TRUE(sameBits(placed, cornersUnder(accessory->GetTransform())));
+
+    scene->terrainChanged = true;
+    accessory->Update();
+    EXPECT_TRUE(sameBits(accessory->GetBounds(), placed)) << "placed again where it stood";
+
+    Tilt(10.0f);
+    scene->terrainChanged = true;
+    accessory->Update();
+    EXPECT_GT(accessory->GetBounds().min.y, placed.min.y + 100.0f) << "the ground rose under it";
+    EXPECT_TRUE(sameBits(accessory->GetBounds(), cornersUnder(accessory->GetTransform())));
+
+    const Box raised = accessory->GetBounds();
+    accessory->Update();
+    EXPECT_TRUE(sameBits(accessory->GetBounds(), raised));
+    accessory->SetPropertyText(Accessory::kPropAngleY, "75", nullptr);
+    EXPECT_FALSE(sameBits(accessory->GetBounds(), raised)) << "turned";
+    EXPECT_TRUE(sameBits(accessory->GetBounds(), cornersUnder(accessory->GetTransform())));
+}
+
 TEST_F(PlacedModelsTest, OldLandscapesTurnChairsAndNewOnesDoNot)
 {
     const std::string record = "Index=-1\nMagic=0\nPath=data\\accessory\\chair1.ism\nAngles=0,10,0\n";
