@@ -137,7 +137,7 @@ TEST_F(PondTest, AStreamOverTheRimDoesNotLowerIt)
     Settle();
     const float alone = pond->GetRimLow();
     // A stream running in over the tip.
-    AddStream(Vec3List{Vec3(150, 0, 400), Vec3(340, 0, 400)}, 48.0f);
+    Stream* stream = AddStream(Vec3List{Vec3(150, 0, 400), Vec3(340, 0, 400)}, 48.0f);
     Settle();
     pond->OnShapeChanged();
     EXPECT_GT(pond->GetRimLow(), alone + 0.5f);
@@ -150,6 +150,13 @@ TEST_F(PondTest, AStreamOverTheRimDoesNotLowerIt)
         lowest = std::min(lowest, p.y);
     EXPECT_NEAR(covered->GetRimLow(), lowest, 1e-4f);
     EXPECT_LT(covered->GetWaterLevel(), 1000.0f);
+    // The stream taken away, the first pond's rim is its own again: the streams a pond looks at are the scene's
+    // at the time, not those another pond looked at before.
+    scene->DeleteObject(stream, true);
+    Settle();
+    covered->OnShapeChanged();
+    pond->OnShapeChanged();
+    EXPECT_EQ(pond->GetRimLow(), alone);
 }
 
 TEST_F(PondTest, TheRockEdgeFollowsTheMarkedSegments)
