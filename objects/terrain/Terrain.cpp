@@ -144,7 +144,7 @@ private:
     static constexpr size_t kNone = ~size_t{0};
     // The modifiers of one job on the pool: a few jobs' worth fit in the ones held ahead, so that the pool works on
     // the next while the calling thread applies.
-    static constexpr size_t kBatch = Terrain::kPrepareAhead / 8;
+    static constexpr size_t kBatch = Terrain::kPrepareAhead / 2;
 
     void Prepare(size_t from, size_t to)
     {
