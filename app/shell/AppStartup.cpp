@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -93,6 +94,13 @@ std::future<std::vector<QImage>>& IconPictures()
     return pictures;
 }
 
+// Valid from the beginning of the font database's reading until the interface font is set.
+std::future<void>& FontDatabaseReading()
+{
+    static std::future<void> reading;
+    return reading;
+}
+
 std::function<QSize()>& DesktopSizeOverride()
 {
     static std::function<QSize()> size;
@@ -163,6 +171,18 @@ void SetApplicationIcon()
             icon.addFile(IconPath(kIconSides[i]), size);
     }
     QApplication::setWindowIcon(icon);
+}
+
+void BeginReadingFontDatabase()
+{
+    // Asking whether the interface font's family is there fills the database and reads that family's styles.
+    FontDatabaseReading() = std::async(std::launch::async, [] { QFontDatabase::hasFamily(kUIFontFamily); });
+}
+
+void AwaitFontDatabase()
+{
+    if (FontDatabaseReading().valid())
+        FontDatabaseReading().get();
 }
 
 bool MayHaveSessionBus(const char* address, const char* runtimeFolder)
@@ -239,6 +259,8 @@ bool App::InitInstance()
     // 1. One running copy: a second one gives up quietly after a second.
     if (!parts.instanceLock.Acquire(AppStartup::kInstanceLockName, AppStartup::kInstanceLockWaitMs))
         return false;
+    // 14. The font database, read meanwhile.
+    AppStartup::BeginReadingFontDatabase();
     // 2. The busy cursor until the end of the start-up.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // 16. The sound system, its output opening meanwhile (the sound library's mixer takes a while to set up);
@@ -265,6 +287,9 @@ bool App::InitInstance()
     // 6. The data file system fixes the home folder; 7. the help pages are there.
     parts.dataFiles = std::make_unique<DataFileSystem>(Settings::InstallFolderQuery());
     parts.helpPath = HomeFolder() + "help/";
+    // 15. The descriptions of the content folders are found meanwhile: the walk of the data tree asks the disk of
+    // every entry.
+    std::future<std::vector<std::string>> resourceInfoFiles = std::async(std::launch::async, ResourceInfo::ListFiles);
 
     // 8. The log, in the home folder. A home folder that cannot be written
     // leaves the program without a log.
@@ -285,7 +310,12 @@ bool App::InitInstance()
     if (SettingsStore::Get().GetInt(Settings::kSection, "HWAccelAllowed", 1) == 0)
         commandLine.softwareRendering = true;
 
+    // 15. The descriptions of the content folders (before the interface font, which waits for the font database).
+    SetResourceInfo(std::make_unique<ResourceInfo>());
+    resourceInfo->LoadFiles(resourceInfoFiles.get());
+
     // 14. The interface font and its line height, on which the fixed layouts rely.
+    AppStartup::AwaitFontDatabase();
     QFont font(AppStartup::kUIFontFamily);
     font.setPixelSize(AppStartup::kUIFontPixels);
     QApplication::setFont(font);
@@ -293,10 +323,6 @@ bool App::InitInstance()
     if (parts.uiLineHeight != AppStartup::kUILineHeight)
         Log("Warning: the interface font's line height is %d pixels instead of %d", parts.uiLineHeight,
             AppStartup::kUILineHeight);
-
-    // 15. The descriptions of the content folders.
-    SetResourceInfo(std::make_unique<ResourceInfo>());
-    resourceInfo->LoadAll();
 
     // 17. Every class's initialisation.
     ClassRegistry::Get().InitClasses();

@@ -48,6 +48,12 @@ constexpr int kVersionMinor = 3;
 void BeginReadingIcon();
 void SetApplicationIcon();
 
+// The font library's database of installed fonts (its configuration and every family's files, some 10 ms) is read
+// on a thread from the start-up's beginning on, while the skin and the cursors are made; the interface font (14.)
+// waits for the reading first, so that the main thread finds the database ready instead of reading it itself.
+void BeginReadingFontDatabase();
+void AwaitFontDatabase();
+
 // Whether a session message bus may answer, from its address in the environment (DBUS_SESSION_BUS_ADDRESS) and
 // the user's runtime folder (XDG_RUNTIME_DIR, where the bus of a login session has its socket "bus"); null or
 // empty for one that is not set. Without one, no desktop can take the menus into its own menu bar, and asking for

@@ -26,6 +26,7 @@
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
 #include "engine/window/LiveviewWin.h"
+#include "platform/gfx/memory/QtPresenter.h"
 #include "platform/input/QtKeyTable.h"
 #include "platform/widgets/WindowUtils.h"
 
@@ -352,6 +353,9 @@ bool Viewport::DrawFirstFrameNow()
         TakeSize(size());
     if (!device->Lost || RenderHost::Get().IsFrameSizingOrMoving())
         return false;
+    // The window's store takes its pages while the device is reset and the frame drawn.
+    if (device->IsSoftware())
+        QtPresenter::PrepareFirstStore(this);
     ViewportHost::Get().DrawFirstFrame();
     return firstFramePresented;
 }

@@ -21,12 +21,22 @@ void ResourceInfo::Clear()
 
 void ResourceInfo::LoadAll()
 {
-    Clear();
-    DataFileSystem* files = DataFileSystem::Get();
-    if (!files)
-        return;
+    LoadFiles(ListFiles());
+}
+
+std::vector<std::string> ResourceInfo::ListFiles()
+{
     StringList paths;
-    files->ListFiles(FileKindResourceInfo, std::string_view(), paths);
+    if (DataFileSystem* files = DataFileSystem::Get())
+        files->ListFiles(FileKindResourceInfo, std::string_view(), paths);
+    return std::vector<std::string>(std::move(paths));
+}
+
+void ResourceInfo::LoadFiles(const std::vector<std::string>& paths)
+{
+    Clear();
+    if (!DataFileSystem::Get())
+        return;
     for (const std::string& path : paths)
         ReadFile(path);
 }

@@ -48,6 +48,12 @@ public:
     // Empties the database and reads every ".inf" file the data file system
     // lists (the whole data tree and every package).
     void LoadAll();
+    // The ".inf" files LoadAll reads, in its order: the walk of the whole data tree, which touches every entry on
+    // the disk, asks nothing of the database and may run on another thread while the data file system stays as it
+    // is.
+    static std::vector<std::string> ListFiles();
+    // Empties the database and reads the files listed by ListFiles, as LoadAll does.
+    void LoadFiles(const std::vector<std::string>& paths);
     // Reads one ".inf" file through the data file system; logs "Warning:
     // Error reading %s" when it cannot be opened.
     void ReadFile(std::string_view path);

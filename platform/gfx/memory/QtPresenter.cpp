@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 #include <QBackingStore>
@@ -103,6 +104,65 @@ private:
     std::unordered_map<QWindow*, std::unique_ptr<QBackingStore>>* stores;
 };
 
+// A window's backing store made ahead of its first Present, with the thread writing its pages; it goes with the
+// window's native surface (or the window) unless a Present took it first.
+class PreparedStore final : public QObject
+{
+public:
+    PreparedStore(QWindow* window, std::unique_ptr<QBackingStore> made) : QObject(window), store(std::move(made))
+    {
+        window->installEventFilter(this);
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return;
+        auto* image = static_cast<QImage*>(device);
+        uchar* bits = image->bits();
+        const qsizetype bytes = image->sizeInBytes();
+        if (!bits || bytes <= 0)
+            return;
+        writer = std::thread([bits, bytes] {
+            // The first Present draws every pixel: what is written here never shows.
+            constexpr qsizetype kPage = 4096;
+            for (qsizetype at = 0; at < bytes; at += kPage)
+                *static_cast<volatile uchar*>(bits + at) = 0;
+        });
+    }
+    ~PreparedStore() override { Drop(); }
+
+    // The store, once its pages are written; null when it went.
+    std::unique_ptr<QBackingStore> Take()
+    {
+        if (writer.joinable())
+            writer.join();
+        return std::move(store);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            Drop();
+        return false;
+    }
+
+private:
+    void Drop()
+    {
+        if (writer.joinable())
+            writer.join();
+        store.reset();
+    }
+
+    std::unique_ptr<QBackingStore> store;
+    std::thread writer;
+};
+
+PreparedStore* PreparedStoreOf(QWindow* window)
+{
+    return window->findChild<PreparedStore*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 struct QtPresenter::Stores
@@ -146,6 +206,17 @@ QImage QtPresenter::WindowImage(GfxWindow window) const
     return {};
 }
 
+void QtPresenter::PrepareFirstStore(QWindow* window)
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!window || !app || QThread::currentThread() != app->thread() || !window->handle() ||
+        window->surfaceType() != QSurface::RasterSurface || window->size().isEmpty() || PreparedStoreOf(window))
+        return;
+    auto store = std::make_unique<QBackingStore>(window);
+    store->resize(window->size());
+    new PreparedStore(window, std::move(store));
+}
+
 bool QtPresenter::Present(const MemoryFrame& frame)
 {
     if (!frame.bits || frame.width == 0 || frame.height == 0 || !PixelConvert::CanRead(frame.format))
@@ -162,7 +233,12 @@ bool QtPresenter::Present(const MemoryFrame& frame)
     std::unique_ptr<QBackingStore>& store = stores->byWindow[window];
     bool whole = false;
     if (!store) {
-        store = std::make_unique<QBackingStore>(window);
+        if (PreparedStore* prepared = PreparedStoreOf(window)) {
+            store = prepared->Take();
+            delete prepared;
+        }
+        if (!store)
+            store = std::make_unique<QBackingStore>(window);
         stores->watch.Watch(window);
         whole = true;
     }

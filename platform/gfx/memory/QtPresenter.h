@@ -16,6 +16,7 @@
 // or away from its thread, nothing happens. A window exposed again (uncovered, re-mapped) shows
 // its last picture without waiting for the next Present.
 class QImage;
+class QWindow;
 
 class QtPresenter
 {
@@ -35,6 +36,13 @@ public:
 
     // A presenter hook for a memory device, with its own presenter (and backing stores).
     static MemoryPresenter Hook();
+
+    // Makes the backing store of a raster window at the window's size ahead of the window's first Present, which
+    // takes it instead of making its own, and has a thread write each of its pages meanwhile: the store's memory is
+    // new, and the first thread to write a page takes a fault for it, some 15 ms for a maximised window's store
+    // that the first Present's copy would otherwise take itself. Nothing shows of it: the first Present draws the
+    // whole store. Does nothing for another kind of window, one not made yet, or one with a store prepared already.
+    static void PrepareFirstStore(QWindow* window);
 
 private:
     struct Stores;

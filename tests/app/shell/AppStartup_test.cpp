@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -34,6 +35,7 @@
 #include "app/shell/AppRenderHost.h"
 #include "app/shell/AppShellParts.h"
 #include "app/shell/AppWin.h"
+#include "core/io/ResourceInfo.h"
 #include "app/shell/CursorTable.h"
 #include "app/shell/WindowPlacement.h"
 #include "app/view/View.h"
@@ -204,7 +206,19 @@ TEST_F(AppStartupTest, StartsWithItsFrameViewAndDeviceAndEndsInOrder)
     EXPECT_FALSE(app.GetFontFamilies().empty());
     EXPECT_EQ(app.GetFontListText().rfind("Font,", 0), 0u);
     EXPECT_THAT(app.GetFontFamilies(), Contains("DejaVu Sans"));
-    EXPECT_NE(app.GetResourceInfo(), nullptr);
+    ASSERT_NE(app.GetResourceInfo(), nullptr);
+    {
+        // The descriptions whose files were listed meanwhile are those a whole reading finds, in its order.
+        ResourceInfo whole;
+        whole.LoadAll();
+        const std::vector<ResourceCategory>& read = app.GetResourceInfo()->GetCategoryList();
+        ASSERT_FALSE(whole.GetCategoryList().empty());
+        ASSERT_EQ(read.size(), whole.GetCategoryList().size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].infFile, whole.GetCategoryList()[i].infFile);
+            EXPECT_EQ(read[i].items.size(), whole.GetCategoryList()[i].items.size());
+        }
+    }
     EXPECT_EQ(AppShellParts::Of(app).uiLineHeight, 13);
     EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
     EXPECT_EQ(QApplication::font().pixelSize(), 11);
@@ -693,6 +707,21 @@ TEST_F(AppStartupTest, WithoutSceneTheActivationSetsTheFlagAtOnce)
     EXPECT_FALSE(app.IsActive());
     AppWin::Get()->OnApplicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(app.IsActive());
+}
+
+TEST_F(AppStartupTest, TheFontDatabaseReadOnAThreadIsWaitedForOnceAndThenNoMore)
+{
+    // Nothing begun: nothing to wait for.
+    AppStartup::AwaitFontDatabase();
+    AppStartup::BeginReadingFontDatabase();
+    AppStartup::AwaitFontDatabase();
+    AppStartup::AwaitFontDatabase();
+    EXPECT_TRUE(QFontDatabase::hasFamily(AppStartup::kUIFontFamily));
+    // Begun again before a start-up, the start-up waits for it and sets the interface font as ever.
+    AppStartup::BeginReadingFontDatabase();
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(AppShellParts::Of(app).uiLineHeight, AppStartup::kUILineHeight);
+    EXPECT_EQ(QApplication::font().family(), AppStartup::kUIFontFamily);
 }
 
 TEST(AppStartupSessionBus, TheDesktopIsAskedForItsMenuBarOnlyWhereASessionBusMayAnswer)

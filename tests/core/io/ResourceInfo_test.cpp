@@ -7,6 +7,7 @@
 #include "support/ObjectTableFixture.h"
 #include "tests/core/DataTestSupport.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,50 @@ TEST_F(ResourceInfoTest, LoadAllReadsEveryInfFileOfTheDataFolder)
     info.ReadFile("data\\missing.inf");
     EXPECT_EQ(log.Lines(), std::vector<std::string>({"Warning: Error reading data\\missing.inf"}));
     info.Clear();
+    EXPECT_TRUE(info.GetCategoryList().empty());
+}
+
+TEST_F(ResourceInfoTest, FilesListedOnAnotherThreadReadAsLoadAllReadsThem)
+{
+    ScratchFolder folder;
+    folder.MakeFolder("data/default");
+    folder.Write("data/plant/plants.inf", kPlants);
+    folder.Write("data/rock/Rocks.INF", "n\tc\r\nrock30.jpg\tStone\r\n");
+    folder.Write("data/rock/deep/more.inf", "n\tc\r\nrock31.jpg\tPebbles\r\n");
+    PackageWriter writer;
+    const std::string packed = "n\tc\r\nfence_post.ism\tPosts\r\n";
+    ASSERT_TRUE(writer.Add("data\\deck_fence\\fence.inf", std::vector<uint8_t>(packed.begin(), packed.end())));
+    ASSERT_TRUE(writer.Write(folder.Path("data/extra.dat")));
+    DataFileSystem files;
+
+    std::vector<std::string> listed = std::async(std::launch::async, ResourceInfo::ListFiles).get();
+    ASSERT_EQ(listed.size(), 4u);
+    ResourceInfo whole;
+    whole.LoadAll();
+    info.ReadText("n\tc\nstale.jpg\tx\n", "data\\old\\o.inf");
+    info.LoadFiles(listed);
+    EXPECT_FALSE(info.FindItem("data\\old\\stale.jpg", FileKindPicture));
+    // The same categories in the same order, with the same items.
+    const std::vector<ResourceCategory>& read = info.GetCategoryList();
+    const std::vector<ResourceCategory>& expected = whole.GetCategoryList();
+    ASSERT_EQ(read.size(), expected.size());
+    ASSERT_EQ(read.size(), 4u);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].infFile, expected[i].infFile);
+        EXPECT_EQ(read[i].folder, expected[i].folder);
+        EXPECT_EQ(read[i].kind, expected[i].kind);
+        ASSERT_EQ(read[i].items.size(), expected[i].items.size());
+        for (size_t j = 0; j < read[i].items.size(); ++j) {
+            EXPECT_EQ(read[i].items[j].name, expected[i].items[j].name);
+            EXPECT_EQ(read[i].items[j].tags, expected[i].items[j].tags);
+            EXPECT_EQ(read[i].items[j].values, expected[i].items[j].values);
+        }
+    }
+    EXPECT_TRUE(info.FindItem("data\\rock\\deep\\rock31.jpg", FileKindPicture));
+    EXPECT_TRUE(info.FindItem("data\\deck_fence\\fence_post.ism", FileKindModel));
+
+    // No files read: the database is emptied.
+    info.LoadFiles({});
     EXPECT_TRUE(info.GetCategoryList().empty());
 }
 

@@ -265,6 +265,109 @@ TEST_F(QtPresenterTest, HandlesThatAreNoShownWindowOfTheApplicationAreLeftAlone)
     EXPECT_EQ(Pixel(Grab(window.get()), 7, 7), kGreen);
 }
 
+// The helper objects a window holds (a prepared store is one of them).
+int ChildCount(const QWindow& window)
+{
+    return static_cast<int>(window.children().size());
+}
+
+TEST_F(QtPresenterTest, AStorePreparedAheadTakesTheWholeFirstPicture)
+{
+    std::unique_ptr<QWindow> window = ShownWindow(640, 480);
+    if (!window)
+        GTEST_SKIP() << "the window system never exposed the window";
+    const int children = ChildCount(*window);
+    QtPresenter::PrepareFirstStore(window.get());
+    ASSERT_EQ(ChildCount(*window), children + 1);
+    // Prepared once only.
+    QtPresenter::PrepareFirstStore(window.get());
+    EXPECT_EQ(ChildCount(*window), children + 1);
+
+    ASSERT_EQ(CreateDevice(window.get(), 640, 480), D3D_OK);
+    const GfxRect rect{100, 50, 400, 300};
+    Paint(kBlue, &rect, kRed);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ChildCount(*window), children);
+    const QImage shown = Grab(window.get());
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    EXPECT_EQ(Pixel(shown, 0, 0), kBlue);
+    EXPECT_EQ(Pixel(shown, 639, 479), kBlue);
+    EXPECT_EQ(Pixel(shown, 100, 50), kRed);
+    EXPECT_EQ(Pixel(shown, 399, 299), kRed);
+    EXPECT_EQ(Pixel(shown, 400, 299), kBlue);
+    // Every pixel is the picture's: nothing of what the preparation wrote shows.
+    for (int y = 0; y < shown.height(); y += 7) {
+        for (int x = 0; x < shown.width(); x += 5) {
+            const bool inside = x >= 100 && x < 400 && y >= 50 && y < 300;
+            ASSERT_EQ(Pixel(shown, x, y), inside ? kRed : kBlue) << x << ", " << y;
+        }
+    }
+
+    // The next picture changes only its part, over the first.
+    const GfxRect corner{0, 0, 10, 10};
+    Paint(kBlue, &corner, kGreen);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    const QImage next = Grab(window.get());
+    EXPECT_EQ(Pixel(next, 0, 0), kGreen);
+    EXPECT_EQ(Pixel(next, 200, 200), kBlue);
+}
+
+TEST_F(QtPresenterTest, AStorePreparedAtAnotherSizeIsResizedAndOneNeverTakenGoesWithItsWindow)
+{
+    std::unique_ptr<QWindow> window = ShownWindow(320, 240);
+    if (!window)
+        GTEST_SKIP() << "the window system never exposed the window";
+    QtPresenter::PrepareFirstStore(window.get());
+    window->resize(200, 100);
+    ProcessEventsFor(50);
+    ASSERT_EQ(CreateDevice(window.get(), 200, 100), D3D_OK);
+    Paint(kGreen);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    const QImage shown = Grab(window.get());
+    ASSERT_EQ(shown.size(), QSize(200, 100));
+    EXPECT_EQ(Pixel(shown, 0, 0), kGreen);
+    EXPECT_EQ(Pixel(shown, 199, 99), kGreen);
+    device.Reset();
+
+    // A store never taken goes when the window's native surface goes, and with the window.
+    std::unique_ptr<QWindow> other = ShownWindow(64, 48, 400);
+    ASSERT_TRUE(other);
+    const int children = ChildCount(*other);
+    QtPresenter::PrepareFirstStore(other.get());
+    ASSERT_EQ(ChildCount(*other), children + 1);
+    other->destroy();
+    ProcessEventsFor(20);
+    other->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!other->isExposed() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(other->isExposed());
+    ASSERT_EQ(CreateDevice(other.get(), 64, 48), D3D_OK);
+    Paint(kRed);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(Pixel(Grab(other.get()), 63, 47), kRed);
+    device.Reset();
+    QtPresenter::PrepareFirstStore(window.get());
+    window.reset();
+}
+
+TEST_F(QtPresenterTest, NoStoreIsPreparedForAWindowOfAnotherKindOrOneNotMade)
+{
+    QWindow unmade;
+    unmade.resize(64, 48);
+    QtPresenter::PrepareFirstStore(&unmade);
+    EXPECT_EQ(ChildCount(unmade), 0);
+    QWindow drawnByOpenGl;
+    drawnByOpenGl.setSurfaceType(QSurface::OpenGLSurface);
+    drawnByOpenGl.resize(64, 48);
+    drawnByOpenGl.create();
+    const int children = ChildCount(drawnByOpenGl);
+    QtPresenter::PrepareFirstStore(&drawnByOpenGl);
+    EXPECT_EQ(ChildCount(drawnByOpenGl), children);
+    QtPresenter::PrepareFirstStore(nullptr);
+}
+
 TEST_F(QtPresenterTest, MemoryDevicesPresentIntoTheirWindowOnTheScreenByDefault)
 {
     std::unique_ptr<QWindow> window = ShownWindow(64, 48, 400);
