@@ -359,6 +359,18 @@ void Mesh::SharedRayTests::Settle()
 void Mesh::ReadyForSharedRayTests() const
 {
     SharedRayGrids();
+    if (VertexCount <= 0)
+        return;
+    // Probes straight down shared out to threads would each try every triangle until the batch is over, as no
+    // thread builds a grid the others read: the grid is built now, as the first tests of one thread would build it.
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
+    const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
+    if (!MeshRayGrid::Worth(indexCount / 3, MeshRayGrid::kTestsBeforeGrid))
+        return;
+    for (uint32_t test = 0; test < MeshRayGrid::kTestsBeforeGrid && !GridAsItIs(true, vertexCount, indexCount); ++test)
+        GridForTest(true, vertexLock.As<MeshVertex>(), vertexCount, indexLock.As<uint16_t>(), indexCount);
 }
 
 const MeshRayGrid* Mesh::GridForTest(bool downward, const MeshVertex* vertices, uint32_t vertexCount,

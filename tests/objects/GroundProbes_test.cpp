@@ -548,6 +548,14 @@ TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
             object && (object->IsKindOf(ClassIds::Stream) || object->IsKindOf(ClassIds::Pond)) && seen++ % 5 == 0)
             waters.push_back(object);
     ASSERT_GE(waters.size(), 12u);
+    // And over a few objects of each class a probe may meet, asked with nothing left out.
+    const size_t courses = waters.size();
+    std::map<std::string, int> taken;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i); object && !object->IsKindOf(ClassIds::Stream) &&
+                                                      !object->IsKindOf(ClassIds::Pond) &&
+                                                      taken[object->GetClassName()]++ < 3)
+            waters.push_back(object);
     RayQuery warm(Vec3(0, 1200, 0), Vec3(0, -1200, 0), RayQuery::kTerrain | RayQuery::kObjects);
     scene->Pick(warm);
     scene->Pick(warm);
@@ -573,7 +581,7 @@ TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
                 }
             }
             // Batches of every size from two probes up, so that some run on the calling thread alone.
-            const size_t size = std::max<size_t>(2, points.size() >> (w % 8));
+            const size_t size = w < courses ? std::max<size_t>(2, points.size() >> (w % 8)) : points.size();
             points.resize(std::min(points.size(), size));
             const bool firstHit = (w + static_cast<size_t>(threads)) % 3 == 0;
             const uint32_t flags =
@@ -582,7 +590,7 @@ TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
             for (const Vec3& p : points)
                 batch.emplace_back(Vec3(p.x, SceneQueries::kProbeHeight, p.z),
                                    Vec3(p.x, -SceneQueries::kProbeHeight, p.z), flags, RayQuery::Filter(),
-                                   RayQuery::Notify(), water, RayQuery::kPurposeGround);
+                                   RayQuery::Notify(), w < courses ? water : nullptr, RayQuery::kPurposeGround);
             std::vector<RayQuery> alone = batch;
             const uint64_t shared = SceneObjectList::GetSharedProbeBatches();
             scene->PickBatch(batch);
