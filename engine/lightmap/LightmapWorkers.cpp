@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "platform/process/CpuPause.h"
 
 namespace {
-
-// A short wait of a thread that looks for work again at once.
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // Looks until done() or the time is over; whether done() came true.
 template <class Done>
@@ -29,7 +17,7 @@ bool LookAwhile(std::chrono::microseconds awake, Done&& done)
     for (uint32_t round = 0;; ++round) {
         if (done())
             return true;
-        Pause();
+        CpuPause();
         // The clock is read only now and then: it costs more than a look.
         if ((round & 63) == 63 && std::chrono::steady_clock::now() >= until)
             return done();

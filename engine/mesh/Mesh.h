@@ -124,7 +124,8 @@ public:
         static bool Allowed();
         static void Settle();
     };
-    // Makes what a ray test builds the first time it is asked (the grids' holder), before tests share the mesh.
+    // Makes what a ray test builds the first time it is asked (the grids' holder) and the grid of rays straight
+    // down (when the mesh is worth one), before tests share the mesh.
     void ReadyForSharedRayTests() const;
     // Whether a ray test of the query cannot record a hit on this mesh whatever
     // the matrix (no vertices, a first-hit query already hit, water it does not
