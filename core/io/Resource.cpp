@@ -23,7 +23,10 @@ void Resource::Use(uint32_t now)
 {
     if (lastUse == 0)
         Load();
-    lastUse = now != 0 ? now : 1;
+    // Unchanged within a frame: hit tests on several threads use a resource readied for the frame without writing.
+    const uint32_t stamp = now != 0 ? now : 1;
+    if (lastUse != stamp)
+        lastUse = stamp;
 }
 
 void Resource::Use()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +18,10 @@
 class LightmapWorkers
 {
 public:
-    // threads: the threads that work on a job, the calling thread included (at least 1).
-    explicit LightmapWorkers(int32_t threads);
+    // threads: the threads that work on a job, the calling thread included (at least 1). awake: how long a worker
+    // (and the calling thread, for the last chunks) keeps looking for the next job before it sleeps, for jobs that
+    // come one after another too short for waking a sleeping thread to pay; none: each sleeps at once.
+    explicit LightmapWorkers(int32_t threads, std::chrono::microseconds awake = std::chrono::microseconds(0));
     LightmapWorkers(const LightmapWorkers&) = delete;
     LightmapWorkers& operator=(const LightmapWorkers&) = delete;
     // Stops and joins the workers.
@@ -38,18 +42,24 @@ private:
     // Takes and runs chunks of the current job until none is left.
     void TakeChunks(int32_t worker);
 
+    // Whether every item of the job is done and no worker is still inside it.
+    bool JobOver() const;
+
     std::vector<std::thread> workers;
+    const std::chrono::microseconds awake;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
+    // Set under the mutex, before the generation that announces the job; read by the threads that took it.
     const std::function<void(size_t, size_t, int32_t)>* job = nullptr;
     size_t jobCount = 0;
     size_t jobChunk = 1;
-    size_t nextItem = 0;
-    size_t itemsDone = 0;
-    uint64_t generation = 0;
-    int32_t busy = 0;
-    bool stopping = false;
+    // Chunks are taken and told done without the mutex; the last one done tells the calling thread under it.
+    std::atomic<size_t> nextItem{0};
+    std::atomic<size_t> itemsDone{0};
+    std::atomic<uint64_t> generation{0};
+    std::atomic<int32_t> busy{0};
+    std::atomic<bool> stopping{false};
 };
 
 // Workers shared by every caller of one kind of job, made when first wanted, one job at a time: a caller that finds
@@ -57,8 +67,12 @@ private:
 class SharedLightmapWorkers
 {
 public:
-    // mostThreads: the threads at most when one a core is asked for.
-    explicit SharedLightmapWorkers(int32_t mostThreads) : most(mostThreads) {}
+    // mostThreads: the threads at most when one a core is asked for; awake: as LightmapWorkers'.
+    explicit SharedLightmapWorkers(int32_t mostThreads,
+                                   std::chrono::microseconds awakeFor = std::chrono::microseconds(0))
+        : most(mostThreads), awake(awakeFor)
+    {
+    }
 
     // Held while a job runs on the workers; lock it with try_to_lock, and ask Get only while it is held.
     std::mutex& Mutex() { return mutex; }
@@ -69,6 +83,7 @@ public:
 
 private:
     const int32_t most;
+    const std::chrono::microseconds awake;
     std::mutex mutex;
     int32_t wanted = 0;
     std::unique_ptr<LightmapWorkers> workers;

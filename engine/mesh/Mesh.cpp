@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <utility>
 
@@ -297,6 +298,146 @@ const std::shared_ptr<Mesh::RayGrids>& Mesh::SharedRayGrids() const
     return rayGrids;
 }
 
+namespace {
+
+struct SharedTestsOnThread;
+
+// The threads' counts, read by Settle once every thread that shared tests is done with them.
+struct SharedTestsRegistry
+{
+    std::mutex mutex;
+    std::vector<SharedTestsOnThread*> threads;
+};
+
+// Kept to the end of the program: a worker thread's counts let go of their place as the thread ends, which may be
+// while the program's statics go.
+SharedTestsRegistry& Registry()
+{
+    static SharedTestsRegistry* registry = new SharedTestsRegistry;
+    return *registry;
+}
+
+// What the ray tests of a thread that shares the meshes with others would have counted, kept on the thread (no
+// lock for each run of tests) until Settle.
+struct SharedTestsOnThread
+{
+    int depth = 0;
+    bool registered = false;
+    uint32_t tested = 0;
+    uint32_t hit = 0;
+    std::vector<std::pair<const Mesh*, bool>> withoutGrid;
+
+    ~SharedTestsOnThread()
+    {
+        if (!registered)
+            return;
+        SharedTestsRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        std::erase(registry.threads, this);
+    }
+};
+
+thread_local SharedTestsOnThread sharedTests;
+
+} // namespace
+
+Mesh::SharedRayTests::SharedRayTests()
+{
+    if (sharedTests.depth++ == 0 && !sharedTests.registered) {
+        SharedTestsRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.threads.push_back(&sharedTests);
+        sharedTests.registered = true;
+    }
+}
+
+Mesh::SharedRayTests::~SharedRayTests()
+{
+    --sharedTests.depth;
+}
+
+bool Mesh::SharedRayTests::Allowed()
+{
+    return (Model::DebugFlags & kDebugRayHitNormals) == 0;
+}
+
+void Mesh::SharedRayTests::Settle()
+{
+    SharedTestsRegistry& registry = Registry();
+    std::vector<std::pair<const Mesh*, bool>> withoutGrid;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        for (SharedTestsOnThread* thread : registry.threads) {
+            TrianglesTested += thread->tested;
+            TrianglesHit += thread->hit;
+            thread->tested = 0;
+            thread->hit = 0;
+            withoutGrid.insert(withoutGrid.end(), thread->withoutGrid.begin(), thread->withoutGrid.end());
+            thread->withoutGrid.clear();
+        }
+    }
+    // In the order of the threads, not of the tests: a grid reads the same triangles whenever it is built.
+    for (const auto& [mesh, downward] : withoutGrid)
+        mesh->CountTestWithoutGrid(downward);
+}
+
+void Mesh::ReadyForSharedRayTests() const
+{
+    SharedRayGrids();
+    if (VertexCount <= 0)
+        return;
+    // Probes straight down shared out to threads would each try every triangle until the batch is over, as no
+    // thread builds a grid the others read: the grid is built now, as the first tests of one thread would build it.
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
+    const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
+    if (!MeshRayGrid::Worth(indexCount / 3, MeshRayGrid::kTestsBeforeGrid))
+        return;
+    for (uint32_t test = 0; test < MeshRayGrid::kTestsBeforeGrid && !GridAsItIs(true, vertexCount, indexCount); ++test)
+        GridForTest(true, vertexLock.As<MeshVertex>(), vertexCount, indexLock.As<uint16_t>(), indexCount);
+}
+
+const MeshRayGrid* Mesh::GridForTest(bool downward, const MeshVertex* vertices, uint32_t vertexCount,
+                                     const uint16_t* indices, uint32_t indexCount) const
+{
+    RayGrids* grids = SharedRayGrids().get();
+    const std::shared_ptr<const MeshRayGrid>& shared = downward ? grids->downward : grids->any;
+    if (shared && !shared->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount)) {
+        // Grids of other buffers than this mesh's: its copies may still read those, this mesh goes on alone.
+        if (rayGrids.use_count() > 1)
+            rayGrids = std::make_shared<RayGrids>();
+        grids = rayGrids.get();
+        (downward ? grids->downward : grids->any).reset();
+        (downward ? grids->testsWithoutDownward : grids->testsWithoutAny) = 0;
+    }
+    std::shared_ptr<const MeshRayGrid>& grid = downward ? grids->downward : grids->any;
+    uint32_t& testsWithout = downward ? grids->testsWithoutDownward : grids->testsWithoutAny;
+    if (!grid && MeshRayGrid::Worth(indexCount / 3, ++testsWithout)) {
+        grid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount,
+                                  downward ? MeshRayGrid::Kind::kDownward : MeshRayGrid::Kind::kAnyRay);
+        testsWithout = 0;
+    }
+    return grid.get();
+}
+
+const MeshRayGrid* Mesh::GridAsItIs(bool downward, uint32_t vertexCount, uint32_t indexCount) const
+{
+    if (!rayGrids)
+        return nullptr;
+    const std::shared_ptr<const MeshRayGrid>& grid = downward ? rayGrids->downward : rayGrids->any;
+    return grid && grid->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount) ? grid.get() : nullptr;
+}
+
+void Mesh::CountTestWithoutGrid(bool downward) const
+{
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, D3DLOCK_READONLY);
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
+    const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
+    GridForTest(downward, vertexLock.As<MeshVertex>(), vertexCount, indexLock.As<uint16_t>(), indexCount);
+}
+
 bool Mesh::PassesOver(const RayQuery& query) const
 {
     return VertexCount <= 0 || (query.HasHit() && (query.flags & RayQuery::kFirstHit)) ||
@@ -332,13 +473,17 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
     if (!IntersectRayBox(Bounds, start, dir, limit))
         return;
 
-    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, D3DLOCK_READONLY);
-    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, D3DLOCK_READONLY);
+    // Tests shared with other threads read the buffers without locks and count on their own thread.
+    const bool sharing = sharedTests.depth > 0;
+    MeshBufferLock<GfxVertexBuffer> vertexLock(VertexBuffer, MeshBufferLock<GfxVertexBuffer>::ReadOnly{sharing});
+    MeshBufferLock<GfxIndexBuffer> indexLock(IndexBuffer, MeshBufferLock<GfxIndexBuffer>::ReadOnly{sharing});
     const MeshVertex* vertices = vertexLock.As<MeshVertex>();
     const uint16_t* indices = indexLock.As<uint16_t>();
     const uint32_t vertexCount = Usable(VertexCount, vertexLock.CountOf<MeshVertex>());
     const uint32_t indexCount = Usable(IndexCount, indexLock.CountOf<uint16_t>()) / 3 * 3;
 
+    uint32_t& tested = sharing ? sharedTests.tested : TrianglesTested;
+    uint32_t& hit = sharing ? sharedTests.hit : TrianglesHit;
     // Tests one triangle; true when the test is over (the query takes the first hit).
     const auto test = [&](uint32_t t) {
         const uint16_t i0 = indices[t];
@@ -351,10 +496,10 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
         const MeshVertex& v2 = vertices[i2];
         Vec3 h;
         Vec2 weights;
-        ++TrianglesTested;
+        ++tested;
         if (!IntersectRayTriangle(start, dir, limit, v0.position, v1.position, v2.position, &h, &weights))
             return false;
-        ++TrianglesHit;
+        ++hit;
 
         const Vec3 hitPoint = h.TransformCoord(world);
         const float distance = (hitPoint - query.start).Length();
@@ -384,22 +529,14 @@ void Mesh::RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, M
     // A ray straight down (a ground probe) reads the one column of triangles under its start; other rays the cells
     // near their line. Each kind has its grid, made after a few tests of every triangle.
     const bool downward = dir.x == 0.0f && dir.z == 0.0f && dir.y < 0.0f;
-    RayGrids* grids = SharedRayGrids().get();
-    const std::shared_ptr<const MeshRayGrid>& shared = downward ? grids->downward : grids->any;
-    if (shared && !shared->Matches(VertexBuffer, IndexBuffer, vertexCount, indexCount)) {
-        // Grids of other buffers than this mesh's: its copies may still read those, this mesh goes on alone.
-        if (rayGrids.use_count() > 1)
-            rayGrids = std::make_shared<RayGrids>();
-        grids = rayGrids.get();
-        (downward ? grids->downward : grids->any).reset();
-        (downward ? grids->testsWithoutDownward : grids->testsWithoutAny) = 0;
-    }
-    std::shared_ptr<const MeshRayGrid>& grid = downward ? grids->downward : grids->any;
-    uint32_t& testsWithout = downward ? grids->testsWithoutDownward : grids->testsWithoutAny;
-    if (!grid && MeshRayGrid::Worth(indexCount / 3, ++testsWithout)) {
-        grid = MeshRayGrid::Build(VertexBuffer, IndexBuffer, vertices, vertexCount, indices, indexCount,
-                                  downward ? MeshRayGrid::Kind::kDownward : MeshRayGrid::Kind::kAnyRay);
-        testsWithout = 0;
+    const MeshRayGrid* grid = nullptr;
+    if (!sharing) {
+        grid = GridForTest(downward, vertices, vertexCount, indices, indexCount);
+    } else {
+        // Other threads read the grids meanwhile: a test that finds none is counted toward one when they are done.
+        grid = GridAsItIs(downward, vertexCount, indexCount);
+        if (!grid)
+            sharedTests.withoutGrid.emplace_back(this, downward);
     }
     thread_local std::vector<uint32_t> candidates;
     std::span<const uint32_t> asked;

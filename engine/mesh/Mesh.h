@@ -107,6 +107,26 @@ public:
     // The same with the world matrix's inverse (TryInvert's) already at hand: a
     // node asked by many rays keeps it instead of inverting for every mesh.
     void RayTest(const Matrix& world, const Matrix& toMesh, RayQuery& query, ModelNode* node) const;
+    // While a thread holds one, the ray tests it runs share the meshes with those of other threads (each thread
+    // with its own queries): they only read what the meshes keep, once readied (ReadyForSharedRayTests), and keep
+    // on the thread what they would count (triangles tested and hit, tests toward a grid). Settle, called on the
+    // thread that shared the tests out once every thread has let go of its scope, counts them as one thread would
+    // have and builds the grids they made worth having: the same hits as tests run one after the other.
+    class SharedRayTests
+    {
+    public:
+        SharedRayTests();
+        ~SharedRayTests();
+        SharedRayTests(const SharedRayTests&) = delete;
+        SharedRayTests& operator=(const SharedRayTests&) = delete;
+
+        // Whether tests may be shared now (the debug overlay's hit normals are drawn one test at a time).
+        static bool Allowed();
+        static void Settle();
+    };
+    // Makes what a ray test builds the first time it is asked (the grids' holder) and the grid of rays straight
+    // down (when the mesh is worth one), before tests share the mesh.
+    void ReadyForSharedRayTests() const;
     // Whether a ray test of the query cannot record a hit on this mesh whatever
     // the matrix (no vertices, a first-hit query already hit, water it does not
     // ask for).
@@ -215,6 +235,14 @@ private:
     // The grids this mesh shares (made when there are none yet).
     const std::shared_ptr<RayGrids>& SharedRayGrids() const;
     mutable std::shared_ptr<RayGrids> rayGrids;
+    // The grid a test of such rays reads: the shared one, counting the test toward one when there is none yet and
+    // building it once it is worth it.
+    const MeshRayGrid* GridForTest(bool downward, const MeshVertex* vertices, uint32_t vertexCount,
+                                   const uint16_t* indices, uint32_t indexCount) const;
+    // The grid such rays would read, when there is one of these buffers; changes nothing.
+    const MeshRayGrid* GridAsItIs(bool downward, uint32_t vertexCount, uint32_t indexCount) const;
+    // Counts a test that read no grid toward one, as GridForTest would have.
+    void CountTestWithoutGrid(bool downward) const;
 };
 
 // The plane through a, b and c: normal (c - a) x (a - b), unit length when it

@@ -17,22 +17,24 @@ template <class Buffer>
 class MeshBufferLock
 {
 public:
-    MeshBufferLock(Buffer* lockedBuffer, uint32_t flags) : buffer(lockedBuffer)
-    {
-        if (!buffer)
-            return;
-        Desc desc;
-        GfxResult result = buffer->GetDesc(&desc);
-        if (GfxFailed(result))
-            LogDirectXError(result);
-        result = buffer->Lock(0, 0, &data, flags);
-        if (GfxFailed(result))
-            LogDirectXError(result);
-        if (!(flags & D3DLOCK_READONLY))
-            ++buffer->Writes;
-        size = data ? desc.Size : 0;
-    }
+    MeshBufferLock(Buffer* lockedBuffer, uint32_t flags) { Lock(lockedBuffer, flags); }
     MeshBufferLock(const GfxRef<Buffer>& lockedBuffer, uint32_t flags) : MeshBufferLock(lockedBuffer.Get(), flags) {}
+    // A read-only lock; shared: read on several threads at once while nothing writes the buffer, the bytes
+    // without a lock when the buffer gives them so (a lock's count is one more thing each thread would write).
+    struct ReadOnly
+    {
+        bool shared = false;
+    };
+    MeshBufferLock(const GfxRef<Buffer>& readBuffer, ReadOnly read)
+    {
+        uint32_t held = 0;
+        if (const void* bytes = read.shared && readBuffer ? readBuffer->ReadOnlyBytes(&held) : nullptr) {
+            data = const_cast<void*>(bytes);
+            size = held;
+            return;
+        }
+        Lock(readBuffer.Get(), D3DLOCK_READONLY);
+    }
     ~MeshBufferLock()
     {
         if (buffer && data)
@@ -59,7 +61,24 @@ public:
 private:
     using Desc = std::conditional_t<std::is_same_v<Buffer, GfxVertexBuffer>, GfxVertexBufferDesc, GfxIndexBufferDesc>;
 
-    Buffer* buffer;
+    void Lock(Buffer* lockedBuffer, uint32_t flags)
+    {
+        buffer = lockedBuffer;
+        if (!buffer)
+            return;
+        Desc desc;
+        GfxResult result = buffer->GetDesc(&desc);
+        if (GfxFailed(result))
+            LogDirectXError(result);
+        result = buffer->Lock(0, 0, &data, flags);
+        if (GfxFailed(result))
+            LogDirectXError(result);
+        if (!(flags & D3DLOCK_READONLY))
+            ++buffer->Writes;
+        size = data ? desc.Size : 0;
+    }
+
+    Buffer* buffer = nullptr;
     void* data = nullptr;
     uint32_t size = 0;
 };

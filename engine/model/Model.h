@@ -110,6 +110,10 @@ public:
     // Records a nearer hit of the query's segment: by the screen rectangle for
     // selections that ask for it, otherwise by the triangles.
     void HitTest(RayQuery& query, bool screenTest);
+    // Loads the model and makes what its hit test of rays by the triangles builds the first time (bounds, the
+    // nodes' inverses, the meshes' grid holders): such tests may then run on several threads at once, within this
+    // frame, reading the model only (the meshes' tests in a Mesh::SharedRayTests scope).
+    void ReadyForSharedHitTests();
     // Grows rect by the projections of the drawn meshes (context null: the
     // current view); true when any mesh is visible.
     bool GetScreenRect(ScreenRect& rect, DrawContext* context);

@@ -562,6 +562,20 @@ void ModelNode::HitTest(RayQuery& query, const Matrix& parent)
     }
 }
 
+void ModelNode::ReadyForSharedHitTests(const Matrix& parent)
+{
+    if (!IsDrawnNode() || (flags & Bone))
+        return;
+    const Matrix accumulated = matrix * parent;
+    for (int i = 0; i < children.GetCount(); ++i)
+        children[i]->ReadyForSharedHitTests(accumulated);
+    if (meshes.GetCount() == 0)
+        return;
+    InverseForHitTest(accumulated);
+    for (int i = 0; i < meshes.GetCount(); ++i)
+        meshes[i]->ReadyForSharedRayTests();
+}
+
 const Matrix* ModelNode::InverseForHitTest(const Matrix& world)
 {
     // The same bits give the same inverse: any change of the matrix, however it was made, inverts again.

@@ -151,6 +151,9 @@ public:
     void ComputeBonePalette(std::vector<Matrix>& palette, const std::vector<BoneRecord>& records, size_t& counter,
                             const Matrix& parent) const;
     void HitTest(RayQuery& query, const Matrix& parent);
+    // Makes what HitTest keeps from one test to the next (the inverses of the drawn nodes' matrices, the meshes'
+    // grid holders), so that tests on several threads at once only read this subtree.
+    void ReadyForSharedHitTests(const Matrix& parent);
     // Grows the box by the meshes of the drawn subtree.
     void ExtendBounds(const Matrix& parent, Box& box) const;
     bool GetScreenRect(ScreenRect& rect, DrawContext* context, const Matrix& parent) const;

@@ -70,3 +70,11 @@ void Model::HitTest(RayQuery& query, bool screenTest)
         return;
     root->HitTest(query, Matrix());
 }
+
+void Model::ReadyForSharedHitTests()
+{
+    Use();
+    GetBounds();
+    if (root)
+        root->ReadyForSharedHitTests(Matrix());
+}

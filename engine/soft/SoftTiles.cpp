@@ -6,11 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/process/CpuPause.h"
 #include "platform/process/LargePages.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -41,15 +38,6 @@ enum ItemKind : uint8_t
     KindLine,
     KindDepthLine,
 };
-
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // The pixel row of a line's end, as the line walk takes it.
 int32_t LineRowOf(float y, int32_t height)
@@ -576,7 +564,7 @@ bool SoftTiles::RunUnit(int32_t worker)
         if (entry->after) {
             for (int spins = 0; entry->after->load(std::memory_order_acquire) != 0; ++spins) {
                 if (spins < kWaitSpins)
-                    Pause();
+                    CpuPause();
                 else
                     std::this_thread::yield();
             }
@@ -983,7 +971,7 @@ void SoftTiles::WorkerLoop(int32_t worker, int32_t count)
             continue;
         bool changed = false;
         for (int i = 0; i < kSpins && !changed; ++i) {
-            Pause();
+            CpuPause();
             changed = epoch.load(std::memory_order_relaxed) != seen;
         }
         if (changed)

@@ -231,6 +231,12 @@ void Plant::HitTest(RayQuery& query)
         Accessory::HitTest(query);
 }
 
+// Only picks see plants.
+bool Plant::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Plant>();
+}
+
 // ---- Frames
 
 void Plant::OnNotify(Control* sender, uintptr_t a, uintptr_t b, uintptr_t c)

@@ -76,6 +76,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     void PrepareLiveview() override;
     void Scale(const Matrix& start, const Vec3& centre, const Vec3& position, const Vec3& factors,
                const Vec3& extraFactors) override;

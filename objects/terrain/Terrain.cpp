@@ -650,6 +650,12 @@ void Terrain::HitTest(RayQuery& query)
     }
 }
 
+// The cells' heights and normals, read only.
+bool Terrain::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Terrain>();
+}
+
 // ---- Shading
 
 void Terrain::ComputeVertexShade(const GridRect* rect)

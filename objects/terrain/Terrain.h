@@ -89,6 +89,7 @@ public:
     // The terrain is never selected.
     void SetSelected(bool select) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     // Rebuilds the dirty cells, unless the walkthrough runs.
     void Update() override;
     // The dirty flag and the scene's terrain-changed flag.

@@ -382,6 +382,15 @@ void Pond::HitTest(RayQuery& query)
         query.RecordHit(this, crossing, Vec3(0.0f, 1.0f, 0.0f), (crossing - query.start).Length(), -1, 1);
 }
 
+bool Pond::ReadyForSharedGroundProbes()
+{
+    if (!IsExactly<Pond>())
+        return false;
+    if (rockModel)
+        rockModel->ReadyForSharedHitTests();
+    return true;
+}
+
 // ---- Water queries
 
 WaterRippleEmitter* Pond::EmitRippleAt(const Vec3& point, float strength, float frequency, Control* owner)

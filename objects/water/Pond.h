@@ -69,6 +69,7 @@ public:
     // With the water flag (4) and water: the rocks and the water plane inside the outline (water flag set, part
     // -1); otherwise the region's test.
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     // Water probes meet its water and rocks.
     bool IsPickedOnlyBySelection() const override { return false; }
     // The pond keeps its own update priority.

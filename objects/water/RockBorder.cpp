@@ -367,6 +367,12 @@ void RockBorder::GetPropertyText(int id, std::string& text, PropBlob* blob)
     }
 }
 
+// The test is the outline's, on the model's triangles.
+bool RockBorder::ReadyForSharedGroundProbes()
+{
+    return IsExactly<RockBorder>() && ReadyModelForSharedGroundProbes();
+}
+
 void RockBorder::AddToMaterialList()
 {
     const std::string base = Text(kNameStringId) + " (" + FileTitle(textureName) + ") - ";

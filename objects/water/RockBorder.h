@@ -92,6 +92,7 @@ public:
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void GetProps(PropList& list) override;
     void AddToMaterialList() override;
+    bool ReadyForSharedGroundProbes() override;
 
     float GetRockSize() const { return size; }
     bool IsSmooth() const { return smooth; }

@@ -378,6 +378,12 @@ void Stream::HitTest(RayQuery& query)
     }
 }
 
+// The pick ribbon is made by Rebuild; the test reads it.
+bool Stream::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Stream>();
+}
+
 bool Stream::DownwardRibbonHit(const Vec3& start, const Vec3& dir, float reach, Vec3& point) const
 {
     const size_t count = pickIndices.size();

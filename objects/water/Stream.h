@@ -46,6 +46,7 @@ public:
     void Load(PropertyStream& stream) override;
     // With the water flag (4) and water: the water's pick ribbon (water flag set); otherwise the bed's test.
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     // Water probes meet its water.
     bool IsPickedOnlyBySelection() const override { return false; }
     void BeginLiveview() override;

@@ -96,6 +96,13 @@ public:
     virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual GfxResult Unlock() = 0;
     virtual GfxResult GetDesc(GfxVertexBufferDesc* desc) = 0;
+    // The whole buffer's bytes as a read-only lock gives them, without taking one, for readers on several threads
+    // at once while nothing writes it; null (size 0) when the buffer cannot give them so: lock it then.
+    virtual const void* ReadOnlyBytes(uint32_t* size) const
+    {
+        *size = 0;
+        return nullptr;
+    }
 
     // Counts the locks that may have written the buffer (the callers that write count theirs): what is built from
     // its contents, such as a mesh's triangle grid, knows when to build again.
@@ -108,6 +115,12 @@ public:
     virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual GfxResult Unlock() = 0;
     virtual GfxResult GetDesc(GfxIndexBufferDesc* desc) = 0;
+    // As the vertex buffer's.
+    virtual const void* ReadOnlyBytes(uint32_t* size) const
+    {
+        *size = 0;
+        return nullptr;
+    }
 
     // As the vertex buffer's.
     uint32_t Writes = 0;

@@ -48,7 +48,7 @@ GfxResult GfxBuffer<Interface>::Lock(uint32_t offset, uint32_t size, void** data
         MemoryPixelGuard::CheckBuffer(bytes.data());
     if (flags & D3DLOCK_DISCARD)
         std::fill(bytes.begin(), bytes.end(), kGfxDiscardedByte);
-    ++lockCount;
+    lockCount.fetch_add(1, std::memory_order_relaxed);
     if (!(flags & D3DLOCK_READONLY))
         writeLocked = true;
     *data = bytes.data() + offset;
@@ -58,9 +58,12 @@ GfxResult GfxBuffer<Interface>::Lock(uint32_t offset, uint32_t size, void** data
 template <class Interface>
 GfxResult GfxBuffer<Interface>::Unlock()
 {
-    if (lockCount == 0)
-        return D3DERR_INVALIDCALL;
-    if (--lockCount == 0 && writeLocked) {
+    uint32_t count = lockCount.load(std::memory_order_relaxed);
+    do {
+        if (count == 0)
+            return D3DERR_INVALIDCALL;
+    } while (!lockCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+    if (count == 1 && writeLocked) {
         writeLocked = false;
         if (backing)
             backing->Changed();

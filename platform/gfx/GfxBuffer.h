@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -34,6 +35,11 @@ public:
     GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     GfxResult Unlock() override;
     GfxResult GetDesc(Desc* desc) override;
+    const void* ReadOnlyBytes(uint32_t* size) const override
+    {
+        *size = Size();
+        return bytes.data();
+    }
 
     uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
     const uint8_t* Bytes() const { return bytes.data(); }
@@ -52,7 +58,8 @@ private:
     uint32_t format;
     GfxPool pool;
     std::unique_ptr<GfxBacking> backing;
-    uint32_t lockCount = 0;
+    // Read-only locks may be taken and let go on several threads at once (rays tested against a mesh on each).
+    std::atomic<uint32_t> lockCount{0};
     bool writeLocked = false;
 };
 

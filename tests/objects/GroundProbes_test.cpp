@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 
 #include "app/document/SceneGroundHeightHost.h"
 #include "app/document/SceneQueries.h"
+#include "app/document/objects/SceneObjectList.h"
 #include "core/base/ClassTable.h"
+#include "core/base/ObjectTable.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshBufferLock.h"
 #include "engine/model/Model.h"
@@ -26,6 +29,7 @@
 #include "objects/terrain/walls/OutlineObject.h"
 #include "objects/water/Pond.h"
 #include "objects/water/Stream.h"
+#include "support/TestClass.h"
 #include "testkit/HostileLandscapes.h"
 #include "tests/engine/mesh/EveryTriangle.h"
 #include "tests/objects/terrain/HeadlessTerrainFixture.h"
@@ -488,6 +492,180 @@ TEST_F(GroundProbesTest, ObjectsPickedOnlyBySelectionRecordNothingForOtherQuerie
     }
     EXPECT_NE(std::find(classes.begin(), classes.end(), "Skybox"), classes.end());
     EXPECT_GE(classes.size(), 3u);
+}
+
+// The probe threads the tests ask for, let go at the end of the test.
+struct ProbeThreads
+{
+    ProbeThreads(int32_t threads, size_t fewest)
+    {
+        SceneObjectList::SetProbeThreads(threads);
+        SceneObjectList::SetFewestSharedProbes(fewest);
+    }
+    ~ProbeThreads()
+    {
+        SceneObjectList::SetProbeThreads(0);
+        SceneObjectList::SetFewestSharedProbes(0);
+    }
+};
+
+// A water course whose hit test tells the scene its box changed whenever it is met (as an object that rebuilds
+// itself when asked would): a batch that may meet it is asked one probe after another.
+class RestlessStream : public Stream
+{
+public:
+    explicit RestlessStream(const ObjectHandle& handle) : Stream(handle) {}
+    TEST_CLASS(RestlessStream, Stream, ClassIds::Stream);
+
+    void HitTest(RayQuery& query) override
+    {
+        Stream::HitTest(query);
+        if (query.hitObject == this) {
+            ++met;
+            NoteBoundsChanged();
+        }
+    }
+
+    int met = 0;
+};
+
+// The probes of a lot's water courses and ponds, a lattice over each and its ribbon's corners, in batches shared out
+// to 2, 3, 4 and 8 threads (from batches of two probes up), meet what each meets alone, to the bit: models, walls,
+// rock borders, edgings, other water and the terrain; with the first-hit stop; and the objects' meshes build their
+// grids as they would one probe after another.
+TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
+{
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> install(&ground);
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(1200));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    std::vector<Object*> waters;
+    const SceneObjectList& list = scene->GetObjects();
+    size_t seen = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i);
+            object && (object->IsKindOf(ClassIds::Stream) || object->IsKindOf(ClassIds::Pond)) && seen++ % 5 == 0)
+            waters.push_back(object);
+    ASSERT_GE(waters.size(), 12u);
+    // And over a few objects of each class a probe may meet, asked with nothing left out.
+    const size_t courses = waters.size();
+    std::map<std::string, int> taken;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (Object* object = list.GetUpdateObject(i); object && !object->IsKindOf(ClassIds::Stream) &&
+                                                      !object->IsKindOf(ClassIds::Pond) &&
+                                                      taken[object->GetClassName()]++ < 3)
+            waters.push_back(object);
+    RayQuery warm(Vec3(0, 1200, 0), Vec3(0, -1200, 0), RayQuery::kTerrain | RayQuery::kObjects);
+    scene->Pick(warm);
+    scene->Pick(warm);
+    std::map<std::string, size_t> metByClass;
+    size_t probes = 0;
+    for (const int32_t threads : {2, 3, 4, 8}) {
+        ProbeThreads sharing(threads, 2);
+        for (size_t w = 0; w < waters.size(); ++w) {
+            Object* water = waters[w];
+            std::vector<Vec3> points;
+            Box box = water->GetBounds();
+            box.min -= Vec3(20, 0, 20);
+            box.max += Vec3(20, 0, 20);
+            for (int i = 0; i <= 19; ++i)
+                for (int k = 0; k <= 19; ++k)
+                    points.emplace_back(box.min.x + (box.max.x - box.min.x) * static_cast<float>(i) / 19.0f, 0.0f,
+                                        box.min.z + (box.max.z - box.min.z) * static_cast<float>(k) / 19.0f);
+            if (auto* stream = dynamic_cast<Stream*>(water)) {
+                const Vec3List& ribbon = stream->GetPickPoints();
+                for (int i = 0; i < ribbon.Size(); ++i) {
+                    points.push_back(ribbon[i]);
+                    points.emplace_back(std::nextafter(ribbon[i].x, 1e9f), 0.0f, std::nextafter(ribbon[i].z, -1e9f));
+                }
+            }
+            // Batches of every size from two probes up, so that some run on the calling thread alone.
+            const size_t size = w < courses ? std::max<size_t>(2, points.size() >> (w % 8)) : points.size();
+            points.resize(std::min(points.size(), size));
+            const bool firstHit = (w + static_cast<size_t>(threads)) % 3 == 0;
+            const uint32_t flags =
+                RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater | (firstHit ? RayQuery::kFirstHit : 0u);
+            std::vector<RayQuery> batch;
+            for (const Vec3& p : points)
+                batch.emplace_back(Vec3(p.x, SceneQueries::kProbeHeight, p.z),
+                                   Vec3(p.x, -SceneQueries::kProbeHeight, p.z), flags, RayQuery::Filter(),
+                                   RayQuery::Notify(), w < courses ? water : nullptr, RayQuery::kPurposeGround);
+            std::vector<RayQuery> alone = batch;
+            const uint64_t shared = SceneObjectList::GetSharedProbeBatches();
+            scene->PickBatch(batch);
+            ASSERT_EQ(SceneObjectList::GetSharedProbeBatches(), shared + 1) << water->GetClassName() << " " << w;
+            for (size_t i = 0; i < alone.size(); ++i) {
+                scene->Pick(alone[i]);
+                ExpectSameQuery(batch[i], alone[i],
+                                std::string(water->GetClassName()) + " on " + std::to_string(threads) +
+                                    " threads: " + std::to_string(points[i].x) + ", " + std::to_string(points[i].z));
+                if (HasFatalFailure())
+                    return;
+                ++probes;
+                if (const auto* object = dynamic_cast<const Object*>(alone[i].hitObject))
+                    ++metByClass[object->GetClassName()];
+            }
+        }
+    }
+    EXPECT_GT(probes, 10000u);
+    for (const char* name : {"Terrain", "Stream", "Pond", "Accessory", "Rock", "Edging", "RetWall", "RockBorder"})
+        EXPECT_GT(metByClass[name], 0u) << name;
+}
+
+// A batch that may meet an object whose hit test tells of a change is asked one probe after another, on the calling
+// thread, and meets what each probe meets alone; the same batch over a water course that only reads is shared out.
+TEST_F(GroundProbesTest, ABatchThatMayMeetAnObjectWhoseTestChangesTheSceneStaysOnOneThread)
+{
+    SceneGroundHeightHost ground;
+    ScopedInstall<GroundHeightHost> install(&ground);
+    const std::string text = HostileLandscapes::Landscape(HostileLandscapes::EveryClass(300));
+    ASSERT_TRUE(scene->OpenFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "every.qdt"));
+    scene->Update();
+    auto* restless = CreateObjectOf<RestlessStream>(RestlessStream::Register());
+    ASSERT_NE(restless, nullptr);
+    auto* calm = static_cast<Stream*>(app.CreateObject(ClassIds::Stream));
+    const auto course = [](float z) {
+        return Vec3List{Vec3(600, 0, z), Vec3(900, 0, z + 40), Vec3(1200, 0, z), Vec3(1500, 0, z + 60)};
+    };
+    restless->Init(course(800.0f), std::vector<float>(4, 0.0f), std::vector<float>(4, 60.0f));
+    calm->Init(course(1400.0f), std::vector<float>(4, 0.0f), std::vector<float>(4, 60.0f));
+    scene->AddObject(restless, true);
+    scene->AddObject(calm, true);
+    scene->Update();
+    scene->Update();
+    RayQuery warm(Vec3(0, 1200, 0), Vec3(0, -1200, 0), RayQuery::kTerrain | RayQuery::kObjects);
+    scene->Pick(warm);
+    scene->Pick(warm);
+    ProbeThreads sharing(4, 2);
+    for (Stream* stream : {static_cast<Stream*>(restless), calm}) {
+        std::vector<RayQuery> batch;
+        const Box box = stream->GetBounds();
+        for (int i = 0; i <= 30; ++i)
+            for (int k = 0; k <= 8; ++k) {
+                const float x = box.min.x + (box.max.x - box.min.x) * static_cast<float>(i) / 30.0f;
+                const float z = box.min.z + (box.max.z - box.min.z) * static_cast<float>(k) / 8.0f;
+                batch.emplace_back(Vec3(x, SceneQueries::kProbeHeight, z), Vec3(x, -SceneQueries::kProbeHeight, z),
+                                   RayQuery::kTerrain | RayQuery::kObjects | RayQuery::kWater, RayQuery::Filter(),
+                                   RayQuery::Notify(), nullptr, RayQuery::kPurposeGround);
+            }
+        std::vector<RayQuery> alone = batch;
+        const uint64_t shared = SceneObjectList::GetSharedProbeBatches();
+        restless->met = 0;
+        scene->PickBatch(batch);
+        const int metInBatch = restless->met;
+        EXPECT_EQ(SceneObjectList::GetSharedProbeBatches(), shared + (stream == calm ? 1 : 0));
+        size_t onStream = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            scene->Pick(alone[i]);
+            ExpectSameQuery(batch[i], alone[i],
+                            std::string(stream == calm ? "calm " : "restless ") + std::to_string(i));
+            onStream += alone[i].hitObject == stream ? 1 : 0;
+        }
+        EXPECT_GT(onStream, 20u);
+        if (stream == restless)
+            EXPECT_GT(metInBatch, 20);
+    }
 }
 
 } // namespace

@@ -156,6 +156,11 @@ void Object::ResolveReferences(PropertyStream& stream)
 
 void Object::HitTest(RayQuery&) {}
 
+bool Object::ReadyForSharedGroundProbes()
+{
+    return false;
+}
+
 bool Object::IsPickBoundedByBox() const
 {
     return false;

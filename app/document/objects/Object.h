@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/document/objects/ShapePoint.h"
@@ -112,6 +113,19 @@ public:
 
     // Records the object's hits in the query. Base: nothing.
     virtual void HitTest(RayQuery& query);
+    // Readies what HitTest of ground probes (RayQuery::kPurposeGround, no filter, no notify) would build the first
+    // time, and tells whether such a test then only reads, changing neither the scene nor anything another test
+    // reads: the scene may then run the tests of many probes on several threads at once, each probe's in its
+    // order. A class answers for itself alone (IsExactly), so that a class made from it, whose test may do
+    // more, is asked one probe after another until it answers too. Base: false.
+    virtual bool ReadyForSharedGroundProbes();
+    // Whether the object is of one of these classes itself, not of a class made from one.
+    template <class... Classes>
+    bool IsExactly() const
+    {
+        const std::type_info& type = typeid(*this);
+        return ((type == typeid(Classes)) || ...);
+    }
     // The outline's control points, curve and segments; nothing without an outline.
     virtual void HitTestPoints(RayQuery& query);
     virtual void HitTestOutline(RayQuery& query);

@@ -11,13 +11,18 @@
 #include "core/base/ClassTable.h"
 #include "core/base/ObjectTable.h"
 #include "core/geometry/RayQuery.h"
+#include "engine/lightmap/LightmapWorkers.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/render/LightingJob.h"
 #include "platform/process/LargePages.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -25,6 +30,23 @@
 #include <utility>
 
 namespace {
+
+// A water course's batches of probes come a few hundred microseconds apart, each a little longer: the threads look
+// for the next that long before they sleep.
+constexpr std::chrono::microseconds kProbeWorkersAwake(500);
+
+// The threads ground probes are shared out to, for every list: one batch at a time uses them, another meanwhile (on
+// another thread) is tested on its own thread, with the same hits.
+SharedLightmapWorkers& ProbeWorkers()
+{
+    static SharedLightmapWorkers workers(SceneObjectList::kMostProbeThreads, kProbeWorkersAwake);
+    return workers;
+}
+
+std::atomic<size_t> fewestSharedProbes{SceneObjectList::kFewestSharedProbes};
+std::atomic<uint64_t> sharedProbeBatches{0};
+// The probes a thread takes at a time: a run of a water course's grid lies close together and meets the same meshes.
+constexpr size_t kProbesPerChunk = 16;
 
 // The screen rectangle an object or point fills in before it is asked: inverted, so that an answer that leaves
 // it alone lies inside no selection rectangle.
@@ -656,6 +678,8 @@ void SceneObjectList::PickBatch(std::vector<RayQuery>& queries)
             Pick(query);
         return;
     }
+    if (PickBatchShared(queries, lists))
+        return;
     lists.done.assign(queries.size(), 0);
     const uint64_t version = orderVersion;
     const uint64_t generation = Object::GetBoundsGeneration();
@@ -688,6 +712,86 @@ void SceneObjectList::PickBatch(std::vector<RayQuery>& queries)
             return;
         }
     }
+}
+
+bool SceneObjectList::PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists)
+{
+    const size_t count = queries.size();
+    if (count < std::max<size_t>(fewestSharedProbes.load(std::memory_order_relaxed), 2) ||
+        !Mesh::SharedRayTests::Allowed())
+        return false;
+    // A filter or a notify may do anything, on any thread.
+    for (const RayQuery& query : queries)
+        if (query.purpose != RayQuery::kPurposeGround || query.filter || query.notify)
+            return false;
+    // Each object readied here, on this thread, is only read by the tests; one that may do more keeps the batch
+    // on this thread, as does readying that changed the order or a box.
+    const uint64_t version = orderVersion;
+    const uint64_t generation = Object::GetBoundsGeneration();
+    const size_t held = Updates().size();
+    lists.objects.clear();
+    for (const uint32_t position : lists.positions) {
+        if (position >= held)
+            return false;
+        Object* object = FilterVisible(updateList[position].object);
+        if (object && !object->ReadyForSharedGroundProbes())
+            return false;
+        lists.objects.push_back(object);
+    }
+    Updates();
+    if (orderVersion != version || Object::GetBoundsGeneration() != generation)
+        return false;
+    SharedLightmapWorkers& shared = ProbeWorkers();
+    std::unique_lock<std::mutex> lock(shared.Mutex(), std::try_to_lock);
+    LightmapWorkers* workers = lock.owns_lock() ? shared.Get() : nullptr;
+    if (!workers)
+        return false;
+    // Each query's objects in the order the batch asks them.
+    lists.queryStarts.assign(count + 1, 0);
+    for (const uint32_t i : lists.members)
+        ++lists.queryStarts[i + 1];
+    for (size_t i = 0; i < count; ++i)
+        lists.queryStarts[i + 1] += lists.queryStarts[i];
+    lists.queryObjects.resize(lists.members.size());
+    lists.queryFill.assign(lists.queryStarts.begin(), lists.queryStarts.end() - 1);
+    for (size_t k = 0; k < lists.positions.size(); ++k)
+        for (uint32_t m = lists.starts[k]; m < lists.starts[k + 1]; ++m)
+            lists.queryObjects[lists.queryFill[lists.members[m]]++] = static_cast<uint32_t>(k);
+    const auto probe = [this, &queries, &lists](size_t first, size_t last, int32_t) {
+        Mesh::SharedRayTests sharing;
+        for (size_t i = first; i < last; ++i) {
+            RayQuery& query = queries[i];
+            const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
+            for (uint32_t j = lists.queryStarts[i]; j < lists.queryStarts[i + 1]; ++j) {
+                const uint32_t k = lists.queryObjects[j];
+                Object* object = lists.objects[k];
+                if (!object || !pickIndex.MayHitBefore(lists.positions[k], query, lists.segments[i]))
+                    continue;
+                object->HitTest(query);
+                if (firstHit && query.HasHit())
+                    break;
+            }
+        }
+    };
+    workers->Run(count, kProbesPerChunk, probe);
+    Mesh::SharedRayTests::Settle();
+    sharedProbeBatches.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void SceneObjectList::SetProbeThreads(int32_t count)
+{
+    ProbeWorkers().SetThreads(count);
+}
+
+uint64_t SceneObjectList::GetSharedProbeBatches()
+{
+    return sharedProbeBatches.load(std::memory_order_relaxed);
+}
+
+void SceneObjectList::SetFewestSharedProbes(size_t count)
+{
+    fewestSharedProbes.store(count != 0 ? count : kFewestSharedProbes, std::memory_order_relaxed);
 }
 
 void SceneObjectList::PickEveryObject(RayQuery& query)

@@ -135,7 +135,19 @@ public:
     // Picks each query of a batch as Pick would, with the same hits: queries straight up or down near each other
     // (a water course's grid of ground probes) find the objects near them together, and each object is asked for
     // every query of the batch it may meet before the next object is asked.
+    // Ground probes (RayQuery::kPurposeGround, without filter or notify) of a batch large enough, whose objects all
+    // read only in their hit tests (Object::ReadyForSharedGroundProbes), are shared out in runs to worker threads,
+    // each probe asking its objects in the same order as alone.
     void PickBatch(std::vector<RayQuery>& queries);
+    // The threads a batch of ground probes is tested on, the calling thread included (0: one a core, at most
+    // kMostProbeThreads; 1: the calling thread alone), and the fewest probes of a batch shared out (0: the
+    // default). For tests that ask for small batches and several thread counts.
+    static constexpr int32_t kMostProbeThreads = 4;
+    static constexpr size_t kFewestSharedProbes = 64;
+    static void SetProbeThreads(int32_t count);
+    static void SetFewestSharedProbes(size_t count);
+    // The batches shared out to threads so far, by every list.
+    static uint64_t GetSharedProbeBatches();
     // The same, asking every visible object.
     void PickEveryObject(RayQuery& query);
     // The same over the selected objects of visible classes: their control points, outlines or segments.
@@ -326,6 +338,14 @@ private:
         std::vector<uint32_t> members;
         std::vector<ScenePickIndex::Segment> segments;
         std::vector<uint8_t> done;
+        // For a batch shared out to threads: the object at each position, and each query's objects (their places
+        // in positions, in order) from queryStarts[i] on.
+        std::vector<Object*> objects;
+        std::vector<uint32_t> queryStarts;
+        std::vector<uint32_t> queryObjects;
+        std::vector<uint32_t> queryFill;
     };
+    // Tests the batch on the threads when it may be; false (nothing asked) otherwise.
+    bool PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists);
     BatchLists spareBatch;
 };

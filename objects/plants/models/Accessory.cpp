@@ -1,4 +1,7 @@
 #include "objects/plants/models/Accessory.h"
+#include "objects/plants/models/Column.h"
+#include "objects/plants/models/Light.h"
+#include "objects/plants/models/Rock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +463,16 @@ void Accessory::HitTest(RayQuery& query)
     if (query.hitDistance < before)
         query.SetCurrentObject(this);
     partEffects.HitTest(query, this);
+}
+
+// The classes whose test is this one's, the model's triangles and the parts' water read only.
+bool Accessory::ReadyForSharedGroundProbes()
+{
+    if (!IsExactly<Accessory, Column, Light, Rock>())
+        return false;
+    if (model)
+        model->ReadyForSharedHitTests();
+    return true;
 }
 
 Texture* Accessory::TextureIfAvailable(const std::string& file)

@@ -108,6 +108,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     // Only while unselected: a selected accessory is picked anywhere inside its screen rectangle (Model::HitTest),
     // which reaches beyond its box, between its parts and past its corners.
     bool IsPickBoundedByBox() const override { return !IsSelected(); }

@@ -314,6 +314,12 @@ void Picture::HitTest(RayQuery& query)
         query.SetCurrentObject(this);
 }
 
+// Only picks see pictures.
+bool Picture::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Picture>();
+}
+
 bool Picture::GetScreenRect(ScreenRect& rect)
 {
     rect = ScreenRect{INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};

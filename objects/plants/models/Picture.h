@@ -56,6 +56,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool IsPickBoundedByBox() const override { return true; }
     // Only the user picks a picture: no ground probe meets it.
     bool IsPickedOnlyBySelection() const override { return true; }

@@ -179,6 +179,12 @@ void HeightGrid::HitTest(RayQuery& query)
         rectangle.HitTest(query, this);
 }
 
+// The rectangle's footprint over the terrain, read only.
+bool HeightGrid::ReadyForSharedGroundProbes()
+{
+    return IsExactly<HeightGrid>();
+}
+
 void HeightGrid::HitTestPoints(RayQuery& query)
 {
     grid.HitTestPoints(query, this);

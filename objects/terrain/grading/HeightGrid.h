@@ -63,6 +63,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     void HitTestPoints(RayQuery& query) override;
     void HitTestOutline(RayQuery& query) override;
     void HitTestSegments(RayQuery& query) override;

@@ -222,6 +222,12 @@ void HeightMap::HitTest(RayQuery& query)
         rectangle.HitTest(query, this);
 }
 
+// Only picks see the rectangle.
+bool HeightMap::ReadyForSharedGroundProbes()
+{
+    return IsExactly<HeightMap>();
+}
+
 void HeightMap::BeginEdit(int kind)
 {
     Object::BeginEdit(kind);

@@ -65,6 +65,7 @@ public:
     void Load(PropertyStream& stream) override;
     void Save(PropertyStream& stream) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool IsPickedOnlyBySelection() const override { return true; }
     void BeginEdit(int kind) override;
     void EndEdit() override;

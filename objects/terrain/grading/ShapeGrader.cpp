@@ -9,7 +9,10 @@
 #include "core/text/StringResource.h"
 #include "engine/outline/Polyline.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/grading/AreaGrader.h"
 #include "objects/terrain/grading/GradingSupport.h"
+#include "objects/terrain/grading/PathGrader.h"
+#include "objects/terrain/grading/Slope.h"
 
 namespace {
 
@@ -68,6 +71,12 @@ void ShapeGrader::HitTest(RayQuery& query)
                     Vec3(bounds.max.x, Grading::kProbeReach, bounds.max.z));
     if (IntersectRayBox(reach, query.start, query.dir, query.length))
         PickGround(query);
+}
+
+// Only picks see a grader's ground.
+bool ShapeGrader::ReadyForSharedGroundProbes()
+{
+    return IsExactly<AreaGrader, PathGrader, Slope>();
 }
 
 uint32_t ShapeGrader::GetUpdatePriority() const

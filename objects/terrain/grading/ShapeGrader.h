@@ -32,6 +32,7 @@ public:
     // Screen picks only: the ground point under the ray inside the pick outline, the ray meeting the bounds (from
     // the probe's reach above the ground to as far below it) first.
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool IsPickedOnlyBySelection() const override { return true; }
     // Its pick is the ground inside the picked outline, within its box.
     bool GetPickPlan(Box& plan) override

@@ -175,6 +175,11 @@ void Overlay::HitTest(RayQuery& query)
         Region::HitTest(query);
 }
 
+bool Overlay::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Overlay>();
+}
+
 bool Overlay::GetScreenRect(ScreenRect& rect)
 {
     return ShownHere() && Region::GetScreenRect(rect);

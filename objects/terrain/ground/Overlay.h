@@ -40,6 +40,7 @@ public:
     void Save(PropertyStream& stream) override;
     // Nothing while the walkthrough runs, nor in a perspective view unless it shows there.
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool GetScreenRect(ScreenRect& rect) override;
     Vec3 GetPosition() override { return position; }
     Vec3 GetSize() override { return Vec3(width, 1.0f, length); }

@@ -32,6 +32,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Texture.h"
 #include "objects/terrain/Terrain.h"
+#include "objects/terrain/ground/Path.h"
 
 namespace {
 
@@ -274,6 +275,12 @@ void Region::HitTest(RayQuery& query)
     if (!PointInPolygon(GetOutline(), Vec2(ground.x, ground.z)))
         return;
     query.RecordHit(this, ground, normal, (ground - query.start).Length(), -1, 0);
+}
+
+// A ground probe is not a selection: Accepts alone.
+bool Region::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Region, Path>();
 }
 
 void Region::SetUpdatePriority(uint32_t priority)

@@ -70,6 +70,7 @@ public:
     UpdateNeed GetUpdateNeed() const override { return UpdateNeed::kWhileGroundDirty; }
     // Screen picks (purpose 1) only: the ground point under the ray inside the outline.
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool IsPickedOnlyBySelection() const override { return true; }
     // Its picks (the ground inside the outline, the water, the rocks) need a ray over its box.
     bool GetPickPlan(Box& plan) override

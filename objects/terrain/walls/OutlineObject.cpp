@@ -1,4 +1,6 @@
 #include "objects/terrain/walls/OutlineObject.h"
+#include "objects/terrain/walls/Edging.h"
+#include "objects/terrain/walls/RetWall.h"
 
 #include <cstdio>
 
@@ -74,6 +76,18 @@ void OutlineObject::HitTest(RayQuery& query)
     model->HitTest(query, false);
     if (query.hitDistance < before)
         query.SetCurrentObject(this);
+}
+
+// The walls whose test is this one's, on the model's triangles.
+bool OutlineObject::ReadyForSharedGroundProbes()
+{
+    return IsExactly<Edging, RetWall>() && ReadyModelForSharedGroundProbes();
+}
+
+bool OutlineObject::ReadyModelForSharedGroundProbes()
+{
+    model->ReadyForSharedHitTests();
+    return true;
 }
 
 const Box& OutlineObject::GetBounds()

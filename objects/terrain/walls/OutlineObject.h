@@ -59,6 +59,7 @@ public:
     void SetPropertyText(int id, const std::string& text, const PropBlob* blob) override;
     void GetPropertyText(int id, std::string& text, PropBlob* blob) override;
     void HitTest(RayQuery& query) override;
+    bool ReadyForSharedGroundProbes() override;
     bool IsPickBoundedByBox() const override { return true; }
     const Box& GetBounds() override;
     void ComputeLighting(LightingJob& job) override;
@@ -73,6 +74,8 @@ public:
 protected:
     // keptClosing: what the point operations leave of the outline's closed flag (a hedge's stays open).
     OutlineObject(const ObjectHandle& handle, const OutlinePropIds& outlineProps, Closing closing = Closing::kAsEdited);
+    // Readies the model for HitTest's ground probes on several threads at once (a class whose test is this one's).
+    bool ReadyModelForSharedGroundProbes();
 
     // ---- OutlineOwner ----
 
