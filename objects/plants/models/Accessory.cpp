@@ -36,6 +36,16 @@ namespace {
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
+// Puts the model's root under a matrix, unless it stands under these very bits already: it then keeps the bounds it
+// has, which are of its vertices under that matrix (a model copy is made with its bounds; the first frame after an
+// open places every model where the load placed it).
+void PlaceRoot(Model& model, const Matrix& world)
+{
+    ModelNode* root = model.GetRootNode();
+    if (std::memcmp(&root->matrix, &world, sizeof(Matrix)) != 0)
+        root->SetTransform(world);
+}
+
 // Up to this many changed objects a model could stand on are each asked whether they place it; of more, an index of
 // their boxes gives those under it.
 constexpr size_t kStandablesAskedInTurn = 16;
@@ -215,11 +225,7 @@ void Accessory::SetModel(const std::string& path)
         return;
     if (!customMaterials.IsEmpty())
         customMaterials.Apply(*model);
-    // A copy whose root is the identity already keeps the bounds it was made with.
-    ModelNode* root = model->GetRootNode();
-    const Matrix identity;
-    if (std::memcmp(&root->matrix, &identity, sizeof(Matrix)) != 0)
-        root->SetTransform(identity);
+    PlaceRoot(*model, Matrix());
     const Box box = model->GetBounds();
     const Vec3 extent = box.IsEmpty() ? Vec3() : box.Size();
     modelExtent = Vec3(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f), std::max(extent.z, 1.0f));
@@ -318,11 +324,7 @@ void Accessory::Rebuild()
     world.RotateY(angle * kRadians);
     world.Translate(centre);
     world.Translate(Vec3(position.x, ground + elevation, position.z));
-    // A model placed again where it stood (the first frame after an open places every model the load placed)
-    // keeps the bounds it has: they are of these very vertices under this very matrix.
-    ModelNode* root = model->GetRootNode();
-    if (std::memcmp(&root->matrix, &world, sizeof(Matrix)) != 0)
-        root->SetTransform(world);
+    PlaceRoot(*model, world);
     bounds = model->GetBounds();
     if (!partEffects.IsEmpty())
         bounds.Extend(partEffects.GetBounds());
