@@ -152,10 +152,13 @@ void GroundHeightsAt(const std::vector<Vec3>& points, std::vector<float>& height
     heights.assign(points.size(), 0.0f);
     objects.assign(points.size(), nullptr);
     Scene* scene = Scene::Get();
-    // CastSceneRay's query for GroundHeightAt's probe, a run of points at a time: a run of a water course's grid
-    // lies close together, and its queries stay few enough to be made again for each run.
+    // CastSceneRay's query for GroundHeightAt's probe, a run of points at a time. A run takes in the whole grid of
+    // a water course of the usual size: each batch finds the objects near it, readies them and wakes the probe
+    // threads once, and a dense landscape's stream cut into runs of a few hundred probes paid all of that for each
+    // run again, over mostly the same objects. Longer grids still come a run at a time, so that the block of
+    // queries stays small.
     const uint32_t flags = (extraFlags | RayQuery::kTerrain | RayQuery::kObjects) & ~clearFlags;
-    constexpr size_t kRun = 256;
+    constexpr size_t kRun = 4096;
     // The block of a run's queries is kept on the thread from one call to the next (a call from within another
     // finds it taken and makes its own): an open probes under the grid of every water course, and a block made
     // and freed for each was heap taken and given back again and again.

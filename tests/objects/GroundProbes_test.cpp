@@ -428,8 +428,14 @@ TEST_F(GroundProbesTest, ProbesAskedFromWithinAProbeMeetWhatTheyMeetAlone)
     EXPECT_EQ(outerWithinFound, outerFound);
     EXPECT_TRUE(same(innerWithin, innerAlone));
     EXPECT_EQ(innerWithinFound, innerFound);
+    // A lattice over the lot of more probes than a call asks at once: the runs after the first meet what each probe
+    // meets alone too.
+    std::vector<Vec3> dense;
+    for (int i = 0; i < 9000; ++i)
+        dense.emplace_back(110.0f + static_cast<float>(i % 95) * 25.7f, 0.0f,
+                           105.0f + static_cast<float>(i / 95) * 25.3f);
     // After, short runs and long ones alike.
-    for (const std::vector<Vec3>& points : {inner, outer, lattice(5, 17.0f), outer}) {
+    for (const std::vector<Vec3>& points : {inner, outer, lattice(5, 17.0f), outer, dense, inner}) {
         std::vector<float> again, alone;
         std::vector<Object*> againFound, aloneFound;
         GroundHeightsAt(points, again, againFound, nullptr, flags, 0, {});
