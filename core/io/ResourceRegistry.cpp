@@ -4,6 +4,18 @@
 #include "core/text/PathUtils.h"
 
 #include <algorithm>
+#include <cstdint>
+
+std::size_t ResourceNameHash::operator()(std::string_view name) const
+{
+    // FNV-1a over the folded bytes.
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(ToLowerAscii(c));
+        hash *= 0x100000001B3ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
 
 ResourceRegistry::ResourceRegistry() = default;
 

@@ -3,13 +3,24 @@
 #include "core/text/TextUtils.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Resource;
+
+// Hashing and equality of resource names, case ignored (ASCII letters folded, as CompareNoCase folds them): names
+// that differ in case alone hash alike and are one name.
+struct ResourceNameHash
+{
+    std::size_t operator()(std::string_view name) const;
+};
+struct ResourceNameEqual
+{
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
 
 // A name-indexed table of one kind of resource, owned by the application.
 // The registry owns its resources and holds one reference on each; once a
@@ -56,6 +67,8 @@ protected:
     // A registry that empties a slot lowers firstFree to it (or below): Add looks for an empty slot from there on.
     std::vector<std::unique_ptr<Resource>> items;
     std::size_t firstFree = 0;
-    std::map<std::string, std::size_t, LessNoCase> index;
+    // Names to slots, case ignored: a registry of a landscape's tens of thousands of model copies finds a name by
+    // its hash instead of comparing it along a path of names that share most of their letters.
+    std::unordered_map<std::string, std::size_t, ResourceNameHash, ResourceNameEqual> index;
     bool unloadFlag = true;
 };

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "app/base/App.h"
 #include "app/document/objects/ObjectStringIds.h"
+#include "app/document/objects/PlanIndex.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/Prop.h"
 #include "app/document/properties/PropList.h"
@@ -94,6 +97,38 @@ bool Overlaps(const Box& a, const Box& b)
 {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
            b.min.z <= a.max.z;
+}
+
+// The streams of the scene in update order and an index of their boxes in plan, kept from one pond to the next:
+// the ponds of a landscape of thousands of streams each ask the index for the few under them instead of walking
+// every stream's box. The index is made again whenever the scene's list of streams is another; the boxes that
+// change after it was made are followed by the index itself.
+struct StreamPlan
+{
+    std::vector<Object*> streams;
+    std::vector<Object*> fresh;
+    std::unique_ptr<PlanIndex> plan;
+    std::vector<uint32_t> near;
+};
+
+// Appends the streams whose box meets the box, in update order.
+void StreamsMeeting(const Box& box, std::vector<Stream*>& out)
+{
+    thread_local StreamPlan cache;
+    SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, cache.fresh);
+    if (!cache.plan || cache.fresh != cache.streams) {
+        cache.plan.reset();
+        cache.streams.swap(cache.fresh);
+        cache.plan = std::make_unique<PlanIndex>(cache.streams);
+    }
+    cache.near.clear();
+    cache.plan->Overlapping(box, cache.near);
+    for (uint32_t i : cache.near) {
+        Object* object = cache.streams[i];
+        if (object && Overlaps(object->GetBounds(), box))
+            if (auto* stream = dynamic_cast<Stream*>(object))
+                out.push_back(stream);
+    }
 }
 
 } // namespace
@@ -284,17 +319,10 @@ void Pond::BuildWater()
 
     // The rim: the lowest point of the outline's curve that no stream covers (a stream running in must not drain
     // the pond); when streams cover all of it, the lowest point regardless.
-    // The scene's streams alone: the ponds of a landscape of thousands of objects walk no other objects. The list
-    // keeps its room from one pond to the next, so that thousands of ponds do not each take a fresh list as long
-    // as the streams; it is read only before any stream is cast.
-    thread_local std::vector<Object*> objects;
-    SceneHost::Get().GetObjectsOfKindInUpdateOrder(ClassIds::Stream, objects);
+    // The scene's streams alone, in update order, those whose box meets the pond's: of thousands of streams, a
+    // pond's own few are cast.
     std::vector<Stream*> streams;
-    // The box first: of thousands of streams, a pond's own few are cast.
-    for (Object* object : objects)
-        if (object && Overlaps(object->GetBounds(), bounds))
-            if (auto* stream = dynamic_cast<Stream*>(object))
-                streams.push_back(stream);
+    StreamsMeeting(bounds, streams);
     rimLow = kNoRim;
     float lowest = kNoRim;
     for (const Vec3& p : outline) {

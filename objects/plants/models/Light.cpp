@@ -88,11 +88,17 @@ void Light::Init(const std::string& path, const Vec3& at, float height, uint32_t
     Accessory::Init(path, at, Vec3(), Vec3(), height, false, true);
 }
 
-void Light::RefreshModel()
+std::string Light::RefreshedFile() const
 {
     std::string file = GetModelName();
     if (const size_t bar = file.find('|'); bar != std::string::npos)
         file.resize(bar);
+    return file;
+}
+
+void Light::RefreshModel()
+{
+    const std::string file = RefreshedFile();
     // The lamp of the model copy before goes with it: a light refreshed in the walkthrough keeps one lamp.
     SceneHost::Get().RemoveEffectsOf(*this);
     if (!file.empty())
@@ -105,7 +111,8 @@ void Light::RefreshModel()
 
 void Light::Rebuild()
 {
-    Accessory::Rebuild();
+    if (!placedByRefresh)
+        Accessory::Rebuild();
     modelStale = true;
 }
 
@@ -122,7 +129,15 @@ bool Light::CanStandOn(Object* object)
 
 void Light::Update()
 {
-    Accessory::Update();
+    // A changed ground rebuilds the light and so leaves its model stale; the refresh that follows sets a fresh copy
+    // of the file, which places itself on the ground, so the model about to be let go is not placed first. Without
+    // a file to set, the refresh places nothing and the rebuild is done here.
+    if (SceneHost::Get().IsTerrainChanged()) {
+        if (RefreshedFile().empty())
+            Rebuild();
+        else
+            modelStale = true;
+    }
     if (modelStale)
         RefreshModel();
 }
@@ -135,10 +150,16 @@ void Light::OnAddedToScene()
 
 void Light::Load(PropertyStream& stream)
 {
+    // The model the record sets gives way at once to the refresh's fresh copy, which places itself on the ground:
+    // the first is not placed. Without a file to refresh from, the light is placed here as the record set it.
+    placedByRefresh = true;
     Accessory::Load(stream);
+    placedByRefresh = false;
     std::string text;
     stream.ReadString("Color", text, "0");
     color = ParseColor(text);
+    if (RefreshedFile().empty())
+        Rebuild();
     RefreshModel();
 }
 

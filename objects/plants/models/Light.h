@@ -50,6 +50,11 @@ public:
     void AddToMaterialList() override;
 
 private:
+    // The file a refresh sets: the model's own, without an instance's suffix; empty without a model.
+    std::string RefreshedFile() const;
+
     uint32_t color = 0;
     bool modelStale = true;
+    // While the record's model is set in a load: the refresh after it places the light.
+    bool placedByRefresh = false;
 };

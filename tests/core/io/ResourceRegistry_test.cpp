@@ -107,6 +107,69 @@ TEST_F(ResourceRegistryTest, FindIgnoresCaseAndPrefixes)
     EXPECT_EQ(registry.Find(""), nullptr);
 }
 
+// Names equal but for the case of ASCII letters hash alike and are one name; other names are not, whatever their
+// hashes.
+TEST(ResourceNames, NamesEqualButForCaseHashAlikeAndAreOneName)
+{
+    const ResourceNameHash hash;
+    const ResourceNameEqual equal;
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"data\\Accessory\\Bench1.ism|12", "DATA\\accessory\\bench1.ISM|12", true},
+        {"", "", true},
+        {"A_", "a_", true},
+        {"abc", "abd", false},
+        {"abc", "ab", false},
+        {"ab", "abc", false},
+        {"bench1.ism|12", "bench1.ism|21", false},
+        // Bytes above 0x7F are not folded.
+        {"\xc3\x89", "\xc3\xa9", false},
+        {"\xc3\xa9", "\xc3\xa9", true},
+        // Only letters fold: "[" is not "{".
+        {"[", "{", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(equal(c.a, c.b), c.same);
+        EXPECT_EQ(equal(c.a, c.b), CompareNoCase(c.a, c.b) == 0);
+        if (c.same)
+            EXPECT_EQ(hash(c.a), hash(c.b));
+    }
+    // Names that differ in one place hash apart here (a hash that ignored a place would put them in one bucket).
+    std::vector<std::size_t> hashes;
+    for (int i = 0; i < 64; ++i)
+        hashes.push_back(hash("data\\accessory\\bench1.ism|" + std::to_string(i)));
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end());
+}
+
+// Thousands of copies whose names share all but their last letters: each is found under its own name in any case,
+// a name added again in another case takes the new slot, and a name never added is not found.
+TEST_F(ResourceRegistryTest, ManyNamesThatShareTheirStartAreEachFoundInAnyCase)
+{
+    ResourceRegistry registry;
+    std::vector<TestResource*> added;
+    for (int i = 0; i < 3000; ++i)
+        added.push_back(AddTo(registry, "data\\accessory\\Bench1.ism|" + std::to_string(i)));
+    for (int i = 0; i < 3000; i += 7) {
+        EXPECT_EQ(registry.Find("data\\accessory\\Bench1.ism|" + std::to_string(i)), added[static_cast<size_t>(i)]);
+        EXPECT_EQ(registry.Find("DATA\\ACCESSORY\\BENCH1.ISM|" + std::to_string(i)), added[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(registry.Find("data\\accessory\\bench1.ism|3000"), nullptr);
+    EXPECT_EQ(registry.Find("data\\accessory\\bench1.ism|"), nullptr);
+    EXPECT_EQ(registry.Find("data\\accessory\\bench1.ism"), nullptr);
+    TestResource* again = AddTo(registry, "DATA\\Accessory\\bench1.ism|17");
+    EXPECT_EQ(registry.Find("data\\accessory\\bench1.ism|17"), again);
+    EXPECT_EQ(registry.At(17), added[17]) << "the slot before stays filled";
+    registry.Rename("data\\accessory\\BENCH1.ism|18", "data\\accessory\\moved.ism");
+    EXPECT_EQ(registry.Find("data\\accessory\\bench1.ism|18"), nullptr);
+    EXPECT_EQ(registry.Find("DATA\\ACCESSORY\\MOVED.ISM"), added[18]);
+}
+
 TEST_F(ResourceRegistryTest, AddFillsTheFirstEmptySlot)
 {
     SlotRegistry registry;

@@ -42,6 +42,7 @@
 #include "objects/plants/models/Accessory.h"
 #include "objects/plants/models/Column.h"
 #include "objects/plants/models/CustomMaterialList.h"
+#include "objects/plants/models/Light.h"
 #include "objects/plants/models/Picture.h"
 #include "objects/terrain/Terrain.h"
 #include "platform/settings/MemorySettingsStore.h"
@@ -314,6 +315,64 @@ TEST_F(PlacedModelsTest, TheBoxIsTheModelsCornersUnderItsMatrixWhetherPlacedAgai
     accessory->SetPropertyText(Accessory::kPropAngleY, "75", nullptr);
     EXPECT_FALSE(sameBits(accessory->GetBounds(), raised)) << "turned";
     EXPECT_TRUE(sameBits(accessory->GetBounds(), cornersUnder(accessory->GetTransform())));
+}
+
+// A light just read stands where an accessory of its record stands, to the bit; placed again on ground that rose
+// under it, it stands where a light read on that ground stands, its model a fresh copy, no longer stale.
+TEST_F(PlacedModelsTest, ALightStandsAsReadOnTheGroundItFinds)
+{
+    MakeBox();
+    const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto record = [](int align, const char* angles) {
+        return std::string("Index=-1\nMagic=0\nPath=") + kBox +
+               "\nElevation=2\nPos=1200,0,1300\nSize=20,10,45\nAngles=" + angles +
+               "\nAlignToTerrain=" + std::to_string(align) + "\nAspect=0\nColor=16769216\n";
+    };
+    const auto expectSamePlace = [&](Accessory& placed, Accessory& read) {
+        EXPECT_TRUE(sameBits(placed.GetTransform(), read.GetTransform()));
+        EXPECT_TRUE(sameBits(placed.GetBounds(), read.GetBounds()));
+        EXPECT_TRUE(sameBits(placed.GetAngles(), read.GetAngles()));
+        EXPECT_EQ(placed.GetStandOn(), read.GetStandOn());
+        EXPECT_EQ(placed.GetStandOn(), ObjectHandle(terrain));
+    };
+    const auto readLight = [&](const std::string& text) {
+        auto* light = static_cast<Light*>(app.CreateObject(ClassIds::Light));
+        LoadInto(*light, text);
+        scene->AddObject(light, true);
+        return light;
+    };
+    for (const int align : {0, 1}) {
+        for (const char* angles : {"0,0,0", "4,30,-7"}) {
+            SCOPED_TRACE(std::string("align ") + std::to_string(align) + ", angles " + angles);
+            Tilt(0.0f);
+            Light* light = readLight(record(align, angles));
+            auto* accessory = New<Accessory>();
+            LoadInto(*accessory, record(align, angles));
+            scene->AddObject(accessory, true);
+            expectSamePlace(*light, *accessory);
+            // Its first frame in the scene refreshes its model where it stands.
+            light->Update();
+            EXPECT_FALSE(light->IsModelStale());
+            expectSamePlace(*light, *accessory);
+            const float before = light->GetBounds().min.y;
+
+            Tilt(10.0f);
+            scene->terrainChanged = true;
+            light->Update();
+            scene->terrainChanged = false;
+            EXPECT_FALSE(light->IsModelStale());
+            EXPECT_GT(light->GetBounds().min.y, before + 100.0f) << "the ground rose under it";
+            Light* read = readLight(record(align, angles));
+            expectSamePlace(*light, *read);
+
+            // A frame that does not change the ground leaves it where it stands.
+            const Matrix placed = light->GetTransform();
+            light->Update();
+            EXPECT_TRUE(sameBits(light->GetTransform(), placed));
+            for (Object* object : std::initializer_list<Object*>{light, accessory, read})
+                scene->DeleteObject(object, true);
+        }
+    }
 }
 
 TEST_F(PlacedModelsTest, OldLandscapesTurnChairsAndNewOnesDoNot)

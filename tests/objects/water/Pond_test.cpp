@@ -159,6 +159,48 @@ TEST_F(PondTest, AStreamOverTheRimDoesNotLowerIt)
     EXPECT_EQ(pond->GetRimLow(), alone);
 }
 
+// The streams a pond looks at are those over it now: one that moved there, or away, after another pond last looked
+// at the scene's streams counts where it stands, among many streams spread over the lot.
+TEST_F(PondTest, AStreamMovedOverTheRimOrAwayCountsWhereItStands)
+{
+    AddRegion(Rectangle(270, 370, 60, 60), -24.0f);
+    // Streams spread far from the ponds, each as long as the one that runs over the tip below.
+    const Vec3 away(1300, 0, 900);
+    std::vector<Stream*> spread;
+    for (int i = 0; i < 30; ++i) {
+        const float x = 1500.0f + 150.0f * static_cast<float>(i % 5), z = 1300.0f + 180.0f * static_cast<float>(i / 5);
+        spread.push_back(AddStream(Vec3List{Vec3(x, 0, z), Vec3(x + 190, 0, z)}, 48.0f));
+    }
+    // The one that moves: where it stands, it covers nothing; moved back by away, it runs in over the tip.
+    Stream* mover = AddStream(Vec3List{Vec3(150, 0, 400) + away, Vec3(340, 0, 400) + away}, 48.0f);
+    Settle();
+    Pond* pond = AddPond(Vec3List{Vec3(300, 0, 400), Vec3(600, 0, 550), Vec3(600, 0, 250)}, 12.0f);
+    Pond* other = AddPond(Rectangle(900, 1500, 120, 120), 12.0f);
+    Settle();
+    const float alone = pond->GetRimLow();
+
+    const auto moveBy = [&](const Vec3& by) {
+        other->OnShapeChanged();
+        mover->Move(Matrix(), mover->GetBounds().Center(), by);
+        Settle();
+        pond->OnShapeChanged();
+    };
+    moveBy(Vec3() - away);
+    EXPECT_GT(pond->GetRimLow(), alone + 0.5f) << "the stream moved in over the tip";
+    const float covered = pond->GetRimLow();
+    moveBy(away);
+    EXPECT_EQ(pond->GetRimLow(), alone) << "the stream moved away";
+    // Every stream moved by the lot's quarter and back: the pond keeps its rim, as if the streams had never moved.
+    for (Stream* stream : spread)
+        stream->Move(Matrix(), stream->GetBounds().Center(), Vec3(-600, 0, -600));
+    moveBy(Vec3() - away);
+    EXPECT_EQ(pond->GetRimLow(), covered);
+    for (Stream* stream : spread)
+        stream->Move(Matrix(), stream->GetBounds().Center(), Vec3(600, 0, 600));
+    moveBy(away);
+    EXPECT_EQ(pond->GetRimLow(), alone);
+}
+
 TEST_F(PondTest, TheRockEdgeFollowsTheMarkedSegments)
 {
     // Six points: rocks on every segment first, laid as one run with the closing segment.
