@@ -131,13 +131,15 @@ void Light::Update()
 {
     // A changed ground rebuilds the light and so leaves its model stale; the refresh that follows sets a fresh copy
     // of the file, which places itself on the ground, so the model about to be let go is not placed first. Without
-    // a file to set, the refresh places nothing and the rebuild is done here.
+    // a file to set, the refresh places nothing and the rebuild is done here. The rest of an accessory's update
+    // follows as it would.
     if (SceneHost::Get().IsTerrainChanged()) {
         if (RefreshedFile().empty())
             Rebuild();
         else
             modelStale = true;
     }
+    Object::Update();
     if (modelStale)
         RefreshModel();
 }
