@@ -7,10 +7,12 @@
 //
 // BRELLOW_BENCH_MANY_COUNTS (e.g. "1000") sets the count of the landscapes of one class.
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,18 @@ struct OpenTimes
     long faults = 0;
     bool ok = false;
 };
+
+// The process's resident memory now and at its peak, in MB (from /proc/self/status; 0 where there is none).
+double ResidentMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size()) / 1024.0;
+    return 0.0;
+}
 
 long MinorFaults()
 {
@@ -175,7 +189,11 @@ void BM_OpenEveryClass(benchmark::State& state)
     // the models and textures; it is reported beside the figure, which is of an open in a program that has held
     // such a landscape before and started a new one.
     const OpenTimes first = OpenAndUpdate(lot, text);
+    const double openResident = ResidentMegabytes("VmRSS");
     lot.scene->NewDocument();
+    // What the program keeps of the landscape's memory once it has started a new one: resident, and in use.
+    const double newResident = ResidentMegabytes("VmRSS");
+    const double newHeld = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
     OpenTimes times;
     for (auto _ : state) {
         times = OpenAndUpdate(lot, text);
@@ -184,6 +202,10 @@ void BM_OpenEveryClass(benchmark::State& state)
         state.SetIterationTime((times.open + times.firstUpdate) / 1000.0);
     }
     Report(state, times, text.size(), lot.scene->GetObjects().GetCount());
+    state.counters["open_rss_mb"] = openResident;
+    state.counters["new_rss_mb"] = newResident;
+    state.counters["new_held_mb"] = newHeld;
+    state.counters["peak_rss_mb"] = ResidentMegabytes("VmHWM");
     state.counters["first_open_ms"] = first.open + first.firstUpdate;
     state.counters["first_faults"] = static_cast<double>(first.faults);
 }
