@@ -54,6 +54,7 @@
 #include "engine/lightmap/LightmapBuilder.h"
 #include "engine/model/Model.h"
 #include "engine/render/DrawContext.h"
+#include "engine/resources/Resources.h"
 #include "engine/sound/SoundSystem.h"
 #include "platform/fs/DiskFiles.h"
 #include "platform/fs/SafeSave.h"
@@ -315,6 +316,9 @@ void Scene::Init(bool notify)
 
 void Scene::Clear()
 {
+    // The models the landscape's objects hold: let go with the objects, they would stand loaded until housekeeping
+    // found them unused, while the next landscape took fresh memory beside them.
+    const std::vector<Model*> held = Resources::HeldModels();
     DiscardMovie();
     RemoveActors();
     RemoveEffectsOf(nullptr);
@@ -337,6 +341,7 @@ void Scene::Clear()
     priceList->LoadDefault();
     CommitChanges(false);
     App::Get().ClearUndo();
+    Resources::UnloadModelsLetGo(held);
 }
 
 void Scene::NewDocument()

@@ -185,6 +185,32 @@ Model* Resources::GetModelInstance(std::string_view fileName, std::string_view i
     return static_cast<Model*>(registry->Add(std::move(copy)));
 }
 
+std::vector<Model*> Resources::HeldModels()
+{
+    std::vector<Model*> held;
+    const ResourceRegistry* registry = Get().GetRegistry(RegistryKind::Models);
+    for (size_t slot = 0; slot < registry->SlotCount(); ++slot) {
+        auto* model = static_cast<Model*>(registry->At(slot));
+        if (model && model->IsLoaded() && model->refCount > 1)
+            held.push_back(model);
+    }
+    return held;
+}
+
+void Resources::UnloadModelsLetGo(const std::vector<Model*>& held)
+{
+    // Chosen before any is unloaded: a copy unloaded lets its source go, which stays loaded for the next user.
+    std::vector<Model*> letGo;
+    for (Model* model : held) {
+        if (model->IsLoaded() && model->refCount == 1)
+            letGo.push_back(model);
+    }
+    for (Model* model : letGo) {
+        if (model->IsLoaded())
+            model->Unload();
+    }
+}
+
 Model* Resources::CreateModel(std::string_view name)
 {
     ResourceRegistry* registry = Get().GetRegistry(RegistryKind::Models);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/io/ResourceRegistry.h"
 
@@ -80,6 +81,16 @@ public:
     // number, so every such call gets a copy of its own). The copy shares the
     // source's buffers and holds a reference on the source.
     static Model* GetModelInstance(std::string_view fileName, std::string_view instanceName);
+    // The loaded models something besides the registry holds now: those the objects of a landscape hold, taken
+    // before the landscape goes so that UnloadModelsLetGo can tell which it alone held.
+    static std::vector<Model*> HeldModels();
+    // Unloads those of the models that are loaded and held by the registry alone now (the models of a landscape
+    // that has gone: the private copies and generated models of its objects), as housekeeping unloads a model left
+    // unused for a while, but at once: the landscape that follows is then had in the memory their trees held
+    // instead of in memory the program has never touched. A model that a copy still held when they were chosen
+    // stays loaded (the sources of the copies, which the next landscape may copy again), as do the models
+    // something still holds; a copy used again copies its source again.
+    static void UnloadModelsLetGo(const std::vector<Model*>& held);
     // A new empty model, marked loaded, for generated geometry; a name already
     // registered is fatal ("Attempt to create duplicate model %s").
     static Model* CreateModel(std::string_view name);

@@ -22,6 +22,8 @@
 #include "core/base/ObjectTable.h"
 #include "core/base/Program.h"
 #include "engine/device/HwDevice.h"
+#include "engine/model/Model.h"
+#include "engine/resources/Resources.h"
 #include "engine/render/DrawContext.h"
 #include "engine/soft/SwDevice.h"
 #include "platform/gfx/memory/MemoryBackend.h"
@@ -298,6 +300,28 @@ TEST_F(SceneTest, NewDocumentLogsAndGivesAnUntitledPristineUnmodifiedDocumentWit
     EXPECT_EQ(shell.editorShows, 1);
     ASSERT_NE(shell.GetTestPanel(), nullptr);
     EXPECT_EQ(shell.GetTestPanel()->kind, "empty");
+}
+
+// The models of the landscape's objects are unloaded with the landscape; a model something else still holds, and one
+// only the registry held before, stay loaded.
+TEST_F(SceneTest, NewDocumentUnloadsTheModelsOnlyTheGoneLandscapeHeld)
+{
+    Model* owned = Resources::CreateModel("Owned1");
+    Model* shared = Resources::CreateModel("Shared1");
+    Model* unheld = Resources::CreateModel("Unheld1");
+    TestObject* object = Add("old");
+    AssignResource(object->model, static_cast<Resource*>(owned));
+    TestObject* other = Add("other");
+    AssignResource(other->model, static_cast<Resource*>(shared));
+    shared->AddRef();
+
+    scene->NewDocument();
+
+    EXPECT_FALSE(owned->IsLoaded());
+    EXPECT_EQ(owned->refCount, 1);
+    EXPECT_TRUE(shared->IsLoaded());
+    EXPECT_TRUE(unheld->IsLoaded());
+    shared->Release();
 }
 
 TEST_F(SceneTest, ContextHelpIsTheToolsThenThePanelsThenByTheNumberOfObjects)

@@ -199,6 +199,80 @@ TEST_F(ModelTest, CopiesSurviveTheirSourceBeingUnloaded)
     EXPECT_EQ(LogCount("not found"), 0);
 }
 
+// Models held by a landscape's objects (a reference each) before the landscape goes, and which are unloaded once it
+// has gone: those that only the registry holds then, whatever the order in which they were chosen.
+TEST_F(ModelTest, ModelsLetGoAreUnloadedAndEveryOtherModelStays)
+{
+    WriteModelFile("data/tree.ism", Make(Vec3(0, 0, 0), "trunk"));
+    WriteModelFile("data/rock.ism", Make(Vec3(1, 2, 3), "stone"));
+    struct Case
+    {
+        const char* what;
+        bool heldBefore;
+        bool heldAfter;
+        bool loadedAfter;
+    };
+    const Case cases[] = {
+        {"a copy its object let go", true, false, false},
+        {"a copy its object still holds", true, true, true},
+        {"a copy only the registry held before", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model* copy = Resources::GetModelInstance("data\\tree.ism", "");
+        Model* generated = Resources::CreateModel(std::string("Wall") + c.what);
+        if (c.heldBefore) {
+            copy->AddRef();
+            generated->AddRef();
+        }
+        const std::vector<Model*> held = Resources::HeldModels();
+        if (c.heldBefore && !c.heldAfter) {
+            copy->Release();
+            generated->Release();
+        }
+        Resources::UnloadModelsLetGo(held);
+        EXPECT_EQ(copy->IsLoaded(), c.loadedAfter);
+        EXPECT_EQ(generated->IsLoaded(), c.loadedAfter);
+        if (c.heldAfter) {
+            copy->Release();
+            generated->Release();
+        }
+    }
+    // The sources of the copies are the registry's cache of their files: they stay, though their copies let them go.
+    Model* source = Resources::GetModel("data\\tree.ism");
+    EXPECT_TRUE(source->IsLoaded());
+    // A model read from its file that only the registry held stays loaded.
+    Model* rock = Resources::GetModel("data\\rock.ism");
+    Resources::UnloadModelsLetGo(Resources::HeldModels());
+    EXPECT_TRUE(rock->IsLoaded());
+    EXPECT_TRUE(source->IsLoaded());
+    EXPECT_EQ(LogCount("not found"), 0);
+}
+
+// A source whose copies are all let go, chosen after or before them, stays loaded: a copy held when the models were
+// chosen holds it then.
+TEST_F(ModelTest, ASourceStaysLoadedWhenItsCopiesAreLetGoWhicheverComesFirst)
+{
+    WriteModelFile("data/tree.ism", Make(Vec3(0, 0, 0), "trunk"));
+    Model* source = Resources::GetModel("data\\tree.ism");
+    Model* copy = Resources::GetModelInstance("data\\tree.ism", "deck");
+    copy->AddRef();
+    const std::vector<Model*> held = Resources::HeldModels();
+    ASSERT_EQ(held.size(), 2u) << "the source, held by its copy, and the copy";
+    copy->Release();
+    for (const std::vector<Model*>& order : {held, std::vector<Model*>(held.rbegin(), held.rend())}) {
+        Resources::UnloadModelsLetGo(order);
+        EXPECT_FALSE(copy->IsLoaded());
+        EXPECT_TRUE(source->IsLoaded());
+        EXPECT_EQ(source->refCount, 1);
+        // Asked again, the copy copies its source again.
+        ASSERT_EQ(Resources::GetModelInstance("data\\tree.ism", "deck"), copy);
+        copy->Use();
+        ASSERT_NE(copy->FindNode("trunk"), nullptr);
+        EXPECT_EQ(copy->source, source);
+    }
+}
+
 TEST_F(ModelTest, SourcesAndCopiesCanBeDeletedInEitherOrder)
 {
     for (bool sourceFirst : {true, false}) {

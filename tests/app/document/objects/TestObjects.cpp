@@ -11,6 +11,11 @@ std::vector<std::string> TestObject::journal;
 
 TestObject::TestObject(const ObjectHandle& ownHandle) : Object(ownHandle) {}
 
+TestObject::~TestObject()
+{
+    AssignResource(model, static_cast<Resource*>(nullptr));
+}
+
 void TestObject::Record(const char* event) const
 {
     journal.push_back(name + ":" + event);

@@ -8,6 +8,7 @@
 #include "app/document/objects/Object.h"
 #include "app/document/objects/SceneHost.h"
 #include "app/document/properties/PropList.h"
+#include "core/io/Resource.h"
 #include "core/math/Box.h"
 #include "core/math/Matrix.h"
 #include "core/math/ScreenRect.h"
@@ -23,6 +24,7 @@ class TestObject : public Object
 {
 public:
     explicit TestObject(const ObjectHandle& handle);
+    ~TestObject() override;
 
     TEST_CLASS(TestObject, Object);
     static std::vector<std::string> journal;
@@ -106,6 +108,8 @@ public:
     std::vector<Object*> dependents;
     // Update runs it after recording.
     std::function<void()> onUpdate;
+    // A model the object holds a reference on (AssignResource), let go as the object is destroyed.
+    Resource* model = nullptr;
 
 private:
     void Record(const char* event) const;
