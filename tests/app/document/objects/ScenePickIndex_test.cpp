@@ -695,4 +695,88 @@ TEST_F(ScenePickIndexTest, ChangesMadeWhileThePickWalksAreSeenByTheRestOfTheWalk
     }
 }
 
+// Each probe of a batch straight up or down, finding its own objects among those near the batch (as any thread may
+// for the probes it takes), finds the positions the batch's walk by object gives it and those its own pick finds, in
+// the same order: on random scenes with unbounded, selection-only and null entries, over batches of every shape (a
+// lattice, a row, a column, one point again and again, probes far apart, up and down, of differing heights).
+TEST_F(ScenePickIndexTest, EachProbeOfABatchFindsWhatTheBatchAndItsOwnPickFind)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_real_distribution<float> real(-70.0f, 70.0f);
+    size_t found = 0;
+    for (int scene = 0; scene < 8; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        std::vector<Object*> order;
+        for (int i = 0; i < 30 + scene * 40; ++i) {
+            TestObject* object = Make("b" + std::to_string(scene) + "_" + std::to_string(i));
+            object->bounds = RandomBox(random);
+            object->pickBounded = percent(random) < 90;
+            object->selectionOnly = percent(random) < 5;
+            order.push_back(object);
+            if (percent(random) < 3)
+                order.push_back(nullptr);
+        }
+        ScenePickIndex index;
+        index.Build(order);
+        for (int batch = 0; batch < 24; ++batch) {
+            SCOPED_TRACE("batch " + std::to_string(batch));
+            const int shape = batch % 6;
+            const float steps[] = {0.25f, 1.0f, 2.5f, 7.0f};
+            const float step = steps[percent(random) % 4];
+            const Vec3 origin(std::round(real(random)), 0.0f, std::round(real(random)));
+            const int count = 2 + percent(random) * 3;
+            std::vector<RayQuery> queries;
+            for (int i = 0; i < count; ++i) {
+                float x = origin.x;
+                float z = origin.z;
+                if (shape == 0) { // a lattice
+                    x += step * static_cast<float>(i % 17);
+                    z += step * static_cast<float>(i / 17);
+                } else if (shape == 1) { // a row
+                    x += step * static_cast<float>(i);
+                } else if (shape == 2) { // a column
+                    z += step * static_cast<float>(i);
+                } else if (shape == 4) { // far apart
+                    x = real(random);
+                    z = real(random);
+                }
+                float top = shape == 5 ? static_cast<float>(percent(random) % 20) - 5.0f : 1200.0f;
+                float bottom = shape == 5 ? top - static_cast<float>(percent(random) % 9) : -1200.0f;
+                if (percent(random) < 20)
+                    std::swap(top, bottom);
+                queries.emplace_back(Vec3(x, top, z), Vec3(x, bottom, z), RayQuery::kObjects | RayQuery::kTerrain);
+            }
+            std::vector<uint32_t> asked;
+            std::vector<uint32_t> starts;
+            std::vector<uint32_t> members;
+            std::vector<ScenePickIndex::Segment> segments;
+            ASSERT_TRUE(index.CollectBatch(queries, asked, starts, members, segments));
+            std::vector<std::vector<uint32_t>> byBatch(queries.size());
+            for (size_t k = 0; k < asked.size(); ++k)
+                for (uint32_t m = starts[k]; m < starts[k + 1]; ++m)
+                    byBatch[members[m]].push_back(asked[k]);
+            ScenePickIndex::BatchNear near;
+            ASSERT_TRUE(index.GatherBatch(queries, near));
+            for (size_t i = 0; i < queries.size(); ++i) {
+                std::vector<uint32_t> slots{0x7FFF}; // appended to, never emptied
+                index.CollectNear(near, ScenePickIndex::SegmentOf(queries[i]), slots);
+                ASSERT_FALSE(slots.empty());
+                EXPECT_EQ(slots.front(), 0x7FFFu);
+                std::vector<uint32_t> positions;
+                for (size_t j = 1; j < slots.size(); ++j)
+                    positions.push_back(near.positions[slots[j]]);
+                EXPECT_EQ(positions, byBatch[i]) << "probe " << i;
+                std::vector<uint32_t> alone;
+                ASSERT_TRUE(index.Collect(queries[i], alone));
+                EXPECT_EQ(positions, alone) << "probe " << i;
+                found += positions.size();
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+    EXPECT_GT(found, 20000u);
+}
+
 } // namespace
