@@ -672,31 +672,14 @@ void SceneObjectList::PickBatch(std::vector<RayQuery>& queries)
         BatchLists& taken;
         ~GiveBack() { spare = std::move(taken); }
     } giveBack{spareBatch, lists};
-    if (!batchable || !PreparePickIndex()) {
+    if (!batchable || !PreparePickIndex() ||
+        !pickIndex.CollectBatch(queries, lists.positions, lists.starts, lists.members, lists.segments)) {
         for (RayQuery& query : queries)
             Pick(query);
         return;
     }
-    const bool mayShare = MaySharePicks(queries);
-    bool readied = false;
-    if (mayShare) {
-        SharedLightmapWorkers& shared = ProbeWorkers();
-        std::unique_lock<std::mutex> lock(shared.Mutex(), std::try_to_lock);
-        if (LightmapWorkers* workers = lock.owns_lock() ? shared.Get() : nullptr) {
-            if (PickBatchShared(queries, lists, *workers))
-                return;
-            readied = true;
-        }
-    }
-    if (!pickIndex.CollectBatch(queries, lists.positions, lists.starts, lists.members, lists.segments)) {
-        for (RayQuery& query : queries)
-            Pick(query);
+    if (PickBatchShared(queries, lists))
         return;
-    }
-    // Without workers to share it out to (one thread asked for, or another thread's batch on them), a batch readies
-    // its objects all the same: their meshes build the grids they would build on the workers.
-    if (mayShare && !readied)
-        ReadyForSharedPicks(lists.positions, nullptr, lists.objects);
     lists.done.assign(queries.size(), 0);
     const uint64_t version = orderVersion;
     const uint64_t generation = Object::GetBoundsGeneration();
@@ -731,90 +714,58 @@ void SceneObjectList::PickBatch(std::vector<RayQuery>& queries)
     }
 }
 
-bool SceneObjectList::MaySharePicks(const std::vector<RayQuery>& queries)
+bool SceneObjectList::PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists)
 {
-    if (queries.size() < std::max<size_t>(fewestSharedProbes.load(std::memory_order_relaxed), 2) ||
+    const size_t count = queries.size();
+    if (count < std::max<size_t>(fewestSharedProbes.load(std::memory_order_relaxed), 2) ||
         !Mesh::SharedRayTests::Allowed())
         return false;
     // A filter or a notify may do anything, on any thread.
     for (const RayQuery& query : queries)
         if (query.purpose != RayQuery::kPurposeGround || query.filter || query.notify)
             return false;
-    return true;
-}
-
-bool SceneObjectList::ReadyForSharedPicks(const std::vector<uint32_t>& positions, const std::vector<uint8_t>* asked,
-                                          std::vector<Object*>& objects)
-{
     // Each object readied here, on this thread, is only read by the tests; one that may do more keeps the batch
     // on this thread, as does readying that changed the order or a box.
     const uint64_t version = orderVersion;
     const uint64_t generation = Object::GetBoundsGeneration();
     const size_t held = Updates().size();
-    objects.assign(positions.size(), nullptr);
-    for (size_t k = 0; k < positions.size(); ++k) {
-        if (asked && !(*asked)[k])
-            continue;
-        if (positions[k] >= held)
+    lists.objects.clear();
+    for (const uint32_t position : lists.positions) {
+        if (position >= held)
             return false;
-        Object* object = FilterVisible(updateList[positions[k]].object);
+        Object* object = FilterVisible(updateList[position].object);
         if (object && !object->ReadyForSharedGroundProbes())
             return false;
-        objects[k] = object;
+        lists.objects.push_back(object);
     }
     Updates();
-    return orderVersion == version && Object::GetBoundsGeneration() == generation;
-}
-
-bool SceneObjectList::PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists, LightmapWorkers& workers)
-{
-    const size_t count = queries.size();
-    ScenePickIndex::BatchNear& near = lists.near;
-    if (!pickIndex.GatherBatch(queries, near))
+    if (orderVersion != version || Object::GetBoundsGeneration() != generation)
         return false;
-    // Each thread finds the objects of the queries it takes, as CollectBatch would give them, and marks them.
-    const size_t slots = near.positions.size();
-    const size_t threads = static_cast<size_t>(workers.GetThreadCount());
-    lists.segments.resize(count);
-    lists.spans.resize(count);
-    lists.threadSlots.resize(threads);
-    lists.threadAsked.resize(threads);
-    for (size_t t = 0; t < threads; ++t) {
-        lists.threadSlots[t].clear();
-        lists.threadAsked[t].assign(slots, 0);
-    }
-    const auto find = [this, &queries, &lists](size_t first, size_t last, int32_t worker) {
-        std::vector<uint32_t>& found = lists.threadSlots[static_cast<size_t>(worker)];
-        uint8_t* asked = lists.threadAsked[static_cast<size_t>(worker)].data();
-        for (size_t i = first; i < last; ++i) {
-            lists.segments[i] = ScenePickIndex::SegmentOf(queries[i]);
-            const size_t begin = found.size();
-            pickIndex.CollectNear(lists.near, lists.segments[i], found);
-            for (size_t j = begin; j < found.size(); ++j)
-                asked[found[j]] = 1;
-            lists.spans[i] = {static_cast<uint32_t>(worker), static_cast<uint32_t>(begin),
-                              static_cast<uint32_t>(found.size())};
-        }
-    };
-    workers.Run(count, kProbesPerChunk, find);
-    // The objects some query asks are readied in order, as the batch would meet them on one thread.
-    lists.asked.assign(slots, 0);
-    for (const std::vector<uint8_t>& marks : lists.threadAsked)
-        for (size_t k = 0; k < slots; ++k)
-            lists.asked[k] |= marks[k];
-    if (!ReadyForSharedPicks(near.positions, &lists.asked, lists.objects))
+    SharedLightmapWorkers& shared = ProbeWorkers();
+    std::unique_lock<std::mutex> lock(shared.Mutex(), std::try_to_lock);
+    LightmapWorkers* workers = lock.owns_lock() ? shared.Get() : nullptr;
+    if (!workers)
         return false;
+    // Each query's objects in the order the batch asks them.
+    lists.queryStarts.assign(count + 1, 0);
+    for (const uint32_t i : lists.members)
+        ++lists.queryStarts[i + 1];
+    for (size_t i = 0; i < count; ++i)
+        lists.queryStarts[i + 1] += lists.queryStarts[i];
+    lists.queryObjects.resize(lists.members.size());
+    lists.queryFill.assign(lists.queryStarts.begin(), lists.queryStarts.end() - 1);
+    for (size_t k = 0; k < lists.positions.size(); ++k)
+        for (uint32_t m = lists.starts[k]; m < lists.starts[k + 1]; ++m)
+            lists.queryObjects[lists.queryFill[lists.members[m]]++] = static_cast<uint32_t>(k);
     const auto probe = [this, &queries, &lists](size_t first, size_t last, int32_t) {
         Mesh::SharedRayTests sharing;
         for (size_t i = first; i < last; ++i) {
             RayQuery& query = queries[i];
             const bool firstHit = (query.flags & RayQuery::kFirstHit) != 0;
-            const BatchLists::Span& span = lists.spans[i];
-            const uint32_t* found = lists.threadSlots[span.thread].data();
-            for (uint32_t j = span.begin; j < span.end; ++j) {
-                const uint32_t k = found[j];
+            for (uint32_t j = lists.queryStarts[i]; j < lists.queryStarts[i + 1]; ++j) {
+                const uint32_t k = lists.queryObjects[j];
                 Object* object = lists.objects[k];
-                if (!object || !pickIndex.MayHitBefore(lists.near.positions[k], query, lists.segments[i]))
+                if (!object || !pickIndex.MayHitBefore(lists.positions[k], query, lists.segments[i]))
                     continue;
                 object->HitTest(query);
                 if (firstHit && query.HasHit())
@@ -822,7 +773,7 @@ bool SceneObjectList::PickBatchShared(std::vector<RayQuery>& queries, BatchLists
             }
         }
     };
-    workers.Run(count, kProbesPerChunk, probe);
+    workers->Run(count, kProbesPerChunk, probe);
     Mesh::SharedRayTests::Settle();
     sharedProbeBatches.fetch_add(1, std::memory_order_relaxed);
     return true;

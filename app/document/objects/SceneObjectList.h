@@ -17,7 +17,6 @@
 class DrawContext;
 class LightEffect;
 class LightingJob;
-class LightmapWorkers;
 class Object;
 class PropertyStream;
 struct RayQuery;
@@ -339,32 +338,14 @@ private:
         std::vector<uint32_t> members;
         std::vector<ScenePickIndex::Segment> segments;
         std::vector<uint8_t> done;
-        // For a batch shared out to threads: the objects near it; where each query's slots lie (in the list of
-        // the thread that found them, from begin to end); each thread's list, and its marks of the slots some query
-        // it took must ask; all those marks together, and the object of each slot marked.
-        ScenePickIndex::BatchNear near;
-        struct Span
-        {
-            uint32_t thread;
-            uint32_t begin;
-            uint32_t end;
-        };
-        std::vector<Span> spans;
-        std::vector<std::vector<uint32_t>> threadSlots;
-        std::vector<std::vector<uint8_t>> threadAsked;
-        std::vector<uint8_t> asked;
+        // For a batch shared out to threads: the object at each position, and each query's objects (their places
+        // in positions, in order) from queryStarts[i] on.
         std::vector<Object*> objects;
+        std::vector<uint32_t> queryStarts;
+        std::vector<uint32_t> queryObjects;
+        std::vector<uint32_t> queryFill;
     };
-    // Whether a batch's queries may be shared out to threads: enough of them, ground probes without filter or
-    // notify, while shared tests are allowed.
-    static bool MaySharePicks(const std::vector<RayQuery>& queries);
-    // Readies for probes shared out the objects at positions[k] for every k that asked marks (every k without
-    // asked), in order, into objects[k] (null for hidden classes); false when one of them may do more than read
-    // in its hit test, a position is beyond the order, or the readying changed the order or a box.
-    bool ReadyForSharedPicks(const std::vector<uint32_t>& positions, const std::vector<uint8_t>* asked,
-                             std::vector<Object*>& objects);
-    // Tests the batch on the workers, each thread finding its own queries' objects; false when it could not be
-    // shared out (the objects that were readied stay readied).
-    bool PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists, LightmapWorkers& workers);
+    // Tests the batch on the threads when it may be; false (nothing asked) otherwise.
+    bool PickBatchShared(std::vector<RayQuery>& queries, BatchLists& lists);
     BatchLists spareBatch;
 };

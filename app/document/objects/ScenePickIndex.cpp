@@ -534,79 +534,43 @@ bool ScenePickIndex::IsBatchable(const RayQuery& query)
            query.start.x == query.end.x && query.start.z == query.end.z;
 }
 
-namespace {
-
-// The cell of a batch's cells an x or z lies in, clamped to them.
-int BatchCellOf(double at, double origin, double size, int cells)
+bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vector<uint32_t>& asked,
+                                  std::vector<uint32_t>& starts, std::vector<uint32_t>& members,
+                                  std::vector<Segment>& segments)
 {
-    const double cell = (at - origin) / size;
-    if (!(cell >= 0.0))
-        return 0;
-    if (cell >= static_cast<double>(cells))
-        return cells - 1;
-    return static_cast<int>(cell);
-}
-
-size_t BatchCellAt(const ScenePickIndex::BatchCells& cells, double x, double z)
-{
-    return static_cast<size_t>(BatchCellOf(z, cells.minZ, cells.sizeZ, cells.rows)) *
-               static_cast<size_t>(cells.columns) +
-           static_cast<size_t>(BatchCellOf(x, cells.minX, cells.sizeX, cells.columns));
-}
-
-// The cells a box grown by margin reaches: columns c0..c1, rows r0..r1.
-struct CellRange
-{
-    int c0;
-    int c1;
-    int r0;
-    int r1;
-};
-
-CellRange BatchCellsOf(const ScenePickIndex::BatchCells& cells, const Box& box, double margin)
-{
-    return {BatchCellOf(box.min.x - margin, cells.minX, cells.sizeX, cells.columns),
-            BatchCellOf(box.max.x + margin, cells.minX, cells.sizeX, cells.columns),
-            BatchCellOf(box.min.z - margin, cells.minZ, cells.sizeZ, cells.rows),
-            BatchCellOf(box.max.z + margin, cells.minZ, cells.sizeZ, cells.rows)};
-}
-
-} // namespace
-
-bool ScenePickIndex::NearBatch(const std::vector<RayQuery>& queries, BatchCells& cells, double& margin)
-{
-    batchEntries.clear();
+    asked.clear();
+    starts.clear();
+    members.clear();
+    segments.clear();
     if (!built || entries.size() < static_cast<size_t>(kMinIndexedObjects) || queries.empty())
         return false;
     for (const RayQuery& query : queries)
         if (!IsBatchable(query))
             return false;
     const size_t count = queries.size();
-    // The batch's extent in x and z, and the largest margin of its queries: that of the largest coordinate size
-    // (SegmentOf's margin grows with it).
+    // The batch's extent in x and z, and the largest margin of its queries.
     double minX = 0.0;
     double maxX = 0.0;
     double minZ = 0.0;
     double maxZ = 0.0;
-    double scale = 0.0;
+    double margin = 0.0;
+    segments.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const Vec3& s = queries[i].start;
-        const Vec3& e = queries[i].end;
-        const double x = s.x;
-        const double z = s.z;
+        segments.push_back(SegmentOf(queries[i]));
+        const Segment& segment = segments.back();
+        const double x = segment.start[0];
+        const double z = segment.start[2];
         minX = i == 0 ? x : std::min(minX, x);
         maxX = i == 0 ? x : std::max(maxX, x);
         minZ = i == 0 ? z : std::min(minZ, z);
         maxZ = i == 0 ? z : std::max(maxZ, z);
-        scale = std::max({scale, std::fabs(x), std::fabs(static_cast<double>(s.y)), std::fabs(z),
-                          std::fabs(static_cast<double>(e.x)), std::fabs(static_cast<double>(e.y)),
-                          std::fabs(static_cast<double>(e.z))});
+        margin = std::max(margin, segment.margin);
     }
-    margin = 1e-3 + 1e-5 * scale;
 
     // Every entry a query of the batch may meet: a box that takes in a query's x and z, grown by its margin, meets
     // the extent grown by the largest margin (rounding only ever moves the sums the same way).
     NextVisitStamp();
+    batchEntries.clear();
     const auto gather = [&](uint32_t entry) {
         if (visitMarks[entry] == visitStamp)
             return;
@@ -642,47 +606,36 @@ bool ScenePickIndex::NearBatch(const std::vector<RayQuery>& queries, BatchCells&
     std::sort(batchEntries.begin(), batchEntries.end(),
               [this](uint32_t a, uint32_t b) { return entries[a].position < entries[b].position; });
 
-    // The queries' cells, about four queries each over the extent, so that an entry meets only those its box may
-    // take in.
+    // The queries sorted into cells of about four each over the extent, so that an entry looks only at those its
+    // box may take in.
     const double width = maxX - minX;
     const double depth = maxZ - minZ;
     const double perCell = std::max(1.0, static_cast<double>(count) / 4.0);
     double side = std::sqrt(width * depth / perCell);
     if (!(side > 0.0))
         side = std::max(width, depth) / perCell;
-    cells.columns = 1;
-    cells.rows = 1;
+    int columns = 1;
+    int rows = 1;
     if (side > 0.0 && std::isfinite(side)) {
-        cells.columns = static_cast<int>(std::clamp(std::ceil(width / side), 1.0, 256.0));
-        cells.rows = static_cast<int>(std::clamp(std::ceil(depth / side), 1.0, 256.0));
+        columns = static_cast<int>(std::clamp(std::ceil(width / side), 1.0, 256.0));
+        rows = static_cast<int>(std::clamp(std::ceil(depth / side), 1.0, 256.0));
     }
-    cells.minX = minX;
-    cells.minZ = minZ;
-    cells.sizeX = width > 0.0 ? width / cells.columns : 1.0;
-    cells.sizeZ = depth > 0.0 ? depth / cells.rows : 1.0;
-    return true;
-}
-
-bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vector<uint32_t>& asked,
-                                  std::vector<uint32_t>& starts, std::vector<uint32_t>& members,
-                                  std::vector<Segment>& segments)
-{
-    asked.clear();
-    starts.clear();
-    members.clear();
-    segments.clear();
-    BatchCells cells;
-    double margin = 0.0;
-    if (!NearBatch(queries, cells, margin))
-        return false;
-    const size_t count = queries.size();
-    segments.reserve(count);
-    for (const RayQuery& query : queries)
-        segments.push_back(SegmentOf(query));
-    binStarts.assign(static_cast<size_t>(cells.columns) * static_cast<size_t>(cells.rows) + 1, 0);
+    const double sizeX = width > 0.0 ? width / columns : 1.0;
+    const double sizeZ = depth > 0.0 ? depth / rows : 1.0;
+    const auto binOfCoordinate = [](double at, double origin, double size, int cells) {
+        const double cell = (at - origin) / size;
+        if (!(cell >= 0.0))
+            return 0;
+        if (cell >= static_cast<double>(cells))
+            return cells - 1;
+        return static_cast<int>(cell);
+    };
+    binStarts.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) + 1, 0);
     binOf.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const size_t bin = BatchCellAt(cells, segments[i].start[0], segments[i].start[2]);
+        const size_t bin = static_cast<size_t>(binOfCoordinate(segments[i].start[2], minZ, sizeZ, rows)) *
+                               static_cast<size_t>(columns) +
+                           static_cast<size_t>(binOfCoordinate(segments[i].start[0], minX, sizeX, columns));
         binOf[i] = static_cast<uint32_t>(bin);
         ++binStarts[bin + 1];
     }
@@ -712,11 +665,13 @@ bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vec
         } else {
             const Entry& e = entries[batchEntries[a++]];
             position = e.position;
-            const CellRange range = BatchCellsOf(cells, e.box, margin);
-            for (int r = range.r0; r <= range.r1; ++r) {
-                for (int c = range.c0; c <= range.c1; ++c) {
-                    const size_t bin =
-                        static_cast<size_t>(r) * static_cast<size_t>(cells.columns) + static_cast<size_t>(c);
+            const int c0 = binOfCoordinate(e.box.min.x - margin, minX, sizeX, columns);
+            const int c1 = binOfCoordinate(e.box.max.x + margin, minX, sizeX, columns);
+            const int r0 = binOfCoordinate(e.box.min.z - margin, minZ, sizeZ, rows);
+            const int r1 = binOfCoordinate(e.box.max.z + margin, minZ, sizeZ, rows);
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c) {
+                    const size_t bin = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
                     for (uint32_t k = binStarts[bin]; k < binStarts[bin + 1]; ++k) {
                         const Segment& g = segments[binned[k]];
                         if (VerticalMayMeet(e.box, g.start[0], g.start[2], std::min(g.start[1], g.end[1]),
@@ -732,74 +687,4 @@ bool ScenePickIndex::CollectBatch(const std::vector<RayQuery>& queries, std::vec
         }
     }
     return true;
-}
-
-bool ScenePickIndex::GatherBatch(const std::vector<RayQuery>& queries, BatchNear& near)
-{
-    near.positions.clear();
-    near.slotEntries.clear();
-    near.askedSlots.clear();
-    near.cellStarts.clear();
-    near.cellSlots.clear();
-    double margin = 0.0;
-    if (!NearBatch(queries, near.cells, margin))
-        return false;
-    // The entries and the objects every query asks, by position.
-    size_t a = 0;
-    size_t b = 0;
-    while (a < batchEntries.size() || b < alwaysGeneral.size()) {
-        const bool fromEntries = b == alwaysGeneral.size() ||
-                                 (a < batchEntries.size() && entries[batchEntries[a]].position < alwaysGeneral[b]);
-        if (fromEntries) {
-            near.positions.push_back(entries[batchEntries[a]].position);
-            near.slotEntries.push_back(static_cast<int32_t>(batchEntries[a++]));
-        } else {
-            near.askedSlots.push_back(static_cast<uint32_t>(near.positions.size()));
-            near.positions.push_back(alwaysGeneral[b++]);
-            near.slotEntries.push_back(kAsked);
-        }
-    }
-    // Each cell's entries, by slot: counted, then placed with each cell's start running on to the next cell's.
-    const BatchCells& cells = near.cells;
-    near.cellStarts.assign(static_cast<size_t>(cells.columns) * static_cast<size_t>(cells.rows) + 1, 0);
-    const auto eachCell = [&](uint32_t slot, auto&& take) {
-        const CellRange range = BatchCellsOf(cells, entries[static_cast<size_t>(near.slotEntries[slot])].box, margin);
-        for (int r = range.r0; r <= range.r1; ++r)
-            for (int c = range.c0; c <= range.c1; ++c)
-                take(static_cast<size_t>(r) * static_cast<size_t>(cells.columns) + static_cast<size_t>(c));
-    };
-    const uint32_t slots = static_cast<uint32_t>(near.positions.size());
-    for (uint32_t slot = 0; slot < slots; ++slot)
-        if (near.slotEntries[slot] >= 0)
-            eachCell(slot, [&](size_t cell) { ++near.cellStarts[cell + 1]; });
-    for (size_t cell = 1; cell < near.cellStarts.size(); ++cell)
-        near.cellStarts[cell] += near.cellStarts[cell - 1];
-    near.cellSlots.resize(near.cellStarts.back());
-    for (uint32_t slot = 0; slot < slots; ++slot)
-        if (near.slotEntries[slot] >= 0)
-            eachCell(slot, [&](size_t cell) { near.cellSlots[near.cellStarts[cell]++] = slot; });
-    for (size_t cell = near.cellStarts.size() - 1; cell > 0; --cell)
-        near.cellStarts[cell] = near.cellStarts[cell - 1];
-    near.cellStarts[0] = 0;
-    return true;
-}
-
-void ScenePickIndex::CollectNear(const BatchNear& near, const Segment& segment, std::vector<uint32_t>& out) const
-{
-    const double x = segment.start[0];
-    const double z = segment.start[2];
-    const double low = std::min(segment.start[1], segment.end[1]);
-    const double high = std::max(segment.start[1], segment.end[1]);
-    const size_t cell = BatchCellAt(near.cells, x, z);
-    auto asked = near.askedSlots.begin();
-    const auto askedEnd = near.askedSlots.end();
-    for (uint32_t k = near.cellStarts[cell]; k < near.cellStarts[cell + 1]; ++k) {
-        const uint32_t slot = near.cellSlots[k];
-        if (!VerticalMayMeet(entries[static_cast<size_t>(near.slotEntries[slot])].box, x, z, low, high, segment.margin))
-            continue;
-        for (; asked != askedEnd && *asked < slot; ++asked)
-            out.push_back(*asked);
-        out.push_back(slot);
-    }
-    out.insert(out.end(), asked, askedEnd);
 }

@@ -77,36 +77,6 @@ public:
     // MayHitBefore for a query of a batch, with the segment CollectBatch gave it.
     bool MayHitBefore(uint32_t position, const RayQuery& query, const Segment& segment) const;
 
-    // The small cells over a batch's extent in x and z that its queries are sorted into, about four queries each.
-    struct BatchCells
-    {
-        double minX = 0.0;
-        double minZ = 0.0;
-        double sizeX = 1.0;
-        double sizeZ = 1.0;
-        int columns = 1;
-        int rows = 1;
-    };
-    // The objects near a batch of such queries (IsBatchable), found once for all of it, for each query to find its
-    // own among them on whichever thread tests it: the positions some query may have to ask (slots), ascending; the
-    // entry of each slot (kAsked for an object every query asks); the slots every query asks; and for each cell, the
-    // slots of the entries whose boxes, grown by the batch's largest margin, reach it.
-    struct BatchNear
-    {
-        BatchCells cells;
-        std::vector<uint32_t> positions;
-        std::vector<int32_t> slotEntries;
-        std::vector<uint32_t> askedSlots;
-        std::vector<uint32_t> cellStarts;
-        std::vector<uint32_t> cellSlots;
-    };
-    // Finds the objects near the batch; false (near empty) when CollectBatch would answer false.
-    bool GatherBatch(const std::vector<RayQuery>& queries, BatchNear& near);
-    // Appends the slots of the positions CollectBatch would give a query of the batch, in the same order (ascending),
-    // given the query's segment (SegmentOf). It only reads the index, and may be asked on any thread while nothing
-    // changes the index.
-    void CollectNear(const BatchNear& near, const Segment& segment, std::vector<uint32_t>& out) const;
-
     // What the index holds: objects in the grid, objects every query asks, and objects whose boxes left the grid
     // since it was built (their boxes are tested on every query).
     int GetIndexedCount() const { return static_cast<int>(entries.size()); }
@@ -177,9 +147,6 @@ private:
     static bool SegmentMayMeet(const Box& box, const double s[3], const double e[3], double margin);
     // Appends the entry's position once per query.
     void Visit(uint32_t entry, const double s[3], const double e[3], double margin, std::vector<uint32_t>& found);
-    // The batch's extent, its cells and its largest margin; fills batchEntries with the entries a query of the
-    // batch may meet, ascending by position. False when the index cannot answer.
-    bool NearBatch(const std::vector<RayQuery>& queries, BatchCells& cells, double& margin);
     // A new mark for the entries the current walk meets (an entry lies in several cells).
     void NextVisitStamp();
     // The area kept for a segment straight up or down at x, z, whose margin takes it that far each side (other
