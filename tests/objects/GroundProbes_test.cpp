@@ -536,10 +536,9 @@ public:
 };
 
 // The probes of a lot's water courses and ponds, a lattice over each and its ribbon's corners, in batches shared out
-// to 2, 3, 4 and 8 threads (from batches of two probes up), each thread finding its own probes' objects, or kept on
-// the calling thread (1), meet what each meets alone, to the bit: models, walls, rock borders, edgings, other water
-// and the terrain; with the first-hit stop; and the objects' meshes build their grids as they would one probe after
-// another.
+// to 2, 3, 4 and 8 threads (from batches of two probes up), or kept on the calling thread (1), meet what each meets
+// alone, to the bit: models, walls, rock borders, edgings, other water and the terrain; with the first-hit stop; and
+// the objects' meshes build their grids as they would one probe after another.
 TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
 {
     SceneGroundHeightHost ground;
