@@ -536,9 +536,9 @@ public:
 };
 
 // The probes of a lot's water courses and ponds, a lattice over each and its ribbon's corners, in batches shared out
-// to 2, 3, 4 and 8 threads (from batches of two probes up), meet what each meets alone, to the bit: models, walls,
-// rock borders, edgings, other water and the terrain; with the first-hit stop; and the objects' meshes build their
-// grids as they would one probe after another.
+// to 2, 3, 4 and 8 threads (from batches of two probes up), or kept on the calling thread (1), meet what each meets
+// alone, to the bit: models, walls, rock borders, edgings, other water and the terrain; with the first-hit stop; and
+// the objects' meshes build their grids as they would one probe after another.
 TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
 {
     SceneGroundHeightHost ground;
@@ -567,7 +567,7 @@ TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
     scene->Pick(warm);
     std::map<std::string, size_t> metByClass;
     size_t probes = 0;
-    for (const int32_t threads : {2, 3, 4, 8}) {
+    for (const int32_t threads : {2, 3, 1, 4, 8}) {
         ProbeThreads sharing(threads, 2);
         for (size_t w = 0; w < waters.size(); ++w) {
             Object* water = waters[w];
@@ -600,7 +600,8 @@ TEST_F(GroundProbesTest, ProbesSharedOutToThreadsMeetWhatEachMeetsAlone)
             std::vector<RayQuery> alone = batch;
             const uint64_t shared = SceneObjectList::GetSharedProbeBatches();
             scene->PickBatch(batch);
-            ASSERT_EQ(SceneObjectList::GetSharedProbeBatches(), shared + 1) << water->GetClassName() << " " << w;
+            ASSERT_EQ(SceneObjectList::GetSharedProbeBatches(), shared + (threads > 1 ? 1 : 0))
+                << water->GetClassName() << " " << w;
             for (size_t i = 0; i < alone.size(); ++i) {
                 scene->Pick(alone[i]);
                 ExpectSameQuery(batch[i], alone[i],
