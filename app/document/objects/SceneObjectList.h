@@ -142,7 +142,7 @@ public:
     // The threads a batch of ground probes is tested on, the calling thread included (0: one a core, at most
     // kMostProbeThreads; 1: the calling thread alone), and the fewest probes of a batch shared out (0: the
     // default). For tests that ask for small batches and several thread counts.
-    static constexpr int32_t kMostProbeThreads = 4;
+    static constexpr int32_t kMostProbeThreads = 8;
     static constexpr size_t kFewestSharedProbes = 64;
     static void SetProbeThreads(int32_t count);
     static void SetFewestSharedProbes(size_t count);
